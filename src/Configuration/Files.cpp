@@ -1,0 +1,156 @@
+#include "Configuration/Files.h"
+
+#include "Configuration/Text.h"
+#include "Platform/DurableFile.h"
+#include "Platform/Guid.h"
+#include "Platform/Sha256.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pole {
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Reads exactly `size` bytes unless the file ends or fails first.
+bool readFully(int fd, std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string sha256Hex(std::span<const std::uint8_t> bytes) {
+    Sha256Hasher hasher = openSha256();
+    hasher.update(bytes);
+    return toHex(hasher.finish());
+}
+
+std::string sha256Hex(std::string_view bytes) {
+    return sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::string sha256File(const std::filesystem::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        throw std::runtime_error("Cannot read synchronization file.");
+    }
+    Sha256Hasher hasher = openSha256();
+    std::vector<std::uint8_t> block(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(file.get(), block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("Cannot hash synchronization file.");
+        if (n == 0) break;
+        hasher.update(block.data(), static_cast<std::size_t>(n));
+    }
+    return toHex(hasher.finish());
+}
+
+std::filesystem::path temporaryPathNextTo(const std::filesystem::path& target) {
+    std::string guid;
+    try {
+        guid = platform::newGuid();
+    } catch (const std::exception&) {
+        throw std::runtime_error("Cannot create temporary filename.");
+    }
+    std::filesystem::path name = target.stem();
+    name += "-" + guid;
+    name += target.extension();
+    return target.parent_path() / name;
+}
+
+void flushFile(const std::filesystem::path& path) {
+    if (platform::syncFile(path)) throw std::runtime_error("Cannot flush output file.");
+}
+
+void removeFileAndSidecars(std::filesystem::path path) {
+    if (path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path sidecar = path;
+        sidecar += suffix;
+        std::filesystem::remove(sidecar, ignored);
+    }
+}
+
+std::vector<std::uint8_t> readMediaFile(const std::filesystem::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw std::runtime_error("A referenced image/drawing file is missing or unreadable.");
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > maxMediaFileBytes) {
+        throw std::runtime_error("Referenced image/drawing exceeds 100 MB.");
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    if (!readFully(file.get(), bytes.data(), bytes.size())) throw std::runtime_error("Cannot read image/drawing.");
+    return bytes;
+}
+
+void writeRestoredMediaFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) throw std::runtime_error("Cannot write restored image/drawing.");
+    }
+    flushFile(path);
+}
+
+std::filesystem::path normalizedPath(const std::filesystem::path& path) {
+    std::filesystem::path full = std::filesystem::absolute(path).lexically_normal();
+    if (!full.has_filename() && full.has_parent_path() && full != full.root_path()) full = full.parent_path();
+    if (full == full.root_path()) return full;
+    return std::filesystem::weakly_canonical(full.parent_path()) / full.filename();
+}
+
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
+    return normalizedPath(a) == normalizedPath(b);
+}
+
+void replaceFile(const std::filesystem::path& target,
+                 const std::function<void(const std::filesystem::path& temporary)>& write,
+                 std::string_view moveFailure) {
+    const std::filesystem::path temporary = temporaryPathNextTo(target);
+    try {
+        write(temporary);
+        flushFile(temporary);
+        if (platform::moveReplacing(temporary, target)) throw std::runtime_error(std::string(moveFailure));
+    } catch (...) {
+        removeFileAndSidecars(temporary);
+        throw;
+    }
+    removeFileAndSidecars(temporary);
+}
+
+}  // namespace pole

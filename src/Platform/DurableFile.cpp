@@ -1,0 +1,52 @@
+#include "Platform/DurableFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pole::platform {
+namespace {
+
+std::error_code lastError() { return {errno, std::system_category()}; }
+
+std::error_code syncPath(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return lastError();
+    std::error_code result;
+    if (::fsync(fd) != 0) result = lastError();
+    ::close(fd);
+    return result;
+}
+
+}  // namespace
+
+std::error_code syncFile(const std::filesystem::path& path) { return syncPath(path, O_WRONLY); }
+
+std::error_code syncFolder(const std::filesystem::path& folder) {
+    return syncPath(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+}
+
+std::error_code moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+    return syncFolder(to.parent_path());
+}
+
+}  // namespace pole::platform
+
+namespace pole::platform {
+
+std::error_code createPrivateFolders(const std::filesystem::path& folder) {
+    if (folder.empty()) return std::make_error_code(std::errc::invalid_argument);
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return {};
+    if (folder.has_parent_path() && folder.parent_path() != folder) {
+        if (auto parentError = createPrivateFolders(folder.parent_path())) return parentError;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {errno, std::system_category()};
+    if (!std::filesystem::is_directory(folder, ec)) return std::make_error_code(std::errc::not_a_directory);
+    return {};
+}
+
+}  // namespace pole::platform

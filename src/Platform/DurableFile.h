@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+namespace pole::platform {
+
+// Flushes an existing file's data to the disk (open for writing, fsync).
+std::error_code syncFile(const std::filesystem::path& path);
+
+// Flushes a folder's entries to the disk, so a rename inside it survives a
+// power cut.
+std::error_code syncFolder(const std::filesystem::path& folder);
+
+// Moves `from` over `to` in one step (rename), then flushes the folder of
+// `to`. Both must be on one file system; callers place `from` beside `to`.
+std::error_code moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace pole::platform
+
+namespace pole::platform {
+
+// Creates a folder and its missing parents, each new one with mode 0700.
+std::error_code createPrivateFolders(const std::filesystem::path& folder);
+
+}  // namespace pole::platform
