@@ -1,0 +1,199 @@
+#include "UI/ui/ContentDialog.h"
+
+#include "UI/Detached.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace pole::ui {
+namespace {
+
+// Dialog codes: QDialog::Rejected (0) is None.
+constexpr int primaryCode = 1;
+constexpr int secondaryCode = 2;
+
+ContentDialogResult resultOf(int code) {
+    if (code == primaryCode) return ContentDialogResult::Primary;
+    if (code == secondaryCode) return ContentDialogResult::Secondary;
+    return ContentDialogResult::None;
+}
+
+QPushButton* dialogButton(QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setAutoDefault(false);
+    button->setMinimumWidth(120);
+    button->setMinimumHeight(36);
+    button->hide();
+    return button;
+}
+
+void setButtonText(QPushButton* button, const QString& text) {
+    button->setText(text);
+    button->setAccessibleName(text);
+    button->setVisible(!text.isEmpty());
+}
+
+}  // namespace
+
+ContentDialog::ContentDialog(QWidget* parent) : QDialog(parent) {
+    setModal(true);
+    setMinimumWidth(320);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    titleLabel_ = new QLabel(this);
+    titleLabel_->setTextFormat(Qt::PlainText);
+    titleLabel_->setWordWrap(true);
+    QFont titleFont = titleLabel_->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    titleLabel_->setFont(titleFont);
+    titleLabel_->hide();
+    layout->addWidget(titleLabel_);
+
+    contentArea_ = new QVBoxLayout;
+    contentArea_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(contentArea_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    primary_ = dialogButton(this);
+    secondary_ = dialogButton(this);
+    close_ = dialogButton(this);
+    buttons->addWidget(primary_);
+    buttons->addWidget(secondary_);
+    buttons->addWidget(close_);
+    layout->addLayout(buttons);
+
+    connect(primary_, &QPushButton::clicked, this, &ContentDialog::primaryClicked);
+    connect(secondary_, &QPushButton::clicked, this, [this] { done(secondaryCode); });
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+ContentDialog::~ContentDialog() = default;
+
+void ContentDialog::setTitle(const QString& title) {
+    titleLabel_->setText(title);
+    titleLabel_->setVisible(!title.isEmpty());
+    setWindowTitle(title);
+}
+
+QString ContentDialog::title() const {
+    return titleLabel_->text();
+}
+
+void ContentDialog::setContent(QWidget* content) {
+    if (content_ == content) return;
+    delete content_.data();
+    content_ = content;
+    if (content) {
+        content->setParent(this);
+        contentArea_->addWidget(content);
+        content->show();
+    }
+}
+
+QWidget* ContentDialog::content() const {
+    return content_.data();
+}
+
+QWidget* ContentDialog::takeContent() {
+    QWidget* content = content_.data();
+    if (content) {
+        contentArea_->removeWidget(content);
+        content->setParent(nullptr);
+    }
+    content_ = nullptr;
+    return content;
+}
+
+void ContentDialog::setPrimaryButtonText(const QString& text) {
+    setButtonText(primary_, text);
+}
+
+void ContentDialog::setSecondaryButtonText(const QString& text) {
+    setButtonText(secondary_, text);
+}
+
+void ContentDialog::setCloseButtonText(const QString& text) {
+    setButtonText(close_, text);
+}
+
+QString ContentDialog::primaryButtonText() const {
+    return primary_->text();
+}
+
+QString ContentDialog::secondaryButtonText() const {
+    return secondary_->text();
+}
+
+QString ContentDialog::closeButtonText() const {
+    return close_->text();
+}
+
+void ContentDialog::setPrimaryButtonEnabled(bool enabled) {
+    primary_->setEnabled(enabled);
+}
+
+void ContentDialog::setDefaultButton(ContentDialogButton button) {
+    defaultButton_ = button;
+    primary_->setDefault(button == ContentDialogButton::Primary);
+    secondary_->setDefault(button == ContentDialogButton::Secondary);
+    close_->setDefault(button == ContentDialogButton::Close);
+}
+
+void ContentDialog::setPrimaryButtonClick(ClickHandler handler) {
+    primaryClick_ = std::move(handler);
+}
+
+void ContentDialog::primaryClicked() {
+    ContentDialogButtonClickEventArgs args;
+    if (primaryClick_) {
+        try {
+            primaryClick_(args);
+        } catch (...) {
+            // A failing handler keeps the dialog open; the failure is reported.
+            reportUnhandledException(std::current_exception());
+            return;
+        }
+    }
+    if (!args.cancel) done(primaryCode);
+}
+
+void ContentDialog::done(int code) {
+    result_ = resultOf(code);
+    QDialog::done(code);
+}
+
+bool ContentDialog::ClosedAwaiter::await_ready() const noexcept {
+    return !dialog_ || !dialog_->isVisible();
+}
+
+void ContentDialog::ClosedAwaiter::await_suspend(std::coroutine_handle<> waiting) {
+    // The waiting coroutine resumes from the event loop, after the dialog
+    // has finished closing, so it may delete the dialog.
+    auto resume = [this, waiting](ContentDialogResult result) {
+        QObject::disconnect(finished_);
+        QObject::disconnect(destroyed_);
+        result_ = result;
+        QTimer::singleShot(0, QCoreApplication::instance(), [waiting] { waiting.resume(); });
+    };
+    finished_ = QObject::connect(dialog_.data(), &QDialog::finished,
+                                 [resume](int code) { resume(resultOf(code)); });
+    destroyed_ = QObject::connect(dialog_.data(), &QObject::destroyed,
+                                  [resume] { resume(ContentDialogResult::None); });
+}
+
+ContentDialogResult ContentDialog::ClosedAwaiter::await_resume() const noexcept {
+    return result_;
+}
+
+}  // namespace pole::ui

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <coroutine>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace pole::ui {
+
+enum class ContentDialogResult { None, Primary, Secondary };
+enum class ContentDialogButton { None, Primary, Secondary, Close };
+
+// Passed to the primary-click handler; setting `cancel` keeps the dialog open.
+struct ContentDialogButtonClickEventArgs {
+    bool cancel = false;
+};
+
+// A modal dialog with a title, one content widget and up to three buttons.
+// A button shows only while its text is not empty; its accessible name is
+// its text. Primary and secondary close the dialog with their result; the
+// close button, Esc, closing the window and reject() give None.
+//
+// The dialog is opened with open() (never exec()) and awaited with
+// `co_await dialog.closed()`.
+class ContentDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ContentDialog(QWidget* parent = nullptr);
+    ~ContentDialog() override;
+
+    void setTitle(const QString& title);
+    QString title() const;
+
+    // The dialog takes ownership; a previous content widget is deleted.
+    void setContent(QWidget* content);
+    QWidget* content() const;
+    // Detaches the content and hands it to the caller (parentless).
+    QWidget* takeContent();
+
+    void setPrimaryButtonText(const QString& text);
+    void setSecondaryButtonText(const QString& text);
+    void setCloseButtonText(const QString& text);
+    QString primaryButtonText() const;
+    QString secondaryButtonText() const;
+    QString closeButtonText() const;
+    void setPrimaryButtonEnabled(bool enabled);
+
+    void setDefaultButton(ContentDialogButton button);
+    ContentDialogButton defaultButton() const { return defaultButton_; }
+
+    // Runs when the primary button is clicked, before the dialog closes.
+    using ClickHandler = std::function<void(ContentDialogButtonClickEventArgs&)>;
+    void setPrimaryButtonClick(ClickHandler handler);
+
+    QPushButton* primaryButton() const { return primary_; }
+    QPushButton* secondaryButton() const { return secondary_; }
+    QPushButton* closeButton() const { return close_; }
+
+    // The result of the last time the dialog was shown.
+    ContentDialogResult result() const { return result_; }
+
+    class ClosedAwaiter {
+    public:
+        explicit ClosedAwaiter(ContentDialog* dialog) : dialog_(dialog) {}
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> waiting);
+        ContentDialogResult await_resume() const noexcept;
+
+    private:
+        QPointer<ContentDialog> dialog_;
+        ContentDialogResult result_ = ContentDialogResult::None;
+        QMetaObject::Connection finished_;
+        QMetaObject::Connection destroyed_;
+    };
+
+    // Completes with the result when the open dialog closes (None at once
+    // when it is not open, or when it is destroyed while open).
+    ClosedAwaiter closed() { return ClosedAwaiter(this); }
+
+    void done(int code) override;
+
+private:
+    void updateButtons();
+    void primaryClicked();
+
+    QLabel* titleLabel_;
+    QVBoxLayout* contentArea_;
+    QPointer<QWidget> content_;
+    QPushButton* primary_;
+    QPushButton* secondary_;
+    QPushButton* close_;
+    ContentDialogButton defaultButton_ = ContentDialogButton::None;
+    ClickHandler primaryClick_;
+    ContentDialogResult result_ = ContentDialogResult::None;
+};
+
+}  // namespace pole::ui

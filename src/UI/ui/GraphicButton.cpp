@@ -1,0 +1,107 @@
+#include "UI/WidgetRules.h"
+#include "UI/ui/Widgets.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <utility>
+
+namespace pole::ui {
+namespace {
+
+QSizeF imageSize(QSizeF natural, double height) {
+    if (natural.isEmpty()) return {height, height};
+    return {natural.width() * height / natural.height(), height};
+}
+
+}  // namespace
+
+GraphicButton::GraphicButton(const std::filesystem::path& image, const QString& name, double maximumSize,
+                             QWidget* parent)
+    : QPushButton(parent), maximumSize_(maximumSize) {
+    setFlat(true);
+    setAutoDefault(false);
+    setMinimumHeight(imageButtonMinimumHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(name);
+    setToolTip(name);
+    setImage(image);
+}
+
+GraphicButton::~GraphicButton() = default;
+
+void GraphicButton::setImage(const std::filesystem::path& image) {
+    image_ = image;
+    svg_.reset();
+    bitmap_ = QPixmap();
+    const QString file = QString::fromStdString(image.string());
+    // Only the exact lower-case extension is a vector image.
+    if (image.extension().string() == ".svg") {
+        auto renderer = std::make_unique<QSvgRenderer>(file);
+        if (renderer->isValid()) svg_ = std::move(renderer);
+    } else {
+        bitmap_.load(file);
+    }
+    update();
+}
+
+void GraphicButton::setFixedImageSize(double size) {
+    maximumSize_ = size;
+    fixed_ = true;
+    const int side = static_cast<int>(std::lround(size));
+    setMinimumHeight(0);
+    setFixedSize(side, side);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize GraphicButton::sizeHint() const {
+    const int side = static_cast<int>(std::lround(maximumSize_));
+    return {side, std::max(side, minimumHeight())};
+}
+
+QSize GraphicButton::minimumSizeHint() const {
+    return {0, minimumHeight()};
+}
+
+double GraphicButton::imageHeight() const {
+    return fixed_ ? maximumSize_ : graphicImageHeight(width(), maximumSize_);
+}
+
+void GraphicButton::paintEvent(QPaintEvent*) {
+    // Only the image shows: no fill or border in any state.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF natural = svg_ ? QSizeF(svg_->defaultSize()) : QSizeF(bitmap_.size());
+    QSizeF size = imageSize(natural, imageHeight());
+    if (size.width() > width()) size = imageSize(natural, imageHeight() * width() / size.width());
+    const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    if (svg_) {
+        svg_->render(&painter, target);
+    } else if (!bitmap_.isNull()) {
+        painter.drawPixmap(target, bitmap_, QRectF(bitmap_.rect()));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+GraphicButton* graphicButton(const std::filesystem::path& image, const QString& name, double maximumSize) {
+    return new GraphicButton(image, name, maximumSize);
+}
+
+GraphicButton* modeIcon(const std::filesystem::path& assetsFolder, const std::string& mode,
+                        std::function<void()> onClick, double size) {
+    const char* file = mode == "Desktop" ? "desktop.svg" : mode == "Tablet" ? "tablet.png" : "handheld.png";
+    const QString name = toQString(mode) + QStringLiteral(" mode - switch mode");
+    auto* button = new GraphicButton(assetsFolder / "icons" / file, name, size);
+    button->setFixedImageSize(size);
+    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] {
+        if (onClick) onClick();
+    });
+    return button;
+}
+
+}  // namespace pole::ui

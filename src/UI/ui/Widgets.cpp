@@ -1,0 +1,253 @@
+#include "UI/ui/Widgets.h"
+
+#include "UI/WidgetRules.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <utility>
+
+namespace pole::ui {
+namespace {
+
+constexpr const char* captionProperty = "norvCaption";
+
+QWidget* captioned(QLabel* caption, QWidget* control) {
+    auto* box = stackPanel(4);
+    append(box, caption);
+    append(box, control);
+    caption->setBuddy(control);
+    control->setProperty(captionProperty, QVariant::fromValue(static_cast<QObject*>(caption)));
+    return box;
+}
+
+QLabel* captionLabel(const QString& text) {
+    auto* caption = new QLabel(text);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setWordWrap(true);
+    return caption;
+}
+
+QColor opaque(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return QColor(red, green, blue, 255);
+}
+
+void setForeground(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+QString toQString(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string toUtf8(const QString& text) {
+    return text.toStdString();
+}
+
+QColor errorColour() {
+    return opaque(190, 0, 0);
+}
+
+QWidget* stackPanel(int spacing, Qt::Orientation orientation, QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    auto* layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return panel;
+}
+
+void append(QWidget* panel, QWidget* child) {
+    if (auto* layout = qobject_cast<QBoxLayout*>(panel->layout())) {
+        layout->addWidget(child);
+    } else {
+        child->setParent(panel);
+    }
+}
+
+QLabel* captionOf(const QWidget* control) {
+    return qobject_cast<QLabel*>(control->property(captionProperty).value<QObject*>());
+}
+
+QCheckBox* check(QWidget* panel, const QString& label, bool checked, std::function<void(bool)> onChange) {
+    auto* box = new QCheckBox(label);
+    box->setMinimumHeight(formControlMinimumHeight);
+    box->setChecked(checked);
+    // clicked, not toggled: setting the state in code calls nothing.
+    QObject::connect(box, &QCheckBox::clicked, box, [onChange = std::move(onChange)](bool state) {
+        if (onChange) onChange(state);
+    });
+    append(panel, box);
+    return box;
+}
+
+QComboBox* choice(QWidget* panel, const QString& label, const std::string& selected,
+                  const std::vector<std::string>& items, std::function<void(std::string)> onChange,
+                  bool required) {
+    QLabel* caption = captionLabel(label);
+    if (required) markValid(caption, !selected.empty());
+    auto* combo = new QComboBox;
+    combo->setAccessibleName(label);
+    combo->setMinimumHeight(formControlMinimumHeight);
+    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    int selectedIndex = -1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        combo->addItem(toQString(items[i]));
+        if (items[i] == selected) selectedIndex = static_cast<int>(i);
+    }
+    combo->setCurrentIndex(selectedIndex);
+    // Hooked only now, so filling the list calls nothing.
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                     [combo, caption, required, onChange = std::move(onChange)](int index) {
+                         const std::string value = index >= 0 ? toUtf8(combo->itemText(index)) : std::string();
+                         if (required) markValid(caption, !value.empty());
+                         if (index >= 0 && onChange) onChange(value);
+                     });
+    append(panel, captioned(caption, combo));
+    return combo;
+}
+
+QLineEdit* text(QWidget* panel, const QString& label, const std::string& value, int maximumLength,
+                std::function<void(std::string)> onChange, bool numeric,
+                std::function<bool(const std::string&)> validate) {
+    QLabel* caption = captionLabel(label);
+    if (validate) markValid(caption, validate(value));
+    auto* box = new QLineEdit;
+    box->setAccessibleName(label);
+    if (maximumLength > 0) box->setMaxLength(maximumLength);
+    box->setText(toQString(value));
+    box->setMinimumHeight(formControlMinimumHeight);
+    if (numeric) box->setInputMethodHints(Qt::ImhDigitsOnly);
+    QObject::connect(box, &QLineEdit::textChanged, box,
+                     [caption, onChange = std::move(onChange), validate = std::move(validate)](const QString& now) {
+                         const std::string textNow = toUtf8(now);
+                         if (validate) markValid(caption, validate(textNow));
+                         if (onChange) onChange(textNow);
+                     });
+    append(panel, captioned(caption, box));
+    return box;
+}
+
+QLabel* wrappedText(const QString& text, QWidget* parent) {
+    auto* line = new QLabel(text, parent);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    return line;
+}
+
+QLabel* label(QWidget* panel, const QString& text, double fontSize) {
+    QLabel* line = wrappedText(text);
+    QFont font = line->font();
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize))));
+    line->setFont(font);
+    append(panel, line);
+    return line;
+}
+
+QWidget* withNote(QWidget* control, const QString& note, bool error) {
+    auto* panel = stackPanel(4);
+    append(panel, control);
+    if (!note.isEmpty()) {
+        QLabel* line = wrappedText(note);
+        line->setAlignment(Qt::AlignHCenter);
+        setForeground(line, error ? errorColour() : opaque(0, 0, 0));
+        if (error) {
+            QFont font = line->font();
+            font.setBold(true);
+            line->setFont(font);
+        }
+        append(panel, line);
+    }
+    return panel;
+}
+
+void markValid(QLabel* caption, bool valid) {
+    setForeground(caption, valid ? opaque(0, 0, 0) : errorColour());
+    QFont font = caption->font();
+    font.setBold(!valid);
+    caption->setFont(font);
+}
+
+QBrush brush(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return QBrush(opaque(red, green, blue));
+}
+
+void setCaption(QPushButton* button, const QString& text) {
+    button->setText(text);
+    button->setAccessibleName(text);
+}
+
+QWidget* columns(QWidget* source, std::initializer_list<double> weights, int spacing) {
+    auto* row = new QWidget;
+    auto* grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(spacing);
+    int column = 0;
+    for (double weight : weights) {
+        // Stretch factors are integers; hundredths keep weights like 1.5.
+        grid->setColumnStretch(column++, std::max(1, static_cast<int>(std::lround(weight * 100))));
+    }
+    QLayout* from = source->layout();
+    int k = 0;
+    while (from && from->count() > 0) {
+        QLayoutItem* item = from->takeAt(0);
+        if (QWidget* child = item->widget()) {
+            child->setSizePolicy(QSizePolicy::Ignored, child->sizePolicy().verticalPolicy());
+            grid->addWidget(child, 0, k++);
+        }
+        delete item;
+    }
+    return row;
+}
+
+ResponsiveGrid::ResponsiveGrid(QWidget* parent) : QWidget(parent), grid_(new QGridLayout(this)) {
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setVerticalSpacing(responsiveRowSpacing);
+    grid_->setHorizontalSpacing(responsiveColumnSpacing);
+}
+
+void ResponsiveGrid::addChild(QWidget* child) {
+    children_.push_back(child);
+    child->setParent(this);
+}
+
+void ResponsiveGrid::layOut(int columns) {
+    if (columns == columns_) return;
+    for (QWidget* child : children_) grid_->removeWidget(child);
+    for (int c = 0; c < std::max(columns_, columns); ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        const GridCell cell = gridCell(static_cast<int>(i), columns);
+        grid_->addWidget(children_[i], cell.row, cell.column);
+    }
+    columns_ = columns;
+}
+
+void ResponsiveGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut(responsiveColumnCount(event->size().width()));
+}
+
+ResponsiveGrid* responsive(QWidget* source) {
+    auto* grid = new ResponsiveGrid;
+    QLayout* from = source->layout();
+    while (from && from->count() > 0) {
+        QLayoutItem* item = from->takeAt(0);
+        if (QWidget* child = item->widget()) grid->addChild(child);
+        delete item;
+    }
+    grid->layOut(1);
+    return grid;
+}
+
+}  // namespace pole::ui

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QBrush>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QSvgRenderer;
+
+namespace pole::ui {
+
+// A panel that stacks its children (vertical by default) with the given
+// spacing and no margins. The form widgets append to such panels.
+QWidget* stackPanel(int spacing = 0, Qt::Orientation orientation = Qt::Vertical, QWidget* parent = nullptr);
+
+// Appends a child to a panel made by stackPanel (or any widget with a box layout).
+void append(QWidget* panel, QWidget* child);
+
+// The caption placed over a control made by `choice` or `text`.
+QLabel* captionOf(const QWidget* control);
+
+QCheckBox* check(QWidget* panel, const QString& label, bool checked, std::function<void(bool)> onChange);
+
+QComboBox* choice(QWidget* panel, const QString& label, const std::string& selected,
+                  const std::vector<std::string>& items, std::function<void(std::string)> onChange,
+                  bool required);
+
+QLineEdit* text(QWidget* panel, const QString& label, const std::string& value, int maximumLength,
+                std::function<void(std::string)> onChange, bool numeric,
+                std::function<bool(const std::string&)> validate);
+
+QLabel* label(QWidget* panel, const QString& text, double fontSize);
+
+// A label with wrapped plain text, as every text line of the screens uses.
+QLabel* wrappedText(const QString& text, QWidget* parent = nullptr);
+
+QWidget* withNote(QWidget* control, const QString& note, bool error);
+
+// A button that shows only its image, kept between 24 and `maximumSize`
+// high as the button's width allows (or exactly size x size when fixed).
+// ".svg" (exact, lower case) is drawn as a vector image, anything else as
+// a bitmap. A missing image draws nothing.
+class GraphicButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    GraphicButton(const std::filesystem::path& image, const QString& name, double maximumSize,
+                  QWidget* parent = nullptr);
+    ~GraphicButton() override;
+
+    void setImage(const std::filesystem::path& image);
+    const std::filesystem::path& image() const { return image_; }
+    bool isVectorImage() const { return svg_ != nullptr; }
+    double imageHeight() const;
+    double maximumImageSize() const { return maximumSize_; }
+
+    // Fixed size x size image and button, as the mode icon uses.
+    void setFixedImageSize(double size);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+private:
+    std::filesystem::path image_;
+    std::unique_ptr<QSvgRenderer> svg_;
+    QPixmap bitmap_;
+    double maximumSize_;
+    bool fixed_ = false;
+};
+
+GraphicButton* graphicButton(const std::filesystem::path& image, const QString& name, double maximumSize);
+
+// "desktop.svg" for "Desktop", "tablet.png" for "Tablet", "handheld.png"
+// otherwise, from the icons folder of the assets folder. Place it aligned
+// top right.
+GraphicButton* modeIcon(const std::filesystem::path& assetsFolder, const std::string& mode,
+                        std::function<void()> onClick, double size);
+
+// Moves the source's children into a one-row grid, the k-th into column k,
+// with columns sized by the weights. The source is left empty.
+QWidget* columns(QWidget* source, std::initializer_list<double> weights, int spacing);
+
+// A grid of one column that turns into two from a width of 900. Takes the
+// source's children in order; the source is left empty.
+class ResponsiveGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ResponsiveGrid(QWidget* parent = nullptr);
+    void addChild(QWidget* child);
+    int columnCount() const { return columns_; }
+    void layOut(int columns);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QGridLayout* grid_;
+    std::vector<QWidget*> children_;
+    int columns_ = 0;
+};
+
+ResponsiveGrid* responsive(QWidget* source);
+
+// Black and normal weight when valid, #BE0000 and bold when not.
+void markValid(QLabel* caption, bool valid);
+
+QBrush brush(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+void setCaption(QPushButton* button, const QString& text);
+
+// Colours the widgets share.
+QColor errorColour();
+
+QString toQString(const std::string& utf8);
+std::string toUtf8(const QString& text);
+
+}  // namespace pole::ui

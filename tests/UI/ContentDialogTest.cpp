@@ -1,0 +1,164 @@
+#include "ScreenTest.h"
+#include "UI/Detached.h"
+#include "UI/ui/ContentDialog.h"
+#include "UI/ui/DialogPresenter.h"
+#include "UI/ui/Widgets.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using namespace pole::ui;
+using norv::test::pressDialogButton;
+using norv::test::waitForDialog;
+
+std::unique_ptr<ContentDialog> dialogWithThreeButtons() {
+    auto dialog = std::make_unique<ContentDialog>();
+    dialog->setTitle("Restore backup?");
+    dialog->setContent(wrappedText("Replace the records?"));
+    dialog->setPrimaryButtonText("Restore");
+    dialog->setSecondaryButtonText("Later");
+    dialog->setCloseButtonText("Cancel");
+    return dialog;
+}
+
+using ContentDialogTest = norv::test::ScreenTest;
+
+TEST_F(ContentDialogTest, ButtonsShowOnlyWithTextAndAreNamedByIt) {
+    ContentDialog dialog;
+    dialog.setCloseButtonText("Dismiss");
+    dialog.open();
+    EXPECT_FALSE(dialog.primaryButton()->isVisible());
+    EXPECT_FALSE(dialog.secondaryButton()->isVisible());
+    EXPECT_TRUE(dialog.closeButton()->isVisible());
+    EXPECT_EQ(dialog.closeButton()->accessibleName(), "Dismiss");
+    dialog.setCloseButtonText("");
+    EXPECT_FALSE(dialog.closeButton()->isVisible());
+    dialog.reject();
+}
+
+TEST_F(ContentDialogTest, EachWayOfClosingGivesItsResult) {
+    struct Case {
+        const char* how;
+        std::function<void(ContentDialog&)> close;
+        ContentDialogResult expected;
+    };
+    const std::vector<Case> cases = {
+        {"primary", [](ContentDialog&) { pressDialogButton("Restore"); }, ContentDialogResult::Primary},
+        {"secondary", [](ContentDialog&) { pressDialogButton("Later"); }, ContentDialogResult::Secondary},
+        {"close button", [](ContentDialog&) { pressDialogButton("Cancel"); }, ContentDialogResult::None},
+        {"escape", [](ContentDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, ContentDialogResult::None},
+        {"window close", [](ContentDialog& d) { d.close(); }, ContentDialogResult::None},
+        {"hide", [](ContentDialog& d) { d.reject(); }, ContentDialogResult::None},
+    };
+    for (const Case& c : cases) {
+        auto dialog = dialogWithThreeButtons();
+        auto task = showContentDialog(*dialog);
+        ASSERT_EQ(waitForDialog(), dialog.get()) << c.how;
+        c.close(*dialog);
+        EXPECT_EQ(QCoro::waitFor(task), c.expected) << c.how;
+        EXPECT_FALSE(dialog->isVisible()) << c.how;
+        EXPECT_EQ(dialog->result(), c.expected) << c.how;
+    }
+}
+
+TEST_F(ContentDialogTest, EnterPressesTheDefaultButton) {
+    auto dialog = dialogWithThreeButtons();
+    dialog->setDefaultButton(ContentDialogButton::Secondary);
+    auto task = showContentDialog(*dialog);
+    QTest::keyClick(dialog.get(), Qt::Key_Return);
+    EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::Secondary);
+}
+
+TEST_F(ContentDialogTest, PrimaryHandlerCanKeepTheDialogOpen) {
+    auto dialog = dialogWithThreeButtons();
+    int clicks = 0;
+    dialog->setPrimaryButtonClick([&](ContentDialogButtonClickEventArgs& args) {
+        ++clicks;
+        args.cancel = clicks == 1;
+    });
+    auto task = showContentDialog(*dialog);
+    ASSERT_TRUE(pressDialogButton("Restore"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(task.isReady());
+    ASSERT_TRUE(pressDialogButton("Restore"));
+    EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::Primary);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ContentDialogTest, FailingPrimaryHandlerIsReportedAndTheDialogStaysOpen) {
+    std::vector<std::string> reports;
+    setFailureReporter([&](const std::string& text) { reports.push_back(text); });
+    auto dialog = dialogWithThreeButtons();
+    dialog->setPrimaryButtonClick([](ContentDialogButtonClickEventArgs&) { throw std::runtime_error("Save failed: disk full"); });
+    auto task = showContentDialog(*dialog);
+    ASSERT_TRUE(pressDialogButton("Restore"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(reports, std::vector<std::string>{"Save failed: disk full"});
+    EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Save failed: disk full"), std::string::npos);
+    ASSERT_TRUE(pressDialogButton("Cancel"));
+    EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
+    setFailureReporter(nullptr);
+}
+
+TEST_F(ContentDialogTest, DestroyingAnOpenDialogEndsTheWaitWithNone) {
+    auto* dialog = dialogWithThreeButtons().release();
+    auto task = showContentDialog(*dialog);
+    QTimer::singleShot(0, [dialog] { delete dialog; });
+    EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
+}
+
+TEST_F(ContentDialogTest, ContentCanBeTakenBackOut) {
+    ContentDialog dialog;
+    QWidget* first = wrappedText("first");
+    dialog.setContent(first);
+    EXPECT_EQ(dialog.content(), first);
+    QWidget* taken = dialog.takeContent();
+    EXPECT_EQ(taken, first);
+    EXPECT_EQ(taken->parent(), nullptr);
+    EXPECT_EQ(dialog.content(), nullptr);
+    delete taken;
+}
+
+// A detached action that fails after it waited for a dialog.
+Detached failingAction(bool& guardRestored, bool& flag) {
+    struct Guard {
+        bool& flag;
+        bool& restored;
+        ~Guard() { flag = false; restored = true; }
+    } guard{flag, guardRestored};
+    flag = true;
+    ContentDialog dialog;
+    dialog.setCloseButtonText("Dismiss");
+    dialog.open();
+    co_await dialog.closed();
+    throw std::runtime_error("Export failed");
+}
+
+TEST_F(ContentDialogTest, DetachedActionFailureIsLoggedAndReportedAfterCleanUp) {
+    bool restored = false;
+    bool busy = false;
+    bool busyWhenReported = true;
+    std::vector<std::string> reports;
+    setFailureReporter([&](const std::string& text) {
+        reports.push_back(text);
+        busyWhenReported = busy;
+    });
+    failingAction(restored, busy);
+    EXPECT_TRUE(busy);
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return !reports.empty(); }));
+    EXPECT_TRUE(restored);
+    EXPECT_FALSE(busyWhenReported);
+    EXPECT_EQ(reports, std::vector<std::string>{"Export failed"});
+    EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Export failed"), std::string::npos);
+    setFailureReporter(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "ScreenTest.h"
+#include "UI/WidgetRules.h"
+#include "UI/ui/Widgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using namespace pole::ui;
+
+bool looksInvalid(const QLabel* caption) {
+    return caption->palette().color(QPalette::WindowText) == QColor(190, 0, 0) && caption->font().bold();
+}
+
+bool looksValid(const QLabel* caption) {
+    return caption->palette().color(QPalette::WindowText) == QColor(0, 0, 0) && !caption->font().bold();
+}
+
+class WidgetsTest : public norv::test::ScreenTest {
+protected:
+    std::unique_ptr<QWidget> panel{stackPanel(12)};
+};
+
+TEST_F(WidgetsTest, CheckCallsBackOnClicksOnly) {
+    std::vector<bool> changes;
+    QCheckBox* box = check(panel.get(), "GPS", false, [&](bool state) { changes.push_back(state); });
+    EXPECT_EQ(box->parentWidget(), panel.get());
+    EXPECT_EQ(box->minimumHeight(), 48);
+    box->setChecked(true);
+    EXPECT_TRUE(changes.empty());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    EXPECT_EQ(changes, std::vector<bool>{false});
+}
+
+TEST_F(WidgetsTest, ChoiceSelectsAndColoursItsCaption) {
+    struct Case {
+        std::string selected;
+        std::vector<std::string> items;
+        int selectedIndex;
+        bool captionValid;
+    };
+    const std::vector<Case> cases = {
+        {"B", {"A", "B", "C"}, 1, true},
+        {"X", {"A", "B"}, -1, true},        // not among the items, yet not empty
+        {"", {"A", "B"}, -1, false},
+        {"A", {"A", "B", "A"}, 2, true},    // the later of equal items
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        QComboBox* combo = choice(panel.get(), "Species", c.selected, c.items, [&](std::string) { ++calls; }, true);
+        EXPECT_EQ(combo->currentIndex(), c.selectedIndex) << c.selected;
+        EXPECT_EQ(looksValid(captionOf(combo)), c.captionValid) << c.selected;
+        EXPECT_EQ(looksInvalid(captionOf(combo)), !c.captionValid) << c.selected;
+        EXPECT_EQ(calls, 0) << "filling the list calls nothing";
+        EXPECT_EQ(combo->accessibleName(), "Species");
+    }
+}
+
+TEST_F(WidgetsTest, ChoiceReportsSelectionsButNotAnEmptyOne) {
+    std::vector<std::string> values;
+    QComboBox* combo = choice(panel.get(), "Side", "", {"N", "S"}, [&](std::string v) { values.push_back(v); }, true);
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(values, std::vector<std::string>{"S"});
+    EXPECT_TRUE(looksValid(captionOf(combo)));
+    combo->setCurrentIndex(-1);
+    EXPECT_EQ(values.size(), 1u);
+    EXPECT_TRUE(looksInvalid(captionOf(combo)));
+
+    QComboBox* optional = choice(panel.get(), "Zone", "", {"A"}, nullptr, false);
+    EXPECT_FALSE(captionOf(optional)->font().bold());
+    optional->setCurrentIndex(0);  // no callback given: nothing to call
+}
+
+TEST_F(WidgetsTest, TextCallsBackOnEveryChangeValidOrNot) {
+    std::vector<std::string> values;
+    QLineEdit* box = text(panel.get(), "Pole", "12", 4, [&](std::string v) { values.push_back(v); }, true,
+                          [](const std::string& v) { return v.size() >= 2; });
+    EXPECT_EQ(box->text(), "12");
+    EXPECT_EQ(box->maxLength(), 4);
+    EXPECT_TRUE(box->inputMethodHints() & Qt::ImhDigitsOnly);
+    EXPECT_TRUE(looksValid(captionOf(box)));
+    box->setText("1");
+    EXPECT_TRUE(looksInvalid(captionOf(box)));
+    QTest::keyClicks(box, "2345");
+    EXPECT_EQ(box->text(), "1234");
+    EXPECT_TRUE(looksValid(captionOf(box)));
+    EXPECT_EQ(values, (std::vector<std::string>{"1", "12", "123", "1234"}));
+
+    int calls = 0;
+    QLineEdit* free = text(panel.get(), "Notes", "", 0, [&](std::string) { ++calls; }, false, nullptr);
+    const QColor before = captionOf(free)->palette().color(QPalette::WindowText);
+    free->setText("x");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(captionOf(free)->palette().color(QPalette::WindowText), before);
+    EXPECT_FALSE(captionOf(free)->font().bold());
+    EXPECT_GT(free->maxLength(), 1000) << "0 means no limit";
+}
+
+TEST_F(WidgetsTest, LabelsShowOutsideTextAsPlainText) {
+    QLabel* line = label(panel.get(), "<b>pole 7</b>", 16);
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(line->wordWrap());
+    EXPECT_EQ(line->font().pixelSize(), 16);
+}
+
+TEST_F(WidgetsTest, WithNoteAddsTheNoteOnlyWhenThereIsOne) {
+    auto* plain = withNote(new QLineEdit, "", true);
+    EXPECT_EQ(plain->layout()->count(), 1);
+    std::unique_ptr<QWidget> owner(plain);
+
+    std::unique_ptr<QWidget> noted(withNote(new QLineEdit, "Too long", true));
+    ASSERT_EQ(noted->layout()->count(), 2);
+    auto* note = qobject_cast<QLabel*>(noted->layout()->itemAt(1)->widget());
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(looksInvalid(note));
+    EXPECT_EQ(noted->layout()->spacing(), 4);
+
+    std::unique_ptr<QWidget> hint(withNote(new QLineEdit, "Optional", false));
+    auto* quiet = qobject_cast<QLabel*>(hint->layout()->itemAt(1)->widget());
+    EXPECT_EQ(quiet->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+}
+
+TEST_F(WidgetsTest, ImageButtonHeightFollowsItsWidth) {
+    const auto svg = dataFolder() / "shape.svg";
+    norv::test::writeFile(svg, R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
+    std::unique_ptr<GraphicButton> button(graphicButton(svg, "Confirm", 80));
+    EXPECT_TRUE(button->isVectorImage());
+    EXPECT_EQ(button->accessibleName(), "Confirm");
+    EXPECT_EQ(button->toolTip(), "Confirm");
+    EXPECT_EQ(button->minimumHeight(), 44);
+    button->resize(10, 44);
+    EXPECT_EQ(button->imageHeight(), 24);
+    button->resize(300, 90);
+    EXPECT_EQ(button->imageHeight(), 80);
+    button->resize(50, 90);
+    EXPECT_EQ(button->imageHeight(), 50);
+
+    const auto upper = dataFolder() / "shape.SVG";
+    std::filesystem::copy_file(svg, upper);
+    button->setImage(upper);
+    EXPECT_FALSE(button->isVectorImage()) << "only the lower-case extension is a vector image";
+}
+
+TEST(WidgetRules, SizesAndCells) {
+    EXPECT_EQ(responsiveColumnCount(899.9), 1);
+    EXPECT_EQ(responsiveColumnCount(900), 2);
+    EXPECT_EQ(graphicImageHeight(10, 80), 24);
+    EXPECT_EQ(graphicImageHeight(300, 80), 80);
+    EXPECT_EQ(gridCell(4, 2), (GridCell{2, 0}));
+    EXPECT_EQ(gridRowCount(5, 2), 3);
+    EXPECT_EQ(gridRowCount(0, 2), 0);
+    struct Case { int window; int host; };
+    for (const Case c : {Case{700, 460}, Case{300, 240}, Case{1000, 540}, Case{780, 540}, Case{480, 240}}) {
+        EXPECT_EQ(dialogKeyboardHostHeight(c.window), c.host) << c.window;
+    }
+}
+
+TEST_F(WidgetsTest, ResponsiveGridSwitchesColumnsAtNineHundred) {
+    for (int i = 0; i < 5; ++i) append(panel.get(), new QLabel(QString::number(i)));
+    std::unique_ptr<ResponsiveGrid> grid(responsive(panel.get()));
+    EXPECT_EQ(panel->layout()->count(), 0);
+    EXPECT_EQ(grid->columnCount(), 1);
+    grid->show();
+    grid->resize(900, 400);
+    EXPECT_EQ(grid->columnCount(), 2);
+    auto* layout = qobject_cast<QGridLayout*>(grid->layout());
+    int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+    layout->getItemPosition(layout->indexOf(grid->findChildren<QLabel*>().at(4)), &row, &column, &rowSpan, &columnSpan);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(column, 0);
+    grid->resize(899, 400);
+    EXPECT_EQ(grid->columnCount(), 1);
+}
+
+TEST_F(WidgetsTest, ColumnsShareTheWidthByWeight) {
+    append(panel.get(), new QLabel("narrow"));
+    append(panel.get(), new QLabel("a much wider caption"));
+    std::unique_ptr<QWidget> row(columns(panel.get(), {1, 2}, 8));
+    EXPECT_EQ(panel->layout()->count(), 0);
+    row->resize(308, 40);
+    row->show();
+    QCoreApplication::processEvents();
+    const auto labels = row->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_NEAR(labels[0]->width(), 100, 1);
+    EXPECT_NEAR(labels[1]->width(), 200, 1);
+}
+
+TEST_F(WidgetsTest, ModeIconPicksItsImageByExactMode) {
+    struct Case { std::string mode; const char* file; };
+    for (const Case& c : {Case{"Tablet", "tablet.png"}, Case{"tablet", "handheld.png"}, Case{"Handheld", "handheld.png"},
+                          Case{"Desktop", "desktop.svg"}}) {
+        int clicks = 0;
+        std::unique_ptr<GraphicButton> icon(modeIcon("/assets", c.mode, [&] { ++clicks; }, 40));
+        EXPECT_EQ(icon->image(), std::filesystem::path("/assets/icons") / c.file);
+        EXPECT_EQ(icon->accessibleName().toStdString(), c.mode + " mode - switch mode");
+        EXPECT_EQ(icon->size(), QSize(40, 40));
+        QTest::mouseClick(icon.get(), Qt::LeftButton);
+        EXPECT_EQ(clicks, 1);
+    }
+}
+
+TEST_F(WidgetsTest, SetCaptionNamesTheButton) {
+    QPushButton button;
+    setCaption(&button, "Q");
+    EXPECT_EQ(button.text(), "Q");
+    EXPECT_EQ(button.accessibleName(), "Q");
+    EXPECT_EQ(brush(190, 0, 0).color(), QColor(190, 0, 0, 255));
+}
+
+}  // namespace

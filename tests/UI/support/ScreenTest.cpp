@@ -1,0 +1,94 @@
+#include "ScreenTest.h"
+
+#include "Configuration/Diagnostics.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace norv::test {
+
+ScreenTest::ScreenTest()
+    : savedDataHome_(qgetenv("XDG_DATA_HOME")), savedConfigHome_(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((data_.path() / "share").string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((data_.path() / "config").string()));
+    pole::diagnostics::configureLogFolder(data_.path(), "NORV");
+}
+
+ScreenTest::~ScreenTest() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget); dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    QCoreApplication::processEvents();
+    pole::diagnostics::configureLogFolder({}, "NORV");
+    if (savedDataHome_.isNull()) qunsetenv("XDG_DATA_HOME");
+    else qputenv("XDG_DATA_HOME", savedDataHome_);
+    if (savedConfigHome_.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+}
+
+std::string ScreenTest::logText() const {
+    const auto path = data_.path() / "logs" / "NORV-startup.log";
+    return std::filesystem::exists(path) ? readFile(path) : std::string();
+}
+
+pole::ui::ContentDialog* openDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget); dialog && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+pole::ui::ContentDialog* waitForDialog(int timeoutMs) {
+    waitUntil([] { return openDialog() != nullptr; }, timeoutMs);
+    return openDialog();
+}
+
+QAbstractButton* findButton(pole::ui::ContentDialog* dialog, const QString& name) {
+    if (!dialog) return nullptr;
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == name && button->isVisible() && button->isEnabled()) return button;
+    }
+    return nullptr;
+}
+
+bool pressDialogButton(const QString& name, int timeoutMs) {
+    QAbstractButton* button = findButton(waitForDialog(timeoutMs), name);
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+pole::ui::DialogPresenter ScriptedPresenter::presenter() {
+    return [this](pole::ui::ContentDialog& dialog) -> QCoro::Task<pole::ui::ContentDialogResult> {
+        titles_.push_back(dialog.title());
+        QString answer = answers_.empty() ? QString() : answers_.front();
+        if (!answers_.empty()) answers_.pop_front();
+        QPointer<pole::ui::ContentDialog> target(&dialog);
+        QTimer::singleShot(0, [target, answer] {
+            if (!target) return;
+            if (answer.isEmpty()) {
+                QTest::keyClick(target, Qt::Key_Escape);
+            } else if (QAbstractButton* button = findButton(target, answer)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                ADD_FAILURE() << "no button named " << answer.toStdString() << " in " << target->title().toStdString();
+                target->reject();
+            }
+        });
+        return pole::ui::showContentDialog(dialog);
+    };
+}
+
+}  // namespace norv::test

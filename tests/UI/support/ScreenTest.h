@@ -1,0 +1,67 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "UI/ui/DialogPresenter.h"
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+class QAbstractButton;
+
+namespace norv::test {
+
+// Base fixture of screen tests: the offscreen platform (set by the test
+// main), and a private data folder that also stands in for the user's
+// data and configuration folders, with the diagnostics log inside it.
+class ScreenTest : public ::testing::Test {
+protected:
+    ScreenTest();
+    ~ScreenTest() override;
+
+    const std::filesystem::path& dataFolder() const { return data_.path(); }
+    // The text of the program log written during the test.
+    std::string logText() const;
+
+private:
+    TempDir data_;
+    QByteArray savedDataHome_;
+    QByteArray savedConfigHome_;
+};
+
+// The content dialog that is open now, or null.
+pole::ui::ContentDialog* openDialog();
+
+// Waits (running the event loop) until a content dialog is open; null
+// after the timeout.
+pole::ui::ContentDialog* waitForDialog(int timeoutMs = 3000);
+
+// The visible, enabled button of the open dialog (its own buttons or any
+// inside its content) whose accessible name is `name`; null when none.
+QAbstractButton* findButton(pole::ui::ContentDialog* dialog, const QString& name);
+
+// Waits for the open dialog and clicks its button named `name`. False when
+// no dialog opened or it has no such button.
+bool pressDialogButton(const QString& name, int timeoutMs = 3000);
+
+// Runs the event loop until the condition holds or the time is up.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+
+// A presenter for page objects under test: shows each dialog for real and
+// answers it by pressing the next scripted button (by accessible name); an
+// empty name closes the dialog with Esc. Records the title of each dialog.
+class ScriptedPresenter {
+public:
+    void answer(const QString& buttonName) { answers_.push_back(buttonName); }
+    const QStringList& titles() const { return titles_; }
+    pole::ui::DialogPresenter presenter();
+
+private:
+    std::deque<QString> answers_;
+    QStringList titles_;
+};
+
+}  // namespace norv::test
