@@ -1,0 +1,117 @@
+#pragma once
+
+#include "UI/Detached.h"
+#include "UI/ui/ContentDialog.h"
+#include "UI/ui/DialogPresenter.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QMenuBar;
+class QScreen;
+class QScrollArea;
+class QTimer;
+class QWidget;
+
+namespace pole {
+
+class MainWindow;
+class WindowProportions;
+
+// The device settings the shell reads.
+struct ShellSettings {
+    std::string mode = "Handheld";
+    bool virtualKeyboardEnabled = false;
+};
+
+// The one application object of the field program: the main window and its
+// permanent elements, the live settings, the screen state and the guard
+// flags that keep actions from overlapping. Everything runs on the UI thread.
+class App {
+public:
+    App();
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The launch steps, in order; the window is placed and shown last.
+    void onLaunched();
+
+    // Main window.
+    void createMainWindow();
+    void createWindowContent();
+    void placeStartupWindow(QScreen* monitor);
+    void applyWindowMode();
+    // True when the window may close now; otherwise the close is cancelled.
+    bool closeGuard();
+
+    // Screen frame and switching.
+    void screenFrame(const QString& label);
+    void beginScreen();
+    void applyChrome();
+    void addText(const QString& text);
+
+    // Dialog presenter: shows one dialog at a time; None when another is
+    // open or when the dialog cannot be shown.
+    QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog);
+    // The presenter as page objects receive it.
+    ui::DialogPresenter presenter();
+
+    // Messages.
+    QCoro::Task<> showMessage(QString title, QString text);
+    ui::Detached notify(QString title, QString text);
+    std::shared_ptr<bool> graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
+                                                const std::filesystem::path& icon, const QString& caption,
+                                                std::filesystem::path dismissIcon);
+    void graphicalDismiss(ui::ContentDialog& dialog);
+
+    // Sync state read by the frame; a login store and the configuration's
+    // switch answer them.
+    bool isSyncConfigured() const;
+    bool isSyncDisabled() const;
+
+    // Window tree (null until created).
+    std::unique_ptr<MainWindow> window;
+    QPointer<QWidget> content;
+    QPointer<QScrollArea> scroller;
+    QPointer<QWidget> page;
+    QPointer<QWidget> pageHost;
+    QPointer<QMenuBar> ribbon;
+    std::unique_ptr<WindowProportions> proportions;
+    std::string appliedMode;
+    QPointer<QLabel> statusText;
+    QPointer<QWidget> homeFill;
+    QPointer<QWidget> headerContinue;
+    QPointer<QWidget> integrityFlyout;
+    QPointer<QTimer> integrityTimer;
+
+    bool closeAfterGps = false;
+    std::map<std::int64_t, std::string> gpsWarningsShown;
+    std::string integrityText = "Unavailable";
+    ShellSettings settings;
+    std::string screen;
+    std::string brandWarning;
+    std::string circumferenceWarning;
+    bool drawingSaveFailed = false;
+    bool largerBrush = false;
+    bool busy = false;
+    bool syncRunning = false;
+    bool signedOut = false;
+    bool dialogOpen = false;
+    QPointer<QWidget> settingsWindow;
+    std::string pendingSettingsAction;
+    QPointer<QLabel> weatherText;
+};
+
+// "dismiss.png" of the handheld settings-screen icons.
+std::filesystem::path dismissIconPath();
+
+}  // namespace pole

@@ -1,0 +1,112 @@
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+
+#include <exception>
+
+namespace pole {
+namespace {
+
+// Clears the dialog-open flag however the wait ends.
+struct DialogOpenScope {
+    explicit DialogOpenScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~DialogOpenScope() { flag_ = false; }
+    DialogOpenScope(const DialogOpenScope&) = delete;
+    DialogOpenScope& operator=(const DialogOpenScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+QCoro::Task<ui::ContentDialogResult> App::showDialog(ui::ContentDialog& dialog) {
+    if (dialogOpen) co_return ui::ContentDialogResult::None;
+    ui::ContentDialogResult result = ui::ContentDialogResult::None;
+    QString failure;
+    {
+        DialogOpenScope open(dialogOpen);
+        try {
+            // Dialogs belong to the main window, as their owner and modal parent.
+            if (!window || dialog.parentWidget() != window.get()) {
+                throw std::runtime_error("The dialog has no owner window.");
+            }
+            result = co_await ui::showContentDialog(dialog);
+        } catch (const std::exception& error) {
+            failure = ui::toQString(error.what());
+        }
+    }
+    if (!failure.isNull() && statusText) statusText->setText(QStringLiteral("Dialog unavailable: ") + failure);
+    co_return result;
+}
+
+ui::DialogPresenter App::presenter() {
+    return [this](ui::ContentDialog& dialog) { return showDialog(dialog); };
+}
+
+QCoro::Task<> App::showMessage(QString title, QString text) {
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    dialog->setTitle(title);
+    dialog->setContent(ui::wrappedText(text));
+    dialog->setCloseButtonText(QStringLiteral("Dismiss"));
+    if (settings.mode == "Handheld" && title == QStringLiteral("Sync did not finish")) graphicalDismiss(*dialog);
+    co_await showDialog(*dialog);
+    if (dialog) dialog->deleteLater();
+}
+
+ui::Detached App::notify(QString title, QString text) {
+    co_await showMessage(std::move(title), std::move(text));
+}
+
+std::shared_ptr<bool> App::graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
+                                                 const std::filesystem::path& icon, const QString& caption,
+                                                 std::filesystem::path dismissIcon) {
+    dialog.setPrimaryButtonText(QString());
+    dialog.setCloseButtonText(QString());
+    auto confirmed = std::make_shared<bool>(false);
+    QPointer<ui::ContentDialog> weak(&dialog);
+
+    ui::GraphicButton* confirm = ui::graphicButton(icon, caption, 80);
+    QObject::connect(confirm, &QPushButton::clicked, confirm, [weak, confirmed] {
+        if (!weak) return;
+        *confirmed = true;
+        weak->reject();
+    });
+    if (dismissIcon.empty()) dismissIcon = dismissIconPath();
+    ui::GraphicButton* dismiss = ui::graphicButton(dismissIcon, QStringLiteral("Dismiss without continuing"), 80);
+    QObject::connect(dismiss, &QPushButton::clicked, dismiss, [weak] {
+        if (weak) weak->reject();
+    });
+    QWidget* pair = ui::stackPanel(0, Qt::Horizontal);
+    ui::append(pair, confirm);
+    ui::append(pair, dismiss);
+    QWidget* row = ui::columns(pair, {1, 1}, 8);
+    delete pair;
+    ui::append(content, row);
+    dialog.setContent(content);
+    return confirmed;
+}
+
+void App::graphicalDismiss(ui::ContentDialog& dialog) {
+    QWidget* former = dialog.takeContent();
+    dialog.setCloseButtonText(QString());
+    QWidget* panel = ui::stackPanel(12);
+    if (former) {
+        QWidget* holder = ui::stackPanel(0);
+        ui::append(holder, former);
+        ui::append(panel, holder);
+    }
+    QPointer<ui::ContentDialog> weak(&dialog);
+    ui::GraphicButton* dismiss = ui::graphicButton(dismissIconPath(), QStringLiteral("Dismiss"), 80);
+    QObject::connect(dismiss, &QPushButton::clicked, dismiss, [weak] {
+        if (weak) weak->reject();
+    });
+    ui::append(panel, dismiss);
+    dialog.setContent(panel);
+}
+
+}  // namespace pole

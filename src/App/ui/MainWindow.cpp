@@ -1,0 +1,106 @@
+#include "App/ui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+#include <utility>
+
+namespace pole {
+namespace {
+
+constexpr int settleMilliseconds = 200;
+
+Rect toRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+Rect scaled(const Rect& r, double ratio) {
+    auto s = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    return {s(r.left), s(r.top), s(r.right), s(r.bottom)};
+}
+
+WindowFrame frameOf(const QWidget* window) {
+    const QRect outer = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {outer.width() - client.width(), outer.height() - client.height()};
+}
+
+}  // namespace
+
+MainWindow::MainWindow(std::function<bool()> closeGuard) : closeGuard_(std::move(closeGuard)) {
+    setWindowTitle(QStringLiteral("DWKS NORV"));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeGuard_ && !closeGuard_()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+WindowProportions::WindowProportions(QWidget* window, std::function<bool()> isTabletLayout)
+    : window_(window), isTabletLayout_(std::move(isTabletLayout)) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(settleMilliseconds);
+    connect(&settle_, &QTimer::timeout, this, &WindowProportions::reapply);
+    window->installEventFilter(this);
+}
+
+WindowProportions::~WindowProportions() {
+    if (window_) window_->removeEventFilter(this);
+}
+
+bool WindowProportions::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Resize && !applying_) settle_.start();
+    return false;
+}
+
+void WindowProportions::reapply() {
+    if (!window_ || applying_ || !isTabletLayout_ || !isTabletLayout_()) return;
+    if (window_->isMaximized() || window_->isMinimized() || window_->isFullScreen()) return;
+    QScreen* screen = window_->screen();
+    if (!screen) return;
+    const WindowFrame frame = frameOf(window_);
+    const Rect current = toRect(window_->frameGeometry());
+    const Rect result = constrainTabletRect(current, SizingEdge::Right, frame, tabletCaptionHeight(96),
+                                            toRect(screen->availableGeometry()));
+    if (result.width() == current.width() && result.height() == current.height()) return;
+    applying_ = true;
+    window_->resize(result.width() - frame.horizontal, result.height() - frame.vertical);
+    applying_ = false;
+}
+
+StartupGeometry startupGeometry(QWidget* window, QScreen* monitor) {
+    QScreen* screen = monitor ? monitor : window->screen();
+    if (!screen) throw std::runtime_error("Invalid startup display geometry.");
+    if (window->screen() != screen) window->setScreen(screen);
+    const Rect work = toRect(screen->availableGeometry());
+    // Qt places windows in device-independent pixels, which are 96 DPI.
+    const WindowFrame frame = frameOf(window);
+    const Rect outer = startupWindowRect(work, 96, frame);
+    window->resize(outer.width() - frame.horizontal, outer.height() - frame.vertical);
+    window->move(outer.left, outer.top);
+
+    const double ratio = screen->devicePixelRatio();
+    StartupGeometry geometry;
+    geometry.dpi = static_cast<unsigned>(std::lround(96 * ratio));
+    geometry.perMonitorV2 = true;
+    geometry.outer = scaled(toRect(window->frameGeometry()), ratio);
+    geometry.work = scaled(work, ratio);
+    geometry.clientWidth = static_cast<int>(std::lround(window->width() * ratio));
+    geometry.clientHeight = static_cast<int>(std::lround(window->height() * ratio));
+    return geometry;
+}
+
+QScreen* startupMonitor() {
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+}  // namespace pole

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "App/WindowProportions.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class QScreen;
+
+namespace pole {
+
+// The main window. A close passes the guard first; once closed, the
+// application ends.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(std::function<bool()> closeGuard);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<bool()> closeGuard_;
+};
+
+// Keeps the tablet layout's proportion: when a resize of the window has
+// settled (no sizing edge is known here, so the right edge is assumed), the
+// window is resized so that the client area below the caption band keeps
+// 1008 : 592 within the work area. Not while maximised or minimised, and
+// only while the layout is the tablet one.
+class WindowProportions : public QObject {
+    Q_OBJECT
+
+public:
+    WindowProportions(QWidget* window, std::function<bool()> isTabletLayout);
+    ~WindowProportions() override;
+
+    // Re-applies the rule to the current window rectangle now.
+    void reapply();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> window_;
+    std::function<bool()> isTabletLayout_;
+    QTimer settle_;
+    bool applying_ = false;
+};
+
+// Sizes the window for the handheld layout on the screen (null: the
+// window's own), centred in its work area, and returns the geometry in
+// physical pixels.
+StartupGeometry startupGeometry(QWidget* window, QScreen* monitor);
+
+// The screen under the mouse cursor, else the primary screen.
+QScreen* startupMonitor();
+
+}  // namespace pole

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pole {
+
+class App;
+
+// The Qt application of the field program. An exception that escapes an
+// event handler is logged and reported instead of ending the process.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+struct StartupOptions {
+    // Runs the application once `App` exists; returns the exit code.
+    // Default: launch, then the event loop.
+    std::function<int(App&)> run;
+    // Shows a start-up failure. Default: an error box captioned
+    // "Ardvane startup error" (standard error when no box can be shown).
+    std::function<void(const std::string&)> showError;
+};
+
+// The process entry's application branch: the "--data-dir" override, the
+// log, the Qt application, `App` and its run. 0 after a normal end, 1 after
+// a start-up failure (logged and shown).
+int startApplication(int& argc, char** argv, const StartupOptions& options = {});
+
+}  // namespace pole

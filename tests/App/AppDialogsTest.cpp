@@ -1,0 +1,175 @@
+#include "AppFixture.h"
+#include "UI/ui/Widgets.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace pole::ui;
+using norv::test::AppTest;
+using norv::test::findButton;
+using norv::test::openDialog;
+using norv::test::pressDialogButton;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+
+ContentDialog* ownedDialog(pole::App& app, const QString& title) {
+    auto* dialog = new ContentDialog(app.window.get());
+    dialog->setTitle(title);
+    dialog->setPrimaryButtonText("OK");
+    dialog->setCloseButtonText("Cancel");
+    return dialog;
+}
+
+TEST_F(AppTest, PresenterShowsOneDialogAtATime) {
+    ContentDialog* first = ownedDialog(app, "First");
+    ContentDialog* second = ownedDialog(app, "Second");
+    bool secondShown = false;
+    QObject::connect(second, &QDialog::finished, [&] { secondShown = true; });
+
+    auto firstTask = app.showDialog(*first);
+    EXPECT_TRUE(app.dialogOpen);
+    auto secondTask = app.showDialog(*second);
+    ASSERT_TRUE(secondTask.isReady()) << "refused at once";
+    EXPECT_EQ(QCoro::waitFor(secondTask), ContentDialogResult::None);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(openDialog(), first);
+
+    ASSERT_TRUE(pressDialogButton("OK"));
+    EXPECT_EQ(QCoro::waitFor(firstTask), ContentDialogResult::Primary);
+    EXPECT_FALSE(app.dialogOpen);
+    EXPECT_FALSE(secondShown);
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+TEST_F(AppTest, PresenterReportsADialogThatCannotBeShown) {
+    ContentDialog stray;  // no owner window
+    auto task = app.showDialog(stray);
+    EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
+    EXPECT_FALSE(stray.isVisible());
+    EXPECT_FALSE(app.dialogOpen);
+    EXPECT_EQ(app.statusText->text(), "Dialog unavailable: The dialog has no owner window.");
+}
+
+TEST_F(AppTest, PresenterEscapeGivesNone) {
+    ContentDialog* dialog = ownedDialog(app, "Esc");
+    auto task = app.presenter()(*dialog);
+    QTest::keyClick(waitForDialog(), Qt::Key_Escape);
+    EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
+    EXPECT_FALSE(app.dialogOpen);
+}
+
+TEST_F(AppTest, MessageShowsPlainTextWithADismissButton) {
+    auto task = app.showMessage("Export saved", "<b>C:</b> 3 records");
+    ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Export saved");
+    auto* text = qobject_cast<QLabel*>(dialog->content());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(text->wordWrap());
+    EXPECT_FALSE(dialog->primaryButton()->isVisible());
+    EXPECT_FALSE(dialog->secondaryButton()->isVisible());
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    QCoro::waitFor(task);
+    EXPECT_FALSE(app.dialogOpen);
+}
+
+TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
+    struct Case {
+        const char* mode;
+        const char* title;
+        bool imageButton;
+    };
+    for (const Case& c : {Case{"Handheld", "Sync did not finish", true}, Case{"Tablet", "Sync did not finish", false},
+                          Case{"Handheld", "Sync did not Finish", false}, Case{"Handheld", "Export saved", false}}) {
+        app.settings.mode = c.mode;
+        auto task = app.showMessage(c.title, "Server unreachable");
+        ContentDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        QAbstractButton* dismiss = findButton(dialog, "Dismiss");
+        ASSERT_NE(dismiss, nullptr) << c.mode << " " << c.title;
+        EXPECT_EQ(qobject_cast<GraphicButton*>(dismiss) != nullptr, c.imageButton) << c.mode << " " << c.title;
+        EXPECT_EQ(dialog->closeButton()->isVisible(), !c.imageButton);
+        if (c.imageButton) {
+            EXPECT_EQ(static_cast<GraphicButton*>(dismiss)->image(), pole::dismissIconPath());
+            EXPECT_TRUE(dialog->content()->findChild<QLabel*>() != nullptr) << "the text stays above the button";
+        }
+        QTest::mouseClick(dismiss, Qt::LeftButton);
+        QCoro::waitFor(task);
+    }
+}
+
+TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
+    app.notify("First", "one");
+    app.notify("Second", "two");
+    ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "First");
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_TRUE(waitUntil([&] { return !app.dialogOpen; }));
+    QTest::qWait(50);
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
+    const auto customDismiss = dataFolder() / "cancel button.png";
+    struct Case {
+        const char* how;
+        std::filesystem::path dismissIcon;
+        bool expected;
+    };
+    for (const Case& c : {Case{"Delete record", {}, true}, Case{"Dismiss without continuing", {}, false},
+                          Case{"escape", customDismiss, false}}) {
+        ContentDialog* dialog = ownedDialog(app, "Delete record?");
+        QWidget* panel = stackPanel(8);
+        append(panel, wrappedText("Pole 12 will be deleted."));
+        auto confirmed = app.graphicalConfirmation(*dialog, panel, dataFolder() / "delete record.png", "Delete record",
+                                                   c.dismissIcon);
+        EXPECT_FALSE(*confirmed);
+        EXPECT_FALSE(dialog->primaryButton()->isVisible());
+        EXPECT_FALSE(dialog->closeButton()->isVisible());
+        auto task = app.showDialog(*dialog);
+        ASSERT_EQ(waitForDialog(), dialog);
+        auto* dismiss = static_cast<GraphicButton*>(findButton(dialog, "Dismiss without continuing"));
+        ASSERT_NE(dismiss, nullptr);
+        EXPECT_EQ(dismiss->image(), c.dismissIcon.empty() ? pole::dismissIconPath() : c.dismissIcon);
+        ASSERT_NE(findButton(dialog, "Delete record"), nullptr);
+        if (std::string(c.how) == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
+        else QTest::mouseClick(findButton(dialog, c.how), Qt::LeftButton);
+        EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None) << "image buttons hide the dialog";
+        EXPECT_EQ(*confirmed, c.expected) << c.how;
+        delete dialog;
+    }
+}
+
+Detached failingAction(bool& busy) {
+    busy = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{busy};
+    ContentDialog pause;
+    pause.setCloseButtonText("Continue");
+    pause.open();
+    co_await pause.closed();
+    throw std::runtime_error("Operation failed");
+}
+
+TEST_F(AppTest, FailedActionIsLoggedShownAndTheProgramGoesOn) {
+    failingAction(app.busy);
+    ASSERT_TRUE(pressDialogButton("Continue"));
+    ContentDialog* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shown = openDialog()) && shown->title() == "Ardvane"; }));
+    EXPECT_EQ(qobject_cast<QLabel*>(shown->content())->text(), "Operation failed");
+    EXPECT_FALSE(app.busy);
+    EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Operation failed"), std::string::npos);
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_TRUE(waitUntil([&] { return !app.dialogOpen; }));
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "AppFixture.h"
+#include "App/ui/Ribbon.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QScreen>
+#include <cmath>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using norv::test::AppTest;
+
+TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
+    struct Case {
+        const char* label;
+        const char* title;
+        bool status;
+    };
+    for (const Case& c : {Case{"Header Info", "DWKS NORV - HEADER", true}, Case{"HOME", "DWKS NORV - HOME", false},
+                          Case{"ENTER POLE RECORD", "DWKS NORV - POLE INFO", true},
+                          Case{"SETTINGS", "DWKS NORV - SETTINGS", false}, Case{"Ardvane", "DWKS NORV - Ardvane", true}}) {
+        app.screenFrame(c.label);
+        EXPECT_EQ(app.window->windowTitle(), c.title);
+        EXPECT_EQ(statusShown(), c.status) << c.label;
+    }
+}
+
+TEST(Ribbon, ItemsFollowScreenAndSyncState) {
+    QMenuBar ribbon;
+    QMenu* file = ribbon.addMenu("File");
+    QAction* sync = file->addAction("Sync");
+    sync->setData(QString("sync"));
+    QAction* records = file->addAction("Records");
+    records->setData(QString("records"));
+    QAction* timesheet = file->addAction("Timesheet");
+    timesheet->setData(QString("timesheet"));
+    QAction* pdf = file->addAction("PDF");
+    pdf->setData(QString("pdf"));
+    pdf->setEnabled(false);
+    QAction* untagged = file->addAction("About");
+    untagged->setEnabled(false);
+    QAction* numbered = file->addAction("Numbered");
+    numbered->setData(7);  // not a text: treated as no tag
+    numbered->setEnabled(false);
+    QMenu* sub = file->addMenu("More");
+    sub->menuAction()->setData(QString("records"));
+    sub->menuAction()->setEnabled(false);
+
+    pole::ui::updateRibbon(&ribbon, "tablet", false, false);
+    EXPECT_TRUE(sync->isVisible());
+    EXPECT_FALSE(sync->isEnabled()) << "no stored login";
+    EXPECT_FALSE(records->isEnabled());
+    EXPECT_TRUE(timesheet->isEnabled());
+    EXPECT_TRUE(pdf->isEnabled());
+    EXPECT_FALSE(untagged->isEnabled());
+    EXPECT_FALSE(numbered->isEnabled());
+    EXPECT_FALSE(sub->menuAction()->isEnabled()) << "submenus are left alone";
+
+    pole::ui::updateRibbon(&ribbon, "timesheet", true, true);
+    EXPECT_FALSE(sync->isVisible());
+    EXPECT_TRUE(records->isEnabled());
+    EXPECT_FALSE(timesheet->isEnabled());
+
+    pole::ui::updateRibbon(nullptr, "home", true, false);  // no ribbon: nothing to do
+}
+
+TEST_F(AppTest, BeginScreenStartsEmptyAtTheTopAndReleasesScreenElements) {
+    app.screen = "home";
+    for (int i = 0; i < 80; ++i) app.addText(QString("line %1").arg(i));
+    auto* timer = new QTimer(app.window.get());
+    timer->start(7000);
+    app.integrityTimer = timer;
+    auto* flyout = new QWidget(app.window.get(), Qt::Popup);
+    flyout->show();
+    app.integrityFlyout = flyout;
+    app.homeFill = new QWidget(app.content);
+    app.largerBrush = true;
+    QTest::qWait(20);
+    app.scroller->verticalScrollBar()->setValue(app.scroller->verticalScrollBar()->maximum());
+    ASSERT_GT(app.scroller->verticalScrollBar()->value(), 0);
+    app.content->layout()->setSpacing(3);
+
+    app.screen = "pole";
+    app.beginScreen();
+    EXPECT_EQ(app.content->layout()->count(), 0);
+    EXPECT_EQ(app.content->layout()->spacing(), 12);
+    EXPECT_EQ(app.scroller->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_FALSE(flyout->isVisible());
+    EXPECT_EQ(app.integrityTimer, nullptr);
+    EXPECT_EQ(app.integrityFlyout, nullptr);
+    EXPECT_EQ(app.homeFill, nullptr);
+    EXPECT_FALSE(app.largerBrush);
+
+    app.largerBrush = true;
+    app.screen = "documentation";
+    app.beginScreen();
+    EXPECT_TRUE(app.largerBrush);
+}
+
+TEST_F(AppTest, ChromeFollowsLayoutAndScreen) {
+    auto* ribbon = new QMenuBar(app.window.get());
+    app.ribbon = ribbon;
+    app.settings.mode = "Handheld";
+    app.screen = "home";
+    app.beginScreen();
+    EXPECT_EQ(app.pageHost->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
+    EXPECT_EQ(app.page->layout()->spacing(), 16);
+    EXPECT_TRUE(ribbon->isHidden());
+
+    app.settings.mode = "Tablet";
+    app.screen = "tablet";
+    app.beginScreen();
+    EXPECT_EQ(app.pageHost->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(app.page->layout()->spacing(), 0);
+    EXPECT_EQ(app.scroller->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(ribbon->isHidden());
+}
+
+TEST_F(AppTest, CloseIsRefusedWhileSyncRuns) {
+    app.syncRunning = true;
+    EXPECT_FALSE(app.window->close());
+    EXPECT_TRUE(app.window->isVisible());
+    app.syncRunning = false;
+    EXPECT_TRUE(app.window->close());
+    EXPECT_FALSE(app.window->isVisible());
+}
+
+TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
+    app.settings.mode = "Handheld";
+    app.placeStartupWindow(nullptr);
+    EXPECT_EQ(app.appliedMode, "Handheld");
+    EXPECT_NE(logText().find("Startup window: dpi="), std::string::npos);
+    EXPECT_NE(logText().find("Window activated"), std::string::npos);
+    app.settings.mode = "Tablet";
+    app.applyWindowMode();
+    EXPECT_TRUE(app.window->isMaximized());
+    EXPECT_EQ(app.appliedMode, "Tablet");
+    app.settings.mode = "Handheld";
+    app.applyWindowMode();
+    EXPECT_FALSE(app.window->isMaximized());
+}
+
+TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {
+    app.settings.mode = "Tablet";
+    app.window->resize(1000, 300);
+    // As wide as the work area allows, and 1008 : 592 below the caption band.
+    const int frameWidth = app.window->frameGeometry().width() - app.window->width();
+    const int width = app.window->screen()->availableGeometry().width() - frameWidth;
+    const QSize expected(width, 34 + static_cast<int>(std::lround(width * 592.0 / 1008.0)));
+    EXPECT_TRUE(norv::test::waitUntil([&] { return app.window->size() == expected; })) << app.window->size().width() << "x" << app.window->size().height();
+
+    app.settings.mode = "Handheld";
+    app.window->resize(500, 300);
+    QTest::qWait(400);
+    EXPECT_EQ(app.window->size(), QSize(500, 300)) << "the handheld layout resizes freely";
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "App/ui/Startup.h"
+#include "Configuration/Diagnostics.h"
+#include "Platform/KnownFolders.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::TempDir;
+
+// Arguments for startApplication, kept alive for the Qt application.
+struct Arguments {
+    explicit Arguments(std::vector<std::string> list) : texts(std::move(list)) {
+        for (auto& text : texts) pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        count = static_cast<int>(texts.size());
+    }
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+    int count = 0;
+};
+
+std::string logOf(const fs::path& dataFolder) {
+    const fs::path path = dataFolder / "logs" / "NORV-startup.log";
+    return fs::exists(path) ? norv::test::readFile(path) : std::string();
+}
+
+using StartupOptions = pole::StartupOptions;
+
+class StartupTest : public ::testing::Test {
+protected:
+    StartupTest() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((data.path() / "share").string()));
+    }
+    ~StartupTest() override { pole::diagnostics::configureLogFolder({}, "NORV"); }
+
+    int start(const pole::StartupOptions& options) {
+        // The data folder is given relative to the working folder.
+        Arguments arguments({"NORV", "--data-dir", fs::relative(data.path() / "data", fs::current_path()).string()});
+        return pole::startApplication(arguments.count, arguments.pointers.data(), options);
+    }
+
+    TempDir data;
+    std::vector<std::string> errors;
+};
+
+TEST_F(StartupTest, NormalStartLogsTheFixedTextsInOrderInTheDataFolder) {
+    StartupOptions options;
+    options.run = [](pole::App& app) {
+        app.onLaunched();
+        EXPECT_TRUE(app.window->isVisible());
+        EXPECT_TRUE(app.window->close());
+        return 0;
+    };
+    options.showError = [this](const std::string& text) { errors.push_back(text); };
+    EXPECT_EQ(start(options), 0);
+    EXPECT_TRUE(errors.empty());
+    const std::string log = logOf(data.path() / "data");
+    std::size_t at = 0;
+    for (const char* text : {"] Application entry", "] Apartment initialized", "] Start callback",
+                             "] Application constructed", "] OnLaunched entered", "] Startup window: dpi=",
+                             "] Window activated"}) {
+        const std::size_t found = log.find(text, at);
+        ASSERT_NE(found, std::string::npos) << text << " after " << at << " in\n" << log;
+        at = found + 1;
+    }
+    EXPECT_FALSE(fs::exists(data.path() / "share")) << "the default data folder is not used";
+}
+
+TEST_F(StartupTest, FailureDuringStartLogsShowsAndExitsWithOne) {
+    StartupOptions options;
+    options.run = [](pole::App&) -> int { throw std::runtime_error("Cannot locate application assets."); };
+    options.showError = [this](const std::string& text) { errors.push_back(text); };
+    EXPECT_EQ(start(options), 1);
+    EXPECT_EQ(errors, std::vector<std::string>{"Cannot locate application assets."});
+    const std::string log = logOf(data.path() / "data");
+    EXPECT_NE(log.find("] Application startup failed: Cannot locate application assets."), std::string::npos) << log;
+}
+
+TEST_F(StartupTest, PlatformFailureIsLoggedWithItsCode) {
+    StartupOptions options;
+    options.run = [](pole::App&) -> int {
+        throw std::system_error(std::error_code(13, std::generic_category()), "Cannot open display");
+    };
+    options.showError = [this](const std::string& text) { errors.push_back(text); };
+    EXPECT_EQ(start(options), 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(logOf(data.path() / "data").find("] Application startup code=0x0000000D Cannot open display"),
+              std::string::npos);
+}
+
+// An object whose event handler fails.
+class Failing : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("handler failed");
+        return QObject::event(e);
+    }
+};
+
+TEST_F(StartupTest, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn) {
+    StartupOptions options;
+    options.run = [](pole::App&) {
+        Failing failing;
+        QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+        return 7;  // still running after the failure
+    };
+    options.showError = [this](const std::string& text) { errors.push_back(text); };
+    EXPECT_EQ(start(options), 7);
+    EXPECT_NE(logOf(data.path() / "data").find("UI unhandled exception code=0x00000000 handler failed"),
+              std::string::npos);
+}
+
+TEST(Program, PortProbeRunsWithoutADisplayAndFindsNothing) {
+    const std::string program = (pole::platform::programFolder() / "NORV").string();
+    for (const char* arguments : {"--gps-scan-probe COM1 4800", "--gps-scan-probe COM1", "--gps-scan-probe COM1 x"}) {
+        const auto result = norv::test::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " +
+                                                   norv::test::shellQuote(program) + " " + arguments + " 2>&1");
+        EXPECT_EQ(result.exitCode, 1) << arguments;
+        EXPECT_EQ(result.output.find("xcb"), std::string::npos) << "no Qt platform was loaded: " << result.output;
+    }
+}
+
+TEST(Program, StartsWithADataFolderOverride) {
+    TempDir folder;
+    const std::string program = (pole::platform::programFolder() / "NORV").string();
+    const std::string script = "cd " + norv::test::shellQuote(folder.path().string()) +
+                               " && XDG_DATA_HOME=$PWD/share QT_QPA_PLATFORM=offscreen " +
+                               norv::test::shellQuote(program) +
+                               " --data-dir rel >/dev/null 2>&1 & pid=$!; "
+                               "for i in $(seq 300); do grep -q 'Window activated' " +
+                               norv::test::shellQuote((folder.path() / "rel/logs/NORV-startup.log").string()) +
+                               " 2>/dev/null && break; sleep 0.1; done; kill $pid; wait $pid; echo done";
+    const auto result = norv::test::runCommand(script);
+    EXPECT_EQ(result.output, "done\n");
+    const std::string log = logOf(folder.path() / "rel");
+    EXPECT_NE(log.find("Application entry"), std::string::npos);
+    EXPECT_NE(log.find("Window activated"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder.path() / "share" / "Ardvane"));
+}
+
+}  // namespace
