@@ -1,6 +1,8 @@
 #include "Configuration/TimeZones.h"
 
 #include <date/date.h>
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 namespace {
 
+using norv::test::errorOf;
 using std::chrono::system_clock;
 
 system_clock::time_point utcInstant(const std::string& text) {
@@ -18,15 +21,6 @@ system_clock::time_point utcInstant(const std::string& text) {
     in >> date::parse("%Y-%m-%dT%H:%M:%S", instant);
     EXPECT_FALSE(in.fail()) << text;
     return instant;
-}
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(TimeZones, TableOrderLabelsAndMembership) {
