@@ -2,7 +2,7 @@
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
 #include "Records/Statement.h"
-#include "TestSupport.h"
+#include "RecordsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,7 @@
 
 namespace {
 
-using norv::test::runCommand;
-using norv::test::shellQuote;
-
-std::string sqlite(const std::filesystem::path& file, const std::string& sql) {
-    const auto result = runCommand("sqlite3 -batch " + shellQuote(file.string()) + " " + shellQuote(sql));
-    EXPECT_EQ(result.exitCode, 0) << sql;
-    return result.output;
-}
+using norv::test::sqlite;
 
 pole::ConnectionHandle open(const std::filesystem::path& path, int flags) {
     sqlite3* raw = nullptr;

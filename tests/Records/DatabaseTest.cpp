@@ -1,7 +1,7 @@
 #include "Configuration/TimeZones.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
-#include "TestSupport.h"
+#include "RecordsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +9,12 @@
 
 namespace {
 
+using norv::test::newDatabaseFile;
+using norv::test::sqlite;
+
 using norv::test::runCommand;
 using norv::test::shellQuote;
 using norv::test::TempDir;
-
-std::string sqlite(const std::filesystem::path& file, const std::string& sql) {
-    const auto result = runCommand("sqlite3 -batch " + shellQuote(file.string()) + " " + shellQuote(sql));
-    EXPECT_EQ(result.exitCode, 0) << sql;
-    return result.output;
-}
-
-std::filesystem::path newDatabase(const TempDir& dir) {
-    const auto path = dir / "inspections.sqlite3";
-    pole::Database database(path, "Pat Lee", "Eastern Standard Time", true);
-    return path;
-}
 
 std::int64_t count(sqlite3* connection, const std::string& sql) {
     pole::Statement statement(connection, sql);
@@ -37,11 +28,11 @@ void addEmployee(sqlite3* connection, const std::string& name) {
 
 TEST(Database, NewFileMatchesTheReviewedSchema) {
     TempDir dir;
-    const auto path = newDatabase(dir);
-    const auto script = norv::test::sourceDir() / "tests/Records/schema-dump.sqlite3-script";
+    const auto path = newDatabaseFile(dir);
+    const auto script = std::filesystem::path(NORV_RECORDS_TEST_DIR) / "schema-dump.sqlite3-script";
     const auto dump = runCommand("sqlite3 -batch " + shellQuote(path.string()) + " < " + shellQuote(script.string()));
     ASSERT_EQ(dump.exitCode, 0);
-    const auto goldenPath = norv::test::sourceDir() / "tests/Records/schema-17.golden";
+    const auto goldenPath = std::filesystem::path(NORV_RECORDS_TEST_DIR) / "schema-17.golden";
     const auto golden = std::filesystem::exists(goldenPath) ? norv::test::readFile(goldenPath) : std::string{};
     if (dump.output != golden) {
         norv::test::writeFile("schema-17.actual", dump.output);
@@ -52,7 +43,7 @@ TEST(Database, NewFileMatchesTheReviewedSchema) {
 
 TEST(Database, NewFileIsVersion17InWalModeWithoutSnapshot) {
     TempDir dir;
-    const auto path = newDatabase(dir);
+    const auto path = newDatabaseFile(dir);
     EXPECT_EQ(sqlite(path, "PRAGMA user_version"), "17\n");
     EXPECT_EQ(sqlite(path, "PRAGMA journal_mode"), "wal\n");
     EXPECT_EQ(sqlite(path, "SELECT count(*) FROM pragma_table_info('inspections')"), "97\n");
@@ -96,7 +87,7 @@ TEST(Database, RefusesUnsupportedZonesBeforeOpening) {
 
 TEST(Database, RefusesANewerFileAndLeavesItsBytesAlone) {
     TempDir dir;
-    const auto path = newDatabase(dir);
+    const auto path = newDatabaseFile(dir);
     sqlite(path, "INSERT INTO timesheet_employees(name) VALUES('Ann'); PRAGMA user_version=18");
     const auto before = norv::test::readBytes(path);
     try {
@@ -115,7 +106,7 @@ TEST(Database, RefusesANewerFileAndLeavesItsBytesAlone) {
 
 TEST(Database, ReopeningKeepsDataAndRecreatesMissingTables) {
     TempDir dir;
-    const auto path = newDatabase(dir);
+    const auto path = newDatabaseFile(dir);
     const auto schemaBefore = sqlite(path, ".schema");
     sqlite(path, "INSERT INTO timesheet_employees(name) VALUES('Ann'); DROP TABLE invoice_runs");
     {

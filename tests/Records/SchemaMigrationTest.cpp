@@ -1,6 +1,6 @@
 #include "Records/Database.h"
 #include "Records/SchemaMigration.h"
-#include "TestSupport.h"
+#include "RecordsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,10 @@
 
 namespace {
 
-using norv::test::runCommand;
-using norv::test::shellQuote;
-using norv::test::TempDir;
+using norv::test::newDatabaseFile;
+using norv::test::sqlite;
 
-std::string sqlite(const std::filesystem::path& file, const std::string& sql) {
-    const auto result = runCommand("sqlite3 -batch " + shellQuote(file.string()) + " " + shellQuote(sql));
-    EXPECT_EQ(result.exitCode, 0) << sql;
-    return result.output;
-}
+using norv::test::TempDir;
 
 std::vector<std::filesystem::path> snapshots(const TempDir& dir) {
     std::vector<std::filesystem::path> found;
@@ -103,10 +98,7 @@ TEST(SchemaMigration, AFailedMigrationLeavesTheFileAsItWas) {
 
 TEST(SchemaMigration, AVersion16FileGainsOnlyEdm) {
     TempDir dir;
-    const auto path = dir / "inspections.sqlite3";
-    {
-        pole::Database database(path, "Pat", "Eastern Standard Time", false);
-    }
+    const auto path = newDatabaseFile(dir);
     sqlite(path, "INSERT INTO inspections(uuid,created_local,customer) VALUES('{A}','t','Co');"
                  "ALTER TABLE inspections DROP COLUMN EDM; PRAGMA user_version=16");
     {
@@ -117,10 +109,6 @@ TEST(SchemaMigration, AVersion16FileGainsOnlyEdm) {
               "17\nEDM\n{A}|NULL\n");
 }
 
-}  // namespace
-
-namespace {
-
 int consolidations = 0;
 
 void dropDesignVersions(sqlite3* connection) {
@@ -130,10 +118,7 @@ void dropDesignVersions(sqlite3* connection) {
 
 TEST(SchemaMigration, Version13HandsTheDesignsToTheInvoiceStep) {
     TempDir dir;
-    const auto path = dir / "inspections.sqlite3";
-    {
-        pole::Database database(path, "Pat", "Eastern Standard Time", false);
-    }
+    const auto path = newDatabaseFile(dir);
     sqlite(path, "CREATE TABLE invoice_design_versions(design_id TEXT, revision INTEGER, payload TEXT);"
                  "PRAGMA user_version=13");
     // Without the invoice step the open fails and nothing changes.
