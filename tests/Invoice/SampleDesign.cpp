@@ -11,7 +11,7 @@ std::vector<Binding> standardBindings() {
         {"invoice.date", 420, 120, 150, 16, 10, "right"},
         {"invoice.number", 420, 140, 150, 16, 10, "right"},
         {"invoice.total", 420, 0, 150, 20, 12.5, "right"},
-        {"line.quantity", 40, 0, 60, 28, 10, "center"},
+        {"line.quantity", 40, -1.5, 60, 28, 10, "center"},
         {"line.description", 110, 0, 290, 20, 10, "left"},
         {"line.unitPrice", 410, 0, 70, 20, 10, "right"},
         {"line.total", 490, 0, 80, 20, 10, "right"},
@@ -39,7 +39,7 @@ Design sampleDesign() {
 
     Charge inspection;
     inspection.id = "inspect";
-    inspection.description = "Pole inspection";
+    inspection.description = "Owner's pole inspection";
     inspection.cents = 4250;
     inspection.taxable = true;
     inspection.include = Condition("all", {
@@ -70,7 +70,7 @@ Design sampleDesign() {
 
     Charge setup;
     setup.id = "setup";
-    setup.description = "Mobilisation";
+    setup.description = "Mobilisation – crew & truck";
     setup.kind = "fixed";
     setup.cents = 25000;
 
