@@ -29,6 +29,19 @@ const std::string declaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
 const std::string rootOpen = R"(<NorvInvoice format="3" id="d-7f3a")";
 const std::string firstItem = R"(<Item id="inspect")";
 const std::string firstInclude = "<Include>";
+const std::string allGroup = R"(<Condition op="all" field="" value=""></Condition>)";
+const std::string noneGroup = R"(<Condition op="none" field="" value=""></Condition>)";
+const std::string firstExclude = R"(<Exclude><Condition op="any" field="" value="">)"
+                                 R"(<Condition op="contains" field="notes" value="duplicate"></Condition>)"
+                                 "</Condition></Exclude>";
+const std::string sumBoron = R"(<Sum field="boron_count"/>)";
+const std::string percentageInspect = R"(<PercentageItem id="inspect"/>)";
+
+std::string withoutLayout() {
+    const std::size_t start = golden.find("<Layout ");
+    const std::size_t end = golden.find("</Layout>") + 9;
+    return golden.substr(0, start) + golden.substr(end);
+}
 const std::string cannotRead = "Cannot read invoice design XML.";
 const std::string badRule = "Invalid item rule.";
 const std::string badFormat = "Unsupported .norvinvoice format or field catalog.";
@@ -48,6 +61,19 @@ std::string flat(int elements) {
     return text + "</r>";
 }
 
+// Ten levels of ten references each, used in content and in an attribute.
+std::string billionLaughs() {
+    std::string doctype = "<!DOCTYPE NorvInvoice [<!ENTITY l0 \"lol\">";
+    for (int level = 1; level <= 10; ++level) {
+        doctype += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) doctype += "&l" + std::to_string(level - 1) + ";";
+        doctype += "\">";
+    }
+    doctype += "]>";
+    const std::string used = with("<Layout ", "&l10;<Layout ", with(R"(label="North)", R"(label="&l10;North)"));
+    return with(declaration, declaration + doctype, used);
+}
+
 struct Case {
     const char* name;
     std::string xml;
@@ -65,6 +91,7 @@ const std::vector<Case> cases = {
      with(declaration, declaration + R"(<!DOCTYPE NorvInvoice [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>)",
           with(R"(label="North)", R"(label="&b;North)")),
      cannotRead},
+    {"billion laughs", billionLaughs(), cannotRead},
     {"external entity",
      with(declaration, declaration + R"(<!DOCTYPE NorvInvoice [<!ENTITY x SYSTEM "file:///etc/hostname">]>)",
           with(R"(label="North)", R"(label="&x;North)")),
@@ -97,8 +124,7 @@ const std::vector<Case> cases = {
     // Layout.
     {"two layouts", with("</Layout>", "</Layout><Layout/>"), "Unknown invoice design element."},
     {"unknown root child", with(firstItem, "<Items/>" + firstItem), "Unknown invoice design element."},
-    {"no layout", with(golden.substr(golden.find("<Layout "), golden.find("</Layout>") + 9 - golden.find("<Layout ")), ""),
-     "Missing invoice layout."},
+    {"no layout", withoutLayout(), "Missing invoice layout."},
     {"capacity 0", with(R"(capacity="12")", R"(capacity="0")"), "Invalid row capacity."},
     {"capacity 41", with(R"(capacity="12")", R"(capacity="41")"), "Invalid row capacity."},
     {"capacity 40 reaches validation", with(R"(capacity="12")", R"(capacity="40")"),
@@ -121,17 +147,14 @@ const std::vector<Case> cases = {
      "Each item needs a price from $0 to $1,000,000.", true},
     {"item taxable yes", with(R"(taxable="true")", R"(taxable="yes")"), "Invalid invoice boolean."},
     {"item text", with(firstInclude, "a" + firstInclude), "Unexpected invoice text."},
-    {"item without children", with(R"(<Item id="setup")", R"(<Item id="x" description="x" cents="0" showZero="true" reducer="count"/><Item id="setup")"),
+    {"item without children",
+     with(firstItem, R"(<Item id="x" description="x" cents="0" showZero="true" reducer="count"/>)" + firstItem),
      "Missing include/exclude rule."},
-    {"item with only include", with("<Exclude><Condition op=\"any\" field=\"\" value=\"\"><Condition op=\"contains\" field=\"notes\" value=\"duplicate\"></Condition></Condition></Exclude>", ""),
-     "Missing include/exclude rule."},
+    {"item with only include", with(firstExclude, ""), "Missing include/exclude rule."},
     {"include with attribute", with(firstInclude, R"(<Include op="all">)"), badRule},
-    {"include with two conditions", with("</Include>", R"(<Condition op="all" field="" value=""></Condition></Include>)"),
-     badRule},
-    {"include without condition", with(R"(<Include><Condition op="all" field="" value=""></Condition></Include>)", "<Include></Include>"),
-     badRule},
-    {"two includes", with("<Exclude>", R"(<Include><Condition op="all" field="" value=""></Condition></Include><Exclude>)"),
-     "Duplicate item rule."},
+    {"include with two conditions", with("</Include>", allGroup + "</Include>"), badRule},
+    {"include without condition", with(firstInclude + allGroup, firstInclude), badRule},
+    {"two includes", with("<Exclude>", firstInclude + allGroup + "</Include><Exclude>"), "Duplicate item rule."},
     {"include text", with(firstInclude, firstInclude + "x"), "Unexpected invoice text."},
     {"rule node not a condition", with(R"(<Condition op="has" field="methods" value="Excavate"></Condition>)",
                                       R"(<Rule op="has" field="methods" value="Excavate"></Rule>)"),
@@ -140,18 +163,16 @@ const std::vector<Case> cases = {
     {"condition attribute", with(R"(<Condition op="has")", R"(<Condition not="1" op="has")"),
      "Unsupported invoice attribute: not"},
     {"condition missing value", with(R"( value="Excavate")", ""), "Missing invoice design attribute: value"},
-    {"branch without condition", with(R"(<Condition op="none" field="" value=""></Condition>)", ""),
-     "Branch needs one condition group."},
-    {"branch with two conditions", with(R"(<Condition op="none" field="" value=""></Condition>)",
-                                        R"(<Condition op="none" field="" value=""></Condition><Condition op="none" field="" value=""></Condition>)"),
-     "Branch needs one condition group."},
-    {"sum child", with(R"(<Sum field="boron_count"/>)", R"(<Sum field="boron_count"><x/></Sum>)"), "Invalid sum field."},
-    {"sum text", with(R"(<Sum field="boron_count"/>)", R"(<Sum field="boron_count">3</Sum>)"), "Unexpected invoice text."},
-    {"percentage item child", with(R"(<PercentageItem id="inspect"/>)", R"(<PercentageItem id="inspect"><x/></PercentageItem>)"),
+    {"branch without condition", with(noneGroup, ""), "Branch needs one condition group."},
+    {"branch with two conditions", with(noneGroup, noneGroup + noneGroup), "Branch needs one condition group."},
+    {"sum child", with(sumBoron, R"(<Sum field="boron_count"><x/></Sum>)"), "Invalid sum field."},
+    {"sum text", with(sumBoron, R"(<Sum field="boron_count">3</Sum>)"), "Unexpected invoice text."},
+    {"percentage item child", with(percentageInspect, R"(<PercentageItem id="inspect"><x/></PercentageItem>)"),
      "Invalid percentage base item."},
     {"unknown item child", with("</Item>", "<Note/></Item>"), "Unknown item element."},
     // Passing the format but not the validation.
-    {"no items", golden.substr(0, golden.find(firstItem)) + "</NorvInvoice>", "A named design needs 1-100 invoice items.", true},
+    {"no items", golden.substr(0, golden.find(firstItem)) + "</NorvInvoice>",
+     "A named design needs 1-100 invoice items.", true},
 };
 
 TEST(DesignReader, EachFormatRuleReportsItsMessage) {

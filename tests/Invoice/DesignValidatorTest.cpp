@@ -160,7 +160,8 @@ const std::vector<Case> cases = {
          d.items[0].include = leaf;
      },
      "Invalid condition for Boron Rods"},
-    {"value of 513 bytes", [](Design& d) { d.items[0].include = Condition::leaf("equals", "pole", std::string(513, 'p')); },
+    {"value of 513 bytes",
+     [](Design& d) { d.items[0].include = Condition::leaf("equals", "pole", std::string(513, 'p')); },
      "Invalid condition for Pole Number"},
     {"present with blank", [](Design& d) { d.items[0].include = Condition::leaf("present", "pole", " "); },
      "Presence rules have no comparison value."},

@@ -30,8 +30,8 @@ TEST(DesignWriter, SampleMatchesGoldenTextAndXmllint) {
 
     norv::test::TempDir dir;
     norv::test::writeFile(dir / "design.xml", written);
-    const auto lint = norv::test::runCommand("xmllint --noout " + norv::test::shellQuote((dir / "design.xml").string()) +
-                                             " 2>&1 && echo valid");
+    const std::string path = norv::test::shellQuote((dir / "design.xml").string());
+    const auto lint = norv::test::runCommand("xmllint --noout " + path + " 2>&1 && echo valid");
     EXPECT_EQ(lint.exitCode, 0);
     EXPECT_EQ(lint.output, "valid\n");
 }

@@ -42,6 +42,8 @@ public:
     Expression parseFactor(int depth);
 
 private:
+    using Operand = Expression (FormulaParser::*)(int depth);
+    Expression parseLeftAssociative(int depth, char first, char second, Operand operand);
     Expression makeNode(Expression node);
     char peek();
     bool accept(char wanted);

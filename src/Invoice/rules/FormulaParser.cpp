@@ -76,26 +76,21 @@ CompiledFormula FormulaParser::parseFormula() {
 }
 
 Expression FormulaParser::parseExpression(int depth) {
-    Expression result = parseTerm(depth);
-    for (;;) {
-        const char op = peek();
-        if (op != '+' && op != '-') return result;
-        ++position_;
-        Expression right = parseTerm(depth);
-        Expression node{Expression::Kind::Operation, 0, std::string(1, op), {}};
-        node.children.push_back(std::move(result));
-        node.children.push_back(std::move(right));
-        result = makeNode(std::move(node));
-    }
+    return parseLeftAssociative(depth, '+', '-', &FormulaParser::parseTerm);
 }
 
 Expression FormulaParser::parseTerm(int depth) {
-    Expression result = parseFactor(depth);
+    return parseLeftAssociative(depth, '*', '/', &FormulaParser::parseFactor);
+}
+
+// operand (op operand)*, each operator taking everything parsed so far as its left child.
+Expression FormulaParser::parseLeftAssociative(int depth, char first, char second, Operand operand) {
+    Expression result = (this->*operand)(depth);
     for (;;) {
         const char op = peek();
-        if (op != '*' && op != '/') return result;
+        if (op != first && op != second) return result;
         ++position_;
-        Expression right = parseFactor(depth);
+        Expression right = (this->*operand)(depth);
         Expression node{Expression::Kind::Operation, 0, std::string(1, op), {}};
         node.children.push_back(std::move(result));
         node.children.push_back(std::move(right));

@@ -72,6 +72,9 @@ XmlElement parseXml(std::string_view source, std::size_t limit) {
     if (source.empty() || source.size() > limit || source.size() > INT_MAX) {
         fail("Invoice XML is empty or exceeds 2 MB.");
     }
+    // libxml2 sets up its global tables once; later readers may run on any thread.
+    static const bool initialised = (xmlInitParser(), true);
+    (void)initialised;
     // No NOENT, DTDLOAD or DTDATTR: entities stay unexpanded and nothing is loaded.
     Reader reader(xmlReaderForMemory(source.data(), static_cast<int>(source.size()), nullptr, nullptr,
                                      XML_PARSE_NONET));
