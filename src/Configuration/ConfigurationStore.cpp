@@ -270,9 +270,9 @@ void writeConfigurationFiles(const fs::path& folder, const FileSet& set) {
 
 namespace pole {
 
-void installSyncIni() {
-    const std::filesystem::path program = assetsDirectory();
-    const std::filesystem::path data = dataDirectory();
+void installSyncIni() { installSyncIni(assetsDirectory(), dataDirectory()); }
+
+void installSyncIni(const std::filesystem::path& program, const std::filesystem::path& data) {
     config::setConfigurationFolders(program, data);
     const std::filesystem::path source = program / "sync.ini";
     std::error_code ec;

@@ -99,5 +99,7 @@ namespace pole {
 // pole::dataDirectory, then copies the program folder's "sync.ini" into the
 // data folder unless a copy is already there.
 void installSyncIni();
+// The same with given folders.
+void installSyncIni(const std::filesystem::path& programFolder, const std::filesystem::path& dataFolder);
 
 }  // namespace pole
