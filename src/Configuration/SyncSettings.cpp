@@ -39,7 +39,12 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags = 
 // An https URL with a host and nothing that carries credentials or extra
 // information; nullopt otherwise.
 std::optional<UrlParts> plainHttpsUrl(const std::string& endpoint) {
-    if (endpoint.find_first_of("?#") != std::string::npos) return std::nullopt;
+    // curl forgives a missing host ("https:///x"); an endpoint must name one.
+    const std::size_t authority = endpoint.find("://");
+    if (authority == std::string::npos || endpoint.size() == authority + 3 || endpoint[authority + 3] == '/' ||
+        endpoint.find_first_of("?#") != std::string::npos) {
+        return std::nullopt;
+    }
     const std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), curl_url_cleanup);
     if (!url || curl_url_set(url.get(), CURLUPART_URL, endpoint.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK) {
         return std::nullopt;
@@ -60,9 +65,7 @@ std::optional<UrlParts> plainHttpsUrl(const std::string& endpoint) {
         return std::nullopt;
     }
     // Without a path in the text the endpoint's path is empty, not "/".
-    const std::size_t authority = endpoint.find("://");
-    const bool hasPath = authority != std::string::npos && endpoint.find('/', authority + 3) != std::string::npos;
-    if (hasPath) parts.path = urlPart(url.get(), CURLUPART_PATH).value_or("");
+    if (endpoint.find('/', authority + 3) != std::string::npos) parts.path = urlPart(url.get(), CURLUPART_PATH).value_or("");
     return parts;
 }
 
