@@ -1,5 +1,6 @@
 #include "Configuration/DeviceSettings.h"
 
+#include "Configuration/CustomFields.h"
 #include "Configuration/Text.h"
 #include "Configuration/XmlStream.h"
 #include "Platform/ComPorts.h"
@@ -8,7 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
+#include <limits>
 #include <fmt/format.h>
 #include <fstream>
 #include <stdexcept>
@@ -94,11 +95,17 @@ Keys readKeys(const fs::path& path) {
     return keys;
 }
 
-template <typename T>
-bool parseWhole(const std::string& text, T& value) {
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end && !text.empty();
+// Whether `parse` accepts the whole text; the value goes to `value`.
+template <typename T, typename Parse>
+bool parseWhole(const std::string& text, T& value, Parse parse) {
+    try {
+        const auto parsed = parse(text);
+        if (parsed < std::numeric_limits<T>::lowest() || parsed > std::numeric_limits<T>::max()) return false;
+        value = static_cast<T>(parsed);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }
 
 bool parseBool(const std::string& text, bool& value) {
@@ -128,7 +135,7 @@ void applyKeys(const Keys& keys, DeviceSettings& s) {
     if (auto v = text("GpsComPort")) s.gpsComPort = *v;
     if (!isValidComPort(s.gpsComPort)) fail("GpsComPort must be a COM port such as COM5.");
     if (auto v = text("GpsBaudRate")) {
-        if (!parseWhole(*v, s.gpsBaudRate) || !isSupportedBaudRate(s.gpsBaudRate)) {
+        if (!parseWhole(*v, s.gpsBaudRate, parseUInt64Value) || !isSupportedBaudRate(s.gpsBaudRate)) {
             fail("GpsBaudRate must be a supported serial baud rate.");
         }
     }
@@ -138,7 +145,7 @@ void applyKeys(const Keys& keys, DeviceSettings& s) {
     for (const auto& [key, member] : distances) {
         if (auto v = text(key)) {
             double value = 0;
-            if (!parseWhole(*v, value) || !std::isfinite(value) || value < 0) {
+            if (!parseWhole(*v, value, parseDoubleValue) || value < 0) {
                 fail(std::string(key) + " must be a finite nonnegative number.");
             }
             *member = value;
@@ -161,7 +168,7 @@ void applyKeys(const Keys& keys, DeviceSettings& s) {
     }
     if (auto v = text("EffectiveCircumferenceWarningPercent")) {
         std::int32_t percent = 0;
-        if (!parseWhole(*v, percent) || percent < 1 || percent > 100) {
+        if (!parseWhole(*v, percent, parseIntValue) || percent < 1 || percent > 100) {
             fail("EffectiveCircumferenceWarningPercent must be 1\u2013100.");
         }
         s.effectiveCircumferenceWarningPercent = percent;
