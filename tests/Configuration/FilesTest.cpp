@@ -14,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using norv::test::errorOf;
 using norv::test::readFile;
 using norv::test::runCommand;
 using norv::test::shellQuote;
@@ -24,16 +25,6 @@ std::string sha256sumOf(const fs::path& path) {
     const auto result = runCommand("sha256sum " + shellQuote(path.string()));
     EXPECT_EQ(result.exitCode, 0);
     return result.output.substr(0, 64);
-}
-
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(Sha256, AgreesWithSha256sum) {

@@ -61,9 +61,15 @@ std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
     return {text.begin(), text.end()};
 }
 
-std::filesystem::path sourceDir() {
-    const char* dir = std::getenv("NORV_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
 }
+
+std::filesystem::path sourceDir() { return NORV_SOURCE_DIR; }
 
 }  // namespace norv::test

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ std::string shellQuote(const std::string& text);
 void writeFile(const std::filesystem::path& path, std::string_view content);
 std::string readFile(const std::filesystem::path& path);
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
+
+// The what() text of the exception `f` throws, or "(no error)".
+std::string errorOf(const std::function<void()>& f);
 
 // Root of the source tree (for scripts and golden files).
 std::filesystem::path sourceDir();
