@@ -2,10 +2,12 @@
 #include "App/ui/MainWindow.h"
 #include "App/ui/Startup.h"
 #include "Configuration/Diagnostics.h"
+#include "Configuration/Folders.h"
 #include "Platform/KnownFolders.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -42,7 +44,19 @@ protected:
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((data.path() / "share").string()));
     }
-    ~StartupTest() override { pole::diagnostics::configureLogFolder({}, "NORV"); }
+    ~StartupTest() override {
+        pole::diagnostics::configureLogFolder({}, "NORV");
+        pole::setDataDirectoryOverride({});
+    }
+
+    // "settings.xml" in the data folder, from the shipped default with another mode.
+    void writeSettings(const std::string& mode) {
+        std::string text = norv::test::readFile(pole::platform::programFolder() / "settings.xml");
+        const std::string shipped = "<Mode>Handheld</Mode>";
+        text.replace(text.find(shipped), shipped.size(), "<Mode>" + mode + "</Mode>");
+        fs::create_directories(data.path() / "data");
+        norv::test::writeFile(data.path() / "data" / "settings.xml", text);
+    }
 
     int start(const pole::StartupOptions& options) {
         // The data folder is given relative to the working folder.
@@ -56,9 +70,13 @@ protected:
 
 TEST_F(StartupTest, NormalStartLogsTheFixedTextsInOrderInTheDataFolder) {
     StartupOptions options;
-    options.run = [](pole::App& app) {
+    options.run = [this](pole::App& app) {
         app.onLaunched();
+        EXPECT_EQ(pole::dataDirectory(), data.path() / "data");
+        EXPECT_EQ(app.settings.mode, "Handheld");
+        EXPECT_TRUE(fs::exists(data.path() / "data" / "settings.xml")) << "settings.xml lives in the data folder";
         EXPECT_TRUE(app.window->isVisible());
+        EXPECT_FALSE(app.window->isMaximized());
         EXPECT_TRUE(app.window->close());
         return 0;
     };
@@ -75,6 +93,37 @@ TEST_F(StartupTest, NormalStartLogsTheFixedTextsInOrderInTheDataFolder) {
         at = found + 1;
     }
     EXPECT_FALSE(fs::exists(data.path() / "share")) << "the default data folder is not used";
+}
+
+TEST_F(StartupTest, AnyModeOtherThanHandheldRunsTheTabletLayoutMaximised) {
+    writeSettings("Desktop");
+    StartupOptions options;
+    options.run = [](pole::App& app) {
+        app.onLaunched();
+        EXPECT_EQ(app.settings.mode, "Tablet");
+        EXPECT_TRUE(app.window->isMaximized());
+        EXPECT_EQ(app.appliedMode, "Tablet");
+        return 0;
+    };
+    EXPECT_EQ(start(options), 0);
+}
+
+TEST_F(StartupTest, UnreadableSettingsAreShownAndStartUpGoesOn) {
+    fs::create_directories(data.path() / "data");
+    norv::test::writeFile(data.path() / "data" / "settings.xml", "<Settings><Mode>Handheld</Mode>");
+    StartupOptions options;
+    options.run = [](pole::App& app) {
+        app.onLaunched();
+        EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - Ardvane");
+        EXPECT_TRUE(app.statusText->text().startsWith("Unable to open local records: ")) << app.statusText->text().toStdString();
+        EXPECT_FALSE(app.statusText->isHidden());
+        EXPECT_TRUE(app.window->isVisible());
+        return 0;
+    };
+    options.showError = [this](const std::string& text) { errors.push_back(text); };
+    EXPECT_EQ(start(options), 0);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_NE(logOf(data.path() / "data").find("] Local records initialization failed: "), std::string::npos);
 }
 
 TEST_F(StartupTest, FailureDuringStartLogsShowsAndExitsWithOne) {

@@ -3,8 +3,9 @@
 #include "App/ScreenFrame.h"
 #include "App/StartupLog.h"
 #include "App/ui/MainWindow.h"
+#include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
-#include "Platform/KnownFolders.h"
+#include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ private:
 }  // namespace
 
 std::filesystem::path dismissIconPath() {
-    return platform::programFolder() / "icons" / "handheld" / "settingsscreen" / "optimized" / "dismiss.png";
+    return assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "dismiss.png";
 }
 
 App::App() {
@@ -68,9 +69,11 @@ App::~App() {
 void App::onLaunched() {
     diagnostics::log(startup::launchEntered);
     try {
+        installSyncIni();
         QScreen* monitor = startupMonitor();
         createMainWindow();
         createWindowContent();
+        loadData();
         placeStartupWindow(monitor);
     } catch (const std::system_error& error) {
         diagnostics::logFailure(startup::launchContext, static_cast<std::uint32_t>(error.code().value()), error.what());
@@ -169,7 +172,18 @@ bool App::isSyncConfigured() const {
 }
 
 bool App::isSyncDisabled() const {
-    return false;
+    return config::isSyncDisabled();
+}
+
+void App::loadData() {
+    try {
+        settings = readSettings(settingsPath());
+        settings.mode = normalizeMode(settings);
+    } catch (const std::exception& error) {
+        diagnostics::log(std::string("Local records initialization failed: ") + error.what());
+        screenFrame(QStringLiteral("Ardvane"));
+        statusText->setText(QStringLiteral("Unable to open local records: ") + ui::toQString(error.what()));
+    }
 }
 
 void App::applyChrome() {

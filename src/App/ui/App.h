@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Configuration/DeviceSettings.h"
 #include "UI/Detached.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/DialogPresenter.h"
@@ -26,12 +27,6 @@ namespace pole {
 class MainWindow;
 class WindowProportions;
 
-// The device settings the shell reads.
-struct ShellSettings {
-    std::string mode = "Handheld";
-    bool virtualKeyboardEnabled = false;
-};
-
 // The one application object of the field program: the main window and its
 // permanent elements, the live settings, the screen state and the guard
 // flags that keep actions from overlapping. Everything runs on the UI thread.
@@ -44,6 +39,10 @@ public:
 
     // The launch steps, in order; the window is placed and shown last.
     void onLaunched();
+    // Start-up data: the settings in force, with the mode normalised. A
+    // failure is logged and shown in the status line under the label
+    // "Ardvane"; start-up goes on.
+    void loadData();
 
     // Main window.
     void createMainWindow();
@@ -73,8 +72,8 @@ public:
                                                 std::filesystem::path dismissIcon);
     void graphicalDismiss(ui::ContentDialog& dialog);
 
-    // Sync state read by the frame; a login store and the configuration's
-    // switch answer them.
+    // Sync state read by the frame: a stored login, and the active
+    // configuration's switch.
     bool isSyncConfigured() const;
     bool isSyncDisabled() const;
 
@@ -96,7 +95,7 @@ public:
     bool closeAfterGps = false;
     std::map<std::int64_t, std::string> gpsWarningsShown;
     std::string integrityText = "Unavailable";
-    ShellSettings settings;
+    DeviceSettings settings;
     std::string screen;
     std::string brandWarning;
     std::string circumferenceWarning;

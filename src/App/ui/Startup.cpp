@@ -4,6 +4,7 @@
 #include "App/StartupLog.h"
 #include "App/ui/App.h"
 #include "Configuration/Diagnostics.h"
+#include "Configuration/Folders.h"
 #include "UI/Detached.h"
 
 #include <QMessageBox>
@@ -47,6 +48,7 @@ int startApplication(int& argc, char** argv, const StartupOptions& options) {
     try {
         const EntryCommand command = parseEntryCommand(std::vector<std::string>(argv, argv + argc));
         if (command.dataDirectoryOverride) {
+            setDataDirectoryOverride(*command.dataDirectoryOverride);
             diagnostics::configureLogFolder(*command.dataDirectoryOverride, "NORV");
         }
         diagnostics::log(startup::applicationEntry);
