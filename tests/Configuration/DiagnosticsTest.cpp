@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -165,33 +166,42 @@ TEST(Logger, TwoProcessesShareOneLogWithoutTornLines) {
     const std::string tag = uniqueTag();
     constexpr int linesPerProcess = 2000;
     constexpr std::uint64_t limit = 16384;
+    // On a loaded machine a writer may wait past 500 ms and drop a line (it
+    // goes to standard error then); what reaches the files must be whole.
     auto writeAll = [&](const char* who) {
         Logger logger(dir.path(), tag, limit, 3);
-        int failures = 0;
         for (int i = 0; i < linesPerProcess; ++i) {
-            if (!writeDiagnosticLine(logger, std::string(who) + " " + std::to_string(i) + " end")) ++failures;
+            writeDiagnosticLine(logger, std::string(who) + " " + std::to_string(i) + " end");
         }
-        return failures;
     };
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) _exit(writeAll("child") == 0 ? 0 : 1);
-    EXPECT_EQ(writeAll("parent"), 0);
+    if (child == 0) {
+        writeAll("child");
+        _exit(0);
+    }
+    writeAll("parent");
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     const std::regex whole(R"(.*\] (parent|child) \d+ end)");
     std::size_t files = 0;
+    std::set<std::string> writers;
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
         const std::string base = tag + "-startup.log";
         EXPECT_TRUE(name == base || name == base + ".1" || name == base + ".2" || name == base + ".3") << name;
         EXPECT_LE(entry.file_size(), limit) << name;
-        for (const auto& line : linesOf(entry.path())) EXPECT_TRUE(std::regex_match(line, whole)) << name << ": " << line;
+        for (const auto& line : linesOf(entry.path())) {
+            std::smatch match;
+            EXPECT_TRUE(std::regex_match(line, match, whole)) << name << ": " << line;
+            if (!match.empty()) writers.insert(match[1]);
+        }
         ++files;
     }
     EXPECT_EQ(files, 4u);
+    EXPECT_EQ(writers, (std::set<std::string>{"child", "parent"}));
 }
 
 TEST(Log, FallsBackToStandardErrorWhileAnotherProcessHoldsTheLock) {

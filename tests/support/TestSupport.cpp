@@ -70,9 +70,6 @@ std::string errorOf(const std::function<void()>& f) {
     return "(no error)";
 }
 
-std::filesystem::path sourceDir() {
-    const char* dir = std::getenv("NORV_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
-}
+std::filesystem::path sourceDir() { return NORV_SOURCE_DIR; }
 
 }  // namespace norv::test

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pole::weather {
+
+// The condition part of a record's weather text: the text without a trailing
+// wind group (" 12mph", " 12mph-NW", " NW", " CALM", " VRB") and/or
+// temperature group (" 45F", " -4F"). The whole text when it has no such tail
+// or when the condition before it would be empty.
+std::string conditionText(std::string_view text);
+
+// The given choices in order, without exact repeats and without the retired
+// phrases (rainy, foggy, partly cloudy, ... compared with ASCII letters
+// lowered).
+std::vector<std::string> filterChoices(const std::vector<std::string>& choices);
+
+}  // namespace pole::weather

@@ -1,0 +1,79 @@
+#include "Records/Database.h"
+
+#include "Configuration/TimeZones.h"
+#include "Records/SchemaMigration.h"
+#include "Records/Statement.h"
+
+#include <stdexcept>
+
+namespace pole {
+
+namespace {
+
+constexpr const char* unsupportedZone = "Select a supported US time zone.";
+
+std::uint32_t readUserVersion(sqlite3* connection) {
+    Statement statement(connection, "PRAGMA user_version");
+    if (!statement.stepRow()) return 0;
+    return static_cast<std::uint32_t>(statement.columnInt64(0));
+}
+
+}  // namespace
+
+Database::Database(const std::filesystem::path& path, std::string inspector, std::string timeZone,
+                   bool preserveSnapshots) {
+    if (timeZone.empty()) timeZone = defaultTimeZone();
+    if (!isSupportedTimeZone(timeZone)) throw std::runtime_error(unsupportedZone);
+    inspector_ = std::move(inspector);
+    timeZone_ = std::move(timeZone);
+
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(path.string().c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        const std::string message = raw ? databaseMessage(raw) : "Cannot allocate database";
+        sqlite3_close(raw);
+        throw std::runtime_error(message);
+    }
+    if (!raw) throw std::runtime_error("Cannot allocate database");
+    ConnectionHandle owner(raw);
+    sqlite3_busy_timeout(raw, 5000);
+
+    execSql(raw, "PRAGMA foreign_keys=ON");
+    execSql(raw, "PRAGMA journal_mode=WAL");
+    execSql(raw, "PRAGMA synchronous=FULL");
+    // Read as unsigned so that a negative version counts as newer, not older.
+    const std::uint32_t version = readUserVersion(raw);
+    if (version > currentSchemaVersion)
+        throw std::runtime_error("Database is newer than this application; upgrade Ardvane.");
+    if (preserveSnapshots) preserveMigrationSnapshots(raw, version, path);
+
+    SavepointGuard guard(raw);
+    migrateSchema(raw, version);
+    guard.release();
+    connection_ = owner.release();
+}
+
+Database::~Database() {
+    if (connection_) sqlite3_close(connection_);
+}
+
+void Database::setRecordDefaults(std::string inspector, std::string timeZone) {
+    if (!isSupportedTimeZone(timeZone)) throw std::runtime_error(unsupportedZone);
+    inspector_ = std::move(inspector);
+    timeZone_ = std::move(timeZone);
+}
+
+std::filesystem::path Database::fileName() const {
+    const char* name = sqlite3_db_filename(connection_, "main");
+    return name ? std::filesystem::path(name) : std::filesystem::path{};
+}
+
+std::string Database::integrityCheck() const {
+    Statement statement(connection_, "PRAGMA integrity_check");
+    if (!statement.stepRow()) throw std::runtime_error("Integrity check returned no result");
+    return statement.columnText(0);
+}
+
+}  // namespace pole

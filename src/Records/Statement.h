@@ -1,0 +1,95 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pole {
+
+// Owns a second connection (a snapshot, a copy, a staged file) and closes it
+// when the scope is left.
+struct ConnectionCloser {
+    void operator()(sqlite3* connection) const { sqlite3_close(connection); }
+};
+using ConnectionHandle = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+// SQLite's current message for the connection.
+std::string databaseMessage(sqlite3* connection);
+
+// A prepared statement on a connection.
+struct StatementHolder {
+    sqlite3* connection = nullptr;
+    sqlite3_stmt* statement = nullptr;
+};
+
+// Finalises the statement (one that was never prepared is allowed); never fails.
+void finalizeStatement(StatementHolder& holder) noexcept;
+
+// A prepared statement, finalised when it goes away. Every failure throws
+// std::runtime_error with the connection's message at that moment.
+class Statement {
+public:
+    Statement(sqlite3* connection, const std::string& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // True for a row, false when done.
+    bool stepRow();
+    // Must finish the statement; a row throws "Unexpected database row".
+    void stepDone();
+
+    // Parameters count from 1; texts and blobs are copied by SQLite.
+    void bindText(int index, std::string_view text);
+    void bindInt64(int index, std::int64_t value);
+    void bindDouble(int index, double value);
+    void bindBlob(int index, std::span<const std::uint8_t> bytes);
+    void bindNull(int index);
+
+    // Columns count from 0.
+    bool columnIsNull(int index) const;
+    std::string columnText(int index) const;
+    std::int64_t columnInt64(int index) const;
+    double columnDouble(int index) const;
+    std::optional<std::string> columnOptionalText(int index) const;
+    // NULL and zero length give no bytes.
+    std::vector<std::uint8_t> columnBlob(int index) const;
+
+    sqlite3_stmt* handle() const { return holder_.statement; }
+
+private:
+    void checkBind(int result);
+
+    StatementHolder holder_;
+};
+
+// Runs a statement to its end, ignoring any rows (so pragmas can be run).
+void execSql(sqlite3* connection, const std::string& sql);
+
+// Binds the texts to parameters 1, 2, ... and runs one step that must finish.
+void execSqlWithText(sqlite3* connection, const std::string& sql, const std::vector<std::string>& texts);
+
+// The scope guard of "SAVEPOINT pole_transaction". Savepoints of that name
+// nest: release() commits only at the outermost level, and a guard left
+// without release() undoes its own level only.
+class SavepointGuard {
+public:
+    explicit SavepointGuard(sqlite3* connection);  // issues the SAVEPOINT
+    ~SavepointGuard();
+    SavepointGuard(const SavepointGuard&) = delete;
+    SavepointGuard& operator=(const SavepointGuard&) = delete;
+
+    void release();
+
+private:
+    sqlite3* connection_;
+    bool committed_ = false;
+};
+
+}  // namespace pole

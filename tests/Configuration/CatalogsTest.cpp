@@ -1,0 +1,146 @@
+#include "Configuration/Catalogs.h"
+#include "ConfigTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pole::config;
+using norv::test::messageOf;
+using norv::test::ScopedConfigurationFolders;
+using norv::test::TempDir;
+using norv::test::writeFile;
+
+constexpr const char* customersError =
+    "Cannot read Customers.xml. Check the Customers root, unique customer names and contact attributes.";
+constexpr const char* speciesError =
+    "Cannot load SpeciesBrands.xml. Check XML syntax, unique codes, names, and file permissions.";
+constexpr const char* commentsError = "Cannot load comment-abbrv.xml. Check Code IDs, definitions and XML syntax.";
+
+TEST(Customers, ReadsEntriesInOrder) {
+    TempDir dir;
+    writeFile(dir / "Customers.xml",
+              "<?xml version=\"1.0\"?><!-- list --><Customers version=\"1\" note=\"x\">\n"
+              "  <Customer name=\" Lead\" addressLine1=\"1 Main\" addressLine2=\"\" city=\"Omaha\" state=\"NE\" "
+              "zipCode=\"68102\" extra=\"ignored\"/>\n"
+              "  <Customer name=\"lead\" addressLine2=\"Suite 4\"></Customer>\n"
+              "  <Customer name=\"" + std::string(512, 'n') + "\"/>\n</Customers>");
+    const auto customers = readCustomers(dir / "Customers.xml");
+    ASSERT_EQ(customers.size(), 3u);
+    EXPECT_EQ(customers[0], (Customer{" Lead", "1 Main", std::nullopt, "Omaha", "NE", "68102"}));
+    EXPECT_EQ(customers[1], (Customer{"lead", "", "Suite 4", "", "", ""}));
+    EXPECT_EQ(customers[2].name.size(), 512u);
+}
+
+TEST(Customers, EveryFaultGivesTheOneSentence) {
+    const std::string ok = "<Customer name=\"A\"/>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"no version", "<Customers>" + ok + "</Customers>"},
+        {"version 2", "<Customers version=\"2\">" + ok + "</Customers>"},
+        {"version 1.0", "<Customers version=\"1.0\">" + ok + "</Customers>"},
+        {"wrong root", "<Clients version=\"1\">" + ok + "</Clients>"},
+        {"duplicate", "<Customers version=\"1\">" + ok + ok + "</Customers>"},
+        {"blank name", "<Customers version=\"1\"><Customer name=\"   \"/></Customers>"},
+        {"513 bytes", "<Customers version=\"1\"><Customer name=\"A\" city=\"" + std::string(513, 'c') + "\"/></Customers>"},
+        {"tab", "<Customers version=\"1\"><Customer name=\"A&#9;B\"/></Customers>"},
+        {"text inside", "<Customers version=\"1\"><Customer name=\"A\">x</Customer></Customers>"},
+        {"no entry", "<Customers version=\"1\">\n  </Customers>"},
+        {"wrong entry", "<Customers version=\"1\"><Client name=\"A\"/></Customers>"},
+        {"nested", "<Customers version=\"1\"><Customer name=\"A\"><x/></Customer></Customers>"},
+        {"doctype", "<!DOCTYPE Customers><Customers version=\"1\">" + ok + "</Customers>"},
+    };
+    TempDir dir;
+    for (const auto& [name, content] : cases) {
+        writeFile(dir / "Customers.xml", content);
+        EXPECT_EQ(messageOf([&] { readCustomers(dir / "Customers.xml"); }), customersError) << name;
+    }
+    EXPECT_EQ(messageOf([&] { readCustomers(dir / "none.xml"); }), customersError);
+}
+
+TEST(BrandCatalogs, ReadSpeciesAndPreservatives) {
+    TempDir dir;
+    writeFile(dir / "SpeciesBrands.xml",
+              "<PoleSpecies source=\"RUS\" version=\"7\"><Species code=\"A-1\" name=\" Pine \"/>"
+              "<Species code=\"" + std::string(16, 'Z') + "\" name=\"Fir\" other=\"x\"/></PoleSpecies>");
+    const BrandCatalog species = readBrandCatalog(dir / "SpeciesBrands.xml", "species");
+    EXPECT_EQ(species.kind, "species");
+    EXPECT_EQ(species.source, "RUS");
+    EXPECT_EQ(species.version, "7");
+    EXPECT_EQ(species.brands, (std::vector<pole::Brand>{{"A-1", " Pine "}, {std::string(16, 'Z'), "Fir"}}));
+
+    writeFile(dir / "TreatBrands.xml", "<PolePreservatives><Preservative code=\"C\" name=\"Creosote\"/></PolePreservatives>");
+    const BrandCatalog treatments = readBrandCatalog(dir / "TreatBrands.xml", "preservative");
+    EXPECT_EQ(treatments.source, "");
+    EXPECT_EQ(treatments.brands.size(), 1u);
+    // The kind decides the root; the message names the file in force.
+    EXPECT_EQ(messageOf([&] { readBrandCatalog(dir / "TreatBrands.xml", "species"); }),
+              "Cannot load TreatBrands.xml. Check XML syntax, unique codes, names, and file permissions.");
+    EXPECT_EQ(messageOf([&] { readBrandCatalog(dir / "TreatBrands.xml", "Species"); }),
+              "Cannot load TreatBrands.xml. Check XML syntax, unique codes, names, and file permissions.");
+}
+
+TEST(BrandCatalogs, EveryFaultGivesTheOneSentence) {
+    const auto file = [](const std::string& entries) { return "<PoleSpecies>" + entries + "</PoleSpecies>"; };
+    const std::pair<const char*, std::string> cases[] = {
+        {"lower-case code", file("<Species code=\"ab\" name=\"x\"/>")},
+        {"17 characters", file("<Species code=\"" + std::string(17, 'A') + "\" name=\"x\"/>")},
+        {"no code", file("<Species name=\"x\"/>")},
+        {"blank name", file("<Species code=\"A\" name=\" &#10;&#9; \"/>")},
+        {"long name", file("<Species code=\"A\" name=\"" + std::string(513, 'n') + "\"/>")},
+        {"repeat", file("<Species code=\"A\" name=\"x\"/><Species code=\"A\" name=\"y\"/>")},
+        {"other entry", file("<Preservative code=\"A\" name=\"x\"/>")},
+        {"text", file("<Species code=\"A\" name=\"x\"/>text")},
+        {"empty", file("")},
+    };
+    TempDir dir;
+    for (const auto& [name, content] : cases) {
+        writeFile(dir / "SpeciesBrands.xml", content);
+        EXPECT_EQ(messageOf([&] { readBrandCatalog(dir / "SpeciesBrands.xml", "species"); }), speciesError) << name;
+    }
+}
+
+TEST(CommentAbbreviations, ReadsDefinitionsAndDropsRepeats) {
+    TempDir dir;
+    writeFile(dir / "comment-abbrv.xml",
+              "<PoleInspectionCodes><Code id=\"WP\">  Woodpecker <!-- c -->holes\n</Code>"
+              "<Code id=\"SR\" extra=\"x\"><![CDATA[Shell & rot]]></Code>"
+              "<Code id=\"WP\">Woodpecker holes</Code></PoleInspectionCodes>");
+    const auto codes = readCommentAbbreviations(dir / "comment-abbrv.xml");
+    EXPECT_EQ(codes, (std::vector<CommentAbbreviation>{{"WP", "Woodpecker holes"}, {"SR", "Shell & rot"}}));
+
+    const std::string padded = std::string(50, ' ') + std::string(500, 'd') + std::string(50, ' ');
+    const std::pair<const char*, std::string> cases[] = {
+        {"600 bytes before trim", "<Code id=\"A\">" + padded + "</Code>"},
+        {"empty element", "<Code id=\"A\"/>"},
+        {"no id", "<Code>x</Code>"},
+        {"bad id", "<Code id=\"a\">x</Code>"},
+        {"blank", "<Code id=\"A\"> \n </Code>"},
+        {"conflict", "<Code id=\"A\">x</Code><Code id=\"A\">y</Code>"},
+        {"nested", "<Code id=\"A\">x<b/></Code>"},
+        {"no codes", ""},
+    };
+    for (const auto& [name, entries] : cases) {
+        writeFile(dir / "comment-abbrv.xml", "<PoleInspectionCodes>" + entries + "</PoleInspectionCodes>");
+        EXPECT_EQ(messageOf([&] { readCommentAbbreviations(dir / "comment-abbrv.xml"); }), commentsError) << name;
+    }
+}
+
+TEST(Catalogs, ReadTheFileInForce) {
+    TempDir dir;
+    fs::create_directories(dir / "program");
+    fs::create_directories(dir / "data/configuration/config-A");
+    writeFile(dir / "data/configuration/active.txt", "config-A");
+    writeFile(dir / "program/Customers.xml", "<Customers version=\"1\"><Customer name=\"Default\"/></Customers>");
+    writeFile(dir / "data/configuration/config-A/Customers.xml",
+              "<Customers version=\"1\"><Customer name=\"Installed\"/></Customers>");
+    ScopedConfigurationFolders folders(dir / "program", dir / "data");
+    EXPECT_EQ(readCustomers(dir / "program/Customers.xml").at(0).name, "Installed");
+    // A broken pointer is reported as such, not as a catalog fault.
+    writeFile(dir / "data/configuration/active.txt", "config-gone");
+    EXPECT_EQ(messageOf([&] { readCustomers(dir / "program/Customers.xml"); }),
+              "Active configuration is missing. Restore the previous configuration.");
+}
+
+}  // namespace

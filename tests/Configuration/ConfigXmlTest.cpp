@@ -1,0 +1,138 @@
+#include "Configuration/Catalogs.h"
+#include "Configuration/ConfigXml.h"
+#include "Configuration/DeviceSettings.h"
+#include "ConfigTestSupport.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::messageOf;
+using norv::test::TempDir;
+using norv::test::writeFile;
+using pole::config::readConfigurationXml;
+
+TEST(ConfigXml, ReadsRootAttributesEntriesAndText) {
+    TempDir dir;
+    writeFile(dir / "w.xml",
+              "<?xml version=\"1.0\"?>\n<Weather version=\"1\"><Condition name=\"Rain\"/></Weather>\n");
+    const auto tree = readConfigurationXml(dir / "w.xml");
+    EXPECT_EQ(tree.name, "Weather");
+    EXPECT_EQ(tree.attributes, (std::map<std::string, std::string>{{"version", "1"}}));
+    EXPECT_EQ(tree.text, "");
+    ASSERT_EQ(tree.entries.size(), 1u);
+    EXPECT_EQ(tree.entries[0].name, "Condition");
+    EXPECT_EQ(tree.entries[0].attributes, (std::map<std::string, std::string>{{"name", "Rain"}}));
+    EXPECT_EQ(tree.entries[0].text, "");
+
+    writeFile(dir / "t.xml",
+              "<r xmlns:p=\"urn:p\"> root text <p:e a=\" spaced \">x<!-- note -->y</p:e>\n"
+              "<e>&amp;<![CDATA[<raw>]]>&#65;</e>  </r>");
+    const auto texts = readConfigurationXml(dir / "t.xml");
+    EXPECT_EQ(texts.text, " root text ");
+    ASSERT_EQ(texts.entries.size(), 2u);
+    EXPECT_EQ(texts.entries[0].name, "e");
+    EXPECT_EQ(texts.entries[0].text, "xy");
+    EXPECT_EQ(texts.entries[0].attributes.at("a"), " spaced ");
+    EXPECT_EQ(texts.entries[1].text, "&<raw>A");
+}
+
+TEST(ConfigXml, RefusesEachFault) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nested", "<r><e><f/></e></r>", "Nested configuration entries are not supported."},
+        {"text after child", "<r><e/>stray</r>", "Unexpected XML text."},
+        {"text after end tag", "<r><e>a</e>b</r>", "Unexpected XML text."},
+        {"duplicate by prefix", "<r xmlns:a=\"urn:a\" xmlns:b=\"urn:b\"><e a:n=\"1\" b:n=\"2\"/></r>",
+         "Duplicate XML attribute."},
+        {"doctype", "<!DOCTYPE r><r/>", "Invalid or unreadable configuration XML."},
+        {"malformed", "<r><e></r>", "Invalid or unreadable configuration XML."},
+        {"declaration only", "<?xml version=\"1.0\"?><!-- c -->", "Invalid or unreadable configuration XML."},
+        {"empty", "", "Invalid or unreadable configuration XML."},
+        {"bad utf-8", "<r a=\"\xC3\x28\"/>", "Invalid or unreadable configuration XML."},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        writeFile(dir / "c.xml", c.content);
+        EXPECT_EQ(messageOf([&] { readConfigurationXml(dir / "c.xml"); }), c.message) << c.name;
+    }
+    EXPECT_EQ(messageOf([&] { readConfigurationXml(dir / "missing.xml"); }),
+              "Invalid or unreadable configuration XML.");
+    EXPECT_EQ(messageOf([&] { readConfigurationXml(dir.path()); }), "Invalid or unreadable configuration XML.");
+}
+
+TEST(ConfigXml, SecondRootIsRefused) {
+    // libxml2 stops at a second root itself, so either sentence marks the file bad.
+    TempDir dir;
+    writeFile(dir / "c.xml", "<r/><s/>");
+    const std::string message = messageOf([&] { readConfigurationXml(dir / "c.xml"); });
+    EXPECT_TRUE(message == "Multiple XML roots." || message == "Invalid or unreadable configuration XML.") << message;
+}
+
+TEST(ConfigXml, NodeLimitIsThirtyThousand) {
+    // <r>, n empty children and </r> are n + 2 nodes.
+    TempDir dir;
+    const auto document = [](int children) {
+        std::string text = "<r>";
+        for (int i = 0; i < children; ++i) text += "<c/>";
+        return text + "</r>";
+    };
+    writeFile(dir / "limit.xml", document(pole::config::maxConfigXmlNodes - 2));
+    EXPECT_EQ(readConfigurationXml(dir / "limit.xml").entries.size(), 29998u);
+    writeFile(dir / "over.xml", document(pole::config::maxConfigXmlNodes - 1));
+    EXPECT_EQ(messageOf([&] { readConfigurationXml(dir / "over.xml"); }), "Configuration XML is too large.");
+}
+
+// A document that declares an external entity naming a FIFO and uses it.
+// Opening the FIFO would block the reader, so a reader that followed the
+// entity is caught by the time-out and set free by opening the writing end.
+TEST(ConfigXml, ExternalEntityIsNeverOpened) {
+    TempDir dir;
+    const fs::path fifo = dir / "secret.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string document = "<?xml version=\"1.0\"?>\n<!DOCTYPE Settings [<!ENTITY x SYSTEM \"file://" +
+                                 fifo.string() + "\">]>\n<Settings><Inspector>&x;</Inspector></Settings>\n";
+    struct Reader {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> read;
+        std::string message;
+    };
+    const Reader readers[] = {
+        {"flat", "a.xml", [](const fs::path& p) { readConfigurationXml(p); },
+         "Invalid or unreadable configuration XML."},
+        {"settings", "settings.xml", [](const fs::path& p) { pole::readSettings(p); },
+         "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        {"comments", "comment-abbrv.xml", [](const fs::path& p) { pole::config::readCommentAbbreviations(p); },
+         "Cannot load comment-abbrv.xml. Check Code IDs, definitions and XML syntax."},
+    };
+    for (const auto& reader : readers) {
+        writeFile(dir / reader.file, document);
+        auto result = std::async(std::launch::async, [&] { return messageOf([&] { reader.read(dir / reader.file); }); });
+        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            ADD_FAILURE() << reader.name << " opened the entity's file";
+        }
+        EXPECT_EQ(result.get(), reader.message) << reader.name;
+        // Nobody holds the FIFO open for reading now.
+        const int probe = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        EXPECT_EQ(probe, -1) << reader.name;
+        if (probe >= 0) ::close(probe);
+    }
+}
+
+}  // namespace

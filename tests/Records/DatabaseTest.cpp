@@ -1,0 +1,225 @@
+#include "Configuration/TimeZones.h"
+#include "Records/Database.h"
+#include "Records/Statement.h"
+#include "RecordsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using norv::test::newDatabaseFile;
+using norv::test::sqlite;
+
+using norv::test::runCommand;
+using norv::test::shellQuote;
+using norv::test::TempDir;
+
+std::int64_t count(sqlite3* connection, const std::string& sql) {
+    pole::Statement statement(connection, sql);
+    EXPECT_TRUE(statement.stepRow());
+    return statement.columnInt64(0);
+}
+
+void addEmployee(sqlite3* connection, const std::string& name) {
+    pole::execSqlWithText(connection, "INSERT INTO timesheet_employees(name) VALUES(?)", {name});
+}
+
+TEST(Database, NewFileMatchesTheReviewedSchema) {
+    TempDir dir;
+    const auto path = newDatabaseFile(dir);
+    const auto script = std::filesystem::path(NORV_RECORDS_TEST_DIR) / "schema-dump.sqlite3-script";
+    const auto dump = runCommand("sqlite3 -batch " + shellQuote(path.string()) + " < " + shellQuote(script.string()));
+    ASSERT_EQ(dump.exitCode, 0);
+    const auto goldenPath = std::filesystem::path(NORV_RECORDS_TEST_DIR) / "schema-17.golden";
+    const auto golden = std::filesystem::exists(goldenPath) ? norv::test::readFile(goldenPath) : std::string{};
+    if (dump.output != golden) {
+        norv::test::writeFile("schema-17.actual", dump.output);
+        FAIL() << "schema differs from " << goldenPath << "; the new file's dump is schema-17.actual in "
+               << std::filesystem::current_path();
+    }
+}
+
+TEST(Database, NewFileIsVersion17InWalModeWithoutSnapshot) {
+    TempDir dir;
+    const auto path = newDatabaseFile(dir);
+    EXPECT_EQ(sqlite(path, "PRAGMA user_version"), "17\n");
+    EXPECT_EQ(sqlite(path, "PRAGMA journal_mode"), "wal\n");
+    EXPECT_EQ(sqlite(path, "SELECT count(*) FROM pragma_table_info('inspections')"), "97\n");
+    EXPECT_EQ(sqlite(path, "SELECT name FROM pragma_table_info('inspections') WHERE cid=96"), "EDM\n");
+    EXPECT_EQ(sqlite(path, "PRAGMA integrity_check; PRAGMA foreign_key_check"), "ok\n");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".pre-"), std::string::npos) << entry.path();
+}
+
+TEST(Database, CreatesMissingFoldersAndReportsItsFile) {
+    TempDir dir;
+    const auto path = dir / "a" / "b" / "inspections.sqlite3";
+    pole::Database database(path, "Pat Lee", "", false);
+    EXPECT_TRUE(std::filesystem::equivalent(database.fileName(), path));
+    EXPECT_EQ(database.integrityCheck(), "ok");
+    EXPECT_EQ(database.inspector(), "Pat Lee");
+    EXPECT_EQ(database.timeZone(), pole::defaultTimeZone());
+    EXPECT_TRUE(database.gpsEnabled);
+}
+
+TEST(Database, RefusesUnsupportedZonesBeforeOpening) {
+    TempDir dir;
+    const auto path = dir / "inspections.sqlite3";
+    for (const char* zone : {"eastern standard time", "UTC", "Eastern Standard Time "}) {
+        try {
+            pole::Database database(path, "Pat", zone, false);
+            ADD_FAILURE() << zone;
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Select a supported US time zone.");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    pole::Database database(path, "Pat", "Pacific Standard Time", false);
+    EXPECT_THROW(database.setRecordDefaults("Sam", ""), std::runtime_error);
+    EXPECT_EQ(database.timeZone(), "Pacific Standard Time");
+    database.setRecordDefaults("Sam", "Hawaiian Standard Time");
+    EXPECT_EQ(database.inspector(), "Sam");
+    EXPECT_EQ(database.timeZone(), "Hawaiian Standard Time");
+}
+
+TEST(Database, RefusesANewerFileAndLeavesItsBytesAlone) {
+    TempDir dir;
+    const auto path = newDatabaseFile(dir);
+    sqlite(path, "INSERT INTO timesheet_employees(name) VALUES('Ann'); PRAGMA user_version=18");
+    const auto before = norv::test::readBytes(path);
+    try {
+        pole::Database database(path, "Pat", "Eastern Standard Time", true);
+        FAIL() << "opened a newer file";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Database is newer than this application; upgrade Ardvane.");
+    }
+    EXPECT_EQ(norv::test::readBytes(path), before);
+    EXPECT_EQ(sqlite(path, "PRAGMA user_version; SELECT name FROM timesheet_employees"), "18\nAnn\n");
+
+    // A negative version is no older schema.
+    sqlite(path, "PRAGMA user_version=-1");
+    EXPECT_THROW(pole::Database(path, "Pat", "Eastern Standard Time", false), std::runtime_error);
+}
+
+TEST(Database, ReopeningKeepsDataAndRecreatesMissingTables) {
+    TempDir dir;
+    const auto path = newDatabaseFile(dir);
+    const auto schemaBefore = sqlite(path, ".schema");
+    sqlite(path, "INSERT INTO timesheet_employees(name) VALUES('Ann'); DROP TABLE invoice_runs");
+    {
+        pole::Database database(path, "Pat", "Eastern Standard Time", true);
+    }
+    EXPECT_EQ(sqlite(path, ".schema"), schemaBefore);
+    EXPECT_EQ(sqlite(path, "SELECT name FROM timesheet_employees; SELECT count(*) FROM reference_sets"), "Ann\n6\n");
+}
+
+TEST(Database, AFileThatIsNoDatabaseFailsWithSqlitesMessage) {
+    TempDir dir;
+    const auto path = dir / "inspections.sqlite3";
+    norv::test::writeFile(path, std::string(4096, 'x'));
+    try {
+        pole::Database database(path, "Pat", "Eastern Standard Time", false);
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "file is not a database");
+    }
+}
+
+TEST(Statements, SurfaceSqliteMessagesAndUnexpectedRows) {
+    TempDir dir;
+    pole::Database database(dir / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+    sqlite3* connection = database.connection();
+    try {
+        pole::execSql(connection, "SELECT * FROM no_such_table");
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "no such table: no_such_table");
+    }
+    try {
+        pole::Statement statement(connection, "SELECT 1");
+        statement.stepDone();
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Unexpected database row");
+    }
+    EXPECT_THROW(pole::execSqlWithText(connection, "SELECT ?", {"x"}), std::runtime_error);
+    addEmployee(connection, "Ann");
+    try {
+        addEmployee(connection, "ann");
+        FAIL();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "UNIQUE constraint failed: timesheet_employees.name");
+    }
+    // Pragmas that answer with a row run through execSql.
+    EXPECT_NO_THROW(pole::execSql(connection, "PRAGMA journal_mode=WAL"));
+}
+
+TEST(Statements, BindAndReadEveryKind) {
+    TempDir dir;
+    pole::Database database(dir / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+    pole::Statement statement(database.connection(), "SELECT ?1, ?2, ?3, ?4, ?5, ?6");
+    statement.bindText(1, std::string("a\0b", 3));
+    statement.bindInt64(2, INT64_MIN);
+    statement.bindDouble(3, 0.1);
+    const std::vector<std::uint8_t> bytes = {0, 1, 255};
+    statement.bindBlob(4, bytes);
+    statement.bindBlob(5, {});
+    statement.bindNull(6);
+    ASSERT_TRUE(statement.stepRow());
+    EXPECT_EQ(statement.columnText(0), "a");  // texts are bound as C strings
+    EXPECT_EQ(statement.columnInt64(1), INT64_MIN);
+    EXPECT_EQ(statement.columnDouble(2), 0.1);
+    EXPECT_EQ(statement.columnBlob(3), bytes);
+    EXPECT_FALSE(statement.columnIsNull(4));
+    EXPECT_TRUE(statement.columnBlob(4).empty());
+    EXPECT_TRUE(statement.columnIsNull(5));
+    EXPECT_FALSE(statement.columnOptionalText(5).has_value());
+    EXPECT_FALSE(statement.stepRow());
+}
+
+TEST(Savepoints, AFailedInnerOperationLeavesTheOuterChanges) {
+    TempDir dir;
+    pole::Database database(dir / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+    sqlite3* connection = database.connection();
+    {
+        pole::SavepointGuard outer(connection);
+        addEmployee(connection, "Ann");
+        try {
+            pole::SavepointGuard inner(connection);
+            addEmployee(connection, "Bob");
+            addEmployee(connection, "ann");  // breaks the unique name rule
+            inner.release();
+        } catch (const std::runtime_error&) {
+        }
+        addEmployee(connection, "Cy");
+        outer.release();
+    }
+    EXPECT_EQ(sqlite(dir / "inspections.sqlite3", "SELECT name FROM timesheet_employees ORDER BY id"), "Ann\nCy\n");
+}
+
+TEST(Savepoints, AFailedOuterOperationUndoesEverythingItDid) {
+    TempDir dir;
+    pole::Database database(dir / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+    sqlite3* connection = database.connection();
+    addEmployee(connection, "Zed");
+    try {
+        pole::SavepointGuard outer(connection);
+        addEmployee(connection, "Ann");
+        {
+            pole::SavepointGuard inner(connection);
+            addEmployee(connection, "Bob");
+            inner.release();
+        }
+        throw std::runtime_error("later step failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(count(connection, "SELECT count(*) FROM timesheet_employees"), 1);
+    EXPECT_EQ(sqlite(dir / "inspections.sqlite3", "SELECT name FROM timesheet_employees"), "Zed\n");
+    // No transaction is left open on the connection.
+    EXPECT_NE(sqlite3_get_autocommit(connection), 0);
+}
+
+}  // namespace
