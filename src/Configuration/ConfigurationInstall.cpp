@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool exists(const fs::path& path) {
+bool pathExists(const fs::path& path) {
     std::error_code ec;
     const bool found = fs::exists(path, ec);
     if (ec) throw fs::filesystem_error("exists", path, ec);
@@ -45,7 +45,7 @@ FileSet collectCurrentConfiguration(const Locations& locations) {
     ConfigurationLock lock;
     FileSet set;
     const fs::path tsv = configurationFilePath(locations.programFolder / "extension-fields.tsv");
-    if (exists(tsv)) set["extension-fields.tsv"] = readConfigurationFile(tsv);
+    if (pathExists(tsv)) set["extension-fields.tsv"] = readConfigurationFile(tsv);
 
     for (std::string_view name : configurationXmlFiles) {
         const fs::path source = name == "settings.xml" ? settingsFilePath(locations.settingsPath)
@@ -60,7 +60,7 @@ FileSet collectCurrentConfiguration(const Locations& locations) {
     if (isSyncDisabled()) set["sync-disabled.txt"] = textBytes("1\n");
 
     const fs::path syncIni = configurationFilePath(locations.dataFolder / "sync.ini");
-    if (exists(syncIni)) set["sync.ini"] = readConfigurationFile(syncIni);
+    if (pathExists(syncIni)) set["sync.ini"] = readConfigurationFile(syncIni);
     return set;
 }
 
@@ -73,7 +73,7 @@ void installConfiguration(const Locations& locations, FileSet set, bool applyDev
     if (!applyDeviceSettings) set["settings.xml"] = readConfigurationFile(deviceSettings);
     if (!set.contains("sync.ini")) {
         const fs::path syncIni = configurationFilePath(locations.dataFolder / "sync.ini");
-        if (exists(syncIni)) set["sync.ini"] = readConfigurationFile(syncIni);
+        if (pathExists(syncIni)) set["sync.ini"] = readConfigurationFile(syncIni);
     }
     writeConfigurationFiles(stage.path(), set);
     validateConfigurationFolder(stage.path());
@@ -85,7 +85,7 @@ void installConfiguration(const Locations& locations, FileSet set, bool applyDev
 
     std::string previous;
     const fs::path activeFile = configuration / "active.txt";
-    if (exists(activeFile)) {
+    if (pathExists(activeFile)) {
         const Bytes active = readConfigurationFile(activeFile);
         previous.assign(active.begin(), active.end());
     } else {

@@ -51,6 +51,9 @@ def main(argv):
             info.external_attr = 0
             info.create_system = 0
             z.writestr(info, data)
+            # writestr gives every entry "rw-------" attributes; the package
+            # format wants none, and the directory is written at close.
+            info.external_attr = 0
 
 
 if __name__ == "__main__":
