@@ -3,6 +3,7 @@
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/CustomFields.h"
 #include "Configuration/DeviceSettings.h"
+#include "Configuration/ExportDefinition.h"
 #include "Configuration/Folders.h"
 #include "Configuration/WeatherChoices.h"
 #include "ConfigTestSupport.h"
@@ -59,8 +60,12 @@ TEST(DefaultFiles, ProgramFolderFilesPassTheirReaders) {
     expected.timeZone = "Mountain Standard Time";
     EXPECT_EQ(settings, expected);
 
+    const auto excel = pole::exports::readExportDefinition(program / "ExcelExportFields.xml", pole::exports::excelFormat);
+    const auto access = pole::exports::readExportDefinition(program / "AccessExportFields.xml", pole::exports::accessFormat);
+    EXPECT_EQ(excel.fields.back().source, "EDM");
+    EXPECT_EQ(access.fields.size(), excel.fields.size() + 4);  // and the drawing and the three photos
+
     for (const std::string_view name : configurationXmlFiles) {
-        if (name.ends_with("ExportFields.xml")) continue;  // export definitions ship with the exports
         const fs::path path = program / name;
         EXPECT_EQ(runCommand("xmllint --noout " + shellQuote(path.string()) + " 2>&1").exitCode, 0) << name;
     }
