@@ -1,22 +1,15 @@
 #pragma once
 
 #include "Configuration/ConfigurationStore.h"
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <optional>
 
 #include <filesystem>
 #include <string>
 
 namespace norv::test {
-
-// The message of the exception `f` throws, or "(no error)".
-template <typename F>
-std::string messageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // Points the configuration store at the given folders for one test and
 // clears them afterwards.
@@ -28,6 +21,26 @@ public:
     ~ScopedConfigurationFolders() { pole::config::setConfigurationFolders({}, {}); }
     ScopedConfigurationFolders(const ScopedConfigurationFolders&) = delete;
     ScopedConfigurationFolders& operator=(const ScopedConfigurationFolders&) = delete;
+};
+
+// Lock files go to a private runtime folder for one test, so tests running
+// in parallel processes never meet on the configuration lock.
+class PrivateLockFolder {
+public:
+    PrivateLockFolder() {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
+        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    }
+    ~PrivateLockFolder() {
+        if (previous_) ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    PrivateLockFolder(const PrivateLockFolder&) = delete;
+    PrivateLockFolder& operator=(const PrivateLockFolder&) = delete;
+
+private:
+    TempDir runtime_;
+    std::optional<std::string> previous_;
 };
 
 }  // namespace norv::test

@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using norv::test::messageOf;
+using norv::test::errorOf;
 using norv::test::TempDir;
 using norv::test::writeFile;
 using pole::config::readConfigurationXml;
@@ -67,18 +67,18 @@ TEST(ConfigXml, RefusesEachFault) {
     TempDir dir;
     for (const auto& c : cases) {
         writeFile(dir / "c.xml", c.content);
-        EXPECT_EQ(messageOf([&] { readConfigurationXml(dir / "c.xml"); }), c.message) << c.name;
+        EXPECT_EQ(errorOf([&] { readConfigurationXml(dir / "c.xml"); }), c.message) << c.name;
     }
-    EXPECT_EQ(messageOf([&] { readConfigurationXml(dir / "missing.xml"); }),
+    EXPECT_EQ(errorOf([&] { readConfigurationXml(dir / "missing.xml"); }),
               "Invalid or unreadable configuration XML.");
-    EXPECT_EQ(messageOf([&] { readConfigurationXml(dir.path()); }), "Invalid or unreadable configuration XML.");
+    EXPECT_EQ(errorOf([&] { readConfigurationXml(dir.path()); }), "Invalid or unreadable configuration XML.");
 }
 
 TEST(ConfigXml, SecondRootIsRefused) {
     // libxml2 stops at a second root itself, so either sentence marks the file bad.
     TempDir dir;
     writeFile(dir / "c.xml", "<r/><s/>");
-    const std::string message = messageOf([&] { readConfigurationXml(dir / "c.xml"); });
+    const std::string message = errorOf([&] { readConfigurationXml(dir / "c.xml"); });
     EXPECT_TRUE(message == "Multiple XML roots." || message == "Invalid or unreadable configuration XML.") << message;
 }
 
@@ -93,7 +93,7 @@ TEST(ConfigXml, NodeLimitIsThirtyThousand) {
     writeFile(dir / "limit.xml", document(pole::config::maxConfigXmlNodes - 2));
     EXPECT_EQ(readConfigurationXml(dir / "limit.xml").entries.size(), 29998u);
     writeFile(dir / "over.xml", document(pole::config::maxConfigXmlNodes - 1));
-    EXPECT_EQ(messageOf([&] { readConfigurationXml(dir / "over.xml"); }), "Configuration XML is too large.");
+    EXPECT_EQ(errorOf([&] { readConfigurationXml(dir / "over.xml"); }), "Configuration XML is too large.");
 }
 
 // A document that declares an external entity naming a FIFO and uses it.
@@ -121,7 +121,7 @@ TEST(ConfigXml, ExternalEntityIsNeverOpened) {
     };
     for (const auto& reader : readers) {
         writeFile(dir / reader.file, document);
-        auto result = std::async(std::launch::async, [&] { return messageOf([&] { reader.read(dir / reader.file); }); });
+        auto result = std::async(std::launch::async, [&] { return errorOf([&] { reader.read(dir / reader.file); }); });
         if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0) ::close(writer);

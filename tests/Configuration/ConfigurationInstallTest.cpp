@@ -67,6 +67,7 @@ protected:
     std::string previous() const { return readFile(configuration() / "previous.txt"); }
 
 private:
+    norv::test::PrivateLockFolder locks_;
     norv::test::ConfigSetFixture config_;
     norv::test::ScopedConfigurationFolders folders_;
     std::string deviceSettings_;

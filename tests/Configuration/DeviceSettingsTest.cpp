@@ -9,7 +9,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using norv::test::messageOf;
+using norv::test::errorOf;
 using norv::test::readFile;
 using norv::test::runCommand;
 using norv::test::shellQuote;
@@ -86,7 +86,7 @@ TEST_F(DeviceSettingsTest, ValuesAreTrimmedAndNormalised) {
 }
 
 TEST_F(DeviceSettingsTest, UnknownKeyIsReportedFirstInByteOrder) {
-    EXPECT_EQ(messageOf([&] { readSettings(settingsWith("<zeta/><Alpha/><advancedInvoicing/>")); }),
+    EXPECT_EQ(errorOf([&] { readSettings(settingsWith("<zeta/><Alpha/><advancedInvoicing/>")); }),
               "Unknown setting in settings.xml: Alpha");
 }
 
@@ -129,7 +129,7 @@ TEST_F(DeviceSettingsTest, EveryRuleHasItsSentence) {
         {"<EdmEnabled>x</EdmEnabled><ReportLayout>x</ReportLayout>", "ReportLayout must be Legacy or WRZN."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(messageOf([&] { readSettings(settingsWith(c.keys)); }), c.message) << c.keys;
+        EXPECT_EQ(errorOf([&] { readSettings(settingsWith(c.keys)); }), c.message) << c.keys;
     }
     const Case documents[] = {
         {"<Config/>", "settings.xml must have a Settings root element."},
@@ -140,7 +140,7 @@ TEST_F(DeviceSettingsTest, EveryRuleHasItsSentence) {
     };
     for (const auto& c : documents) {
         writeFile(dir / "settings.xml", c.keys);
-        EXPECT_EQ(messageOf([&] { readSettings(dir / "settings.xml"); }), c.message) << c.keys;
+        EXPECT_EQ(errorOf([&] { readSettings(dir / "settings.xml"); }), c.message) << c.keys;
     }
 }
 
@@ -179,13 +179,13 @@ TEST_F(DeviceSettingsTest, FailedSaveKeepsTheOldFile) {
     for (const auto& c : cases) {
         DeviceSettings changed = settings;
         c.change(changed);
-        EXPECT_EQ(messageOf([&] { changed.save(path); }), c.message) << c.name;
+        EXPECT_EQ(errorOf([&] { changed.save(path); }), c.message) << c.name;
         EXPECT_EQ(readFile(path), old) << c.name;
     }
     // The temporary cannot be written (a folder stands in its place).
     fs::create_directories(dir / "settings.xml.tmp" / "x");
     settings.inspector = "New";
-    EXPECT_EQ(messageOf([&] { settings.save(path); }), "Cannot write settings.xml.");
+    EXPECT_EQ(errorOf([&] { settings.save(path); }), "Cannot write settings.xml.");
     EXPECT_EQ(readFile(path), old);
 }
 
