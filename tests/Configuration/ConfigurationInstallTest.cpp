@@ -137,6 +137,25 @@ TEST_F(InstallTest, TheDeviceKeepsItsSyncServerButNotOtherExtras) {
     EXPECT_FALSE(fs::exists(version / "extension-fields.tsv"));
 }
 
+TEST_F(InstallTest, EveryOptionalFileInstalls) {
+    set()["extension-fields.tsv"] = bytesOf("NORV-EXT-1\n");
+    set()["sync.ini"] = bytesOf(norv::test::syncIni("https://sync.example.com/norv"));
+    set()["sync-disabled.txt"] = bytesOf("1\n");
+    set()["company-logo.png"] = bytesOf(norv::test::imageBytes(200, 60, "PNG"));
+    set()["company-logo.jpg"] = bytesOf(norv::test::imageBytes(200, 60, "JPEG"));
+    set()["CompanyBranding.xml"] = bytesOf(replaced(std::string(set()["CompanyBranding.xml"].begin(),
+                                                                set()["CompanyBranding.xml"].end()),
+                                                    "<Logo></Logo>", "<Logo>company-logo.jpg</Logo>"));
+    ASSERT_EQ(set().size(), 14u);  // with a manifest, the fullest package there is
+    installConfiguration(locations(), set(), false);
+    const fs::path version = configuration() / active();
+    for (const auto& [name, content] : set()) {
+        if (name == "settings.xml") continue;  // the device keeps its own
+        EXPECT_EQ(norv::test::readBytes(version / name), content) << name;
+    }
+    EXPECT_TRUE(isSyncDisabled());
+}
+
 TEST_F(InstallTest, AnInstallInAnotherProcessIsRefusedAndWritesNothing) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
