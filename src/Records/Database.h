@@ -43,6 +43,15 @@ public:
     // When false, saving a record leaves its GPS columns alone.
     bool gpsEnabled = true;
 
+    // Backup and restore.
+    // Writes a verified backup file of the whole database and the media files
+    // its records name; an existing target is replaced only by a sound file.
+    void createBackup(const std::filesystem::path& target) const;
+    // Replaces every record by those of a backup file; their media files go
+    // to a new folder under dataFolder/"media", which loses what the former
+    // records used. Until the final copy the database is untouched.
+    void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
+
 private:
     WeatherProvider weatherProvider_;
     sqlite3* connection_ = nullptr;
