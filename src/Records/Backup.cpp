@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <stdexcept>
+#include <unordered_set>
 
 namespace pole {
 
@@ -33,8 +34,11 @@ void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
                          "UNION ALL SELECT photo2, NULL FROM inspections WHERE photo2<>'' "
                          "UNION ALL SELECT photo3, NULL FROM inspections WHERE photo3<>''");
     Statement insert(copy, "INSERT OR IGNORE INTO norv_backup_assets(path,data) VALUES(?,?)");
+    // The first reference to a path decides its asset; later ones are not read.
+    std::unordered_set<std::string> seen;
     while (references.stepRow()) {
-        const std::string path = references.columnText(0);
+        std::string path = references.columnText(0);
+        if (!seen.insert(path).second) continue;
         const auto bytes = references.columnIsNull(1) ? readStoredMediaFile(dataFolder, path)
                                                       : references.columnBlob(1);
         insert.bindText(1, path);
@@ -81,7 +85,9 @@ void Database::createBackup(const std::filesystem::path& target) const {
         throw std::runtime_error("Choose a backup filename different from the live database.");
     const auto dataFolder = fileName().parent_path();
     replaceFile(target, [&](const std::filesystem::path& temporary) {
+        // Flushed once, whole, before it takes the target's name.
         auto copy = openDatabaseFile(temporary, false);
+        execSql(copy.get(), "PRAGMA synchronous=OFF");
         copyDatabase(copy.get(), connection_);
         execSql(copy.get(), "PRAGMA journal_mode=DELETE");
         SavepointGuard guard(copy.get());

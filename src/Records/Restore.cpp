@@ -40,25 +40,34 @@ private:
 // Writes the backup's media files into `folder` and points the staged records
 // at them. Afterwards every drawing with bytes names a file in the folder.
 void restoreMediaFiles(sqlite3* staged, const std::filesystem::path& folder) {
-    int number = 0;
-    Statement assets(staged, "SELECT path, data FROM norv_backup_assets ORDER BY rowid");
-    while (assets.stepRow()) {
-        if (static_cast<std::uintmax_t>(sqlite3_column_bytes(assets.handle(), 1)) > maxMediaFileBytes)
-            throw std::runtime_error("Backup asset exceeds the supported size.");
-        const std::string path = assets.columnText(0);
-        const auto bytes = assets.columnBlob(1);
-        const auto file = folder / fmt::format("asset-{}.bin", ++number);
-        writeRestoredMediaFile(file, bytes);
-        const std::string restored = file.string();
-        Statement drawing(staged, "UPDATE inspections SET drawing_path=?1, drawing_data=?2 WHERE drawing_path=?3");
-        drawing.bindText(1, restored);
-        drawing.bindBlob(2, bytes);
-        drawing.bindText(3, path);
-        drawing.stepDone();
-        for (const char* column : {"photo1", "photo2", "photo3"})
-            execSqlWithText(staged, fmt::format("UPDATE inspections SET {0}=?1 WHERE {0}=?2", column),
-                            {restored, path});
+    execSql(staged, "CREATE TEMP TABLE restored_paths(path TEXT PRIMARY KEY, file TEXT NOT NULL)");
+    {
+        int number = 0;
+        Statement assets(staged, "SELECT path, data FROM norv_backup_assets ORDER BY rowid");
+        Statement record(staged, "INSERT INTO temp.restored_paths(path,file) VALUES(?,?)");
+        while (assets.stepRow()) {
+            if (static_cast<std::uintmax_t>(sqlite3_column_bytes(assets.handle(), 1)) > maxMediaFileBytes)
+                throw std::runtime_error("Backup asset exceeds the supported size.");
+            const auto file = folder / fmt::format("asset-{}.bin", ++number);
+            writeRestoredMediaFile(file, assets.columnBlob(1));
+            record.bindText(1, assets.columnText(0));
+            record.bindText(2, file.string());
+            record.stepDone();
+            sqlite3_reset(record.handle());
+        }
     }
+    // Every record naming an asset's path names its file instead; a drawing
+    // also takes the asset's bytes.
+    execSql(staged,
+            "UPDATE inspections SET "
+            "drawing_data=(SELECT data FROM norv_backup_assets a WHERE a.path=inspections.drawing_path),"
+            "drawing_path=(SELECT file FROM temp.restored_paths r WHERE r.path=inspections.drawing_path) "
+            "WHERE drawing_path IN (SELECT path FROM temp.restored_paths)");
+    for (const char* column : {"photo1", "photo2", "photo3"})
+        execSql(staged, fmt::format("UPDATE inspections SET {0}=(SELECT file FROM temp.restored_paths r "
+                                    "WHERE r.path=inspections.{0}) WHERE {0} IN (SELECT path FROM temp.restored_paths)",
+                                    column));
+    execSql(staged, "DROP TABLE temp.restored_paths");
 
     // A drawing whose bytes came without a restored file gets one; a path
     // that names no restored file is never kept, so nothing outside the
@@ -116,7 +125,10 @@ void Database::restoreBackup(const std::filesystem::path& backupFile, const std:
     const auto stagedPath = temporaryPathNextTo(fileName());
     RemovalGuard stagedRemoval(stagedPath, true);
     {
+        // The staged file is scratch until its content is copied into the
+        // live database, so it is never flushed.
         auto staged = openDatabaseFile(stagedPath, false);
+        execSql(staged.get(), "PRAGMA synchronous=OFF");
         copyDatabase(staged.get(), backup.get());
     }
 
@@ -128,6 +140,7 @@ void Database::restoreBackup(const std::filesystem::path& backupFile, const std:
     RemovalGuard restoredRemoval(restored, false);
     {
         Database staged(stagedPath, inspector_, timeZone_, false);
+        execSql(staged.connection(), "PRAGMA synchronous=OFF");
         {
             SavepointGuard guard(staged.connection());
             restoreMediaFiles(staged.connection(), restored);
