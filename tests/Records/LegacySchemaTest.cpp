@@ -1,4 +1,5 @@
 #include "Records/Database.h"
+#include "LegacyFixtures.h"
 #include "RecordsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,10 @@ using norv::test::TempDir;
 
 const std::string zone = "Eastern Standard Time";
 
-std::filesystem::path fixtureScript() { return std::filesystem::path(NORV_RECORDS_TEST_DIR) / "legacy_fixtures.py"; }
-
 // Builds a database of an earlier schema with the fixture script.
 std::filesystem::path legacyFile(const TempDir& dir, int version, const std::string& options = {}) {
     const auto path = dir / "inspections.sqlite3";
-    const auto result = norv::test::runCommand(fmt::format("python3 {} {} {} {}",
-                                                           norv::test::shellQuote(fixtureScript().string()),
-                                                           version, norv::test::shellQuote(path.string()), options));
-    EXPECT_EQ(result.exitCode, 0) << "fixture of version " << version;
+    norv::test::writeLegacyFile(path, version, options);
     return path;
 }
 
@@ -128,11 +124,8 @@ TEST(LegacySchema, Version13DesignsGetUniqueLabelsAndTheBuiltInDesignGoes) {
 
 // An insert of one design revision, its XML made by the fixture script.
 std::string designRow(const std::string& id, const std::string& label) {
-    const auto xml = norv::test::runCommand(fmt::format("python3 {} --design {} {}",
-                                                        norv::test::shellQuote(fixtureScript().string()),
-                                                        norv::test::shellQuote(id), norv::test::shellQuote(label)));
-    EXPECT_EQ(xml.exitCode, 0);
-    return fmt::format("INSERT INTO invoice_design_versions VALUES('{}',1,'{}');", id, xml.output);
+    return fmt::format("INSERT INTO invoice_design_versions VALUES('{}',1,'{}');", id,
+                       norv::test::runLegacyFixtures({"--design", id, label}));
 }
 
 TEST(LegacySchema, ALongCollidingLabelIsCutToWholeCharacters) {

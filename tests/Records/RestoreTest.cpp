@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "LegacyFixtures.h"
 #include "Records/Database.h"
 
 #include <gtest/gtest.h>
@@ -161,11 +162,7 @@ TEST(Restore, ASchema12BackupRestoresIntoTheCurrentSchema) {
     LiveFolder live;
     norv::test::TempDir old;
     const auto backup = old / "old.norvbackup";
-    const auto script = std::filesystem::path(NORV_RECORDS_TEST_DIR) / "legacy_fixtures.py";
-    ASSERT_EQ(norv::test::runCommand("python3 " + norv::test::shellQuote(script.string()) + " 12 " +
-                                     norv::test::shellQuote(backup.string()))
-                  .exitCode,
-              0);
+    norv::test::writeLegacyFile(backup, 12);
     sqlite(backup, "CREATE TABLE norv_backup_metadata(application TEXT, format INTEGER, schema_version INTEGER);"
                    "INSERT INTO norv_backup_metadata VALUES('DWKS NORV / Ardvane',1,12);"
                    "CREATE TABLE norv_backup_assets(path TEXT PRIMARY KEY, data BLOB NOT NULL);"
