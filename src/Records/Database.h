@@ -100,6 +100,15 @@ public:
     // Prepared statements reused by the record reads.
     StatementCache& statementCache() const;
 
+    // Backup and restore.
+    // Writes a verified backup file of the whole database and the media files
+    // its records name; an existing target is replaced only by a sound file.
+    void createBackup(const std::filesystem::path& target) const;
+    // Replaces every record by those of a backup file; their media files go
+    // to a new folder under dataFolder/"media", which loses what the former
+    // records used. Until the final copy the database is untouched.
+    void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
+
 private:
     mutable std::unique_ptr<StatementCache> statementCache_;
 

@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -18,8 +17,6 @@
 namespace pole {
 
 namespace {
-
-std::atomic<InvoiceConsolidation> invoiceConsolidation{nullptr};
 
 std::set<std::string> columnNames(sqlite3* connection, const std::string& table) {
     Statement statement(connection, "PRAGMA table_info(" + table + ")");
@@ -208,11 +205,7 @@ void migrateNarrowColumns(sqlite3* connection, std::uint32_t version) {
 // Step 3: tables every open re-creates when missing.
 void createTimesheetAndInvoiceTables(sqlite3* connection, std::uint32_t version) {
     for (const char* sql : schema::timesheetAndInvoiceTables) execSql(connection, sql);
-    if (version == 13) {
-        const InvoiceConsolidation consolidate = invoiceConsolidation.load();
-        if (!consolidate) throw std::logic_error("Invoice design consolidation is not installed");
-        consolidate(connection);
-    }
+    if (version == 13) consolidateInvoiceDesigns(connection);
 }
 
 struct Column {
@@ -309,8 +302,6 @@ void makeSnapshot(sqlite3* connection, const std::filesystem::path& databaseFile
 }
 
 }  // namespace
-
-void setInvoiceConsolidation(InvoiceConsolidation consolidation) { invoiceConsolidation.store(consolidation); }
 
 void preserveMigrationSnapshots(sqlite3* connection, std::uint32_t version, const std::filesystem::path& databaseFile) {
     if (version >= 1 && version <= 10) {

@@ -9,11 +9,10 @@ namespace pole {
 
 inline constexpr std::uint32_t currentSchemaVersion = 17;
 
-// Rewrites the invoice designs of a version-13 file into invoice_designs and
-// drops invoice_design_versions. Only the invoice subsystem can read and
-// write designs, so it supplies this step at start-up.
-using InvoiceConsolidation = void (*)(sqlite3* connection);
-void setInvoiceConsolidation(InvoiceConsolidation consolidation);
+// Moves the newest revision of every design of a version-13 file into
+// invoice_designs under a unique label, then drops invoice_design_versions
+// and the background images no design or run uses.
+void consolidateInvoiceDesigns(sqlite3* connection);
 
 // Copies taken before a risky migration, beside the database file: a
 // pre-cleanup copy of a version 1-10 file holding records, a

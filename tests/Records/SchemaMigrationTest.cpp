@@ -1,5 +1,4 @@
 #include "Records/Database.h"
-#include "Records/SchemaMigration.h"
 #include "RecordsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -107,36 +106,6 @@ TEST(SchemaMigration, AVersion16FileGainsOnlyEdm) {
     EXPECT_EQ(sqlite(path, "PRAGMA user_version; SELECT name FROM pragma_table_info('inspections') WHERE cid=96;"
                            "SELECT uuid, quote(EDM) FROM inspections"),
               "17\nEDM\n{A}|NULL\n");
-}
-
-int consolidations = 0;
-
-void dropDesignVersions(sqlite3* connection) {
-    ++consolidations;
-    sqlite3_exec(connection, "DROP TABLE invoice_design_versions", nullptr, nullptr, nullptr);
-}
-
-TEST(SchemaMigration, Version13HandsTheDesignsToTheInvoiceStep) {
-    TempDir dir;
-    const auto path = newDatabaseFile(dir);
-    sqlite(path, "CREATE TABLE invoice_design_versions(design_id TEXT, revision INTEGER, payload TEXT);"
-                 "PRAGMA user_version=13");
-    // Without the invoice step the open fails and nothing changes.
-    EXPECT_THROW(pole::Database(path, "Pat", "Eastern Standard Time", false), std::logic_error);
-    EXPECT_EQ(sqlite(path, "PRAGMA user_version"), "13\n");
-
-    pole::setInvoiceConsolidation(dropDesignVersions);
-    {
-        pole::Database database(path, "Pat", "Eastern Standard Time", true);
-    }
-    pole::setInvoiceConsolidation(nullptr);
-    EXPECT_EQ(consolidations, 1);
-    EXPECT_EQ(sqlite(path, "PRAGMA user_version; SELECT count(*) FROM sqlite_schema WHERE name='invoice_design_versions'"),
-              "17\n0\n");
-    int snapshotCount = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        snapshotCount += entry.path().filename().string().starts_with("inspections.pre-invoice-consolidation-{");
-    EXPECT_EQ(snapshotCount, 1);
 }
 
 }  // namespace

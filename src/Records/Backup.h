@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Records/Statement.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pole {
+
+// The tag row of every backup file.
+inline constexpr std::string_view backupApplication = "DWKS NORV / Ardvane";
+inline constexpr int backupFormat = 1;
+
+// Opens a database file with a 5000 ms busy timeout; read-only, or read-write
+// and created when missing. Sets no pragma and migrates nothing. Throws
+// std::runtime_error with SQLite's message, or "Cannot open backup".
+ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOnly);
+
+// Opens a database file that came from elsewhere (a backup to restore, a
+// download) read-only, in defensive mode and without trusting its schema.
+ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path);
+
+// Throws std::runtime_error(message) when the database holds a trigger, a
+// view or a virtual table.
+void refuseExecutableSchemaObjects(sqlite3* connection, const std::string& message);
+
+// Returns when the connection holds a sound backup of schema 10 to 17, else
+// throws std::runtime_error naming the first fault. Only reads.
+void verifyBackup(sqlite3* connection);
+
+// The columns of inspections that a schema-16 (or, with EDM, 17) backup must
+// have, comma-separated.
+std::string requiredInspectionColumns(bool includeEdm);
+
+}  // namespace pole

@@ -1,0 +1,43 @@
+#include "Records/MediaPaths.h"
+
+#include "Configuration/Files.h"
+#include "Platform/Utf.h"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace pole {
+
+namespace {
+
+bool isInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const auto relative = file.lexically_relative(folder);
+    return !relative.empty() && relative.is_relative() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+}  // namespace
+
+std::filesystem::path mediaFolderOf(const std::filesystem::path& dataFolder) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(dataFolder)) / "media";
+}
+
+std::optional<std::filesystem::path> storedMediaFile(const std::filesystem::path& dataFolder,
+                                                     std::string_view storedPath) {
+    if (storedPath.empty() || !platform::decodeUtf8(storedPath)) return std::nullopt;
+    std::error_code error;
+    const auto media = std::filesystem::canonical(mediaFolderOf(dataFolder), error);
+    if (error) return std::nullopt;
+    std::filesystem::path path{std::string(storedPath)};
+    if (path.is_relative()) path = std::filesystem::absolute(dataFolder) / path;
+    const auto file = std::filesystem::canonical(path, error);
+    if (error || !isInside(file, media) || !std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    return file;
+}
+
+std::vector<std::uint8_t> readStoredMediaFile(const std::filesystem::path& dataFolder, std::string_view storedPath) {
+    const auto file = storedMediaFile(dataFolder, storedPath);
+    if (!file) throw std::runtime_error("A referenced image/drawing file is missing or unreadable.");
+    return readMediaFile(*file);
+}
+
+}  // namespace pole

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace pole {
+
+// The "media" folder of a data folder, in weakly canonical form.
+std::filesystem::path mediaFolderOf(const std::filesystem::path& dataFolder);
+
+// The file a media path stored in a record names, when it is a regular file
+// inside the data folder's media folder (a relative path counts from the data
+// folder). Any other path, and text that is not UTF-8, gives no file.
+std::optional<std::filesystem::path> storedMediaFile(const std::filesystem::path& dataFolder,
+                                                     std::string_view storedPath);
+
+// The bytes of the file a stored media path names. A path outside the media
+// folder is treated as a missing file; otherwise readMediaFile's rules apply.
+std::vector<std::uint8_t> readStoredMediaFile(const std::filesystem::path& dataFolder, std::string_view storedPath);
+
+}  // namespace pole

@@ -1,0 +1,81 @@
+#include "BackupTestSupport.h"
+#include "Configuration/Files.h"
+#include "Records/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+using norv::test::sqlite;
+
+const std::string zone = "Eastern Standard Time";
+
+// A backup of 300 records naming 30 photo files of 100 KB.
+std::filesystem::path largeBackup(const norv::test::TempDir& dir) {
+    const auto database = norv::test::newDatabaseFile(dir);
+    std::filesystem::create_directories(dir / "media");
+    for (int i = 0; i < 30; ++i)
+        norv::test::writeFile(dir / "media" / fmt::format("f{}.jpg", i), std::string(100 * 1024, static_cast<char>(i)));
+    sqlite(database, fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
+                                 "INSERT INTO inspections(uuid,created_local,customer,pole_number,photo1) "
+                                 "SELECT 'new-'||i,'t','Co','N'||i,'{}/f'||(i%30)||'.jpg' FROM n",
+                                 (dir / "media").string()));
+    const auto backup = dir / "large.norvbackup";
+    pole::Database(database, "Pat", zone, false).createBackup(backup);
+    return backup;
+}
+
+// A restore killed at any moment leaves the live database sound, holding
+// either all of its former records or all of the backup's.
+TEST(RestoreCrash, AKilledRestoreLeavesTheOldOrTheNewRecords) {
+    norv::test::TempDir source;
+    const auto backup = largeBackup(source);
+    norv::test::LiveFolder live;
+    const auto pristine = live.dir / "pristine.sqlite3";
+    std::filesystem::copy_file(live.database, pristine);
+
+    int oldOutcomes = 0;
+    int newOutcomes = 0;
+    for (const int delayMs : {0, 2, 5, 10, 20, 40, 80, 160, 320, 640}) {
+        SCOPED_TRACE(delayMs);
+        pole::removeFileAndSidecars(live.database);
+        std::filesystem::copy_file(pristine, live.database);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                pole::Database database(live.database, "Pat", zone, false);
+                database.restoreBackup(backup, live.dir.path());
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+        }
+
+        pole::Database database(live.database, "Pat", zone, false);
+        EXPECT_EQ(database.integrityCheck(), "ok");
+        const auto counts = sqlite(live.database, "SELECT count(*), count(*) FILTER (WHERE uuid LIKE 'new-%') "
+                                                  "FROM inspections");
+        EXPECT_TRUE(counts == "3|0\n" || counts == "300|300\n") << counts;
+        oldOutcomes += counts == "3|0\n";
+        newOutcomes += counts == "300|300\n";
+    }
+    std::cout << "old records kept " << oldOutcomes << " times, new records " << newOutcomes << " times\n";
+}
+
+}  // namespace
