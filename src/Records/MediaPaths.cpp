@@ -26,7 +26,7 @@ std::optional<std::filesystem::path> storedMediaFile(const std::filesystem::path
     if (storedPath.empty() || !platform::decodeUtf8(storedPath)) return std::nullopt;
     std::error_code error;
     const auto media = std::filesystem::canonical(mediaFolderOf(dataFolder), error);
-    if (error) return std::nullopt;
+    if (error || media != mediaFolderOf(dataFolder)) return std::nullopt;  // missing, or itself a link
     std::filesystem::path path{std::string(storedPath)};
     if (path.is_relative()) path = std::filesystem::absolute(dataFolder) / path;
     const auto file = std::filesystem::canonical(path, error);

@@ -13,7 +13,8 @@ std::filesystem::path mediaFolderOf(const std::filesystem::path& dataFolder);
 
 // The file a media path stored in a record names, when it is a regular file
 // inside the data folder's media folder (a relative path counts from the data
-// folder). Any other path, and text that is not UTF-8, gives no file.
+// folder). Any other path, a media folder that is a link, and text that is
+// not UTF-8 give no file.
 std::optional<std::filesystem::path> storedMediaFile(const std::filesystem::path& dataFolder,
                                                      std::string_view storedPath);
 

@@ -1,5 +1,7 @@
 #include "Records/RecordPhotos.h"
 
+#include "Records/MediaPaths.h"
+
 #include "Configuration/Files.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
@@ -128,24 +130,11 @@ Inspection deletePhotoSlot(Database& database, const Inspection& record, std::op
     return copy;
 }
 
-std::optional<std::filesystem::path> resolveMediaFile(const std::filesystem::path& mediaFolder,
-                                                      const std::string& pathText) {
-    namespace fs = std::filesystem;
-    if (pathText.empty()) return std::nullopt;
-    const fs::path root = fs::weakly_canonical(mediaFolder);
-    if (root != mediaFolder.lexically_normal()) return std::nullopt;  // a redirected media folder
-    const fs::path target = fs::weakly_canonical(fs::path(pathText));
-    const fs::path inside = target.lexically_relative(root);
-    if (inside.empty() || inside == "." || *inside.begin() == "..") return std::nullopt;
-    if (!fs::is_regular_file(fs::status(target))) return std::nullopt;
-    return target;
-}
-
 void storeDrawingData(sqlite3* connection, const Inspection& record, const std::filesystem::path& mediaFolder) {
     const auto path = inspectionFieldText(record, "drawing_path");
     if (path.empty()) return setDrawingData(connection, record.id, nullptr);
     if (drawingAlreadyStored(connection, record.id, path)) return;
-    const auto file = resolveMediaFile(mediaFolder, path);
+    const auto file = storedMediaFile(mediaFolder.parent_path(), path);
     if (!file) return setDrawingData(connection, record.id, nullptr);
     const auto bytes = readMediaFile(*file);
     setDrawingData(connection, record.id, &bytes);

@@ -28,11 +28,6 @@ void writePhotoColumns(sqlite3* connection, std::int64_t recordId, int slot, con
 // Returns the record with its photo keys renumbered; own savepoint.
 Inspection deletePhotoSlot(Database& database, const Inspection& record, std::optional<int> slot);
 
-// The file a stored path names when it resolves to a regular file inside
-// the media folder; none otherwise.
-std::optional<std::filesystem::path> resolveMediaFile(const std::filesystem::path& mediaFolder,
-                                                      const std::string& pathText);
-
 // Copies the bytes of the record's drawing file into drawing_data, unless the
 // stored path is unchanged and its bytes are present. Only files inside the
 // media folder are read; any other path stores NULL.
