@@ -1,13 +1,18 @@
 #pragma once
 
+#include "Configuration/Catalogs.h"
 #include "Records/Inspection.h"
 #include "Records/ProviderInterfaces.h"
+#include "Records/Timesheets.h"
 
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pole {
 
@@ -42,6 +47,52 @@ public:
 
     // When false, saving a record leaves its GPS columns alone.
     bool gpsEnabled = true;
+
+    // --- Records, photos, reference data, cadastral geometry, timesheets ---
+    // Operations that write open their own savepoint unless noted; every
+    // SQLite failure throws std::runtime_error with SQLite's message.
+
+    Inspection createInspection(std::optional<std::int64_t> sourceId = std::nullopt);
+    Inspection loadInspection(std::int64_t id) const;
+    std::vector<Inspection> searchInspections(const std::string& text) const;  // newest first
+    std::optional<Inspection> latestDraft() const;
+    std::optional<Inspection> previousInspection(std::int64_t id) const;
+    void saveInspection(const Inspection& record);
+    void saveDraft(const Inspection& record, const PhotoSlots& photos);
+    void completeInspection(const Inspection& record);
+    void completeWithPhotos(const Inspection& record, const PhotoSlots& photos);
+    bool deleteDraft(std::int64_t id, const std::string& uuid);
+    void setGpsPosition(std::int64_t id, const GpsReading& reading);
+    void updateHeader(const Inspection& record);  // inside the caller's savepoint
+
+    // Drawing and photo files named by stored records are read only from here:
+    // the "media" folder beside the database file.
+    std::filesystem::path mediaFolder() const;
+
+    std::optional<Photo> photo(std::int64_t id, int slot) const;
+    bool hasPhotoData(std::int64_t id, int slot) const;
+    void savePhoto(const Inspection& record, int slot, const Photo& photo);
+    Inspection deletePhoto(const Inspection& record, int slot);
+
+    void installCircumferenceReferences(const CircumferenceReferenceSet& set);
+    void importBrandCatalogs(const std::vector<config::BrandCatalog>& catalogs);
+    std::vector<std::pair<std::string, std::string>> referenceValues(const std::string& category) const;
+    std::vector<std::string> referenceCodes(const std::string& category) const;
+    ReferenceCheck checkCircumference(const Inspection& record) const;
+    ReferenceCheck groundlineReference(const Inspection& record) const override;
+    std::vector<CadastralFeature> cadastralFeatures() const override;
+
+    std::vector<timesheet::Employee> timesheetEmployees() const;
+    void addTimesheetEmployee(const std::string& name);  // single statement
+    void removeTimesheetEmployee(std::int64_t id);
+    timesheet::Sheet timesheetWeek(const std::string& ending, const std::string& inspector, const std::string& job,
+                                   const std::string& customer);
+    void setDefaultHours(const std::string& ending, int day, int quarters, std::optional<std::int64_t> employeeId);
+    void setWeekNotes(const std::string& ending, const std::string& notes);  // single statement
+    void resetTimesheets();
+    void saveWorkingTimesheet(const timesheet::Sheet& sheet);
+    timesheet::Sheet workingTimesheet(const std::string& defaultEnding, const std::string& inspector,
+                                      const std::string& job, const std::string& customer) const;
 
 private:
     WeatherProvider weatherProvider_;

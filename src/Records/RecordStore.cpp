@@ -1,0 +1,180 @@
+#include "Records/RecordStore.h"
+
+#include "Configuration/TimeZones.h"
+#include "Configuration/WeatherText.h"
+#include "Platform/Guid.h"
+#include "Records/Database.h"
+#include "Records/RecordColumns.h"
+#include "Records/Statement.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace pole {
+
+namespace {
+
+std::optional<std::int64_t> firstId(sqlite3* connection, const std::string& sql, std::optional<std::int64_t> bound) {
+    Statement statement(connection, sql);
+    if (bound) statement.bindInt64(1, *bound);
+    if (!statement.stepRow()) return std::nullopt;
+    return statement.columnInt64(0);
+}
+
+void bindOptionalNumber(Statement& statement, int index, const std::optional<std::int32_t>& value) {
+    if (value)
+        statement.bindInt64(index, *value);
+    else
+        statement.bindNull(index);
+}
+
+std::string newRecordUuid() {
+    try {
+        return platform::newGuid();
+    } catch (const std::exception&) {
+        throw std::runtime_error("Cannot create record UUID");
+    }
+}
+
+}  // namespace
+
+std::string formatCreatedLocal(std::string_view timeZone, std::chrono::system_clock::time_point utc) {
+    using namespace std::chrono;
+    const auto offset = minutes(utcOffsetMinutes(timeZone, utc));
+    const auto local = floor<milliseconds>(utc) + offset;
+    const auto day = floor<days>(local);
+    const year_month_day date(day);
+    const hh_mm_ss time(local - day);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}", static_cast<int>(date.year()),
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),
+                       time.minutes().count(), time.seconds().count(), time.subseconds().count());
+}
+
+Inspection Database::createInspection(std::optional<std::int64_t> sourceId) {
+    Inspection record;
+    if (!sourceId) sourceId = firstId(connection_, "SELECT id FROM inspections ORDER BY id DESC LIMIT 1", std::nullopt);
+    if (sourceId) record.header = loadInspection(*sourceId).header;
+    record.header.inspector = inspector_;
+    record.header.weather = weather::conditionText(record.header.weather);
+    if (weatherProvider_) record.header.weather = weatherProvider_(record.header);
+    record.header.location.clear();
+    record.uuid = newRecordUuid();
+    record.created_local = formatCreatedLocal(timeZone_, std::chrono::system_clock::now());
+
+    SavepointGuard guard(connection_);
+    execSqlWithText(connection_, "INSERT INTO inspections(uuid,created_local,customer) VALUES(?,?,?)",
+                    {record.uuid, record.created_local, record.header.customer});
+    record.id = sqlite3_last_insert_rowid(connection_);
+    updateHeader(record);
+    guard.release();
+    return record;
+}
+
+Inspection Database::loadInspection(std::int64_t id) const {
+    Statement statement(connection_,
+                        "SELECT id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
+                        "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number "
+                        "FROM inspections WHERE id=?");
+    statement.bindInt64(1, id);
+    if (!statement.stepRow()) throw std::runtime_error("Inspection not found");
+
+    Inspection record;
+    record.id = statement.columnInt64(0);
+    record.uuid = statement.columnText(1);
+    record.created_local = statement.columnText(2);
+    record.status = statement.columnText(3) == "Completed" ? InspectionStatus::Completed : InspectionStatus::Draft;
+    auto& header = record.header;
+    header.customer = statement.columnText(4);
+    header.inspector = statement.columnText(5);
+    header.weather = statement.columnText(6);
+    header.map_number = statement.columnText(7);
+    header.location = statement.columnText(8);
+    if (!statement.columnIsNull(9)) header.township = static_cast<std::int32_t>(statement.columnInt64(9));
+    header.township_direction = statement.columnText(10);
+    if (!statement.columnIsNull(11)) header.range_number = static_cast<std::int32_t>(statement.columnInt64(11));
+    header.range_direction = statement.columnText(12);
+    if (!statement.columnIsNull(13)) header.section = static_cast<std::int32_t>(statement.columnInt64(13));
+    header.side = statement.columnText(14);
+    record.pole_number = statement.columnText(15);
+    record.notes = statement.columnText(16);
+    header.job_number = statement.columnText(17);
+    readRecordColumns(connection_, record);
+    return record;
+}
+
+std::vector<Inspection> Database::searchInspections(const std::string& text) const {
+    std::vector<std::int64_t> ids;
+    {
+        Statement statement(connection_,
+                            "SELECT id FROM inspections WHERE ?='' OR instr(pole_number,?)>0 OR CAST(id AS TEXT)=? "
+                            "ORDER BY id DESC");
+        for (int index = 1; index <= 3; ++index) statement.bindText(index, text);
+        while (statement.stepRow()) ids.push_back(statement.columnInt64(0));
+    }
+    std::vector<Inspection> records;
+    records.reserve(ids.size());
+    for (const auto id : ids) records.push_back(loadInspection(id));
+    return records;
+}
+
+std::optional<Inspection> Database::latestDraft() const {
+    const auto id = firstId(connection_, "SELECT id FROM inspections WHERE status='Draft' ORDER BY id DESC LIMIT 1",
+                            std::nullopt);
+    if (!id) return std::nullopt;
+    return loadInspection(*id);
+}
+
+std::optional<Inspection> Database::previousInspection(std::int64_t id) const {
+    const auto previous = firstId(connection_, "SELECT id FROM inspections WHERE id<? ORDER BY id DESC LIMIT 1", id);
+    if (!previous) return std::nullopt;
+    return loadInspection(*previous);
+}
+
+void Database::updateHeader(const Inspection& record) {
+    const auto& header = record.header;
+    Statement statement(connection_,
+                        "UPDATE inspections SET customer=?, inspector=?, weather=?, map_number=?, location=?, "
+                        "township=?, township_direction=?, range_number=?, range_direction=?, section=?, side=?, "
+                        "job_number=? WHERE id=?");
+    statement.bindText(1, header.customer);
+    statement.bindText(2, header.inspector);
+    statement.bindText(3, header.weather);
+    statement.bindText(4, header.map_number);
+    statement.bindText(5, header.location);
+    bindOptionalNumber(statement, 6, header.township);
+    statement.bindText(7, header.township_direction);
+    bindOptionalNumber(statement, 8, header.range_number);
+    statement.bindText(9, header.range_direction);
+    bindOptionalNumber(statement, 10, header.section);
+    statement.bindText(11, header.side);
+    statement.bindText(12, header.job_number);
+    statement.bindInt64(13, record.id);
+    statement.stepDone();
+    if (sqlite3_changes(connection_) == 0) throw std::runtime_error("Record no longer exists");
+}
+
+bool Database::deleteDraft(std::int64_t id, const std::string& uuid) {
+    SavepointGuard guard(connection_);
+    {
+        Statement statement(connection_, "SELECT 1 FROM inspections WHERE id=? AND uuid=?");
+        statement.bindInt64(1, id);
+        statement.bindText(2, uuid);
+        if (!statement.stepRow()) return false;
+    }
+    deleteInspectionRow(connection_, id);
+    guard.release();
+    return true;
+}
+
+void Database::setGpsPosition(std::int64_t id, const GpsReading& reading) {
+    if (!gpsEnabled) throw std::runtime_error("GPS is disabled; coordinates were not changed.");
+    if (!reading.hasValidCoordinates()) throw std::invalid_argument("Invalid longitude or latitude.");
+    SavepointGuard guard(connection_);
+    if (!firstId(connection_, "SELECT 1 FROM inspections WHERE id=?", id))
+        throw std::runtime_error("Record no longer exists.");
+    writeGpsColumns(connection_, id, reading);
+    guard.release();
+}
+
+}  // namespace pole
