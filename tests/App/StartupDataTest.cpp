@@ -9,11 +9,7 @@ namespace fs = std::filesystem;
 using norv::test::AppTest;
 using norv::test::TempDir;
 
-std::string sqlite(const fs::path& file, const std::string& sql) {
-    return norv::test::runCommand("sqlite3 -batch " + norv::test::shellQuote(file.string()) + " " +
-                                  norv::test::shellQuote(sql))
-        .output;
-}
+const auto sqlite = norv::test::sqliteQuery;
 
 using StartupData = AppTest;
 
