@@ -56,6 +56,7 @@ Database::Database(const std::filesystem::path& path, std::string inspector, std
 }
 
 Database::~Database() {
+    statementCache_.reset();  // its statements must be finalised before the close
     if (connection_) sqlite3_close(connection_);
 }
 

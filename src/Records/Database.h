@@ -9,12 +9,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace pole {
+
+class StatementCache;
 
 // The inspection database "inspections.sqlite3": one connection, opened and
 // brought to the current schema by the constructor.
@@ -93,6 +96,12 @@ public:
     void saveWorkingTimesheet(const timesheet::Sheet& sheet);
     timesheet::Sheet workingTimesheet(const std::string& defaultEnding, const std::string& inspector,
                                       const std::string& job, const std::string& customer) const;
+
+    // Prepared statements reused by the record reads.
+    StatementCache& statementCache() const;
+
+private:
+    mutable std::unique_ptr<StatementCache> statementCache_;
 
 private:
     WeatherProvider weatherProvider_;

@@ -95,10 +95,31 @@ void writeRecordColumns(sqlite3* connection, const Inspection& record, bool keep
     statement.stepDone();
 }
 
-void readRecordColumns(sqlite3* connection, Inspection& record) {
+namespace {
+
+const std::string& recordColumnsQuery() {
     static const std::string sql = "SELECT " + fieldColumnList() + ",construction_codes,inspection_methods," +
                                    gpsColumnList() + "," + customColumnList() + " FROM inspections WHERE id=?";
-    Statement statement(connection, sql);
+    return sql;
+}
+
+void readRecordRow(Statement& statement, Inspection& record);
+
+}  // namespace
+
+void readRecordColumns(sqlite3* connection, Inspection& record) {
+    Statement statement(connection, recordColumnsQuery());
+    readRecordRow(statement, record);
+}
+
+void readRecordColumns(StatementCache& statements, Inspection& record) {
+    Statement statement(statements, recordColumnsQuery());
+    readRecordRow(statement, record);
+}
+
+namespace {
+
+void readRecordRow(Statement& statement, Inspection& record) {
     statement.bindInt64(1, record.id);
     if (!statement.stepRow()) throw std::runtime_error("Inspection not found");
 
@@ -121,6 +142,8 @@ void readRecordColumns(sqlite3* connection, Inspection& record) {
         value = stored ? std::optional<bool>(*stored != 0) : std::nullopt;
     }
 }
+
+}  // namespace
 
 std::optional<GpsReading> readGpsColumns(const Statement& statement, int first) {
     if (statement.columnIsNull(first) || statement.columnIsNull(first + 1)) return std::nullopt;

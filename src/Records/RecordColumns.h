@@ -21,6 +21,7 @@ void writeRecordColumns(sqlite3* connection, const Inspection& record, bool keep
 // Fills the record's fields, code lists, GPS position and custom values from
 // its row; "Inspection not found" when the row is gone.
 void readRecordColumns(sqlite3* connection, Inspection& record);
+void readRecordColumns(StatementCache& statements, Inspection& record);
 
 // The position from the nine GPS columns starting at `first`; none unless
 // both coordinates are present.

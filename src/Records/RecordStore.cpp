@@ -71,8 +71,13 @@ Inspection Database::createInspection(std::optional<std::int64_t> sourceId) {
     return record;
 }
 
+StatementCache& Database::statementCache() const {
+    if (!statementCache_) statementCache_ = std::make_unique<StatementCache>(connection_);
+    return *statementCache_;
+}
+
 Inspection Database::loadInspection(std::int64_t id) const {
-    Statement statement(connection_,
+    Statement statement(statementCache(),
                         "SELECT id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
                         "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number "
                         "FROM inspections WHERE id=?");
@@ -99,7 +104,7 @@ Inspection Database::loadInspection(std::int64_t id) const {
     record.pole_number = statement.columnText(15);
     record.notes = statement.columnText(16);
     header.job_number = statement.columnText(17);
-    readRecordColumns(connection_, record);
+    readRecordColumns(statementCache(), record);
     return record;
 }
 

@@ -28,7 +28,45 @@ Statement::Statement(sqlite3* connection, const std::string& sql) {
     }
 }
 
-Statement::~Statement() { finalizeStatement(holder_); }
+Statement::Statement(StatementCache& cache, const std::string& sql) : cache_(&cache) {
+    holder_.connection = cache.connection();
+    holder_.statement = cache.take(sql);
+    if (holder_.statement) return;
+    if (sqlite3_prepare_v3(holder_.connection, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &holder_.statement,
+                           nullptr) != SQLITE_OK) {
+        finalizeStatement(holder_);
+        throwDatabaseError(holder_.connection);
+    }
+}
+
+Statement::~Statement() {
+    if (cache_ && holder_.statement)
+        cache_->give(holder_.statement);
+    else
+        finalizeStatement(holder_);
+}
+
+StatementCache::~StatementCache() {
+    for (auto& [sql, statement] : kept_) sqlite3_finalize(statement);
+}
+
+sqlite3_stmt* StatementCache::take(const std::string& sql) {
+    const auto found = kept_.find(sql);
+    if (found == kept_.end()) return nullptr;
+    sqlite3_stmt* statement = found->second;
+    kept_.erase(found);
+    return statement;
+}
+
+void StatementCache::give(sqlite3_stmt* statement) noexcept {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    try {
+        kept_.emplace(sqlite3_sql(statement), statement);
+    } catch (...) {
+        sqlite3_finalize(statement);
+    }
+}
 
 bool Statement::stepRow() {
     const int result = sqlite3_step(holder_.statement);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pole {
@@ -31,11 +32,34 @@ struct StatementHolder {
 // Finalises the statement (one that was never prepared is allowed); never fails.
 void finalizeStatement(StatementHolder& holder) noexcept;
 
+// Prepared statements kept for reuse on one connection. Each is handed to one
+// Statement at a time and reset when it comes back. Must go away before its
+// connection is closed (or the connection be closed with sqlite3_close_v2).
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* connection) : connection_(connection) {}
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    sqlite3* connection() const { return connection_; }
+    // A kept statement of this text, or nullptr.
+    sqlite3_stmt* take(const std::string& sql);
+    // Resets the statement and keeps it; never fails.
+    void give(sqlite3_stmt* statement) noexcept;
+
+private:
+    sqlite3* connection_;
+    std::unordered_multimap<std::string, sqlite3_stmt*> kept_;
+};
+
 // A prepared statement, finalised when it goes away. Every failure throws
 // std::runtime_error with the connection's message at that moment.
 class Statement {
 public:
     Statement(sqlite3* connection, const std::string& sql);
+    // Reuses a statement of the cache and gives it back instead of finalising.
+    Statement(StatementCache& cache, const std::string& sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -67,6 +91,7 @@ private:
     void checkBind(int result);
 
     StatementHolder holder_;
+    StatementCache* cache_ = nullptr;
 };
 
 // Runs a statement to its end, ignoring any rows (so pragmas can be run).
