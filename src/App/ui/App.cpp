@@ -175,17 +175,6 @@ bool App::isSyncDisabled() const {
     return config::isSyncDisabled();
 }
 
-void App::loadData() {
-    try {
-        settings = readSettings(settingsPath());
-        settings.mode = normalizeMode(settings);
-    } catch (const std::exception& error) {
-        diagnostics::log(std::string("Local records initialization failed: ") + error.what());
-        screenFrame(QStringLiteral("Ardvane"));
-        statusText->setText(QStringLiteral("Unable to open local records: ") + ui::toQString(error.what()));
-    }
-}
-
 void App::applyChrome() {
     if (!page || !pageHost) return;
     const ScreenChrome chrome = screenChrome(settings.mode, screen);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Configuration/DeviceSettings.h"
+#include "Records/Database.h"
+#include "Records/Inspection.h"
 #include "UI/Detached.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/DialogPresenter.h"
@@ -11,8 +13,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -108,6 +112,31 @@ public:
     QPointer<QWidget> settingsWindow;
     std::string pendingSettingsAction;
     QPointer<QLabel> weatherText;
+
+    // Records and the home screen. `current` is the record the screens work
+    // on; its id is 0 until it is saved.
+    std::unique_ptr<Database> database;
+    Inspection current;
+    // The home screen, or the tablet workspace in the tablet layout; shows
+    // the card of `recordId`, else of the current record.
+    void showHome(std::optional<std::int64_t> recordId = std::nullopt);
+    QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::function<void()> action,
+                         const QString& label, bool enabled, bool large);
+    QWidget* homeIntegrityIndicator();
+    QWidget* handheldIcon();
+    QWidget* recordSummary(const Inspection* record, std::optional<std::int64_t> afterDeleteId);
+    void startInspection();
+    void editRecord(std::optional<std::int64_t> recordId);
+    // Screens and actions reached from the home screen.
+    void showTablet();
+    void showHeader();
+    void showPole(bool refresh);
+    bool saveCurrentInspection();
+    void showFiles();
+    void showSettings(bool inWindow);
+    void requestTabletAction(const std::string& word);
+    void deleteRecord(std::int64_t id, const std::string& uuid, const std::string& poleNumber,
+                      std::optional<std::int64_t> afterDeleteId);
 };
 
 // "dismiss.png" of the handheld settings-screen icons.

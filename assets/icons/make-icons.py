@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Draws the PNG icons of the handheld home screen and the default logo.
+
+Run from anywhere: python3 assets/icons/make-icons.py. Only the standard
+library is used; shapes are anti-aliased by 4 x 4 supersampling.
+"""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ASSETS = os.path.dirname(HERE)
+HOME = os.path.join(HERE, "handheld", "homescreen", "optimized")
+
+GREEN = (20, 150, 55)
+BLUE = (22, 92, 160)
+GREY = (170, 176, 184)
+RED = (170, 30, 30)
+ORANGE = (220, 120, 20)
+WHITE = (255, 255, 255)
+BROWN = (120, 80, 40)
+
+
+class Canvas:
+    def __init__(self, width, height):
+        self.w, self.h = width, height
+        self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(width * height)]
+
+    def fill(self, inside, colour, alpha=1.0):
+        offsets = [(i + 0.5) / 4 for i in range(4)]
+        for y in range(self.h):
+            for x in range(self.w):
+                hits = sum(1 for dy in offsets for dx in offsets if inside(x + dx, y + dy))
+                if not hits:
+                    continue
+                a = alpha * hits / 16
+                p = self.px[y * self.w + x]
+                out = a + p[3] * (1 - a)
+                for c in range(3):
+                    p[c] = (colour[c] * a + p[c] * p[3] * (1 - a)) / out
+                p[3] = out
+
+    def save(self, path):
+        rows = b""
+        for y in range(self.h):
+            rows += b"\0" + bytes(
+                int(round(v)) if c < 3 else int(round(v * 255))
+                for p in self.px[y * self.w:(y + 1) * self.w] for c, v in enumerate(p))
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(png)
+
+
+def rounded(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def polygon(points):
+    def inside(x, y):
+        result = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                result = not result
+            j = i
+        return result
+    return inside
+
+
+def bar(x0, y0, x1, y1, width):
+    """A straight stroke from (x0, y0) to (x1, y1)."""
+    dx, dy = x1 - x0, y1 - y0
+    length = math.hypot(dx, dy)
+    def inside(x, y):
+        t = ((x - x0) * dx + (y - y0) * dy) / (length * length)
+        if t < 0 or t > 1:
+            return False
+        return abs((x - x0) * dy - (y - y0) * dx) / length <= width / 2
+    return inside
+
+
+def minus(a, b):
+    return lambda x, y: a(x, y) and not b(x, y)
+
+
+def square_button(colour, glyph, name, size=88):
+    c = Canvas(size, size)
+    c.fill(rounded(4, 4, size - 4, size - 4, 14), colour)
+    glyph(c, size)
+    c.save(os.path.join(HOME, name))
+
+
+def wide_button(colour, glyph, name, width=288, height=96):
+    c = Canvas(width, height)
+    c.fill(rounded(4, 4, width - 4, height - 4, 18), colour)
+    glyph(c, width, height)
+    c.save(os.path.join(HOME, name))
+
+
+def arrow_left(c, s):
+    c.fill(polygon([(s * 0.62, s * 0.24), (s * 0.62, s * 0.76), (s * 0.28, s * 0.5)]), WHITE)
+
+
+def arrow_right(c, s):
+    c.fill(polygon([(s * 0.38, s * 0.24), (s * 0.38, s * 0.76), (s * 0.72, s * 0.5)]), WHITE)
+
+
+def pencil(c, s):
+    c.fill(bar(s * 0.3, s * 0.7, s * 0.68, s * 0.32, s * 0.13), WHITE)
+    c.fill(polygon([(s * 0.22, s * 0.78), (s * 0.25, s * 0.63), (s * 0.37, s * 0.75)]), WHITE)
+
+
+def form(c, s, warn=False):
+    c.fill(rounded(s * 0.26, s * 0.2, s * 0.74, s * 0.8, 4), WHITE)
+    for i in range(4):
+        y = s * (0.32 + i * 0.12)
+        c.fill(rounded(s * 0.33, y, s * (0.67 if i % 2 == 0 else 0.56), y + s * 0.04, 1), BLUE if not warn else ORANGE)
+    if warn:
+        c.fill(circle(s * 0.72, s * 0.72, s * 0.16), RED)
+        c.fill(rounded(s * 0.705, s * 0.62, s * 0.735, s * 0.75, 1), WHITE)
+        c.fill(circle(s * 0.72, s * 0.8, s * 0.022), WHITE)
+
+
+def folder(c, s):
+    c.fill(rounded(s * 0.2, s * 0.28, s * 0.48, s * 0.4, 3), WHITE)
+    c.fill(rounded(s * 0.2, s * 0.34, s * 0.8, s * 0.74, 4), WHITE)
+
+
+def gear(c, s):
+    cx = cy = s / 2
+    teeth = lambda x, y: any(
+        bar(cx, cy, cx + math.cos(a) * s * 0.3, cy + math.sin(a) * s * 0.3, s * 0.1)(x, y)
+        for a in [i * math.pi / 4 for i in range(8)])
+    body = lambda x, y: circle(cx, cy, s * 0.22)(x, y) or teeth(x, y)
+    c.fill(minus(body, circle(cx, cy, s * 0.09)), WHITE)
+
+
+def plus(c, w, h):
+    cx, cy = w / 2, h / 2
+    c.fill(rounded(cx - 6, cy - 28, cx + 6, cy + 28, 3), WHITE)
+    c.fill(rounded(cx - 28, cy - 6, cx + 28, cy + 6, 3), WHITE)
+
+
+def door(c, w, h):
+    cx, cy = w / 2, h / 2
+    c.fill(minus(rounded(cx - 36, cy - 30, cx + 4, cy + 30, 4), rounded(cx - 28, cy - 22, cx - 4, cy + 22, 2)), WHITE)
+    c.fill(rounded(cx - 8, cy - 5, cx + 30, cy + 5, 2), WHITE)
+    c.fill(polygon([(cx + 24, cy - 16), (cx + 42, cy), (cx + 24, cy + 16)]), WHITE)
+
+
+def handheld_mode():
+    c = Canvas(64, 64)
+    c.fill(rounded(18, 4, 46, 60, 6), (40, 44, 52))
+    c.fill(rounded(22, 10, 42, 50, 2), (120, 190, 240))
+    c.fill(circle(32, 55, 2.5), WHITE)
+    c.save(os.path.join(HERE, "handheld.png"))
+
+
+# 5 x 7 block letters of the default logo's name.
+LETTERS = {
+    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "W": ["10001", "10001", "10001", "10101", "10101", "11011", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+}
+
+
+def logo():
+    c = Canvas(360, 120)
+    # A pole with its cross arm, and the name in block letters.
+    c.fill(rounded(40, 14, 52, 110, 3), BROWN)
+    c.fill(rounded(14, 26, 78, 34, 3), BROWN)
+    for x in (18, 46, 70):
+        c.fill(circle(x, 22, 4), GREEN)
+    cell = 7
+    x0 = 100
+    for i, letter in enumerate("FENWOLD"):
+        for row, bits in enumerate(LETTERS[letter]):
+            for col, bit in enumerate(bits):
+                if bit == "1":
+                    x = x0 + i * 6 * cell * 0.9 + col * cell * 0.9
+                    y = 34 + row * cell
+                    c.fill(rounded(x, y, x + cell * 0.9, y + cell, 1), GREEN)
+    c.fill(rounded(100, 94, 340, 100, 2), BROWN)
+    c.save(os.path.join(ASSETS, "fenwoldLogo_Color.png"))
+
+
+def main():
+    square_button(BLUE, arrow_left, "previous active.png")
+    square_button(GREY, arrow_left, "previous inactive.png")
+    square_button(BLUE, arrow_right, "next active.png")
+    square_button(GREY, arrow_right, "next inactive.png")
+    square_button(BLUE, pencil, "edit active.png")
+    square_button(GREY, pencil, "edit inactive.png")
+    square_button(BLUE, form, "header_001.png")
+    square_button(ORANGE, lambda c, s: form(c, s, True), "header required_001.png")
+    square_button(BLUE, folder, "file.png")
+    square_button(BLUE, gear, "settings.png")
+    square_button(ORANGE, gear, "settings focus.png")
+    wide_button(GREEN, plus, "new.png")
+    wide_button(RED, door, "exit.png")
+    handheld_mode()
+    logo()
+
+
+if __name__ == "__main__":
+    main()

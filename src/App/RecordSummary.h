@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Records/Inspection.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pole {
+
+// The saved records of the home screen, oldest first, and the position of
+// the shown one.
+struct RecordNavigation {
+    // Sorts the records by id; the record with `selectedId` is shown, the
+    // first one when no record has that id.
+    RecordNavigation() = default;
+    RecordNavigation(std::vector<Inspection> records, std::int64_t selectedId);
+
+    const Inspection* selected() const;
+    std::optional<std::int64_t> previousId() const;
+    std::optional<std::int64_t> nextId() const;
+
+    std::vector<Inspection> records;
+    std::size_t index = 0;
+};
+
+// The texts of one record card.
+struct RecordSummaryText {
+    std::string mapLine;
+    std::string plssLine;
+    std::string detailLine;
+    std::string methodsLine;
+    std::string notes;
+    // The disposition is exactly "REJECT" or "DANGER".
+    bool flagged = false;
+};
+
+RecordSummaryText recordSummaryText(const Inspection& record);
+
+// "14N" for 14 and "N"; empty when the number is absent.
+std::string plssPartText(std::optional<int> number, const std::string& direction);
+
+// The display text of the record's construction: the manual text, else the
+// chosen codes joined with ", ".
+std::string constructionText(const Inspection& record);
+
+}  // namespace pole

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Configuration/DeviceSettings.h"
+#include "Records/Database.h"
+#include "Records/Inspection.h"
+
+#include <filesystem>
+
+namespace pole {
+
+// Reads "SpeciesBrands.xml" and "TreatBrands.xml" of the program folder
+// and imports both, species first. When either cannot be read, neither is
+// imported. Throws the reader's or the database's error.
+void installBrandCatalogs(Database& database, const std::filesystem::path& programFolder);
+
+// Installs "reference-data/circumference-v1.csv" of the program folder.
+void installCircumferenceReference(Database& database, const std::filesystem::path& programFolder);
+
+// The record the screens start with: the latest draft, else the newest
+// saved record, else a new unsaved record with the settings' customer and
+// inspector. A record that is not completed and has no inspector gets the
+// settings' inspector (when there is one) and is saved.
+Inspection startupRecord(Database& database, const DeviceSettings& settings);
+
+}  // namespace pole

@@ -1,0 +1,163 @@
+#include "App/ui/HomeWidgets.h"
+
+#include "App/HomeModel.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace pole::ui {
+namespace {
+
+// The largest size of `natural` proportions within `box`.
+QSizeF uniformSize(QSizeF natural, QSizeF box) {
+    if (natural.isEmpty()) return {};
+    return natural.scaled(box, Qt::KeepAspectRatio);
+}
+
+}  // namespace
+
+HomeImageButton::HomeImageButton(const std::filesystem::path& image, bool large, QWidget* parent)
+    : QPushButton(parent), image_(image), large_(large) {
+    pixmap_.load(QString::fromStdString(image.string()));
+    setFlat(true);
+    setAutoDefault(false);
+    setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int HomeImageButton::heightForWidth(int width) const {
+    return homeGraphicImageHeight(width, large_);
+}
+
+QSize HomeImageButton::sizeHint() const {
+    const int height = large_ ? 84 : 80;
+    return {large_ ? height * 3 : height, height};
+}
+
+QSize HomeImageButton::minimumSizeHint() const {
+    return {0, 24};
+}
+
+void HomeImageButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!pixmap_.isNull()) {
+        const QSizeF fitted = uniformSize(QSizeF(pixmap_.size()), QSizeF(QWidget::size()));
+        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        painter.drawPixmap(target, pixmap_, QRectF(pixmap_.rect()));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+IntegrityMark::IntegrityMark(QColor colour, QWidget* parent) : QPushButton(parent), colour_(colour) {
+    setFlat(true);
+    setAutoDefault(false);
+    setMinimumSize(32, 32);
+    setFixedSize(32, 32);
+}
+
+void IntegrityMark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Left padding 8, the mark centred in the rest.
+    const QRectF mark(8 + (width() - 8 - 10) / 2.0, (height() - 10) / 2.0, 10, 10);
+    QPainterPath path;
+    path.moveTo(mark.left(), mark.top() + 5);
+    path.arcTo(QRectF(mark.left(), mark.top(), 10, 10), 180, -90);
+    path.lineTo(mark.right(), mark.top());
+    path.lineTo(mark.right(), mark.bottom());
+    path.lineTo(mark.left(), mark.bottom());
+    path.closeSubpath();
+    painter.fillPath(path, colour_);
+}
+
+HomeBand::HomeBand(const std::filesystem::path& logo, const QString& name, QWidget* indicator, QWidget* modeButton,
+                   int inset, QWidget* parent)
+    : QWidget(parent), indicator_(indicator), modeButton_(modeButton), inset_(inset) {
+    pixmap_.load(QString::fromStdString(logo.string()));
+    auto* label = new QLabel(this);
+    label->setObjectName("homeLogo");
+    label->setAccessibleName(name);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    logo_ = label;
+    // Later children draw on top: the logo first, then the buttons.
+    modeButton_->setParent(this);
+    indicator_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize HomeBand::logoSize(int bandWidth) const {
+    const int width = homeLogoWidth(bandWidth - inset_);
+    return uniformSize(QSizeF(pixmap_.size()), QSizeF(width, 90)).toSize();
+}
+
+int HomeBand::heightForWidth(int width) const {
+    return std::max({logoSize(width).height(), indicator_->height(), modeButton_->height()});
+}
+
+QSize HomeBand::sizeHint() const {
+    return {390, heightForWidth(390)};
+}
+
+void HomeBand::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize size = logoSize(event->size().width());
+    auto* label = static_cast<QLabel*>(logo_);
+    label->setGeometry(0, 0, size.width(), size.height());
+    label->setPixmap(size.isEmpty() ? QPixmap()
+                                    : pixmap_.scaled(size * devicePixelRatioF(), Qt::KeepAspectRatio,
+                                                     Qt::SmoothTransformation));
+    indicator_->move(inset_, 0);
+    modeButton_->move(event->size().width() - modeButton_->width(), 0);
+}
+
+FittedText::FittedText(const QString& text, const QFont& font, QWidget* parent) : QWidget(parent), text_(text) {
+    setFont(font);
+    setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize FittedText::natural() const {
+    return fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignCenter, text_).size();
+}
+
+int FittedText::heightForWidth(int width) const {
+    const QSize size = natural();
+    if (size.width() <= width || size.width() == 0) return size.height();
+    return size.height() * width / size.width();
+}
+
+QSize FittedText::sizeHint() const {
+    return natural();
+}
+
+QSize FittedText::minimumSizeHint() const {
+    return {0, 0};
+}
+
+void FittedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QSize size = natural();
+    const double scale = size.width() > width() && size.width() > 0 ? double(width()) / size.width() : 1.0;
+    painter.translate((width() - size.width() * scale) / 2, 0);
+    painter.scale(scale, scale);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text_);
+}
+
+}  // namespace pole::ui

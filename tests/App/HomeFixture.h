@@ -1,0 +1,72 @@
+#pragma once
+
+#include "AppFixture.h"
+#include "App/ui/HomeWidgets.h"
+#include "Configuration/Folders.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+
+namespace norv::test {
+
+// Output of the sqlite3 tool for one statement on the file.
+inline std::string sqliteQuery(const std::filesystem::path& file, const std::string& sql) {
+    return runCommand("sqlite3 -batch " + shellQuote(file.string()) + " " + shellQuote(sql)).output;
+}
+
+// The application object with an open database in the data folder.
+class HomeTest : public AppTest {
+protected:
+    HomeTest() {
+        app.settings.inspector = "Pat Lee";
+        app.database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
+    }
+
+    // A record that passes the header rules, saved; completed when asked.
+    pole::Inspection saved(const std::string& mapNumber, bool complete) {
+        pole::Inspection record = app.database->createInspection();
+        record.header.job_number = "A-1";
+        record.header.inspector = "Pat Lee";
+        record.header.weather = "Sunny";
+        record.header.location = "Elm St";
+        record.header.map_number = mapNumber;
+        record.pole_number = "P-" + mapNumber;
+        record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                         {"class", "4"},      {"height", "40"},  {"original", "40"}};
+        record.inspection_methods = {"Sound & Bore"};
+        if (complete) app.database->completeInspection(record);
+        else app.database->saveInspection(record);
+        return app.database->loadInspection(record.id);
+    }
+
+    // Builds the home screen and lets the replaced one go.
+    void showHome(std::optional<std::int64_t> id = std::nullopt) {
+        app.showHome(id);
+        settle();
+    }
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <typename T = QAbstractButton>
+    T* named(const QString& name) const {
+        for (T* widget : app.content->findChildren<T*>()) {
+            if (widget->accessibleName() == name) return widget;
+        }
+        return nullptr;
+    }
+    QString labelText(const char* objectName) const {
+        auto* label = app.content->findChild<QLabel*>(objectName);
+        return label ? label->text() : QString();
+    }
+    // Whether the widget and its panels are shown within the window.
+    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.window.get()); }
+    std::string query(const std::string& sql) const { return sqliteQuery(file, sql); }
+
+    std::filesystem::path file = dataFolder() / "inspections.sqlite3";
+};
+
+}  // namespace norv::test

@@ -1,0 +1,193 @@
+#include "App/ui/RecordCards.h"
+#include "HomeFixture.h"
+
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using norv::test::HomeTest;
+
+QString cardTitle(const QWidget* content) {
+    auto* label = content->findChild<QLabel*>("mapLine");
+    return label ? label->text() : QString();
+}
+
+TEST_F(HomeTest, EmptyDatabaseShowsNoRecordAndNoWayToEdit) {
+    app.current.header.customer = "Marsh County Power";
+    showHome();
+    EXPECT_EQ(app.screen, "home");
+    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - HOME");
+    EXPECT_EQ(labelText("recordCount"), "Records:  0");
+    bool noRecords = false;
+    for (auto* label : app.content->findChildren<QLabel*>()) noRecords |= label->text() == "No inspection records.";
+    EXPECT_TRUE(noRecords);
+    EXPECT_FALSE(shown(named("Edit record")));
+    EXPECT_FALSE(named("Previous record")->isEnabled());
+    EXPECT_FALSE(named("Next record")->isEnabled());
+    EXPECT_FALSE(shown(named("New inspection"))) << "a never-saved record starts from HEADER";
+    EXPECT_EQ(named("Delete record"), nullptr);
+    EXPECT_TRUE(shown(named("Exit")));
+    EXPECT_TRUE(shown(named("Header information")));
+}
+
+TEST_F(HomeTest, PreviousAndNextStepThroughTheSavedRecordsByAge) {
+    saved("M-1", true);
+    saved("M-2", true);
+    app.current = saved("M-3", true);
+    showHome();
+    EXPECT_EQ(labelText("recordCount"), "Records:  3");
+    EXPECT_EQ(cardTitle(app.content), "Map #: M-3");
+    EXPECT_FALSE(named("Next record")->isEnabled());
+    const auto image = [this](const char* name) {
+        return named<pole::ui::HomeImageButton>(name)->image().filename().string();
+    };
+    EXPECT_EQ(image("Next record"), "next inactive.png");
+
+    const std::pair<const char*, const char*> steps[] = {
+        {"Previous record", "Map #: M-2"}, {"Previous record", "Map #: M-1"}, {"Next record", "Map #: M-2"}};
+    for (const auto& [button, title] : steps) {
+        QTest::mouseClick(named(button), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(cardTitle(app.content), title) << button;
+    }
+    QTest::mouseClick(named("Previous record"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(named("Previous record")->isEnabled());
+    EXPECT_EQ(image("Previous record"), "previous inactive.png");
+    EXPECT_EQ(app.current.header.map_number, "M-3") << "navigation never changes the current record";
+}
+
+TEST_F(HomeTest, OneRecordHasNeitherPreviousNorNext) {
+    app.current = saved("M-1", false);
+    showHome();
+    EXPECT_FALSE(named("Previous record")->isEnabled());
+    EXPECT_FALSE(named("Next record")->isEnabled());
+    EXPECT_TRUE(named("Edit record")->isEnabled());
+    EXPECT_EQ(labelText("recordCount"), "Records:  0") << "a draft is not counted";
+    EXPECT_EQ(labelText("plssLine"), "T R Sect  Side ");
+}
+
+TEST_F(HomeTest, IntegrityMarkIsGreenOnlyForOk) {
+    const std::pair<const char*, QColor> cases[] = {
+        {"ok", QColor(0x14, 0x96, 0x37)}, {"Unavailable", QColor(0xC8, 0x1E, 0x1E)}, {"", QColor(0xC8, 0x1E, 0x1E)}};
+    for (const auto& [text, colour] : cases) {
+        app.integrityText = text;
+        showHome();
+        auto* mark = named(QStringLiteral("Database integrity: ") + text);
+        ASSERT_NE(mark, nullptr) << text;
+        const QImage image = mark->grab().toImage();
+        // The centre of the mark, right of the padding.
+        EXPECT_EQ(image.pixelColor(20 * image.devicePixelRatio(), 16 * image.devicePixelRatio()), colour) << text;
+    }
+}
+
+TEST_F(HomeTest, IntegrityFlyoutOpensOnClickAndClosesByItself) {
+    app.integrityText = "*** in database main *** Page 3 is never used";
+    showHome();
+    QTest::mouseClick(named(QStringLiteral("Database integrity: ") + "*** in database main *** Page 3 is never used"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(app.integrityFlyout);
+    EXPECT_TRUE(app.integrityFlyout->isVisible());
+    EXPECT_EQ(static_cast<QLabel*>(app.integrityFlyout.data())->textFormat(), Qt::PlainText);
+    EXPECT_EQ(app.integrityTimer->interval(), 7000);
+    app.integrityTimer->start(10);
+    EXPECT_TRUE(norv::test::waitUntil([this] { return !app.integrityFlyout->isVisible(); }));
+}
+
+TEST_F(HomeTest, StartButtonFollowsTheCurrentRecord) {
+    const pole::Inspection done = saved("M-1", true);
+    pole::Inspection draft = saved("M-2", false);
+    struct Case {
+        pole::Inspection current;
+        const char* caption;
+        bool shown;
+    };
+    pole::Inspection incomplete = draft;
+    incomplete.header.job_number.clear();
+    const Case cases[] = {{draft, "Continue inspection", true},
+                          {done, "New inspection", true},
+                          {incomplete, "Continue inspection", false},
+                          {pole::Inspection{}, "New inspection", false}};
+    for (const Case& c : cases) {
+        app.current = c.current;
+        showHome();
+        auto* start = named(c.caption);
+        ASSERT_NE(start, nullptr) << c.caption;
+        EXPECT_EQ(shown(start), c.shown) << c.caption;
+        EXPECT_EQ(named<pole::ui::HomeImageButton>("Header information")->image().filename(),
+                  c.shown || c.current.id == 0 ? c.current.id == 0 ? "header required_001.png" : "header_001.png"
+                                               : "header required_001.png");
+    }
+}
+
+TEST_F(HomeTest, NewInspectionFromACompletedRecordCreatesAndSavesADraft) {
+    app.current = saved("M-1", true);
+    showHome();
+    QTest::mouseClick(named("New inspection"), Qt::LeftButton);
+    EXPECT_EQ(query("SELECT count(*), sum(status='Draft') FROM inspections"), "2|1\n");
+    EXPECT_EQ(app.current.status, pole::InspectionStatus::Draft);
+    EXPECT_EQ(app.current.header.map_number, "M-1") << "the header comes from the record it continues";
+}
+
+TEST_F(HomeTest, EditWaitsForABusyOperationAndReportsAMissingRecord) {
+    saved("M-1", true);
+    app.current = pole::Inspection{};
+    showHome();
+    app.busy = true;
+    ASSERT_TRUE(shown(named("Edit record")));
+    ASSERT_TRUE(named("Edit record")->isEnabled());
+    QTest::mouseClick(named("Edit record"), Qt::LeftButton);
+    auto* dialog = norv::test::waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Please wait");
+    EXPECT_EQ(app.current.id, 0);
+    dialog->reject();
+    ASSERT_TRUE(norv::test::waitUntil([this] { return !app.dialogOpen; }));
+
+    app.busy = false;
+    query("DELETE FROM inspections");
+    QTest::mouseClick(named("Edit record"), Qt::LeftButton);
+    dialog = norv::test::waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Cannot open record");
+    EXPECT_EQ(app.current.id, 0);
+}
+
+TEST_F(HomeTest, SettingsAsksForAnInspectorName) {
+    app.settings.inspector = "  ";
+    showHome();
+    EXPECT_EQ(named<pole::ui::HomeImageButton>("Settings")->image().filename(), "settings focus.png");
+    app.settings.inspector = "Pat Lee";
+    showHome();
+    EXPECT_EQ(named<pole::ui::HomeImageButton>("Settings")->image().filename(), "settings.png");
+}
+
+TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
+    pole::Inspection record = saved("M-1", false);
+    record.fields["disposition"] = "REJECT";
+    record.inspection_methods = {"Sound & Bore", "Excavate"};
+    app.database->saveInspection(record);
+    app.current = record;
+    showHome();
+    auto* detail = app.content->findChild<pole::ui::DetailText*>("detailText");
+    ASSERT_NE(detail, nullptr);
+    ASSERT_EQ(detail->runs().size(), 2u) << "no notes, no notes run";
+    EXPECT_EQ(detail->runs()[1].colour, QColor(0xBE, 0, 0));
+    EXPECT_EQ(detail->fullText().toStdString(),
+              "P-M-1 Elm St | 1975 | SPCCA | 4\\40 |  | 40- | Excavate, Sound & Bore");
+
+    const int width = 240;
+    const int withoutNotes = detail->heightForWidth(width);
+    record.notes = std::string(240, 'n') + "\nend";
+    app.database->saveInspection(record);
+    showHome();
+    detail = app.content->findChild<pole::ui::DetailText*>("detailText");
+    EXPECT_EQ(detail->heightForWidth(width), withoutNotes) << "notes never add a line";
+    const QStringList lines = detail->shownLines(width);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+}
+
+}  // namespace

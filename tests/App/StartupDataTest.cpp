@@ -1,0 +1,95 @@
+#include "HomeFixture.h"
+#include "Platform/KnownFolders.h"
+
+#include <QTest>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::AppTest;
+using norv::test::TempDir;
+
+const auto sqlite = norv::test::sqliteQuery;
+
+using StartupData = AppTest;
+
+TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
+    app.loadData();
+    const fs::path data = pole::dataDirectory();
+    EXPECT_TRUE(fs::exists(data / "settings.xml"));
+    EXPECT_EQ(app.screen, "home");
+    EXPECT_EQ(app.integrityText, "ok");
+    EXPECT_EQ(app.current.id, 0);
+    EXPECT_EQ(app.current.header.customer, app.settings.customer);
+    EXPECT_EQ(app.current.header.inspector, app.settings.inspector);
+    EXPECT_TRUE(app.brandWarning.empty()) << app.brandWarning;
+    // The shipped reference table may hold no rows yet: a warning, not a failure.
+    if (!app.circumferenceWarning.empty()) {
+        EXPECT_NE(logText().find("] Circumference reference initialization warning: " + app.circumferenceWarning),
+                  std::string::npos);
+    }
+    EXPECT_EQ(sqlite(data / "inspections.sqlite3", "SELECT count(*) FROM inspections"), "0\n");
+    EXPECT_EQ(sqlite(data / "inspections.sqlite3", "PRAGMA user_version"), "17\n");
+    EXPECT_EQ(sqlite(data / "inspections.sqlite3",
+                     "SELECT count(*) FROM reference_sets WHERE provenance LIKE 'SpeciesBrands.xml;%' OR "
+                     "provenance LIKE 'TreatBrands.xml;%'"),
+              "2\n");
+    EXPECT_EQ(app.database->gpsEnabled, app.settings.gpsEnabled);
+}
+
+TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
+    fs::create_directories(pole::dataDirectory() / "inspections.sqlite3");
+    app.loadData();
+    EXPECT_TRUE(app.statusText->text().startsWith("Unable to open local records: ")) << app.statusText->text().toStdString();
+    EXPECT_GT(app.statusText->text().size(), QString("Unable to open local records: ").size());
+    EXPECT_TRUE(statusShown());
+    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - Ardvane");
+    EXPECT_NE(app.screen, "home");
+    EXPECT_EQ(app.database, nullptr);
+    EXPECT_NE(logText().find("] Local records initialization failed: "), std::string::npos);
+}
+
+TEST_F(StartupData, DraftWithABlankInspectorIsFilledFromTheSettings) {
+    const fs::path file = pole::dataDirectory() / "inspections.sqlite3";
+    fs::create_directories(file.parent_path());
+    {
+        pole::Database database(file, "", "Eastern Standard Time", true);
+        database.createInspection();
+    }
+    fs::copy_file(pole::platform::programFolder() / "settings.xml", pole::dataDirectory() / "settings.xml");
+    std::string settings = norv::test::readFile(pole::dataDirectory() / "settings.xml");
+    const auto at = settings.find("<Inspector>");
+    ASSERT_NE(at, std::string::npos) << settings;
+    settings.replace(at, settings.find("</Inspector>") - at, "<Inspector>Jo Park");
+    norv::test::writeFile(pole::dataDirectory() / "settings.xml", settings);
+
+    app.loadData();
+    EXPECT_EQ(app.current.header.inspector, "Jo Park");
+    EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
+}
+
+// The program in a folder of its own whose "TreatBrands.xml" is missing.
+TEST(Program, MissingPreservativeCatalogIsAWarningAndStartUpGoesOn) {
+    TempDir folder;
+    const fs::path program = folder / "program";
+    fs::copy(norv::test::sourceDir() / "assets", program, fs::copy_options::recursive);
+    fs::remove(program / "TreatBrands.xml");
+    fs::copy_file(pole::platform::programFolder() / "NORV", program / "NORV");
+    const fs::path log = folder / "data" / "logs" / "NORV-startup.log";
+    const std::string script =
+        "cd " + norv::test::shellQuote(folder.path().string()) + " && XDG_DATA_HOME=$PWD/share " +
+        "XDG_CONFIG_HOME=$PWD/config QT_QPA_PLATFORM=offscreen ./program/NORV --data-dir data >/dev/null 2>&1 & "
+        "pid=$!; for i in $(seq 300); do grep -q 'Window activated' " + norv::test::shellQuote(log.string()) +
+        " 2>/dev/null && break; sleep 0.1; done; kill $pid; wait $pid; echo done";
+    EXPECT_EQ(norv::test::runCommand(script).output, "done\n");
+    const std::string text = fs::exists(log) ? norv::test::readFile(log) : std::string();
+    EXPECT_NE(text.find("] Brand reference initialization warning: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Local records initialization failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("Window activated"), std::string::npos) << text;
+    EXPECT_EQ(sqlite(folder / "data" / "inspections.sqlite3",
+                     "SELECT count(*) FROM reference_sets WHERE provenance LIKE 'SpeciesBrands.xml;%'"),
+              "0\n")
+        << "neither catalog is imported";
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "App/StartupRecords.h"
+#include "Platform/KnownFolders.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using pole::Inspection;
+using pole::InspectionStatus;
+using norv::test::TempDir;
+
+std::string sqlite(const fs::path& file, const std::string& sql) {
+    const auto result = norv::test::runCommand("sqlite3 -batch " + norv::test::shellQuote(file.string()) + " " +
+                                               norv::test::shellQuote(sql));
+    EXPECT_EQ(result.exitCode, 0) << sql;
+    return result.output;
+}
+
+// A database whose new records carry `inspector`.
+struct Store {
+    explicit Store(const std::string& inspector = "")
+        : database(std::make_unique<pole::Database>(file, inspector, "Eastern Standard Time", true)) {}
+    std::string rows() { return sqlite(file, "SELECT * FROM inspections ORDER BY id"); }
+
+    TempDir dir;
+    fs::path file = dir / "inspections.sqlite3";
+    std::unique_ptr<pole::Database> database;
+};
+
+pole::DeviceSettings settingsFor(const std::string& inspector) {
+    pole::DeviceSettings settings;
+    settings.inspector = inspector;
+    settings.customer = "Marsh County Power";
+    return settings;
+}
+
+Inspection completed(pole::Database& database) {
+    Inspection record = database.createInspection();
+    record.header.job_number = "A-1";
+    record.header.inspector = "Pat Lee";
+    record.header.weather = "Sunny";
+    record.header.location = "Elm St";
+    record.pole_number = "P-100";
+    record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                     {"class", "4"},      {"height", "40"},  {"original", "40"}};
+    record.inspection_methods = {"Sound & Bore"};
+    database.completeInspection(record);
+    return database.loadInspection(record.id);
+}
+
+TEST(StartupRecord, EmptyDatabaseGivesAnUnsavedRecordWithTheSettingsCustomerAndInspector) {
+    for (const char* inspector : {"Jo Park", "   "}) {
+        Store store;
+        const Inspection current = pole::startupRecord(*store.database, settingsFor(inspector));
+        EXPECT_EQ(current.id, 0);
+        EXPECT_EQ(current.header.customer, "Marsh County Power");
+        EXPECT_EQ(current.header.inspector, inspector);
+        EXPECT_EQ(sqlite(store.file, "SELECT count(*) FROM inspections"), "0\n");
+    }
+}
+
+TEST(StartupRecord, DraftWithABlankInspectorIsFilledAndSaved) {
+    Store store;
+    const Inspection done = completed(*store.database);
+    Inspection draft = store.database->createInspection();
+    draft.header.inspector = " \t";
+    store.database->saveInspection(draft);
+    completed(*store.database);  // newer than the draft, still not chosen
+
+    const Inspection current = pole::startupRecord(*store.database, settingsFor("Jo Park"));
+    EXPECT_EQ(current.id, draft.id);
+    EXPECT_EQ(current.header.inspector, "Jo Park");
+    EXPECT_EQ(sqlite(store.file, "SELECT id, inspector FROM inspections WHERE status='Draft'"),
+              std::to_string(draft.id) + "|Jo Park\n");
+    EXPECT_EQ(store.database->loadInspection(done.id).header.inspector, "Pat Lee");
+}
+
+TEST(StartupRecord, RecordsAreLeftAloneWhenNothingNeedsFilling) {
+    struct Case {
+        const char* name;
+        bool draft;
+        std::string recordInspector;
+        std::string settingsInspector;
+    };
+    const Case cases[] = {
+        {"completed record with a blank inspector", false, "", "Jo Park"},
+        {"draft, no inspector in the settings", true, "", ""},
+        {"draft with its own inspector", true, "Pat Lee", "Jo Park"},
+    };
+    for (const Case& c : cases) {
+        Store store;
+        Inspection record = c.draft ? store.database->createInspection() : completed(*store.database);
+        if (c.draft) {
+            record.header.inspector = c.recordInspector;
+            store.database->saveInspection(record);
+        } else {
+            sqlite(store.file, "UPDATE inspections SET inspector='" + c.recordInspector + "'");
+        }
+        const std::string before = store.rows();
+        const Inspection current = pole::startupRecord(*store.database, settingsFor(c.settingsInspector));
+        EXPECT_EQ(current.id, record.id) << c.name;
+        EXPECT_EQ(current.header.inspector, c.recordInspector) << c.name;
+        EXPECT_EQ(store.rows(), before) << c.name;
+    }
+}
+
+TEST(StartupRecord, WithoutADraftTheNewestSavedRecordIsCurrent) {
+    Store store("Pat Lee");
+    completed(*store.database);
+    const Inspection newest = completed(*store.database);
+    EXPECT_EQ(pole::startupRecord(*store.database, settingsFor("Jo Park")).id, newest.id);
+}
+
+TEST(StartupReferenceData, BrandCatalogsAreImportedTogetherOrNotAtAll) {
+    TempDir program;
+    const fs::path shipped = pole::platform::programFolder();
+    fs::copy_file(shipped / "SpeciesBrands.xml", program / "SpeciesBrands.xml");
+    Store store;
+    const auto count = [&store] { return sqlite(store.file, "SELECT count(*) FROM reference_sets"); };
+    const std::string before = count();
+    EXPECT_FALSE(norv::test::errorOf([&] { pole::installBrandCatalogs(*store.database, program.path()); }).empty());
+    EXPECT_EQ(count(), before) << "no species without the preservatives";
+
+    fs::copy_file(shipped / "TreatBrands.xml", program / "TreatBrands.xml");
+    pole::installBrandCatalogs(*store.database, program.path());
+    EXPECT_NE(count(), before);
+}
+
+TEST(StartupReferenceData, MissingCircumferenceReferenceThrows) {
+    Store store;
+    TempDir empty;
+    EXPECT_FALSE(
+        norv::test::errorOf([&] { pole::installCircumferenceReference(*store.database, empty.path()); }).empty());
+}
+
+}  // namespace
