@@ -108,11 +108,12 @@ def square_button(colour, glyph, name, size=88):
     c.save(os.path.join(HOME, name))
 
 
-def wide_button(colour, glyph, name, width=288, height=96):
+def wide_button(colour, glyph, name, width=288, height=96, folder=HOME):
     c = Canvas(width, height)
     c.fill(rounded(4, 4, width - 4, height - 4, 18), colour)
     glyph(c, width, height)
-    c.save(os.path.join(HOME, name))
+    os.makedirs(folder, exist_ok=True)
+    c.save(os.path.join(folder, name))
 
 
 def arrow_left(c, s):
@@ -164,6 +165,21 @@ def door(c, w, h):
     c.fill(minus(rounded(cx - 36, cy - 30, cx + 4, cy + 30, 4), rounded(cx - 28, cy - 22, cx - 4, cy + 22, 2)), WHITE)
     c.fill(rounded(cx - 8, cy - 5, cx + 30, cy + 5, 2), WHITE)
     c.fill(polygon([(cx + 24, cy - 16), (cx + 42, cy), (cx + 24, cy + 16)]), WHITE)
+
+
+def cross(c, w, h):
+    cx, cy = w / 2, h / 2
+    c.fill(bar(cx - 24, cy - 24, cx + 24, cy + 24, 10), WHITE)
+    c.fill(bar(cx - 24, cy + 24, cx + 24, cy - 24, 10), WHITE)
+
+
+def trash(c, w, h):
+    cx, cy = w / 2, h / 2
+    c.fill(rounded(cx - 30, cy - 30, cx + 30, cy - 22, 2), WHITE)
+    c.fill(rounded(cx - 8, cy - 36, cx + 8, cy - 28, 2), WHITE)
+    c.fill(minus(rounded(cx - 24, cy - 18, cx + 24, cy + 34, 4), rounded(cx - 17, cy - 11, cx + 17, cy + 27, 2)), WHITE)
+    for x in (cx - 8, cx + 4):
+        c.fill(rounded(x, cy - 8, x + 4, cy + 24, 1), WHITE)
 
 
 def handheld_mode():
@@ -220,6 +236,10 @@ def main():
     square_button(ORANGE, gear, "settings focus.png")
     wide_button(GREEN, plus, "new.png")
     wide_button(RED, door, "exit.png")
+    optimized = os.path.join(HERE, "handheld", "optimized")
+    wide_button(RED, trash, "delete record.png", folder=optimized)
+    wide_button(GREY, cross, "cancel button.png", folder=optimized)
+    wide_button(GREY, cross, "dismiss.png", folder=os.path.join(HERE, "handheld", "settingsscreen", "optimized"))
     handheld_mode()
     logo()
 

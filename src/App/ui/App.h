@@ -127,16 +127,10 @@ public:
     QWidget* recordSummary(const Inspection* record, std::optional<std::int64_t> afterDeleteId);
     void startInspection();
     void editRecord(std::optional<std::int64_t> recordId);
-    // Screens and actions reached from the home screen.
-    void showTablet();
-    void showHeader();
-    void showPole(bool refresh);
     bool saveCurrentInspection();
-    void showFiles();
-    void showSettings(bool inWindow);
-    void requestTabletAction(const std::string& word);
-    void deleteRecord(std::int64_t id, const std::string& uuid, const std::string& poleNumber,
-                      std::optional<std::int64_t> afterDeleteId);
+    // Asks, then deletes a saved record; parameters are copied into the frame.
+    ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+                              std::optional<std::int64_t> afterDeleteId);
 };
 
 // "dismiss.png" of the handheld settings-screen icons.

@@ -54,10 +54,6 @@ std::filesystem::path homeIconFolder() {
 
 void App::showHome(std::optional<std::int64_t> recordId) {
     applyWindowMode();
-    if (settings.mode == "Tablet") {
-        showTablet();
-        return;
-    }
     screen = "home";
     screenFrame(QStringLiteral("HOME"));
     beginScreen();
@@ -116,12 +112,13 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     ui::append(rows, navigationRow);
 
     auto* places = ui::stackPanel(0);
-    ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [this] { showHeader(); },
-                                   QStringLiteral("HEADER"), true, false));
-    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [this] { showFiles(); },
-                                   QStringLiteral("FILE"), true, false));
-    ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption),
-                                   [this] { showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
+    // The header, file and settings screens are not part of this build yet:
+    // their buttons show their state but take no clicks.
+    ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [] {},
+                                   QStringLiteral("HEADER"), false, false));
+    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [] {}, QStringLiteral("FILE"), false, false));
+    ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption), [] {},
+                                   QStringLiteral("SETTINGS"), false, false));
     QWidget* placesRow = ui::columns(places, {1, 1, 1}, 8);
     delete places;
     ui::append(rows, placesRow);
@@ -144,17 +141,24 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     ui::append(content, fill);
 }
 
-void App::startInspection() {
-    if (!validateRecordHeader(current, false).empty()) {
-        showHeader();
-        return;
+bool App::saveCurrentInspection() {
+    try {
+        database->saveInspection(current);
+        return true;
+    } catch (const std::exception& error) {
+        if (statusText) statusText->setText(QStringLiteral("Save failed: ") + ui::toQString(error.what()));
+        return false;
     }
+}
+
+void App::startInspection() {
+    if (!validateRecordHeader(current, false).empty()) return;
     try {
         if (current.id == 0 || current.status != InspectionStatus::Draft) {
             current = database->createInspection(current.id != 0 ? std::optional<std::int64_t>(current.id)
                                                                  : std::nullopt);
         }
-        if (saveCurrentInspection()) showPole(true);
+        if (saveCurrentInspection()) showHome(current.id);
     } catch (const std::exception& error) {
         notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
     }
@@ -168,7 +172,7 @@ void App::editRecord(std::optional<std::int64_t> recordId) {
     }
     try {
         current = database->loadInspection(*recordId);
-        showPole(false);
+        showHome(current.id);
     } catch (const std::exception& error) {
         notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
     }
@@ -227,7 +231,7 @@ QWidget* App::homeIntegrityIndicator() {
 }
 
 QWidget* App::handheldIcon() {
-    return ui::modeIcon(assetsDirectory(), "Handheld", [this] { requestTabletAction("cycle-mode"); }, 32);
+    return ui::modeIcon(assetsDirectory(), "Handheld", [] {}, 32);
 }
 
 }  // namespace pole
