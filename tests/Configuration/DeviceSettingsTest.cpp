@@ -37,7 +37,7 @@ TEST_F(DeviceSettingsTest, MissingFileIsCreatedWithDefaults) {
     const DeviceSettings settings = readSettings(path);
     EXPECT_EQ(settings, DeviceSettings());
     EXPECT_EQ(settings.timeZone, "Central Standard Time");
-    EXPECT_EQ(readFile(path), readFile(fs::path(__FILE__).parent_path() / "settings-default.xml"));
+    EXPECT_EQ(readFile(path), readFile(norv::test::sourceDir() / "tests/Configuration/settings-default.xml"));
     EXPECT_EQ(runCommand("xmllint --noout " + shellQuote(path.string()) + " 2>&1").exitCode, 0);
     EXPECT_FALSE(fs::exists(dir / "new" / "settings.xml.tmp"));
 }
