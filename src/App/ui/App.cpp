@@ -136,6 +136,7 @@ void App::createWindowContent() {
     }
     rootLayout->addWidget(ribbonHost);
     rootLayout->addWidget(pageHost, 1);
+    rootLayout->addWidget(createMainKeyboard());
     window->setCentralWidget(root);
     applyChrome();
 }
@@ -179,6 +180,7 @@ void App::loadData() {
     try {
         settings = readSettings(settingsPath());
         settings.mode = normalizeMode(settings);
+        applyKeyboardSetting();
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Local records initialization failed: ") + error.what());
         screenFrame(QStringLiteral("Ardvane"));

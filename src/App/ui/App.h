@@ -9,8 +9,11 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +26,11 @@ class QTimer;
 class QWidget;
 
 namespace pole {
+
+struct Inspection;
+namespace ui {
+class VirtualKeyboard;
+}
 
 class MainWindow;
 class WindowProportions;
@@ -108,6 +116,27 @@ public:
     QPointer<QWidget> settingsWindow;
     std::string pendingSettingsAction;
     QPointer<QLabel> weatherText;
+
+    // Input and configuration install: the main on-screen keyboard, the
+    // numeric keypad, the install flow and the weather refresh state that
+    // an install resets.
+    QPointer<ui::VirtualKeyboard> keyboard;
+    // "keyboard-dismiss.svg" of the program folder.
+    static std::filesystem::path keyboardDismissIcon();
+    // Builds the main keyboard watching the page; returns its root to place.
+    QWidget* createMainKeyboard();
+    // On only with the keyboard setting in the handheld mode; else hidden.
+    void applyKeyboardSetting();
+    QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title,
+                                                      std::shared_ptr<bool> estimate);
+    QCoro::Task<std::optional<QString>> hoursDialog(std::string hours, QString title);
+    QCoro::Task<> installConfiguration();
+    void resetAfterConfigurationInstall();
+    std::uint64_t weatherGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> weatherStop;
+    bool weatherPositionRemembered = false;
+    std::optional<std::chrono::steady_clock::time_point> weatherRetryAfter;
+    std::string weatherAdvisoryShown;
 };
 
 // "dismiss.png" of the handheld settings-screen icons.
