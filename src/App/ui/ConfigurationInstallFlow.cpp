@@ -1,3 +1,4 @@
+#include "App/ConfigurationInstallNotice.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Catalogs.h"
@@ -97,10 +98,6 @@ Outcome<T> runCaught(Work work) {
     return outcome;
 }
 
-std::uintmax_t packageSize(const fs::path& chosen) {
-    return fs::file_size(chosen);
-}
-
 struct Confirmation {
     QPointer<ui::ContentDialog> dialog;
     QPointer<QCheckBox> applyDeviceSettings;
@@ -164,7 +161,7 @@ QCoro::Task<> App::installConfiguration() {
     try {
         const std::optional<fs::path> chosen = co_await ui::chooseConfigurationFile(window.get(), false, false);
         if (!chosen) co_return;
-        if (packageSize(*chosen) > config::maxArchiveBytes) {
+        if (fs::file_size(*chosen) > config::maxArchiveBytes) {
             throw std::runtime_error("NORV.cfg exceeds the 24 MB limit.");
         }
         const fs::path package = copy.make(*chosen);
@@ -172,8 +169,12 @@ QCoro::Task<> App::installConfiguration() {
         Outcome<config::ImportedConfiguration> imported;
         {
             BusyScope working(busy);
-            imported = co_await QtConcurrent::run(
-                [package] { return runCaught<config::ImportedConfiguration>([&] { return config::importConfigurationArchive(package); }); });
+            // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
+            QFuture<Outcome<config::ImportedConfiguration>> work = QtConcurrent::run([package] {
+                return runCaught<config::ImportedConfiguration>(
+                    [&] { return config::importConfigurationArchive(package); });
+            });
+            imported = co_await work;
         }
         config::ImportedConfiguration set = imported.take();
 
@@ -191,12 +192,13 @@ QCoro::Task<> App::installConfiguration() {
         Outcome<bool> done;
         {
             BusyScope working(busy);
-            done = co_await QtConcurrent::run([locations, files = std::move(set.files), apply]() mutable {
+            QFuture<Outcome<bool>> work = QtConcurrent::run([locations, files = std::move(set.files), apply]() mutable {
                 return runCaught<bool>([&] {
                     config::installConfiguration(locations, std::move(files), apply);
                     return true;
                 });
             });
+            done = co_await work;
         }
         installed = done.take();
 
@@ -212,14 +214,8 @@ QCoro::Task<> App::installConfiguration() {
         failure = "Unknown error.";
     }
     if (!failure) co_return;
-    if (installed) {
-        // The new version is already active; only the running program is behind.
-        notify(QStringLiteral("Configuration installed"),
-               QStringLiteral("The configuration was installed but could not be reloaded: ") + ui::toQString(*failure) +
-                   QStringLiteral(" Restart NORV to use it."));
-    } else {
-        notify(QStringLiteral("Configuration not installed"), ui::toQString(*failure));
-    }
+    const InstallFailureNotice notice = installFailureNotice(installed, *failure);
+    notify(ui::toQString(notice.title), ui::toQString(notice.text));
 }
 
 }  // namespace pole
