@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "ConfigSetFixture.h"
+#include "ConfigTestSupport.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/Folders.h"
@@ -90,6 +91,7 @@ protected:
         return dialog;
     }
 
+    norv::test::PrivateLockFolder locks;
     norv::test::TempDir packages;
     int packageCount = 0;
     std::optional<fs::path> chosen;
