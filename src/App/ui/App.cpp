@@ -136,6 +136,7 @@ void App::createWindowContent() {
     }
     rootLayout->addWidget(ribbonHost);
     rootLayout->addWidget(pageHost, 1);
+    rootLayout->addWidget(createMainKeyboard());
     window->setCentralWidget(root);
     applyChrome();
 }

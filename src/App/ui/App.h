@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +29,11 @@ class QTimer;
 class QWidget;
 
 namespace pole {
+
+struct Inspection;
+namespace ui {
+class VirtualKeyboard;
+}
 
 class MainWindow;
 class WindowProportions;
@@ -131,6 +138,26 @@ public:
     // Asks, then deletes a saved record; parameters are copied into the frame.
     ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId);
+    // Input and configuration install: the main on-screen keyboard, the
+    // numeric keypad, the install flow and the weather refresh state that
+    // an install resets.
+    QPointer<ui::VirtualKeyboard> keyboard;
+    // "keyboard-dismiss.svg" of the program folder.
+    static std::filesystem::path keyboardDismissIcon();
+    // Builds the main keyboard watching the page; returns its root to place.
+    QWidget* createMainKeyboard();
+    // On only with the keyboard setting in the handheld mode; else hidden.
+    void applyKeyboardSetting();
+    QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title,
+                                                      std::shared_ptr<bool> estimate);
+    QCoro::Task<std::optional<QString>> hoursDialog(std::string hours, QString title);
+    QCoro::Task<> installConfiguration();
+    void resetAfterConfigurationInstall();
+    std::uint64_t weatherGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> weatherStop;
+    bool weatherPositionRemembered = false;
+    std::optional<std::chrono::steady_clock::time_point> weatherRetryAfter;
+    std::string weatherAdvisoryShown;
 };
 
 // "dismiss.png" of the handheld settings-screen icons.

@@ -1,5 +1,8 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
+#include "UI/ui/DialogKeyboard.h"
+#include "UI/ui/VirtualKeyboard.h"
+#include "UI/ui/VisualTree.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -26,8 +29,10 @@ private:
 
 QCoro::Task<ui::ContentDialogResult> App::showDialog(ui::ContentDialog& dialog) {
     if (dialogOpen) co_return ui::ContentDialogResult::None;
+    if (keyboard) keyboard->hide();
     ui::ContentDialogResult result = ui::ContentDialogResult::None;
     QString failure;
+    QPointer<ui::VirtualKeyboard> dialogKeyboard;
     {
         DialogOpenScope open(dialogOpen);
         try {
@@ -35,11 +40,16 @@ QCoro::Task<ui::ContentDialogResult> App::showDialog(ui::ContentDialog& dialog) 
             if (!window || dialog.parentWidget() != window.get()) {
                 throw std::runtime_error("The dialog has no owner window.");
             }
+            if (settings.virtualKeyboardEnabled && settings.mode == "Handheld" && ui::containsTextBox(dialog.content())) {
+                const int height = window->centralWidget() ? window->centralWidget()->height() : window->height();
+                dialogKeyboard = ui::addDialogKeyboard(dialog, height, keyboardDismissIcon());
+            }
             result = co_await ui::showContentDialog(dialog);
         } catch (const std::exception& error) {
             failure = ui::toQString(error.what());
         }
     }
+    if (dialogKeyboard) dialogKeyboard->root()->deleteLater();
     if (!failure.isNull() && statusText) statusText->setText(QStringLiteral("Dialog unavailable: ") + failure);
     co_return result;
 }

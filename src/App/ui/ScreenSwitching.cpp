@@ -2,6 +2,7 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
+#include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -44,6 +45,7 @@ void App::screenFrame(const QString& label) {
 void App::beginScreen() {
     if (page && scroller && pageHost && (screen == "tablet" || (content && content->parentWidget()))) applyChrome();
     if (screen != "documentation") largerBrush = false;
+    if (keyboard) keyboard->hide();
     headerContinue = nullptr;
     homeFill = nullptr;
     if (integrityTimer) {

@@ -12,6 +12,7 @@ void App::loadData() {
     try {
         settings = readSettings(settingsPath());
         settings.mode = normalizeMode(settings);
+        applyKeyboardSetting();
 
         database.reset();
         database = std::make_unique<Database>(dataDirectory() / "inspections.sqlite3", settings.inspector,

@@ -1,0 +1,51 @@
+#include "App/ui/App.h"
+
+#include "App/ui/MainWindow.h"
+#include "Configuration/Folders.h"
+#include "Records/Inspection.h"
+#include "Records/NumericEntry.h"
+#include "UI/ui/NumericDialog.h"
+#include "UI/ui/VirtualKeyboard.h"
+
+#include <QLabel>
+#include <QWidget>
+
+namespace pole {
+
+std::filesystem::path App::keyboardDismissIcon() {
+    return assetsDirectory() / "keyboard-dismiss.svg";
+}
+
+QWidget* App::createMainKeyboard() {
+    keyboard = new ui::VirtualKeyboard(keyboardDismissIcon());
+    if (pageHost) keyboard->watch(pageHost);
+    applyKeyboardSetting();
+    return keyboard->root();
+}
+
+void App::applyKeyboardSetting() {
+    if (!keyboard) return;
+    const bool on = settings.virtualKeyboardEnabled && settings.mode == "Handheld";
+    keyboard->setEnabled(on);
+    if (!on) keyboard->hide();
+}
+
+QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title,
+                                                       std::shared_ptr<bool> estimate) {
+    NumericEntry entry(record, key);
+    QPointer<QLabel> status = statusText;
+    return ui::showNumericDialog(
+        std::move(entry), std::move(key), std::move(title), window.get(), presenter(),
+        [status](const QString& text) {
+            if (status) status->setText(text);
+        },
+        std::move(estimate));
+}
+
+QCoro::Task<std::optional<QString>> App::hoursDialog(std::string hours, QString title) {
+    Inspection record;
+    record.fields["timesheet_hours"] = std::move(hours);
+    return numericDialog(record, "timesheet_hours", std::move(title), nullptr);
+}
+
+}  // namespace pole

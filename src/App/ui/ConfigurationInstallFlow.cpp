@@ -1,0 +1,213 @@
+#include "App/ConfigurationInstallNotice.h"
+#include "App/StartupRecords.h"
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Configuration/Catalogs.h"
+#include "Configuration/ConfigurationArchive.h"
+#include "Configuration/ConfigurationInstall.h"
+#include "Configuration/Files.h"
+#include "Configuration/Folders.h"
+#include "Platform/DurableFile.h"
+#include "UI/ui/ConfigurationFileChooser.h"
+#include "UI/ui/VirtualKeyboard.h"
+#include "UI/ui/Widgets.h"
+
+#include <QCheckBox>
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString replaceText = QStringLiteral(
+    "Replace customer lists, species, treatments, comment abbreviations, weather, document branding and export "
+    "definitions. Inspection records will not be changed. A rollback copy is kept.");
+const QString keepText =
+    QStringLiteral("Leave unchecked to keep this device\u2019s inspector, GPS, keyboard and other settings.");
+const QString syncText = QStringLiteral("This configuration also replaces the sync server and API key.");
+
+// The private copy of the chosen package, removed however the flow ends.
+class PrivateCopy {
+public:
+    PrivateCopy() = default;
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+    ~PrivateCopy() {
+        if (!path_.empty()) removeFileAndSidecars(path_);
+    }
+
+    // Copies the package beside "NORV.cfg" in the data folder under a new
+    // name; an existing file is never overwritten.
+    const fs::path& make(const fs::path& chosen) {
+        const fs::path data = dataDirectory();
+        if (const std::error_code error = platform::createPrivateFolders(data)) {
+            throw std::system_error(error, "create_directories");
+        }
+        const fs::path target = temporaryPathNextTo(data / "NORV.cfg");
+        path_ = target;
+        fs::copy_file(chosen, target, fs::copy_options::none);
+        return path_;
+    }
+
+private:
+    fs::path path_;
+};
+
+// Keeps the busy flag set for one stretch of background work.
+class BusyScope {
+public:
+    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~BusyScope() { flag_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// The result of work on a pool thread, or the text of its failure.
+template <typename T>
+struct Outcome {
+    T value{};
+    std::optional<std::string> failure;
+
+    T take() {
+        if (failure) throw std::runtime_error(*failure);
+        return std::move(value);
+    }
+};
+
+template <typename T, typename Work>
+Outcome<T> runCaught(Work work) {
+    Outcome<T> outcome;
+    try {
+        outcome.value = work();
+    } catch (const std::exception& error) {
+        outcome.failure = error.what();
+    } catch (...) {
+        outcome.failure = "Unknown error.";
+    }
+    return outcome;
+}
+
+struct Confirmation {
+    QPointer<ui::ContentDialog> dialog;
+    QPointer<QCheckBox> applyDeviceSettings;
+};
+
+Confirmation confirmationDialog(QWidget* owner, bool hasSyncIni) {
+    Confirmation confirmation;
+    confirmation.dialog = new ui::ContentDialog(owner);
+    confirmation.dialog->setTitle(QStringLiteral("Install configuration"));
+    confirmation.dialog->setPrimaryButtonText(QStringLiteral("Install"));
+    confirmation.dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    QWidget* panel = ui::stackPanel(12);
+    ui::append(panel, ui::wrappedText(replaceText));
+    confirmation.applyDeviceSettings = ui::check(panel, QStringLiteral("Apply included device settings"), false, {});
+    ui::append(panel, ui::wrappedText(keepText));
+    if (hasSyncIni) ui::append(panel, ui::wrappedText(syncText));
+    confirmation.dialog->setContent(panel);
+    return confirmation;
+}
+
+// Brings the running program up to the installed configuration.
+void reloadAfterInstall(App& app, bool deviceSettingsApplied, const std::string& keptMode) {
+    app.resetAfterConfigurationInstall();
+    app.settings = readSettings(settingsPath());
+    app.settings.mode = deviceSettingsApplied ? normalizeMode(app.settings) : keptMode;
+    app.applyKeyboardSetting();
+    if (app.database) {
+        app.database->setRecordDefaults(app.settings.inspector, app.settings.timeZone);
+        app.database->gpsEnabled = app.settings.gpsEnabled;
+        installBrandCatalogs(*app.database, assetsDirectory());
+    }
+    app.gpsWarningsShown.clear();
+}
+
+}  // namespace
+
+void App::resetAfterConfigurationInstall() {
+    ++weatherGeneration;
+    if (weatherStop) weatherStop->store(true);
+    weatherPositionRemembered = false;
+    weatherRetryAfter.reset();
+    weatherAdvisoryShown.clear();
+}
+
+QCoro::Task<> App::installConfiguration() {
+    if (busy || dialogOpen) co_return;
+    if (keyboard) keyboard->hide();
+
+    PrivateCopy copy;
+    QPointer<ui::ContentDialog> dialog;
+    bool installed = false;
+    std::optional<std::string> failure;
+    try {
+        const std::optional<fs::path> chosen = co_await ui::chooseConfigurationFile(window.get(), false, false);
+        if (!chosen) co_return;
+        if (fs::file_size(*chosen) > config::maxArchiveBytes) {
+            throw std::runtime_error("NORV.cfg exceeds the 24 MB limit.");
+        }
+        const fs::path package = copy.make(*chosen);
+
+        Outcome<config::ImportedConfiguration> imported;
+        {
+            BusyScope working(busy);
+            // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
+            QFuture<Outcome<config::ImportedConfiguration>> work = QtConcurrent::run([package] {
+                return runCaught<config::ImportedConfiguration>(
+                    [&] { return config::importConfigurationArchive(package); });
+            });
+            imported = co_await work;
+        }
+        config::ImportedConfiguration set = imported.take();
+
+        Confirmation confirmation = confirmationDialog(window.get(), set.hasSyncIni);
+        dialog = confirmation.dialog;
+        if (co_await showDialog(*dialog) != ui::ContentDialogResult::Primary) {
+            dialog->deleteLater();
+            co_return;
+        }
+        const bool apply = confirmation.applyDeviceSettings && confirmation.applyDeviceSettings->isChecked();
+        dialog->deleteLater();
+        const std::string keptMode = settings.mode;
+        const config::Locations locations{assetsDirectory(), dataDirectory(), settingsPath()};
+
+        Outcome<bool> done;
+        {
+            BusyScope working(busy);
+            QFuture<Outcome<bool>> work = QtConcurrent::run([locations, files = std::move(set.files), apply]() mutable {
+                return runCaught<bool>([&] {
+                    config::installConfiguration(locations, std::move(files), apply);
+                    return true;
+                });
+            });
+            done = co_await work;
+        }
+        installed = done.take();
+
+        reloadAfterInstall(*this, apply, keptMode);
+        co_await showMessage(QStringLiteral("Configuration installed"),
+                             QStringLiteral("Configuration is ready. Existing inspection records were retained."));
+        if (settings.mode != keptMode) pendingSettingsAction.clear();
+        if (!settingsWindow) showHome();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "Unknown error.";
+    }
+    if (!failure) co_return;
+    const InstallFailureNotice notice = installFailureNotice(installed, *failure);
+    notify(ui::toQString(notice.title), ui::toQString(notice.text));
+}
+
+}  // namespace pole

@@ -1,0 +1,145 @@
+#include "AppFixture.h"
+#include "Records/Inspection.h"
+#include "UI/WidgetRules.h"
+#include "UI/ui/VirtualKeyboard.h"
+#include "UI/ui/Widgets.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+namespace {
+
+using namespace pole::ui;
+using norv::test::AppTest;
+using norv::test::findButton;
+using norv::test::pressDialogButton;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+
+class AppInputTest : public AppTest {
+protected:
+    void keyboardSetting(bool on, const std::string& mode) {
+        app.settings.virtualKeyboardEnabled = on;
+        app.settings.mode = mode;
+        app.applyKeyboardSetting();
+    }
+    QLineEdit* pageBox() {
+        auto* box = new QLineEdit;
+        append(app.content, box);
+        waitUntil([box] { return box->isVisible(); });
+        return box;
+    }
+    static void tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, 4)); }
+    static QAbstractButton* keyOf(const VirtualKeyboard* keyboard, const QString& name) {
+        for (QAbstractButton* key : keyboard->root()->findChildren<QAbstractButton*>()) {
+            if (key->accessibleName() == name) return key;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(AppInputTest, MainKeyboardFollowsTheSettingAndScreenChanges) {
+    ASSERT_NE(app.keyboard, nullptr);
+    QLineEdit* box = pageBox();
+    struct Case {
+        bool on;
+        const char* mode;
+        bool shows;
+    };
+    for (const Case c : {Case{true, "Handheld", true}, Case{false, "Handheld", false}, Case{true, "Tablet", false}}) {
+        SCOPED_TRACE(std::string(c.mode) + (c.on ? " on" : " off"));
+        keyboardSetting(c.on, c.mode);
+        tap(box);
+        EXPECT_EQ(app.keyboard->isShown(), c.shows);
+    }
+    keyboardSetting(true, "Handheld");
+    tap(box);
+    ASSERT_TRUE(app.keyboard->isShown());
+    tap(keyOf(app.keyboard, "O"));
+    tap(keyOf(app.keyboard, "K"));
+    EXPECT_EQ(box->text(), "OK");
+    keyboardSetting(false, "Handheld");
+    EXPECT_FALSE(app.keyboard->isShown()) << "switching it off hides it";
+    keyboardSetting(true, "Handheld");
+    tap(box);
+    app.beginScreen();
+    EXPECT_FALSE(app.keyboard->isShown()) << "a new screen hides it";
+}
+
+TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
+    keyboardSetting(true, "Handheld");
+    QLineEdit* box = pageBox();
+    tap(box);
+    ASSERT_TRUE(app.keyboard->isShown());
+
+    auto* dialog = new ContentDialog(app.window.get());
+    QWidget* panel = stackPanel(12);
+    auto* name = new QLineEdit;
+    append(panel, name);
+    dialog->setContent(panel);
+    dialog->setCloseButtonText("Cancel");
+    auto task = app.showDialog(*dialog);
+    ASSERT_EQ(waitForDialog(), dialog);
+    EXPECT_FALSE(app.keyboard->isShown()) << "the main keyboard hides while a dialog is open";
+
+    QWidget* host = dialog->content();
+    ASSERT_NE(host, panel);
+    EXPECT_EQ(host->height(), dialogKeyboardHostHeight(app.window->centralWidget()->height()));
+    auto* scroller = host->findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->widget(), panel);
+    auto* keyboard = host->findChild<VirtualKeyboard*>();
+    ASSERT_NE(keyboard, nullptr);
+    tap(name);
+    ASSERT_TRUE(keyboard->isShown());
+    tap(keyOf(keyboard, "A"));
+    EXPECT_EQ(name->text(), "A");
+
+    ASSERT_TRUE(pressDialogButton("Cancel"));
+    QCoro::waitFor(task);
+    QPointer<VirtualKeyboard> dropped(keyboard);
+    waitUntil([&] { return dropped.isNull(); });
+    EXPECT_TRUE(dropped.isNull()) << "the dialog's keyboard goes when it closes";
+    delete dialog;
+}
+
+TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
+    keyboardSetting(false, "Handheld");
+    auto* dialog = new ContentDialog(app.window.get());
+    auto* name = new QLineEdit;
+    dialog->setContent(name);
+    dialog->setCloseButtonText("Cancel");
+    auto task = app.showDialog(*dialog);
+    ASSERT_EQ(waitForDialog(), dialog);
+    EXPECT_EQ(dialog->content(), name);
+    ASSERT_TRUE(pressDialogButton("Cancel"));
+    QCoro::waitFor(task);
+    delete dialog;
+}
+
+TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
+    auto task = app.hoursDialog("7.5", "Hours");
+    ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Hours");
+    for (const char* key : {"Clear", "8", ".", "2", "5", "Accept"}) {
+        QAbstractButton* button = findButton(dialog, key);
+        ASSERT_NE(button, nullptr) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>("8.25"));
+}
+
+TEST_F(AppInputTest, NumericDialogWhileAnotherDialogIsOpenGivesNothing) {
+    app.dialogOpen = true;
+    pole::Inspection record;
+    record.fields["original"] = "40";
+    auto task = app.numericDialog(record, "original", "Original", nullptr);
+    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+    EXPECT_EQ(norv::test::openDialog(), nullptr);
+    app.dialogOpen = false;
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "AppFixture.h"
+#include "ConfigSetFixture.h"
+#include "ConfigTestSupport.h"
+#include "Configuration/Catalogs.h"
+#include "Configuration/ConfigurationArchive.h"
+#include "Configuration/Folders.h"
+#include "UI/ui/ConfigurationFileChooser.h"
+#include "UI/ui/VirtualKeyboard.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTest>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pole::ui;
+using norv::test::AppTest;
+using norv::test::ConfigSetFixture;
+using norv::test::pressDialogButton;
+using norv::test::readFile;
+using norv::test::shellQuote;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+using norv::test::writeFile;
+
+class InstallFlowTest : public AppTest {
+protected:
+    InstallFlowTest() {
+        pole::installSyncIni();
+        app.loadData();
+        setConfigurationFileChooser([this](QWidget* owner, ChooserRequest request) {
+            ++chooserCalls;
+            EXPECT_EQ(owner, app.window.get());
+            EXPECT_FALSE(request.pickFolder);
+            EXPECT_FALSE(request.logo);
+            return chosen;
+        });
+    }
+    ~InstallFlowTest() override { setConfigurationFileChooser({}); }
+
+    fs::path data() const { return dataFolder() / "share" / "Ardvane"; }
+    std::string active() const {
+        const fs::path pointer = data() / "configuration" / "active.txt";
+        return fs::exists(pointer) ? readFile(pointer) : std::string();
+    }
+    // Private copies of packages left in the data folder.
+    int copiesLeft() const {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(data())) {
+            if (entry.path().filename().string().starts_with("NORV-")) ++count;
+        }
+        return count;
+    }
+
+    // A package of the set's files, written by python's zipfile.
+    fs::path package(const ConfigSetFixture& set) {
+        const fs::path out = packages.path() / ("NORV" + std::to_string(++packageCount) + ".cfg");
+        std::string command = "python3 " +
+                              shellQuote((norv::test::sourceDir() / "tests/Configuration/make_package.py").string()) +
+                              " " + shellQuote(out.string());
+        for (const auto& file : set.files()) command += " " + shellQuote(file.string());
+        EXPECT_EQ(norv::test::runCommand(command).exitCode, 0) << command;
+        return out;
+    }
+
+    static void setSetting(const ConfigSetFixture& set, const std::string& key, const std::string& value) {
+        std::string text = readFile(set.set() / "settings.xml");
+        const std::string open = "<" + key + ">";
+        const auto from = text.find(open) + open.size();
+        text.replace(from, text.find("</" + key + ">") - from, value);
+        set.write("settings.xml", text);
+    }
+
+    // Texts of the open dialog's content lines.
+    static QStringList lines(ContentDialog* dialog) {
+        QStringList texts;
+        if (auto* only = qobject_cast<QLabel*>(dialog->content())) return {only->text()};
+        for (QLabel* label : dialog->content()->findChildren<QLabel*>()) texts << label->text();
+        return texts;
+    }
+
+    ContentDialog* expectMessage(const QString& title) {
+        ContentDialog* dialog = waitForDialog();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_EQ(dialog->title(), title);
+        }
+        return dialog;
+    }
+
+    norv::test::PrivateLockFolder locks;
+    norv::test::TempDir packages;
+    int packageCount = 0;
+    std::optional<fs::path> chosen;
+    int chooserCalls = 0;
+};
+
+TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
+    ConfigSetFixture set;
+    setSetting(set, "Mode", "Desktop");
+    setSetting(set, "Inspector", "Dana Reyes");
+    std::string species = readFile(set.set() / "SpeciesBrands.xml");
+    species.replace(species.find("version=\"1\""), 11, "version=\"7\"");
+    set.write("SpeciesBrands.xml", species);
+    chosen = package(set);
+    app.pendingSettingsAction = "config";
+    app.gpsWarningsShown[4] = "GPS warning";
+    app.weatherStop = std::make_shared<std::atomic<bool>>(false);
+    app.weatherAdvisoryShown = "Storm";
+    const std::string before = active();
+
+    auto task = app.installConfiguration();
+    ContentDialog* confirm = expectMessage("Install configuration");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_FALSE(app.busy) << "not busy while asking";
+    EXPECT_EQ(lines(confirm).size(), 2) << "no sync line without sync.ini";
+    auto* apply = confirm->content()->findChild<QCheckBox*>();
+    ASSERT_NE(apply, nullptr);
+    EXPECT_EQ(apply->text(), "Apply included device settings");
+    EXPECT_FALSE(apply->isChecked());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_TRUE(pressDialogButton("Install"));
+
+    ContentDialog* done = expectMessage("Configuration installed");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(lines(done), QStringList{"Configuration is ready. Existing inspection records were retained."});
+    EXPECT_FALSE(app.busy);
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    QCoro::waitFor(task);
+
+    EXPECT_NE(active(), before);
+    EXPECT_EQ(app.settings.inspector, "Dana Reyes");
+    EXPECT_EQ(app.settings.mode, "Tablet") << "Desktop is normalised";
+    EXPECT_TRUE(app.pendingSettingsAction.empty()) << "the mode changed";
+    EXPECT_TRUE(app.gpsWarningsShown.empty());
+    EXPECT_EQ(app.weatherGeneration, 1u);
+    EXPECT_TRUE(app.weatherStop->load());
+    EXPECT_TRUE(app.weatherAdvisoryShown.empty());
+    EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
+    EXPECT_EQ(copiesLeft(), 0);
+    EXPECT_EQ(chooserCalls, 1);
+}
+
+TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
+    std::string device = readFile(data() / "settings.xml");
+    device.replace(device.find("<VirtualKeyboardEnabled>false"), 29, "<VirtualKeyboardEnabled>true");
+    writeFile(data() / "settings.xml", device);
+    app.loadData();
+    ASSERT_TRUE(app.keyboard->enabled());
+    ConfigSetFixture set;
+    setSetting(set, "Mode", "Desktop");
+    setSetting(set, "Inspector", "Dana Reyes");
+    set.write("sync.ini", norv::test::syncIni("https://sync.example.com/device"));
+    chosen = package(set);
+    app.pendingSettingsAction = "config";
+
+    auto task = app.installConfiguration();
+    ContentDialog* confirm = expectMessage("Install configuration");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(lines(confirm).back(), "This configuration also replaces the sync server and API key.");
+    ASSERT_TRUE(pressDialogButton("Install"));
+    expectMessage("Configuration installed");
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    QCoro::waitFor(task);
+
+    EXPECT_EQ(app.settings.mode, "Handheld");
+    EXPECT_EQ(app.settings.inspector, "");
+    EXPECT_TRUE(app.keyboard->enabled());
+    EXPECT_EQ(app.pendingSettingsAction, "config");
+    EXPECT_NE(readFile(data() / "configuration" / active() / "sync.ini").find("sync.example.com"), std::string::npos);
+    EXPECT_EQ(copiesLeft(), 0);
+}
+
+TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
+    ConfigSetFixture set;
+    chosen = package(set);
+    {
+        std::fstream file(*chosen, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(200);
+        file.put('#');
+    }
+    const std::string reason = norv::test::errorOf([&] { pole::config::importConfigurationArchive(*chosen); });
+    ASSERT_FALSE(reason.empty());
+    const std::string before = active();
+
+    auto task = app.installConfiguration();
+    QCoro::waitFor(task);
+    ContentDialog* message = expectMessage("Configuration not installed");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(lines(message), QStringList{QString::fromStdString(reason)});
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_EQ(active(), before);
+    EXPECT_EQ(copiesLeft(), 0);
+    EXPECT_FALSE(app.busy);
+}
+
+TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
+    struct Case {
+        std::uintmax_t size;
+        bool refusedForSize;
+    };
+    for (const Case c : {Case{0x1800000, false}, Case{0x1800001, true}}) {
+        SCOPED_TRACE(c.size);
+        chosen = packages.path() / "big.cfg";
+        { std::ofstream create(*chosen); }
+        fs::resize_file(*chosen, c.size);
+        auto task = app.installConfiguration();
+        QCoro::waitFor(task);
+        ContentDialog* message = expectMessage("Configuration not installed");
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(lines(message).front() == "NORV.cfg exceeds the 24 MB limit.", c.refusedForSize);
+        ASSERT_TRUE(pressDialogButton("Dismiss"));
+        waitUntil([this] { return !app.dialogOpen; });
+        EXPECT_EQ(copiesLeft(), 0);
+    }
+}
+
+TEST_F(InstallFlowTest, CancellingChangesNothing) {
+    const std::string before = active();
+    // At the chooser.
+    auto atChooser = app.installConfiguration();
+    QCoro::waitFor(atChooser);
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_EQ(norv::test::openDialog(), nullptr);
+
+    // At the confirmation.
+    ConfigSetFixture set;
+    chosen = package(set);
+    auto atConfirmation = app.installConfiguration();
+    ASSERT_NE(expectMessage("Install configuration"), nullptr);
+    EXPECT_EQ(copiesLeft(), 1) << "the private copy exists while asking";
+    ASSERT_TRUE(pressDialogButton("Cancel"));
+    QCoro::waitFor(atConfirmation);
+    EXPECT_EQ(norv::test::openDialog(), nullptr) << "no message";
+    EXPECT_EQ(active(), before);
+    EXPECT_EQ(copiesLeft(), 0);
+}
+
+TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
+    ConfigSetFixture set;
+    chosen = package(set);
+    for (bool* flag : {&app.busy, &app.dialogOpen}) {
+        *flag = true;
+        auto task = app.installConfiguration();
+        EXPECT_TRUE(task.isReady());
+        *flag = false;
+    }
+    EXPECT_EQ(chooserCalls, 0);
+    EXPECT_EQ(norv::test::openDialog(), nullptr);
+}
+
+}  // namespace

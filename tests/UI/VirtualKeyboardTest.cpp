@@ -1,0 +1,218 @@
+#include "Configuration/Folders.h"
+#include "ScreenTest.h"
+#include "UI/ui/VirtualKeyboard.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+using norv::test::ScreenTest;
+using norv::test::waitUntil;
+using pole::ui::VirtualKeyboard;
+
+// A window with a watched area of text boxes above the keyboard.
+class KeyboardTest : public ScreenTest {
+protected:
+    KeyboardTest() {
+        auto* layout = new QVBoxLayout(&window);
+        area = new QWidget;
+        auto* fields = new QVBoxLayout(area);
+        first = new QLineEdit;
+        second = new QLineEdit;
+        limited = new QLineEdit;
+        limited->setMaxLength(5);
+        readOnly = new QLineEdit;
+        readOnly->setReadOnly(true);
+        password = new QLineEdit;
+        password->setEchoMode(QLineEdit::Password);
+        notes = new QPlainTextEdit;
+        blank = new QLabel(QStringLiteral("Nothing to type here"));
+        blank->setMinimumHeight(40);
+        for (QWidget* each : std::initializer_list<QWidget*>{first, second, limited, readOnly, password, notes, blank}) {
+            fields->addWidget(each);
+        }
+        layout->addWidget(area);
+        outside = new QLineEdit;
+        layout->addWidget(outside);
+        keyboard = new VirtualKeyboard(pole::assetsDirectory() / "keyboard-dismiss.svg");
+        layout->addWidget(keyboard->root());
+        keyboard->watch(area);
+        window.resize(480, 900);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        // Activation focused the first box; start from a hidden keyboard.
+        keyboard->hide();
+    }
+
+    QPushButton* key(const QString& name) const {
+        for (QPushButton* button : keyboard->root()->findChildren<QPushButton*>()) {
+            if (button->accessibleName() == name) return button;
+        }
+        ADD_FAILURE() << "no key " << name.toStdString();
+        return nullptr;
+    }
+
+    void tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
+    void type(std::initializer_list<const char*> names) {
+        for (const char* name : names) tap(key(QString::fromUtf8(name)));
+    }
+
+    QWidget window;
+    QWidget* area;
+    QLineEdit* first;
+    QLineEdit* second;
+    QLineEdit* limited;
+    QLineEdit* readOnly;
+    QLineEdit* password;
+    QPlainTextEdit* notes;
+    QLabel* blank;
+    QLineEdit* outside;  // not watched
+    VirtualKeyboard* keyboard;
+};
+
+TEST_F(KeyboardTest, TappingATextBoxShowsUpperCaseAndKeysTypeIntoIt) {
+    EXPECT_FALSE(keyboard->isShown());
+    tap(first);
+    ASSERT_TRUE(keyboard->isShown());
+    EXPECT_EQ(keyboard->target(), first);
+    EXPECT_TRUE(keyboard->shifted());
+    EXPECT_EQ(key("Q")->text(), "Q");
+
+    type({"H", "I", "Shift", "p", "o", "l", "e", "SPACE", "123", "4", "&", "\u2126", "Backspace", "ABC", "x"});
+    EXPECT_EQ(first->text(), QString::fromUtf8("HIpole 4&x"));
+    EXPECT_EQ(first->cursorPosition(), first->text().size());
+    // Keys never take the focus or hide the keyboard; Shift stays down while typing.
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_TRUE(keyboard->isShown());
+    EXPECT_FALSE(keyboard->shifted());
+}
+
+TEST_F(KeyboardTest, SymbolsModeRelabelsAndDisablesShift) {
+    tap(first);
+    tap(key("123"));
+    EXPECT_TRUE(keyboard->symbols());
+    EXPECT_EQ(key("1")->text(), "1");
+    EXPECT_EQ(key("&")->text(), "&&");  // shown as "&", not a mnemonic
+    EXPECT_EQ(key("\u00BA")->accessibleName(), QString::fromUtf8("º"));
+    EXPECT_FALSE(key("Shift")->isEnabled());
+    EXPECT_TRUE(key("Shift")->text().isEmpty());
+    EXPECT_EQ(key("ABC")->text(), "ABC");
+
+    // Tapping another box starts again in upper-case letters.
+    tap(second);
+    EXPECT_EQ(keyboard->target(), second);
+    EXPECT_FALSE(keyboard->symbols());
+    EXPECT_TRUE(keyboard->shifted());
+    EXPECT_TRUE(key("Shift")->isEnabled());
+}
+
+TEST_F(KeyboardTest, FocusReturningToTheSameBoxKeepsTheMode) {
+    tap(first);
+    tap(key("Shift"));
+    outside->setFocus();  // outside the watched area: not followed
+    EXPECT_TRUE(keyboard->isShown());
+    first->setFocus();
+    EXPECT_FALSE(keyboard->shifted());
+    // Focus reaching another box starts again in upper case.
+    second->setFocus();
+    EXPECT_TRUE(keyboard->shifted());
+    EXPECT_EQ(keyboard->target(), second);
+}
+
+TEST_F(KeyboardTest, TouchingAnythingElseHidesIt) {
+    tap(first);
+    ASSERT_TRUE(keyboard->isShown());
+    tap(blank);
+    EXPECT_FALSE(keyboard->isShown());
+    EXPECT_EQ(keyboard->target(), nullptr);
+
+    for (QWidget* notTypable : std::initializer_list<QWidget*>{readOnly, password}) {
+        tap(first);
+        ASSERT_TRUE(keyboard->isShown());
+        tap(notTypable);
+        EXPECT_FALSE(keyboard->isShown()) << notTypable->metaObject()->className();
+    }
+
+    tap(first);
+    tap(key("Dismiss keyboard"));
+    EXPECT_FALSE(keyboard->isShown());
+}
+
+TEST_F(KeyboardTest, KeysDoNothingForAReadOnlyOrDisabledTarget) {
+    first->setText("ab");
+    tap(first);
+    first->setReadOnly(true);
+    tap(key("C"));
+    EXPECT_EQ(first->text(), "ab");
+    first->setReadOnly(false);
+    first->setEnabled(false);
+    tap(key("C"));
+    EXPECT_EQ(first->text(), "ab");
+}
+
+TEST_F(KeyboardTest, WhileSwitchedOffATextBoxHidesIt) {
+    tap(first);
+    keyboard->setEnabled(false);
+    second->setFocus();
+    EXPECT_FALSE(keyboard->isShown());
+    tap(first);
+    EXPECT_FALSE(keyboard->isShown());
+}
+
+TEST_F(KeyboardTest, MaximumLengthAndMultiLineBoxes) {
+    limited->setText("abc");
+    tap(limited);
+    limited->setCursorPosition(3);
+    type({"D", "E", "F"});
+    EXPECT_EQ(limited->text(), "abcDE");
+
+    tap(notes);
+    ASSERT_EQ(keyboard->target(), notes);
+    notes->setPlainText(QString::fromUtf8("line\nx\U0001F600"));
+    notes->moveCursor(QTextCursor::End);
+    type({"Backspace"});
+    EXPECT_EQ(notes->toPlainText(), "line\nx");
+    type({"Y"});
+    EXPECT_EQ(notes->toPlainText(), "line\nxY");
+}
+
+TEST_F(KeyboardTest, RowsSitOnTwentyColumnsWithRowTwoHalfAKeyIn) {
+    tap(first);
+    waitUntil([&] { return key("A")->width() > 0; });
+    const int q = key("Q")->geometry().center().x();
+    const int w = key("W")->geometry().center().x();
+    const int a = key("A")->geometry().center().x();
+    EXPECT_GT(a, q);
+    EXPECT_LT(a, w);
+    EXPECT_EQ(key("Q")->height() - 6, 44);  // 44 high inside a 3 + 3 margin
+    EXPECT_GT(key("SPACE")->width(), 5 * key("Q")->width());
+    EXPECT_EQ(key("Q")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(VirtualKeyboardIcon, DismissIconReplacesTheGlyphOnlyWhenItLoads) {
+    norv::test::TempDir dir;
+    norv::test::writeFile(dir.path() / "broken.svg", "<svg");
+    // Each keyboard belongs to its root.
+    auto* shipped = new VirtualKeyboard(pole::assetsDirectory() / "keyboard-dismiss.svg");
+    auto* missing = new VirtualKeyboard(dir.path() / "missing.svg");
+    auto* broken = new VirtualKeyboard(dir.path() / "broken.svg");
+    const std::unique_ptr<QWidget> roots[] = {std::unique_ptr<QWidget>(shipped->root()),
+                                              std::unique_ptr<QWidget>(missing->root()),
+                                              std::unique_ptr<QWidget>(broken->root())};
+    EXPECT_FALSE(shipped->hasDismissIcon()) << "loaded once the event loop runs";
+    QTest::qWait(20);
+    EXPECT_TRUE(shipped->hasDismissIcon());
+    EXPECT_FALSE(missing->hasDismissIcon());
+    EXPECT_FALSE(broken->hasDismissIcon());
+}
+
+}  // namespace
