@@ -97,10 +97,15 @@ void feedRecord(DigestStream& stream, const Database& database, const Inspection
         stream.item(decimalOrNull(number));
     feedFields(stream, record);
 
-    Statement drawing(database.statementCache(), "SELECT drawing_data FROM inspections WHERE id=?");
-    drawing.bindInt64(1, record.id);
-    if (drawing.stepRow() && !drawing.columnIsNull(0)) {
-        stream.bytes(drawing.columnBlob(0));
+    // The drawing and photo bytes come from one row read; photos follow the
+    // codes and custom values in the stream.
+    Statement media(database.statementCache(),
+                    "SELECT drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,image_3_data "
+                    "FROM inspections WHERE id=?");
+    media.bindInt64(1, record.id);
+    if (!media.stepRow()) throw std::runtime_error("Inspection not found");
+    if (!media.columnIsNull(0)) {
+        stream.bytes(media.columnBlob(0));
     } else if (const auto path = inspectionFieldText(record, "drawing_path"); !path.empty()) {
         stream.fileDigest(path);
     }
@@ -114,11 +119,11 @@ void feedRecord(DigestStream& stream, const Database& database, const Inspection
 
     for (int slot = 1; slot <= 3; ++slot) {
         stream.item(fmt::format("{}", slot));
-        if (const auto photo = database.photo(record.id, slot)) {
-            stream.item(photo->mime);
-            stream.bytes(photo->data);
-        } else {
+        if (media.columnIsNull(2 * slot)) {
             stream.item("no-photo");
+        } else {
+            stream.item(media.columnText(2 * slot - 1));
+            stream.bytes(media.columnBlob(2 * slot));
         }
     }
 }
