@@ -7,8 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,17 @@
 namespace pole {
 
 class StatementCache;
+
+// --- Sync exchange: import result and GPS clearing ---
+// What a sync import did with the downloaded records.
+struct SyncImportCounts {
+    std::int32_t inserted = 0;  // added as new records
+    std::int32_t updated = 0;   // overwrote the local record of the same uuid
+    std::int32_t skipped = 0;   // left out; the local record was kept
+};
+
+// Sets the nine GPS columns of the record to NULL in one UPDATE.
+void clearGpsColumns(sqlite3* connection, std::int64_t recordId);
 
 // The inspection database "inspections.sqlite3": one connection, opened and
 // brought to the current schema by the constructor.
@@ -108,6 +121,26 @@ public:
     // to a new folder under dataFolder/"media", which loses what the former
     // records used. Until the final copy the database is untouched.
     void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
+
+    // --- Sync exchange ---
+    // SHA-256 (64 lower-case hex digits) of every record with its photos,
+    // drawing and the media files it names; equal digests mean equal records.
+    std::string recordDigest() const;
+    // The digest and a backup file of one snapshot of the database.
+    std::string prepareSyncUpload(const std::filesystem::path& backupFile);
+    // Applies a downloaded backup in one transaction: merges its records by
+    // uuid (a decision of 1 keeps the local record, any other value takes the
+    // download; a conflict without one fails) or replaces all records. A
+    // non-empty expectedDigest must match the records first.
+    SyncImportCounts importSyncBackup(const std::filesystem::path& downloadedFile,
+                                      const std::filesystem::path& dataFolder,
+                                      const std::map<std::string, int>& decisions, bool replaceAll,
+                                      const std::string& expectedDigest);
+    // Deletes every record, then the media files inside the media folder they
+    // named, only when the records still have the expected digest.
+    void clearAfterUpload(const std::string& expectedDigest);
+    // Deletes every record (and every sync receipt); media files stay.
+    void clearInspections();
 
 private:
     mutable std::unique_ptr<StatementCache> statementCache_;

@@ -3,6 +3,7 @@
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
 #include "Records/MediaPaths.h"
+#include "Records/RemovalGuard.h"
 
 #include <fmt/format.h>
 
@@ -12,30 +13,6 @@
 namespace pole {
 
 namespace {
-
-// Removes a file or folder with everything below it when the scope is left,
-// unless kept.
-class RemovalGuard {
-public:
-    explicit RemovalGuard(std::filesystem::path path, bool withSidecars)
-        : path_(std::move(path)), withSidecars_(withSidecars) {}
-    ~RemovalGuard() {
-        if (path_.empty()) return;
-        if (withSidecars_) {
-            removeFileAndSidecars(path_);
-        } else {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    RemovalGuard(const RemovalGuard&) = delete;
-    RemovalGuard& operator=(const RemovalGuard&) = delete;
-    void keep() { path_.clear(); }
-
-private:
-    std::filesystem::path path_;
-    bool withSidecars_;
-};
 
 // Writes the backup's media files into `folder` and points the staged records
 // at them. Afterwards every drawing with bytes names a file in the folder.

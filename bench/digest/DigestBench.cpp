@@ -1,0 +1,96 @@
+// Times the record digest of 50,000 records, 1,000 of which name a photo file
+// of 200 KB, beside sha256sum over the database file and the photo files.
+//
+// usage: bench_digest [work folder]   (default: a new folder under $TMPDIR)
+
+#include "Records/Database.h"
+#include "Records/Statement.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int recordCount = 50000;
+constexpr int photoCount = 1000;
+constexpr std::size_t photoBytes = 200 * 1024;
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void makeData(const std::filesystem::path& folder) {
+    const auto media = folder / "media";
+    std::filesystem::create_directories(media);
+    std::mt19937 random(17);
+    std::vector<char> bytes(photoBytes);
+    for (int i = 0; i < photoCount; ++i) {
+        for (auto& byte : bytes) byte = static_cast<char>(random());
+        std::ofstream(media / fmt::format("photo-{}.jpg", i), std::ios::binary).write(bytes.data(), bytes.size());
+    }
+    pole::Database database(folder / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+    pole::SavepointGuard guard(database.connection());
+    pole::Statement insert(database.connection(),
+                           "INSERT INTO inspections(uuid,created_local,customer,pole_number,species,notes,latitude,"
+                           "longitude,ext_float_1,photo1) "
+                           "VALUES(?,'2024-03-01T08:00:00.000','Co',?,'SP','bench record',45.1,-122.7,0.1,?)");
+    for (int i = 0; i < recordCount; ++i) {
+        insert.bindText(1, fmt::format("{{00000000-0000-4000-8000-{:012}}}", i));
+        insert.bindText(2, fmt::format("P{}", i));
+        if (i < photoCount)
+            insert.bindText(3, (media / fmt::format("photo-{}.jpg", i)).string());
+        else
+            insert.bindNull(3);
+        insert.stepDone();
+        sqlite3_reset(insert.handle());
+    }
+    guard.release();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        std::filesystem::path work;
+        if (argc > 1) {
+            work = argv[1];
+            std::filesystem::create_directories(work);
+        } else {
+            std::string pattern = (std::filesystem::temp_directory_path() / "norv-bench-XXXXXX").string();
+            if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a work folder");
+            work = pattern;
+        }
+        const auto data = work / "data";
+        makeData(data);
+
+        const auto command = fmt::format("sha256sum '{}' '{}'/*.jpg > /dev/null", (data / "inspections.sqlite3").string(),
+                                         (data / "media").string());
+        const auto baseline = seconds([&] {
+            if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+        });
+        pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+        std::string digest;
+        const auto elapsed = seconds([&] { digest = database.recordDigest(); });
+
+        std::cout << fmt::format("records {}, photo files {} of {} KB\n", recordCount, photoCount, photoBytes / 1024)
+                  << fmt::format("sha256sum database + photos: {:.2f} s\n", baseline)
+                  << fmt::format("recordDigest:                {:.2f} s ({:.2f}x) {}\n", elapsed, elapsed / baseline,
+                                 digest);
+        if (argc <= 1) std::filesystem::remove_all(work);
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,148 @@
+#include "Configuration/Files.h"
+#include "Configuration/Text.h"
+#include "Platform/Sha256.h"
+#include "Platform/Utf.h"
+#include "Records/Database.h"
+#include "Records/MediaPaths.h"
+#include "Records/Statement.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <stdexcept>
+
+namespace pole {
+
+namespace {
+
+std::string real(double value) { return fmt::format("{:.17g}", value); }
+
+template <typename T>
+std::string decimalOrNull(const std::optional<T>& value) {
+    return value ? fmt::format("{}", *value) : std::string("null");
+}
+
+std::string realOrNull(const std::optional<double>& value) { return value ? real(*value) : std::string("null"); }
+
+// Feeds the hash: items are "length:bytes", raw runs go in as they are.
+class DigestStream {
+public:
+    DigestStream(std::filesystem::path dataFolder) : dataFolder_(std::move(dataFolder)) {}
+
+    void item(std::string_view text) {
+        const auto length = fmt::format("{}:", text.size());
+        hasher_.update(length.data(), length.size());
+        hasher_.update(text.data(), text.size());
+    }
+
+    void bytes(const std::vector<std::uint8_t>& data) {
+        item(fmt::format("{}", data.size()));
+        hasher_.update(data);
+    }
+
+    // The digest of the media file a stored path names, as an item. Only
+    // files inside the media folder are read; any other path is unreadable.
+    void fileDigest(std::string_view storedPath) {
+        if (!platform::decodeUtf8(storedPath)) throw std::runtime_error("Invalid UTF-8.");
+        const auto file = storedMediaFile(dataFolder_, storedPath);
+        if (!file) throw std::runtime_error("Cannot read synchronization file.");
+        item(sha256File(*file));
+    }
+
+    std::string finish() { return toHex(hasher_.finish()); }
+
+private:
+    Sha256Hasher hasher_ = openSha256();
+    std::filesystem::path dataFolder_;
+};
+
+void feedFields(DigestStream& stream, const Inspection& record) {
+    for (const auto& [key, value] : record.fields) {  // std::map: ascending byte order
+        stream.item(key);
+        stream.item(value);
+        if ((key == "photo1" || key == "photo2" || key == "photo3") && !value.empty()) stream.fileDigest(value);
+    }
+}
+
+void feedCustomValues(DigestStream& stream, const Inspection& record) {
+    for (const auto& value : record.ext_int) stream.item(value ? fmt::format("i:{}", *value) : "null");
+    for (const auto& value : record.ext_float) stream.item(value ? "f:" + real(*value) : "null");
+    for (const auto& value : record.ext_text) stream.item(value ? "t:" + *value : "null");
+    for (const auto& value : record.ext_bool) stream.item(value ? (*value ? "true" : "false") : "null");
+}
+
+void feedGps(DigestStream& stream, const std::optional<GpsReading>& gps) {
+    if (!gps) return stream.item("no-gps");
+    stream.item(real(gps->latitude) + "," + real(gps->longitude));
+    stream.item(gps->dateTimeUtc);
+    stream.item(realOrNull(gps->horizontalAccuracy));
+    stream.item(realOrNull(gps->hdop));
+    stream.item(decimalOrNull(gps->fixQuality));
+    stream.item(decimalOrNull(gps->satellitesUsed));
+    stream.item(fmt::format("{}", gps->positionSource));
+    stream.item(decimalOrNull(gps->accuracyMethod));
+}
+
+void feedRecord(DigestStream& stream, const Database& database, const Inspection& record) {
+    stream.item(fmt::format("{}", record.id));
+    stream.item(record.uuid);
+    stream.item(record.created_local);
+    stream.item(record.status == InspectionStatus::Completed ? "Completed" : "Draft");
+    const auto& header = record.header;
+    for (const auto* text : {&header.customer, &header.inspector, &header.weather, &header.map_number,
+                             &header.location, &header.job_number, &header.side, &header.township_direction,
+                             &header.range_direction, &record.pole_number, &record.notes})
+        stream.item(*text);
+    for (const auto& number : {header.township, header.range_number, header.section})
+        stream.item(decimalOrNull(number));
+    feedFields(stream, record);
+
+    // The drawing and photo bytes come from one row read; photos follow the
+    // codes and custom values in the stream.
+    Statement media(database.statementCache(),
+                    "SELECT drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,image_3_data "
+                    "FROM inspections WHERE id=?");
+    media.bindInt64(1, record.id);
+    if (!media.stepRow()) throw std::runtime_error("Inspection not found");
+    if (!media.columnIsNull(0)) {
+        stream.bytes(media.columnBlob(0));
+    } else if (const auto path = inspectionFieldText(record, "drawing_path"); !path.empty()) {
+        stream.fileDigest(path);
+    }
+
+    for (const auto& method : record.inspection_methods) stream.item(method);
+    stream.item("/methods");
+    for (const auto& code : record.construction_codes) stream.item(code);
+    stream.item("/construction");
+    feedCustomValues(stream, record);
+    feedGps(stream, record.gps);
+
+    for (int slot = 1; slot <= 3; ++slot) {
+        stream.item(fmt::format("{}", slot));
+        if (media.columnIsNull(2 * slot)) {
+            stream.item("no-photo");
+        } else {
+            stream.item(media.columnText(2 * slot - 1));
+            stream.bytes(media.columnBlob(2 * slot));
+        }
+    }
+}
+
+}  // namespace
+
+std::string Database::recordDigest() const {
+    DigestStream stream(mediaFolder().parent_path());
+    for (const auto& record : searchInspections("")) feedRecord(stream, *this, record);
+    return stream.finish();
+}
+
+std::string Database::prepareSyncUpload(const std::filesystem::path& backupFile) {
+    // One read snapshot for both, so the backup holds exactly the digested records.
+    SavepointGuard guard(connection_);
+    auto digest = recordDigest();
+    createBackup(backupFile);
+    guard.release();
+    return digest;
+}
+
+}  // namespace pole

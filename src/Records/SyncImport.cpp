@@ -1,0 +1,179 @@
+#include "Configuration/Files.h"
+#include "Platform/Utf.h"
+#include "Records/Backup.h"
+#include "Records/ColumnGroups.h"
+#include "Records/Database.h"
+#include "Records/MediaPaths.h"
+#include "Records/RemovalGuard.h"
+#include "Records/Statement.h"
+
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+namespace pole {
+
+namespace {
+
+// Checks a downloaded backup without staging anything and tells whether it
+// carries the EDM column (schema 17 or later).
+bool checkDownload(const std::filesystem::path& file) {
+    auto download = openOutsideDatabaseFile(file);
+    verifyBackup(download.get());
+    refuseExecutableSchemaObjects(download.get(), "Sync backups may not contain executable schema objects.");
+    Statement version(download.get(), "SELECT schema_version FROM norv_backup_metadata LIMIT 1");
+    return version.stepRow() && !version.columnIsNull(0) && version.columnInt64(0) >= 17;
+}
+
+std::optional<std::int64_t> recordIdOfUuid(sqlite3* connection, const std::string& uuid) {
+    Statement statement(connection, "SELECT id FROM inspections WHERE uuid=? LIMIT 1");
+    statement.bindText(1, uuid);
+    if (!statement.stepRow()) return std::nullopt;
+    return statement.columnInt64(0);
+}
+
+std::optional<std::string> storedEdm(sqlite3* connection, std::int64_t id) {
+    Statement statement(connection, "SELECT EDM FROM inspections WHERE id=?");
+    statement.bindInt64(1, id);
+    if (!statement.stepRow()) return std::nullopt;
+    return statement.columnOptionalText(0);
+}
+
+// Gives the database's GPS switch its former value back when the scope is left.
+class GpsSwitchOverride {
+public:
+    GpsSwitchOverride(bool& gpsEnabled, bool value) : switch_(gpsEnabled), former_(gpsEnabled) { switch_ = value; }
+    ~GpsSwitchOverride() { switch_ = former_; }
+    GpsSwitchOverride(const GpsSwitchOverride&) = delete;
+    GpsSwitchOverride& operator=(const GpsSwitchOverride&) = delete;
+
+private:
+    bool& switch_;
+    bool former_;
+};
+
+}  // namespace
+
+void clearGpsColumns(sqlite3* connection, std::int64_t recordId) {
+    Statement statement(connection,
+                        "UPDATE inspections SET latitude=NULL,longitude=NULL,GPSDateTimeUTC=NULL,"
+                        "GPSHorizontalAccuracy=NULL,GPSFixQuality=NULL,GPSSatellitesUsed=NULL,GPSHDOP=NULL,"
+                        "GPSPositionSource=NULL,GPSAccuracyMethod=NULL WHERE id=?");
+    statement.bindInt64(1, recordId);
+    statement.stepDone();
+}
+
+void Database::clearInspections() {
+    SavepointGuard guard(connection_);
+    execSql(connection_, "DELETE FROM inspections");
+    bool hasReceipts = false;
+    {
+        Statement receipts(connection_, "SELECT 1 FROM sqlite_master WHERE name='sync_receipts'");
+        hasReceipts = receipts.stepRow();
+    }
+    if (hasReceipts) execSql(connection_, "DELETE FROM sync_receipts");
+    guard.release();
+}
+
+SyncImportCounts Database::importSyncBackup(const std::filesystem::path& downloadedFile,
+                                            const std::filesystem::path& dataFolder,
+                                            const std::map<std::string, int>& decisions, bool replaceAll,
+                                            const std::string& expectedDigest) {
+    const bool carriesEdm = checkDownload(downloadedFile);
+    const auto media = mediaFolderOf(dataFolder);
+    if (std::filesystem::weakly_canonical(media) != media) throw std::runtime_error("Sync media folder is redirected.");
+    const auto stagingFolder = temporaryPathNextTo(media / "sync-import");
+    std::filesystem::create_directories(stagingFolder);
+    RemovalGuard stagingRemoval(stagingFolder, false);
+
+    SyncImportCounts counts;
+    const auto stagedFile = stagingFolder / "stage.sqlite3";
+    {
+        Database staged(stagedFile, inspector_, timeZone_, false);
+        staged.restoreBackup(downloadedFile, stagingFolder);
+        const auto records = staged.searchInspections("");
+
+        SavepointGuard guard(connection_);
+        if (!expectedDigest.empty() && recordDigest() != expectedDigest)
+            throw std::runtime_error("The database changed after preparation. Retry synchronization.");
+        if (replaceAll) clearInspections();
+        for (auto record : records) {
+            const auto stagedId = record.id;
+            if (const auto localId = recordIdOfUuid(connection_, record.uuid)) {
+                const auto decision = decisions.find(record.uuid);
+                if (decision == decisions.end()) throw std::runtime_error("An unresolved UUID conflict remains.");
+                if (decision->second == 1) {
+                    ++counts.skipped;
+                    continue;
+                }
+                if (!carriesEdm) {
+                    if (const auto edm = storedEdm(connection_, *localId)) record.fields["EDM"] = *edm;
+                }
+                clearPhotoColumns(connection_, *localId);
+                clearGpsColumns(connection_, *localId);
+                ++counts.updated;
+                record.id = *localId;
+            } else {
+                execSqlWithText(connection_, "INSERT INTO inspections(uuid,created_local,customer) VALUES(?,?,?)",
+                                {record.uuid, record.created_local, record.header.customer});
+                ++counts.inserted;
+                record.id = sqlite3_last_insert_rowid(connection_);
+            }
+            {
+                // A downloaded position is kept whatever the device's setting.
+                GpsSwitchOverride gps(gpsEnabled, true);
+                saveInspection(record);
+                for (int slot = 1; slot <= 3; ++slot)
+                    if (const auto photo = staged.photo(stagedId, slot)) savePhoto(record, slot, *photo);
+            }
+            Statement identity(connection_, "UPDATE inspections SET uuid=?,created_local=?,status=? WHERE id=?");
+            identity.bindText(1, record.uuid);
+            identity.bindText(2, record.created_local);
+            identity.bindText(3, record.status == InspectionStatus::Completed ? "Completed" : "Draft");
+            identity.bindInt64(4, record.id);
+            identity.stepDone();
+        }
+        guard.release();
+        stagingRemoval.keep();  // the imported records' media files live here now
+    }
+    removeFileAndSidecars(stagedFile);
+    return counts;
+}
+
+void Database::clearAfterUpload(const std::string& expectedDigest) {
+    std::set<std::string> named;
+    {
+        SavepointGuard guard(connection_);
+        if (recordDigest() != expectedDigest)
+            throw std::runtime_error("Records changed during sync. Nothing on the device was cleared; upload again.");
+        for (const auto& record : searchInspections(""))
+            for (const char* key : {"drawing_path", "photo1", "photo2", "photo3"}) {
+                auto path = inspectionFieldText(record, key);
+                if (path.empty()) continue;
+                if (!platform::decodeUtf8(path)) throw std::runtime_error("Invalid UTF-8.");
+                named.insert(std::move(path));
+            }
+        clearInspections();
+        guard.release();
+    }
+
+    // Past this point the records are gone; a file that cannot go simply
+    // stays, and so does every file while the remaining records are unknown.
+    std::set<std::string> referenced;
+    try {
+        for (const auto& record : searchInspections(""))
+            for (const auto& [key, value] : record.fields) referenced.insert(value);
+    } catch (const std::exception&) {
+        return;
+    }
+    const auto dataFolder = mediaFolder().parent_path();
+    for (const auto& path : named) {
+        if (referenced.contains(path)) continue;
+        if (const auto file = storedMediaFile(dataFolder, path)) {
+            std::error_code ignored;
+            std::filesystem::remove(*file, ignored);
+        }
+    }
+}
+
+}  // namespace pole

@@ -1,0 +1,153 @@
+#include "SyncTestSupport.h"
+
+#include "Configuration/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+namespace {
+
+using norv::test::errorOf;
+using norv::test::pythonDigest;
+using norv::test::StoreFixture;
+using norv::test::TempDir;
+using norv::test::writeFile;
+
+// The documented example record: id 7, a draft with two fields, one
+// construction code, two custom values and a three-byte photo in slot 2.
+constexpr const char* exampleRecord =
+    "INSERT INTO inspections(id,uuid,created_local,status,customer,pole_number,township_direction,"
+    "range_direction,EDM,species,construction_codes,ext_int_1,ext_bool_2,image_2_mime,image_2_data) VALUES"
+    "(7,'U-1','2024-05-06T07:08:09.010','Draft','Co','P1','N','W',120,'DF','A1',-3,1,'image/png',x'010203')";
+
+TEST(RecordDigest, WorkedExampleMatchesAnIndependentStream) {
+    StoreFixture store;
+    store.query(exampleRecord);
+    const auto digest = store.db().recordDigest();
+    EXPECT_EQ(digest, pythonDigest("example"));
+    EXPECT_EQ(digest, pythonDigest(store.file.string()));
+    EXPECT_EQ(digest.size(), 64u);
+    EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+TEST(RecordDigest, EmptyDatabaseHasTheDigestOfNoBytes) {
+    StoreFixture store;
+    EXPECT_EQ(store.db().recordDigest(), pole::sha256Hex(std::string_view{}));
+    EXPECT_EQ(store.db().recordDigest(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+// Records covering every item kind: reals that need 17 digits, an exponent,
+// NULL against empty texts, media files named by records, drawing bytes.
+TEST(RecordDigest, RichRecordsMatchTheIndependentStream) {
+    StoreFixture store;
+    std::filesystem::create_directories(store.dir / "media");
+    writeFile(store.dir / "media/a.jpg", "\xFF\xD8\xFF photo a");
+    writeFile(store.dir / "media/d.bin", "drawing file");
+    store.query(fmt::format(
+        "INSERT INTO inspections(uuid,created_local,status,customer,township,range_number,section,notes,vintage,"
+        "class,photo1,photo3,drawing_path,inspection_methods,construction_codes,ext_float_1,ext_float_2,ext_text_3,"
+        "ext_bool_1,latitude,longitude,GPSHorizontalAccuracy,GPSFixQuality,GPSPositionSource,image_1_mime,"
+        "image_1_data) VALUES"
+        "('{{A}}','2024-01-02T03:04:05.006','Completed','Ünïcode',12,3,36,'n','','4','{0}','','{1}',"
+        "'Visual,Sound & Bore','C5,A1,b2',0.1,0.00001234,'',0,0.1,-122.5,3.25,4,2,'image/jpeg',x'FFD8FF00'),"
+        "('{{B}}','2024-01-02T03:04:06.000','Draft','Co',NULL,NULL,NULL,'',NULL,NULL,NULL,NULL,'/elsewhere/x',"
+        "'','',1e300,NULL,NULL,NULL,45,7,NULL,NULL,NULL,NULL,NULL)",
+        (store.dir / "media/a.jpg").string(), (store.dir / "media/d.bin").string()));
+    // The second record's drawing is read from its bytes; its path is never opened.
+    store.query("UPDATE inspections SET drawing_data=x'0A0B' WHERE uuid='{B}'");
+    EXPECT_EQ(store.db().recordDigest(), pythonDigest(store.file.string()));
+}
+
+TEST(RecordDigest, DistinguishesStoredValues) {
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"NULL and empty field", "UPDATE inspections SET vintage=NULL", "UPDATE inspections SET vintage=''"},
+        {"integer and text custom value", "UPDATE inspections SET ext_int_1=5",
+         "UPDATE inspections SET ext_text_1='5'"},
+        {"absent and false bool", "UPDATE inspections SET ext_bool_1=NULL", "UPDATE inspections SET ext_bool_1=0"},
+        {"GPS fix quality", "UPDATE inspections SET latitude=1,longitude=2,GPSFixQuality=1",
+         "UPDATE inspections SET latitude=1,longitude=2,GPSFixQuality=2"},
+        {"one photo byte", "UPDATE inspections SET image_1_mime='image/png',image_1_data=x'00'",
+         "UPDATE inspections SET image_1_mime='image/png',image_1_data=x'01'"},
+        {"empty and missing drawing bytes", "UPDATE inspections SET drawing_data=NULL",
+         "UPDATE inspections SET drawing_data=x''"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture store;
+        store.query(exampleRecord);
+        store.query(c.first);
+        const auto first = store.db().recordDigest();
+        EXPECT_EQ(first, pythonDigest(store.file.string()));
+        store.query(c.second);
+        EXPECT_NE(store.db().recordDigest(), first);
+        EXPECT_EQ(store.db().recordDigest(), pythonDigest(store.file.string()));
+    }
+}
+
+TEST(RecordDigest, ChangesWithANamedMediaFileButNotWithReadsOrVacuum) {
+    StoreFixture store;
+    std::filesystem::create_directories(store.dir / "media");
+    const auto photo = store.dir / "media/a.jpg";
+    writeFile(photo, "\xFF\xD8\xFF one");
+    store.query(exampleRecord);
+    store.query(fmt::format("UPDATE inspections SET photo2='{}'", photo.string()));
+    const auto before = store.db().recordDigest();
+    (void)store.db().searchInspections("");
+    store.query("VACUUM");
+    EXPECT_EQ(store.db().recordDigest(), before);
+    writeFile(photo, "\xFF\xD8\xFF two");
+    EXPECT_NE(store.db().recordDigest(), before);
+}
+
+TEST(RecordDigest, MediaFilesAreReadOnlyInsideTheMediaFolder) {
+    TempDir outside;
+    writeFile(outside / "secret.jpg", "\xFF\xD8\xFF secret");
+    struct Case {
+        std::string update;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"UPDATE inspections SET drawing_path='MEDIA/gone.bin'", "Cannot read synchronization file."},
+        {"UPDATE inspections SET photo1='" + (outside / "secret.jpg").string() + "'",
+         "Cannot read synchronization file."},
+        {"UPDATE inspections SET photo1='MEDIA/link.jpg'", "Cannot read synchronization file."},
+        {"UPDATE inspections SET photo3=CAST(x'4D45444941FF2E6A7067' AS TEXT)", "Invalid UTF-8."},
+        {"UPDATE inspections SET drawing_path='MEDIA/gone.bin',drawing_data=x'01'", "(no error)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.update);
+        StoreFixture store;
+        std::filesystem::create_directories(store.dir / "media");
+        std::filesystem::create_symlink(outside / "secret.jpg", store.dir / "media/link.jpg");
+        store.query(exampleRecord);
+        auto update = c.update;
+        if (const auto at = update.find("MEDIA"); at != std::string::npos)
+            update.replace(at, 5, (store.dir / "media").string());
+        store.query(update);
+        EXPECT_EQ(errorOf([&] { (void)store.db().recordDigest(); }), c.error);
+    }
+}
+
+TEST(RecordDigest, UploadPreparationDigestsTheRecordsOfItsBackup) {
+    StoreFixture store;
+    store.query(exampleRecord);
+    const auto backup = store.dir / "upload.norvbackup";
+    const auto digest = store.db().prepareSyncUpload(backup);
+    EXPECT_EQ(digest, store.db().recordDigest());
+    EXPECT_EQ(norv::test::sqlite(backup, "SELECT id,uuid FROM inspections; SELECT count(*) FROM norv_backup_metadata"),
+              "7|U-1\n1\n");
+
+    // A failing backup leaves no file and no open transaction behind.
+    const auto missing = store.dir / "no-folder/upload.norvbackup";
+    EXPECT_NE(errorOf([&] { (void)store.db().prepareSyncUpload(missing); }), "(no error)");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_TRUE(sqlite3_get_autocommit(store.db().connection()));
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "BackupTestSupport.h"
+#include "SyncTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+namespace {
+
+using norv::test::errorOf;
+using norv::test::StoreFixture;
+using norv::test::TempDir;
+using norv::test::writeFile;
+
+// A device with two records: one names a photo inside the media folder and a
+// drawing file outside it (its bytes are stored), the other a drawing path
+// whose file is gone (bytes stored too). The media folder holds another file.
+struct UploadedDevice {
+    StoreFixture store;
+    TempDir outside;
+    std::filesystem::path media = store.dir / "media";
+
+    UploadedDevice() {
+        std::filesystem::create_directories(media);
+        writeFile(media / "a.jpg", "\xFF\xD8\xFF photo");
+        writeFile(media / "unrelated.jpg", "\xFF\xD8\xFF other");
+        writeFile(outside / "drawing.bin", "kept");
+        store.query(fmt::format(
+            "INSERT INTO inspections(uuid,created_local,customer,photo1,drawing_path,drawing_data) VALUES"
+            "('{{A}}','x','Co','{}','{}',x'01'),('{{B}}','y','Co',NULL,'{}',x'02');"
+            "CREATE TABLE sync_receipts(id INTEGER); INSERT INTO sync_receipts VALUES(1)",
+            (media / "a.jpg").string(), (outside / "drawing.bin").string(), (media / "gone.bin").string()));
+    }
+
+    std::string state() {
+        return store.query("SELECT count(*) FROM inspections; SELECT count(*) FROM sync_receipts") +
+               norv::test::listing(media) + norv::test::listing(outside.path());
+    }
+};
+
+TEST(SyncClear, RefusesWhenRecordsChangedAfterTheDigest) {
+    UploadedDevice device;
+    const auto digest = device.store.db().recordDigest();
+    device.store.query("UPDATE inspections SET notes='edited' WHERE uuid='{B}'");
+    const auto before = device.state();
+    EXPECT_EQ(errorOf([&] { device.store.db().clearAfterUpload(digest); }),
+              "Records changed during sync. Nothing on the device was cleared; upload again.");
+    EXPECT_EQ(device.state(), before);
+    EXPECT_EQ(before, "2\n1\na.jpg\nunrelated.jpg\ndrawing.bin\n");
+}
+
+TEST(SyncClear, MatchingDigestClearsRecordsAndTheirMediaFilesOnly) {
+    UploadedDevice device;
+    device.store.db().clearAfterUpload(device.store.db().recordDigest());
+    EXPECT_EQ(device.state(), "0\n0\nunrelated.jpg\ndrawing.bin\n");
+    EXPECT_TRUE(sqlite3_get_autocommit(device.store.db().connection()));
+}
+
+TEST(SyncClear, ClearingAllRecordsKeepsMediaAndOtherTables) {
+    UploadedDevice device;
+    device.store.query("INSERT INTO timesheet_employees(name) VALUES('Ann')");
+    device.store.db().clearInspections();
+    EXPECT_EQ(device.state(), "0\n0\na.jpg\nunrelated.jpg\ndrawing.bin\n");
+    EXPECT_EQ(device.store.query("SELECT name FROM timesheet_employees"), "Ann\n");
+}
+
+TEST(SyncClear, ClearGpsColumnsEmptiesAllNine) {
+    StoreFixture store;
+    store.query("INSERT INTO inspections(uuid,created_local,customer,latitude,longitude,GPSDateTimeUTC,"
+                "GPSHorizontalAccuracy,GPSFixQuality,GPSSatellitesUsed,GPSHDOP,GPSPositionSource,GPSAccuracyMethod,"
+                "pole_number) VALUES('{A}','x','Co',1,2,'t',3,4,5,6,7,1,'P')");
+    pole::clearGpsColumns(store.db().connection(), 1);
+    EXPECT_EQ(store.query("SELECT coalesce(latitude,longitude,GPSDateTimeUTC,GPSHorizontalAccuracy,GPSFixQuality,"
+                          "GPSSatellitesUsed,GPSHDOP,GPSPositionSource,GPSAccuracyMethod,'none'),pole_number "
+                          "FROM inspections"),
+              "none|P\n");
+}
+
+}  // namespace
