@@ -104,8 +104,10 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     setSetting(set, "Inspector", "Dana Reyes");
     std::string species = readFile(set.set() / "SpeciesBrands.xml");
     species.replace(species.find("version=\"1\""), 11, "version=\"7\"");
+    species.replace(species.find("  <Species"), 0, "  <Species code=\"RP\" name=\"Red Pine\"/>\n");
     set.write("SpeciesBrands.xml", species);
     chosen = package(set);
+    app.database = std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false);
     app.pendingSettingsAction = "config";
     app.gpsWarningsShown[4] = "GPS warning";
     app.weatherStop = std::make_shared<std::atomic<bool>>(false);
@@ -140,6 +142,11 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_TRUE(app.weatherStop->load());
     EXPECT_TRUE(app.weatherAdvisoryShown.empty());
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
+    // The open database took the new catalog and record defaults.
+    const auto stored = app.database->referenceValues("species");
+    EXPECT_NE(std::find(stored.begin(), stored.end(), std::pair<std::string, std::string>{"RP", "Red Pine"}),
+              stored.end());
+    EXPECT_EQ(app.database->inspector(), "Dana Reyes");
     EXPECT_EQ(copiesLeft(), 0);
     EXPECT_EQ(chooserCalls, 1);
 }
