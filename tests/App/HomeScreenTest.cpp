@@ -191,3 +191,38 @@ TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
+    saved("M-1", true);
+    const pole::Inspection middle = saved("M-2", true);
+    app.current = saved("M-3", true);
+    auto deleteShown = [this](const char* button) {
+        QTest::mouseClick(named("Delete record"), Qt::LeftButton);
+        auto* dialog = norv::test::waitForDialog();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_EQ(dialog->title(), "Delete record?");
+            EXPECT_TRUE(norv::test::pressDialogButton(button));
+        }
+        EXPECT_TRUE(norv::test::waitUntil([this] { return !app.dialogOpen; }));
+        settle();
+    };
+
+    showHome(middle.id);
+    deleteShown("Dismiss without continuing");
+    EXPECT_EQ(query("SELECT count(*) FROM inspections"), "3\n");
+
+    deleteShown("Confirm delete");
+    EXPECT_EQ(query("SELECT group_concat(map_number) FROM inspections"), "M-1,M-3\n");
+    EXPECT_EQ(cardTitle(app.content), "Map #: M-3") << "the next record is shown";
+
+    // Deleting the current record makes the one shown next current.
+    deleteShown("Confirm delete");
+    EXPECT_EQ(query("SELECT group_concat(map_number) FROM inspections"), "M-1\n");
+    EXPECT_EQ(app.current.header.map_number, "M-1");
+    EXPECT_EQ(cardTitle(app.content), "Map #: M-1");
+}
+
+}  // namespace
