@@ -3,6 +3,7 @@
 //
 // usage: bench_digest [work folder]   (default: a new folder under $TMPDIR)
 
+#include "BenchSupport.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
 
@@ -24,21 +25,9 @@ constexpr int recordCount = 50000;
 constexpr int photoCount = 1000;
 constexpr std::size_t photoBytes = 200 * 1024;
 
-double seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void makeData(const std::filesystem::path& folder) {
     const auto media = folder / "media";
-    std::filesystem::create_directories(media);
-    std::mt19937 random(17);
-    std::vector<char> bytes(photoBytes);
-    for (int i = 0; i < photoCount; ++i) {
-        for (auto& byte : bytes) byte = static_cast<char>(random());
-        std::ofstream(media / fmt::format("photo-{}.jpg", i), std::ios::binary).write(bytes.data(), bytes.size());
-    }
+    norv::bench::writePhotoFiles(media, photoCount, photoBytes);
     pole::Database database(folder / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
     pole::SavepointGuard guard(database.connection());
     pole::Statement insert(database.connection(),
@@ -62,26 +51,18 @@ void makeData(const std::filesystem::path& folder) {
 
 int main(int argc, char** argv) {
     try {
-        std::filesystem::path work;
-        if (argc > 1) {
-            work = argv[1];
-            std::filesystem::create_directories(work);
-        } else {
-            std::string pattern = (std::filesystem::temp_directory_path() / "norv-bench-XXXXXX").string();
-            if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a work folder");
-            work = pattern;
-        }
+        const std::filesystem::path work = norv::bench::workFolder(argc, argv);
         const auto data = work / "data";
         makeData(data);
 
         const auto command = fmt::format("sha256sum '{}' '{}'/*.jpg > /dev/null", (data / "inspections.sqlite3").string(),
                                          (data / "media").string());
-        const auto baseline = seconds([&] {
+        const auto baseline = norv::bench::seconds([&] {
             if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
         });
         pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
         std::string digest;
-        const auto elapsed = seconds([&] { digest = database.recordDigest(); });
+        const auto elapsed = norv::bench::seconds([&] { digest = database.recordDigest(); });
 
         std::cout << fmt::format("records {}, photo files {} of {} KB\n", recordCount, photoCount, photoBytes / 1024)
                   << fmt::format("sha256sum database + photos: {:.2f} s\n", baseline)
