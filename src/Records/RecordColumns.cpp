@@ -98,14 +98,19 @@ void writeRecordColumns(sqlite3* connection, const Inspection& record, bool keep
 namespace {
 
 const std::string& recordColumnsQuery() {
-    static const std::string sql = "SELECT " + fieldColumnList() + ",construction_codes,inspection_methods," +
-                                   gpsColumnList() + "," + customColumnList() + " FROM inspections WHERE id=?";
+    static const std::string sql = "SELECT " + recordColumnList() + " FROM inspections WHERE id=?";
     return sql;
 }
 
 void readRecordRow(Statement& statement, Inspection& record);
 
 }  // namespace
+
+const std::string& recordColumnList() {
+    static const std::string columns = fieldColumnList() + ",construction_codes,inspection_methods," +
+                                       gpsColumnList() + "," + customColumnList();
+    return columns;
+}
 
 void readRecordColumns(sqlite3* connection, Inspection& record) {
     Statement statement(connection, recordColumnsQuery());
@@ -122,18 +127,23 @@ namespace {
 void readRecordRow(Statement& statement, Inspection& record) {
     statement.bindInt64(1, record.id);
     if (!statement.stepRow()) throw std::runtime_error("Inspection not found");
+    fillRecordColumns(statement, 0, record);
+}
 
+}  // namespace
+
+void fillRecordColumns(const Statement& statement, int first, Inspection& record) {
     record.fields.clear();
-    int index = 0;
+    int index = first;
     for (const auto key : inspectionFieldKeys()) {
         if (!statement.columnIsNull(index)) record.fields.emplace(std::string(key), statement.columnText(index));
         ++index;
     }
-    record.construction_codes = splitCodeList(statement.columnText(fieldCount));
-    record.inspection_methods = splitCodeList(statement.columnText(fieldCount + 1));
-    record.gps = readGpsColumns(statement, fieldCount + 2);
+    record.construction_codes = splitCodeList(statement.columnText(first + fieldCount));
+    record.inspection_methods = splitCodeList(statement.columnText(first + fieldCount + 1));
+    record.gps = readGpsColumns(statement, first + fieldCount + 2);
 
-    index = fieldCount + 2 + gpsCount;
+    index = first + fieldCount + 2 + gpsCount;
     for (auto& value : record.ext_int) value = optionalInt64(statement, index++);
     for (auto& value : record.ext_float) value = optionalDouble(statement, index++);
     for (auto& value : record.ext_text) value = statement.columnOptionalText(index++);
@@ -142,8 +152,6 @@ void readRecordRow(Statement& statement, Inspection& record) {
         value = stored ? std::optional<bool>(*stored != 0) : std::nullopt;
     }
 }
-
-}  // namespace
 
 std::optional<GpsReading> readGpsColumns(const Statement& statement, int first) {
     if (statement.columnIsNull(first) || statement.columnIsNull(first + 1)) return std::nullopt;

@@ -23,6 +23,11 @@ void writeRecordColumns(sqlite3* connection, const Inspection& record, bool keep
 void readRecordColumns(sqlite3* connection, Inspection& record);
 void readRecordColumns(StatementCache& statements, Inspection& record);
 
+// The columns readRecordColumns reads, for a query that reads many rows, and
+// the step that fills a record from them, starting at column `first`.
+const std::string& recordColumnList();
+void fillRecordColumns(const Statement& statement, int first, Inspection& record);
+
 // The position from the nine GPS columns starting at `first`; none unless
 // both coordinates are present.
 std::optional<GpsReading> readGpsColumns(const Statement& statement, int first);

@@ -76,15 +76,19 @@ StatementCache& Database::statementCache() const {
     return *statementCache_;
 }
 
-Inspection Database::loadInspection(std::int64_t id) const {
-    Statement statement(statementCache(),
-                        "SELECT id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
-                        "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number "
-                        "FROM inspections WHERE id=?");
-    statement.bindInt64(1, id);
-    if (!statement.stepRow()) throw std::runtime_error("Inspection not found");
+namespace {
 
-    Inspection record;
+constexpr int headerColumnCount = 18;
+
+const std::string& headerColumnList() {
+    static const std::string columns =
+        "id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
+        "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number";
+    return columns;
+}
+
+// The identity and header columns of one row, in headerColumnList's order.
+void fillHeaderColumns(const Statement& statement, Inspection& record) {
     record.id = statement.columnInt64(0);
     record.uuid = statement.columnText(1);
     record.created_local = statement.columnText(2);
@@ -104,22 +108,35 @@ Inspection Database::loadInspection(std::int64_t id) const {
     record.pole_number = statement.columnText(15);
     record.notes = statement.columnText(16);
     header.job_number = statement.columnText(17);
+}
+
+}  // namespace
+
+Inspection Database::loadInspection(std::int64_t id) const {
+    static const std::string sql = "SELECT " + headerColumnList() + " FROM inspections WHERE id=?";
+    Statement statement(statementCache(), sql);
+    statement.bindInt64(1, id);
+    if (!statement.stepRow()) throw std::runtime_error("Inspection not found");
+
+    Inspection record;
+    fillHeaderColumns(statement, record);
     readRecordColumns(statementCache(), record);
     return record;
 }
 
 std::vector<Inspection> Database::searchInspections(const std::string& text) const {
-    std::vector<std::int64_t> ids;
-    {
-        Statement statement(connection_,
-                            "SELECT id FROM inspections WHERE ?='' OR instr(pole_number,?)>0 OR CAST(id AS TEXT)=? "
-                            "ORDER BY id DESC");
-        for (int index = 1; index <= 3; ++index) statement.bindText(index, text);
-        while (statement.stepRow()) ids.push_back(statement.columnInt64(0));
-    }
+    // One pass over the matching rows, each read as loadInspection reads it.
+    static const std::string sql = "SELECT " + headerColumnList() + "," + recordColumnList() +
+                                   " FROM inspections WHERE ?='' OR instr(pole_number,?)>0 OR CAST(id AS TEXT)=? "
+                                   "ORDER BY id DESC";
+    Statement statement(connection_, sql);
+    for (int index = 1; index <= 3; ++index) statement.bindText(index, text);
     std::vector<Inspection> records;
-    records.reserve(ids.size());
-    for (const auto id : ids) records.push_back(loadInspection(id));
+    while (statement.stepRow()) {
+        Inspection& record = records.emplace_back();
+        fillHeaderColumns(statement, record);
+        fillRecordColumns(statement, headerColumnCount, record);
+    }
     return records;
 }
 
