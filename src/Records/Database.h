@@ -71,6 +71,8 @@ public:
     Inspection createInspection(std::optional<std::int64_t> sourceId = std::nullopt);
     Inspection loadInspection(std::int64_t id) const;
     std::vector<Inspection> searchInspections(const std::string& text) const;  // newest first
+    // The same records one at a time, without holding them all.
+    void forEachInspection(const std::string& text, const std::function<void(const Inspection&)>& visit) const;
     std::optional<Inspection> latestDraft() const;
     std::optional<Inspection> previousInspection(std::int64_t id) const;
     void saveInspection(const Inspection& record);

@@ -83,7 +83,8 @@ void feedGps(DigestStream& stream, const std::optional<GpsReading>& gps) {
     stream.item(decimalOrNull(gps->accuracyMethod));
 }
 
-void feedRecord(DigestStream& stream, const Database& database, const Inspection& record) {
+// `media` stands on the record's row of the drawing and photo columns.
+void feedRecord(DigestStream& stream, const Inspection& record, const Statement& media) {
     stream.item(fmt::format("{}", record.id));
     stream.item(record.uuid);
     stream.item(record.created_local);
@@ -97,15 +98,9 @@ void feedRecord(DigestStream& stream, const Database& database, const Inspection
         stream.item(decimalOrNull(number));
     feedFields(stream, record);
 
-    // The drawing and photo bytes come from one row read; photos follow the
-    // codes and custom values in the stream.
-    Statement media(database.statementCache(),
-                    "SELECT drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,image_3_data "
-                    "FROM inspections WHERE id=?");
-    media.bindInt64(1, record.id);
-    if (!media.stepRow()) throw std::runtime_error("Inspection not found");
-    if (!media.columnIsNull(0)) {
-        stream.bytes(media.columnBlob(0));
+    // Photos follow the codes and custom values in the stream.
+    if (!media.columnIsNull(1)) {
+        stream.bytes(media.columnBlob(1));
     } else if (const auto path = inspectionFieldText(record, "drawing_path"); !path.empty()) {
         stream.fileDigest(path);
     }
@@ -119,11 +114,11 @@ void feedRecord(DigestStream& stream, const Database& database, const Inspection
 
     for (int slot = 1; slot <= 3; ++slot) {
         stream.item(fmt::format("{}", slot));
-        if (media.columnIsNull(2 * slot)) {
+        if (media.columnIsNull(2 * slot + 1)) {
             stream.item("no-photo");
         } else {
-            stream.item(media.columnText(2 * slot - 1));
-            stream.bytes(media.columnBlob(2 * slot));
+            stream.item(media.columnText(2 * slot));
+            stream.bytes(media.columnBlob(2 * slot + 1));
         }
     }
 }
@@ -132,7 +127,15 @@ void feedRecord(DigestStream& stream, const Database& database, const Inspection
 
 std::string Database::recordDigest() const {
     DigestStream stream(mediaFolder().parent_path());
-    for (const auto& record : searchInspections("")) feedRecord(stream, *this, record);
+    // The drawing and photo bytes come from a second scan in the same order,
+    // one row per record.
+    Statement media(connection_,
+                    "SELECT id,drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,"
+                    "image_3_data FROM inspections ORDER BY id DESC");
+    forEachInspection("", [&](const Inspection& record) {
+        if (!media.stepRow() || media.columnInt64(0) != record.id) throw std::runtime_error("Inspection not found");
+        feedRecord(stream, record, media);
+    });
     return stream.finish();
 }
 

@@ -124,19 +124,24 @@ Inspection Database::loadInspection(std::int64_t id) const {
     return record;
 }
 
-std::vector<Inspection> Database::searchInspections(const std::string& text) const {
+void Database::forEachInspection(const std::string& text, const std::function<void(const Inspection&)>& visit) const {
     // One pass over the matching rows, each read as loadInspection reads it.
     static const std::string sql = "SELECT " + headerColumnList() + "," + recordColumnList() +
                                    " FROM inspections WHERE ?='' OR instr(pole_number,?)>0 OR CAST(id AS TEXT)=? "
                                    "ORDER BY id DESC";
     Statement statement(connection_, sql);
     for (int index = 1; index <= 3; ++index) statement.bindText(index, text);
-    std::vector<Inspection> records;
+    Inspection record;
     while (statement.stepRow()) {
-        Inspection& record = records.emplace_back();
         fillHeaderColumns(statement, record);
         fillRecordColumns(statement, headerColumnCount, record);
+        visit(record);
     }
+}
+
+std::vector<Inspection> Database::searchInspections(const std::string& text) const {
+    std::vector<Inspection> records;
+    forEachInspection(text, [&records](const Inspection& record) { records.push_back(record); });
     return records;
 }
 
