@@ -11,11 +11,6 @@
 
 namespace norv::test {
 
-// Output of the sqlite3 tool for one statement on the file.
-inline std::string sqliteQuery(const std::filesystem::path& file, const std::string& sql) {
-    return runCommand("sqlite3 -batch " + shellQuote(file.string()) + " " + shellQuote(sql)).output;
-}
-
 // The application object with an open database in the data folder.
 class HomeTest : public AppTest {
 protected:
@@ -64,7 +59,7 @@ protected:
     }
     // Whether the widget and its panels are shown within the window.
     bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.window.get()); }
-    std::string query(const std::string& sql) const { return sqliteQuery(file, sql); }
+    std::string query(const std::string& sql) const { return sqlite(file, sql); }
 
     std::filesystem::path file = dataFolder() / "inspections.sqlite3";
 };

@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 using norv::test::AppTest;
 using norv::test::TempDir;
 
-const auto sqlite = norv::test::sqliteQuery;
+using norv::test::sqlite;
 
 using StartupData = AppTest;
 

@@ -11,12 +11,7 @@ using pole::Inspection;
 using pole::InspectionStatus;
 using norv::test::TempDir;
 
-std::string sqlite(const fs::path& file, const std::string& sql) {
-    const auto result = norv::test::runCommand("sqlite3 -batch " + norv::test::shellQuote(file.string()) + " " +
-                                               norv::test::shellQuote(sql));
-    EXPECT_EQ(result.exitCode, 0) << sql;
-    return result.output;
-}
+using norv::test::sqlite;
 
 // A database whose new records carry `inspector`.
 struct Store {

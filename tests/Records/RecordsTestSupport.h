@@ -10,13 +10,6 @@
 
 namespace norv::test {
 
-// Runs SQL (or a dot command) with the sqlite3 tool and returns its output.
-inline std::string sqlite(const std::filesystem::path& file, const std::string& sql) {
-    const auto result = runCommand("sqlite3 -batch " + shellQuote(file.string()) + " " + shellQuote(sql));
-    EXPECT_EQ(result.exitCode, 0) << sql;
-    return result.output;
-}
-
 // A new, closed "inspections.sqlite3" at the current schema in `dir`.
 inline std::filesystem::path newDatabaseFile(const TempDir& dir) {
     const auto path = dir / "inspections.sqlite3";

@@ -61,6 +61,12 @@ std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
     return {text.begin(), text.end()};
 }
 
+std::string sqlite(const std::filesystem::path& file, const std::string& sql) {
+    const auto result = runCommand("sqlite3 -batch " + shellQuote(file.string()) + " " + shellQuote(sql));
+    EXPECT_EQ(result.exitCode, 0) << sql;
+    return result.output;
+}
+
 std::string errorOf(const std::function<void()>& f) {
     try {
         f();

@@ -39,6 +39,10 @@ void writeFile(const std::filesystem::path& path, std::string_view content);
 std::string readFile(const std::filesystem::path& path);
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 
+// Runs SQL (or a dot command) on a database file with the sqlite3 tool and
+// returns its output; a failing run fails the test.
+std::string sqlite(const std::filesystem::path& file, const std::string& sql);
+
 // The what() text of the exception `f` throws, or "(no error)".
 std::string errorOf(const std::function<void()>& f);
 
