@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,6 +46,20 @@ std::string sqlite(const std::filesystem::path& file, const std::string& sql);
 
 // The what() text of the exception `f` throws, or "(no error)".
 std::string errorOf(const std::function<void()>& f);
+
+// The what() text when `f` throws an E; "(no error)" when it returns, and
+// "(other exception) " and the text when it throws anything else.
+template <typename E>
+std::string refusalOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("(other exception) ") + e.what();
+    }
+    return "(no error)";
+}
 
 // Root of the source tree (for scripts and golden files).
 std::filesystem::path sourceDir();

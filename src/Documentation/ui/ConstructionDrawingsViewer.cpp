@@ -1,0 +1,233 @@
+// The "Construction Drawings" viewer of the construction workflow.
+#include "Documentation/ConstructionDrawings.h"
+#include "Documentation/ui/ConstructionWorkflow.h"
+#include "Documentation/ui/DialogOutcome.h"
+#include "Documentation/ui/DrawingPicture.h"
+#include "Documentation/ui/TintedButton.h"
+#include "UI/ui/ContentDialog.h"
+#include "UI/ui/Widgets.h"
+
+#include <QCoro/QCoroFuture>
+#include <QLabel>
+#include <QIcon>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace pole::ui {
+namespace {
+
+using Viewer = ConstructionWorkflow::Viewer;
+
+constexpr int helpButtonSize = 48;
+constexpr int helpIconSize = 24;
+
+// The picture's height from the height of the owner's content area.
+int pictureHeight(const QWidget* owner) {
+    int height = 0;
+    if (const auto* window = qobject_cast<const QMainWindow*>(owner); window && window->centralWidget()) {
+        height = window->centralWidget()->height();
+    } else if (owner) {
+        height = owner->height();
+    }
+    return std::clamp(height - 340, 120, 360);
+}
+
+QIcon svgIcon(const std::filesystem::path& file, int size) {
+    QSvgRenderer renderer(QString::fromStdString(file.string()));
+    if (!renderer.isValid()) return {};
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return QIcon(pixmap);
+}
+
+// The controls of one open viewer and what they show.
+struct ViewerPage {
+    std::shared_ptr<Viewer> viewer = std::make_shared<Viewer>();
+    QPointer<QLabel> caption;
+    QPointer<DrawingPicture> picture;
+    QPointer<QPushButton> previous;
+    QPointer<QPushButton> next;
+    QPointer<QLabel> messageLine;
+    std::filesystem::path folder;
+    DrawingLoader loadDrawing;
+
+    // Shows the current drawing; any load still running becomes stale.
+    void update() {
+        Viewer& state = *viewer;
+        ++state.generation;
+        state.pictureShown = false;
+        picture->setEnabled(false);
+        picture->clearImage();
+        const bool any = !state.drawings.empty();
+        previous->setEnabled(any && state.index != 0);
+        next->setEnabled(any && state.index + 1 < state.drawings.size());
+        if (!any) {
+            caption->clear();
+            messageLine->setText(QStringLiteral("No drawings installed for this family."));
+            return;
+        }
+        const std::filesystem::path& file = state.drawings[state.index];
+        const QString stem = toQString(file.stem().string());
+        caption->setText(stem);
+        messageLine->clear();
+        picture->setAccessibleName(QStringLiteral("Select construction ") + stem);
+        loadDrawingImage(picture, messageLine, viewer, file, state.generation, loadDrawing);
+    }
+
+    // Lists the family afresh and shows its first drawing. A failed listing
+    // leaves the page as it was but its picture can no longer be chosen.
+    void choose(char family) {
+        try {
+            viewer->drawings = constructionDrawings(folder, family);
+            viewer->index = 0;
+            update();
+        } catch (const std::exception& error) {
+            ++viewer->generation;
+            viewer->drawings.clear();
+            viewer->pictureShown = false;
+            messageLine->setText(toQString(error.what()));
+        }
+    }
+};
+
+struct Loaded {
+    QImage image;
+    std::string failure;
+};
+
+}  // namespace
+
+QCoro::Task<QImage> loadDrawingInBackground(std::filesystem::path file) {
+    // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
+    QFuture<Loaded> work = QtConcurrent::run([file] {
+        Loaded loaded;
+        try {
+            loaded.image = readDrawingImage(file);
+        } catch (const std::exception& error) {
+            loaded.failure = error.what();
+        }
+        return loaded;
+    });
+    Loaded loaded = co_await work;
+    if (!loaded.failure.empty()) throw std::runtime_error(loaded.failure);
+    co_return loaded.image;
+}
+
+Detached loadDrawingImage(QPointer<DrawingPicture> picture, QPointer<QLabel> messageLine,
+                          std::shared_ptr<Viewer> viewer, std::filesystem::path file, std::int32_t generation,
+                          DrawingLoader loadDrawing) {
+    QImage image;
+    std::string failure;
+    try {
+        image = co_await loadDrawing(std::move(file));
+        if (image.isNull()) failure = "The file holds no image.";
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!viewer->open || viewer->generation != generation || !picture || !messageLine) co_return;
+    if (!failure.empty()) {
+        messageLine->setText(QStringLiteral("Drawing unavailable: ") + toQString(failure));
+        viewer->pictureShown = false;
+        picture->setEnabled(false);
+        co_return;
+    }
+    picture->setImage(image);
+    viewer->pictureShown = true;
+    picture->setEnabled(true);
+}
+
+QPushButton* ConstructionWorkflow::additionalInformation() const {
+    QPushButton* button = tintedButton(QString(), ButtonTint::Plain);
+    // 48 square rather than the icon's size: a touch target.
+    button->setFixedSize(helpButtonSize, helpButtonSize);
+    button->setIcon(svgIcon(assetsFolder / "help-tooltip.svg", helpIconSize));
+    button->setIconSize(QSize(helpIconSize, helpIconSize));
+    button->setAccessibleName(QStringLiteral("Construction additional information"));
+    button->setToolTip(QStringLiteral("Additional information"));
+    return button;
+}
+
+QCoro::Task<std::string> ConstructionWorkflow::helpDialog() {
+    QPointer<ContentDialog> dialog = makeDialog(QStringLiteral("Construction Drawings"));
+    DialogDisposal disposal(dialog);
+    auto outcome = dialogOutcome<std::string>(dialog);
+    auto page = std::make_shared<ViewerPage>();
+    page->folder = assetsFolder / "constructions";
+    page->loadDrawing = loadDrawing;
+
+    QWidget* stack = stackPanel(10);
+    QPushButton* families[] = {tintedButton(QStringLiteral("A"), ButtonTint::Neutral),
+                               tintedButton(QStringLiteral("B"), ButtonTint::Neutral),
+                               tintedButton(QStringLiteral("C"), ButtonTint::Neutral)};
+    for (int i = 0; i < 3; ++i) {
+        const char family = static_cast<char>('A' + i);
+        QObject::connect(families[i], &QPushButton::clicked, families[i], [page, family] { page->choose(family); });
+    }
+    append(stack, itemPanel({families[0], families[1], families[2]}));
+
+    page->caption = new QLabel;
+    page->caption->setTextFormat(Qt::PlainText);
+    page->caption->setAlignment(Qt::AlignHCenter);
+    page->caption->setObjectName(QStringLiteral("caption"));
+    append(stack, page->caption);
+
+    page->picture = new DrawingPicture(pictureHeight(owner));
+    page->picture->setAccessibleName(QStringLiteral("Construction drawing"));
+    page->picture->setEnabled(false);
+    QObject::connect(page->picture, &QPushButton::clicked, page->picture, [page, outcome] {
+        const Viewer& state = *page->viewer;
+        if (state.pictureShown && state.index < state.drawings.size()) {
+            outcome->finish(state.drawings[state.index].stem().string());
+        }
+    });
+    append(stack, page->picture);
+
+    page->previous = tintedButton(QStringLiteral("<--"), ButtonTint::Neutral);
+    page->previous->setAccessibleName(QStringLiteral("Previous drawing"));
+    page->next = tintedButton(QStringLiteral("-->"), ButtonTint::Neutral);
+    page->next->setAccessibleName(QStringLiteral("Next drawing"));
+    page->previous->setEnabled(false);
+    page->next->setEnabled(false);
+    const QMetaObject::Connection previousClicked =
+        QObject::connect(page->previous, &QPushButton::clicked, page->previous, [page] {
+            if (page->viewer->index == 0) return;
+            --page->viewer->index;
+            page->update();
+        });
+    const QMetaObject::Connection nextClicked = QObject::connect(page->next, &QPushButton::clicked, page->next, [page] {
+        if (page->viewer->index + 1 >= page->viewer->drawings.size()) return;
+        ++page->viewer->index;
+        page->update();
+    });
+    append(stack, itemPanel({page->previous, page->next}));
+
+    page->messageLine = wrappedText(QStringLiteral("Select A, B, or C to view the installed drawings."));
+    page->messageLine->setObjectName(QStringLiteral("message"));
+    append(stack, page->messageLine);
+
+    QPushButton* cancel = tintedButton(QStringLiteral("Cancel"), ButtonTint::Neutral);
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [outcome] { outcome->finish(std::string()); });
+    QPushButton* advanced = tintedButton(QStringLiteral("Advanced"), ButtonTint::Neutral);
+    QObject::connect(advanced, &QPushButton::clicked, advanced, [outcome] { outcome->finish("#advanced"); });
+    append(stack, itemPanel({cancel, advanced}));
+
+    dialog->setContent(stack);
+    co_await presenter(*dialog);
+    // Loads still running change nothing from now on.
+    page->viewer->open = false;
+    QObject::disconnect(previousClicked);
+    QObject::disconnect(nextClicked);
+    co_return outcome->take();
+}
+
+}  // namespace pole::ui
