@@ -1,6 +1,7 @@
 #include "UI/ui/ContentDialog.h"
 
 #include "UI/Detached.h"
+#include "UI/WidgetRules.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ QPushButton* dialogButton(QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setAutoDefault(false);
     button->setMinimumWidth(120);
-    button->setMinimumHeight(36);
+    button->setMinimumHeight(formControlMinimumHeight);
     button->hide();
     return button;
 }
