@@ -151,6 +151,15 @@ void ContentDialog::setDefaultButton(ContentDialogButton button) {
     close_->setDefault(button == ContentDialogButton::Close);
 }
 
+void ContentDialog::setInitialFocus(QWidget* control) {
+    initialFocus_ = control;
+}
+
+void ContentDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (initialFocus_ && isAncestorOf(initialFocus_)) initialFocus_->setFocus(Qt::OtherFocusReason);
+}
+
 void ContentDialog::setPrimaryButtonClick(ClickHandler handler) {
     primaryClick_ = std::move(handler);
 }
