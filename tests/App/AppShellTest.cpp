@@ -2,6 +2,7 @@
 #include "App/ui/Ribbon.h"
 #include "UI/ui/Widgets.h"
 
+#include <QAccessible>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +31,15 @@ TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
         app.screenFrame(c.label);
         EXPECT_EQ(app.window->windowTitle(), c.title);
         EXPECT_EQ(statusShown(), c.status) << c.label;
+    }
+}
+
+TEST_F(AppTest, StatusLineIsReadOutWithItsText) {
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(app.statusText);
+    ASSERT_NE(line, nullptr);
+    for (const QString& text : {QString("Unable to open local records: disk I/O error"), QString("Settings saved.")}) {
+        app.statusText->setText(text);
+        EXPECT_EQ(line->text(QAccessible::Name), text);
     }
 }
 

@@ -102,8 +102,8 @@ void App::createWindowContent() {
     content->setObjectName("content");
     pageLayout->addWidget(content);
     statusText = ui::wrappedText(QString());
+    // No accessible name: a screen reader reads the line's own text.
     statusText->setObjectName("statusText");
-    statusText->setAccessibleName("Status");
     pageLayout->addWidget(statusText);
     pageLayout->addStretch(1);
 
