@@ -1,8 +1,11 @@
 #include "AppFixture.h"
 #include "App/ui/Ribbon.h"
+#include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAccessible>
+#include <QIcon>
+#include <QImage>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -41,6 +44,15 @@ TEST_F(AppTest, StatusLineIsReadOutWithItsText) {
         app.statusText->setText(text);
         EXPECT_EQ(line->text(QAccessible::Name), text);
     }
+}
+
+TEST_F(AppTest, MainWindowCarriesTheProgramIcon) {
+    const QImage shipped(pole::ui::toQString((pole::assetsDirectory() / "icons" / "NORV.png").string()));
+    ASSERT_FALSE(shipped.isNull());
+    const QIcon icon = app.window->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(shipped.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              shipped.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 TEST(Ribbon, ItemsFollowScreenAndSyncState) {

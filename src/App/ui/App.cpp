@@ -9,6 +9,7 @@
 #include "UI/ui/Widgets.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -84,6 +85,7 @@ void App::onLaunched() {
 void App::createMainWindow() {
     proportions.reset();
     window = std::make_unique<MainWindow>([this] { return closeGuard(); });
+    window->setWindowIcon(QIcon(ui::toQString((assetsDirectory() / "icons" / "NORV.png").string())));
     proportions = std::make_unique<WindowProportions>(window.get(), [this] { return settings.mode == "Tablet"; });
 }
 
