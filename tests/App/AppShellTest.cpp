@@ -186,4 +186,40 @@ TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {
     EXPECT_EQ(app.window->size(), QSize(500, 300)) << "the handheld layout resizes freely";
 }
 
+TEST_F(AppTest, TabletLayoutFollowsTheDraggedEdge) {
+    QWidget& window = *app.window;
+    app.settings.mode = "Tablet";
+    window.resize(500, 200);
+    ASSERT_TRUE(norv::test::waitUntil([&] { return window.size() == QSize(500, 328); }));
+    // 1008 : 592 below the caption band of 34.
+    auto proportional = [&] { return std::abs(window.height() - 34 - window.width() * 592.0 / 1008.0) <= 1.0; };
+    struct Case {
+        const char* edge;
+        QMargins drag;  // how far the left, top, right and bottom sides move out
+    };
+    const Case cases[] = {
+        {"left", {60, 0, 0, 0}},         {"bottom", {0, 0, 0, -40}},     {"top-left", {30, 20, 0, 0}},
+        {"top", {0, -30, 0, 0}},         {"bottom-left", {-40, 0, 0, 30}}, {"top-right", {0, 25, 50, 0}},
+        {"right", {0, 0, -70, 0}},       {"bottom-right", {0, 0, 30, 45}},
+    };
+    for (const Case& c : cases) {
+        window.move(100, 80);  // a move alone drags no edge
+        QCoreApplication::processEvents();
+        const QRect from = window.frameGeometry();
+        const QRect proposed = window.geometry().marginsAdded(c.drag);
+        window.setGeometry(proposed);
+        ASSERT_TRUE(norv::test::waitUntil([&] { return window.geometry() != proposed && proportional(); })) << c.edge;
+        const QRect outer = window.frameGeometry();
+        if (c.drag.left() != 0) EXPECT_EQ(outer.right(), from.right()) << c.edge << " keeps the right side";
+        else EXPECT_EQ(outer.left(), from.left()) << c.edge << " keeps the left side";
+        if (c.drag.top() != 0) EXPECT_EQ(outer.bottom(), from.bottom()) << c.edge << " keeps the bottom";
+        else EXPECT_EQ(outer.top(), from.top()) << c.edge << " keeps the top";
+        if (c.drag.left() == 0 && c.drag.right() == 0) {
+            EXPECT_NEAR(window.height(), proposed.height(), 1) << c.edge << ": the width follows the height";
+        } else {
+            EXPECT_EQ(window.width(), proposed.width()) << c.edge << ": the height follows the width";
+        }
+    }
+}
+
 }  // namespace

@@ -6,9 +6,14 @@
 #include "Platform/KnownFolders.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -169,6 +174,38 @@ TEST_F(StartupTest, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn) {
     EXPECT_EQ(start(options), 7);
     EXPECT_NE(logOf(data.path() / "data").find("UI unhandled exception code=0x00000000 handler failed"),
               std::string::npos);
+}
+
+TEST(StartupMonitor, IsTheScreenOfTheActiveWindowElseThePrimaryOne) {
+    TempDir folder;
+    const fs::path config = folder / "screens.json";
+    norv::test::writeFile(config, R"({"screens": [
+        {"name": "first", "x": 0, "y": 0, "width": 800, "height": 600},
+        {"name": "second", "x": 800, "y": 0, "width": 1280, "height": 800}]})");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString("offscreen:configfile=" + config.string()));
+    {
+        Arguments arguments({"NORV"});
+        QApplication application(arguments.count, arguments.pointers.data());
+        QScreen* primary = QGuiApplication::primaryScreen();
+        const auto screens = QGuiApplication::screens();
+        ASSERT_EQ(screens.size(), 2);
+        QScreen* second = screens[0] == primary ? screens[1] : screens[0];
+
+        // Where the cursor is decides nothing.
+        QCursor::setPos(second->geometry().center());
+        EXPECT_EQ(pole::startupMonitor(), primary) << "no active window";
+
+        QCursor::setPos(primary->geometry().center());
+        QWidget window;
+        window.setScreen(second);
+        window.setGeometry(QRect(second->geometry().topLeft() + QPoint(50, 50), QSize(300, 200)));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() != nullptr; }));
+        EXPECT_EQ(pole::startupMonitor(), second);
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
 }
 
 TEST(Program, PortProbeRunsWithoutADisplayAndFindsNothing) {
