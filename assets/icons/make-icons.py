@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the PNG icons of the handheld home screen and the default logo.
+"""Draws the icons of the handheld home screen, the mode images, the
+program's icon and the default logo.
 
 Run from anywhere: python3 assets/icons/make-icons.py. Only the standard
 library is used; shapes are anti-aliased by 4 x 4 supersampling.
@@ -182,12 +183,56 @@ def trash(c, w, h):
         c.fill(rounded(x, cy - 8, x + 4, cy + 24, 1), WHITE)
 
 
-def handheld_mode():
+DEVICE = (40, 44, 52)
+SCREEN = (120, 190, 240)
+
+
+def device_mode(body, screen, button, name):
+    """A mode image of a device: its body, its screen and a home button."""
     c = Canvas(64, 64)
-    c.fill(rounded(18, 4, 46, 60, 6), (40, 44, 52))
-    c.fill(rounded(22, 10, 42, 50, 2), (120, 190, 240))
-    c.fill(circle(32, 55, 2.5), WHITE)
-    c.save(os.path.join(HERE, "handheld.png"))
+    c.fill(rounded(*body, 6), DEVICE)
+    c.fill(rounded(*screen, 2), SCREEN)
+    c.fill(circle(*button, 2.5), WHITE)
+    c.save(os.path.join(HERE, name))
+
+
+def handheld_mode():
+    device_mode((18, 4, 46, 60), (22, 10, 42, 50), (32, 55), "handheld.png")
+
+
+def tablet_mode():
+    device_mode((4, 14, 60, 50), (9, 18, 51, 46), (55.5, 32), "tablet.png")
+
+
+def hex_colour(colour):
+    return "#%02X%02X%02X" % colour
+
+
+def desktop_mode():
+    """The desktop mode image is a vector image: a monitor on a stand."""
+    svg = (
+        '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">\n'
+        '  <rect x="4" y="8" width="56" height="38" rx="4" fill="{device}"/>\n'
+        '  <rect x="8" y="12" width="48" height="30" rx="1.5" fill="{screen}"/>\n'
+        '  <path d="M27 46 L37 46 L39 54 L25 54 Z" fill="{device}"/>\n'
+        '  <rect x="18" y="53" width="28" height="4" rx="2" fill="{device}"/>\n'
+        '</svg>\n'
+    ).format(device=hex_colour(DEVICE), screen=hex_colour(SCREEN))
+    with open(os.path.join(HERE, "desktop.svg"), "w", encoding="utf-8") as f:
+        f.write(svg)
+
+
+def program_icon():
+    """The main window's icon: a pole with its cross arm on a blue tile."""
+    size = 128
+    c = Canvas(size, size)
+    c.fill(rounded(4, 4, size - 4, size - 4, 22), BLUE)
+    c.fill(rounded(58, 22, 70, 112, 3), WHITE)
+    c.fill(rounded(26, 36, 102, 46, 3), WHITE)
+    for x in (32, 52, 76, 96):
+        c.fill(circle(x, 30, 6), GREEN)
+    c.fill(rounded(36, 108, 92, 114, 3), WHITE)
+    c.save(os.path.join(HERE, "NORV.png"))
 
 
 # 5 x 7 block letters of the default logo's name.
@@ -241,6 +286,9 @@ def main():
     wide_button(GREY, cross, "cancel button.png", folder=optimized)
     wide_button(GREY, cross, "dismiss.png", folder=os.path.join(HERE, "handheld", "settingsscreen", "optimized"))
     handheld_mode()
+    tablet_mode()
+    desktop_mode()
+    program_icon()
     logo()
 
 

@@ -54,6 +54,18 @@ Rect constrainTabletRect(const Rect& proposed, SizingEdge edge, WindowFrame fram
     return result;
 }
 
+SizingEdge draggedEdge(const Rect& before, const Rect& after) {
+    const bool left = after.left != before.left;
+    const bool right = after.right != before.right;
+    const bool top = after.top != before.top;
+    const bool bottom = after.bottom != before.bottom;
+    // Both opposite sides moved: the window was moved or replaced, not dragged.
+    if ((left && right) || (top && bottom)) return SizingEdge::Right;
+    if (top) return left ? SizingEdge::TopLeft : right ? SizingEdge::TopRight : SizingEdge::Top;
+    if (bottom) return left ? SizingEdge::BottomLeft : right ? SizingEdge::BottomRight : SizingEdge::Bottom;
+    return left ? SizingEdge::Left : SizingEdge::Right;
+}
+
 Rect startupWindowRect(const Rect& workArea, unsigned dpi, WindowFrame frame) {
     if (workArea.left >= workArea.right || workArea.top >= workArea.bottom) {
         throw std::runtime_error("Invalid startup display geometry.");

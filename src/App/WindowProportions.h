@@ -35,6 +35,11 @@ int tabletCaptionHeight(unsigned dpi);
 // right side, top edges keep the bottom.
 Rect constrainTabletRect(const Rect& proposed, SizingEdge edge, WindowFrame frame, int caption, const Rect& workArea);
 
+// The edge or corner whose drag turns `before` into `after`: each side that
+// moved while the opposite side stayed. Right when no single edge or corner
+// explains the change (a move, a restore, no change).
+SizingEdge draggedEdge(const Rect& before, const Rect& after);
+
 // The handheld start-up size: a client area of 390 x 844 DIPs at the DPI,
 // centred in the work area and no larger than it.
 struct StartupGeometry {

@@ -2,7 +2,8 @@
 
 namespace pole::ui {
 
-// Shared sizes of the form widgets, in device-independent pixels.
+// Shared sizes of the form widgets and dialog buttons, in device-independent
+// pixels.
 inline constexpr int formControlMinimumHeight = 48;
 inline constexpr int imageButtonMinimumHeight = 44;
 inline constexpr double imageButtonMinimumImage = 24;

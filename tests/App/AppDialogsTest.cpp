@@ -124,7 +124,7 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
         bool expected;
     };
     for (const Case& c : {Case{"Delete record", {}, true}, Case{"Dismiss without continuing", {}, false},
-                          Case{"escape", customDismiss, false}}) {
+                          Case{"escape", customDismiss, false}, Case{"space", {}, false}}) {
         ContentDialog* dialog = ownedDialog(app, "Delete record?");
         QWidget* panel = stackPanel(8);
         append(panel, wrappedText("Pole 12 will be deleted."));
@@ -139,7 +139,11 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
         ASSERT_NE(dismiss, nullptr);
         EXPECT_EQ(dismiss->image(), c.dismissIcon.empty() ? pole::dismissIconPath() : c.dismissIcon);
         ASSERT_NE(findButton(dialog, "Delete record"), nullptr);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        ASSERT_EQ(dialog->focusWidget(), dismiss) << "the keyboard starts on the dismiss button";
         if (std::string(c.how) == "escape") QTest::keyClick(dialog, Qt::Key_Escape);
+        else if (std::string(c.how) == "space") QTest::keyClick(dialog->focusWidget(), Qt::Key_Space);
         else QTest::mouseClick(findButton(dialog, c.how), Qt::LeftButton);
         EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None) << "image buttons hide the dialog";
         EXPECT_EQ(*confirmed, c.expected) << c.how;

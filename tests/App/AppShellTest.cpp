@@ -1,7 +1,11 @@
 #include "AppFixture.h"
 #include "App/ui/Ribbon.h"
+#include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
+#include <QAccessible>
+#include <QIcon>
+#include <QImage>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,6 +35,24 @@ TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
         EXPECT_EQ(app.window->windowTitle(), c.title);
         EXPECT_EQ(statusShown(), c.status) << c.label;
     }
+}
+
+TEST_F(AppTest, StatusLineIsReadOutWithItsText) {
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(app.statusText);
+    ASSERT_NE(line, nullptr);
+    for (const QString& text : {QString("Unable to open local records: disk I/O error"), QString("Settings saved.")}) {
+        app.statusText->setText(text);
+        EXPECT_EQ(line->text(QAccessible::Name), text);
+    }
+}
+
+TEST_F(AppTest, MainWindowCarriesTheProgramIcon) {
+    const QImage shipped(pole::ui::toQString((pole::assetsDirectory() / "icons" / "NORV.png").string()));
+    ASSERT_FALSE(shipped.isNull());
+    const QIcon icon = app.window->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(shipped.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              shipped.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 TEST(Ribbon, ItemsFollowScreenAndSyncState) {
@@ -162,6 +184,42 @@ TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {
     app.window->resize(500, 300);
     QTest::qWait(400);
     EXPECT_EQ(app.window->size(), QSize(500, 300)) << "the handheld layout resizes freely";
+}
+
+TEST_F(AppTest, TabletLayoutFollowsTheDraggedEdge) {
+    QWidget& window = *app.window;
+    app.settings.mode = "Tablet";
+    window.resize(500, 200);
+    ASSERT_TRUE(norv::test::waitUntil([&] { return window.size() == QSize(500, 328); }));
+    // 1008 : 592 below the caption band of 34.
+    auto proportional = [&] { return std::abs(window.height() - 34 - window.width() * 592.0 / 1008.0) <= 1.0; };
+    struct Case {
+        const char* edge;
+        QMargins drag;  // how far the left, top, right and bottom sides move out
+    };
+    const Case cases[] = {
+        {"left", {60, 0, 0, 0}},         {"bottom", {0, 0, 0, -40}},     {"top-left", {30, 20, 0, 0}},
+        {"top", {0, -30, 0, 0}},         {"bottom-left", {-40, 0, 0, 30}}, {"top-right", {0, 25, 50, 0}},
+        {"right", {0, 0, -70, 0}},       {"bottom-right", {0, 0, 30, 45}},
+    };
+    for (const Case& c : cases) {
+        window.move(100, 80);  // a move alone drags no edge
+        QCoreApplication::processEvents();
+        const QRect from = window.frameGeometry();
+        const QRect proposed = window.geometry().marginsAdded(c.drag);
+        window.setGeometry(proposed);
+        ASSERT_TRUE(norv::test::waitUntil([&] { return window.geometry() != proposed && proportional(); })) << c.edge;
+        const QRect outer = window.frameGeometry();
+        if (c.drag.left() != 0) EXPECT_EQ(outer.right(), from.right()) << c.edge << " keeps the right side";
+        else EXPECT_EQ(outer.left(), from.left()) << c.edge << " keeps the left side";
+        if (c.drag.top() != 0) EXPECT_EQ(outer.bottom(), from.bottom()) << c.edge << " keeps the bottom";
+        else EXPECT_EQ(outer.top(), from.top()) << c.edge << " keeps the top";
+        if (c.drag.left() == 0 && c.drag.right() == 0) {
+            EXPECT_NEAR(window.height(), proposed.height(), 1) << c.edge << ": the width follows the height";
+        } else {
+            EXPECT_EQ(window.width(), proposed.width()) << c.edge << ": the height follows the width";
+        }
+    }
 }
 
 }  // namespace

@@ -204,7 +204,16 @@ TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
         EXPECT_NE(dialog, nullptr);
         if (dialog) {
             EXPECT_EQ(dialog->title(), "Delete record?");
-            EXPECT_TRUE(norv::test::pressDialogButton(button));
+            if (std::string(button) == "Space") {
+                dialog->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+                QWidget* focus = dialog->focusWidget();
+                EXPECT_TRUE(focus && focus->accessibleName() == "Dismiss without continuing");
+                QTest::keyClick(focus ? focus : dialog, Qt::Key_Space);
+                if (dialog->isVisible()) dialog->reject();
+            } else {
+                EXPECT_TRUE(norv::test::pressDialogButton(button));
+            }
         }
         EXPECT_TRUE(norv::test::waitUntil([this] { return !app.dialogOpen; }));
         settle();
@@ -213,6 +222,8 @@ TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
     showHome(middle.id);
     deleteShown("Dismiss without continuing");
     EXPECT_EQ(query("SELECT count(*) FROM inspections"), "3\n");
+    deleteShown("Space");
+    EXPECT_EQ(query("SELECT count(*) FROM inspections"), "3\n") << "a stray Space deletes nothing";
 
     deleteShown("Confirm delete");
     EXPECT_EQ(query("SELECT group_concat(map_number) FROM inspections"), "M-1,M-3\n");

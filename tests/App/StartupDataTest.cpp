@@ -1,6 +1,7 @@
 #include "HomeFixture.h"
 #include "Platform/KnownFolders.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace {
@@ -42,6 +43,9 @@ TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     app.loadData();
     EXPECT_TRUE(app.statusText->text().startsWith("Unable to open local records: ")) << app.statusText->text().toStdString();
     EXPECT_GT(app.statusText->text().size(), QString("Unable to open local records: ").size());
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app.statusText);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(QAccessible::Name), app.statusText->text()) << "read out by a screen reader";
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - Ardvane");
     EXPECT_NE(app.screen, "home");

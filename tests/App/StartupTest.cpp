@@ -1,15 +1,24 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Startup.h"
+#include "ConfigTestSupport.h"
+#include "Configuration/ConfigurationInstall.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Platform/KnownFolders.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <stdexcept>
 #include <system_error>
@@ -148,6 +157,62 @@ TEST_F(StartupTest, PlatformFailureIsLoggedWithItsCode) {
               std::string::npos);
 }
 
+// Entries under the folder that the group or others may read, write or
+// enter, with their modes.
+std::vector<std::string> openToOthers(const fs::path& folder) {
+    std::vector<std::string> open;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::perms perms = entry.symlink_status().permissions();
+        if ((perms & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
+            open.push_back(fs::relative(entry.path(), folder).string() + " " +
+                           std::to_string(static_cast<unsigned>(perms)));
+        }
+    }
+    return open;
+}
+
+TEST_F(StartupTest, AStartABackupAndAConfigurationInstallCreateOwnerOnlyFiles) {
+    norv::test::PrivateLockFolder locks;
+    const fs::path folder = data.path() / "data";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const std::string apiKey(64, 'a');
+    std::vector<std::string> open;
+    StartupOptions options;
+    options.run = [&](pole::App& app) {
+        app.onLaunched();
+        if (!app.database) return 2;
+        app.database->createInspection();
+        app.database->createBackup(folder / "records-backup.sqlite3");
+        const pole::config::Locations locations{pole::assetsDirectory(), pole::dataDirectory(), pole::settingsPath()};
+        pole::config::FileSet set = pole::config::collectCurrentConfiguration(locations);
+        const std::string syncIni = "Endpoint=https://sync.example.com/device\nApiKey=" + apiKey + "\n";
+        set["sync.ini"] = pole::config::Bytes(syncIni.begin(), syncIni.end());
+        pole::config::installConfiguration(locations, std::move(set), false);
+        // While the database is open, with its sidecars.
+        open = openToOthers(folder);
+        return 0;
+    };
+    options.showError = [this](const std::string& text) { errors.push_back(text); };
+    const mode_t inherited = ::umask(022);  // as a login shell leaves it
+    const int status = start(options);
+    ::umask(inherited);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(errors.empty());
+
+    const std::string active = norv::test::readFile(folder / "configuration" / "active.txt");
+    for (const fs::path& made : {fs::path("inspections.sqlite3"), fs::path("settings.xml"),
+                                 fs::path("logs") / "NORV-startup.log", fs::path("records-backup.sqlite3"),
+                                 fs::path("configuration") / active / "sync.ini"}) {
+        EXPECT_TRUE(fs::exists(folder / made)) << made;
+    }
+    // "settings.xml" is copied from the program folder by
+    // std::filesystem::copy_file, which gives the copy the source's mode.
+    std::erase_if(open, [](const std::string& entry) { return entry.starts_with("settings.xml "); });
+    EXPECT_TRUE(open.empty()) << ::testing::PrintToString(open);
+}
+
 // An object whose event handler fails.
 class Failing : public QObject {
 public:
@@ -169,6 +234,38 @@ TEST_F(StartupTest, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn) {
     EXPECT_EQ(start(options), 7);
     EXPECT_NE(logOf(data.path() / "data").find("UI unhandled exception code=0x00000000 handler failed"),
               std::string::npos);
+}
+
+TEST(StartupMonitor, IsTheScreenOfTheActiveWindowElseThePrimaryOne) {
+    TempDir folder;
+    const fs::path config = folder / "screens.json";
+    norv::test::writeFile(config, R"({"screens": [
+        {"name": "first", "x": 0, "y": 0, "width": 800, "height": 600},
+        {"name": "second", "x": 800, "y": 0, "width": 1280, "height": 800}]})");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString("offscreen:configfile=" + config.string()));
+    {
+        Arguments arguments({"NORV"});
+        QApplication application(arguments.count, arguments.pointers.data());
+        QScreen* primary = QGuiApplication::primaryScreen();
+        const auto screens = QGuiApplication::screens();
+        ASSERT_EQ(screens.size(), 2);
+        QScreen* second = screens[0] == primary ? screens[1] : screens[0];
+
+        // Where the cursor is decides nothing.
+        QCursor::setPos(second->geometry().center());
+        EXPECT_EQ(pole::startupMonitor(), primary) << "no active window";
+
+        QCursor::setPos(primary->geometry().center());
+        QWidget window;
+        window.setScreen(second);
+        window.setGeometry(QRect(second->geometry().topLeft() + QPoint(50, 50), QSize(300, 200)));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() != nullptr; }));
+        EXPECT_EQ(pole::startupMonitor(), second);
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
 }
 
 TEST(Program, PortProbeRunsWithoutADisplayAndFindsNothing) {

@@ -40,6 +40,31 @@ TEST(TabletRule, KeepsTheClientProportionBelowTheCaptionForEachEdge) {
     }
 }
 
+TEST(TabletRule, DraggedEdgeIsReadFromTheSidesThatMoved) {
+    const Rect before{100, 100, 900, 600};
+    struct Case {
+        Rect after;
+        SizingEdge expected;
+    };
+    const Case cases[] = {
+        {{60, 100, 900, 600}, SizingEdge::Left},
+        {{100, 100, 950, 600}, SizingEdge::Right},
+        {{100, 80, 900, 600}, SizingEdge::Top},
+        {{100, 100, 900, 640}, SizingEdge::Bottom},
+        {{60, 80, 900, 600}, SizingEdge::TopLeft},
+        {{100, 80, 950, 600}, SizingEdge::TopRight},
+        {{60, 100, 900, 640}, SizingEdge::BottomLeft},
+        {{100, 100, 950, 640}, SizingEdge::BottomRight},
+        {{150, 120, 950, 620}, SizingEdge::Right},  // moved
+        {{0, 0, 1920, 1040}, SizingEdge::Right},    // restored or maximised
+        {before, SizingEdge::Right},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pole::draggedEdge(before, c.after), c.expected)
+            << c.after.left << "," << c.after.top << "," << c.after.right << "," << c.after.bottom;
+    }
+}
+
 TEST(TabletRule, WorkWidthLimitsAPortraitScreen) {
     const pole::WindowFrame frame{16, 39};
     const Rect work{0, 0, 800, 1280};

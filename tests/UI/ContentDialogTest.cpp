@@ -42,6 +42,16 @@ TEST_F(ContentDialogTest, ButtonsShowOnlyWithTextAndAreNamedByIt) {
     dialog.reject();
 }
 
+TEST_F(ContentDialogTest, TextButtonsAreTouchTargets) {
+    auto dialog = dialogWithThreeButtons();
+    dialog->open();
+    for (QPushButton* button : {dialog->primaryButton(), dialog->secondaryButton(), dialog->closeButton()}) {
+        ASSERT_TRUE(button->isVisible()) << button->text().toStdString();
+        EXPECT_GE(button->height(), 48) << button->text().toStdString();
+    }
+    dialog->reject();
+}
+
 TEST_F(ContentDialogTest, EachWayOfClosingGivesItsResult) {
     struct Case {
         const char* how;

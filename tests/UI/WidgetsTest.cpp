@@ -1,3 +1,4 @@
+#include "Configuration/Folders.h"
 #include "ScreenTest.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/Widgets.h"
@@ -204,6 +205,18 @@ TEST_F(WidgetsTest, ModeIconPicksItsImageByExactMode) {
         EXPECT_EQ(icon->size(), QSize(40, 40));
         QTest::mouseClick(icon.get(), Qt::LeftButton);
         EXPECT_EQ(clicks, 1);
+    }
+}
+
+TEST_F(WidgetsTest, ShippedModeImagesAreDrawn) {
+    std::unique_ptr<GraphicButton> missing(graphicButton(dataFolder() / "none.png", "Missing", 40));
+    missing->setFixedImageSize(40);
+    const QImage nothing = missing->grab().toImage();
+    for (const char* mode : {"Handheld", "Tablet", "Desktop"}) {
+        std::unique_ptr<GraphicButton> icon(modeIcon(pole::assetsDirectory(), mode, [] {}, 40));
+        EXPECT_TRUE(std::filesystem::is_regular_file(icon->image())) << mode;
+        EXPECT_EQ(icon->isVectorImage(), std::string(mode) == "Desktop") << mode;
+        EXPECT_NE(icon->grab().toImage(), nothing) << mode << " draws its image";
     }
 }
 

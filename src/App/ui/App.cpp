@@ -9,6 +9,7 @@
 #include "UI/ui/Widgets.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -84,6 +85,7 @@ void App::onLaunched() {
 void App::createMainWindow() {
     proportions.reset();
     window = std::make_unique<MainWindow>([this] { return closeGuard(); });
+    window->setWindowIcon(QIcon(ui::toQString((assetsDirectory() / "icons" / "NORV.png").string())));
     proportions = std::make_unique<WindowProportions>(window.get(), [this] { return settings.mode == "Tablet"; });
 }
 
@@ -102,8 +104,8 @@ void App::createWindowContent() {
     content->setObjectName("content");
     pageLayout->addWidget(content);
     statusText = ui::wrappedText(QString());
+    // No accessible name: a screen reader reads the line's own text.
     statusText->setObjectName("statusText");
-    statusText->setAccessibleName("Status");
     pageLayout->addWidget(statusText);
     pageLayout->addStretch(1);
 

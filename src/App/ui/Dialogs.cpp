@@ -98,6 +98,8 @@ std::shared_ptr<bool> App::graphicalConfirmation(ui::ContentDialog& dialog, QWid
     delete pair;
     ui::append(content, row);
     dialog.setContent(content);
+    // A stray Space dismisses rather than confirms.
+    dialog.setInitialFocus(dismiss);
     return confirmed;
 }
 

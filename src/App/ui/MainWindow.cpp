@@ -2,9 +2,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 #include <utility>
@@ -45,7 +45,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 WindowProportions::WindowProportions(QWidget* window, std::function<bool()> isTabletLayout)
-    : window_(window), isTabletLayout_(std::move(isTabletLayout)) {
+    : window_(window), isTabletLayout_(std::move(isTabletLayout)), settled_(toRect(window->frameGeometry())) {
     settle_.setSingleShot(true);
     settle_.setInterval(settleMilliseconds);
     connect(&settle_, &QTimer::timeout, this, &WindowProportions::reapply);
@@ -57,23 +57,36 @@ WindowProportions::~WindowProportions() {
 }
 
 bool WindowProportions::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Resize && !applying_) settle_.start();
+    if (watched != window_ || applying_) return false;
+    if (event->type() == QEvent::Resize) {
+        settle_.start();
+    } else if (event->type() == QEvent::Move) {
+        // A move that keeps the size is no drag of an edge.
+        const Rect now = toRect(window_->frameGeometry());
+        if (now.width() == settled_.width() && now.height() == settled_.height()) settled_ = now;
+    }
     return false;
 }
 
 void WindowProportions::reapply() {
-    if (!window_ || applying_ || !isTabletLayout_ || !isTabletLayout_()) return;
+    if (!window_ || applying_) return;
+    const Rect current = toRect(window_->frameGeometry());
+    const Rect before = std::exchange(settled_, current);
+    if (!isTabletLayout_ || !isTabletLayout_()) return;
     if (window_->isMaximized() || window_->isMinimized() || window_->isFullScreen()) return;
     QScreen* screen = window_->screen();
     if (!screen) return;
     const WindowFrame frame = frameOf(window_);
-    const Rect current = toRect(window_->frameGeometry());
-    const Rect result = constrainTabletRect(current, SizingEdge::Right, frame, tabletCaptionHeight(96),
+    const Rect result = constrainTabletRect(current, draggedEdge(before, current), frame, tabletCaptionHeight(96),
                                             toRect(screen->availableGeometry()));
-    if (result.width() == current.width() && result.height() == current.height()) return;
+    if (result == current) return;
+    // Client position relative to the outer rectangle.
+    const QPoint inset = window_->geometry().topLeft() - window_->frameGeometry().topLeft();
     applying_ = true;
-    window_->resize(result.width() - frame.horizontal, result.height() - frame.vertical);
+    window_->setGeometry(result.left + inset.x(), result.top + inset.y(), result.width() - frame.horizontal,
+                         result.height() - frame.vertical);
     applying_ = false;
+    settled_ = result;
 }
 
 StartupGeometry startupGeometry(QWidget* window, QScreen* monitor) {
@@ -99,7 +112,9 @@ StartupGeometry startupGeometry(QWidget* window, QScreen* monitor) {
 }
 
 QScreen* startupMonitor() {
-    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) return screen;
+    if (const QWindow* active = QGuiApplication::focusWindow()) {
+        if (QScreen* screen = active->screen()) return screen;
+    }
     return QGuiApplication::primaryScreen();
 }
 

@@ -28,10 +28,12 @@ private:
 };
 
 // Keeps the tablet layout's proportion: when a resize of the window has
-// settled (no sizing edge is known here, so the right edge is assumed), the
-// window is resized so that the client area below the caption band keeps
-// 1008 : 592 within the work area. Not while maximised or minimised, and
-// only while the layout is the tablet one.
+// settled, the window is resized so that the client area below the caption
+// band keeps 1008 : 592 within the work area. The edge the user dragged is
+// read from which sides moved since the last settled rectangle: dragging a
+// left edge keeps the right side, a top edge keeps the bottom, and a top or
+// bottom edge sets the width from the height. Not while maximised or
+// minimised, and only while the layout is the tablet one.
 class WindowProportions : public QObject {
     Q_OBJECT
 
@@ -50,6 +52,8 @@ private:
     std::function<bool()> isTabletLayout_;
     QTimer settle_;
     bool applying_ = false;
+    // The outer rectangle after the last settled change.
+    Rect settled_;
 };
 
 // Sizes the window for the handheld layout on the screen (null: the
@@ -57,7 +61,7 @@ private:
 // physical pixels.
 StartupGeometry startupGeometry(QWidget* window, QScreen* monitor);
 
-// The screen under the mouse cursor, else the primary screen.
+// The screen of the active window, else the primary screen.
 QScreen* startupMonitor();
 
 }  // namespace pole

@@ -5,6 +5,7 @@
 #include "App/ui/App.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
+#include "Platform/PrivateFiles.h"
 #include "UI/Detached.h"
 
 #include <QMessageBox>
@@ -43,6 +44,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 int startApplication(int& argc, char** argv, const StartupOptions& options) {
+    platform::createFilesOwnerOnly();
     const auto showError = options.showError ? options.showError : showStartupError;
     std::unique_ptr<Application> qtApplication;
     try {

@@ -29,9 +29,9 @@ struct StartupOptions {
     std::function<void(const std::string&)> showError;
 };
 
-// The process entry's application branch: the "--data-dir" override, the
-// log, the Qt application, `App` and its run. 0 after a normal end, 1 after
-// a start-up failure (logged and shown).
+// The process entry's application branch: owner-only files, the
+// "--data-dir" override, the log, the Qt application, `App` and its run. 0
+// after a normal end, 1 after a start-up failure (logged and shown).
 int startApplication(int& argc, char** argv, const StartupOptions& options = {});
 
 }  // namespace pole

@@ -1,6 +1,7 @@
 #include "UI/ui/ContentDialog.h"
 
 #include "UI/Detached.h"
+#include "UI/WidgetRules.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ QPushButton* dialogButton(QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setAutoDefault(false);
     button->setMinimumWidth(120);
-    button->setMinimumHeight(36);
+    button->setMinimumHeight(formControlMinimumHeight);
     button->hide();
     return button;
 }
@@ -148,6 +149,15 @@ void ContentDialog::setDefaultButton(ContentDialogButton button) {
     primary_->setDefault(button == ContentDialogButton::Primary);
     secondary_->setDefault(button == ContentDialogButton::Secondary);
     close_->setDefault(button == ContentDialogButton::Close);
+}
+
+void ContentDialog::setInitialFocus(QWidget* control) {
+    initialFocus_ = control;
+}
+
+void ContentDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (initialFocus_ && isAncestorOf(initialFocus_)) initialFocus_->setFocus(Qt::OtherFocusReason);
 }
 
 void ContentDialog::setPrimaryButtonClick(ClickHandler handler) {

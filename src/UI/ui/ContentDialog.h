@@ -55,6 +55,10 @@ public:
     void setDefaultButton(ContentDialogButton button);
     ContentDialogButton defaultButton() const { return defaultButton_; }
 
+    // The control that holds the keyboard focus when the dialog opens; by
+    // default the first one in the tab order.
+    void setInitialFocus(QWidget* control);
+
     // Runs when the primary button is clicked, before the dialog closes.
     using ClickHandler = std::function<void(ContentDialogButtonClickEventArgs&)>;
     void setPrimaryButtonClick(ClickHandler handler);
@@ -86,6 +90,9 @@ public:
 
     void done(int code) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void updateButtons();
     void primaryClicked();
@@ -97,6 +104,7 @@ private:
     QPushButton* secondary_;
     QPushButton* close_;
     ContentDialogButton defaultButton_ = ContentDialogButton::None;
+    QPointer<QWidget> initialFocus_;
     ClickHandler primaryClick_;
     ContentDialogResult result_ = ContentDialogResult::None;
 };
