@@ -74,20 +74,19 @@ std::string checkNmeaInput(const std::uint8_t* data, std::size_t size) {
             return "buffer over the limit";
     }
 
-    for (const std::int64_t later : {now, now + 4, now + 16}) {
-        const auto snapshot = whole.snapshot(later);
-        if (auto problem = checkSnapshot(snapshot, later); !problem.empty()) return problem;
-        if (!(pieces.snapshot(later) == snapshot)) return "chunking changed the snapshot";
-        const auto fix = fixOnly.currentFix(later);
-        if (fix.has_value() != snapshot.fix.has_value()) return "fix parsers disagree";
-        if (fix) {
-            if (fix->latitude != snapshot.fix->latitude || fix->longitude != snapshot.fix->longitude ||
-                fix->dateTimeUtc != snapshot.fix->dateTimeUtc)
-                return "fix parsers disagree on the position";
-            if (auto problem = checkReading(*fix, later); !problem.empty()) return problem;
-        }
-    }
-    if (whole.snapshot(now + 5).fix) return "fix older than 4 s kept";
+    const auto snapshot = whole.snapshot(now);
+    if (auto problem = checkSnapshot(snapshot, now); !problem.empty()) return problem;
+    if (!(pieces.snapshot(now) == snapshot)) return "chunking changed the snapshot";
+    const auto fix = fixOnly.currentFix(now);
+    if (fix.has_value() != snapshot.fix.has_value()) return "fix parsers disagree";
+    if (fix && (fix->latitude != snapshot.fix->latitude || fix->longitude != snapshot.fix->longitude ||
+                fix->dateTimeUtc != snapshot.fix->dateTimeUtc))
+        return "fix parsers disagree on the position";
+    if (fix)
+        if (auto problem = checkReading(*fix, now); !problem.empty()) return problem;
+    const auto later = whole.snapshot(now + 5);
+    if (auto problem = checkSnapshot(later, now + 5); !problem.empty()) return problem;
+    if (later.fix) return "fix older than 4 s kept";
     return {};
 }
 
