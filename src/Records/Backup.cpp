@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
+#include "Records/Leftovers.h"
 #include "Records/MediaPaths.h"
 
 #include <fmt/format.h>
@@ -93,6 +94,7 @@ void Database::createBackup(const std::filesystem::path& target) const {
     if (isSameFile(target, fileName()))
         throw std::runtime_error("Choose a backup filename different from the live database.");
     const auto dataFolder = fileName().parent_path();
+    removeTemporariesOf(target);  // what an interrupted backup to this target left
     replaceFile(target, [&](const std::filesystem::path& temporary) {
         // Flushed once, whole, before it takes the target's name.
         auto copy = openDatabaseFile(temporary, false);

@@ -133,6 +133,12 @@ public:
     // to a new folder under dataFolder/"media", which loses what the former
     // records used. Until the final copy the database is untouched.
     void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
+    // Removes what interrupted restores and imports left: staged copies of
+    // the database file beside it (with their journals) and, in the media
+    // folder, restore and import copies that no record points into. Paths in
+    // `keep`, folders holding them and links stay. Throws SQLite's message
+    // when the records cannot be read.
+    void sweepLeftovers(const std::vector<std::filesystem::path>& keep = {}) const;
 
     // --- Sync exchange ---
     // SHA-256 (64 lower-case hex digits) of every record with its photos,

@@ -4,6 +4,7 @@
 #include "Records/Backup.h"
 #include "Records/ColumnGroups.h"
 #include "Records/Database.h"
+#include "Records/Leftovers.h"
 #include "Records/MediaPaths.h"
 #include "Records/RemovalGuard.h"
 #include "Records/Statement.h"
@@ -155,6 +156,8 @@ SyncImportCounts Database::importSyncBackup(const std::filesystem::path& downloa
         stagingRemoval.keep();  // the imported records' media files live here now
     }
     removeFileAndSidecars(stagedFile);
+    // Earlier imports' media copies that no record uses any more go now.
+    sweepLeftoversAfter(*this, {downloadedFile});
     return counts;
 }
 

@@ -77,6 +77,19 @@ TEST(Backup, AFailedBackupLeavesTheTargetAndNoTemporaryFile) {
     }
 }
 
+// Temporaries that an interrupted backup to the same target left go first.
+TEST(Backup, RemovesWhatAnInterruptedBackupToItsTargetLeft) {
+    LiveFolder live;
+    const std::string guid = "{00000001-0000-4000-8000-00000000000A}";
+    for (const auto& name : {"out-" + guid + ".norvbackup", "out-" + guid + ".norvbackup-journal",
+                             "other-" + guid + ".norvbackup", "out-" + guid + ".txt", std::string("out-later.norvbackup")})
+        norv::test::writeFile(live.dir / name, "left");
+    pole::Database(live.database, "Pat", zone, false).createBackup(live.dir / "out.norvbackup");
+    EXPECT_EQ(listing(live.dir.path()), "inspections.sqlite3\nmedia\nother-" + guid +
+                                            ".norvbackup\nout-later.norvbackup\nout-" + guid +
+                                            ".txt\nout.norvbackup\n");
+}
+
 TEST(Backup, AZeroLengthDrawingGivesNoAssetAndStillVerifies) {
     LiveFolder live;
     sqlite(live.database, "UPDATE inspections SET drawing_data=x'' WHERE id=1");

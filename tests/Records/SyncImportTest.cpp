@@ -161,6 +161,25 @@ TEST(SyncImport, TakingTheDownloadOverwritesLocalRecordsInPlace) {
     EXPECT_EQ(sync.device.query("SELECT count(*) FROM inspections WHERE image_2_data IS NOT NULL"), "0\n");
 }
 
+// Each import's media copy stays only while a record points into it.
+TEST(SyncImport, OnlyTheMediaCopiesRecordsUseStay) {
+    SyncPair sync;
+    for (int run = 0; run < 3; ++run) sync.import({{"{A}", 2}, {"{B}", 2}});
+    const auto staging = sync.stagingFolders();
+    ASSERT_EQ(std::count(staging.begin(), staging.end(), '\n'), 1) << staging;
+    const auto folder = sync.device.dir / "media" / staging.substr(0, staging.size() - 1);
+    EXPECT_EQ(sync.device.query("SELECT count(*) FROM inspections WHERE photo2 LIKE '" + folder.string() + "/%'"),
+              "1\n");
+
+    // A download without {A}'s media: {A} still points into the last copy.
+    sync.remote.query("DELETE FROM inspections WHERE uuid='{A}'");
+    sync.publish();
+    EXPECT_EQ(counted(sync.import({{"{B}", 2}})), std::make_tuple(0, 1, 0));
+    EXPECT_EQ(sync.stagingFolders(), staging);
+    EXPECT_EQ(norv::test::readFile(sync.device.db().loadInspection(2).fields.at("photo2")),
+              "\xFF\xD8\xFF remote photo");
+}
+
 TEST(SyncImport, OlderDownloadsKeepTheLocalEdm) {
     for (const int version : {16, 17}) {
         SCOPED_TRACE(version);
