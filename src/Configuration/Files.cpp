@@ -94,7 +94,7 @@ void removeFileAndSidecars(std::filesystem::path path) {
     if (path.empty()) return;
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-    for (const char* suffix : {"-wal", "-shm"}) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         std::filesystem::path sidecar = path;
         sidecar += suffix;
         std::filesystem::remove(sidecar, ignored);

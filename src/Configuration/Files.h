@@ -29,7 +29,7 @@ std::filesystem::path temporaryPathNextTo(const std::filesystem::path& target);
 // Flushes an existing file to the disk; "Cannot flush output file.".
 void flushFile(const std::filesystem::path& path);
 
-// Removes a file and its "-wal" and "-shm" companions; never throws.
+// Removes a file and its "-journal", "-wal" and "-shm" companions; never throws.
 void removeFileAndSidecars(std::filesystem::path path);
 
 std::vector<std::uint8_t> readMediaFile(const std::filesystem::path& path);

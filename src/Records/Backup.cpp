@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
+#include "Records/Leftovers.h"
 #include "Records/MediaPaths.h"
 
 #include <fmt/format.h>
@@ -14,7 +15,7 @@ namespace pole {
 
 namespace {
 
-// One asset per distinct media path; a drawing's stored bytes win over its file.
+// One asset per distinct media path, from its first reference with bytes.
 void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
     execSql(copy, "DROP TABLE IF EXISTS norv_backup_metadata");
     execSql(copy, "DROP TABLE IF EXISTS norv_backup_assets");
@@ -34,20 +35,29 @@ void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
                          "UNION ALL SELECT photo2, NULL FROM inspections WHERE photo2<>'' "
                          "UNION ALL SELECT photo3, NULL FROM inspections WHERE photo3<>''");
     Statement insert(copy, "INSERT OR IGNORE INTO norv_backup_assets(path,data) VALUES(?,?)");
-    // The first reference to a path decides its asset; later ones are not read.
-    std::unordered_set<std::string> seen;
+    // The first reference that has bytes gives a path its asset; one without
+    // bytes (an empty drawing or file) is dropped and hides nothing. Every
+    // reference to a file needs the file, but a file read once is not read
+    // again.
+    std::unordered_set<std::string> stored;
+    std::unordered_set<std::string> filesRead;
     while (references.stepRow()) {
         std::string path = references.columnText(0);
-        if (!seen.insert(path).second) continue;
-        const auto bytes = references.columnIsNull(1) ? readStoredMediaFile(dataFolder, path)
-                                                      : references.columnBlob(1);
+        std::vector<std::uint8_t> bytes;
+        if (!references.columnIsNull(1)) {
+            bytes = references.columnBlob(1);
+        } else if (filesRead.contains(path)) {
+            continue;
+        } else {
+            bytes = readStoredMediaFile(dataFolder, path);
+            filesRead.insert(path);
+        }
+        if (bytes.empty() || stored.contains(path)) continue;
         insert.bindText(1, path);
-        if (bytes.empty())
-            insert.bindNull(2);
-        else
-            insert.bindBlob(2, bytes);
+        insert.bindBlob(2, bytes);
         insert.stepDone();
         sqlite3_reset(insert.handle());
+        stored.insert(std::move(path));
     }
 }
 
@@ -84,6 +94,7 @@ void Database::createBackup(const std::filesystem::path& target) const {
     if (isSameFile(target, fileName()))
         throw std::runtime_error("Choose a backup filename different from the live database.");
     const auto dataFolder = fileName().parent_path();
+    removeTemporariesOf(target);  // what an interrupted backup to this target left
     replaceFile(target, [&](const std::filesystem::path& temporary) {
         // Flushed once, whole, before it takes the target's name.
         auto copy = openDatabaseFile(temporary, false);

@@ -11,6 +11,7 @@ namespace pole {
 namespace {
 
 constexpr const char* unsupportedZone = "Select a supported US time zone.";
+constexpr const char* newerFile = "Database is newer than this application; upgrade Ardvane.";
 
 std::uint32_t readUserVersion(sqlite3* connection) {
     Statement statement(connection, "PRAGMA user_version");
@@ -45,13 +46,23 @@ Database::Database(const std::filesystem::path& path, std::string inspector, std
     execSql(raw, "PRAGMA synchronous=FULL");
     // Read as unsigned so that a negative version counts as newer, not older.
     const std::uint32_t version = readUserVersion(raw);
-    if (version > currentSchemaVersion)
-        throw std::runtime_error("Database is newer than this application; upgrade Ardvane.");
+    if (version > currentSchemaVersion) throw std::runtime_error(newerFile);
     if (preserveSnapshots) preserveMigrationSnapshots(raw, version, path);
 
-    SavepointGuard guard(raw);
-    migrateSchema(raw, version);
-    guard.release();
+    // The write lock is taken before anything is read, so the open waits for
+    // another program's write like every writer; SQLite refuses at once to
+    // turn a read into a write once another connection has written.
+    execSql(raw, "BEGIN IMMEDIATE");
+    {
+        SavepointGuard guard(raw);
+        // Read again under the lock: the other program may have migrated the
+        // file since.
+        const std::uint32_t current = readUserVersion(raw);
+        if (current > currentSchemaVersion) throw std::runtime_error(newerFile);
+        migrateSchema(raw, current);
+        guard.release();
+    }
+    execSql(raw, "COMMIT");  // a failure before this is rolled back by the close
     connection_ = owner.release();
 }
 

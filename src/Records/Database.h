@@ -29,6 +29,16 @@ struct SyncImportCounts {
     std::int32_t skipped = 0;   // left out; the local record was kept
 };
 
+// What clearing after an upload did with the media files of the cleared
+// records.
+struct UploadClearing {
+    // False when the records left after the clear could not be read, so no
+    // media file was removed; mediaLeft names the files left behind, and so
+    // does the log.
+    bool mediaRemoved = true;
+    std::vector<std::string> mediaLeft;
+};
+
 // Sets the nine GPS columns of the record to NULL in one UPDATE.
 void clearGpsColumns(sqlite3* connection, std::int64_t recordId);
 
@@ -123,6 +133,12 @@ public:
     // to a new folder under dataFolder/"media", which loses what the former
     // records used. Until the final copy the database is untouched.
     void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
+    // Removes what interrupted restores and imports left: staged copies of
+    // the database file beside it (with their journals) and, in the media
+    // folder, restore and import copies that no record points into. Paths in
+    // `keep`, folders holding them and links stay. Throws SQLite's message
+    // when the records cannot be read.
+    void sweepLeftovers(const std::vector<std::filesystem::path>& keep = {}) const;
 
     // --- Sync exchange ---
     // SHA-256 (64 lower-case hex digits) of every record with its photos,
@@ -140,7 +156,7 @@ public:
                                       const std::string& expectedDigest);
     // Deletes every record, then the media files inside the media folder they
     // named, only when the records still have the expected digest.
-    void clearAfterUpload(const std::string& expectedDigest);
+    UploadClearing clearAfterUpload(const std::string& expectedDigest);
     // Deletes every record (and every sync receipt); media files stay.
     void clearInspections();
 

@@ -1,8 +1,10 @@
 #include "Records/DatabaseCopy.h"
 
+#include "Configuration/Diagnostics.h"
 #include "Records/Statement.h"
 
 #include <chrono>
+#include <cstdint>
 #include <stdexcept>
 #include <thread>
 
@@ -28,8 +30,14 @@ void copyDatabase(sqlite3* destination, sqlite3* source) {
         break;
     }
     const int finished = sqlite3_backup_finish(backup);
-    if (result != SQLITE_DONE || finished != SQLITE_OK)
+    if (result != SQLITE_DONE || finished != SQLITE_OK) {
+        // The user's sentence stays the same; the log keeps SQLite's reason
+        // (a full disk, an I/O error, a lock that never cleared).
+        const int reason = result != SQLITE_DONE ? result : finished;
+        diagnostics::logFailure("Database copy could not finish:", static_cast<std::uint32_t>(reason),
+                                sqlite3_errstr(reason));
         throw std::runtime_error("Database copy could not finish; existing records were retained.");
+    }
 }
 
 }  // namespace pole

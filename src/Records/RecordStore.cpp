@@ -87,6 +87,11 @@ const std::string& headerColumnList() {
     return columns;
 }
 
+std::optional<std::int32_t> optionalNumber(const Statement& statement, int index) {
+    if (statement.columnIsNull(index)) return std::nullopt;
+    return static_cast<std::int32_t>(statement.columnInt64(index));
+}
+
 // The identity and header columns of one row, in headerColumnList's order.
 void fillHeaderColumns(const Statement& statement, Inspection& record) {
     record.id = statement.columnInt64(0);
@@ -99,11 +104,11 @@ void fillHeaderColumns(const Statement& statement, Inspection& record) {
     header.weather = statement.columnText(6);
     header.map_number = statement.columnText(7);
     header.location = statement.columnText(8);
-    if (!statement.columnIsNull(9)) header.township = static_cast<std::int32_t>(statement.columnInt64(9));
+    header.township = optionalNumber(statement, 9);
     header.township_direction = statement.columnText(10);
-    if (!statement.columnIsNull(11)) header.range_number = static_cast<std::int32_t>(statement.columnInt64(11));
+    header.range_number = optionalNumber(statement, 11);
     header.range_direction = statement.columnText(12);
-    if (!statement.columnIsNull(13)) header.section = static_cast<std::int32_t>(statement.columnInt64(13));
+    header.section = optionalNumber(statement, 13);
     header.side = statement.columnText(14);
     record.pole_number = statement.columnText(15);
     record.notes = statement.columnText(16);
@@ -131,8 +136,9 @@ void Database::forEachInspection(const std::string& text, const std::function<vo
                                    "ORDER BY id DESC";
     Statement statement(connection_, sql);
     for (int index = 1; index <= 3; ++index) statement.bindText(index, text);
-    Inspection record;
     while (statement.stepRow()) {
+        // A new record for every row, so nothing of one row reaches the next.
+        Inspection record;
         fillHeaderColumns(statement, record);
         fillRecordColumns(statement, headerColumnCount, record);
         visit(record);

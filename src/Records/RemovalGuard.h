@@ -8,8 +8,9 @@
 
 namespace pole {
 
-// Removes a file (with its "-wal" and "-shm" companions) or a folder with
-// everything below it when the scope is left, unless kept. Never throws.
+// Removes a file (with its "-journal", "-wal" and "-shm" companions) or a
+// folder with everything below it when the scope is left, unless kept. Never
+// throws.
 class RemovalGuard {
 public:
     explicit RemovalGuard(std::filesystem::path path, bool withSidecars)

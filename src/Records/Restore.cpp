@@ -2,6 +2,7 @@
 #include "Records/Backup.h"
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
+#include "Records/Leftovers.h"
 #include "Records/MediaPaths.h"
 #include "Records/RemovalGuard.h"
 
@@ -131,6 +132,7 @@ void Database::restoreBackup(const std::filesystem::path& backupFile, const std:
         restoredRemoval.keep();
     }
     tidyMediaFolder(media, restored, backupFile);
+    sweepLeftoversAfter(*this, {restored, backupFile});
 }
 
 }  // namespace pole

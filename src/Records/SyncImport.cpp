@@ -1,15 +1,19 @@
+#include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
 #include "Platform/Utf.h"
 #include "Records/Backup.h"
 #include "Records/ColumnGroups.h"
 #include "Records/Database.h"
+#include "Records/Leftovers.h"
 #include "Records/MediaPaths.h"
 #include "Records/RemovalGuard.h"
 #include "Records/Statement.h"
 
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace pole {
 
@@ -51,6 +55,21 @@ private:
     bool& switch_;
     bool former_;
 };
+
+// Names the files in lines of the log's size.
+void logMediaLeftBehind(const std::string& reason, const std::vector<std::string>& files) {
+    diagnostics::log("Records cleared after upload; their media files stay because the remaining records could "
+                     "not be read: " + reason);
+    std::string line;
+    for (const auto& file : files) {
+        if (!line.empty() && line.size() + file.size() > 3000) {
+            diagnostics::log("Media files left behind: " + line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : ", ") + file;
+    }
+    if (!line.empty()) diagnostics::log("Media files left behind: " + line);
+}
 
 }  // namespace
 
@@ -137,10 +156,12 @@ SyncImportCounts Database::importSyncBackup(const std::filesystem::path& downloa
         stagingRemoval.keep();  // the imported records' media files live here now
     }
     removeFileAndSidecars(stagedFile);
+    // Earlier imports' media copies that no record uses any more go now.
+    sweepLeftoversAfter(*this, {downloadedFile});
     return counts;
 }
 
-void Database::clearAfterUpload(const std::string& expectedDigest) {
+UploadClearing Database::clearAfterUpload(const std::string& expectedDigest) {
     std::set<std::string> named;
     {
         SavepointGuard guard(connection_);
@@ -159,14 +180,19 @@ void Database::clearAfterUpload(const std::string& expectedDigest) {
 
     // Past this point the records are gone; a file that cannot go simply
     // stays, and so does every file while the remaining records are unknown.
+    UploadClearing result;
+    const auto dataFolder = mediaFolder().parent_path();
     std::set<std::string> referenced;
     try {
         for (const auto& record : searchInspections(""))
             for (const auto& [key, value] : record.fields) referenced.insert(value);
-    } catch (const std::exception&) {
-        return;
+    } catch (const std::exception& error) {
+        result.mediaRemoved = false;
+        for (const auto& path : named)
+            if (storedMediaFile(dataFolder, path)) result.mediaLeft.push_back(path);
+        logMediaLeftBehind(error.what(), result.mediaLeft);
+        return result;
     }
-    const auto dataFolder = mediaFolder().parent_path();
     for (const auto& path : named) {
         if (referenced.contains(path)) continue;
         if (const auto file = storedMediaFile(dataFolder, path)) {
@@ -174,6 +200,7 @@ void Database::clearAfterUpload(const std::string& expectedDigest) {
             std::filesystem::remove(*file, ignored);
         }
     }
+    return result;
 }
 
 }  // namespace pole

@@ -76,10 +76,12 @@ TEST(RemoveFileAndSidecars, RemovesCompanionsEvenWithoutTheFile) {
     pole::removeFileAndSidecars({});
     writeFile(dir / "db.sqlite3-wal", "w");
     writeFile(dir / "db.sqlite3-shm", "s");
+    writeFile(dir / "db.sqlite3-journal", "j");
     writeFile(dir / "other", "o");
     pole::removeFileAndSidecars(dir / "db.sqlite3");
     EXPECT_FALSE(fs::exists(dir / "db.sqlite3-wal"));
     EXPECT_FALSE(fs::exists(dir / "db.sqlite3-shm"));
+    EXPECT_FALSE(fs::exists(dir / "db.sqlite3-journal"));
     EXPECT_TRUE(fs::exists(dir / "other"));
 
     writeFile(dir / "db.sqlite3", "d");

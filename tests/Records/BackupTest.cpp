@@ -77,12 +77,77 @@ TEST(Backup, AFailedBackupLeavesTheTargetAndNoTemporaryFile) {
     }
 }
 
+// Temporaries that an interrupted backup to the same target left go first.
+TEST(Backup, RemovesWhatAnInterruptedBackupToItsTargetLeft) {
+    LiveFolder live;
+    const std::string guid = "{00000001-0000-4000-8000-00000000000A}";
+    for (const auto& name : {"out-" + guid + ".norvbackup", "out-" + guid + ".norvbackup-journal",
+                             "other-" + guid + ".norvbackup", "out-" + guid + ".txt", std::string("out-later.norvbackup")})
+        norv::test::writeFile(live.dir / name, "left");
+    pole::Database(live.database, "Pat", zone, false).createBackup(live.dir / "out.norvbackup");
+    EXPECT_EQ(listing(live.dir.path()), "inspections.sqlite3\nmedia\nother-" + guid +
+                                            ".norvbackup\nout-later.norvbackup\nout-" + guid +
+                                            ".txt\nout.norvbackup\n");
+}
+
 TEST(Backup, AZeroLengthDrawingGivesNoAssetAndStillVerifies) {
     LiveFolder live;
     sqlite(live.database, "UPDATE inspections SET drawing_data=x'' WHERE id=1");
     pole::Database database(live.database, "Pat", zone, false);
     database.createBackup(live.dir / "b.norvbackup");
     EXPECT_EQ(sqlite(live.dir / "b.norvbackup", "SELECT count(*) FROM norv_backup_assets"), "2\n");
+}
+
+// A path named by several references gets the bytes of the first reference
+// that is stored. Drawings come first, then photo1, photo2, photo3, each in
+// id order; a reference with no bytes is dropped without hiding later ones,
+// and every reference to a file still needs that file.
+TEST(Backup, APathNamedMoreThanOnceTakesTheFirstStoredBytes) {
+    struct Case {
+        const char* name;
+        const char* change;  // SQL on the live database, {media} for the media folder
+        const char* expected;  // the assets, or the error
+    };
+    const std::string missing = "A referenced image/drawing file is missing or unreadable.";
+    const Case cases[] = {
+        {"an empty drawing does not hide a photo file of its path",
+         "UPDATE inspections SET drawing_path='{media}/a.jpg',drawing_data=x'' WHERE id=3",
+         "a.jpg|FFD8FF2070686F746F2061\nb.png|89504E472070686F746F2062\ngone.png|0102\n"},
+        {"a drawing file of no bytes does not hide later drawing bytes",
+         "UPDATE inspections SET drawing_path='{media}/empty.jpg' WHERE id=2;"
+         "UPDATE inspections SET drawing_path='{media}/empty.jpg',drawing_data=x'0C0D' WHERE id=3",
+         "a.jpg|FFD8FF2070686F746F2061\nb.png|89504E472070686F746F2062\nempty.jpg|0C0D\ngone.png|0102\n"},
+        {"stored drawing bytes win over a later file of the same path",
+         "UPDATE inspections SET drawing_path='{media}/a.jpg',drawing_data=x'0E0F' WHERE id=3",
+         "a.jpg|0E0F\nb.png|89504E472070686F746F2062\ngone.png|0102\n"},
+        {"a missing photo file fails although drawing bytes stored its path",
+         "UPDATE inspections SET photo3='{media}/gone.png' WHERE id=3", "missing"},
+        {"a missing photo file fails after an empty drawing of its path",
+         "UPDATE inspections SET drawing_path='{media}/none.jpg',drawing_data=x'',photo3='{media}/none.jpg' "
+         "WHERE id=3",
+         "missing"},
+        {"a file of no bytes named twice gives no asset",
+         "UPDATE inspections SET photo1='{media}/empty.jpg',photo2='{media}/empty.jpg' WHERE id=3",
+         "Backup is missing a referenced image/drawing."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveFolder live;
+        norv::test::writeFile(live.media / "empty.jpg", "");
+        sqlite(live.database, fmt::format(fmt::runtime(c.change), fmt::arg("media", live.media.string())));
+        pole::Database database(live.database, "Pat", zone, false);
+        const auto target = live.dir / "b.norvbackup";
+        const auto before = listing(live.dir.path());
+        const auto error = errorOf([&] { database.createBackup(target); });
+        if (error != "(no error)") {
+            EXPECT_EQ(error, std::string(c.expected) == "missing" ? missing : c.expected);
+            EXPECT_EQ(listing(live.dir.path()), before);
+            continue;
+        }
+        EXPECT_EQ(sqlite(target, "SELECT substr(path," + std::to_string(live.media.string().size() + 2) +
+                                     ")||'|'||hex(data) FROM norv_backup_assets ORDER BY path"),
+                  c.expected);
+    }
 }
 
 // Each case changes a sound backup with the sqlite3 tool before verifying it.

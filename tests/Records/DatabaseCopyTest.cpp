@@ -2,11 +2,13 @@
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
 #include "Records/Statement.h"
+#include "FailingWrites.h"
 #include "RecordsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -55,6 +57,44 @@ TEST(CopyDatabase, FailuresKeepTheDestinationAndSayWhy) {
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "source and destination must be distinct");
     }
+}
+
+// A copy that the disk stops keeps the user's sentence; the log says
+// SQLite's reason.
+TEST(CopyDatabase, TheLogSaysWhyACopyCouldNotFinish) {
+    struct Case {
+        int error;
+        const char* reason;
+    };
+    const std::string retained = "Database copy could not finish; existing records were retained.";
+    for (const auto& [error, reason] : {Case{SQLITE_FULL, "database or disk is full"},
+                                        Case{SQLITE_IOERR_WRITE, "disk I/O error"}}) {
+        SCOPED_TRACE(reason);
+        norv::test::TempDir dir;
+        pole::Database database(dir / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+        norv::test::CapturedLog log;
+        norv::test::FailingWrites failing(error, false);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((dir / "copy.sqlite3").c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                  norv::test::FailingWrites::name),
+                  SQLITE_OK);
+        pole::ConnectionHandle destination(raw);
+        EXPECT_EQ(norv::test::errorOf([&] { pole::copyDatabase(destination.get(), database.connection()); }),
+                  retained);
+        EXPECT_NE(log.text().find(reason), std::string::npos) << log.text();
+    }
+
+    // A backup onto a full disk: the same sentence, the old target kept.
+    norv::test::TempDir dir;
+    pole::Database database(dir / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+    norv::test::writeFile(dir / "b.norvbackup", "old");
+    norv::test::CapturedLog log;
+    {
+        norv::test::FailingWrites failing(SQLITE_FULL, true);
+        EXPECT_EQ(norv::test::errorOf([&] { database.createBackup(dir / "b.norvbackup"); }), retained);
+    }
+    EXPECT_EQ(norv::test::readFile(dir / "b.norvbackup"), "old");
+    EXPECT_NE(log.text().find("database or disk is full"), std::string::npos) << log.text();
 }
 
 TEST(ClearPhotoColumns, EmptiesTheThreeSlotsOfOneRecord) {

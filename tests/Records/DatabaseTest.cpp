@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +121,68 @@ TEST(Database, ReopeningKeepsDataAndRecreatesMissingTables) {
     }
     EXPECT_EQ(sqlite(path, ".schema"), schemaBefore);
     EXPECT_EQ(sqlite(path, "SELECT name FROM timesheet_employees; SELECT count(*) FROM reference_sets"), "Ann\n6\n");
+}
+
+// Commits one small write every few milliseconds until `stop` is closed;
+// writes a byte to `ready` after the first. Runs in a child process.
+[[noreturn]] void keepWriting(const std::filesystem::path& path, int ready, int stop) {
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
+    sqlite3_busy_timeout(connection, 5000);
+    for (bool first = true;; first = false) {
+        if (sqlite3_exec(connection, "BEGIN IMMEDIATE; INSERT INTO ticks VALUES(1); COMMIT", nullptr, nullptr,
+                         nullptr) != SQLITE_OK)
+            _exit(3);
+        if (first && write(ready, "r", 1) != 1) _exit(4);
+        pollfd stopped{stop, POLLIN, 0};
+        if (poll(&stopped, 1, 2) != 0) break;
+    }
+    sqlite3_close(connection);
+    _exit(0);
+}
+
+// Opening waits for another program's write like every writer does, so a
+// second process that keeps committing never makes an open fail.
+TEST(Database, OpensWhileAnotherProcessKeepsWriting) {
+    TempDir dir;
+    const auto path = newDatabaseFile(dir);
+    sqlite(path, "CREATE TABLE ticks(n INTEGER)");
+    int ready[2];
+    int stop[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(ready[0]);
+        close(stop[1]);
+        keepWriting(path, ready[1], stop[0]);
+    }
+    close(ready[1]);
+    close(stop[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    int opens = 0;
+    std::vector<std::string> failures;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        try {
+            pole::Database database(path, "Pat", "Eastern Standard Time", false);
+            ++opens;
+        } catch (const std::exception& error) {
+            failures.emplace_back(error.what());
+        }
+    }
+    close(stop[1]);
+    close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(failures.size(), 0u) << opens << " opens; first failure: " << failures.front();
+    EXPECT_GE(opens, 10);
+    // The writer really kept writing throughout.
+    EXPECT_EQ(sqlite(path, "SELECT count(*)>=20 FROM ticks"), "1\n");
 }
 
 TEST(Database, AFileThatIsNoDatabaseFailsWithSqlitesMessage) {

@@ -59,6 +59,14 @@ TEST(RecordDigest, RichRecordsMatchTheIndependentStream) {
     EXPECT_EQ(store.db().recordDigest(), pythonDigest(store.file.string()));
 }
 
+// Records with every optional value next to records without any, in both
+// orders: each record's items are its own.
+TEST(RecordDigest, AlternatingRecordsMatchTheIndependentStream) {
+    StoreFixture store;
+    norv::test::insertAlternatingRecords(store);
+    EXPECT_EQ(store.db().recordDigest(), pythonDigest(store.file.string()));
+}
+
 TEST(RecordDigest, DistinguishesStoredValues) {
     struct Case {
         const char* name;

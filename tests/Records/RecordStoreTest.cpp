@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -122,6 +124,61 @@ TEST(RecordStore, RecordRoundTripsThroughItsRow) {
     record.gps = gps;
     f.db().saveInspection(record);
     EXPECT_EQ(f.db().loadInspection(record.id), record);
+}
+
+// Every record read in one pass is exactly the record loaded on its own, also
+// when a record without optional values follows one with all of them.
+TEST(RecordStore, OnePassReadEqualsLoadingEachRecord) {
+    StoreFixture f;
+    norv::test::insertAlternatingRecords(f);
+    const auto compare = [&](const Inspection& read) {
+        SCOPED_TRACE(read.uuid);
+        const auto alone = f.db().loadInspection(read.id);
+        EXPECT_EQ(read.uuid, alone.uuid);
+        EXPECT_EQ(read.created_local, alone.created_local);
+        EXPECT_EQ(read.status, alone.status);
+        EXPECT_EQ(read.header.township, alone.header.township);
+        EXPECT_EQ(read.header.range_number, alone.header.range_number);
+        EXPECT_EQ(read.header.section, alone.header.section);
+        EXPECT_EQ(read.header, alone.header);
+        EXPECT_EQ(read.pole_number, alone.pole_number);
+        EXPECT_EQ(read.notes, alone.notes);
+        EXPECT_EQ(read.gps, alone.gps);
+        EXPECT_EQ(read.fields, alone.fields);
+        EXPECT_EQ(read.construction_codes, alone.construction_codes);
+        EXPECT_EQ(read.inspection_methods, alone.inspection_methods);
+        EXPECT_EQ(read.ext_int, alone.ext_int);
+        EXPECT_EQ(read.ext_float, alone.ext_float);
+        EXPECT_EQ(read.ext_text, alone.ext_text);
+        EXPECT_EQ(read.ext_bool, alone.ext_bool);
+        EXPECT_EQ(read, alone);
+    };
+    const auto records = f.db().searchInspections("");
+    std::vector<std::int64_t> ids;
+    for (const auto& record : records) {
+        ids.push_back(record.id);
+        compare(record);
+    }
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{4, 3, 2, 1}));
+    ids.clear();
+    f.db().forEachInspection("", [&](const Inspection& record) {
+        ids.push_back(record.id);
+        compare(record);
+    });
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{4, 3, 2, 1}));
+
+    // The loaded records themselves hold what their rows hold.
+    const auto full = f.db().loadInspection(3);
+    const auto empty = f.db().loadInspection(2);
+    EXPECT_EQ(full.header.township, 13);
+    EXPECT_EQ(full.fields.size(), 41u);
+    ASSERT_TRUE(full.gps);
+    EXPECT_EQ(full.ext_bool[1], false);
+    EXPECT_EQ(empty.header.township, std::nullopt);
+    EXPECT_EQ(empty.header.section, std::nullopt);
+    EXPECT_TRUE(empty.fields.empty());
+    EXPECT_FALSE(empty.gps);
+    EXPECT_EQ(empty.ext_int, (std::array<std::optional<std::int64_t>, 5>{}));
 }
 
 TEST(RecordStore, CreatedLocalIsTheConfiguredZonesTime) {

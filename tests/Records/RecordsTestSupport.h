@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Configuration/Diagnostics.h"
 #include "Records/Database.h"
 #include "TestSupport.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,5 +19,28 @@ inline std::filesystem::path newDatabaseFile(const TempDir& dir) {
     pole::Database database(path, "Pat Lee", "Eastern Standard Time", true);
     return path;
 }
+
+// Sends the process-wide log to a private folder while it exists.
+class CapturedLog {
+public:
+    CapturedLog()
+        : previousFolder_(pole::diagnostics::logger().folder()), previousTag_(pole::diagnostics::logger().tag()) {
+        pole::diagnostics::configureLogFolder(dir_.path(), tag_);
+    }
+    ~CapturedLog() { pole::diagnostics::logger().configure(previousFolder_, previousTag_); }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    std::string text() const {
+        const auto file = dir_ / "logs" / (tag_ + "-startup.log");
+        return std::filesystem::exists(file) ? readFile(file) : std::string{};
+    }
+
+private:
+    TempDir dir_;
+    std::string tag_ = "records-" + std::to_string(::getpid());
+    std::filesystem::path previousFolder_;
+    std::string previousTag_;
+};
 
 }  // namespace norv::test

@@ -69,6 +69,21 @@ TEST(Restore, RestoringTwiceKeepsOnlyTheSecondFolder) {
               "2\n");
 }
 
+// What an interrupted restore left beside the database goes with the next
+// one; the backup being restored stays, even when named like a staged copy.
+TEST(Restore, SweepsWhatAnInterruptedRestoreLeft) {
+    LiveFolder live;
+    const std::string guid = "{00000001-0000-4000-8000-00000000000A}";
+    const auto backup = writeBackup(live, live.dir / ("inspections-" + guid + ".sqlite3"));
+    for (const char* name : {"inspections-{00000002-0000-4000-8000-00000000000A}.sqlite3",
+                             "inspections-{00000002-0000-4000-8000-00000000000A}.sqlite3-journal",
+                             "inspections-{00000003-0000-4000-8000-00000000000A}.sqlite3-wal"})
+        norv::test::writeFile(live.dir / name, "left");
+    pole::Database(live.database, "Pat", zone, false).restoreBackup(backup, live.dir.path());
+    EXPECT_EQ(listing(live.dir.path()), "inspections-" + guid + ".sqlite3\ninspections.sqlite3\nmedia\n");
+    EXPECT_FALSE(onlyRestoreFolder(live.media).empty());
+}
+
 // Drawing bytes whose path names no restored file get a file of their own, so
 // a crafted path never survives into the live records.
 TEST(Restore, DrawingBytesWithoutARestoredFileGetADiagramFile) {

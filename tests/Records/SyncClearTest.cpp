@@ -5,6 +5,10 @@
 
 #include <fmt/format.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 using norv::test::errorOf;
@@ -51,9 +55,61 @@ TEST(SyncClear, RefusesWhenRecordsChangedAfterTheDigest) {
 
 TEST(SyncClear, MatchingDigestClearsRecordsAndTheirMediaFilesOnly) {
     UploadedDevice device;
-    device.store.db().clearAfterUpload(device.store.db().recordDigest());
+    const auto result = device.store.db().clearAfterUpload(device.store.db().recordDigest());
+    EXPECT_TRUE(result.mediaRemoved);
+    EXPECT_TRUE(result.mediaLeft.empty());
     EXPECT_EQ(device.state(), "0\n0\nunrelated.jpg\ndrawing.bin\n");
     EXPECT_TRUE(sqlite3_get_autocommit(device.store.db().connection()));
+}
+
+// Denies every read of the records once the connection has committed.
+struct ReadsDeniedAfterCommit {
+    bool committed = false;
+
+    explicit ReadsDeniedAfterCommit(sqlite3* connection) : connection_(connection) {
+        sqlite3_commit_hook(connection, &ReadsDeniedAfterCommit::onCommit, this);
+        sqlite3_set_authorizer(connection, &ReadsDeniedAfterCommit::authorize, this);
+    }
+    ~ReadsDeniedAfterCommit() {
+        sqlite3_commit_hook(connection_, nullptr, nullptr);
+        sqlite3_set_authorizer(connection_, nullptr, nullptr);
+    }
+    ReadsDeniedAfterCommit(const ReadsDeniedAfterCommit&) = delete;
+    ReadsDeniedAfterCommit& operator=(const ReadsDeniedAfterCommit&) = delete;
+
+private:
+    static int onCommit(void* self) {
+        static_cast<ReadsDeniedAfterCommit*>(self)->committed = true;
+        return 0;
+    }
+    static int authorize(void* self, int action, const char* table, const char*, const char*, const char*) {
+        const bool denied = static_cast<ReadsDeniedAfterCommit*>(self)->committed && action == SQLITE_READ &&
+                            table && std::string_view(table) == "inspections";
+        return denied ? SQLITE_DENY : SQLITE_OK;
+    }
+    sqlite3* connection_;
+};
+
+// Records that cannot be read again after the clear keep every media file in
+// place; the result says so and the log names the files.
+TEST(SyncClear, UnreadableRemainingRecordsLeaveTheMediaAndSaySo) {
+    UploadedDevice device;
+    norv::test::CapturedLog log;
+    const auto digest = device.store.db().recordDigest();
+    pole::UploadClearing result;
+    {
+        ReadsDeniedAfterCommit denied(device.store.db().connection());
+        result = device.store.db().clearAfterUpload(digest);
+        EXPECT_TRUE(denied.committed);
+    }
+    EXPECT_FALSE(result.mediaRemoved);
+    const auto photo = (device.media / "a.jpg").string();
+    EXPECT_EQ(result.mediaLeft, std::vector<std::string>{photo});
+    EXPECT_EQ(device.state(), "0\n0\na.jpg\nunrelated.jpg\ndrawing.bin\n");
+    const auto text = log.text();
+    EXPECT_NE(text.find("prohibited"), std::string::npos) << text;
+    EXPECT_NE(text.find(photo), std::string::npos) << text;
+    EXPECT_EQ(text.find("unrelated.jpg"), std::string::npos) << text;
 }
 
 TEST(SyncClear, ClearingAllRecordsKeepsMediaAndOtherTables) {

@@ -4,7 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -82,6 +85,66 @@ TEST(SyncImport, FirstImportInsertsThenKeepSkipsEverything) {
     EXPECT_EQ(sync.device.db().recordDigest(), digest);
 }
 
+// Texts of a query's rows, split at '|'.
+std::vector<std::vector<std::string>> rowsOf(const std::string& output) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    for (auto end = output.find('\n'); end != std::string::npos; start = end + 1, end = output.find('\n', start)) {
+        auto& row = rows.emplace_back();
+        const auto line = output.substr(start, end - start);
+        for (std::size_t from = 0;;) {
+            const auto bar = line.find('|', from);
+            row.push_back(line.substr(from, bar - from));
+            if (bar == std::string::npos) break;
+            from = bar + 1;
+        }
+    }
+    return rows;
+}
+
+// A download whose records alternate between every optional value and none
+// arrives as it was sent: every column but the id and the media paths is
+// equal, and each media path names a file with the same bytes.
+TEST(SyncImport, AlternatingRecordsArriveAsTheyWereSent) {
+    StoreFixture remote;
+    StoreFixture device;
+    norv::test::insertAlternatingRecords(remote);
+    const auto download = remote.dir / "download.norvbackup";
+    remote.db().createBackup(download);
+    EXPECT_EQ(counted(device.db().importSyncBackup(download, device.dir.path(), {}, false, "")),
+              std::make_tuple(4, 0, 0));
+
+    // A save writes the code lists as texts, so no list is NULL after it.
+    const auto select = remote.query(
+        "SELECT 'SELECT '||group_concat(CASE WHEN name IN ('construction_codes','inspection_methods') "
+        "THEN 'quote(coalesce('||name||',''''))' ELSE 'quote('||name||')' END,',')||"
+        "' FROM inspections ORDER BY uuid' "
+        "FROM pragma_table_info('inspections') WHERE name NOT IN ('id','drawing_path','photo1','photo2','photo3')");
+    EXPECT_EQ(device.query(select), remote.query(select));
+    EXPECT_EQ(device.query("SELECT count(*) FROM inspections WHERE township IS NOT NULL"), "2\n");
+
+    // A drawing's file holds its stored bytes; a photo's file what was sent.
+    const std::string paths =
+        "SELECT uuid,hex(drawing_data),coalesce(drawing_path,''),coalesce(photo1,''),coalesce(photo2,''),"
+        "coalesce(photo3,'') FROM inspections ORDER BY uuid";
+    const auto sent = rowsOf(remote.query(paths));
+    const auto arrived = rowsOf(device.query(paths));
+    ASSERT_EQ(arrived.size(), sent.size());
+    for (std::size_t row = 0; row < sent.size(); ++row)
+        for (std::size_t column = 2; column < sent[row].size(); ++column) {
+            SCOPED_TRACE(sent[row][0] + " column " + std::to_string(column));
+            const auto& path = arrived[row][column];
+            ASSERT_EQ(path.empty(), sent[row][column].empty());
+            if (path.empty()) continue;
+            EXPECT_TRUE(path.starts_with((device.dir / "media/sync-import-").string())) << path;
+            if (column == 2)
+                EXPECT_EQ(fmt::format("{:02X}", fmt::join(norv::test::readBytes(path), "")), arrived[row][1]);
+            else
+                EXPECT_EQ(norv::test::readFile(path), norv::test::readFile(sent[row][column]));
+        }
+    EXPECT_EQ(device.db().recordDigest(), norv::test::pythonDigest(device.file.string()));
+}
+
 TEST(SyncImport, TakingTheDownloadOverwritesLocalRecordsInPlace) {
     SyncPair sync;
     sync.import({});
@@ -96,6 +159,25 @@ TEST(SyncImport, TakingTheDownloadOverwritesLocalRecordsInPlace) {
               "2|{A}|2024-01-01T00:00:00.000|Draft|R2|0.1|4|120|FFD8FF01|72656D6F74652064726177696E67\n"
               "1|{B}|2024-01-02T00:00:00.000|Completed|RB|||||\n");
     EXPECT_EQ(sync.device.query("SELECT count(*) FROM inspections WHERE image_2_data IS NOT NULL"), "0\n");
+}
+
+// Each import's media copy stays only while a record points into it.
+TEST(SyncImport, OnlyTheMediaCopiesRecordsUseStay) {
+    SyncPair sync;
+    for (int run = 0; run < 3; ++run) sync.import({{"{A}", 2}, {"{B}", 2}});
+    const auto staging = sync.stagingFolders();
+    ASSERT_EQ(std::count(staging.begin(), staging.end(), '\n'), 1) << staging;
+    const auto folder = sync.device.dir / "media" / staging.substr(0, staging.size() - 1);
+    EXPECT_EQ(sync.device.query("SELECT count(*) FROM inspections WHERE photo2 LIKE '" + folder.string() + "/%'"),
+              "1\n");
+
+    // A download without {A}'s media: {A} still points into the last copy.
+    sync.remote.query("DELETE FROM inspections WHERE uuid='{A}'");
+    sync.publish();
+    EXPECT_EQ(counted(sync.import({{"{B}", 2}})), std::make_tuple(0, 1, 0));
+    EXPECT_EQ(sync.stagingFolders(), staging);
+    EXPECT_EQ(norv::test::readFile(sync.device.db().loadInspection(2).fields.at("photo2")),
+              "\xFF\xD8\xFF remote photo");
 }
 
 TEST(SyncImport, OlderDownloadsKeepTheLocalEdm) {

@@ -17,6 +17,11 @@ void App::loadData() {
         database.reset();
         database = std::make_unique<Database>(dataDirectory() / "inspections.sqlite3", settings.inspector,
                                               settings.timeZone, true);
+        try {
+            database->sweepLeftovers();
+        } catch (const std::exception& error) {
+            diagnostics::log(std::string("Leftover files were not swept: ") + error.what());
+        }
         const std::filesystem::path programFolder = assetsDirectory();
         try {
             installBrandCatalogs(*database, programFolder);

@@ -1,0 +1,87 @@
+#include "StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <string>
+
+namespace {
+
+using norv::test::StoreFixture;
+using norv::test::TempDir;
+using norv::test::writeFile;
+
+std::string guid(int n) { return fmt::format("{{{:08}-0000-4000-8000-00000000000A}}", n); }
+
+// What interrupted restores and imports leave goes; what a record points
+// into, and anything not named like those leftovers, stays.
+TEST(Leftovers, SweepRemovesWhatNoRecordUses) {
+    StoreFixture store;
+    TempDir outside;
+    const auto media = store.dir / "media";
+    std::filesystem::create_directories(outside / "restored");
+    writeFile(outside / "restored/x.bin", "elsewhere");
+    struct Planted {
+        std::string path;  // below the data folder; a trailing "/" makes a folder
+        bool kept;
+        const char* why;
+    };
+    const Planted planted[] = {
+        {"media/restored-" + guid(1) + "/asset-1.bin", true, "a record's photo is in it"},
+        {"media/restored-" + guid(2) + "/", true, "a record's drawing path relative to the data folder"},
+        {"media/sync-import-" + guid(3) + "/media/restored-" + guid(4) + "/asset-1.bin", true,
+         "a record's photo two folders down"},
+        {"media/restored-" + guid(5) + "/", true, "a record's path that goes through .."},
+        {"media/restored-" + guid(6) + "/asset-1.bin", false, "no record uses it"},
+        {"media/sync-import-" + guid(7) + "/stage.sqlite3", false, "an import that did not finish"},
+        {"media/sync-import-" + guid(7) + "/stage.sqlite3-wal", false, "an import that did not finish"},
+        {"media/restored-" + guid(8), true, "a file, not a folder"},
+        {"media/restored-later/asset-1.bin", true, "not a name of ours"},
+        {"media/17/tablet-drawing-" + guid(9) + ".bmp", true, "a record's drawing folder"},
+        {"media/a.jpg", true, "a media file"},
+        {"inspections-" + guid(10) + ".sqlite3", false, "a staged restore copy"},
+        {"inspections-" + guid(10) + ".sqlite3-journal", false, "its journal"},
+        {"inspections-" + guid(11) + ".sqlite3-wal", false, "a sidecar whose copy is gone"},
+        {"inspections.pre-cleanup-" + guid(12) + ".sqlite3", true, "a migration snapshot"},
+        {"other-" + guid(13) + ".sqlite3", true, "another file's name"},
+        {"inspections-" + guid(14) + ".sqlite3.bak", true, "another extension"},
+    };
+    for (const auto& entry : planted) {
+        const auto path = store.dir / entry.path;
+        const bool folder = entry.path.ends_with("/");
+        std::filesystem::create_directories(folder ? path : path.parent_path());
+        if (!folder) writeFile(path, "x");
+    }
+    std::filesystem::create_directory_symlink(outside / "restored", media / ("restored-" + guid(15)));
+    store.query(fmt::format(
+        "INSERT INTO inspections(uuid,created_local,customer,photo1,drawing_path,photo3,photo2) VALUES"
+        "('{{A}}','t','Co','{0}/restored-{1}/asset-1.bin','media/restored-{2}/diagram-1.bin',NULL,NULL),"
+        "('{{B}}','t','Co',NULL,NULL,'{0}/sync-import-{3}/media/restored-{4}/asset-1.bin',"
+        "'{0}/restored-{6}/../restored-{5}/asset-2.bin')",
+        media.string(), guid(1), guid(2), guid(3), guid(4), guid(5), guid(6)));
+
+    store.db().sweepLeftovers();
+    for (const auto& entry : planted) {
+        SCOPED_TRACE(entry.path + ": " + entry.why);
+        EXPECT_EQ(std::filesystem::exists(store.dir / entry.path), entry.kept);
+    }
+    EXPECT_FALSE(std::filesystem::exists(media / ("restored-" + guid(6))));
+    EXPECT_FALSE(std::filesystem::exists(media / ("sync-import-" + guid(7))));
+    // A link is left alone, and so is what it points at.
+    EXPECT_TRUE(std::filesystem::is_symlink(media / ("restored-" + guid(15))));
+    EXPECT_EQ(norv::test::readFile(outside / "restored/x.bin"), "elsewhere");
+    EXPECT_TRUE(std::filesystem::exists(store.file));
+}
+
+TEST(Leftovers, NothingMovesBehindAMissingOrRedirectedMediaFolder) {
+    StoreFixture store;
+    EXPECT_NO_THROW(store.db().sweepLeftovers());
+    TempDir elsewhere;
+    std::filesystem::create_directories(elsewhere / ("restored-" + guid(1)));
+    std::filesystem::create_directory_symlink(elsewhere.path(), store.dir / "media");
+    store.db().sweepLeftovers();
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / ("restored-" + guid(1))));
+}
+
+}  // namespace
