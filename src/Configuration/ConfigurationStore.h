@@ -75,6 +75,8 @@ std::filesystem::path settingsFilePath(const std::filesystem::path& defaultPath)
 bool isSyncDisabled() noexcept;
 
 Bytes readConfigurationFile(const std::filesystem::path& path);
+// The same as text, for parsers that take the whole document.
+std::string readConfigurationText(const std::filesystem::path& path);
 void writeConfigurationFile(const std::filesystem::path& path, const Bytes& bytes);
 
 // Replaces the target in one step; on failure the target is left as it was.
