@@ -1,5 +1,6 @@
 #include "Configuration/DeviceSettings.h"
 
+#include "Configuration/ConfigXml.h"
 #include "Configuration/CustomFields.h"
 #include "Configuration/Text.h"
 #include "Configuration/XmlStream.h"
@@ -57,7 +58,7 @@ using Keys = std::map<std::string, std::string>;
 Keys readKeys(const fs::path& path) {
     Keys keys;
     try {
-        config::XmlStream xml(path);
+        config::XmlStream xml(path, config::maxConfigXmlNodes);
         bool rootSeen = false;
         std::string* current = nullptr;
         while (xml.next()) {
