@@ -182,6 +182,15 @@ TEST_F(InstallTest, AnInstallInAnotherProcessIsRefusedAndWritesNothing) {
     EXPECT_EQ(versions().size(), 4u);
 }
 
+TEST_F(InstallTest, SettingsTheWriterCouldNotSaveAreNotInstalled) {
+    std::string packaged = replaced(readFile(program() / "settings.xml"), "<Inspector></Inspector>",
+                                    "<Inspector>Office&#9;Default</Inspector>");
+    set()["settings.xml"] = bytesOf(packaged);
+    EXPECT_EQ(errorOf([&] { installConfiguration(locations(), set(), true); }), "Invalid text in settings.xml.");
+    EXPECT_TRUE(versions().empty());
+    EXPECT_EQ(readFile(data() / "settings.xml"), deviceSettings());
+}
+
 TEST_F(InstallTest, CollectsTheConfigurationInForce) {
     writeFile(data() / "sync.ini", norv::test::syncIni("https://sync.example.com/device"));
     const FileSet defaults = collectCurrentConfiguration(locations());

@@ -145,6 +145,21 @@ TEST_F(DeviceSettingsTest, EveryRuleHasItsSentence) {
     }
 }
 
+// Whatever the reader accepts, the writer can write again.
+TEST_F(DeviceSettingsTest, TextTheWriterCannotWriteIsRefused) {
+    const std::string invalid = "Invalid text in settings.xml.";
+    const std::pair<std::string, std::string> cases[] = {
+        {"<Inspector>Pat&#9;Lee</Inspector>", invalid},
+        {"<Customer>Lakeshore&#10;Power</Customer>", invalid},
+        {"<ResistanceReadingLabel>Read&#13;ing</ResistanceReadingLabel>", invalid},
+        {"<Inspector>&#9;Pat Lee&#10;</Inspector>", "(no error)"},  // trimmed away
+        {"<AdvancedInvoicing>a&#9;b</AdvancedInvoicing>", "(no error)"},  // never read
+    };
+    for (const auto& [keys, message] : cases) {
+        EXPECT_EQ(errorOf([&] { readSettings(settingsWith(keys)).save(dir / "saved.xml"); }), message) << keys;
+    }
+}
+
 // Reading is bounded like every configuration file: at most 30,000 nodes,
 // counting the declaration and attributes.
 TEST_F(DeviceSettingsTest, NodeLimitBoundsTheRead) {
