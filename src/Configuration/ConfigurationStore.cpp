@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -265,6 +266,31 @@ fs::path createStagingFolder(const fs::path& parent) {
         throw fs::filesystem_error("create_directories", folder, ec);
     }
     return folder;
+}
+
+void sweepStagingFolders(const fs::path& dataFolder) noexcept {
+    try {
+        const ConfigurationLock lock;
+        const fs::path root = dataFolder / "configuration";
+        std::set<std::string> named;
+        for (const char* pointer : {"active.txt", "previous.txt"}) {
+            std::ifstream in(root / pointer, std::ios::binary);
+            if (in) named.insert(readFirstLine(in));
+        }
+        std::vector<fs::path> leftovers;
+        std::error_code ec;
+        for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            std::error_code ignored;
+            if (name.starts_with("stage-") && platform::isGuidText(std::string_view(name).substr(6)) &&
+                !named.contains(name) && fs::is_directory(it->symlink_status(ignored))) {
+                leftovers.push_back(it->path());
+            }
+        }
+        for (const fs::path& folder : leftovers) fs::remove_all(folder, ec);
+    } catch (...) {
+        // Busy or unreadable: the next start or install sweeps again.
+    }
 }
 
 void writeConfigurationFiles(const fs::path& folder, const FileSet& set) {

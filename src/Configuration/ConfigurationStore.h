@@ -88,6 +88,12 @@ std::string newTransactionId();
 // Creates "stage-<id>" (mode 0700, with missing parents) inside the parent.
 std::filesystem::path createStagingFolder(const std::filesystem::path& parent);
 
+// Removes the "stage-<id>" folders that installs which never finished left
+// in "<data folder>/configuration", except one that "active.txt" or
+// "previous.txt" names. Runs under the configuration lock and removes
+// nothing while another operation holds it; never throws.
+void sweepStagingFolders(const std::filesystem::path& dataFolder) noexcept;
+
 // Writes every entry of the set, in set order, into the folder (plain
 // writes). "manifest.xml" or any name not allowed fails with
 // "Unexpected configuration file."; files written before it stay.
