@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace pole::config {
 namespace {
@@ -18,16 +20,16 @@ void require(bool condition) {
     if (!condition) throw CatalogProblem{};
 }
 
-std::string attribute(const XmlStream& xml, const std::string& name) {
-    for (auto& [key, value] : xml.attributes()) {
-        if (key == name) return value;
-    }
-    return {};
+using Attributes = XmlStream::Attributes;
+
+const std::string* findAttribute(const Attributes& attributes, std::string_view name) {
+    const auto found = std::ranges::find_if(attributes, [&](const auto& pair) { return pair.first == name; });
+    return found == attributes.end() ? nullptr : &found->second;
 }
 
-bool hasAttribute(const XmlStream& xml, const std::string& name) {
-    const auto all = xml.attributes();
-    return std::ranges::any_of(all, [&](const auto& pair) { return pair.first == name; });
+std::string attribute(const Attributes& attributes, std::string_view name) {
+    const std::string* value = findAttribute(attributes, name);
+    return value ? *value : std::string();
 }
 
 bool isCode(const std::string& code) {
@@ -97,8 +99,8 @@ Result readOrThrow(const std::function<Result()>& read, const std::string& messa
     throw std::runtime_error(message);
 }
 
-std::string readCustomerAttribute(const XmlStream& xml, const char* name) {
-    std::string value = attribute(xml, name);
+std::string readCustomerAttribute(const Attributes& attributes, const char* name) {
+    std::string value = attribute(attributes, name);
     require(value.size() <= 512 && value.find_first_of("\r\n\t") == std::string::npos);
     return value;
 }
@@ -110,19 +112,23 @@ std::vector<Customer> readCustomers(const std::filesystem::path& defaultPath) {
     return readOrThrow<std::vector<Customer>>(
         [&] {
             std::vector<Customer> customers;
+            std::unordered_set<std::string> names;
             CatalogShape shape{"Customers", "Customer", {}, {}, {}, {}};
-            shape.onRoot = [](const XmlStream& xml) { require(readCustomerAttribute(xml, "version") == "1"); };
+            shape.onRoot = [](const XmlStream& xml) {
+                require(readCustomerAttribute(xml.attributes(), "version") == "1");
+            };
             shape.onEntry = [&](const XmlStream& xml) {
+                const Attributes& attributes = xml.attributes();
                 Customer customer;
-                customer.name = readCustomerAttribute(xml, "name");
-                customer.addressLine1 = readCustomerAttribute(xml, "addressLine1");
-                std::string line2 = readCustomerAttribute(xml, "addressLine2");
+                customer.name = readCustomerAttribute(attributes, "name");
+                customer.addressLine1 = readCustomerAttribute(attributes, "addressLine1");
+                std::string line2 = readCustomerAttribute(attributes, "addressLine2");
                 if (!line2.empty()) customer.addressLine2 = std::move(line2);
-                customer.city = readCustomerAttribute(xml, "city");
-                customer.state = readCustomerAttribute(xml, "state");
-                customer.zipCode = readCustomerAttribute(xml, "zipCode");
+                customer.city = readCustomerAttribute(attributes, "city");
+                customer.state = readCustomerAttribute(attributes, "state");
+                customer.zipCode = readCustomerAttribute(attributes, "zipCode");
                 require(customer.name.find_first_not_of(' ') != std::string::npos);
-                require(std::ranges::none_of(customers, [&](const Customer& c) { return c.name == customer.name; }));
+                require(names.insert(customer.name).second);
                 customers.push_back(std::move(customer));
             };
             shape.onText = [](const XmlStream& xml) { require(isXmlWhiteSpace(xml.value())); };
@@ -139,17 +145,20 @@ BrandCatalog readBrandCatalog(const std::filesystem::path& defaultPath, const st
             require(kind == "species" || kind == "preservative");
             const bool species = kind == "species";
             BrandCatalog catalog{kind, {}, {}, {}};
+            std::unordered_set<std::string> codes;
             CatalogShape shape{species ? "PoleSpecies" : "PolePreservatives", species ? "Species" : "Preservative",
                                {}, {}, {}, {}};
             shape.onRoot = [&](const XmlStream& xml) {
-                catalog.source = attribute(xml, "source");
-                catalog.version = attribute(xml, "version");
+                const Attributes& attributes = xml.attributes();
+                catalog.source = attribute(attributes, "source");
+                catalog.version = attribute(attributes, "version");
             };
             shape.onEntry = [&](const XmlStream& xml) {
-                Brand brand{attribute(xml, "code"), attribute(xml, "name")};
+                const Attributes& attributes = xml.attributes();
+                Brand brand{attribute(attributes, "code"), attribute(attributes, "name")};
                 require(isCode(brand.code));
                 require(!brand.name.empty() && brand.name.size() <= 512 && !isXmlWhiteSpace(brand.name));
-                require(std::ranges::none_of(catalog.brands, [&](const Brand& b) { return b.code == brand.code; }));
+                require(codes.insert(brand.code).second);
                 catalog.brands.push_back(std::move(brand));
             };
             shape.onText = [](const XmlStream& xml) { require(isXmlWhiteSpace(xml.value())); };
@@ -164,12 +173,15 @@ std::vector<CommentAbbreviation> readCommentAbbreviations(const std::filesystem:
     return readOrThrow<std::vector<CommentAbbreviation>>(
         [&] {
             std::vector<CommentAbbreviation> codes;
+            std::unordered_map<std::string, std::size_t> positions;  // id -> index in codes
             std::string id;
             std::string definition;
             CatalogShape shape{"PoleInspectionCodes", "Code", {}, {}, {}, {}};
             shape.onEntry = [&](const XmlStream& xml) {
-                require(!xml.isEmptyElement() && hasAttribute(xml, "id"));
-                id = attribute(xml, "id");
+                const Attributes& attributes = xml.attributes();
+                const std::string* found = findAttribute(attributes, "id");
+                require(!xml.isEmptyElement() && found != nullptr);
+                id = *found;
                 require(isCode(id));
                 definition.clear();
             };
@@ -178,9 +190,9 @@ std::vector<CommentAbbreviation> readCommentAbbreviations(const std::filesystem:
                 require(definition.size() <= 512);
                 std::string trimmed = trim(definition);
                 require(!trimmed.empty());
-                const auto same = std::ranges::find_if(codes, [&](const auto& c) { return c.id == id; });
-                if (same == codes.end()) codes.push_back({id, std::move(trimmed)});
-                else require(same->definition == trimmed);
+                const auto [same, added] = positions.emplace(id, codes.size());
+                if (added) codes.push_back({id, std::move(trimmed)});
+                else require(codes[same->second].definition == trimmed);
             };
             walkCatalog(path, shape);
             return codes;

@@ -11,8 +11,8 @@ namespace {
 
 std::map<std::string, std::string> attributeMap(const XmlStream& xml) {
     std::map<std::string, std::string> result;
-    for (auto& [name, value] : xml.attributes()) {
-        if (!result.emplace(std::move(name), std::move(value)).second) fail("Duplicate XML attribute.");
+    for (const auto& [name, value] : xml.attributes()) {
+        if (!result.emplace(name, value).second) fail("Duplicate XML attribute.");
     }
     return result;
 }
@@ -20,9 +20,7 @@ std::map<std::string, std::string> attributeMap(const XmlStream& xml) {
 ConfigXml parse(XmlStream& xml) {
     ConfigXml tree;
     std::string* current = nullptr;  // text of the element being filled
-    int nodes = 0;
     while (xml.next()) {
-        if (++nodes > maxConfigXmlNodes) fail("Configuration XML is too large.");
         switch (xml.node()) {
         case XmlStream::Node::Element: {
             const int depth = xml.depth();
@@ -63,10 +61,11 @@ ConfigXml parse(XmlStream& xml) {
 
 ConfigXml readConfigurationXml(const std::filesystem::path& path) {
     try {
-        XmlStream xml(path);
+        XmlStream xml(path, maxConfigXmlNodes);
         return parse(xml);
     } catch (const XmlStreamError& e) {
         if (e.kind() == XmlStreamError::Kind::InvalidText) fail("Invalid Unicode in XML.");
+        if (e.kind() == XmlStreamError::Kind::TooLarge) fail("Configuration XML is too large.");
         fail("Invalid or unreadable configuration XML.");
     }
 }

@@ -22,9 +22,9 @@ struct ConfigXml {
     std::vector<ConfigXmlEntry> entries;
 };
 
-// Every node the reader returns counts towards this limit (elements, end
-// tags, texts, white space, comments, processing instructions); attributes do
-// not, nor does the XML declaration, which the parser does not report.
+// Every node of a configuration file counts towards this limit: the XML
+// declaration, elements, end tags, texts, white space, comments, processing
+// instructions and each attribute, so the limit bounds the work for any file.
 inline constexpr int maxConfigXmlNodes = 30000;
 
 // Reads a flat configuration XML file (a root and children without children

@@ -66,6 +66,7 @@ FileSet collectCurrentConfiguration(const Locations& locations) {
 
 void installConfiguration(const Locations& locations, FileSet set, bool applyDeviceSettings) {
     ConfigurationLock lock;
+    sweepStagingFolders(locations.dataFolder);
     const fs::path configuration = locations.dataFolder / "configuration";
     const StagingFolder stage(createStagingFolder(configuration));
 
@@ -89,10 +90,13 @@ void installConfiguration(const Locations& locations, FileSet set, bool applyDev
         const Bytes active = readConfigurationFile(activeFile);
         previous.assign(active.begin(), active.end());
     } else {
+        // The defaults' rollback copy: staged too, so a version folder only
+        // ever appears complete.
         const FileSet defaults = collectCurrentConfiguration(locations);
+        const StagingFolder baselineStage(createStagingFolder(configuration));
+        writeConfigurationFiles(baselineStage.path(), defaults);
         const fs::path baseline = newVersionFolder(configuration);
-        fs::create_directory(baseline);
-        writeConfigurationFiles(baseline, defaults);
+        fs::rename(baselineStage.path(), baseline);
         previous = baseline.filename().string();
     }
 

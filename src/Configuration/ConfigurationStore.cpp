@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -79,6 +80,41 @@ fs::path comparable(const fs::path& path) {
         result = result.parent_path();
     }
     return result;
+}
+
+// The whole file in a buffer of bytes or characters.
+template <typename Buffer>
+Buffer readWholeConfigurationFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("Cannot read " + path.filename().string());
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (static_cast<std::uintmax_t>(info.st_size) > maxConfigurationFileBytes) {
+        throw std::runtime_error("Configuration file is too large.");
+    }
+    // Read straight into a buffer of the file's size; one byte more shows
+    // whether the file grew meanwhile.
+    Buffer bytes(static_cast<std::size_t>(info.st_size) + 1, {});
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maxConfigurationFileBytes) throw std::runtime_error("Configuration file is too large.");
+            bytes.resize(std::min<std::size_t>(bytes.size() * 2, maxConfigurationFileBytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("Cannot read configuration.");
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    return bytes;
 }
 
 }  // namespace
@@ -197,34 +233,9 @@ bool isSyncDisabled() noexcept {
     }
 }
 
-Bytes readConfigurationFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) ::close(fd);
-        throw std::runtime_error("Cannot read " + path.filename().string());
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (static_cast<std::uintmax_t>(info.st_size) > maxConfigurationFileBytes) {
-        throw std::runtime_error("Configuration file is too large.");
-    }
-    Bytes bytes;
-    std::uint8_t block[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw std::runtime_error("Cannot read configuration.");
-        if (n == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxConfigurationFileBytes) {
-            throw std::runtime_error("Configuration file is too large.");
-        }
-        bytes.insert(bytes.end(), block, block + n);
-    }
-    return bytes;
-}
+Bytes readConfigurationFile(const fs::path& path) { return readWholeConfigurationFile<Bytes>(path); }
+
+std::string readConfigurationText(const fs::path& path) { return readWholeConfigurationFile<std::string>(path); }
 
 void writeConfigurationFile(const fs::path& path, const Bytes& bytes) {
     if (bytes.size() > maxConfigurationFileBytes) throw std::runtime_error("Configuration file is too large.");
@@ -255,6 +266,31 @@ fs::path createStagingFolder(const fs::path& parent) {
         throw fs::filesystem_error("create_directories", folder, ec);
     }
     return folder;
+}
+
+void sweepStagingFolders(const fs::path& dataFolder) noexcept {
+    try {
+        const ConfigurationLock lock;
+        const fs::path root = dataFolder / "configuration";
+        std::set<std::string> named;
+        for (const char* pointer : {"active.txt", "previous.txt"}) {
+            std::ifstream in(root / pointer, std::ios::binary);
+            if (in) named.insert(readFirstLine(in));
+        }
+        std::vector<fs::path> leftovers;
+        std::error_code ec;
+        for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            std::error_code ignored;
+            if (name.starts_with("stage-") && platform::isGuidText(std::string_view(name).substr(6)) &&
+                !named.contains(name) && fs::is_directory(it->symlink_status(ignored))) {
+                leftovers.push_back(it->path());
+            }
+        }
+        for (const fs::path& folder : leftovers) fs::remove_all(folder, ec);
+    } catch (...) {
+        // Busy or unreadable: the next start or install sweeps again.
+    }
 }
 
 void writeConfigurationFiles(const fs::path& folder, const FileSet& set) {

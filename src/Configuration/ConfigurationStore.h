@@ -75,6 +75,8 @@ std::filesystem::path settingsFilePath(const std::filesystem::path& defaultPath)
 bool isSyncDisabled() noexcept;
 
 Bytes readConfigurationFile(const std::filesystem::path& path);
+// The same as text, for parsers that take the whole document.
+std::string readConfigurationText(const std::filesystem::path& path);
 void writeConfigurationFile(const std::filesystem::path& path, const Bytes& bytes);
 
 // Replaces the target in one step; on failure the target is left as it was.
@@ -85,6 +87,12 @@ std::string newTransactionId();
 
 // Creates "stage-<id>" (mode 0700, with missing parents) inside the parent.
 std::filesystem::path createStagingFolder(const std::filesystem::path& parent);
+
+// Removes the "stage-<id>" folders that installs which never finished left
+// in "<data folder>/configuration", except one that "active.txt" or
+// "previous.txt" names. Runs under the configuration lock and removes
+// nothing while another operation holds it; never throws.
+void sweepStagingFolders(const std::filesystem::path& dataFolder) noexcept;
 
 // Writes every entry of the set, in set order, into the folder (plain
 // writes). "manifest.xml" or any name not allowed fails with

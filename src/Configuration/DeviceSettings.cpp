@@ -1,5 +1,6 @@
 #include "Configuration/DeviceSettings.h"
 
+#include "Configuration/ConfigXml.h"
 #include "Configuration/CustomFields.h"
 #include "Configuration/Text.h"
 #include "Configuration/XmlStream.h"
@@ -57,7 +58,7 @@ using Keys = std::map<std::string, std::string>;
 Keys readKeys(const fs::path& path) {
     Keys keys;
     try {
-        config::XmlStream xml(path);
+        config::XmlStream xml(path, config::maxConfigXmlNodes);
         bool rootSeen = false;
         std::string* current = nullptr;
         while (xml.next()) {
@@ -120,6 +121,16 @@ std::string shortest(double value) {
     return std::string(buffer.data(), result.ptr);
 }
 
+// A text member the writer could not write again (a control character left
+// after trimming) is refused here, not at the next save.
+std::optional<std::string> writableText(const Keys& keys, const char* key) {
+    std::optional<std::string> value = readSettingText(keys, key);
+    if (value && std::ranges::any_of(*value, [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+        fail("Invalid text in settings.xml.");
+    }
+    return value;
+}
+
 void applyKeys(const Keys& keys, DeviceSettings& s) {
     const auto text = [&](const char* key) { return readSettingText(keys, key); };
     if (auto v = text("Mode")) s.mode = *v;
@@ -130,7 +141,7 @@ void applyKeys(const Keys& keys, DeviceSettings& s) {
         if (*v != "Legacy" && *v != "WRZN") fail("ReportLayout must be Legacy or WRZN.");
         s.reportLayout = *v;
     }
-    if (auto v = text("Inspector")) s.inspector = *v;
+    if (auto v = writableText(keys, "Inspector")) s.inspector = *v;
     if (auto v = text("TimeZone")) s.timeZone = *v;
     if (auto v = text("GpsComPort")) s.gpsComPort = *v;
     if (!isValidComPort(s.gpsComPort)) fail("GpsComPort must be a COM port such as COM5.");
@@ -155,8 +166,8 @@ void applyKeys(const Keys& keys, DeviceSettings& s) {
         fail("GPS thresholds must be positive and in ascending order.");
     }
     if (!isSupportedTimeZone(s.timeZone)) fail("TimeZone must be a supported US Windows time zone identifier.");
-    if (auto v = text("Customer")) s.customer = *v;
-    if (auto v = text("ResistanceReadingLabel")) s.resistanceReadingLabel = *v;
+    if (auto v = writableText(keys, "Customer")) s.customer = *v;
+    if (auto v = writableText(keys, "ResistanceReadingLabel")) s.resistanceReadingLabel = *v;
     if (s.customer.empty()) fail("Customer cannot be blank in settings.xml.");
     if (auto v = text("ResistanceUnit"); v && *v != "Ohms") fail("ResistanceUnit is defined as Ohms.");
     if (auto v = text("GpsToleranceMeters")) {

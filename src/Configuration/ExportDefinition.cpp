@@ -166,7 +166,7 @@ ExportDefinition readExportDefinition(const std::filesystem::path& path, int for
         while (xml.next()) {
             if (xml.node() == config::XmlStream::Node::Element) {
                 std::map<std::string, std::string> attributes;
-                for (auto& [name, value] : xml.attributes()) attributes.emplace(std::move(name), std::move(value));
+                for (const auto& [name, value] : xml.attributes()) attributes.emplace(name, value);
                 reader.element(xml.depth(), xml.localName(), attributes);
             } else if (xml.node() == config::XmlStream::Node::Text && !trim(xml.value()).empty()) {
                 fail("Unexpected text in export XML.");

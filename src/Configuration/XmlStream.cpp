@@ -1,29 +1,21 @@
 #include "Configuration/XmlStream.h"
 
+#include "Configuration/ConfigurationStore.h"
 #include "Platform/Utf.h"
+#include "Platform/XmlReader.h"
 
-#include <fcntl.h>
-#include <libxml/parser.h>
 #include <libxml/xmlreader.h>
-#include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pole::config {
 namespace {
 
 [[noreturn]] void unreadable() { throw XmlStreamError(XmlStreamError::Kind::Unreadable, "Unreadable XML."); }
-
-xmlTextReaderPtr handle(void* reader) { return static_cast<xmlTextReaderPtr>(reader); }
-
-// No configuration file may pull in another resource: every external entity
-// or DTD the parser might ask for is refused.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+[[noreturn]] void tooLarge() { throw XmlStreamError(XmlStreamError::Kind::TooLarge, "XML is too large."); }
 
 std::string checkedText(const xmlChar* text) {
     if (!text) return {};
     std::string result(reinterpret_cast<const char*>(text));
-    if (!platform::decodeUtf8(result)) {
+    if (!platform::isValidUtf8(result)) {
         throw XmlStreamError(XmlStreamError::Kind::InvalidText, "Invalid text in XML.");
     }
     return result;
@@ -31,41 +23,29 @@ std::string checkedText(const xmlChar* text) {
 
 }  // namespace
 
-XmlStream::XmlStream(const std::filesystem::path& path) {
-    static std::once_flag setup;
-    std::call_once(setup, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(refuseExternalEntity);
-    });
-    // O_NONBLOCK keeps a FIFO from blocking the open; only regular files pass.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+XmlStream::XmlStream(const std::filesystem::path& path, int nodeLimit) : nodeLimit_(nodeLimit) {
+    std::string document;
+    try {
+        document = readConfigurationText(path);
+    } catch (const std::runtime_error&) {
         unreadable();
     }
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    reader_ = xmlReaderForFd(fd_, path.c_str(), nullptr, options);
-    if (!reader_) {
-        ::close(fd_);
-        fd_ = -1;
+    try {
+        reader_ = std::make_unique<platform::XmlReader>(std::move(document));
+    } catch (const platform::XmlInputError& e) {
+        if (e.kind() == platform::XmlInputError::Kind::TooComplex) tooLarge();
         unreadable();
     }
+    nodes_ = reader_->hasDeclaration() ? 1 : 0;
 }
 
-XmlStream::~XmlStream() {
-    if (reader_) xmlFreeTextReader(handle(reader_));
-    if (fd_ >= 0) ::close(fd_);
-}
+XmlStream::~XmlStream() = default;
 
 bool XmlStream::next() {
-    const int result = xmlTextReaderRead(handle(reader_));
+    const int result = xmlTextReaderRead(reader_->get());
     if (result < 0) unreadable();
     if (result == 0) return false;
-    switch (xmlTextReaderNodeType(handle(reader_))) {
+    switch (xmlTextReaderNodeType(reader_->get())) {
     case XML_READER_TYPE_ELEMENT:
         node_ = Node::Element;
         break;
@@ -87,39 +67,45 @@ bool XmlStream::next() {
         node_ = Node::Other;
         break;
     }
+    if (nodeLimit_ > 0) {
+        nodes_ += 1 + (node_ == Node::Element ? xmlTextReaderAttributeCount(reader_->get()) : 0);
+        if (nodes_ > nodeLimit_) tooLarge();
+    }
     return true;
 }
 
 int XmlStream::depth() const {
-    const int depth = xmlTextReaderDepth(handle(reader_));
+    const int depth = xmlTextReaderDepth(reader_->get());
     if (depth < 0) unreadable();
     return depth;
 }
 
 bool XmlStream::isEmptyElement() const {
-    const int empty = xmlTextReaderIsEmptyElement(handle(reader_));
+    const int empty = xmlTextReaderIsEmptyElement(reader_->get());
     if (empty < 0) unreadable();
     return empty == 1;
 }
 
 std::string XmlStream::localName() const {
-    const xmlChar* name = xmlTextReaderConstLocalName(handle(reader_));
+    const xmlChar* name = xmlTextReaderConstLocalName(reader_->get());
     if (!name) unreadable();
     return checkedText(name);
 }
 
-std::string XmlStream::value() const { return checkedText(xmlTextReaderConstValue(handle(reader_))); }
+std::string XmlStream::value() const { return checkedText(xmlTextReaderConstValue(reader_->get())); }
 
-std::vector<std::pair<std::string, std::string>> XmlStream::attributes() const {
-    std::vector<std::pair<std::string, std::string>> result;
-    xmlTextReaderPtr reader = handle(reader_);
+const XmlStream::Attributes& XmlStream::attributes() const {
+    xmlTextReaderPtr reader = reader_->get();
+    std::size_t count = 0;
     int moved = xmlTextReaderMoveToFirstAttribute(reader);
-    while (moved == 1) {
-        result.emplace_back(localName(), value());
-        moved = xmlTextReaderMoveToNextAttribute(reader);
+    for (; moved == 1; moved = xmlTextReaderMoveToNextAttribute(reader), ++count) {
+        if (count == attributes_.size()) attributes_.emplace_back();
+        attributes_[count].first = localName();
+        attributes_[count].second = value();
     }
-    if (moved < 0 || (!result.empty() && xmlTextReaderMoveToElement(reader) < 0)) unreadable();
-    return result;
+    attributes_.resize(count);
+    if (moved < 0 || (count > 0 && xmlTextReaderMoveToElement(reader) < 0)) unreadable();
+    return attributes_;
 }
 
 bool isXmlWhiteSpace(const std::string& text) {

@@ -1,8 +1,11 @@
 #include "Configuration/Catalogs.h"
 #include "ConfigTestSupport.h"
+#include "HostileInput.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -124,6 +127,58 @@ TEST(CommentAbbreviations, ReadsDefinitionsAndDropsRepeats) {
     for (const auto& [name, entries] : cases) {
         writeFile(dir / "comment-abbrv.xml", "<PoleInspectionCodes>" + entries + "</PoleInspectionCodes>");
         EXPECT_EQ(errorOf([&] { readCommentAbbreviations(dir / "comment-abbrv.xml"); }), commentsError) << name;
+    }
+}
+
+// Large catalogs read in time linear in their entries (a scan of every
+// earlier entry took 14 s at 80,000 and four times that here), and a repeat
+// at the very end is still found.
+TEST(Catalogs, ALargeCatalogAndARepeat) {
+    constexpr int count = 160000;
+    struct Catalog {
+        const char* file;
+        std::string root;
+        std::function<std::string(int)> entry;
+        std::string repeat;
+        std::function<std::size_t(const fs::path&)> read;
+        const char* error;
+    };
+    const Catalog catalogs[] = {
+        {"Customers.xml", "Customers version=\"1\"",
+         [](int i) {
+             const std::string n = std::to_string(i);
+             return "<Customer name=\"Customer " + n + "\" addressLine1=\"" + n +
+                    " Main St\" city=\"Omaha\" state=\"NE\" zipCode=\"68102\"/>\n";
+         },
+         "<Customer name=\"Customer 7\"/>", [](const fs::path& p) { return readCustomers(p).size(); },
+         customersError},
+        {"SpeciesBrands.xml", "PoleSpecies",
+         [](int i) {
+             const std::string n = std::to_string(i);
+             return "<Species code=\"S" + n + "\" name=\"Species " + n + "\"/>\n";
+         },
+         "<Species code=\"S7\" name=\"Again\"/>",
+         [](const fs::path& p) { return readBrandCatalog(p, "species").brands.size(); }, speciesError},
+        {"comment-abbrv.xml", "PoleInspectionCodes",
+         [](int i) {
+             const std::string n = std::to_string(i);
+             return "<Code id=\"C" + n + "\">Definition " + n + "</Code>\n";
+         },
+         "<Code id=\"C7\">Another definition</Code>",
+         [](const fs::path& p) { return readCommentAbbreviations(p).size(); }, commentsError},
+    };
+    TempDir dir;
+    for (const auto& c : catalogs) {
+        std::string entries;
+        for (int i = 0; i < count; ++i) entries += c.entry(i);
+        const std::string tag = c.root.substr(0, c.root.find(' '));
+        writeFile(dir / c.file, "<" + c.root + ">\n" + entries + "</" + tag + ">");
+        std::size_t read = 0;
+        EXPECT_EQ(norv::test::errorWithinLimit([&] { read = c.read(dir / c.file); }), "(no error)") << c.file;
+        EXPECT_EQ(read, static_cast<std::size_t>(count)) << c.file;
+
+        writeFile(dir / c.file, "<" + c.root + ">\n" + entries + c.repeat + "</" + tag + ">");
+        EXPECT_EQ(norv::test::errorWithinLimit([&] { c.read(dir / c.file); }), c.error) << c.file;
     }
 }
 

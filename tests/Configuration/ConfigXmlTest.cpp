@@ -1,7 +1,10 @@
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigXml.h"
 #include "Configuration/DeviceSettings.h"
+#include "Configuration/ExportDefinition.h"
+#include "Configuration/WeatherChoices.h"
 #include "ConfigTestSupport.h"
+#include "HostileInput.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,17 +86,72 @@ TEST(ConfigXml, SecondRootIsRefused) {
 }
 
 TEST(ConfigXml, NodeLimitIsThirtyThousand) {
-    // <r>, n empty children and </r> are n + 2 nodes.
-    TempDir dir;
-    const auto document = [](int children) {
-        std::string text = "<r>";
+    // <r>, n empty children and </r> are n + 2 nodes; the declaration and
+    // each attribute count as one more.
+    const auto document = [](int children, std::string_view before, std::string_view rootAttributes) {
+        std::string text = std::string(before) + "<r" + std::string(rootAttributes) + ">";
         for (int i = 0; i < children; ++i) text += "<c/>";
         return text + "</r>";
     };
-    writeFile(dir / "limit.xml", document(pole::config::maxConfigXmlNodes - 2));
-    EXPECT_EQ(readConfigurationXml(dir / "limit.xml").entries.size(), 29998u);
-    writeFile(dir / "over.xml", document(pole::config::maxConfigXmlNodes - 1));
-    EXPECT_EQ(errorOf([&] { readConfigurationXml(dir / "over.xml"); }), "Configuration XML is too large.");
+    const int limit = pole::config::maxConfigXmlNodes;
+    const std::string declaration = "<?xml version=\"1.0\"?>";
+    struct Case {
+        const char* name;
+        std::string content;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"30,000 nodes", document(limit - 2, "", ""), true},
+        {"30,001 nodes", document(limit - 1, "", ""), false},
+        {"declaration and 29,999 nodes", document(limit - 3, declaration, ""), true},
+        {"declaration and 30,000 nodes", document(limit - 2, declaration, ""), false},
+        {"an attribute and 29,999 nodes", document(limit - 3, "", " a=\"1\""), true},
+        {"an attribute and 30,000 nodes", document(limit - 2, "", " a=\"1\""), false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        writeFile(dir / "c.xml", c.content);
+        const std::string error = errorOf([&] { readConfigurationXml(dir / "c.xml"); });
+        EXPECT_EQ(error, c.accepted ? "(no error)" : "Configuration XML is too large.") << c.name;
+    }
+}
+
+// A start tag with 200,000 attributes (1.9 MB) costs libxml2 minutes; every
+// configuration reader refuses it at once with its own sentence.
+TEST(ConfigXml, EveryReaderRefusesAStartTagWithTooManyAttributes) {
+    std::string attributes;
+    for (int i = 0; i < 200000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+    struct Reader {
+        const char* file;
+        std::string content;
+        std::function<void(const fs::path&)> read;
+        std::string message;
+    };
+    const Reader readers[] = {
+        {"Weather.xml", "<Weather version=\"1\"><Condition name=\"Rain\"" + attributes + "/></Weather>",
+         [](const fs::path& p) { pole::config::readWeatherChoices(p); }, "Configuration XML is too large."},
+        {"settings.xml", "<Settings" + attributes + "><Mode>Tablet</Mode></Settings>",
+         [](const fs::path& p) { pole::readSettings(p); },
+         "Cannot read settings.xml. Check its XML syntax and file permissions."},
+        {"Customers.xml", "<Customers version=\"1\"><Customer name=\"A\"" + attributes + "/></Customers>",
+         [](const fs::path& p) { pole::config::readCustomers(p); },
+         "Cannot read Customers.xml. Check the Customers root, unique customer names and contact attributes."},
+        {"SpeciesBrands.xml", "<PoleSpecies><Species code=\"A\" name=\"a\"" + attributes + "/></PoleSpecies>",
+         [](const fs::path& p) { pole::config::readBrandCatalog(p, "species"); },
+         "Cannot load SpeciesBrands.xml. Check XML syntax, unique codes, names, and file permissions."},
+        {"comment-abbrv.xml", "<PoleInspectionCodes><Code id=\"A\"" + attributes + ">a</Code></PoleInspectionCodes>",
+         [](const fs::path& p) { pole::config::readCommentAbbreviations(p); },
+         "Cannot load comment-abbrv.xml. Check Code IDs, definitions and XML syntax."},
+        {"ExcelExportFields.xml", "<Export" + attributes + "/>",
+         [](const fs::path& p) { pole::exports::readExportDefinition(p, pole::exports::excelFormat); },
+         "Cannot read export XML. Check file permissions and XML syntax."},
+    };
+    TempDir dir;
+    for (const auto& reader : readers) {
+        writeFile(dir / reader.file, reader.content);
+        EXPECT_EQ(norv::test::errorWithinLimit([&] { reader.read(dir / reader.file); }), reader.message)
+            << reader.file;
+    }
 }
 
 // A document that declares an external entity naming a FIFO and uses it.

@@ -1,6 +1,7 @@
 #include "Configuration/ConfigurationArchive.h"
 
 #include "ConfigSetFixture.h"
+#include "HostileInput.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,16 @@ TEST_F(ImportTest, RefusesPackagesWhoseManifestDoesNotVouchForThem) {
         {"required file missing", pythonPackage(withoutWeather), "Missing configuration file: Weather.xml"},
     };
     for (const auto& c : cases) EXPECT_EQ(importError(c.package), c.expected) << c.what;
+}
+
+// A 1.9 MB package whose "Weather.xml" has 200,000 attributes on one
+// element is refused at once, before libxml2 spends minutes on it.
+TEST_F(ImportTest, APackageWithAHostileStartTagIsRefusedAtOnce) {
+    std::string attributes;
+    for (int i = 0; i < 200000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+    config.write("Weather.xml", "<Weather version=\"1\"><Condition name=\"Rain\"" + attributes + "/></Weather>");
+    const Package package = pythonPackage(config.files());
+    EXPECT_EQ(norv::test::errorWithinLimit([&] { importPackage(package); }), "Configuration XML is too large.");
 }
 
 TEST_F(ImportTest, ValidationFailuresPassThrough) {

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <set>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,6 +181,60 @@ TEST_F(InstallTest, AnInstallInAnotherProcessIsRefusedAndWritesNothing) {
     close(ready[1]);
     installConfiguration(locations(), set(), false);
     EXPECT_EQ(versions().size(), 4u);
+}
+
+// The child writes files of at most `limit` bytes; a write past it kills the
+// child at once, like a crash at that step.
+void killAtFileSize(rlim_t limit) {
+    struct sigaction action {};
+    action.sa_handler = [](int) { ::kill(::getpid(), SIGKILL); };
+    sigaction(SIGXFSZ, &action, nullptr);
+    const rlimit size{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &size);
+}
+
+TEST_F(InstallTest, AnInstallKilledWhileWritingTheBaselineLeavesNoVersion) {
+    // Only the program folder's customer list (the baseline's) passes the limit.
+    std::string customers = "<Customers version=\"1\">\n";
+    for (int i = 0; i < 20000; ++i) customers += "  <Customer name=\"Customer " + std::to_string(i) + "\"/>\n";
+    writeFile(program() / "Customers.xml", customers + "</Customers>\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        killAtFileSize(256 * 1024);
+        try {
+            installConfiguration(locations(), set(), false);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    // Two staging folders (the set and the half-written baseline), no version
+    // and no pointer: the defaults stay in force.
+    const std::set<std::string> left = versions();
+    EXPECT_EQ(left.size(), 2u);
+    for (const auto& name : left) EXPECT_TRUE(name.starts_with("stage-")) << name;
+    EXPECT_EQ(activeConfigurationFolder(), fs::path());
+
+    // The next install sweeps them away.
+    installConfiguration(locations(), set(), false);
+    const std::set<std::string> names = versions();
+    EXPECT_EQ(names.size(), 4u);  // two versions, active.txt, previous.txt
+    for (const auto& name : names) EXPECT_FALSE(name.starts_with("stage-")) << name;
+    EXPECT_EQ(readFile(configuration() / previous() / "Customers.xml"), readFile(program() / "Customers.xml"));
+}
+
+TEST_F(InstallTest, SettingsTheWriterCouldNotSaveAreNotInstalled) {
+    std::string packaged = replaced(readFile(program() / "settings.xml"), "<Inspector></Inspector>",
+                                    "<Inspector>Office&#9;Default</Inspector>");
+    set()["settings.xml"] = bytesOf(packaged);
+    EXPECT_EQ(errorOf([&] { installConfiguration(locations(), set(), true); }), "Invalid text in settings.xml.");
+    EXPECT_TRUE(versions().empty());
+    EXPECT_EQ(readFile(data() / "settings.xml"), deviceSettings());
 }
 
 TEST_F(InstallTest, CollectsTheConfigurationInForce) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -268,6 +270,62 @@ TEST_F(ConfigurationLockTest, SecondProcessIsRefusedAtOnce) {
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
     // The child's exit released the lock.
     EXPECT_EQ(errorOf([] { ConfigurationLock lock; }), "(no error)");
+}
+
+// Leftovers of installs that never finished go; versions, whatever a
+// pointer names and what only looks like a leftover stay.
+TEST_F(ConfigurationLockTest, SweepRemovesOnlyLeftoverStagingFolders) {
+    StoreFixture store;
+    const auto stageName = [] { return "stage-" + pole::platform::newGuid(); };
+    const std::string leftover = stageName();
+    const std::string emptyLeftover = stageName();
+    const std::string named = stageName();
+    const std::string plainFile = stageName();
+    const std::string link = stageName();
+    writeFile(store.addVersion(leftover) / "Customers.xml", "partial");
+    store.addVersion(emptyLeftover);
+    writeFile(store.addVersion(named) / "Customers.xml", "named");
+    writeFile(store.addVersion("config-" + pole::platform::newGuid()) / "Customers.xml", "unreferenced version");
+    store.addVersion("config-A");
+    store.addVersion("stage-other");
+    writeFile(store.versions / plainFile, "a file");
+    fs::create_directories(store.dir / "outside");
+    writeFile(store.dir / "outside" / "keep.txt", "outside");
+    fs::create_directory_symlink(store.dir / "outside", store.versions / link);
+    store.activate("config-A");
+    writeFile(store.versions / "previous.txt", named);
+
+    const auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(store.versions)) names.insert(entry.path().filename().string());
+        return names;
+    };
+    std::set<std::string> expected = entries();
+
+    // Nothing goes while another operation holds the lock.
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        ConfigurationLock lock;
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    sweepStagingFolders(store.data);
+    EXPECT_EQ(entries(), expected);
+    release.set_value();
+    holder.join();
+
+    sweepStagingFolders(store.data);
+    expected.erase(leftover);
+    expected.erase(emptyLeftover);
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(readFile(store.dir / "outside" / "keep.txt"), "outside");
+
+    // A data folder without a configuration store is no error.
+    TempDir empty;
+    sweepStagingFolders(empty.path());
+    EXPECT_TRUE(fs::is_empty(empty.path()));
 }
 
 TEST(ConfigurationStore, InstallSyncIniKeepsTheDeviceCopy) {

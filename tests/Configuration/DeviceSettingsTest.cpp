@@ -1,5 +1,6 @@
 #include "Configuration/DeviceSettings.h"
 #include "ConfigTestSupport.h"
+#include "HostileInput.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,46 @@ TEST_F(DeviceSettingsTest, EveryRuleHasItsSentence) {
     for (const auto& c : documents) {
         writeFile(dir / "settings.xml", c.keys);
         EXPECT_EQ(errorOf([&] { readSettings(dir / "settings.xml"); }), c.message) << c.keys;
+    }
+}
+
+// Whatever the reader accepts, the writer can write again.
+TEST_F(DeviceSettingsTest, TextTheWriterCannotWriteIsRefused) {
+    const std::string invalid = "Invalid text in settings.xml.";
+    const std::pair<std::string, std::string> cases[] = {
+        {"<Inspector>Pat&#9;Lee</Inspector>", invalid},
+        {"<Customer>Lakeshore&#10;Power</Customer>", invalid},
+        {"<ResistanceReadingLabel>Read&#13;ing</ResistanceReadingLabel>", invalid},
+        {"<Inspector>&#9;Pat Lee&#10;</Inspector>", "(no error)"},  // trimmed away
+        {"<AdvancedInvoicing>a&#9;b</AdvancedInvoicing>", "(no error)"},  // never read
+    };
+    for (const auto& [keys, message] : cases) {
+        EXPECT_EQ(errorOf([&] { readSettings(settingsWith(keys)).save(dir / "saved.xml"); }), message) << keys;
+    }
+}
+
+// Reading is bounded like every configuration file: at most 30,000 nodes,
+// counting the declaration and attributes.
+TEST_F(DeviceSettingsTest, NodeLimitBoundsTheRead) {
+    const std::string unreadable = "Cannot read settings.xml. Check its XML syntax and file permissions.";
+    const auto comments = [](int count) {
+        std::string text = "<Settings>";
+        for (int i = 0; i < count; ++i) text += "<!---->";
+        return text + "</Settings>";
+    };
+    std::string keys = "<Settings>";
+    for (int i = 0; i < 1370000; ++i) keys += "<K" + std::to_string(i) + "/>";
+    keys += "</Settings>";
+    const std::pair<std::string, std::string> cases[] = {
+        {comments(29998), "(no error)"},
+        {comments(29999), unreadable},
+        {"<?xml version=\"1.0\"?>" + comments(29998), unreadable},
+        {keys, unreadable},
+    };
+    for (const auto& [document, message] : cases) {
+        writeFile(dir / "settings.xml", document);
+        EXPECT_EQ(norv::test::errorWithinLimit([&] { readSettings(dir / "settings.xml"); }), message)
+            << document.size();
     }
 }
 

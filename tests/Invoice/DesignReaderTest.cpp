@@ -1,4 +1,5 @@
 #include "Invoice/rules/DesignXml.h"
+#include "HostileInput.h"
 #include "SampleDesign.h"
 #include "TestSupport.h"
 
@@ -255,6 +256,23 @@ TEST(XmlTree, ElementLimitsAndStructure) {
     EXPECT_EQ(root.attributes, (std::map<std::string, std::string>{{"a", "x\ty z"}, {"b", "2"}}));
     ASSERT_EQ(root.children.size(), 1u);
     EXPECT_EQ(root.children[0].name, "c");
+}
+
+// A design of 200,000 attributes on one element cost libxml2 minutes; it is
+// refused before parsing, and no byte of a design reaches standard error.
+TEST(XmlTree, HostileDesignsAreRefusedQuietly) {
+    std::string attributes;
+    for (int i = 0; i < 200000; ++i) attributes += " a" + std::to_string(i) + "=''";
+    const std::string many = rootOpen + attributes + "/>";
+    ASSERT_LT(many.size(), maxDesignXmlBytes);
+    EXPECT_EQ(norv::test::errorWithinLimit([&] { readDesign(many); }), "Invoice XML is too complex.");
+
+    norv::test::CapturedStandardError captured;
+    const std::string badBytes = "<?xml version=\"1.0\" encoding=\"EUC-JP\"?>" + rootOpen + ">\xFF\xFE SECRET</NorvInvoice>";
+    EXPECT_EQ(norv::test::errorOf([&] { readDesign(badBytes); }), "Cannot read invoice design XML.");
+    EXPECT_EQ(norv::test::errorOf([&] { readDesign(rootOpen + "><Item>SECRET</NorvInvoice>"); }),
+              "Cannot read invoice design XML.");
+    EXPECT_EQ(captured.text(), "");
 }
 
 TEST(DesignReader, MeasurementGrammar) {

@@ -1,5 +1,7 @@
 #include "Invoice/rules/XmlElement.h"
 
+#include "Platform/XmlReader.h"
+
 #include <libxml/xmlreader.h>
 
 #include <climits>
@@ -14,17 +16,6 @@ constexpr std::size_t maxOpenElements = 17;
 
 [[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 [[noreturn]] void cannotRead() { fail("Cannot read invoice design XML."); }
-
-struct ReaderDeleter {
-    void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
-};
-using Reader = std::unique_ptr<xmlTextReader, ReaderDeleter>;
-
-// Errors (not warnings) make the document unreadable, also those libxml2
-// would recover from, such as an undeclared namespace prefix.
-void noteError(void* failed, xmlErrorPtr error) {
-    if (error != nullptr && error->level >= XML_ERR_ERROR) *static_cast<bool*>(failed) = true;
-}
 
 std::string text(const xmlChar* value) {
     if (value == nullptr) cannotRead();
@@ -50,6 +41,16 @@ XmlElement readElement(xmlTextReaderPtr reader) {
     return element;
 }
 
+// A start tag with too many attributes is refused before parsing.
+std::unique_ptr<platform::XmlReader> openReader(std::string_view source) {
+    try {
+        return std::make_unique<platform::XmlReader>(std::string(source));
+    } catch (const platform::XmlInputError& e) {
+        if (e.kind() == platform::XmlInputError::Kind::TooComplex) fail("Invoice XML is too complex.");
+        cannotRead();
+    }
+}
+
 }  // namespace
 
 std::string XmlElement::attribute(std::string_view attributeName) const {
@@ -72,15 +73,10 @@ XmlElement parseXml(std::string_view source, std::size_t limit) {
     if (source.empty() || source.size() > limit || source.size() > INT_MAX) {
         fail("Invoice XML is empty or exceeds 2 MB.");
     }
-    // libxml2 sets up its global tables once; later readers may run on any thread.
-    static const bool initialised = (xmlInitParser(), true);
-    (void)initialised;
-    // No NOENT, DTDLOAD or DTDATTR: entities stay unexpanded and nothing is loaded.
-    Reader reader(xmlReaderForMemory(source.data(), static_cast<int>(source.size()), nullptr, nullptr,
-                                     XML_PARSE_NONET));
-    if (!reader) cannotRead();
-    bool failed = false;
-    xmlTextReaderSetStructuredErrorHandler(reader.get(), noteError, &failed);
+    // Errors (not warnings) make the document unreadable, also those libxml2
+    // would recover from, such as an undeclared namespace prefix.
+    const std::unique_ptr<platform::XmlReader> input = openReader(source);
+    xmlTextReaderPtr reader = input->get();
 
     const std::size_t maxElements = limit / 50;
     std::size_t elements = 0;
@@ -88,19 +84,19 @@ XmlElement parseXml(std::string_view source, std::size_t limit) {
     bool haveRoot = false;
     std::vector<XmlElement*> open;
     int status = 0;
-    while ((status = xmlTextReaderRead(reader.get())) == 1 && !failed) {
-        switch (xmlTextReaderNodeType(reader.get())) {
+    while ((status = xmlTextReaderRead(reader)) == 1 && !input->errorReported()) {
+        switch (xmlTextReaderNodeType(reader)) {
         case XML_READER_TYPE_ELEMENT: {
             if (++elements > maxElements || open.size() >= maxOpenElements) fail("Invoice XML is too complex.");
-            const bool empty = xmlTextReaderIsEmptyElement(reader.get()) == 1;
+            const bool empty = xmlTextReaderIsEmptyElement(reader) == 1;
             XmlElement* placed = nullptr;
             if (open.empty()) {
                 if (haveRoot) fail("Multiple invoice XML roots.");
-                root = readElement(reader.get());
+                root = readElement(reader);
                 haveRoot = true;
                 placed = &root;
             } else {
-                open.back()->children.push_back(readElement(reader.get()));
+                open.back()->children.push_back(readElement(reader));
                 placed = &open.back()->children.back();
             }
             if (!empty) open.push_back(placed);
@@ -110,7 +106,7 @@ XmlElement parseXml(std::string_view source, std::size_t limit) {
         case XML_READER_TYPE_CDATA:
         case XML_READER_TYPE_WHITESPACE:
         case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
-            if (!open.empty()) open.back()->text += text(xmlTextReaderConstValue(reader.get()));
+            if (!open.empty()) open.back()->text += text(xmlTextReaderConstValue(reader));
             break;
         case XML_READER_TYPE_END_ELEMENT:
             if (open.empty()) fail("Malformed invoice XML.");
@@ -124,7 +120,7 @@ XmlElement parseXml(std::string_view source, std::size_t limit) {
             break;
         }
     }
-    if (status < 0 || failed) cannotRead();
+    if (status < 0 || input->errorReported()) cannotRead();
     if (!haveRoot || !open.empty()) fail("Incomplete invoice XML.");
     return root;
 }
