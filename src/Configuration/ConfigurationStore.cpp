@@ -1,5 +1,7 @@
 #include "Configuration/ConfigurationStore.h"
 
+#include "Platform/PrivateFiles.h"
+
 #include "Configuration/Files.h"
 #include "Configuration/Folders.h"
 #include "Platform/DurableFile.h"
@@ -319,7 +321,7 @@ void installSyncIni(const std::filesystem::path& program, const std::filesystem:
     if (const std::error_code created = platform::createPrivateFolders(data)) {
         throw std::filesystem::filesystem_error("create_directories", data, created);
     }
-    std::filesystem::copy_file(source, data / "sync.ini", std::filesystem::copy_options::skip_existing);
+    platform::copyToNewPrivateFile(source, data / "sync.ini");
 }
 
 }  // namespace pole

@@ -1,5 +1,7 @@
 #include "Configuration/Folders.h"
 
+#include "Platform/PrivateFiles.h"
+
 #include "Configuration/ConfigurationStore.h"
 #include "Platform/DurableFile.h"
 #include "Platform/KnownFolders.h"
@@ -50,7 +52,7 @@ std::filesystem::path settingsPath() {
     const std::filesystem::path source = assetsDirectory() / "settings.xml";
     std::error_code ec;
     if (std::filesystem::exists(source, ec)) {
-        std::filesystem::copy_file(source, target, std::filesystem::copy_options::skip_existing);
+        platform::copyToNewPrivateFile(source, target);
     } else if (ec) {
         throw std::filesystem::filesystem_error("exists", source, ec);
     }

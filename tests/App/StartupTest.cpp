@@ -207,9 +207,6 @@ TEST_F(StartupTest, AStartABackupAndAConfigurationInstallCreateOwnerOnlyFiles) {
                                  fs::path("configuration") / active / "sync.ini"}) {
         EXPECT_TRUE(fs::exists(folder / made)) << made;
     }
-    // "settings.xml" is copied from the program folder by
-    // std::filesystem::copy_file, which gives the copy the source's mode.
-    std::erase_if(open, [](const std::string& entry) { return entry.starts_with("settings.xml "); });
     EXPECT_TRUE(open.empty()) << ::testing::PrintToString(open);
 }
 

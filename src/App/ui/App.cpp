@@ -71,6 +71,7 @@ void App::onLaunched() {
     diagnostics::log(startup::launchEntered);
     try {
         installSyncIni();
+        config::sweepStagingFolders(dataDirectory());
         QScreen* monitor = startupMonitor();
         createMainWindow();
         createWindowContent();

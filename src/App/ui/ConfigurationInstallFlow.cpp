@@ -8,6 +8,7 @@
 #include "Configuration/Files.h"
 #include "Configuration/Folders.h"
 #include "Platform/DurableFile.h"
+#include "Platform/PrivateFiles.h"
 #include "UI/ui/ConfigurationFileChooser.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
@@ -54,7 +55,9 @@ public:
         }
         const fs::path target = temporaryPathNextTo(data / "NORV.cfg");
         path_ = target;
-        fs::copy_file(chosen, target, fs::copy_options::none);
+        if (!platform::copyToNewPrivateFile(chosen, target)) {
+            throw std::system_error(std::make_error_code(std::errc::file_exists), "copy");
+        }
         return path_;
     }
 
