@@ -7,6 +7,7 @@
 #include "Configuration/ConfigurationInstall.h"
 #include "Configuration/Files.h"
 #include "Configuration/Folders.h"
+#include "Platform/CryptoThreadScope.h"
 #include "Platform/DurableFile.h"
 #include "Platform/PrivateFiles.h"
 #include "UI/ui/ConfigurationFileChooser.h"
@@ -91,6 +92,8 @@ struct Outcome {
 
 template <typename T, typename Work>
 Outcome<T> runCaught(Work work) {
+    // The pool keeps the thread after the work; its OpenSSL state goes now.
+    const platform::CryptoThreadScope crypto;
     Outcome<T> outcome;
     try {
         outcome.value = work();
