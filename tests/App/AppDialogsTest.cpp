@@ -80,20 +80,21 @@ TEST_F(AppTest, MessageShowsPlainTextWithADismissButton) {
 }
 
 TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
+    using pole::Mode;
     struct Case {
-        const char* mode;
+        Mode mode;
         const char* title;
         bool imageButton;
     };
-    for (const Case& c : {Case{"Handheld", "Sync did not finish", true}, Case{"Tablet", "Sync did not finish", false},
-                          Case{"Handheld", "Sync did not Finish", false}, Case{"Handheld", "Export saved", false}}) {
-        app.settings.mode = c.mode;
+    for (const Case& c : {Case{Mode::Handheld, "Sync did not finish", true}, Case{Mode::Tablet, "Sync did not finish", false},
+                          Case{Mode::Handheld, "Sync did not Finish", false}, Case{Mode::Handheld, "Export saved", false}}) {
+        app.mode = c.mode;
         auto task = app.showMessage(c.title, "Server unreachable");
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         QAbstractButton* dismiss = findButton(dialog, "Dismiss");
-        ASSERT_NE(dismiss, nullptr) << c.mode << " " << c.title;
-        EXPECT_EQ(qobject_cast<GraphicButton*>(dismiss) != nullptr, c.imageButton) << c.mode << " " << c.title;
+        ASSERT_NE(dismiss, nullptr) << pole::modeText(c.mode) << " " << c.title;
+        EXPECT_EQ(qobject_cast<GraphicButton*>(dismiss) != nullptr, c.imageButton) << pole::modeText(c.mode) << " " << c.title;
         EXPECT_EQ(dialog->closeButton()->isVisible(), !c.imageButton);
         if (c.imageButton) {
             EXPECT_EQ(static_cast<GraphicButton*>(dismiss)->image(), pole::dismissIconPath());
