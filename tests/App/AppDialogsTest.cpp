@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <stdexcept>
@@ -108,12 +109,18 @@ TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
 TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
     app.notify("First", "one");
     app.notify("Second", "two");
+    QPointer<ContentDialog> second;
+    for (ContentDialog* made : app.window->findChildren<ContentDialog*>()) {
+        if (made->title() == "Second") second = made;
+    }
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return second.isNull(); })) << "released without being shown";
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "First");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     EXPECT_TRUE(waitUntil([&] { return !app.dialogOpen; }));
-    QTest::qWait(50);
     EXPECT_EQ(openDialog(), nullptr);
 }
 

@@ -24,6 +24,7 @@ using norv::test::PlainScreen;
 using pole::ScreenId;
 
 TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
+    ASSERT_EQ(app.screens.ribbon(), nullptr) << "framed without a ribbon";
     struct Case {
         const char* label;
         const char* title;
@@ -91,8 +92,6 @@ TEST(Ribbon, ItemsFollowScreenAndSyncState) {
     EXPECT_FALSE(sync->isVisible());
     EXPECT_TRUE(records->isEnabled());
     EXPECT_FALSE(timesheet->isEnabled());
-
-    pole::ui::updateRibbon(nullptr, ScreenId::Home, true, false);  // no ribbon: nothing to do
 }
 
 TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
@@ -176,7 +175,9 @@ TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {
 
     app.mode = pole::Mode::Handheld;
     app.window->resize(500, 300);
-    QTest::qWait(400);
+    pole::WindowProportions& proportions = app.window->proportions();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return proportions.pending(); })) << "the resize waits to settle";
+    ASSERT_TRUE(norv::test::waitUntil([&] { return !proportions.pending(); })) << "and settles";
     EXPECT_EQ(app.window->size(), QSize(500, 300)) << "the handheld layout resizes freely";
 }
 

@@ -34,6 +34,7 @@ public:
     void applyMode(Mode mode);
     // The mode the window was last shown in; empty before it was shown.
     std::optional<Mode> appliedMode() const { return appliedMode_; }
+    WindowProportions& proportions() { return *proportions_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,6 +61,8 @@ public:
 
     // Re-applies the rule to the current window rectangle now.
     void reapply();
+    // A resize waits to settle before the rule is applied.
+    bool pending() const { return settle_.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
