@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         app.window->show();
         QApplication::processEvents();
         const double total = milliseconds(Clock::now() - start);
-        if (app.screen != "home") {
+        if (app.screens.current() != pole::ScreenId::Home) {
             fmt::print(stderr, "the home screen did not show\n");
             return 1;
         }

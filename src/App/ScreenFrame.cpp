@@ -21,16 +21,16 @@ bool statusLineVisible(std::string_view label) {
     return std::find(quiet.begin(), quiet.end(), label) == quiet.end();
 }
 
-RibbonItemState ribbonItemState(std::string_view tag, std::string_view screen, bool syncConfigured, bool syncDisabled) {
+RibbonItemState ribbonItemState(std::string_view tag, ScreenId screen, bool syncConfigured, bool syncDisabled) {
     if (tag == "sync") return {!syncDisabled, syncConfigured};
-    if (tag == "records") return {std::nullopt, screen != "tablet"};
-    if (tag == "timesheet") return {std::nullopt, screen != "timesheet"};
+    if (tag == "records") return {std::nullopt, screen != ScreenId::Tablet};
+    if (tag == "timesheet") return {std::nullopt, screen != ScreenId::Timesheet};
     return {std::nullopt, true};
 }
 
-ScreenChrome screenChrome(std::string_view mode, std::string_view screen) {
-    const bool handheld = mode == "Handheld";
-    const bool tabletScreen = screen == "tablet";
+ScreenChrome screenChrome(Mode mode, ScreenId screen) {
+    const bool handheld = mode == Mode::Handheld;
+    const bool tabletScreen = screen == ScreenId::Tablet;
     ScreenChrome chrome;
     chrome.background = handheld ? pageBackground : white;
     chrome.pageSpacing = handheld ? 16 : 0;
@@ -38,7 +38,7 @@ ScreenChrome screenChrome(std::string_view mode, std::string_view screen) {
     chrome.scrollBarHidden = tabletScreen;
     if (tabletScreen) {
         chrome.inset = 0;
-    } else if (handheld && screen == "home") {
+    } else if (handheld && screen == ScreenId::Home) {
         chrome.paddingLeft = 10;
         chrome.paddingTop = 15;
         chrome.paddingRight = 24;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "App/Mode.h"
+#include "App/ScreenId.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +28,7 @@ struct RibbonItemState {
     bool operator==(const RibbonItemState&) const = default;
 };
 
-RibbonItemState ribbonItemState(std::string_view tag, std::string_view screen, bool syncConfigured, bool syncDisabled);
+RibbonItemState ribbonItemState(std::string_view tag, ScreenId screen, bool syncConfigured, bool syncDisabled);
 
 // Look of the page for the layout and the screen.
 struct ScreenChrome {
@@ -44,6 +47,6 @@ struct ScreenChrome {
 inline constexpr std::uint32_t pageBackground = 0xFFEFF7FD;
 inline constexpr std::uint32_t white = 0xFFFFFFFF;
 
-ScreenChrome screenChrome(std::string_view mode, std::string_view screen);
+ScreenChrome screenChrome(Mode mode, ScreenId screen);
 
 }  // namespace pole

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <stdexcept>
@@ -80,20 +81,21 @@ TEST_F(AppTest, MessageShowsPlainTextWithADismissButton) {
 }
 
 TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
+    using pole::Mode;
     struct Case {
-        const char* mode;
+        Mode mode;
         const char* title;
         bool imageButton;
     };
-    for (const Case& c : {Case{"Handheld", "Sync did not finish", true}, Case{"Tablet", "Sync did not finish", false},
-                          Case{"Handheld", "Sync did not Finish", false}, Case{"Handheld", "Export saved", false}}) {
-        app.settings.mode = c.mode;
+    for (const Case& c : {Case{Mode::Handheld, "Sync did not finish", true}, Case{Mode::Tablet, "Sync did not finish", false},
+                          Case{Mode::Handheld, "Sync did not Finish", false}, Case{Mode::Handheld, "Export saved", false}}) {
+        app.mode = c.mode;
         auto task = app.showMessage(c.title, "Server unreachable");
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         QAbstractButton* dismiss = findButton(dialog, "Dismiss");
-        ASSERT_NE(dismiss, nullptr) << c.mode << " " << c.title;
-        EXPECT_EQ(qobject_cast<GraphicButton*>(dismiss) != nullptr, c.imageButton) << c.mode << " " << c.title;
+        ASSERT_NE(dismiss, nullptr) << pole::modeText(c.mode) << " " << c.title;
+        EXPECT_EQ(qobject_cast<GraphicButton*>(dismiss) != nullptr, c.imageButton) << pole::modeText(c.mode) << " " << c.title;
         EXPECT_EQ(dialog->closeButton()->isVisible(), !c.imageButton);
         if (c.imageButton) {
             EXPECT_EQ(static_cast<GraphicButton*>(dismiss)->image(), pole::dismissIconPath());
@@ -107,12 +109,18 @@ TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
 TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
     app.notify("First", "one");
     app.notify("Second", "two");
+    QPointer<ContentDialog> second;
+    for (ContentDialog* made : app.window->findChildren<ContentDialog*>()) {
+        if (made->title() == "Second") second = made;
+    }
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return second.isNull(); })) << "released without being shown";
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "First");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     EXPECT_TRUE(waitUntil([&] { return !app.dialogOpen; }));
-    QTest::qWait(50);
     EXPECT_EQ(openDialog(), nullptr);
 }
 

@@ -2,11 +2,26 @@
 
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/Screen.h"
 #include "ScreenTest.h"
 
 #include <QLabel>
 
 namespace norv::test {
+
+// A screen with nothing on it that counts how many of its kind are alive.
+template <pole::ScreenId Id>
+class PlainScreen : public pole::Screen {
+public:
+    static constexpr pole::ScreenId id = Id;
+    static constexpr const char* label = "PLAIN";
+
+    explicit PlainScreen(int& alive) : alive_(alive) { ++alive_; }
+    ~PlainScreen() override { --alive_; }
+
+private:
+    int& alive_;
+};
 
 // An application object with its window and content, as after launch.
 class AppTest : public ScreenTest {

@@ -20,14 +20,14 @@ using norv::test::waitUntil;
 
 class AppInputTest : public AppTest {
 protected:
-    void keyboardSetting(bool on, const std::string& mode) {
+    void keyboardSetting(bool on, pole::Mode mode) {
         app.settings.virtualKeyboardEnabled = on;
-        app.settings.mode = mode;
+        app.mode = mode;
         app.applyKeyboardSetting();
     }
     QLineEdit* pageBox() {
         auto* box = new QLineEdit;
-        append(app.content, box);
+        append(app.screens.content(), box);
         waitUntil([box] { return box->isVisible(); });
         return box;
     }
@@ -43,33 +43,34 @@ protected:
 TEST_F(AppInputTest, MainKeyboardFollowsTheSettingAndScreenChanges) {
     ASSERT_NE(app.keyboard, nullptr);
     QLineEdit* box = pageBox();
+    using pole::Mode;
     struct Case {
         bool on;
-        const char* mode;
+        Mode mode;
         bool shows;
     };
-    for (const Case c : {Case{true, "Handheld", true}, Case{false, "Handheld", false}, Case{true, "Tablet", false}}) {
-        SCOPED_TRACE(std::string(c.mode) + (c.on ? " on" : " off"));
+    for (const Case c : {Case{true, Mode::Handheld, true}, Case{false, Mode::Handheld, false}, Case{true, Mode::Tablet, false}}) {
+        SCOPED_TRACE(std::string(pole::modeText(c.mode)) + (c.on ? " on" : " off"));
         keyboardSetting(c.on, c.mode);
         tap(box);
         EXPECT_EQ(app.keyboard->isShown(), c.shows);
     }
-    keyboardSetting(true, "Handheld");
+    keyboardSetting(true, Mode::Handheld);
     tap(box);
     ASSERT_TRUE(app.keyboard->isShown());
     tap(keyOf(app.keyboard, "O"));
     tap(keyOf(app.keyboard, "K"));
     EXPECT_EQ(box->text(), "OK");
-    keyboardSetting(false, "Handheld");
+    keyboardSetting(false, Mode::Handheld);
     EXPECT_FALSE(app.keyboard->isShown()) << "switching it off hides it";
-    keyboardSetting(true, "Handheld");
+    keyboardSetting(true, Mode::Handheld);
     tap(box);
-    app.beginScreen();
+    app.screens.beginScreen();
     EXPECT_FALSE(app.keyboard->isShown()) << "a new screen hides it";
 }
 
 TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
-    keyboardSetting(true, "Handheld");
+    keyboardSetting(true, pole::Mode::Handheld);
     QLineEdit* box = pageBox();
     tap(box);
     ASSERT_TRUE(app.keyboard->isShown());
@@ -106,7 +107,7 @@ TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
 }
 
 TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
-    keyboardSetting(false, "Handheld");
+    keyboardSetting(false, pole::Mode::Handheld);
     auto* dialog = new ContentDialog(app.window.get());
     auto* name = new QLineEdit;
     dialog->setContent(name);

@@ -13,16 +13,18 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QScreen>
-#include <cmath>
-#include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 namespace {
 
 using norv::test::AppTest;
+using norv::test::PlainScreen;
+using pole::ScreenId;
 
 TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
+    ASSERT_EQ(app.screens.ribbon(), nullptr) << "framed without a ribbon";
     struct Case {
         const char* label;
         const char* title;
@@ -31,7 +33,7 @@ TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
     for (const Case& c : {Case{"Header Info", "DWKS NORV - HEADER", true}, Case{"HOME", "DWKS NORV - HOME", false},
                           Case{"ENTER POLE RECORD", "DWKS NORV - POLE INFO", true},
                           Case{"SETTINGS", "DWKS NORV - SETTINGS", false}, Case{"Ardvane", "DWKS NORV - Ardvane", true}}) {
-        app.screenFrame(c.label);
+        app.screens.screenFrame(c.label);
         EXPECT_EQ(app.window->windowTitle(), c.title);
         EXPECT_EQ(statusShown(), c.status) << c.label;
     }
@@ -76,7 +78,7 @@ TEST(Ribbon, ItemsFollowScreenAndSyncState) {
     sub->menuAction()->setData(QString("records"));
     sub->menuAction()->setEnabled(false);
 
-    pole::ui::updateRibbon(&ribbon, "tablet", false, false);
+    pole::ui::updateRibbon(&ribbon, ScreenId::Tablet, false, false);
     EXPECT_TRUE(sync->isVisible());
     EXPECT_FALSE(sync->isEnabled()) << "no stored login";
     EXPECT_FALSE(records->isEnabled());
@@ -86,64 +88,55 @@ TEST(Ribbon, ItemsFollowScreenAndSyncState) {
     EXPECT_FALSE(numbered->isEnabled());
     EXPECT_FALSE(sub->menuAction()->isEnabled()) << "submenus are left alone";
 
-    pole::ui::updateRibbon(&ribbon, "timesheet", true, true);
+    pole::ui::updateRibbon(&ribbon, ScreenId::Timesheet, true, true);
     EXPECT_FALSE(sync->isVisible());
     EXPECT_TRUE(records->isEnabled());
     EXPECT_FALSE(timesheet->isEnabled());
-
-    pole::ui::updateRibbon(nullptr, "home", true, false);  // no ribbon: nothing to do
 }
 
-TEST_F(AppTest, BeginScreenStartsEmptyAtTheTopAndReleasesScreenElements) {
-    app.screen = "home";
-    for (int i = 0; i < 80; ++i) app.addText(QString("line %1").arg(i));
-    auto* timer = new QTimer(app.window.get());
-    timer->start(7000);
-    app.integrityTimer = timer;
-    auto* flyout = new QWidget(app.window.get(), Qt::Popup);
-    flyout->show();
-    app.integrityFlyout = flyout;
-    app.homeFill = new QWidget(app.content);
-    app.largerBrush = true;
-    QTest::qWait(20);
-    app.scroller->verticalScrollBar()->setValue(app.scroller->verticalScrollBar()->maximum());
-    ASSERT_GT(app.scroller->verticalScrollBar()->value(), 0);
-    app.content->layout()->setSpacing(3);
+TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
+    int alive = 0;
+    app.screens.enter<PlainScreen<ScreenId::Pole>>(alive);
+    for (int i = 0; i < 80; ++i) app.screens.addText(QString("line %1").arg(i));
+    app.drawing.largerBrush = true;
+    QScrollBar* bar = app.screens.scroller()->verticalScrollBar();
+    ASSERT_TRUE(norv::test::waitUntil([bar] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
+    app.screens.content()->layout()->setSpacing(3);
 
-    app.screen = "pole";
-    app.beginScreen();
-    EXPECT_EQ(app.content->layout()->count(), 0);
-    EXPECT_EQ(app.content->layout()->spacing(), 12);
-    EXPECT_EQ(app.scroller->verticalScrollBar()->value(), 0);
-    EXPECT_FALSE(timer->isActive());
-    EXPECT_FALSE(flyout->isVisible());
-    EXPECT_EQ(app.integrityTimer, nullptr);
-    EXPECT_EQ(app.integrityFlyout, nullptr);
-    EXPECT_EQ(app.homeFill, nullptr);
-    EXPECT_FALSE(app.largerBrush);
+    using Notes = PlainScreen<ScreenId::Documentation>;
+    Notes& notes = app.screens.enter<Notes>(alive);
+    EXPECT_EQ(alive, 1) << "the previous screen is released";
+    EXPECT_EQ(app.screens.current(), ScreenId::Documentation);
+    EXPECT_EQ(app.screens.shown<Notes>(), &notes);
+    EXPECT_EQ(app.screens.shown<PlainScreen<ScreenId::Pole>>(), nullptr);
+    EXPECT_EQ(app.screens.content()->layout()->count(), 0);
+    EXPECT_EQ(app.screens.content()->layout()->spacing(), 12);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(app.drawing.largerBrush) << "the notes screen keeps the larger brush";
 
-    app.largerBrush = true;
-    app.screen = "documentation";
-    app.beginScreen();
-    EXPECT_TRUE(app.largerBrush);
+    app.screens.enter<PlainScreen<ScreenId::Pole>>(alive);
+    EXPECT_FALSE(app.drawing.largerBrush) << "any other screen clears it";
+    app.screens.leave();
+    EXPECT_EQ(alive, 0);
 }
 
 TEST_F(AppTest, ChromeFollowsLayoutAndScreen) {
     auto* ribbon = new QMenuBar(app.window.get());
-    app.ribbon = ribbon;
-    app.settings.mode = "Handheld";
-    app.screen = "home";
-    app.beginScreen();
-    EXPECT_EQ(app.pageHost->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
-    EXPECT_EQ(app.page->layout()->spacing(), 16);
+    app.screens.setRibbon(ribbon);
+    int alive = 0;
+    app.mode = pole::Mode::Handheld;
+    app.screens.enter<PlainScreen<ScreenId::Home>>(alive);
+    EXPECT_EQ(app.screens.pageHost()->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
+    EXPECT_EQ(app.screens.page()->layout()->spacing(), 16);
     EXPECT_TRUE(ribbon->isHidden());
 
-    app.settings.mode = "Tablet";
-    app.screen = "tablet";
-    app.beginScreen();
-    EXPECT_EQ(app.pageHost->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
-    EXPECT_EQ(app.page->layout()->spacing(), 0);
-    EXPECT_EQ(app.scroller->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    app.mode = pole::Mode::Tablet;
+    app.screens.enter<PlainScreen<ScreenId::Tablet>>(alive);
+    EXPECT_EQ(app.screens.pageHost()->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(app.screens.page()->layout()->spacing(), 0);
+    EXPECT_EQ(app.screens.scroller()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_FALSE(ribbon->isHidden());
 }
 
@@ -157,22 +150,22 @@ TEST_F(AppTest, CloseIsRefusedWhileSyncRuns) {
 }
 
 TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
-    app.settings.mode = "Handheld";
+    app.mode = pole::Mode::Handheld;
     app.placeStartupWindow(nullptr);
-    EXPECT_EQ(app.appliedMode, "Handheld");
+    EXPECT_EQ(app.window->appliedMode(), pole::Mode::Handheld);
     EXPECT_NE(logText().find("Startup window: dpi="), std::string::npos);
     EXPECT_NE(logText().find("Window activated"), std::string::npos);
-    app.settings.mode = "Tablet";
+    app.mode = pole::Mode::Tablet;
     app.applyWindowMode();
     EXPECT_TRUE(app.window->isMaximized());
-    EXPECT_EQ(app.appliedMode, "Tablet");
-    app.settings.mode = "Handheld";
+    EXPECT_EQ(app.window->appliedMode(), pole::Mode::Tablet);
+    app.mode = pole::Mode::Handheld;
     app.applyWindowMode();
     EXPECT_FALSE(app.window->isMaximized());
 }
 
 TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {
-    app.settings.mode = "Tablet";
+    app.mode = pole::Mode::Tablet;
     app.window->resize(1000, 300);
     // As wide as the work area allows, and 1008 : 592 below the caption band.
     const int frameWidth = app.window->frameGeometry().width() - app.window->width();
@@ -180,15 +173,17 @@ TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {
     const QSize expected(width, 34 + static_cast<int>(std::lround(width * 592.0 / 1008.0)));
     EXPECT_TRUE(norv::test::waitUntil([&] { return app.window->size() == expected; })) << app.window->size().width() << "x" << app.window->size().height();
 
-    app.settings.mode = "Handheld";
+    app.mode = pole::Mode::Handheld;
     app.window->resize(500, 300);
-    QTest::qWait(400);
+    pole::WindowProportions& proportions = app.window->proportions();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return proportions.pending(); })) << "the resize waits to settle";
+    ASSERT_TRUE(norv::test::waitUntil([&] { return !proportions.pending(); })) << "and settles";
     EXPECT_EQ(app.window->size(), QSize(500, 300)) << "the handheld layout resizes freely";
 }
 
 TEST_F(AppTest, TabletLayoutFollowsTheDraggedEdge) {
     QWidget& window = *app.window;
-    app.settings.mode = "Tablet";
+    app.mode = pole::Mode::Tablet;
     window.resize(500, 200);
     ASSERT_TRUE(norv::test::waitUntil([&] { return window.size() == QSize(500, 328); }));
     // 1008 : 592 below the caption band of 34.

@@ -108,10 +108,10 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     set.write("SpeciesBrands.xml", species);
     chosen = package(set);
     app.database = std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false);
-    app.pendingSettingsAction = "config";
-    app.gpsWarningsShown[4] = "GPS warning";
-    app.weatherStop = std::make_shared<std::atomic<bool>>(false);
-    app.weatherAdvisoryShown = "Storm";
+    app.settingsWindow.pendingAction = "config";
+    app.gps.gpsWarningsShown[4] = "GPS warning";
+    app.weather.stop = std::make_shared<std::atomic<bool>>(false);
+    app.weather.advisoryShown = "Storm";
     const std::string before = active();
 
     auto task = app.installConfiguration();
@@ -135,12 +135,13 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
 
     EXPECT_NE(active(), before);
     EXPECT_EQ(app.settings.inspector, "Dana Reyes");
+    EXPECT_EQ(app.mode, pole::Mode::Tablet) << "Desktop runs the tablet layout";
     EXPECT_EQ(app.settings.mode, "Tablet") << "Desktop is normalised";
-    EXPECT_TRUE(app.pendingSettingsAction.empty()) << "the mode changed";
-    EXPECT_TRUE(app.gpsWarningsShown.empty());
-    EXPECT_EQ(app.weatherGeneration, 1u);
-    EXPECT_TRUE(app.weatherStop->load());
-    EXPECT_TRUE(app.weatherAdvisoryShown.empty());
+    EXPECT_TRUE(app.settingsWindow.pendingAction.empty()) << "the mode changed";
+    EXPECT_TRUE(app.gps.gpsWarningsShown.empty());
+    EXPECT_EQ(app.weather.generation, 1u);
+    EXPECT_TRUE(app.weather.stop->load());
+    EXPECT_TRUE(app.weather.advisoryShown.empty());
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog and record defaults.
     const auto stored = app.database->referenceValues("species");
@@ -162,7 +163,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     setSetting(set, "Inspector", "Dana Reyes");
     set.write("sync.ini", norv::test::syncIni("https://sync.example.com/device"));
     chosen = package(set);
-    app.pendingSettingsAction = "config";
+    app.settingsWindow.pendingAction = "config";
 
     auto task = app.installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
@@ -173,10 +174,11 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
 
+    EXPECT_EQ(app.mode, pole::Mode::Handheld);
     EXPECT_EQ(app.settings.mode, "Handheld");
     EXPECT_EQ(app.settings.inspector, "");
     EXPECT_TRUE(app.keyboard->enabled());
-    EXPECT_EQ(app.pendingSettingsAction, "config");
+    EXPECT_EQ(app.settingsWindow.pendingAction, "config");
     EXPECT_NE(readFile(data() / "configuration" / active() / "sync.ini").find("sync.example.com"), std::string::npos);
     EXPECT_EQ(copiesLeft(), 0);
 }

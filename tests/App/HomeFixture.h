@@ -48,13 +48,13 @@ protected:
 
     template <typename T = QAbstractButton>
     T* named(const QString& name) const {
-        for (T* widget : app.content->findChildren<T*>()) {
+        for (T* widget : app.screens.content()->findChildren<T*>()) {
             if (widget->accessibleName() == name) return widget;
         }
         return nullptr;
     }
     QString labelText(const char* objectName) const {
-        auto* label = app.content->findChild<QLabel*>(objectName);
+        auto* label = app.screens.content()->findChild<QLabel*>(objectName);
         return label ? label->text() : QString();
     }
     // Whether the widget and its panels are shown within the window.

@@ -1,7 +1,10 @@
+#include "App/ui/HomeScreen.h"
 #include "App/ui/RecordCards.h"
 #include "HomeFixture.h"
 
 #include <QImage>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -17,11 +20,11 @@ QString cardTitle(const QWidget* content) {
 TEST_F(HomeTest, EmptyDatabaseShowsNoRecordAndNoWayToEdit) {
     app.current.header.customer = "Marsh County Power";
     showHome();
-    EXPECT_EQ(app.screen, "home");
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Home);
     EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - HOME");
     EXPECT_EQ(labelText("recordCount"), "Records:  0");
     bool noRecords = false;
-    for (auto* label : app.content->findChildren<QLabel*>()) noRecords |= label->text() == "No inspection records.";
+    for (auto* label : app.screens.content()->findChildren<QLabel*>()) noRecords |= label->text() == "No inspection records.";
     EXPECT_TRUE(noRecords);
     EXPECT_FALSE(shown(named("Edit record")));
     EXPECT_FALSE(named("Previous record")->isEnabled());
@@ -38,7 +41,7 @@ TEST_F(HomeTest, PreviousAndNextStepThroughTheSavedRecordsByAge) {
     app.current = saved("M-3", true);
     showHome();
     EXPECT_EQ(labelText("recordCount"), "Records:  3");
-    EXPECT_EQ(cardTitle(app.content), "Map #: M-3");
+    EXPECT_EQ(cardTitle(app.screens.content()), "Map #: M-3");
     EXPECT_FALSE(named("Next record")->isEnabled());
     const auto image = [this](const char* name) {
         return named<pole::ui::HomeImageButton>(name)->image().filename().string();
@@ -50,7 +53,7 @@ TEST_F(HomeTest, PreviousAndNextStepThroughTheSavedRecordsByAge) {
     for (const auto& [button, title] : steps) {
         QTest::mouseClick(named(button), Qt::LeftButton);
         settle();
-        EXPECT_EQ(cardTitle(app.content), title) << button;
+        EXPECT_EQ(cardTitle(app.screens.content()), title) << button;
     }
     QTest::mouseClick(named("Previous record"), Qt::LeftButton);
     settle();
@@ -73,7 +76,7 @@ TEST_F(HomeTest, IntegrityMarkIsGreenOnlyForOk) {
     const std::pair<const char*, QColor> cases[] = {
         {"ok", QColor(0x14, 0x96, 0x37)}, {"Unavailable", QColor(0xC8, 0x1E, 0x1E)}, {"", QColor(0xC8, 0x1E, 0x1E)}};
     for (const auto& [text, colour] : cases) {
-        app.integrityText = text;
+        app.integrity.text = text;
         showHome();
         auto* mark = named(QStringLiteral("Database integrity: ") + text);
         ASSERT_NE(mark, nullptr) << text;
@@ -84,16 +87,55 @@ TEST_F(HomeTest, IntegrityMarkIsGreenOnlyForOk) {
 }
 
 TEST_F(HomeTest, IntegrityFlyoutOpensOnClickAndClosesByItself) {
-    app.integrityText = "*** in database main *** Page 3 is never used";
+    app.integrity.text = "*** in database main *** Page 3 is never used";
     showHome();
     QTest::mouseClick(named(QStringLiteral("Database integrity: ") + "*** in database main *** Page 3 is never used"),
                       Qt::LeftButton);
-    ASSERT_TRUE(app.integrityFlyout);
-    EXPECT_TRUE(app.integrityFlyout->isVisible());
-    EXPECT_EQ(static_cast<QLabel*>(app.integrityFlyout.data())->textFormat(), Qt::PlainText);
-    EXPECT_EQ(app.integrityTimer->interval(), 7000);
-    app.integrityTimer->start(10);
-    EXPECT_TRUE(norv::test::waitUntil([this] { return !app.integrityFlyout->isVisible(); }));
+    QLabel* flyout = app.integrity.flyout();
+    ASSERT_NE(flyout, nullptr);
+    EXPECT_TRUE(flyout->isVisible());
+    EXPECT_EQ(flyout->text(), "*** in database main *** Page 3 is never used");
+    EXPECT_EQ(flyout->textFormat(), Qt::PlainText);
+    EXPECT_EQ(app.integrity.timer()->interval(), 7000);
+    app.integrity.timer()->start(10);
+    EXPECT_TRUE(norv::test::waitUntil([flyout] { return !flyout->isVisible(); }));
+}
+
+TEST_F(HomeTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
+    app.integrity.text = "ok";
+    showHome();
+    QTest::mouseClick(named("Database integrity: ok"), Qt::LeftButton);
+    const QPointer<QLabel> flyout = app.integrity.flyout();
+    const QPointer<QTimer> timer = app.integrity.timer();
+    ASSERT_TRUE(flyout && flyout->isVisible());
+    ASSERT_TRUE(timer && timer->isActive());
+    auto* home = app.screens.shown<pole::HomeScreen>();
+    ASSERT_NE(home, nullptr);
+    const QPointer<QWidget> fill = home->fill();
+
+    int alive = 0;
+    app.screens.enter<norv::test::PlainScreen<pole::ScreenId::Pole>>(alive);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_FALSE(flyout->isVisible());
+    EXPECT_EQ(app.integrity.flyout(), nullptr);
+    EXPECT_EQ(app.integrity.timer(), nullptr);
+    EXPECT_EQ(app.screens.shown<pole::HomeScreen>(), nullptr);
+    settle();
+    EXPECT_TRUE(flyout.isNull());
+    EXPECT_TRUE(timer.isNull());
+    EXPECT_TRUE(fill.isNull());
+}
+
+TEST_F(HomeTest, HomeFillsTheViewportAsTheWindowResizes) {
+    showHome();
+    QWidget* fill = app.screens.shown<pole::HomeScreen>()->fill();
+    QWidget* viewport = app.screens.scroller()->viewport();
+    const auto fills = [&] { return fill->minimumHeight() == viewport->height(); };
+    EXPECT_TRUE(norv::test::waitUntil(fills));
+    const int before = viewport->height();
+    app.window->resize(390, 1100);
+    ASSERT_TRUE(norv::test::waitUntil([&] { return viewport->height() > before; }));
+    EXPECT_TRUE(norv::test::waitUntil(fills)) << fill->minimumHeight() << " for " << viewport->height();
 }
 
 TEST_F(HomeTest, StartButtonFollowsTheCurrentRecord) {
@@ -171,7 +213,7 @@ TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
     app.database->saveInspection(record);
     app.current = record;
     showHome();
-    auto* detail = app.content->findChild<pole::ui::DetailText*>("detailText");
+    auto* detail = app.screens.content()->findChild<pole::ui::DetailText*>("detailText");
     ASSERT_NE(detail, nullptr);
     ASSERT_EQ(detail->runs().size(), 2u) << "no notes, no notes run";
     EXPECT_EQ(detail->runs()[1].colour, QColor(0xBE, 0, 0));
@@ -183,7 +225,7 @@ TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
     record.notes = std::string(240, 'n') + "\nend";
     app.database->saveInspection(record);
     showHome();
-    detail = app.content->findChild<pole::ui::DetailText*>("detailText");
+    detail = app.screens.content()->findChild<pole::ui::DetailText*>("detailText");
     EXPECT_EQ(detail->heightForWidth(width), withoutNotes) << "notes never add a line";
     const QStringList lines = detail->shownLines(width);
     ASSERT_FALSE(lines.isEmpty());
@@ -227,13 +269,13 @@ TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
 
     deleteShown("Confirm delete");
     EXPECT_EQ(query("SELECT group_concat(map_number) FROM inspections"), "M-1,M-3\n");
-    EXPECT_EQ(cardTitle(app.content), "Map #: M-3") << "the next record is shown";
+    EXPECT_EQ(cardTitle(app.screens.content()), "Map #: M-3") << "the next record is shown";
 
     // Deleting the current record makes the one shown next current.
     deleteShown("Confirm delete");
     EXPECT_EQ(query("SELECT group_concat(map_number) FROM inspections"), "M-1\n");
     EXPECT_EQ(app.current.header.map_number, "M-1");
-    EXPECT_EQ(cardTitle(app.content), "Map #: M-1");
+    EXPECT_EQ(cardTitle(app.screens.content()), "Map #: M-1");
 }
 
 }  // namespace

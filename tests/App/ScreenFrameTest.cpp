@@ -35,44 +35,48 @@ TEST(ScreenFrame, TitlesAndStatusLineFollowTheLabel) {
 
 TEST(ScreenFrame, RibbonItemStates) {
     using State = pole::RibbonItemState;
+    using pole::ScreenId;
     struct Case {
         const char* tag;
-        const char* screen;
+        ScreenId screen;
         bool configured;
         bool disabled;
         State expected;
     };
     const Case cases[] = {
-        {"sync", "home", true, false, {true, true}},
-        {"sync", "home", false, false, {true, false}},   // allowed but no login: shown, disabled
-        {"sync", "tablet", true, true, {false, true}},   // disabled by the configuration: hidden
-        {"records", "tablet", false, false, {std::nullopt, false}},
-        {"records", "timesheet", false, false, {std::nullopt, true}},
-        {"timesheet", "timesheet", false, false, {std::nullopt, false}},
-        {"timesheet", "tablet", false, false, {std::nullopt, true}},
-        {"pdf", "tablet", false, true, {std::nullopt, true}},
+        {"sync", ScreenId::Home, true, false, {true, true}},
+        {"sync", ScreenId::Home, false, false, {true, false}},   // allowed but no login: shown, disabled
+        {"sync", ScreenId::Tablet, true, true, {false, true}},   // disabled by the configuration: hidden
+        {"records", ScreenId::Tablet, false, false, {std::nullopt, false}},
+        {"records", ScreenId::Timesheet, false, false, {std::nullopt, true}},
+        {"timesheet", ScreenId::Timesheet, false, false, {std::nullopt, false}},
+        {"timesheet", ScreenId::Tablet, false, false, {std::nullopt, true}},
+        {"pdf", ScreenId::Tablet, false, true, {std::nullopt, true}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pole::ribbonItemState(c.tag, c.screen, c.configured, c.disabled), c.expected)
-            << c.tag << " on " << c.screen;
+            << c.tag << " on screen " << static_cast<int>(c.screen);
     }
 }
 
 TEST(ScreenFrame, ChromePerLayoutAndScreen) {
+    using pole::Mode;
+    using pole::ScreenId;
     struct Case {
-        const char* mode;
-        const char* screen;
+        Mode mode;
+        ScreenId screen;
         pole::ScreenChrome expected;
     };
     const Case cases[] = {
-        {"Handheld", "home", {pole::pageBackground, 16, false, false, 10, 15, 24, 24, 24}},
-        {"Handheld", "pole", {pole::pageBackground, 16, false, false, 24, 0, 0, 0, 24}},
-        {"Tablet", "tablet", {pole::white, 0, true, true, 0, 0, 0, 0, 0}},
-        {"Tablet", "home", {pole::white, 0, true, false, 24, 0, 0, 0, 24}},
-        {"Handheld", "tablet", {pole::pageBackground, 16, false, true, 0, 0, 0, 0, 0}},
+        {Mode::Handheld, ScreenId::Home, {pole::pageBackground, 16, false, false, 10, 15, 24, 24, 24}},
+        {Mode::Handheld, ScreenId::Pole, {pole::pageBackground, 16, false, false, 24, 0, 0, 0, 24}},
+        {Mode::Tablet, ScreenId::Tablet, {pole::white, 0, true, true, 0, 0, 0, 0, 0}},
+        {Mode::Tablet, ScreenId::Home, {pole::white, 0, true, false, 24, 0, 0, 0, 24}},
+        {Mode::Handheld, ScreenId::Tablet, {pole::pageBackground, 16, false, true, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(pole::screenChrome(c.mode, c.screen), c.expected) << c.mode << " " << c.screen;
+        EXPECT_EQ(pole::screenChrome(c.mode, c.screen), c.expected)
+            << pole::modeText(c.mode) << " on screen " << static_cast<int>(c.screen);
     }
 }
 

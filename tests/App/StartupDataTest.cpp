@@ -18,15 +18,16 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
     app.loadData();
     const fs::path data = pole::dataDirectory();
     EXPECT_TRUE(fs::exists(data / "settings.xml"));
-    EXPECT_EQ(app.screen, "home");
-    EXPECT_EQ(app.integrityText, "ok");
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Home);
+    EXPECT_EQ(app.integrity.text, "ok");
     EXPECT_EQ(app.current.id, 0);
     EXPECT_EQ(app.current.header.customer, app.settings.customer);
     EXPECT_EQ(app.current.header.inspector, app.settings.inspector);
-    EXPECT_TRUE(app.brandWarning.empty()) << app.brandWarning;
+    EXPECT_TRUE(app.referenceWarnings.brand.empty()) << app.referenceWarnings.brand;
     // The shipped reference table may hold no rows yet: a warning, not a failure.
-    if (!app.circumferenceWarning.empty()) {
-        EXPECT_NE(logText().find("] Circumference reference initialization warning: " + app.circumferenceWarning),
+    if (!app.referenceWarnings.circumference.empty()) {
+        EXPECT_NE(logText().find("] Circumference reference initialization warning: " +
+                                 app.referenceWarnings.circumference),
                   std::string::npos);
     }
     EXPECT_EQ(sqlite(data / "inspections.sqlite3", "SELECT count(*) FROM inspections"), "0\n");
@@ -48,7 +49,7 @@ TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     EXPECT_EQ(status->text(QAccessible::Name), app.statusText->text()) << "read out by a screen reader";
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - Ardvane");
-    EXPECT_NE(app.screen, "home");
+    EXPECT_NE(app.screens.current(), pole::ScreenId::Home);
     EXPECT_EQ(app.database, nullptr);
     EXPECT_NE(logText().find("] Local records initialization failed: "), std::string::npos);
 }

@@ -82,7 +82,7 @@ TEST_F(StartupTest, NormalStartLogsTheFixedTextsInOrderInTheDataFolder) {
     options.run = [this](pole::App& app) {
         app.onLaunched();
         EXPECT_EQ(pole::dataDirectory(), data.path() / "data");
-        EXPECT_EQ(app.settings.mode, "Handheld");
+        EXPECT_EQ(app.mode, pole::Mode::Handheld);
         EXPECT_TRUE(fs::exists(data.path() / "data" / "settings.xml")) << "settings.xml lives in the data folder";
         EXPECT_TRUE(app.window->isVisible());
         EXPECT_FALSE(app.window->isMaximized());
@@ -109,9 +109,10 @@ TEST_F(StartupTest, AnyModeOtherThanHandheldRunsTheTabletLayoutMaximised) {
     StartupOptions options;
     options.run = [](pole::App& app) {
         app.onLaunched();
-        EXPECT_EQ(app.settings.mode, "Tablet");
+        EXPECT_EQ(app.mode, pole::Mode::Tablet);
+        EXPECT_EQ(app.settings.mode, "Tablet") << "kept normalised";
         EXPECT_TRUE(app.window->isMaximized());
-        EXPECT_EQ(app.appliedMode, "Tablet");
+        EXPECT_EQ(app.window->appliedMode(), pole::Mode::Tablet);
         return 0;
     };
     EXPECT_EQ(start(options), 0);

@@ -18,14 +18,14 @@ std::filesystem::path App::keyboardDismissIcon() {
 
 QWidget* App::createMainKeyboard() {
     keyboard = new ui::VirtualKeyboard(keyboardDismissIcon());
-    if (pageHost) keyboard->watch(pageHost);
+    if (QWidget* page = screens.pageHost()) keyboard->watch(page);
     applyKeyboardSetting();
     return keyboard->root();
 }
 
 void App::applyKeyboardSetting() {
     if (!keyboard) return;
-    const bool on = settings.virtualKeyboardEnabled && settings.mode == "Handheld";
+    const bool on = settings.virtualKeyboardEnabled && mode == Mode::Handheld;
     keyboard->setEnabled(on);
     if (!on) keyboard->hide();
 }

@@ -126,27 +126,24 @@ Confirmation confirmationDialog(QWidget* owner, bool hasSyncIni) {
 }
 
 // Brings the running program up to the installed configuration.
-void reloadAfterInstall(App& app, bool deviceSettingsApplied, const std::string& keptMode) {
+void reloadAfterInstall(App& app, bool deviceSettingsApplied, Mode keptMode) {
     app.resetAfterConfigurationInstall();
-    app.settings = readSettings(settingsPath());
-    app.settings.mode = deviceSettingsApplied ? normalizeMode(app.settings) : keptMode;
+    DeviceSettings loaded = readSettings(settingsPath());
+    if (!deviceSettingsApplied) loaded.mode = modeText(keptMode);
+    app.useSettings(std::move(loaded));
     app.applyKeyboardSetting();
     if (app.database) {
         app.database->setRecordDefaults(app.settings.inspector, app.settings.timeZone);
         app.database->gpsEnabled = app.settings.gpsEnabled;
         installBrandCatalogs(*app.database, assetsDirectory());
     }
-    app.gpsWarningsShown.clear();
+    app.gps.gpsWarningsShown.clear();
 }
 
 }  // namespace
 
 void App::resetAfterConfigurationInstall() {
-    ++weatherGeneration;
-    if (weatherStop) weatherStop->store(true);
-    weatherPositionRemembered = false;
-    weatherRetryAfter.reset();
-    weatherAdvisoryShown.clear();
+    weather.reset();
 }
 
 QCoro::Task<> App::installConfiguration() {
@@ -185,7 +182,7 @@ QCoro::Task<> App::installConfiguration() {
         }
         const bool apply = confirmation.applyDeviceSettings && confirmation.applyDeviceSettings->isChecked();
         dialog->deleteLater();
-        const std::string keptMode = settings.mode;
+        const Mode keptMode = mode;
         const config::Locations locations{assetsDirectory(), dataDirectory(), settingsPath()};
 
         Outcome<bool> done;
@@ -204,8 +201,8 @@ QCoro::Task<> App::installConfiguration() {
         reloadAfterInstall(*this, apply, keptMode);
         co_await showMessage(QStringLiteral("Configuration installed"),
                              QStringLiteral("Configuration is ready. Existing inspection records were retained."));
-        if (settings.mode != keptMode) pendingSettingsAction.clear();
-        if (!settingsWindow) showHome();
+        if (mode != keptMode) settingsWindow.pendingAction.clear();
+        if (!settingsWindow.window) showHome();
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {

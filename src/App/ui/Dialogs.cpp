@@ -40,7 +40,7 @@ QCoro::Task<ui::ContentDialogResult> App::showDialog(ui::ContentDialog& dialog) 
             if (!window || dialog.parentWidget() != window.get()) {
                 throw std::runtime_error("The dialog has no owner window.");
             }
-            if (settings.virtualKeyboardEnabled && settings.mode == "Handheld" && ui::containsTextBox(dialog.content())) {
+            if (settings.virtualKeyboardEnabled && mode == Mode::Handheld && ui::containsTextBox(dialog.content())) {
                 const int height = window->centralWidget() ? window->centralWidget()->height() : window->height();
                 dialogKeyboard = ui::addDialogKeyboard(dialog, height, keyboardDismissIcon());
             }
@@ -63,7 +63,7 @@ QCoro::Task<> App::showMessage(QString title, QString text) {
     dialog->setTitle(title);
     dialog->setContent(ui::wrappedText(text));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
-    if (settings.mode == "Handheld" && title == QStringLiteral("Sync did not finish")) graphicalDismiss(*dialog);
+    if (mode == Mode::Handheld && title == QStringLiteral("Sync did not finish")) graphicalDismiss(*dialog);
     co_await showDialog(*dialog);
     if (dialog) dialog->deleteLater();
 }

@@ -1,7 +1,10 @@
+#include "App/ui/HomeScreen.h"
+
 #include "App/HomeModel.h"
 #include "App/ui/App.h"
 #include "App/ui/HomeWidgets.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/RecordCards.h"
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
@@ -11,8 +14,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
-#include <QTimer>
 
+#include <algorithm>
 #include <system_error>
 
 namespace pole {
@@ -50,136 +53,9 @@ std::filesystem::path homeIconFolder() {
     return assetsDirectory() / "icons" / "handheld" / "homescreen" / "optimized";
 }
 
-}  // namespace
-
-void App::showHome(std::optional<std::int64_t> recordId) {
-    applyWindowMode();
-    screen = "home";
-    screenFrame(QStringLiteral("HOME"));
-    beginScreen();
-    if (!database) throw std::runtime_error("Local records are not open.");
-
-    const std::string headerMessages = validateRecordHeader(current, false);
-    const HomeModel model =
-        homeModel(current, database->searchInspections(""), recordId, settings.inspector, headerMessages);
-
-    auto* panel = ui::stackPanel(12);
-    panel->setObjectName("homePanel");
-    const Branding branding = homeBranding();
-    // The panel is indented by 14; the logo alone starts at the left edge.
-    auto* band = new ui::HomeBand(branding.logo, branding.name, homeIntegrityIndicator(), handheldIcon(), 14);
-    ui::append(panel, band);
-
-    auto* rows = ui::stackPanel(12);
-    rows->layout()->setContentsMargins(14, 0, 0, 0);
-    QFont taglineFont;
-    taglineFont.setPixelSize(20);
-    taglineFont.setBold(true);
-    auto* tagline = new ui::FittedText(QStringLiteral("NOTED OBSERVATIONS\nRECORDS AND VERIFICATION"), taglineFont);
-    tagline->setObjectName("tagline");
-    ui::append(rows, tagline);
-
-    QWidget* start = homeGraphic(model.start.image, ui::toQString(model.start.caption), [this] { startInspection(); },
-                                 QString(), true, true);
-    start->setVisible(model.start.shown);
-    ui::append(rows, start);
-
-    auto* count = ui::wrappedText(ui::toQString(model.recordsLine));
-    count->setObjectName("recordCount");
-    count->setStyleSheet("color: #000000;");
-    ui::append(rows, count);
-    ui::append(rows, recordSummary(model.navigation.selected(), model.afterDeleteId));
-
-    const auto showRecord = [this](std::optional<std::int64_t> id) {
-        return [this, id] {
-            if (id) showHome(id);
-        };
-    };
-    auto* navigation = ui::stackPanel(0);
-    ui::append(navigation, homeGraphic(model.previous.image, ui::toQString(model.previous.caption),
-                                       showRecord(model.previous.target), QStringLiteral("PREV"),
-                                       model.previous.enabled, false));
-    QWidget* edit = homeGraphic(model.edit.image, ui::toQString(model.edit.caption),
-                                [this, id = model.edit.target] { editRecord(id); }, QStringLiteral("EDIT"),
-                                model.edit.enabled, false);
-    ui::append(navigation, edit);
-    ui::append(navigation, homeGraphic(model.next.image, ui::toQString(model.next.caption),
-                                       showRecord(model.next.target), QStringLiteral("NEXT"), model.next.enabled,
-                                       false));
-    QWidget* navigationRow = ui::columns(navigation, {1, 1, 1}, 8);
-    delete navigation;
-    edit->setVisible(model.edit.shown);
-    ui::append(rows, navigationRow);
-
-    auto* places = ui::stackPanel(0);
-    // The header, file and settings screens are not part of this build yet:
-    // their buttons show their state but take no clicks.
-    ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [] {},
-                                   QStringLiteral("HEADER"), false, false));
-    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [] {}, QStringLiteral("FILE"), false, false));
-    ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption), [] {},
-                                   QStringLiteral("SETTINGS"), false, false));
-    QWidget* placesRow = ui::columns(places, {1, 1, 1}, 8);
-    delete places;
-    ui::append(rows, placesRow);
-
-    ui::append(rows, homeGraphic("exit.png", QStringLiteral("Exit"),
-                                 [this] {
-                                     if (window) window->close();
-                                 },
-                                 QString(), true, true));
-    ui::append(panel, rows);
-    static_cast<QBoxLayout*>(panel->layout())->addStretch(1);
-
-    auto* fill = new QWidget;
-    fill->setObjectName("homeLayout");
-    auto* fillLayout = new QVBoxLayout(fill);
-    fillLayout->setContentsMargins(0, 0, 0, 0);
-    fillLayout->addWidget(panel, 0, Qt::AlignTop);
-    homeFill = fill;
-    fill->setMinimumHeight(scroller ? std::max(0, scroller->viewport()->height()) : 0);
-    ui::append(content, fill);
-}
-
-bool App::saveCurrentInspection() {
-    try {
-        database->saveInspection(current);
-        return true;
-    } catch (const std::exception& error) {
-        if (statusText) statusText->setText(QStringLiteral("Save failed: ") + ui::toQString(error.what()));
-        return false;
-    }
-}
-
-void App::startInspection() {
-    if (!validateRecordHeader(current, false).empty()) return;
-    try {
-        if (current.id == 0 || current.status != InspectionStatus::Draft) {
-            current = database->createInspection(current.id != 0 ? std::optional<std::int64_t>(current.id)
-                                                                 : std::nullopt);
-        }
-        if (saveCurrentInspection()) showHome(current.id);
-    } catch (const std::exception& error) {
-        notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
-    }
-}
-
-void App::editRecord(std::optional<std::int64_t> recordId) {
-    if (!recordId) return;
-    if (busy) {
-        notify(QStringLiteral("Please wait"), QStringLiteral("Wait for the current GPS or camera operation to finish."));
-        return;
-    }
-    try {
-        current = database->loadInspection(*recordId);
-        showHome(current.id);
-    } catch (const std::exception& error) {
-        notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
-    }
-}
-
-QWidget* App::homeGraphic(const std::string& imageFile, const QString& caption, std::function<void()> action,
-                          const QString& label, bool enabled, bool large) {
+// An image button of the home screen with an optional label under it.
+QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::function<void()> action,
+                     const QString& label, bool enabled, bool large) {
     QWidget* panel = ui::stackPanel(2);
     auto* button = new ui::HomeImageButton(homeIconFolder() / imageFile, large);
     button->setEnabled(enabled);
@@ -199,39 +75,154 @@ QWidget* App::homeGraphic(const std::string& imageFile, const QString& caption, 
     return panel;
 }
 
-QWidget* App::homeIntegrityIndicator() {
-    auto* button = new ui::IntegrityMark(QColor::fromRgba(integrityMarkColour(integrityText)));
-    const QString text = ui::toQString(integrityText);
-    button->setAccessibleName(QStringLiteral("Database integrity: ") + text);
-
-    auto* flyout = new QLabel(text, window.get(), Qt::ToolTip);
-    flyout->setObjectName("integrityFlyout");
-    flyout->setTextFormat(Qt::PlainText);
-    flyout->setWordWrap(true);
-    flyout->setMaximumWidth(260);
-    flyout->setMargin(8);
-    flyout->setStyleSheet("background-color: #FFFFFF; color: #000000; border: 1px solid #999999;");
-    integrityFlyout = flyout;
-    auto* timer = new QTimer(window.get());
-    timer->setInterval(7000);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, flyout = QPointer<QLabel>(flyout)] {
-        timer->stop();
-        if (flyout) flyout->hide();
-    });
-    integrityTimer = timer;
-    QObject::connect(button, &QPushButton::clicked, button, [this, button] {
-        if (!integrityTimer || !integrityFlyout) return;
-        integrityTimer->stop();
-        integrityFlyout->adjustSize();
-        integrityFlyout->move(button->mapToGlobal(QPoint(0, button->height())));
-        integrityFlyout->show();
-        integrityTimer->start();
-    });
-    return button;
+// The mode button of the header band; the home screen exists only in the
+// handheld layout.
+QWidget* handheldIcon() {
+    return ui::modeIcon(assetsDirectory(), std::string(modeText(Mode::Handheld)), [] {}, 32);
 }
 
-QWidget* App::handheldIcon() {
-    return ui::modeIcon(assetsDirectory(), "Handheld", [] {}, 32);
+// Moves the panel's children into one row of equal columns.
+QWidget* row(QWidget* panel) {
+    QWidget* columns = ui::columns(panel, {1, 1, 1}, 8);
+    delete panel;
+    return columns;
+}
+
+// The start button: a new draft from a completed record, or the draft
+// itself, saved.
+void startInspection(App& app) {
+    if (!validateRecordHeader(app.current, false).empty()) return;
+    try {
+        if (app.current.id == 0 || app.current.status != InspectionStatus::Draft) {
+            app.current = app.database->createInspection(app.current.id != 0 ? std::optional(app.current.id)
+                                                                             : std::nullopt);
+        }
+        if (app.saveCurrentInspection()) app.showHome(app.current.id);
+    } catch (const std::exception& error) {
+        app.notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
+    }
+}
+
+// EDIT: the shown record becomes the current one.
+void editRecord(App& app, std::optional<std::int64_t> recordId) {
+    if (!recordId) return;
+    if (app.busy) {
+        app.notify(QStringLiteral("Please wait"),
+                   QStringLiteral("Wait for the current GPS or camera operation to finish."));
+        return;
+    }
+    try {
+        app.current = app.database->loadInspection(*recordId);
+        app.showHome(app.current.id);
+    } catch (const std::exception& error) {
+        app.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
+    }
+}
+
+}  // namespace
+
+void App::showHome(std::optional<std::int64_t> recordId) {
+    applyWindowMode();
+    screens.enter<HomeScreen>(*this, recordId);
+}
+
+// The actions capture the application, never the screen, which the
+// screens they open release.
+HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(app) {
+    if (!app.database) throw std::runtime_error("Local records are not open.");
+
+    const std::string headerMessages = validateRecordHeader(app.current, false);
+    const HomeModel model =
+        homeModel(app.current, app.database->searchInspections(""), recordId, app.settings.inspector, headerMessages);
+
+    auto* panel = ui::stackPanel(12);
+    panel->setObjectName("homePanel");
+    const Branding branding = homeBranding();
+    // The panel is indented by 14; the logo alone starts at the left edge.
+    auto* band = new ui::HomeBand(branding.logo, branding.name, app.integrity.mark(app.window.get()), handheldIcon(), 14);
+    ui::append(panel, band);
+
+    auto* rows = ui::stackPanel(12);
+    rows->layout()->setContentsMargins(14, 0, 0, 0);
+    QFont taglineFont;
+    taglineFont.setPixelSize(20);
+    taglineFont.setBold(true);
+    auto* tagline = new ui::FittedText(QStringLiteral("NOTED OBSERVATIONS\nRECORDS AND VERIFICATION"), taglineFont);
+    tagline->setObjectName("tagline");
+    ui::append(rows, tagline);
+
+    QWidget* start = homeGraphic(model.start.image, ui::toQString(model.start.caption),
+                                 [&app] { startInspection(app); }, QString(), true, true);
+    start->setVisible(model.start.shown);
+    ui::append(rows, start);
+
+    auto* count = ui::wrappedText(ui::toQString(model.recordsLine));
+    count->setObjectName("recordCount");
+    count->setStyleSheet("color: #000000;");
+    ui::append(rows, count);
+    const Inspection* shown = model.navigation.selected();
+    std::function<void()> deleteShown;
+    if (shown) {
+        deleteShown = [&app, id = shown->id, uuid = shown->uuid, pole = shown->pole_number,
+                       after = model.afterDeleteId] { app.deleteRecord(id, uuid, pole, after); };
+    }
+    ui::append(rows, ui::recordSummary(shown, std::move(deleteShown)));
+
+    const auto showRecord = [&app](std::optional<std::int64_t> id) {
+        return [&app, id] {
+            if (id) app.showHome(id);
+        };
+    };
+    auto* navigation = ui::stackPanel(0);
+    ui::append(navigation, homeGraphic(model.previous.image, ui::toQString(model.previous.caption),
+                                       showRecord(model.previous.target), QStringLiteral("PREV"),
+                                       model.previous.enabled, false));
+    QWidget* edit = homeGraphic(model.edit.image, ui::toQString(model.edit.caption),
+                                [&app, id = model.edit.target] { editRecord(app, id); }, QStringLiteral("EDIT"),
+                                model.edit.enabled, false);
+    ui::append(navigation, edit);
+    ui::append(navigation, homeGraphic(model.next.image, ui::toQString(model.next.caption),
+                                       showRecord(model.next.target), QStringLiteral("NEXT"), model.next.enabled,
+                                       false));
+    QWidget* navigationRow = row(navigation);
+    edit->setVisible(model.edit.shown);
+    ui::append(rows, navigationRow);
+
+    auto* places = ui::stackPanel(0);
+    // The header, file and settings screens are not part of this build yet:
+    // their buttons show their state but take no clicks.
+    ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [] {},
+                                   QStringLiteral("HEADER"), false, false));
+    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [] {}, QStringLiteral("FILE"), false, false));
+    ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption), [] {},
+                                   QStringLiteral("SETTINGS"), false, false));
+    ui::append(rows, row(places));
+
+    ui::append(rows, homeGraphic("exit.png", QStringLiteral("Exit"),
+                                 [&app] {
+                                     if (app.window) app.window->close();
+                                 },
+                                 QString(), true, true));
+    ui::append(panel, rows);
+    static_cast<QBoxLayout*>(panel->layout())->addStretch(1);
+
+    auto* fill = new QWidget;
+    fill->setObjectName("homeLayout");
+    auto* fillLayout = new QVBoxLayout(fill);
+    fillLayout->setContentsMargins(0, 0, 0, 0);
+    fillLayout->addWidget(panel, 0, Qt::AlignTop);
+    fill_ = fill;
+    QScrollArea* scroller = app.screens.scroller();
+    fill->setMinimumHeight(scroller ? std::max(0, scroller->viewport()->height()) : 0);
+    ui::append(app.screens.content(), fill);
+}
+
+HomeScreen::~HomeScreen() {
+    app_.integrity.release();
+}
+
+void HomeScreen::viewportResized(QSize size) {
+    if (fill_) fill_->setMinimumHeight(std::max(size.height(), 0));
 }
 
 }  // namespace pole

@@ -31,8 +31,31 @@ WindowFrame frameOf(const QWidget* window) {
 
 }  // namespace
 
-MainWindow::MainWindow(std::function<bool()> closeGuard) : closeGuard_(std::move(closeGuard)) {
+MainWindow::MainWindow(std::function<bool()> closeGuard, std::function<bool()> isTabletLayout)
+    : closeGuard_(std::move(closeGuard)) {
     setWindowTitle(QStringLiteral("DWKS NORV"));
+    proportions_ = std::make_unique<WindowProportions>(this, std::move(isTabletLayout));
+}
+
+MainWindow::~MainWindow() {
+    proportions_.reset();
+}
+
+void MainWindow::showInMode(Mode mode) {
+    if (mode != Mode::Handheld) showMaximized();
+    else show();
+    appliedMode_ = mode;
+}
+
+void MainWindow::applyMode(Mode mode) {
+    if (!appliedMode_ || appliedMode_ == mode) return;
+    if (mode == Mode::Handheld) {
+        showNormal();
+        startupGeometry(this, startupMonitor());
+    } else {
+        showMaximized();
+    }
+    appliedMode_ = mode;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Mode.h"
 #include "App/WindowProportions.h"
 
 #include <QMainWindow>
@@ -7,24 +8,41 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QScreen;
 
 namespace pole {
 
+class WindowProportions;
+
 // The main window. A close passes the guard first; once closed, the
-// application ends.
+// application ends. While `isTabletLayout` holds, resizes keep the tablet
+// proportion.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(std::function<bool()> closeGuard);
+    MainWindow(std::function<bool()> closeGuard, std::function<bool()> isTabletLayout);
+    ~MainWindow() override;
+
+    // Shows the window for the mode: maximised unless handheld.
+    void showInMode(Mode mode);
+    // Re-places a shown window whose mode changed: a handheld window gets
+    // its start-up size again, any other is maximised.
+    void applyMode(Mode mode);
+    // The mode the window was last shown in; empty before it was shown.
+    std::optional<Mode> appliedMode() const { return appliedMode_; }
+    WindowProportions& proportions() { return *proportions_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     std::function<bool()> closeGuard_;
+    std::unique_ptr<WindowProportions> proportions_;
+    std::optional<Mode> appliedMode_;
 };
 
 // Keeps the tablet layout's proportion: when a resize of the window has
@@ -43,6 +61,8 @@ public:
 
     // Re-applies the rule to the current window rectangle now.
     void reapply();
+    // A resize waits to settle before the rule is applied.
+    bool pending() const { return settle_.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,7 +1,6 @@
 #include "App/ui/RecordCards.h"
 
 #include "App/RecordSummary.h"
-#include "App/ui/App.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
@@ -10,7 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTextLayout>
-
 
 namespace pole {
 namespace ui {
@@ -127,9 +125,7 @@ void DetailText::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace ui
-
-QWidget* App::recordSummary(const Inspection* record, std::optional<std::int64_t> afterDeleteId) {
+QWidget* recordSummary(const Inspection* record, std::function<void()> onDelete) {
     auto* holder = new QWidget;
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 16, 0, 0);
@@ -158,10 +154,9 @@ QWidget* App::recordSummary(const Inspection* record, std::optional<std::int64_t
     ui::GraphicButton* trash =
         ui::graphicButton(assetsDirectory() / "trash_icon.svg", QStringLiteral("Delete record"), 32);
     trash->setFixedSize(44, 44);
-    QObject::connect(trash, &QPushButton::clicked, trash,
-                     [this, id = record->id, uuid = record->uuid, pole = record->pole_number, afterDeleteId] {
-                         deleteRecord(id, uuid, pole, afterDeleteId);
-                     });
+    QObject::connect(trash, &QPushButton::clicked, trash, [onDelete = std::move(onDelete)] {
+        if (onDelete) onDelete();
+    });
     titleGrid->addWidget(trash, 0, 1);
     panel->addWidget(title);
 
@@ -185,4 +180,5 @@ QWidget* App::recordSummary(const Inspection* record, std::optional<std::int64_t
     return holder;
 }
 
+}  // namespace ui
 }  // namespace pole

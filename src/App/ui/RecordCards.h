@@ -4,11 +4,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QTextLayout;
 
-namespace pole::ui {
+namespace pole {
+
+struct Inspection;
+
+namespace ui {
 
 // A run of text in one colour.
 struct TextRun {
@@ -44,4 +49,10 @@ private:
     QString measured_;
 };
 
-}  // namespace pole::ui
+// The card of a saved record: map number, delete button, location line and
+// the detail line with its methods (red when flagged). "No inspection
+// records." without a record. The delete button calls `onDelete`.
+QWidget* recordSummary(const Inspection* record, std::function<void()> onDelete);
+
+}  // namespace ui
+}  // namespace pole

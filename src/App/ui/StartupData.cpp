@@ -10,8 +10,7 @@ namespace pole {
 
 void App::loadData() {
     try {
-        settings = readSettings(settingsPath());
-        settings.mode = normalizeMode(settings);
+        useSettings(readSettings(settingsPath()));
         applyKeyboardSetting();
 
         database.reset();
@@ -26,25 +25,31 @@ void App::loadData() {
         try {
             installBrandCatalogs(*database, programFolder);
         } catch (const std::exception& error) {
-            brandWarning = error.what();
-            diagnostics::log("Brand reference initialization warning: " + brandWarning);
+            referenceWarnings.brand = error.what();
+            diagnostics::log("Brand reference initialization warning: " + referenceWarnings.brand);
         }
         try {
             installCircumferenceReference(*database, programFolder);
         } catch (const std::exception& error) {
-            circumferenceWarning = error.what();
-            diagnostics::log("Circumference reference initialization warning: " + circumferenceWarning);
+            referenceWarnings.circumference = error.what();
+            diagnostics::log("Circumference reference initialization warning: " + referenceWarnings.circumference);
         }
         database->gpsEnabled = settings.gpsEnabled;
 
         current = startupRecord(*database, settings);
-        integrityText = database->integrityCheck();
+        integrity.text = database->integrityCheck();
         showHome();
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Local records initialization failed: ") + error.what());
-        screenFrame(QStringLiteral("Ardvane"));
+        screens.screenFrame(QStringLiteral("Ardvane"));
         statusText->setText(QStringLiteral("Unable to open local records: ") + ui::toQString(error.what()));
     }
+}
+
+void App::useSettings(DeviceSettings loaded) {
+    loaded.mode = normalizeMode(loaded);
+    mode = parseMode(loaded.mode);
+    settings = std::move(loaded);
 }
 
 }  // namespace pole

@@ -1,0 +1,9 @@
+#include "App/ui/Screen.h"
+
+namespace pole {
+
+Screen::~Screen() = default;
+
+void Screen::viewportResized(QSize) {}
+
+}  // namespace pole

@@ -1,0 +1,165 @@
+#include "App/ui/ScreenHost.h"
+
+#include "App/ScreenFrame.h"
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "App/ui/Ribbon.h"
+#include "UI/ui/VirtualKeyboard.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace pole {
+namespace {
+
+QString argb(std::uint32_t colour) {
+    return QColor::fromRgba(colour).name(QColor::HexRgb);
+}
+
+// Tells the host when the viewport of the page changes size.
+class ViewportWatcher : public QObject {
+public:
+    ViewportWatcher(ScreenHost& host, QObject* parent) : QObject(parent), host_(host) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) host_.viewportResized(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+
+private:
+    ScreenHost& host_;
+};
+
+}  // namespace
+
+ScreenHost::ScreenHost(App& app) : app_(app) {}
+
+ScreenHost::~ScreenHost() = default;
+
+QWidget* ScreenHost::createPage(QLabel* statusLine) {
+    page_ = new QWidget;
+    page_->setObjectName("page");
+    auto* pageLayout = new QVBoxLayout(page_);
+    pageLayout->setContentsMargins(0, 0, 24, 0);
+    pageLayout->setSpacing(16);
+    // The page grows with its content, which makes the scroller scroll.
+    pageLayout->setSizeConstraint(QLayout::SetMinimumSize);
+
+    content_ = ui::stackPanel(12);
+    content_->setObjectName("content");
+    pageLayout->addWidget(content_);
+    pageLayout->addWidget(statusLine);
+    pageLayout->addStretch(1);
+
+    scroller_ = new QScrollArea;
+    scroller_->setObjectName("scroller");
+    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(page_);
+    scroller_->viewport()->installEventFilter(new ViewportWatcher(*this, scroller_));
+
+    pageHost_ = new QWidget;
+    pageHost_->setObjectName("pageHost");
+    auto* hostLayout = new QVBoxLayout(pageHost_);
+    hostLayout->setContentsMargins(24, 0, 0, 0);
+    hostLayout->addWidget(scroller_);
+    return pageHost_;
+}
+
+void ScreenHost::screenFrame(const QString& label) {
+    const std::string text = ui::toUtf8(label);
+    if (app_.window) app_.window->setWindowTitle(ui::toQString(frameWindowTitle(text)));
+    ui::updateRibbon(ribbon_, current_, app_.isSyncConfigured(), app_.isSyncDisabled());
+    if (app_.statusText) app_.statusText->setVisible(statusLineVisible(text));
+}
+
+void ScreenHost::beginScreen() {
+    // A content panel outside the page (one being built elsewhere) leaves
+    // the main window's chrome alone.
+    if (page_ && scroller_ && pageHost_ && (current_ == ScreenId::Tablet || (content_ && content_->parentWidget()))) {
+        applyChrome();
+    }
+    if (current_ != ScreenId::Documentation) app_.drawing.largerBrush = false;
+    if (app_.keyboard) app_.keyboard->hide();
+    // Released before the panel is emptied, so a screen can take out
+    // widgets it keeps for its next visit.
+    shown_.reset();
+    if (content_) {
+        content_->setContentsMargins(0, 0, 0, 0);
+        QLayout* layout = content_->layout();
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* child = item->widget()) {
+                child->hide();
+                child->deleteLater();
+            }
+            delete item;
+        }
+    }
+    if (scroller_) scroller_->verticalScrollBar()->setValue(0);
+}
+
+void ScreenHost::applyChrome() {
+    if (!page_ || !pageHost_) return;
+    const ScreenChrome chrome = screenChrome(app_.mode, current_);
+    const QString background = argb(chrome.background);
+    page_->setStyleSheet(QStringLiteral("#page { background-color: %1; }").arg(background));
+    pageHost_->setStyleSheet(QStringLiteral("#pageHost { background-color: %1; }").arg(background));
+    if (scroller_) {
+        scroller_->setStyleSheet(QStringLiteral("#scroller { background-color: %1; }").arg(background));
+        scroller_->setVerticalScrollBarPolicy(chrome.scrollBarHidden ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    }
+    page_->layout()->setSpacing(chrome.pageSpacing);
+    if (ribbon_) ribbon_->setVisible(chrome.ribbonVisible);
+    pageHost_->layout()->setContentsMargins(chrome.paddingLeft, chrome.paddingTop, chrome.paddingRight,
+                                            chrome.paddingBottom);
+    page_->layout()->setContentsMargins(0, 0, chrome.inset, 0);
+}
+
+void ScreenHost::addText(const QString& text) {
+    if (content_) ui::append(content_, ui::wrappedText(text));
+}
+
+void ScreenHost::leave() {
+    shown_.reset();
+}
+
+QWidget* ScreenHost::content() const {
+    return content_;
+}
+
+QScrollArea* ScreenHost::scroller() const {
+    return scroller_;
+}
+
+QWidget* ScreenHost::page() const {
+    return page_;
+}
+
+QWidget* ScreenHost::pageHost() const {
+    return pageHost_;
+}
+
+QMenuBar* ScreenHost::ribbon() const {
+    return ribbon_;
+}
+
+void ScreenHost::setRibbon(QMenuBar* ribbon) {
+    ribbon_ = ribbon;
+}
+
+void ScreenHost::viewportResized(QSize size) {
+    if (shown_) shown_->viewportResized(size);
+}
+
+}  // namespace pole

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "App/ScreenId.h"
+#include "App/ui/Screen.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+class QLabel;
+class QMenuBar;
+class QScrollArea;
+class QWidget;
+
+namespace pole {
+
+class App;
+
+// Enters and leaves the screens of the main window. It owns the page (the
+// content panel and the status line in a scroller), the screen shown and
+// its id; it frames the window for each screen (title, ribbon, status
+// line) and gives the page the chrome of the layout.
+class ScreenHost {
+public:
+    explicit ScreenHost(App& app);
+    ~ScreenHost();
+    ScreenHost(const ScreenHost&) = delete;
+    ScreenHost& operator=(const ScreenHost&) = delete;
+
+    // Builds the page with the content panel and `statusLine` under it;
+    // returns the padded host of the page, to be placed in the window.
+    QWidget* createPage(QLabel* statusLine);
+
+    // Enters screen S: S::id becomes the current screen, the window is
+    // framed with S::label, the screen begins (the previous screen is
+    // released and the content panel emptied), then S is made from `args`
+    // and builds into content(). A screen's constructor enters no screen.
+    template <typename S, typename... Args>
+    S& enter(Args&&... args) {
+        current_ = S::id;
+        screenFrame(QString::fromUtf8(S::label));
+        beginScreen();
+        auto screen = std::make_unique<S>(std::forward<Args>(args)...);
+        S& made = *screen;
+        shown_ = std::move(screen);
+        return made;
+    }
+
+    // The window title, the ribbon's item states and the status line's
+    // visibility for the label.
+    void screenFrame(const QString& label);
+    // Prepares the page for the current screen: the layout's chrome, the
+    // keyboard hidden, the previous screen released, the content panel
+    // empty and scrolled to the top.
+    void beginScreen();
+    // Colours, spacing, padding and scrolling for the layout and screen.
+    void applyChrome();
+    // Appends a wrapping line of text to the content panel.
+    void addText(const QString& text);
+    // Releases the screen shown; its widgets stay until the next beginScreen().
+    void leave();
+
+    ScreenId current() const { return current_; }
+    // The screen shown when it is an S, else null.
+    template <typename S>
+    S* shown() const {
+        return dynamic_cast<S*>(shown_.get());
+    }
+
+    QWidget* content() const;
+    QScrollArea* scroller() const;
+    QWidget* page() const;
+    QWidget* pageHost() const;
+    // The tablet ribbon, when there is one; hidden in the handheld layout.
+    QMenuBar* ribbon() const;
+    void setRibbon(QMenuBar* ribbon);
+
+    // Called when the page's viewport changes size.
+    void viewportResized(QSize size);
+
+private:
+    App& app_;
+    ScreenId current_ = ScreenId::None;
+    std::unique_ptr<Screen> shown_;
+    QPointer<QWidget> content_;
+    QPointer<QScrollArea> scroller_;
+    QPointer<QWidget> page_;
+    QPointer<QWidget> pageHost_;
+    QPointer<QMenuBar> ribbon_;
+};
+
+}  // namespace pole
