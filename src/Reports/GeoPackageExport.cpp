@@ -1,0 +1,356 @@
+#include "Reports/GeoPackageExport.h"
+
+#include "Configuration/Files.h"
+#include "Records/Statement.h"
+#include "Reports/ExportImages.h"
+#include "Reports/GeoPackageStyle.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+
+namespace pole::exports {
+namespace {
+
+constexpr std::string_view wgs84Definition =
+    R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],)"
+    R"(UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4326"]])";
+
+constexpr std::string_view tableDescription =
+    "DWKS NORV inspection records, WGS84 point locations and embedded original drawing/photo bytes; field rules "
+    "from AccessExportFields.xml. Missing coordinates have NULL geometry.";
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// A prepared statement whose every call is checked; finalized when it goes.
+class Prepared {
+public:
+    Prepared(sqlite3* connection, const std::string& sql) : holder_{connection, nullptr} {
+        checkSqlite(connection, sqlite3_prepare_v2(connection, sql.c_str(), -1, &holder_.statement, nullptr));
+    }
+    ~Prepared() { finalizeStatement(holder_); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+    // Texts and blobs must outlive the next step.
+    void text(int index, std::string_view value) {
+        check(sqlite3_bind_text(holder_.statement, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC));
+    }
+    void integer(int index, std::int64_t value) { check(sqlite3_bind_int64(holder_.statement, index, value)); }
+    void real(int index, double value) { check(sqlite3_bind_double(holder_.statement, index, value)); }
+    void blob(int index, const std::vector<std::uint8_t>& bytes) {
+        check(sqlite3_bind_blob64(holder_.statement, index, bytes.data(), bytes.size(), SQLITE_STATIC));
+    }
+    // Steps once; true for a row.
+    bool step() {
+        const int result = sqlite3_step(holder_.statement);
+        check(result);
+        return result == SQLITE_ROW;
+    }
+    void rewind() {
+        check(sqlite3_reset(holder_.statement));
+        check(sqlite3_clear_bindings(holder_.statement));
+    }
+    std::string column(int index) const {
+        const auto* text = sqlite3_column_text(holder_.statement, index);
+        return text ? reinterpret_cast<const char*>(text) : "";
+    }
+
+private:
+    void check(int result) { checkSqlite(holder_.connection, result); }
+    StatementHolder holder_;
+};
+
+// The EDM cell as std::stoll reads it; no leading number or a value out of
+// range fails the export.
+std::int64_t edmNumber(const std::string& cell) { return std::stoll(cell, nullptr, 10); }
+
+void insertReferenceSystems(sqlite3* connection) {
+    Prepared insert(connection, "INSERT INTO gpkg_spatial_ref_sys VALUES(?,?,?,?,?,?)");
+    struct Row {
+        std::string_view name;
+        int id;
+        std::string_view organization;
+        std::string_view definition;
+        std::string_view description;
+    };
+    const Row rows[] = {
+        {"Undefined Cartesian SRS", -1, "NONE", "undefined", "Undefined coordinate system"},
+        {"Undefined geographic SRS", 0, "NONE", "undefined", "Undefined coordinate system"},
+        {"WGS 84", 4326, "EPSG", wgs84Definition, "WGS84 longitude/latitude in degrees"},
+    };
+    for (const Row& row : rows) {
+        insert.text(1, row.name);
+        insert.integer(2, row.id);
+        insert.text(3, row.organization);
+        insert.integer(4, row.id);
+        insert.text(5, row.definition);
+        insert.text(6, row.description);
+        insert.step();
+        insert.rewind();
+    }
+}
+
+void createMetadataTables(sqlite3* connection, const SqlRunner& run) {
+    run(connection,
+        "CREATE TABLE gpkg_spatial_ref_sys (srs_name TEXT NOT NULL,srs_id INTEGER NOT NULL PRIMARY KEY,organization "
+        "TEXT NOT NULL,organization_coordsys_id INTEGER NOT NULL,definition TEXT NOT NULL,description TEXT)");
+    run(connection,
+        "CREATE TABLE gpkg_contents (table_name TEXT NOT NULL PRIMARY KEY,data_type TEXT NOT NULL,identifier TEXT "
+        "UNIQUE,description TEXT DEFAULT '',last_change DATETIME NOT NULL DEFAULT "
+        "(strftime('%Y-%m-%dT%H:%M:%fZ','now')),min_x DOUBLE,min_y DOUBLE,max_x DOUBLE,max_y DOUBLE,srs_id "
+        "INTEGER,FOREIGN KEY(srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id))");
+    run(connection,
+        "CREATE TABLE gpkg_geometry_columns (table_name TEXT NOT NULL,column_name TEXT NOT NULL,geometry_type_name "
+        "TEXT NOT NULL,srs_id INTEGER NOT NULL,z TINYINT NOT NULL,m TINYINT NOT NULL,PRIMARY "
+        "KEY(table_name,column_name),UNIQUE(table_name),FOREIGN KEY(table_name) REFERENCES "
+        "gpkg_contents(table_name),FOREIGN KEY(srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id))");
+    insertReferenceSystems(connection);
+    run(connection,
+        "CREATE TABLE gpkg_extensions (table_name TEXT,column_name TEXT,extension_name TEXT NOT NULL,definition "
+        "TEXT NOT NULL,scope TEXT NOT NULL,UNIQUE(table_name,column_name,extension_name))");
+    run(connection,
+        "CREATE TABLE gpkg_data_column_constraints (constraint_name TEXT NOT NULL,constraint_type TEXT NOT "
+        "NULL,value TEXT,min NUMERIC,min_is_inclusive BOOLEAN,max NUMERIC,max_is_inclusive BOOLEAN,description "
+        "TEXT,UNIQUE(constraint_name,constraint_type,value))");
+    run(connection,
+        "CREATE TABLE gpkg_data_columns (table_name TEXT NOT NULL,column_name TEXT NOT NULL,name TEXT,title "
+        "TEXT,description TEXT,mime_type TEXT,constraint_name TEXT,PRIMARY KEY(table_name,column_name),FOREIGN "
+        "KEY(table_name) REFERENCES gpkg_contents(table_name))");
+    Prepared schema(connection,
+                    "INSERT INTO gpkg_extensions VALUES(?,NULL,'gpkg_schema',"
+                    "'http://www.geopackage.org/spec/#extension_schema','read-write')");
+    for (const std::string_view name : {"gpkg_data_columns", "gpkg_data_column_constraints"}) {
+        schema.text(1, name);
+        schema.step();
+        schema.rewind();
+    }
+}
+
+std::string columnType(const std::string& source) {
+    if (isImageSource(source)) return " BLOB";
+    return source == "EDM" ? " INTEGER" : " TEXT";
+}
+
+struct Extent {
+    double minX = 180, minY = 90, maxX = -180, maxY = -90;
+    bool any = false;
+
+    void add(const GpsReading& point) {
+        minX = std::min(minX, point.longitude);
+        maxX = std::max(maxX, point.longitude);
+        minY = std::min(minY, point.latitude);
+        maxY = std::max(maxY, point.latitude);
+        any = true;
+    }
+};
+
+// One feature per record; returns the extent of the points written.
+Extent insertFeatures(sqlite3* connection, const ExportTable& table, const std::string& featureId,
+                      const std::string& geometry, std::optional<std::size_t> idField, const Database& database) {
+    std::string columns = quoteIdentifier(featureId) + "," + quoteIdentifier(geometry);
+    std::string values = "?1,?2";
+    int parameter = 3;
+    for (std::size_t k = 0; k < table.fields.size(); ++k) {
+        if (k == idField) continue;
+        fmt::format_to(std::back_inserter(columns), ",{}", quoteIdentifier(table.fields[k].source));
+        fmt::format_to(std::back_inserter(values), ",?{}", parameter++);
+    }
+    Prepared insert(connection,
+                    "INSERT INTO " + quoteIdentifier(table.name) + " (" + columns + ") VALUES(" + values + ")");
+    Extent extent;
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const Inspection& record = table.inspections[i];
+        const std::vector<std::string>& row = table.rows[i];
+        if (row.size() != table.fields.size()) throw std::runtime_error("Invalid export row.");
+        insert.integer(1, record.id);
+        std::vector<std::uint8_t> point;
+        if (record.gps && record.gps->hasValidCoordinates()) {
+            point = geoPackagePoint(*record.gps);
+            insert.blob(2, point);
+            extent.add(*record.gps);
+        }
+        std::vector<std::vector<std::uint8_t>> images;  // kept until the step
+        images.reserve(table.fields.size());
+        parameter = 3;
+        for (std::size_t k = 0; k < table.fields.size(); ++k) {
+            if (k == idField) continue;
+            const std::string& source = table.fields[k].source;
+            if (isImageSource(source)) {
+                if (auto image = imageSource(database, record, source)) {
+                    images.push_back(std::move(image->data));
+                    insert.blob(parameter, images.back());
+                }
+            } else if (!row[k].empty()) {
+                if (source == "EDM")
+                    insert.integer(parameter, edmNumber(row[k]));
+                else
+                    insert.text(parameter, row[k]);
+            }
+            ++parameter;
+        }
+        insert.step();
+        insert.rewind();
+    }
+    return extent;
+}
+
+void writeStyles(sqlite3* connection, const ExportTable& table, const std::string& featureId,
+                 const std::string& geometry, const SqlRunner& run) {
+    run(connection,
+        "CREATE TABLE layer_styles (id INTEGER PRIMARY KEY AUTOINCREMENT,f_table_catalog TEXT,f_table_schema "
+        "TEXT,f_table_name TEXT,f_geometry_column TEXT,styleName TEXT,styleQML TEXT,styleSLD TEXT,useAsDefault "
+        "BOOLEAN,description TEXT,owner TEXT,ui TEXT,update_time DATETIME DEFAULT CURRENT_TIMESTAMP)");
+    run(connection,
+        "INSERT INTO gpkg_contents(table_name,data_type,identifier,description) VALUES('layer_styles','attributes',"
+        "'layer_styles','Embedded QGIS default point styling and self-contained image preview forms')");
+    const auto [qml, sld] = qgisStyle(table, featureId);
+    Prepared insert(connection,
+                    "INSERT INTO layer_styles(f_table_catalog,f_table_schema,f_table_name,f_geometry_column,styleName,"
+                    "styleQML,styleSLD,useAsDefault,description,owner,ui) VALUES('','',?,?,?,?,?,1,'Black dots; "
+                    "REJECT and DANGER red; embedded image preview tabs','DWKS NORV','')");
+    insert.text(1, table.name);
+    insert.text(2, geometry);
+    insert.text(3, "DWKS NORV");
+    insert.text(4, qml);
+    insert.text(5, sld);
+    insert.step();
+}
+
+}  // namespace
+
+void checkSqlite(sqlite3* connection, int result) {
+    if (result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE) return;
+    throw std::runtime_error("GeoPackage: " +
+                             std::string(connection ? sqlite3_errmsg(connection) : "SQLite operation failed"));
+}
+
+void execSql(sqlite3* connection, const std::string& sql) {
+    Prepared statement(connection, sql);
+    statement.step();
+}
+
+std::vector<std::uint8_t> geoPackagePoint(const GpsReading& reading) {
+    std::vector<std::uint8_t> blob{'G', 'P', 0, 0x01};
+    const auto put = [&blob](std::uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) blob.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    put(4326, 4);
+    put(1, 1);  // little-endian WKB
+    put(1, 4);  // Point
+    put(std::bit_cast<std::uint64_t>(reading.longitude), 8);
+    put(std::bit_cast<std::uint64_t>(reading.latitude), 8);
+    return blob;
+}
+
+std::string uniqueColumnName(std::set<std::string>& used, std::string name) {
+    while (used.count(lower(name))) name.insert(name.begin(), '_');
+    used.insert(lower(name));
+    return name;
+}
+
+std::string quoteIdentifier(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+void writeGeoPackageContent(sqlite3* connection, const ExportTable& table, const SqlRunner& run,
+                            const Database& database) {
+    if (table.format != accessFormat) throw std::runtime_error("GeoPackage uses AccessExportFields.xml.");
+    if (table.rows.size() != table.inspections.size() || table.header.size() != table.fields.size() ||
+        table.header.empty())
+        throw std::runtime_error("Invalid export table.");
+    const std::string name = lower(table.name);
+    if (name.empty() || name.starts_with("gpkg_") || name.starts_with("sqlite_") || name == "layer_styles")
+        throw std::runtime_error("Export table name is reserved by GeoPackage/SQLite.");
+
+    std::set<std::string> used;
+    std::optional<std::size_t> idField;
+    for (std::size_t k = 0; k < table.fields.size(); ++k) {
+        const ExportField& field = table.fields[k];
+        if (field.column.empty() || !used.insert(lower(field.source)).second)
+            throw std::runtime_error("Duplicate export column.");
+        if (field.source == "record_id") idField = k;
+    }
+    const std::string featureId = idField ? table.fields[*idField].source : uniqueColumnName(used, "fid");
+    const std::string geometry = uniqueColumnName(used, "geom");
+
+    createMetadataTables(connection, run);
+    std::string create = "CREATE TABLE " + quoteIdentifier(table.name) + " (" + quoteIdentifier(featureId) +
+                         " INTEGER PRIMARY KEY NOT NULL," + quoteIdentifier(geometry) + " POINT";
+    for (std::size_t k = 0; k < table.fields.size(); ++k) {
+        if (k != idField)
+            fmt::format_to(std::back_inserter(create), ",{}{}", quoteIdentifier(table.fields[k].source),
+                           columnType(table.fields[k].source));
+    }
+    run(connection, create + ")");
+
+    Prepared contents(connection,
+                      "INSERT INTO gpkg_contents(table_name,data_type,identifier,description,srs_id) "
+                      "VALUES(?,'features',?,?,4326)");
+    contents.text(1, table.name);
+    contents.text(2, table.name);
+    contents.text(3, tableDescription);
+    contents.step();
+    Prepared geometryColumn(connection, "INSERT INTO gpkg_geometry_columns VALUES(?,?,'POINT',4326,0,0)");
+    geometryColumn.text(1, table.name);
+    geometryColumn.text(2, geometry);
+    geometryColumn.step();
+    Prepared dataColumn(connection, "INSERT INTO gpkg_data_columns(table_name,column_name,title) VALUES(?,?,?)");
+    for (const ExportField& field : table.fields) {
+        dataColumn.text(1, table.name);
+        dataColumn.text(2, field.source);
+        dataColumn.text(3, field.column);
+        dataColumn.step();
+        dataColumn.rewind();
+    }
+
+    const Extent extent = insertFeatures(connection, table, featureId, geometry, idField, database);
+    if (extent.any) {
+        Prepared update(connection, "UPDATE gpkg_contents SET min_x=?,min_y=?,max_x=?,max_y=? WHERE table_name=?");
+        update.real(1, extent.minX);
+        update.real(2, extent.minY);
+        update.real(3, extent.maxX);
+        update.real(4, extent.maxY);
+        update.text(5, table.name);
+        update.step();
+    }
+    writeStyles(connection, table, featureId, geometry, run);
+}
+
+void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database) {
+    if (isSameFile(target, database.fileName()))
+        throw std::runtime_error("Choose an output other than the live inspection database.");
+    replaceFile(target, [&](const std::filesystem::path& temporary) {
+        sqlite3* opened = nullptr;
+        const int result =
+            sqlite3_open_v2(temporary.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        ConnectionHandle connection(opened);
+        if (result != SQLITE_OK) throw std::runtime_error("Cannot create GeoPackage temporary file.");
+        for (const char* sql : {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL",
+                                "PRAGMA application_id=1196444487", "PRAGMA user_version=10300", "BEGIN IMMEDIATE"}) {
+            execSql(connection.get(), sql);
+        }
+        writeGeoPackageContent(connection.get(), table, execSql, database);
+        execSql(connection.get(), "COMMIT");
+        {
+            Prepared integrity(connection.get(), "PRAGMA integrity_check");
+            if (!integrity.step() || integrity.column(0) != "ok")
+                throw std::runtime_error("GeoPackage integrity check failed.");
+        }
+        Prepared references(connection.get(), "PRAGMA foreign_key_check");
+        if (references.step()) throw std::runtime_error("GeoPackage reference integrity failed.");
+    });
+}
+
+}  // namespace pole::exports
