@@ -1,5 +1,7 @@
 #include "App/RecordSummary.h"
 
+#include "Records/ConstructionEntry.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -13,13 +15,6 @@ std::string numberText(std::optional<int> number) {
 
 std::string field(const Inspection& record, const char* key) {
     return inspectionFieldText(record, key);
-}
-
-std::string trimmedPiece(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 }  // namespace
@@ -53,30 +48,7 @@ std::string plssPartText(std::optional<int> number, const std::string& direction
     return number ? numberText(number) + direction : std::string();
 }
 
-std::string constructionText(const Inspection& record) {
-    if (field(record, "construction_mode") == "manual") return field(record, "construction_manual");
-    const std::string order = field(record, "construction_order");
-    std::vector<std::string> codes;
-    const auto add = [&codes, &record](const std::string& code) {
-        if (record.construction_codes.count(code) && std::find(codes.begin(), codes.end(), code) == codes.end())
-            codes.push_back(code);
-    };
-    if (!order.empty()) {
-        std::size_t start = 0;
-        while (true) {
-            const auto comma = order.find(',', start);
-            add(trimmedPiece(order.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-    }
-    for (const std::string& code : record.construction_codes) add(code);
-    // A free text stored where the codes go is shown as it was written.
-    if (codes.empty()) return order;
-    std::string text;
-    for (const std::string& code : codes) text += (text.empty() ? "" : ", ") + code;
-    return text;
-}
+std::string constructionText(const Inspection& record) { return readConstructionSelection(record).text(); }
 
 RecordSummaryText recordSummaryText(const Inspection& record) {
     const Header& header = record.header;

@@ -2,6 +2,7 @@
 
 #include "Configuration/CustomFields.h"
 #include "Configuration/Text.h"
+#include "Records/ConstructionEntry.h"
 
 #include <fmt/format.h>
 
@@ -27,29 +28,6 @@ std::string decimal(const std::optional<T>& value) {
 
 std::string plssText(const std::optional<std::int32_t>& number, const std::string& direction) {
     return number ? fmt::format("{}", *number) + direction : std::string();
-}
-
-// The record's construction selection as it is shown: the manual text, else
-// the chosen codes in their stored order (then any others), joined by ", ".
-std::string constructionText(const Inspection& record) {
-    if (inspectionFieldText(record, "construction_mode") == "manual")
-        return inspectionFieldText(record, "construction_manual");
-    const std::string order = inspectionFieldText(record, "construction_order");
-    std::vector<std::string> codes;
-    const auto add = [&](const std::string& code) {
-        if (record.construction_codes.count(code) && std::find(codes.begin(), codes.end(), code) == codes.end())
-            codes.push_back(code);
-    };
-    for (std::size_t start = 0; !order.empty() && start <= order.size();) {
-        const std::size_t comma = std::min(order.find(',', start), order.size());
-        add(trim(order.substr(start, comma - start)));
-        start = comma + 1;
-    }
-    for (const std::string& code : record.construction_codes) add(code);
-    if (codes.empty()) return order;
-    std::string text;
-    for (const std::string& code : codes) text += (text.empty() ? "" : ", ") + code;
-    return text;
 }
 
 std::string methodsText(const Inspection& record) {
@@ -86,7 +64,7 @@ std::map<std::string, CellText, std::less<>> buildCellTexts() {
         {"section", [](const Inspection& r) { return decimal(r.header.section); }},
         {"pole_number", [](const Inspection& r) { return r.pole_number; }},
         {"notes", [](const Inspection& r) { return r.notes; }},
-        {"construction", constructionText},
+        {"construction", [](const Inspection& record) { return readConstructionSelection(record).text(); }},
         {"inspection_methods", methodsText},
         {"resistance", [](const Inspection& r) { return inspectionFieldText(r, "reading1"); }},
         {"longitude", gpsCell([](const GpsReading& g) { return formatNumber(g.longitude); })},
