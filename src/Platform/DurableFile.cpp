@@ -11,21 +11,25 @@ namespace {
 
 std::error_code lastError() { return {errno, std::system_category()}; }
 
-std::error_code syncPath(const std::filesystem::path& path, int flags) {
+FileSyncSteps syncPath(const std::filesystem::path& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return lastError();
-    std::error_code result;
-    if (::fsync(fd) != 0) result = lastError();
+    if (fd < 0) return {lastError(), {}};
+    FileSyncSteps result;
+    if (::fsync(fd) != 0) result.flush = lastError();
     ::close(fd);
     return result;
 }
 
+std::error_code firstError(const FileSyncSteps& steps) { return steps.open ? steps.open : steps.flush; }
+
 }  // namespace
 
-std::error_code syncFile(const std::filesystem::path& path) { return syncPath(path, O_WRONLY); }
+std::error_code syncFile(const std::filesystem::path& path) { return firstError(syncPath(path, O_WRONLY)); }
+
+FileSyncSteps syncFileSteps(const std::filesystem::path& path) { return syncPath(path, O_WRONLY); }
 
 std::error_code syncFolder(const std::filesystem::path& folder) {
-    return syncPath(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+    return firstError(syncPath(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY));
 }
 
 std::error_code moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {

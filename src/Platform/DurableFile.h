@@ -8,6 +8,14 @@ namespace pole::platform {
 // Flushes an existing file's data to the disk (open for writing, fsync).
 std::error_code syncFile(const std::filesystem::path& path);
 
+// The outcome of each step of syncFile: opening the file for writing, then
+// flushing it. `flush` is empty when opening failed.
+struct FileSyncSteps {
+    std::error_code open;
+    std::error_code flush;
+};
+FileSyncSteps syncFileSteps(const std::filesystem::path& path);
+
 // Flushes a folder's entries to the disk, so a rename inside it survives a
 // power cut.
 std::error_code syncFolder(const std::filesystem::path& folder);

@@ -1,0 +1,258 @@
+#include "Documentation/DrawingRaster.h"
+
+#include "Configuration/Files.h"
+#include "Documentation/DrawingImage.h"
+#include "Documentation/StrokeCoverage.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace pole::ui {
+
+namespace {
+
+const QRectF discBounds(12, 12, 1000, 1000);
+const QRectF square(0, 0, drawingCanvasSize, drawingCanvasSize);
+
+QPointF layerPoint(const decay::Point& point) {
+    return {static_cast<float>(512.0 + 500.0 * point.x), static_cast<float>(512.0 + 500.0 * point.y)};
+}
+
+QPointF canvasPoint(CanvasPoint point) {
+    const CanvasPoint clamped = clampToDrawingDisc(point);
+    return {clamped.x, clamped.y};
+}
+
+// Only a regular file of media size: a pipe or device named here would
+// never end.
+bool backgroundFileReadable(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error) && !error &&
+           std::filesystem::file_size(file, error) <= maxMediaFileBytes && !error;
+}
+
+void paintLayer(QPainter& painter, const decay::Layer& layer) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (const auto& polygon : layer) {
+        if (polygon.size() < 3) continue;
+        QPolygonF shape;
+        shape.reserve(static_cast<qsizetype>(polygon.size()));
+        for (const auto& point : polygon) shape << layerPoint(point);
+        painter.drawPolygon(shape, Qt::OddEvenFill);
+    }
+}
+
+// The white square with the background stretched over it.
+void paintBackground(QPainter& painter, const QImage& background) {
+    painter.fillRect(square, Qt::white);
+    if (!background.isNull()) painter.drawImage(square, background);
+}
+
+// The bitmap's white square and background. An opaque background of the
+// bitmap's size (a previous drawing bitmap) is decoded straight into it;
+// any other is stretched over white. False when it cannot be read.
+bool placeBackground(QImage& image, const std::filesystem::path& background) {
+    if (background.empty()) {
+        image.fill(Qt::white);
+        return true;
+    }
+    if (!backgroundFileReadable(background)) return false;
+    QFile file(QString::fromStdString(background.string()));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = image.size();
+    const QImage::Format format = image.format();
+    if (!reader.read(&image)) return false;
+    if (image.size() == size && image.format() == format) return true;
+    const QImage picture = image;
+    image = QImage(size, format);
+    if (image.isNull()) return false;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintBackground(painter, picture);
+    return true;
+}
+
+// Everything outside the disc back to white, then the ring over the edge.
+// The ring hides the seam, so this shows the same as clipping to the disc.
+void paintOverStrokes(QPainter& painter, double ringWidth) {
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(square);
+    outside.addEllipse(discBounds);
+    painter.fillPath(outside, Qt::white);
+    painter.setPen(QPen(Qt::black, ringWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(discBounds);
+}
+
+void paintStroke(QPainter& painter, const Stroke& stroke) {
+    if (stroke.points.size() == 1) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        const double radius = stroke.width / 2.0;
+        painter.drawEllipse(canvasPoint(stroke.points.front()), radius, radius);
+        return;
+    }
+    painter.setPen(QPen(Qt::black, stroke.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(stroke.points.size()));
+    for (const auto& point : stroke.points) line << canvasPoint(point);
+    painter.drawPolyline(line);
+}
+
+// The strokes' coverage, worked out by a few threads in bands of rows
+// while the caller prepares the bitmap under them; then blackens the
+// bitmap through it. Much faster than the painter's wide anti-aliased lines
+// on a full-size bitmap.
+class StrokeLayer {
+public:
+    explicit StrokeLayer(const std::vector<Stroke>& strokes) {
+        for (const auto& stroke : strokes) {
+            auto& path = paths_.emplace_back();
+            path.reserve(stroke.points.size());
+            for (const auto& point : stroke.points) path.push_back(clampToDrawingDisc(point));
+            widths_.push_back(stroke.width);
+        }
+        const int helpers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+        for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { work(); });
+    }
+    ~StrokeLayer() { finish(); }
+    StrokeLayer(const StrokeLayer&) = delete;
+    StrokeLayer& operator=(const StrokeLayer&) = delete;
+
+    void blacken(QImage& image) {
+        finish();
+        if (failure_) std::rethrow_exception(failure_);
+        for (const auto& coverage : bands_) {
+            for (int y = coverage->top(); y <= coverage->bottom(); ++y) {
+                const std::uint8_t* cover = coverage->row(y);
+                auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = coverage->left(); x <= coverage->right(); ++x) {
+                    if (cover[x] == 0) continue;
+                    const int keep = 255 - cover[x];
+                    const QRgb pixel = pixels[x];
+                    pixels[x] = qRgb(qRed(pixel) * keep / 255, qGreen(pixel) * keep / 255, qBlue(pixel) * keep / 255);
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr int bandCount = 16, rowsPerBand = drawingCanvasSize / bandCount;
+
+    void work() {
+        try {
+            for (int band = next_++; band < bandCount; band = next_++) {
+                auto coverage = std::make_unique<StrokeCoverage>(drawingCanvasSize, band * rowsPerBand, rowsPerBand);
+                for (std::size_t i = 0; i < paths_.size(); ++i) coverage->addStroke(paths_[i], widths_[i]);
+                bands_[static_cast<std::size_t>(band)] = std::move(coverage);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureLock_);
+            failure_ = std::current_exception();
+        }
+    }
+
+    void finish() {
+        for (auto& thread : threads_)
+            if (thread.joinable()) thread.join();
+    }
+
+    std::vector<std::vector<CanvasPoint>> paths_;
+    std::vector<float> widths_;
+    std::array<std::unique_ptr<StrokeCoverage>, bandCount> bands_;
+    std::atomic<int> next_{0};
+    std::mutex failureLock_;
+    std::exception_ptr failure_;
+    std::vector<std::thread> threads_;
+};
+
+void writeBitmap(const QImage& image, const std::filesystem::path& target) {
+    QFile file(QString::fromStdString(target.string()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("Unable to save drawing bitmap");
+    QImageWriter writer(&file, "bmp");
+    // A short write (a full disk) shows only when the buffer is flushed.
+    if (!writer.write(image) || !file.flush()) throw std::runtime_error("Unable to save drawing bitmap");
+    file.close();
+    if (file.error() != QFileDevice::NoError) throw std::runtime_error("Unable to save drawing bitmap");
+}
+
+void flushDurably(const std::filesystem::path& target, const RasterPlatform& platform) {
+    const auto steps = platform.syncFile(target);
+    if (steps.open) throw std::runtime_error("Cannot open saved media for durable flush");
+    // The folder too, so that a file created here survives a power cut.
+    if (steps.flush || platform.syncFolder(target.parent_path()))
+        throw std::runtime_error("Cannot flush media to local storage");
+}
+
+}  // namespace
+
+void paintDrawing(QPainter& painter, const std::vector<Stroke>& strokes, const decay::Layer& layer,
+                  const QImage& background, double ringWidth) {
+    painter.save();
+    paintBackground(painter, background);
+    paintLayer(painter, layer);
+    for (const auto& stroke : strokes)
+        if (!stroke.points.empty()) paintStroke(painter, stroke);
+    paintOverStrokes(painter, ringWidth);
+    painter.restore();
+}
+
+QImage readDrawingBackground(const std::filesystem::path& file) {
+    if (!backgroundFileReadable(file)) return {};
+    try {
+        return readDrawingImage(file);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
+}
+
+RasterPlatform systemRasterPlatform() {
+    return {[](int size) { return QImage(size, size, QImage::Format_RGB32); }, platform::syncFileSteps,
+            platform::syncFolder};
+}
+
+void rasterizeDrawing(const std::filesystem::path& target, const std::vector<Stroke>& strokes,
+                      const decay::Layer& layer, const std::filesystem::path& background,
+                      const RasterPlatform& platform) {
+    QImage image = platform.newImage(drawingCanvasSize);
+    if (image.isNull() || image.size() != QSize(drawingCanvasSize, drawingCanvasSize) ||
+        image.format() != QImage::Format_RGB32)
+        throw std::runtime_error("Cannot initialize bitmap encoder");
+    StrokeLayer strokeLayer(strokes);
+    if (!placeBackground(image, background))
+        throw std::runtime_error("Cannot read the saved diagram bitmap. The original has been retained.");
+    QPainter painter;
+    if (!painter.begin(&image)) throw std::runtime_error("Cannot initialize bitmap encoder");
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintLayer(painter, layer);
+    painter.end();
+    strokeLayer.blacken(image);
+    painter.begin(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintOverStrokes(painter, 4);
+    painter.end();
+    writeBitmap(image, target);
+    flushDurably(target, platform);
+}
+
+}  // namespace pole::ui

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Calculator/DecayLayer.h"
+#include "Documentation/Stroke.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pole {
+
+class Database;
+struct Inspection;
+
+// What a drawing bitmap is drawn from.
+struct DrawingContent {
+    std::vector<ui::Stroke> strokes;
+    decay::Layer layer;
+    std::filesystem::path background;
+};
+
+// The bitmap a save writes next, given the record's "drawing_path":
+// "drawing-b.bmp" after "drawing-a.bmp", otherwise "drawing-a.bmp". The
+// file the record references is never the one written.
+std::string nextDrawingFileName(std::string_view drawingPath);
+
+// Saves the drawing of the record a screen holds as current: its stroke text
+// first (through the screen's own save), then the next of the two bitmaps in
+// "media/<id>/" of the data folder, which becomes "drawing_path" and is
+// stored with the record. A failure leaves "drawing_path" and its file as
+// they were and goes to the status as "Drawing save failed: " and the reason.
+class RecordDrawingSave {
+public:
+    // `saveCurrent` stores the current record and reports its outcome itself;
+    // `layerOf` gives a record's calculator layer (it may throw) for a save
+    // without an open canvas.
+    RecordDrawingSave(Inspection& current, Database& database, std::filesystem::path dataFolder,
+                      std::function<bool()> saveCurrent, std::function<void(const std::string&)> status,
+                      std::function<decay::Layer(const Inspection&)> layerOf);
+
+    // Saves `strokesText`, then the bitmap of `canvas`; without one, the
+    // bitmap of the text's strokes over the record's layer. True when the
+    // bitmap was saved.
+    bool save(const std::string& strokesText, const DrawingContent* canvas) const;
+
+private:
+    void saveBitmap(const std::string& strokesText, const DrawingContent* canvas) const;
+
+    Inspection* current_;
+    Database* database_;
+    std::filesystem::path dataFolder_;
+    std::function<bool()> saveCurrent_;
+    std::function<void(const std::string&)> status_;
+    std::function<decay::Layer(const Inspection&)> layerOf_;
+};
+
+}  // namespace pole

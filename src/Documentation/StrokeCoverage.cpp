@@ -1,0 +1,214 @@
+#include "Documentation/StrokeCoverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace pole::ui {
+
+namespace {
+
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr std::uint8_t full = 255;
+// Rounding room at the joints' wedge sides: a pixel there is measured by the
+// band and the wedge alike, and the wedge never measures it too near.
+constexpr float slack = 1e-3F;
+
+struct Range {
+    float low = infinity, high = -infinity;
+
+    bool empty() const { return !(low <= high); }
+    Range operator&(Range other) const { return {std::max(low, other.low), std::min(high, other.high)}; }
+};
+
+// The x where slope * x + offset lies within [low, high], given 1 / slope
+// (0 for a slope of 0).
+Range solve(float slope, float inverse, float offset, float low, float high) {
+    if (inverse == 0) return offset >= low && offset <= high ? Range{-infinity, infinity} : Range{};
+    const float a = (low - offset) * inverse, b = (high - offset) * inverse;
+    return slope > 0 ? Range{a, b} : Range{b, a};
+}
+
+float inverseOf(float value) { return std::fabs(value) < 1e-12F ? 0 : 1 / value; }
+
+// std::floor and std::ceil are calls on the baseline x86-64 instruction
+// set; these run in the row loops. Values are kept within +-1e9.
+int floorOf(float value) {
+    value = std::clamp(value, -1e9F, 1e9F);
+    const int whole = static_cast<int>(value);
+    return value < whole ? whole - 1 : whole;
+}
+int ceilOf(float value) { return -floorOf(-value); }
+
+// First and last pixel whose centre x + 0.5 lies within the range.
+int firstPixel(float low) { return ceilOf(low - 0.5F); }
+int lastPixel(float high) { return floorOf(high - 0.5F); }
+
+// Full coverage up to half a pixel inside the edge, none from half a pixel
+// outside it, linear between.
+std::uint8_t ramp(float radius, float distance) {
+    const float coverage = radius + 0.5F - distance;
+    return coverage >= 1 ? full : coverage <= 0 ? 0 : static_cast<std::uint8_t>(coverage * 255 + 0.5F);
+}
+
+}  // namespace
+
+StrokeCoverage::StrokeCoverage(int size, int firstRow, int rows)
+    : size_(size),
+      firstRow_(firstRow),
+      endRow_(firstRow + rows),
+      cells_(static_cast<std::size_t>(rows) * size),
+      top_(size),
+      bottom_(-1),
+      left_(size),
+      right_(-1) {}
+
+// A pixel's distance from the stroke is its distance from the nearest point
+// of the polyline. Where that is inside a segment, the segment's band
+// measures it; where it is a joint between two segments, the pixel lies in
+// the joint's wedge beyond both segments; where it is the first or the last
+// point, in that point's dot. So the bands, the two end dots and the joint
+// wedges give every pixel its coverage, without a whole dot at each joint.
+void StrokeCoverage::addStroke(const std::vector<CanvasPoint>& points, float width) {
+    const float radius = width / 2.0F;
+    if (points.empty() || !(radius > 0)) return;
+    const auto [lowest, highest] = std::minmax_element(
+        points.begin(), points.end(), [](const CanvasPoint& a, const CanvasPoint& b) { return a.y < b.y; });
+    if (highest->y + radius + 1 < firstRow_ || lowest->y - radius - 1 > endRow_) return;
+    std::vector<CanvasPoint>& path = path_;
+    path.clear();
+    for (const auto& point : points) {
+        // Points closer than a thousandth of a pixel are one point.
+        if (path.empty() || std::fabs(point.x - path.back().x) + std::fabs(point.y - path.back().y) > 1e-3F)
+            path.push_back(point);
+    }
+    addDot(path.front(), radius);
+    if (path.size() == 1) return;
+    addDot(path.back(), radius);
+    for (std::size_t i = 1; i < path.size(); ++i) addBand(path[i - 1], path[i], radius);
+    for (std::size_t i = 1; i + 1 < path.size(); ++i) addJoint(path[i - 1], path[i], path[i + 1], radius);
+}
+
+void StrokeCoverage::addDot(CanvasPoint centre, float radius) {
+    const float cx = centre.x, cy = centre.y;
+    const float outer = radius + 0.5F, inner = radius - 0.5F;
+    const int firstRow = std::max(firstRow_, ceilOf(cy - outer - 0.5F));
+    const int lastRow = std::min(endRow_ - 1, floorOf(cy + outer - 0.5F));
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const float dy = y + 0.5F - cy;
+        const float outerSquare = outer * outer - dy * dy;
+        if (outerSquare <= 0) continue;
+        const float half = std::sqrt(outerSquare);
+        const int first = std::max(firstPixel(cx - half), 0), last = std::min(lastPixel(cx + half), size_ - 1);
+        if (first > last) continue;
+        int fullFirst = last + 1, fullLast = last;
+        const float innerSquare = inner * inner - dy * dy;
+        if (inner > 0 && innerSquare > 0) {
+            const float innerHalf = std::sqrt(innerSquare);
+            fullFirst = std::clamp(firstPixel(cx - innerHalf), first, last + 1);
+            fullLast = std::clamp(lastPixel(cx + innerHalf), fullFirst - 1, last);
+        }
+        touch(y, first, last);
+        std::uint8_t* cells = cellsOf(y);
+        const auto edge = [&](int x) {
+            if (cells[x] == full) return;
+            const float dx = x + 0.5F - cx;
+            cells[x] = std::max(cells[x], ramp(radius, std::sqrt(dx * dx + dy * dy)));
+        };
+        for (int x = first; x < fullFirst; ++x) edge(x);
+        if (fullFirst <= fullLast) std::memset(cells + fullFirst, full, static_cast<std::size_t>(fullLast - fullFirst + 1));
+        for (int x = std::max(fullLast + 1, fullFirst); x <= last; ++x) edge(x);
+    }
+}
+
+// The part of a round-capped line between its end points: pixels whose
+// centre projects onto the segment, by their distance from the line. The
+// dots at both ends cover the rest.
+void StrokeCoverage::addBand(CanvasPoint from, CanvasPoint to, float radius) {
+    const float ax = from.x, ay = from.y;
+    const float dx = to.x - ax, dy = to.y - ay;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float ux = dx / length, uy = dy / length;  // along
+    const float nx = -uy, ny = ux;                   // across
+    const float inverseUx = inverseOf(ux), inverseNx = inverseOf(nx);
+    const float outer = radius + 0.5F, inner = radius - 0.5F;
+    const float spread = outer * std::fabs(ny);
+    const int firstRow = std::max(firstRow_, ceilOf(std::min(ay, to.y) - spread - 0.5F));
+    const int lastRow = std::min(endRow_ - 1, floorOf(std::max(ay, to.y) + spread - 0.5F));
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const float yc = y + 0.5F - ay;
+        // along(x) = ux (x - ax) + uy yc and across(x) = nx (x - ax) + ny yc
+        const float alongOffset = uy * yc - ux * ax, acrossOffset = ny * yc - nx * ax;
+        const Range along = solve(ux, inverseUx, alongOffset, 0, length);
+        const Range reach = along & solve(nx, inverseNx, acrossOffset, -outer, outer);
+        if (reach.empty()) continue;
+        const int first = std::max(firstPixel(reach.low), 0), last = std::min(lastPixel(reach.high), size_ - 1);
+        if (first > last) continue;
+        int fullFirst = last + 1, fullLast = last;
+        if (inner > 0) {
+            const Range inside = along & solve(nx, inverseNx, acrossOffset, -inner, inner);
+            if (!inside.empty()) {
+                fullFirst = std::clamp(firstPixel(inside.low), first, last + 1);
+                fullLast = std::clamp(lastPixel(inside.high), fullFirst - 1, last);
+            }
+        }
+        touch(y, first, last);
+        std::uint8_t* cells = cellsOf(y);
+        const auto edge = [&](int x) {
+            if (cells[x] == full) return;
+            cells[x] = std::max(cells[x], ramp(radius, std::fabs(nx * (x + 0.5F - ax) + ny * yc)));
+        };
+        for (int x = first; x < fullFirst; ++x) edge(x);
+        if (fullFirst <= fullLast) std::memset(cells + fullFirst, full, static_cast<std::size_t>(fullLast - fullFirst + 1));
+        for (int x = std::max(fullLast + 1, fullFirst); x <= last; ++x) edge(x);
+    }
+}
+
+// The pixels near joint `at` beyond both segments: (x - at) . u1 >= 0 and
+// (x - at) . u2 <= 0 with u1, u2 the directions of the segments in and out.
+// A straight joint has none; a turn has a wedge on its outer side.
+void StrokeCoverage::addJoint(CanvasPoint before, CanvasPoint at, CanvasPoint after, float radius) {
+    const auto direction = [](CanvasPoint from, CanvasPoint to) {
+        const float length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
+        return CanvasPoint{(to.x - from.x) / length, (to.y - from.y) / length};
+    };
+    const CanvasPoint in = direction(before, at), out = direction(at, after);
+    const float outer = radius + 0.5F;
+    const auto inWedge = [&](float dx, float dy) {
+        return dx * in.x + dy * in.y >= -slack && dx * out.x + dy * out.y <= slack;
+    };
+    // Rows: the wedge's sides and any of the four axis directions inside it.
+    float top = at.y, bottom = at.y;
+    const CanvasPoint reaches[] = {{-in.y, in.x}, {in.y, -in.x}, {-out.y, out.x}, {out.y, -out.x},
+                             {0, 1},        {0, -1},       {1, 0},          {-1, 0}};
+    for (const CanvasPoint& reach : reaches) {
+        if (!inWedge(reach.x, reach.y)) continue;
+        top = std::min(top, at.y + outer * reach.y);
+        bottom = std::max(bottom, at.y + outer * reach.y);
+    }
+    const float inverseIn = inverseOf(in.x), inverseOut = inverseOf(out.x);
+    const int firstRow = std::max(firstRow_, ceilOf(top - 0.5F));
+    const int lastRow = std::min(endRow_ - 1, floorOf(bottom - 0.5F));
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const float dy = y + 0.5F - at.y;
+        const float outerSquare = outer * outer - dy * dy;
+        if (outerSquare <= 0) continue;
+        const float half = std::sqrt(outerSquare);
+        const Range reach = Range{at.x - half, at.x + half} &
+                            solve(in.x, inverseIn, in.y * dy - in.x * at.x, -slack, infinity) &
+                            solve(out.x, inverseOut, out.y * dy - out.x * at.x, -infinity, slack);
+        if (reach.empty()) continue;
+        const int first = std::max(firstPixel(reach.low), 0), last = std::min(lastPixel(reach.high), size_ - 1);
+        if (first > last) continue;
+        touch(y, first, last);
+        std::uint8_t* cells = cellsOf(y);
+        for (int x = first; x <= last; ++x) {
+            if (cells[x] == full) continue;
+            const float dx = x + 0.5F - at.x;
+            cells[x] = std::max(cells[x], ramp(radius, std::sqrt(dx * dx + dy * dy)));
+        }
+    }
+}
+
+}  // namespace pole::ui

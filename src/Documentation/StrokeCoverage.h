@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Documentation/Stroke.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace pole::ui {
+
+// The anti-aliased coverage of pen strokes on rows of a square of pixels:
+// each stroke is the union of round-capped lines between its points (a lone
+// point is a dot of the stroke's width). A pixel's coverage falls from full
+// to none over one pixel across the edge, measured at its centre;
+// overlapping strokes keep the larger coverage. Separate objects may work
+// on separate rows of one square at the same time.
+class StrokeCoverage {
+public:
+    // Rows firstRow .. firstRow + rows - 1 of a size x size square.
+    StrokeCoverage(int size, int firstRow, int rows);
+    explicit StrokeCoverage(int size) : StrokeCoverage(size, 0, size) {}
+
+    void addStroke(const std::vector<CanvasPoint>& points, float width);
+
+    // 0 (uncovered) to 255 (covered) at pixel (x, y) of the object's rows.
+    std::uint8_t at(int x, int y) const { return row(y)[x]; }
+    const std::uint8_t* row(int y) const { return cells_.data() + static_cast<std::size_t>(y - firstRow_) * size_; }
+
+    // The rows and columns that hold coverage (none when bottom < top).
+    int top() const { return top_; }
+    int bottom() const { return bottom_; }
+    int left() const { return left_; }
+    int right() const { return right_; }
+
+private:
+    void addDot(CanvasPoint centre, float radius);
+    void addBand(CanvasPoint from, CanvasPoint to, float radius);
+    void addJoint(CanvasPoint before, CanvasPoint at, CanvasPoint after, float radius);
+    void touch(int y, int first, int last) {
+        top_ = std::min(top_, y);
+        bottom_ = std::max(bottom_, y);
+        left_ = std::min(left_, first);
+        right_ = std::max(right_, last);
+    }
+    std::uint8_t* cellsOf(int y) { return cells_.data() + static_cast<std::size_t>(y - firstRow_) * size_; }
+
+    int size_, firstRow_, endRow_;
+    std::vector<std::uint8_t> cells_;
+    int top_, bottom_, left_, right_;
+    std::vector<CanvasPoint> path_;  // the stroke being added, without repeated points
+};
+
+}  // namespace pole::ui

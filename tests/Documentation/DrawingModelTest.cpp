@@ -1,0 +1,227 @@
+#include "Documentation/DrawingModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pole::ui::CanvasPoint;
+using pole::ui::clampToDrawingDisc;
+using pole::ui::DrawingModel;
+using pole::ui::Stroke;
+
+// Expected values were worked out separately in IEEE single precision (the
+// clamp) and double precision converted to single (the segment).
+TEST(DrawingModel, ClampToDrawingDisc) {
+    const struct {
+        CanvasPoint in, out;
+    } cases[] = {
+        {{1024, 1024}, {865.553406F, 865.553406F}},
+        {{0, 0}, {158.446594F, 158.446594F}},
+        {{512, 0}, {512, 12}},
+        {{1012, 512}, {1012, 512}},  // on the circle: unchanged
+        {{1012.0001F, 512}, {1012, 512}},
+        {{600, 700}, {600, 700}},
+        {{100.3F, 37.7F}, {184.243866F, 134.407745F}},
+        {{13, 400}, {24.1376038F, 402.499817F}},
+        {{1023.5F, 2.25F}, {866.158691F, 159.052979F}},
+    };
+    for (const auto& [in, out] : cases) {
+        const CanvasPoint clamped = clampToDrawingDisc(in);
+        EXPECT_EQ(clamped.x, out.x) << in.x << ',' << in.y;
+        EXPECT_EQ(clamped.y, out.y) << in.x << ',' << in.y;
+    }
+}
+
+struct Segment {
+    CanvasPoint to;
+    float width;
+};
+
+struct SegmentCase {
+    const char* name;
+    const char* strokesText;
+    std::vector<Segment> segments;  // from the state after construction: (0, 0), not inside
+    std::vector<Stroke> strokes;
+    CanvasPoint lastPoint;
+    bool lastInside;
+};
+
+TEST(DrawingModel, AddSegment) {
+    const float justPast12 = std::nextafter(12.0F, 13.0F);
+    const SegmentCase cases[] = {
+        {"line misses the circle", "", {{{100, -50}, 35}}, {}, {100, -50}, false},
+        {"segment short of the disc", "", {{{0, 512}, 35}, {{5, 512}, 35}}, {}, {5, 512}, false},
+        {"chord across from outside",
+         "",
+         {{{0, 300}, 35}, {{1024, 300}, 35}},
+         {{{{59.1689072F, 300}, {964.831055F, 300}}, 35}},
+         {1024, 300},
+         false},
+        {"entering then inside",
+         "",
+         {{{0, 512}, 35}, {{300, 512}, 35}, {{600, 600}, 35}},
+         {{{{12, 512}, {300, 512}, {600, 600}}, 35}},
+         {600, 600},
+         true},
+        {"leaving ends on the circle",
+         "",
+         {{{0, 512}, 35}, {{512, 512}, 35}, {{512, -200}, 35}},
+         {{{{12, 512}, {512, 512}, {512, 12}}, 35}},
+         {512, -200},
+         false},
+        {"re-entering starts a stroke",
+         "",
+         {{{0, 512}, 35}, {{512, 512}, 35}, {{512, -200}, 35}, {{700, 500}, 35}},
+         {{{{12, 512}, {512, 512}, {512, 12}}, 35}, {{{569.838623F, 15.3565979F}, {700, 500}}, 35}},
+         {700, 500},
+         true},
+        {"a new width starts a stroke",
+         "",
+         {{{0, 512}, 35}, {{512, 512}, 35}, {{520, 530}, 70}},
+         {{{{12, 512}, {512, 512}}, 35}, {{{512, 512}, {520, 530}}, 70}},
+         {520, 530},
+         true},
+        {"a move under 1e-6 adds nothing",
+         "",
+         {{{0, 512}, 35}, {{12, 512}, 35}, {{justPast12, 512}, 35}},
+         {{{{12, 512}, {12, 512}}, 35}},
+         {justPast12, 512},
+         true},
+        {"a longer one does",
+         "",
+         {{{0, 512}, 35}, {{12, 512}, 35}, {{12.5F, 512}, 35}},
+         {{{{12, 512}, {12, 512}, {12.5F, 512}}, 35}},
+         {12.5F, 512},
+         true},
+        {"a stroke read from text is not continued",
+         "35|512,512 ;",
+         {{{0, 512}, 35}, {{300, 512}, 35}},
+         {{{{512, 512}}, 35}, {{{12, 512}, {300, 512}}, 35}},
+         {300, 512},
+         true},
+        {"a computed exit point is clamped",
+         "",
+         {{{0, 512}, 35}, {{700, 700}, 35}, {{1000, 1000}, 35}},
+         {{{{12.0104046F, 515.225647F}, {700, 700}, {865.553345F, 865.553345F}}, 35}},
+         {1000, 1000},
+         false},
+    };
+    for (const auto& test : cases) {
+        DrawingModel model(test.strokesText, nullptr, {}, {});
+        for (const auto& [to, width] : test.segments) model.addSegment(to, width);
+        EXPECT_EQ(model.strokes(), test.strokes) << test.name;
+        EXPECT_EQ(model.lastPoint(), test.lastPoint) << test.name;
+        EXPECT_EQ(model.lastInside(), test.lastInside) << test.name;
+    }
+}
+
+// A model whose change callback records every text it receives.
+struct Recorded {
+    std::vector<std::string> reports;
+    DrawingModel model;
+
+    explicit Recorded(const std::string& text = "")
+        : model(text, [this](std::string strokes) { reports.push_back(std::move(strokes)); }, {}, {}) {}
+};
+
+TEST(DrawingModel, ConstructionReadsTheTextAndCallsNothing) {
+    Recorded drawing("35|1024,1024 ;70|600,600 ;");
+    EXPECT_TRUE(drawing.reports.empty());
+    EXPECT_EQ(drawing.model.strokes(),
+              (std::vector<Stroke>{{{{865.553406F, 865.553406F}}, 35}, {{{600, 600}}, 70}}));
+    EXPECT_EQ(drawing.model.brushWidth(), 35);
+    EXPECT_FALSE(drawing.model.drawing());
+}
+
+TEST(DrawingModel, TapGivesOneDot) {
+    Recorded drawing;
+    EXPECT_TRUE(drawing.model.press(1, {512, 512}));
+    EXPECT_TRUE(drawing.model.release(1, {512, 512}));
+    EXPECT_EQ(drawing.reports, std::vector<std::string>{"35|512,512 ;"});
+}
+
+TEST(DrawingModel, PressesThatStartNothing) {
+    Recorded drawing;
+    EXPECT_FALSE(drawing.model.press(1, {512, 10.5F}));  // on the ring's outer half
+    EXPECT_FALSE(drawing.model.press(1, {1, 1}));
+    EXPECT_FALSE(drawing.model.drawing());
+    EXPECT_FALSE(drawing.model.release(1, {512, 512}));
+    EXPECT_TRUE(drawing.model.strokes().empty());
+    EXPECT_TRUE(drawing.reports.empty());
+}
+
+TEST(DrawingModel, SecondPointerIsIgnored) {
+    Recorded drawing;
+    ASSERT_TRUE(drawing.model.press(7, {500, 500}));
+    EXPECT_FALSE(drawing.model.press(8, {600, 600}));
+    EXPECT_FALSE(drawing.model.move(8, {650, 650}));
+    EXPECT_FALSE(drawing.model.release(8, {650, 650}));
+    EXPECT_TRUE(drawing.model.move(7, {520, 500}));
+    EXPECT_TRUE(drawing.model.release(7, {540, 500}));
+    EXPECT_EQ(drawing.reports, std::vector<std::string>{"35|500,500 520,500 540,500 ;"});
+}
+
+TEST(DrawingModel, DragOutAndBackReportsOnceWithBothStrokes) {
+    Recorded drawing;
+    ASSERT_TRUE(drawing.model.press(1, {512, 512}));
+    drawing.model.move(1, {512, -200});
+    drawing.model.move(1, {300, -300});
+    drawing.model.move(1, {700, 500});
+    EXPECT_TRUE(drawing.reports.empty());
+    drawing.model.release(1, {700, 500});
+    EXPECT_EQ(drawing.reports, std::vector<std::string>{"35|512,512 512,12 ;35|457.49,14.9802 700,500 ;"});
+}
+
+TEST(DrawingModel, BrushChangeEndsTheStroke) {
+    Recorded drawing;
+    ASSERT_TRUE(drawing.model.press(1, {512, 512}));
+    drawing.model.move(1, {520, 512});
+    drawing.model.setBrushWidth(70);
+    EXPECT_EQ(drawing.reports, std::vector<std::string>{"35|512,512 520,512 ;"});
+    EXPECT_FALSE(drawing.model.move(1, {530, 512}));
+    EXPECT_FALSE(drawing.model.release(1, {530, 512}));
+    EXPECT_EQ(drawing.reports.size(), 1U);
+
+    ASSERT_TRUE(drawing.model.press(1, {600, 600}));
+    drawing.model.release(1, {600, 600});
+    EXPECT_EQ(drawing.reports.back(), "35|512,512 520,512 ;70|600,600 ;");
+
+    const struct {
+        float asked, taken;
+    } widths[] = {{69.9F, 35}, {70, 70}, {4, 35}, {70.5F, 35}, {35, 35}};
+    for (const auto& [asked, taken] : widths) {
+        drawing.model.setBrushWidth(asked);
+        EXPECT_EQ(drawing.model.brushWidth(), taken) << asked;
+    }
+    EXPECT_EQ(drawing.reports.size(), 2U);  // no stroke was in progress
+}
+
+TEST(DrawingModel, CaptureLossEndsTheStrokeOnce) {
+    Recorded drawing;
+    ASSERT_TRUE(drawing.model.press(1, {512, 512}));
+    drawing.model.move(1, {530, 512});
+    drawing.model.captureLost();
+    drawing.model.captureLost();
+    EXPECT_FALSE(drawing.model.release(1, {540, 512}));
+    EXPECT_EQ(drawing.reports, std::vector<std::string>{"35|512,512 530,512 ;"});
+}
+
+TEST(DrawingModel, ClearReportsTheEmptyTextOnce) {
+    Recorded empty;
+    empty.model.clear();
+    EXPECT_EQ(empty.reports, std::vector<std::string>{""});
+
+    Recorded drawing("35|512,512 ;");
+    ASSERT_TRUE(drawing.model.press(1, {600, 600}));
+    drawing.model.clear();
+    drawing.model.captureLost();
+    EXPECT_EQ(drawing.reports, std::vector<std::string>{""});
+    EXPECT_TRUE(drawing.model.strokes().empty());
+    EXPECT_FALSE(drawing.model.drawing());
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "Documentation/DrawingRaster.h"
+#include "TestSupport.h"
+
+#include <QColor>
+#include <QImage>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using norv::test::TempDir;
+using pole::decay::Layer;
+using pole::decay::Polygon;
+using pole::ui::rasterizeDrawing;
+using pole::ui::Stroke;
+
+QString qPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+QImage readBack(const std::filesystem::path& file) {
+    QImageReader reader(qPath(file));
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
+
+bool dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 64; }
+bool white(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(255, 255, 255); }
+
+// A circle of `radius` (in pole radii) around the centre, `count` points.
+Polygon circle(double radius, int count, bool reversed) {
+    Polygon points;
+    for (int i = 0; i < count; ++i) {
+        const double angle = (reversed ? -6.283185307179586 : 6.283185307179586) * i / count;
+        points.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    return points;
+}
+
+TEST(DrawingRaster, PixelsShowTheDrawing) {
+    TempDir folder;
+    // Ring of radii 0.2 and 0.4 as one polygon: even-odd leaves its middle white.
+    Polygon ring = circle(0.4, 180, false);
+    const Polygon inner = circle(0.2, 180, true);
+    ring.insert(ring.end(), inner.begin(), inner.end());
+    const Layer layer = {
+        ring,
+        {{-1.3, 1.3}, {0, 1.3}, {-1.3, 0}},   // reaches beyond the disc at the lower left
+        {{0, 0.5}, {0.5, 0.5}},               // two points: nothing
+    };
+    const std::vector<Stroke> strokes = {
+        {{{300, 250}, {700, 250}}, 35},
+        {{{800, 250}}, 35},               // one point: a dot 35 across
+        {{{400, 20}, {624, 20}}, 35},     // along the top: cut at the disc
+    };
+    rasterizeDrawing(folder / "drawing.bmp", strokes, layer, {});
+
+    const auto kind = norv::test::runCommand("file -b " + norv::test::shellQuote((folder / "drawing.bmp").string()));
+    EXPECT_NE(kind.output.find("PC bitmap"), std::string::npos) << kind.output;
+    EXPECT_NE(kind.output.find("1024 x 1024"), std::string::npos) << kind.output;
+    const QImage image = readBack(folder / "drawing.bmp");
+    ASSERT_EQ(image.size(), QSize(1024, 1024));
+
+    for (const QPoint corner : {QPoint(0, 0), QPoint(1023, 0), QPoint(0, 1023), QPoint(1023, 1023)})
+        EXPECT_TRUE(white(image, corner.x(), corner.y())) << corner.x() << ',' << corner.y();
+    for (const QPoint onRing : {QPoint(512, 12), QPoint(12, 512), QPoint(1011, 512), QPoint(512, 1011)})
+        EXPECT_TRUE(dark(image, onRing.x(), onRing.y())) << onRing.x() << ',' << onRing.y();
+    EXPECT_TRUE(white(image, 512, 6));  // the top stroke stops at the disc; only the ring crosses it
+    EXPECT_TRUE(dark(image, 512, 25));
+
+    for (int x = 300; x <= 700; x += 10) EXPECT_TRUE(dark(image, x, 250)) << x;
+    EXPECT_TRUE(white(image, 500, 275));
+    EXPECT_TRUE(white(image, 500, 225));
+    EXPECT_TRUE(dark(image, 800, 250));
+    EXPECT_TRUE(dark(image, 814, 250));
+    EXPECT_TRUE(white(image, 820, 250));
+
+    EXPECT_TRUE(white(image, 512, 512));  // the hole of the even-odd ring
+    EXPECT_TRUE(white(image, 562, 512));
+    EXPECT_TRUE(dark(image, 512, 662));
+    EXPECT_TRUE(dark(image, 512, 362));
+    EXPECT_TRUE(white(image, 762, 512));
+    EXPECT_TRUE(dark(image, 250, 920));    // the triangle inside the disc
+    EXPECT_TRUE(white(image, 100, 1000));  // and cut off outside it
+    EXPECT_TRUE(white(image, 640, 762));   // the two-point polygon
+}
+
+TEST(DrawingRaster, BackgroundIsStretchedUnderTheStrokes) {
+    TempDir folder;
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x) picture.setPixel(x, y, qRgb(0, 0, 255));
+    // A PNG under a bitmap's name is read by its content.
+    ASSERT_TRUE(picture.save(qPath(folder / "previous.bmp"), "PNG"));
+
+    rasterizeDrawing(folder / "drawing.bmp", {{{{300, 700}, {400, 700}}, 35}}, {}, folder / "previous.bmp");
+    const QImage image = readBack(folder / "drawing.bmp");
+    ASSERT_EQ(image.size(), QSize(1024, 1024));
+    EXPECT_EQ(image.pixelColor(300, 300), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(724, 300), QColor(Qt::blue));
+    EXPECT_TRUE(dark(image, 350, 700));
+    EXPECT_TRUE(white(image, 5, 5));        // outside the disc the picture is cut off
+    EXPECT_TRUE(white(image, 1018, 1018));
+}
+
+// A previous drawing bitmap is the usual background: it comes back pixel
+// for pixel under the new strokes.
+TEST(DrawingRaster, PreviousBitmapUnderNewStrokes) {
+    TempDir folder;
+    rasterizeDrawing(folder / "previous.bmp", {{{{300, 300}, {400, 300}}, 35}}, {}, {});
+    rasterizeDrawing(folder / "drawing.bmp", {{{{300, 700}, {400, 700}}, 35}}, {}, folder / "previous.bmp");
+    const QImage previous = readBack(folder / "previous.bmp"), image = readBack(folder / "drawing.bmp");
+    ASSERT_EQ(image.size(), QSize(1024, 1024));
+    EXPECT_TRUE(dark(image, 350, 300));
+    EXPECT_TRUE(dark(image, 350, 700));
+    EXPECT_TRUE(white(image, 3, 3));
+    // Inside the ring (drawn again over the old one) only the new stroke,
+    // about 100 x 35 with its round ends, differs.
+    int changed = 0;
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x)
+            if (std::hypot(x - 511.5, y - 511.5) < 490) changed += image.pixel(x, y) != previous.pixel(x, y);
+    EXPECT_GT(changed, 4000);
+    EXPECT_LT(changed, 5000);
+}
+
+TEST(DrawingRaster, TransparentBackgroundLiesOnWhite) {
+    TempDir folder;
+    QImage picture(1024, 1024, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    ASSERT_TRUE(picture.save(qPath(folder / "clear.png"), "PNG"));
+    rasterizeDrawing(folder / "drawing.bmp", {}, {}, folder / "clear.png");
+    EXPECT_TRUE(white(readBack(folder / "drawing.bmp"), 512, 512));
+}
+
+// What the bitmap writer asks of the machine, with one part failing.
+pole::ui::RasterPlatform failing(const char* part) {
+    auto platform = pole::ui::systemRasterPlatform();
+    const std::string which = part;
+    if (which == "image") platform.newImage = [](int) { return QImage(); };
+    if (which == "open") platform.syncFile = [](const std::filesystem::path&) {
+        return pole::platform::FileSyncSteps{std::make_error_code(std::errc::permission_denied), {}};
+    };
+    if (which == "folder") platform.syncFolder = [](const std::filesystem::path&) {
+        return std::make_error_code(std::errc::io_error);
+    };
+    return platform;
+}
+
+TEST(DrawingRaster, FailuresHaveTheirOwnTexts) {
+    TempDir folder;
+    norv::test::writeFile(folder / "notes.txt", "not a picture");
+    std::filesystem::create_directory(folder / "folder.bmp");
+    ASSERT_EQ(::mkfifo((folder / "pipe.bmp").c_str(), 0600), 0);
+    const std::string unreadable = "Cannot read the saved diagram bitmap. The original has been retained.";
+    const struct {
+        std::filesystem::path target, background;
+        const char* failingPart;
+        std::string message;
+    } cases[] = {
+        {folder / "a.bmp", {}, "image", "Cannot initialize bitmap encoder"},
+        {folder / "a.bmp", folder / "missing.bmp", "", unreadable},
+        {folder / "a.bmp", folder / "notes.txt", "", unreadable},
+        {folder / "a.bmp", folder / "folder.bmp", "", unreadable},
+        {folder / "a.bmp", folder / "pipe.bmp", "", unreadable},
+        {folder / "missing" / "a.bmp", {}, "", "Unable to save drawing bitmap"},
+        {folder / "folder.bmp", {}, "", "Unable to save drawing bitmap"},
+        {"/dev/full", {}, "", "Unable to save drawing bitmap"},  // a full disk
+        {folder / "a.bmp", {}, "open", "Cannot open saved media for durable flush"},
+        {"/dev/null", {}, "", "Cannot flush media to local storage"},  // fsync refused
+        {folder / "a.bmp", {}, "folder", "Cannot flush media to local storage"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] {
+                      rasterizeDrawing(test.target, {{{{512, 512}}, 35}}, {}, test.background,
+                                       failing(test.failingPart));
+                  }),
+                  test.message)
+            << test.target << " " << test.background << " " << test.failingPart;
+    }
+}
+
+TEST(DrawingRaster, UnreadableBackgroundLeavesTheTargetAlone) {
+    TempDir folder;
+    norv::test::writeFile(folder / "drawing.bmp", "earlier bitmap");
+    EXPECT_THROW(rasterizeDrawing(folder / "drawing.bmp", {}, {}, folder / "missing.bmp"), std::runtime_error);
+    EXPECT_EQ(norv::test::readFile(folder / "drawing.bmp"), "earlier bitmap");
+}
+
+TEST(DrawingRaster, FlushesTheCompleteFileAndItsFolder) {
+    TempDir folder;
+    std::vector<std::string> calls;
+    auto platform = pole::ui::systemRasterPlatform();
+    platform.syncFile = [&](const std::filesystem::path& file) {
+        calls.push_back("file " + file.filename().string() + " " +
+                        std::to_string(readBack(file).size().width()));
+        return pole::platform::syncFileSteps(file);
+    };
+    platform.syncFolder = [&](const std::filesystem::path& path) {
+        calls.push_back(path == folder.path() ? "folder" : "other folder");
+        return pole::platform::syncFolder(path);
+    };
+    rasterizeDrawing(folder / "drawing.bmp", {}, {}, {}, platform);
+    EXPECT_EQ(calls, (std::vector<std::string>{"file drawing.bmp 1024", "folder"}));
+}
+
+}  // namespace

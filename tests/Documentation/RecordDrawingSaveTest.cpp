@@ -1,0 +1,156 @@
+#include "Documentation/RecordDrawingSave.h"
+#include "Records/Database.h"
+#include "Records/MediaPaths.h"
+#include "TestSupport.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using norv::test::TempDir;
+using pole::DrawingContent;
+using pole::RecordDrawingSave;
+
+std::string hexOf(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    for (const auto byte : bytes) text += fmt::format("{:02X}", byte);
+    return text;
+}
+
+// A data folder with its database and one stored record as the screen's
+// current record; the screen's save stores it and says so.
+struct DrawingSaveTest : ::testing::Test {
+    TempDir data;
+    pole::Database database{data / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", false};
+    pole::Inspection current = database.createInspection();
+    std::vector<std::string> status;
+    int recordSaves = 0;
+    pole::decay::Layer layer = {{{-0.3, -0.3}, {0.3, -0.3}, {0.3, 0.3}, {-0.3, 0.3}}};
+    std::function<pole::decay::Layer(const pole::Inspection&)> layerOf = [this](const pole::Inspection&) {
+        return layer;
+    };
+
+    RecordDrawingSave save() {
+        return RecordDrawingSave(
+            current, database, data.path(),
+            [this] {
+                ++recordSaves;
+                database.saveInspection(current);
+                status.push_back("Saved locally.");
+                return true;
+            },
+            [this](const std::string& text) { status.push_back(text); }, layerOf);
+    }
+
+    std::filesystem::path folder() const { return pole::mediaFolderOf(data.path()) / std::to_string(current.id); }
+    std::string stored(const std::string& column) const {
+        return norv::test::sqlite(data / "inspections.sqlite3",
+                                  fmt::format("SELECT {} FROM inspections WHERE id={};", column, current.id));
+    }
+    std::string fileKind(const std::string& name) const {
+        return norv::test::runCommand("file -b " + norv::test::shellQuote((folder() / name).string())).output;
+    }
+};
+
+const DrawingContent oneStroke{{{{{300, 512}, {700, 512}}, 35}}, {}, {}};
+
+TEST_F(DrawingSaveTest, BitmapsAlternateAndAreStoredWithTheRecord) {
+    const auto saver = save();
+    EXPECT_TRUE(saver.save("35|300,512 700,512 ;", &oneStroke));
+    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+    EXPECT_TRUE(saver.save("35|300,512 700,512 ;", &oneStroke));
+    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-b.bmp").string());
+
+    for (const char* name : {"drawing-a.bmp", "drawing-b.bmp"}) {
+        const std::string kind = fileKind(name);
+        EXPECT_NE(kind.find("PC bitmap"), std::string::npos) << name << ": " << kind;
+        EXPECT_NE(kind.find("1024 x 1024"), std::string::npos) << name << ": " << kind;
+    }
+    EXPECT_EQ(stored("drawing_path"), (folder() / "drawing-b.bmp").string() + "\n");
+    EXPECT_EQ(stored("hex(drawing_data)"), hexOf(norv::test::readBytes(folder() / "drawing-b.bmp")) + "\n");
+    EXPECT_EQ(stored("drawing_strokes"), "35|300,512 700,512 ;\n");
+    EXPECT_EQ(recordSaves, 2);
+    EXPECT_EQ(status, (std::vector<std::string>{"Saved locally.", "Drawing saved locally (1024 \u00d7 1024).",
+                                                "Saved locally.", "Drawing saved locally (1024 \u00d7 1024)."}));
+
+    EXPECT_TRUE(saver.save("", &oneStroke));
+    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+}
+
+TEST_F(DrawingSaveTest, NextFileName) {
+    const struct {
+        const char* path;
+        const char* next;
+    } cases[] = {
+        {"", "drawing-a.bmp"},
+        {"/data/media/3/drawing-a.bmp", "drawing-b.bmp"},
+        {"/data/media/3/drawing-b.bmp", "drawing-a.bmp"},
+        {"/data/media/3/calculator-{0C5E}.bmp", "drawing-a.bmp"},
+        {"/data/media/3/Drawing-A.bmp", "drawing-a.bmp"},
+        {"/data/media/3/drawing-a.bmp/", "drawing-a.bmp"},
+    };
+    for (const auto& [path, next] : cases) EXPECT_EQ(pole::nextDrawingFileName(path), next) << path;
+
+    // The calculator's bitmap is left alone; the drawing goes to "drawing-a.bmp".
+    std::filesystem::create_directories(folder());
+    norv::test::writeFile(folder() / "calculator-{0C5E}.bmp", "calculator");
+    current.fields["drawing_path"] = (folder() / "calculator-{0C5E}.bmp").string();
+    EXPECT_TRUE(save().save("", &oneStroke));
+    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+    EXPECT_EQ(norv::test::readFile(folder() / "calculator-{0C5E}.bmp"), "calculator");
+}
+
+TEST_F(DrawingSaveTest, FailedSaveKeepsTheEarlierBitmap) {
+    const auto saver = save();
+    ASSERT_TRUE(saver.save("35|300,512 700,512 ;", &oneStroke));
+    const auto earlier = norv::test::readBytes(folder() / "drawing-a.bmp");
+    std::filesystem::create_directory(folder() / "drawing-b.bmp");  // the next bitmap cannot be written
+
+    EXPECT_FALSE(saver.save("35|512,512 ;", &oneStroke));
+    EXPECT_EQ(status.back(), "Drawing save failed: Unable to save drawing bitmap");
+    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+    EXPECT_EQ(norv::test::readBytes(folder() / "drawing-a.bmp"), earlier);
+    EXPECT_EQ(stored("drawing_path"), (folder() / "drawing-a.bmp").string() + "\n");
+    EXPECT_EQ(stored("hex(drawing_data)"), hexOf(earlier) + "\n");
+    EXPECT_EQ(stored("drawing_strokes"), "35|512,512 ;\n");  // the text is saved all the same
+
+    std::filesystem::remove(folder() / "drawing-b.bmp");
+    EXPECT_TRUE(saver.save("35|512,512 ;", &oneStroke));
+    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-b.bmp").string());
+}
+
+TEST_F(DrawingSaveTest, FirstFailedSaveLeavesNoPath) {
+    std::filesystem::create_directories(folder() / "drawing-a.bmp");
+    EXPECT_FALSE(save().save("35|512,512 ;", &oneStroke));
+    EXPECT_EQ(current.fields.count("drawing_path"), 0U);
+    EXPECT_EQ(stored("drawing_data IS NULL"), "1\n");
+}
+
+TEST_F(DrawingSaveTest, WithoutACanvasTheTextIsDrawnOverTheRecordLayer) {
+    EXPECT_TRUE(save().save("35|100,512 200,512 ;", nullptr));
+    QImageReader reader(QString::fromStdString((folder() / "drawing-a.bmp").string()));
+    const QImage image = reader.read();
+    ASSERT_EQ(image.size(), QSize(1024, 1024));
+    EXPECT_LT(qGray(image.pixel(512, 512)), 64);  // the layer's square
+    EXPECT_LT(qGray(image.pixel(150, 512)), 64);  // the stroke
+    EXPECT_EQ(image.pixel(512, 900), qRgb(255, 255, 255));
+
+    layerOf = [](const pole::Inspection&) -> pole::decay::Layer {
+        throw std::runtime_error("Unsupported or damaged calculator data.");
+    };
+    EXPECT_FALSE(save().save("", nullptr));
+    EXPECT_EQ(status.back(), "Drawing save failed: Unsupported or damaged calculator data.");
+    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+}
+
+}  // namespace
