@@ -1,5 +1,8 @@
 #include "App/EntryCommand.h"
 #include "App/ui/Startup.h"
+#include "Devices/PortProbe.h"
+#include "Platform/ComPorts.h"
+#include "Platform/TermiosSerialPort.h"
 
 #include <string>
 #include <vector>
@@ -7,8 +10,9 @@
 int main(int argc, char** argv) {
     const pole::EntryCommand command = pole::parseEntryCommand(std::vector<std::string>(argv, argv + argc));
     if (command.branch == pole::EntryCommand::Branch::PortProbe) {
-        // No receiver can be probed in this build: "nothing found".
-        return 1;
+        if (!command.probePort) return 1;
+        pole::platform::TermiosSerialPorts ports(pole::serialDeviceFolder());
+        return pole::probeExitStatus(pole::probeSerialPort(ports, *command.probePort, command.probeBaudRate));
     }
     return pole::startApplication(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include "Configuration/Text.h"
 #include "Platform/DurableFile.h"
+#include "Platform/FileDescriptor.h"
 #include "Platform/Guid.h"
 #include "Platform/Sha256.h"
 
@@ -16,20 +17,7 @@
 namespace pole {
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
+using platform::FileDescriptor;
 
 // Reads exactly `size` bytes unless the file ends or fails first.
 bool readFully(int fd, std::uint8_t* data, std::size_t size) {

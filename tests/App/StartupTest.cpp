@@ -268,9 +268,12 @@ TEST(StartupMonitor, IsTheScreenOfTheActiveWindowElseThePrimaryOne) {
 
 TEST(Program, PortProbeRunsWithoutADisplayAndFindsNothing) {
     const std::string program = (pole::platform::programFolder() / "NORV").string();
+    TempDir devices;  // empty: the machine's own serial ports stay untouched
     for (const char* arguments : {"--gps-scan-probe COM1 4800", "--gps-scan-probe COM1", "--gps-scan-probe COM1 x"}) {
-        const auto result = norv::test::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " +
-                                                   norv::test::shellQuote(program) + " " + arguments + " 2>&1");
+        const auto result = norv::test::runCommand(
+            "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb NORV_DEVICE_DIR=" +
+            norv::test::shellQuote(devices.path().string()) + " " + norv::test::shellQuote(program) + " " +
+            arguments + " 2>&1");
         EXPECT_EQ(result.exitCode, 1) << arguments;
         EXPECT_EQ(result.output.find("xcb"), std::string::npos) << "no Qt platform was loaded: " << result.output;
     }

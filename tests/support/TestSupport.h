@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -60,6 +61,13 @@ std::string refusalOf(const std::function<void()>& f) {
     }
     return "(no error)";
 }
+
+// Checks `condition` (without an event loop) until it holds or `timeout` has
+// passed; returns its last answer.
+bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// True when no process has the id, or only a zombie nobody has reaped.
+bool isProcessGone(int pid);
 
 // Root of the source tree (for scripts and golden files).
 std::filesystem::path sourceDir();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+
+namespace pole::platform {
+
+// " (system error N)." with the error's number, the ending of every message
+// about a failed system call.
+inline std::string systemErrorSuffix(const std::system_error& error) {
+    return " (system error " + std::to_string(error.code().value()) + ").";
+}
+
+}  // namespace pole::platform
