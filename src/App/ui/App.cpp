@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <system_error>
+#include <utility>
 
 namespace pole {
 namespace {
@@ -31,7 +32,7 @@ std::filesystem::path dismissIconPath() {
     return assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "dismiss.png";
 }
 
-App::App() {
+App::App(AppServices services) : services(std::move(services)) {
     diagnostics::log(startup::applicationConstructed);
     ui::setFailureReporter([this](const std::string& message) { notify(QStringLiteral("Ardvane"), ui::toQString(message)); });
 }

@@ -5,6 +5,7 @@
 #include "App/Mode.h"
 #include "App/ReferenceWarnings.h"
 #include "App/WeatherRefresh.h"
+#include "App/ui/AppServices.h"
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/SettingsWindowState.h"
@@ -44,7 +45,8 @@ class MainWindow;
 // the screens and actions. Everything runs on the UI thread.
 class App {
 public:
-    App();
+    // The desktop's services unless others are given (tests).
+    explicit App(AppServices services = AppServices::desktop());
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -114,6 +116,7 @@ public:
     void resetAfterConfigurationInstall();
 
     // Shared by every screen. The window tree is null until created.
+    const AppServices services;
     std::unique_ptr<MainWindow> window;
     QPointer<QLabel> statusText;
     QPointer<ui::VirtualKeyboard> keyboard;

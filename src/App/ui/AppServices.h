@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Platform/DocumentOpener.h"
+#include "UI/ui/FileChooser.h"
+
+#include <memory>
+
+namespace pole {
+
+// The outside services the screens reach, handed to the application object
+// when it is made: the desktop's by default, fakes in tests. Each later
+// service (camera, location source, transport) joins as one member.
+struct AppServices {
+    std::shared_ptr<ui::FileChooser> fileChooser;
+    // Opens reference documents in the desktop viewer.
+    std::shared_ptr<platform::DocumentOpener> documentOpener;
+
+    // The desktop's services. Needs a running QApplication.
+    static AppServices desktop();
+};
+
+}  // namespace pole

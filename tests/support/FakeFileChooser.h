@@ -1,0 +1,33 @@
+#pragma once
+
+#include "UI/ui/FileChooser.h"
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace norv::test {
+
+// Answers file dialogs from a queue and records each request. An empty
+// queue answers as a cancelled dialog; `failing` makes the dialog throw.
+class FakeFileChooser : public pole::ui::FileChooser {
+public:
+    QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget*, pole::ui::FileRequest request) override {
+        requests.push_back(request);
+        if (failing) throw std::runtime_error("file dialog failed");
+        std::optional<std::filesystem::path> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        co_return answer;
+    }
+
+    std::deque<std::optional<std::filesystem::path>> answers;
+    std::vector<pole::ui::FileRequest> requests;
+    bool failing = false;
+};
+
+}  // namespace norv::test
