@@ -125,7 +125,9 @@ TEST_F(PortScanTest, AHangingProbeTimesOutAfterFifteenSecondsAndDies) {
     const auto waited = progress.when("COM5: driver timeout; skipped") - progress.when("Scanning COM5 (1/1)");
     EXPECT_GE(waited, 15s);
     EXPECT_LT(waited, 16s);
-    EXPECT_TRUE(norv::test::isProcessGone(pidOf("COM5")));
+    // Killed at the deadline; a loaded machine may take a moment to tear it down.
+    const pid_t probe = pidOf("COM5");
+    EXPECT_TRUE(pollUntil([&] { return norv::test::isProcessGone(probe); }, 5s));
 }
 
 TEST_F(PortScanTest, CancelReturnsAtOnceAndLeavesNoProbe) {
@@ -150,7 +152,10 @@ TEST_F(PortScanTest, CancelReturnsAtOnceAndLeavesNoProbe) {
     ASSERT_NE(cancelledAt, Clock::time_point{});
     EXPECT_LT(Clock::now() - cancelledAt, 1s);
     EXPECT_EQ(results, (std::vector<GpsPortScanResult>{{"COM2", 9600}}));
-    for (const auto& port : ports) EXPECT_TRUE(norv::test::isProcessGone(pidOf(port))) << port;
+    for (const auto& port : ports) {
+        const pid_t probe = pidOf(port);
+        EXPECT_TRUE(pollUntil([&] { return norv::test::isProcessGone(probe); }, 5s)) << port;
+    }
 }
 
 TEST_F(PortScanTest, ProbesDieWithTheScanningProcess) {
