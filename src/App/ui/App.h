@@ -103,6 +103,16 @@ public:
     // The home screen; shows the card of `recordId`, else of the current
     // record.
     void showHome(std::optional<std::int64_t> recordId = std::nullopt);
+    // The settings page; `inWindow` only for the tablet settings window.
+    void showSettings(bool inWindow);
+
+    // Settings. A change is saved to "settings.xml" and put in force; a
+    // failure is reported in the status line and a message.
+    void applySettings(DeviceSettings changed);
+    // Runs a settings page's action word.
+    void settingsAction(std::string word);
+    // The report layout choice; each choice is applied at once.
+    ui::Detached reportLayoutDialog();
 
     // Records.
     // Saves `current`; a failure is shown in the status line.
