@@ -33,6 +33,7 @@ class QWidget;
 namespace pole {
 
 namespace ui {
+class TabletWorkspace;
 class VirtualKeyboard;
 }
 
@@ -103,8 +104,18 @@ public:
     // The home screen; shows the card of `recordId`, else of the current
     // record.
     void showHome(std::optional<std::int64_t> recordId = std::nullopt);
+    // The tablet workspace screen; makes the workspace when there is none.
+    void showTablet();
     // The settings page; `inWindow` only for the tablet settings window.
     void showSettings(bool inWindow);
+
+    // Tablet commands. The gate drops a word while busy or while a dialog
+    // is open, and on the tablet screen lets the workspace's leave request
+    // pass it on; the dispatcher runs the word's operation.
+    void requestTabletAction(std::string word);
+    void tabletCommand(std::string word);
+    // Switches between the handheld and tablet layouts and saves the mode.
+    void cycleMode();
 
     // Settings. A change is saved to "settings.xml" and put in force; a
     // failure is reported in the status line and a message.
@@ -147,6 +158,8 @@ public:
     GpsGuard gps;
     DrawingState drawing;
     SettingsWindowState settingsWindow;
+    // The tablet layout's page, kept across screens while in the tablet mode.
+    std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
 
     // The screen shown and the page it is built in.
     ScreenHost screens{*this};
