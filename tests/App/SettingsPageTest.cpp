@@ -114,6 +114,10 @@ protected:
             EXPECT_GE(control->height(), 48) << control->accessibleName().toStdString();
             EXPECT_LE(control->mapTo(&window, QPoint(control->width(), 0)).x(), window.width())
                 << control->accessibleName().toStdString() << " is clipped";
+            if (qobject_cast<QCheckBox*>(control)) {
+                EXPECT_GE(control->width(), control->sizeHint().width())
+                    << control->accessibleName().toStdString() << " has its caption cut";
+            }
         }
     }
 

@@ -173,7 +173,9 @@ void SettingsPage::renderList() {
     toggle(checks, "Check GPS/Cadastral", live.checkGpsCadastral, [hooks](bool on) {
         hooks->change([on](DeviceSettings& s) { s.checkGpsCadastral = on; });
     });
-    QWidget* weatherGrid = columns(checks, {1, 1}, 8);
+    // Two columns where they fit; stacked on a narrow window, so that no
+    // caption is cut.
+    QWidget* weatherGrid = responsive(checks);
     delete checks;
     weatherGrid->setObjectName("weatherGrid");
     weatherGrid->layout()->setContentsMargins(24, 0, 0, 0);
