@@ -141,6 +141,12 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     }
     EXPECT_EQ(fake->words, sent);
     EXPECT_EQ(app.screens.current(), ScreenId::Tablet) << "the workspace held every word";
+    for (bool* flag : {&app.busy, &app.dialogOpen}) {
+        *flag = true;
+        app.requestTabletAction("pdf");
+        *flag = false;
+    }
+    EXPECT_EQ(fake->words, sent) << "busy or a dialog: the workspace is not asked";
     EXPECT_TRUE(app.window->isVisible());
 
     // Let through, a word runs on the workspace's record.
