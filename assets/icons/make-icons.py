@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the icons of the handheld home screen, the mode images, the
-program's icon and the default logo.
+"""Draws the icons of the handheld home and settings screens, the mode
+images, the program's icon and the default logo.
 
 Run from anywhere: python3 assets/icons/make-icons.py. Only the standard
 library is used; shapes are anti-aliased by 4 x 4 supersampling.
@@ -204,6 +204,94 @@ def tablet_mode():
     device_mode((4, 14, 60, 50), (9, 18, 51, 46), (55.5, 32), "tablet.png")
 
 
+def person(c, s):
+    c.fill(circle(s * 0.5, s * 0.36, s * 0.13), WHITE)
+    c.fill(rounded(s * 0.28, s * 0.54, s * 0.72, s * 0.78, 10), WHITE)
+
+
+def key(c, s):
+    c.fill(minus(circle(s * 0.36, s * 0.5, s * 0.14), circle(s * 0.36, s * 0.5, s * 0.06)), WHITE)
+    c.fill(rounded(s * 0.46, s * 0.46, s * 0.78, s * 0.54, 2), WHITE)
+    c.fill(rounded(s * 0.66, s * 0.5, s * 0.72, s * 0.64, 1), WHITE)
+
+
+def clock(c, s):
+    c.fill(minus(circle(s * 0.5, s * 0.5, s * 0.28), circle(s * 0.5, s * 0.5, s * 0.22)), WHITE)
+    c.fill(bar(s * 0.5, s * 0.5, s * 0.5, s * 0.32, s * 0.06), WHITE)
+    c.fill(bar(s * 0.5, s * 0.5, s * 0.63, s * 0.58, s * 0.06), WHITE)
+
+
+def pin(c, s):
+    c.fill(minus(circle(s * 0.5, s * 0.4, s * 0.2), circle(s * 0.5, s * 0.4, s * 0.08)), WHITE)
+    c.fill(polygon([(s * 0.33, s * 0.5), (s * 0.67, s * 0.5), (s * 0.5, s * 0.8)]), WHITE)
+
+
+def pin_off(c, s):
+    pin(c, s)
+    c.fill(bar(s * 0.24, s * 0.24, s * 0.76, s * 0.76, s * 0.07), RED)
+
+
+def plug(c, s):
+    c.fill(rounded(s * 0.3, s * 0.36, s * 0.7, s * 0.62, 4), WHITE)
+    for x in (0.38, 0.56):
+        c.fill(rounded(s * x, s * 0.22, s * (x + 0.06), s * 0.36, 1), WHITE)
+    c.fill(rounded(s * 0.46, s * 0.62, s * 0.54, s * 0.8, 1), WHITE)
+
+
+def tick(c, s):
+    c.fill(bar(s * 0.26, s * 0.52, s * 0.43, s * 0.68, s * 0.1), WHITE)
+    c.fill(bar(s * 0.43, s * 0.68, s * 0.74, s * 0.32, s * 0.1), WHITE)
+
+
+def magnifier(c, s):
+    c.fill(minus(circle(s * 0.44, s * 0.44, s * 0.2), circle(s * 0.44, s * 0.44, s * 0.13)), WHITE)
+    c.fill(bar(s * 0.58, s * 0.58, s * 0.76, s * 0.76, s * 0.09), WHITE)
+
+
+def bars(c, s):
+    for i, h in enumerate((0.3, 0.45, 0.2)):
+        x = s * (0.26 + i * 0.18)
+        c.fill(rounded(x, s * (0.74 - h), x + s * 0.12, s * 0.74, 2), WHITE)
+
+
+def upload(c, s):
+    c.fill(polygon([(s * 0.5, s * 0.2), (s * 0.74, s * 0.46), (s * 0.26, s * 0.46)]), WHITE)
+    c.fill(rounded(s * 0.44, s * 0.44, s * 0.56, s * 0.66, 1), WHITE)
+    c.fill(rounded(s * 0.24, s * 0.72, s * 0.76, s * 0.8, 2), WHITE)
+
+
+def document(c, s):
+    c.fill(rounded(s * 0.28, s * 0.18, s * 0.72, s * 0.82, 4), WHITE)
+    for i in range(3):
+        y = s * (0.4 + i * 0.12)
+        c.fill(rounded(s * 0.36, y, s * 0.64, y + s * 0.04, 1), RED)
+
+
+def arrow_back(c, w, h):
+    cx, cy = w / 2, h / 2
+    c.fill(polygon([(cx - 40, cy), (cx - 10, cy - 28), (cx - 10, cy + 28)]), WHITE)
+    c.fill(rounded(cx - 14, cy - 8, cx + 40, cy + 8, 3), WHITE)
+
+
+def settings_icons():
+    """The tiles of the settings screen, its report layout and back images."""
+    tiles = os.path.join(HERE, "handheld", "settingsscreen", "optimized")
+    for colour, glyph, name in ((BLUE, key, "simple-auth.png"), (BLUE, person, "simple-inspector.png"),
+                                (BLUE, clock, "simple-timezone.png"), (GREEN, pin, "gps.png"),
+                                (GREY, pin_off, "gps off.png"), (BLUE, plug, "simple-port.png"),
+                                (BLUE, tick, "simple-test.png"), (BLUE, magnifier, "simple-scan.png"),
+                                (BLUE, bars, "simple-data.png"), (BLUE, upload, "simple-upload.png")):
+        c = Canvas(88, 88)
+        c.fill(rounded(4, 4, 84, 84, 14), colour)
+        glyph(c, 88)
+        c.save(os.path.join(tiles, name))
+    c = Canvas(88, 88)
+    c.fill(rounded(4, 4, 84, 84, 14), BLUE)
+    document(c, 88)
+    c.save(os.path.join(HERE, "handheld", "filescreen", "optimized", "pdf.png"))
+    wide_button(BLUE, arrow_back, "back_001.png", folder=os.path.join(HERE, "handheld", "optimized"))
+
+
 def hex_colour(colour):
     return "#%02X%02X%02X" % colour
 
@@ -285,6 +373,7 @@ def main():
     wide_button(RED, trash, "delete record.png", folder=optimized)
     wide_button(GREY, cross, "cancel button.png", folder=optimized)
     wide_button(GREY, cross, "dismiss.png", folder=os.path.join(HERE, "handheld", "settingsscreen", "optimized"))
+    settings_icons()
     handheld_mode()
     tablet_mode()
     desktop_mode()

@@ -39,4 +39,15 @@ Inspection startupRecord(Database& database, const DeviceSettings& settings) {
     return current;
 }
 
+Inspection modeSwitchRecord(Database& database, const Inspection& current) {
+    if (std::optional<Inspection> draft = database.latestDraft()) return std::move(*draft);
+    std::vector<Inspection> saved = database.searchInspections("");
+    for (Inspection& record : saved) {
+        if (record.id == current.id) return std::move(record);
+    }
+    // Newest first: the last one has the smallest id.
+    if (saved.empty()) return Inspection{};
+    return std::move(saved.back());
+}
+
 }  // namespace pole

@@ -22,4 +22,9 @@ void installCircumferenceReference(Database& database, const std::filesystem::pa
 // settings' inspector (when there is one) and is saved.
 Inspection startupRecord(Database& database, const DeviceSettings& settings);
 
+// The record current after a mode switch: the latest draft, else a fresh
+// copy of `current` when it is saved, else the oldest saved record (the
+// smallest id), else a new default record.
+Inspection modeSwitchRecord(Database& database, const Inspection& current);
+
 }  // namespace pole

@@ -24,7 +24,7 @@ using norv::test::PlainScreen;
 using pole::ScreenId;
 
 TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
-    ASSERT_EQ(app.screens.ribbon(), nullptr) << "framed without a ribbon";
+    ASSERT_NE(app.screens.ribbon(), nullptr) << "the window content makes the ribbon";
     struct Case {
         const char* label;
         const char* title;

@@ -108,6 +108,46 @@ TEST(StartupRecord, WithoutADraftTheNewestSavedRecordIsCurrent) {
     EXPECT_EQ(pole::startupRecord(*store.database, settingsFor("Jo Park")).id, newest.id);
 }
 
+TEST(ModeSwitchRecord, DraftThenSameRecordThenOldestThenNew) {
+    struct Case {
+        const char* name;
+        int completedRecords;
+        bool draft;
+        int currentIndex;  // index of the completed record made current; -1: an unknown id
+        int expectedIndex;  // -1: the draft; -2: a default record
+    };
+    const Case cases[] = {
+        {"a draft wins over the current record", 2, true, 1, -1},
+        {"the current saved record is read again", 3, false, 1, 1},
+        {"an unknown current record gives the oldest", 3, false, -1, 0},
+        {"nothing saved gives a new record", 0, false, -1, -2},
+    };
+    for (const Case& c : cases) {
+        Store store("Pat Lee");
+        std::vector<Inspection> done;
+        for (int i = 0; i < c.completedRecords; ++i) done.push_back(completed(*store.database));
+        std::optional<Inspection> draft;
+        if (c.draft) draft = store.database->createInspection();
+        Inspection current;
+        if (c.currentIndex >= 0) {
+            current = done[static_cast<std::size_t>(c.currentIndex)];
+            current.notes = "stale copy";  // the database's own copy comes back
+        } else {
+            current.id = 9999;
+        }
+        const Inspection settled = pole::modeSwitchRecord(*store.database, current);
+        if (c.expectedIndex == -1) {
+            EXPECT_EQ(settled.id, draft->id) << c.name;
+        } else if (c.expectedIndex == -2) {
+            EXPECT_EQ(settled.id, 0) << c.name;
+            EXPECT_EQ(settled.status, Inspection{}.status) << c.name;
+        } else {
+            EXPECT_EQ(settled.id, done[static_cast<std::size_t>(c.expectedIndex)].id) << c.name;
+            EXPECT_NE(settled.notes, "stale copy") << c.name;
+        }
+    }
+}
+
 TEST(StartupReferenceData, BrandCatalogsAreImportedTogetherOrNotAtAll) {
     TempDir program;
     const fs::path shipped = pole::platform::programFolder();

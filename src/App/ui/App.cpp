@@ -2,6 +2,8 @@
 
 #include "App/StartupLog.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/Ribbon.h"
+#include "App/ui/TabletWorkspace.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
@@ -40,6 +42,7 @@ App::App(AppServices services) : services(std::move(services)) {
 App::~App() {
     ui::setFailureReporter(nullptr);
     screens.leave();
+    tabletWorkspace.reset();
     window.reset();
 }
 
@@ -81,6 +84,7 @@ void App::createWindowContent() {
     ribbonHost->setStyleSheet("#ribbonHost { background-color: #FFFFFF; }");
     auto* ribbonLayout = new QVBoxLayout(ribbonHost);
     ribbonLayout->setContentsMargins(0, 0, 0, 0);
+    screens.setRibbon(ui::tabletRibbon([this](std::string word) { requestTabletAction(std::move(word)); }));
     if (QMenuBar* ribbon = screens.ribbon()) {
         ribbonLayout->addWidget(ribbon);
         ribbon->hide();

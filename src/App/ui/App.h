@@ -33,6 +33,7 @@ class QWidget;
 namespace pole {
 
 namespace ui {
+class TabletWorkspace;
 class VirtualKeyboard;
 }
 
@@ -103,6 +104,26 @@ public:
     // The home screen; shows the card of `recordId`, else of the current
     // record.
     void showHome(std::optional<std::int64_t> recordId = std::nullopt);
+    // The tablet workspace screen; makes the workspace when there is none.
+    void showTablet();
+    // The settings page; `inWindow` only for the tablet settings window.
+    void showSettings(bool inWindow);
+
+    // Tablet commands. The gate drops a word while busy or while a dialog
+    // is open, and on the tablet screen lets the workspace's leave request
+    // pass it on; the dispatcher runs the word's operation.
+    void requestTabletAction(std::string word);
+    void tabletCommand(std::string word);
+    // Switches between the handheld and tablet layouts and saves the mode.
+    void cycleMode();
+
+    // Settings. A change is saved to "settings.xml" and put in force; a
+    // failure is reported in the status line and a message.
+    void applySettings(DeviceSettings changed);
+    // Runs a settings page's action word.
+    void settingsAction(std::string word);
+    // The report layout choice; each choice is applied at once.
+    ui::Detached reportLayoutDialog();
 
     // Records.
     // Saves `current`; a failure is shown in the status line.
@@ -137,6 +158,8 @@ public:
     GpsGuard gps;
     DrawingState drawing;
     SettingsWindowState settingsWindow;
+    // The tablet layout's page, kept across screens while in the tablet mode.
+    std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
 
     // The screen shown and the page it is built in.
     ScreenHost screens{*this};

@@ -5,6 +5,7 @@
 #include "App/ui/HomeWidgets.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/RecordCards.h"
+#include "App/ui/TabletScreen.h"
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
@@ -75,10 +76,11 @@ QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::
     return panel;
 }
 
-// The mode button of the header band; the home screen exists only in the
-// handheld layout.
-QWidget* handheldIcon() {
-    return ui::modeIcon(assetsDirectory(), std::string(modeText(Mode::Handheld)), [] {}, 32);
+// The mode button of the header band: the layout shown, and a click
+// switches to the other one.
+QWidget* handheldIcon(App& app) {
+    return ui::modeIcon(assetsDirectory(), std::string(modeText(app.mode)),
+                        [&app] { app.requestTabletAction("cycle-mode"); }, 32);
 }
 
 // Moves the panel's children into one row of equal columns.
@@ -123,6 +125,13 @@ void editRecord(App& app, std::optional<std::int64_t> recordId) {
 
 void App::showHome(std::optional<std::int64_t> recordId) {
     applyWindowMode();
+    if (mode == Mode::Tablet) {
+        if (auto* home = dynamic_cast<HomeWorkspace*>(tabletWorkspace.get())) home->showCard(recordId);
+        showTablet();
+        return;
+    }
+    // The handheld layout has no tablet workspace.
+    tabletWorkspace.reset();
     screens.enter<HomeScreen>(*this, recordId);
 }
 
@@ -139,7 +148,7 @@ HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(ap
     panel->setObjectName("homePanel");
     const Branding branding = homeBranding();
     // The panel is indented by 14; the logo alone starts at the left edge.
-    auto* band = new ui::HomeBand(branding.logo, branding.name, app.integrity.mark(app.window.get()), handheldIcon(), 14);
+    auto* band = new ui::HomeBand(branding.logo, branding.name, app.integrity.mark(app.window.get()), handheldIcon(app), 14);
     ui::append(panel, band);
 
     auto* rows = ui::stackPanel(12);
@@ -189,13 +198,13 @@ HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(ap
     ui::append(rows, navigationRow);
 
     auto* places = ui::stackPanel(0);
-    // The header, file and settings screens are not part of this build yet:
-    // their buttons show their state but take no clicks.
+    // The header and file screens are not part of this build yet: their
+    // buttons show their state but take no clicks.
     ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [] {},
                                    QStringLiteral("HEADER"), false, false));
     ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [] {}, QStringLiteral("FILE"), false, false));
-    ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption), [] {},
-                                   QStringLiteral("SETTINGS"), false, false));
+    ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption),
+                                   [&app] { app.showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
     ui::append(rows, row(places));
 
     ui::append(rows, homeGraphic("exit.png", QStringLiteral("Exit"),

@@ -1,0 +1,55 @@
+#include "App/TabletCommands.h"
+
+#include <array>
+
+namespace pole {
+namespace {
+
+constexpr std::array<RibbonItem, 9> fileItems = {{{"EXPORT PDF RECORDS", "pdf"},
+                                                   {"EXPORT GEOPACKAGE", "gpkg"},
+                                                   {"EXPORT EXCEL", "excel"},
+                                                   {"EXPORT ACCESS", "access"},
+                                                   {"BACKUP", "backup"},
+                                                   {"RESTORE", "restore"},
+                                                   {"CLEAR RECORDS", "clear"},
+                                                   {"SYNC DATA", "sync"},
+                                                   {"EXIT", "exit"}}};
+constexpr std::array<RibbonItem, 2> formItems = {{{"POLE RECORDS", "records"}, {"TIME SHEET", "timesheet"}}};
+constexpr std::array<RibbonItem, 1> settingItems = {{{"OPEN SETTINGS", "settings"}}};
+
+constexpr std::array<RibbonMenu, 3> menus = {
+    {{"FILE", fileItems}, {"FORMS", formItems}, {"SETTINGS", settingItems}}};
+
+constexpr std::array<std::string_view, 5> fileOperations = {"backup", "restore", "excel", "access", "gpkg"};
+
+}  // namespace
+
+std::span<const RibbonMenu> ribbonMenus() {
+    return menus;
+}
+
+std::string_view ribbonCaption(std::string_view word) {
+    for (const RibbonMenu& menu : menus) {
+        for (const RibbonItem& item : menu.items) {
+            if (item.word == word) return item.caption;
+        }
+    }
+    return {};
+}
+
+std::optional<int> fileOperationKind(std::string_view word) {
+    for (std::size_t kind = 0; kind < fileOperations.size(); ++kind) {
+        if (fileOperations[kind] == word) return static_cast<int>(kind);
+    }
+    return std::nullopt;
+}
+
+std::string nextMode(std::string_view mode) {
+    return mode == "Tablet" ? "Handheld" : "Tablet";
+}
+
+std::string unavailableText(std::string_view action) {
+    return "Not available in this version: " + std::string(action) + ".";
+}
+
+}  // namespace pole

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pole {
+
+// One item of the tablet ribbon: its caption and the action word it sends.
+struct RibbonItem {
+    std::string_view caption;
+    std::string_view word;
+};
+
+struct RibbonMenu {
+    std::string_view title;
+    std::span<const RibbonItem> items;
+};
+
+// FILE, FORMS and SETTINGS with their items, left to right.
+std::span<const RibbonMenu> ribbonMenus();
+
+// The caption of a ribbon word; empty for a word the ribbon does not send.
+std::string_view ribbonCaption(std::string_view word);
+
+// The file operation kind of a word: "backup" 0, "restore" 1, "excel" 2,
+// "access" 3, "gpkg" 4, the numbers the FILE screen passes.
+std::optional<int> fileOperationKind(std::string_view word);
+
+// The mode the mode button switches to: "Handheld" from exactly "Tablet",
+// else "Tablet".
+std::string nextMode(std::string_view mode);
+
+// What the status line says for an action whose feature this version lacks.
+std::string unavailableText(std::string_view action);
+
+}  // namespace pole

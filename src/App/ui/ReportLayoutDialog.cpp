@@ -1,0 +1,53 @@
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "UI/ui/Widgets.h"
+
+#include <QPointer>
+#include <QRadioButton>
+
+#include <array>
+#include <utility>
+
+namespace pole {
+namespace {
+
+struct Layout {
+    const char* value;
+    const char* caption;
+};
+
+constexpr std::array<Layout, 2> layouts = {{{"Legacy", "Legacy"}, {"WRZN", "w/ PARTIAL"}}};
+
+}  // namespace
+
+ui::Detached App::reportLayoutDialog() {
+    if (dialogOpen || busy) co_return;
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    dialog->setTitle(QStringLiteral("Report Layout"));
+    dialog->setCloseButtonText(QStringLiteral("Dismiss"));
+    QWidget* panel = ui::stackPanel(12);
+    for (const Layout& layout : layouts) {
+        auto* choice = new QRadioButton(QString::fromUtf8(layout.caption));
+        choice->setAccessibleName(choice->text());
+        choice->setMinimumHeight(48);
+        choice->setChecked(settings.reportLayout == layout.value);
+        const std::string value = layout.value;
+        QObject::connect(choice, &QRadioButton::toggled, choice, [this, choice, value](bool checked) {
+            if (!checked) return;
+            DeviceSettings changed = settings;
+            changed.reportLayout = value;
+            applySettings(std::move(changed));
+            if (settings.reportLayout == value) return;
+            // Refused: the choice shows unchecked again.
+            choice->setAutoExclusive(false);
+            choice->setChecked(false);
+            choice->setAutoExclusive(true);
+        });
+        ui::append(panel, choice);
+    }
+    dialog->setContent(panel);
+    co_await showDialog(*dialog);
+    if (dialog) dialog->deleteLater();
+}
+
+}  // namespace pole

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "App/ScreenId.h"
+#include "App/ui/Screen.h"
+#include "App/ui/TabletWorkspace.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pole {
+
+class App;
+class HomeScreen;
+
+// The tablet screen: the frame of the tablet layout (ribbon above, no
+// status line) around the application's tablet workspace, which it makes
+// when there is none and lets render itself into the content panel.
+class TabletScreen : public Screen {
+public:
+    static constexpr ScreenId id = ScreenId::Tablet;
+    static constexpr const char* label = "TABLET";
+
+    explicit TabletScreen(App& app);
+    ~TabletScreen() override;
+};
+
+// What the workspace's command callback does with a word: nothing while
+// busy or while a dialog is open; otherwise the workspace's record becomes
+// the current one and the word goes to the dispatcher.
+std::function<void(std::string)> workspaceCommand(App& app);
+
+// The workspace until the tablet form is part of the program: it shows
+// the home screen with its record cards, and lets every word through.
+class HomeWorkspace : public ui::TabletWorkspace {
+public:
+    HomeWorkspace(App& app, std::function<void(std::string)> command);
+    ~HomeWorkspace() override;
+
+    // The record whose card the next render shows; the current one when empty.
+    void showCard(std::optional<std::int64_t> recordId) { card_ = recordId; }
+
+    void render() override;
+    Inspection currentOrNewRecord() const override;
+    bool isEditing() const override { return false; }
+    void requestLeave(std::string word) override;
+
+private:
+    App& app_;
+    std::function<void(std::string)> command_;
+    std::optional<std::int64_t> card_;
+    std::unique_ptr<HomeScreen> hosted_;
+};
+
+}  // namespace pole

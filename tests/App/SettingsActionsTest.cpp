@@ -1,0 +1,227 @@
+#include "App/TabletCommands.h"
+#include "App/ui/SettingsPage.h"
+#include "Configuration/Folders.h"
+#include "HomeFixture.h"
+#include "UI/ui/VirtualKeyboard.h"
+
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::HomeTest;
+using norv::test::openDialog;
+using norv::test::readFile;
+using norv::test::runCommand;
+using norv::test::shellQuote;
+using pole::DeviceSettings;
+using pole::ScreenId;
+
+class SettingsActionsTest : public HomeTest {
+protected:
+    SettingsActionsTest() {
+        app.settings.inspector = "Pat Lee";
+        app.settings.timeZone = "Eastern Standard Time";
+        app.settings.save(file());
+    }
+    fs::path file() const { return pole::settingsPath(); }
+    std::string settingsFile() const { return readFile(file()); }
+    bool wellFormed() const { return runCommand("xmllint --noout " + shellQuote(file().string()) + " 2>&1").exitCode == 0; }
+    QString status() const { return app.statusText->text(); }
+    // The inspector a record made now gets from the database's defaults.
+    std::string newRecordInspector() const { return app.database->createInspection().header.inspector; }
+};
+
+TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
+    struct Case {
+        const char* name;
+        std::function<void(DeviceSettings&)> change;
+        std::function<void(const DeviceSettings&)> stored;  // checks the file's record
+        bool weatherReset;
+        bool warningsCleared;
+    };
+    const auto noCheck = [](const DeviceSettings&) {};
+    const Case cases[] = {
+        {"Desktop is stored as Tablet", [](DeviceSettings& s) { s.mode = "Desktop"; },
+         [](const DeviceSettings& s) { EXPECT_EQ(s.mode, "Tablet"); }, false, false},
+        {"GPS off clears advanced weather",
+         [](DeviceSettings& s) {
+             s.gpsEnabled = false;
+             s.advancedWeatherData = true;
+         },
+         [](const DeviceSettings& s) {
+             EXPECT_FALSE(s.gpsEnabled);
+             EXPECT_FALSE(s.advancedWeatherData);
+         },
+         true, true},
+        {"only the inspector", [](DeviceSettings& s) { s.inspector = "Jo Park"; },
+         [](const DeviceSettings& s) { EXPECT_EQ(s.inspector, "Jo Park"); }, false, false},
+        {"only the baud rate", [](DeviceSettings& s) { s.gpsBaudRate = 9600; }, noCheck, false, true},
+        {"only the port", [](DeviceSettings& s) { s.gpsComPort = "COM7"; }, noCheck, false, true},
+        {"only the location check", [](DeviceSettings& s) { s.checkGpsCadastral = true; }, noCheck, false, true},
+        {"only the receiver source", [](DeviceSettings& s) { s.gpsAdvancedMode = true; }, noCheck, false, true},
+        {"only advanced weather", [](DeviceSettings& s) { s.advancedWeatherData = true; }, noCheck, true, false},
+    };
+    for (const Case& c : cases) {
+        const DeviceSettings before = app.settings;
+        app.gps.gpsWarningsShown = {{4, "Check the GPS position."}};
+        const std::uint64_t generation = app.weather.generation;
+        DeviceSettings changed = app.settings;
+        c.change(changed);
+        app.applySettings(changed);
+
+        const DeviceSettings read = pole::readSettings(file());
+        c.stored(read);
+        EXPECT_EQ(read, app.settings) << c.name;
+        EXPECT_TRUE(wellFormed()) << c.name;
+        EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
+            << c.name;
+        EXPECT_EQ(app.weather.generation != generation, c.weatherReset) << c.name;
+        EXPECT_EQ(app.gps.gpsWarningsShown.empty(), c.warningsCleared) << c.name;
+        EXPECT_EQ(app.database->gpsEnabled, app.settings.gpsEnabled) << c.name;
+        EXPECT_EQ(newRecordInspector(), app.settings.inspector) << c.name;
+        EXPECT_EQ(openDialog(), nullptr) << c.name;
+        app.applySettings(before);
+    }
+}
+
+TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
+    const std::string bytes = settingsFile();
+    const DeviceSettings live = app.settings;
+    DeviceSettings changed = app.settings;
+    changed.gpsComPort = "COM0";
+    changed.inspector = "Jo Park";
+    app.applySettings(changed);
+
+    EXPECT_EQ(settingsFile(), bytes);
+    EXPECT_TRUE(wellFormed());
+    EXPECT_EQ(app.settings, live);
+    EXPECT_EQ(newRecordInspector(), "Pat Lee");
+    EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
+    pole::ui::ContentDialog* message = openDialog();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->title(), "Settings were not saved");
+    const auto texts = message->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QLabel* label) {
+        return label->text() == "Select valid serial GPS port and baud settings.";
+    }));
+    message->reject();
+}
+
+TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
+    for (const char* mode : {"Handheld", "Tablet"}) {
+        DeviceSettings changed = app.settings;
+        changed.mode = mode;
+        changed.virtualKeyboardEnabled = true;
+        app.applySettings(changed);
+        EXPECT_EQ(app.keyboard->enabled(), std::string(mode) == "Handheld") << mode;
+        if (std::string(mode) == "Tablet") {
+            EXPECT_FALSE(app.keyboard->root()->isVisibleTo(app.window.get()));
+        }
+    }
+}
+
+TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
+    app.showSettings(false);
+    QPointer<QWidget> first = named("GPS on");
+    ASSERT_NE(first, nullptr);
+    app.settingsAction("refresh");
+    EXPECT_NE(named("GPS on"), nullptr) << "not rebuilt while the sending handler runs";
+    ASSERT_TRUE(norv::test::waitUntil([&] {
+        settle();
+        return first.isNull();
+    }));
+    EXPECT_EQ(app.screens.current(), ScreenId::Settings);
+
+    app.settingsAction("refresh");
+    showHome();
+    settle();
+    EXPECT_EQ(app.screens.current(), ScreenId::Home) << "the screen changed first: nothing is rebuilt";
+}
+
+TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowAndThoseNotInThisVersion) {
+    showHome();
+    app.statusText->setText("before");
+    app.settingsAction("gps-source");
+    EXPECT_EQ(status(), "before");
+    EXPECT_EQ(openDialog(), nullptr);
+
+    for (const auto& [word, action] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"gps", "GPS diagnostics"}, {"gps-scan", "Port scan utility"}, {"data", "Data Controls"}}) {
+        app.settingsAction(word);
+        EXPECT_EQ(status(), QString::fromStdString(pole::unavailableText(action))) << word;
+    }
+
+    // While the settings window is open, a word closes it and waits there.
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    app.settingsWindow.window = window;
+    app.settingsAction("gps-source");
+    EXPECT_EQ(app.settingsWindow.pendingAction, "gps-source");
+    EXPECT_TRUE(norv::test::waitUntil([&] { return app.settingsWindow.window.isNull(); }));
+}
+
+TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
+    app.busy = true;
+    app.settingsAction("layout");
+    EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
+    app.busy = false;
+
+    app.settingsAction("layout");
+    pole::ui::ContentDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Report Layout");
+    QRadioButton* legacy = nullptr;
+    QRadioButton* partial = nullptr;
+    for (auto* choice : dialog->findChildren<QRadioButton*>()) {
+        if (choice->accessibleName() == "Legacy") legacy = choice;
+        if (choice->accessibleName() == "w/ PARTIAL") partial = choice;
+    }
+    ASSERT_TRUE(legacy && partial);
+    EXPECT_TRUE(legacy->isChecked());
+    EXPECT_FALSE(partial->isChecked());
+
+    QTest::mouseClick(partial, Qt::LeftButton, {}, QPoint(8, partial->height() / 2));
+    EXPECT_NE(settingsFile().find("<ReportLayout>WRZN</ReportLayout>"), std::string::npos);
+    EXPECT_TRUE(wellFormed());
+    EXPECT_EQ(app.settings.reportLayout, "WRZN");
+
+    // A refused change shows the choice unchecked again.
+    app.settings.gpsComPort = "COM0";
+    QTest::mouseClick(legacy, Qt::LeftButton, {}, QPoint(8, legacy->height() / 2));
+    EXPECT_FALSE(legacy->isChecked());
+    EXPECT_EQ(app.settings.reportLayout, "WRZN");
+    EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
+
+    ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
+    EXPECT_TRUE(norv::test::waitUntil([] { return openDialog() == nullptr; }));
+    EXPECT_NE(settingsFile().find("<ReportLayout>WRZN</ReportLayout>"), std::string::npos);
+}
+
+TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
+    showHome();
+    QTest::mouseClick(named("Settings"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app.screens.current(), ScreenId::Settings);
+    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - SETTINGS");
+
+    QTest::mouseClick(named("GPS on"), Qt::LeftButton);
+    EXPECT_NE(settingsFile().find("<GpsEnabled>false</GpsEnabled>"), std::string::npos);
+    EXPECT_TRUE(wellFormed());
+    ASSERT_TRUE(norv::test::waitUntil([&] {
+        settle();
+        return named("GPS off") != nullptr;
+    })) << "the page is rebuilt with the new state";
+    EXPECT_EQ(named("Select serial port"), nullptr) << "no serial row without GPS";
+
+    QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app.screens.current(), ScreenId::Home);
+}
+
+}  // namespace

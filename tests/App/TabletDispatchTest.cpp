@@ -1,0 +1,247 @@
+#include "App/TabletCommands.h"
+#include "App/ui/Ribbon.h"
+#include "App/ui/TabletScreen.h"
+#include "App/ui/TabletWorkspace.h"
+#include "Configuration/Folders.h"
+#include "HomeFixture.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::HomeTest;
+using norv::test::openDialog;
+using pole::ScreenId;
+
+// A tablet page that records the words it is asked to let through, and
+// passes them on when told to.
+class FakeWorkspace : public pole::ui::TabletWorkspace {
+public:
+    explicit FakeWorkspace(std::function<void(std::string)> command) : command_(std::move(command)) {}
+    void render() override { ++renders; }
+    pole::Inspection currentOrNewRecord() const override { return record; }
+    bool isEditing() const override { return false; }
+    void requestLeave(std::string word) override {
+        words.push_back(word);
+        if (passOn) command_(std::move(word));
+    }
+
+    std::vector<std::string> words;
+    pole::Inspection record;
+    bool passOn = false;
+    int renders = 0;
+
+private:
+    std::function<void(std::string)> command_;
+};
+
+class TabletDispatchTest : public HomeTest {
+protected:
+    QAction* item(const std::string& word) const {
+        for (QAction* menu : app.screens.ribbon()->actions()) {
+            for (QAction* entry : menu->menu()->actions()) {
+                if (entry->data().toString() == QString::fromStdString(word)) return entry;
+            }
+        }
+        return nullptr;
+    }
+    QString status() const { return app.statusText->text(); }
+    static QString unavailable(const char* word) {
+        return QString::fromStdString(pole::unavailableText(pole::ribbonCaption(word)));
+    }
+    std::shared_ptr<FakeWorkspace> installWorkspace() {
+        auto fake = std::make_shared<FakeWorkspace>(pole::workspaceCommand(app));
+        app.tabletWorkspace = fake;
+        return fake;
+    }
+    std::string settingsFile() const { return norv::test::readFile(pole::settingsPath()); }
+};
+
+TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher) {
+    QMenuBar* ribbon = app.screens.ribbon();
+    ASSERT_NE(ribbon, nullptr);
+    std::vector<std::string> shown;
+    for (QAction* menu : ribbon->actions()) {
+        for (QAction* entry : menu->menu()->actions()) {
+            shown.push_back(menu->text().toStdString() + "/" + entry->text().toStdString() + "=" +
+                            entry->data().toString().toStdString());
+        }
+    }
+    std::vector<std::string> expected;
+    for (const pole::RibbonMenu& menu : pole::ribbonMenus()) {
+        for (const pole::RibbonItem& entry : menu.items) {
+            expected.push_back(std::string(menu.title) + "/" + std::string(entry.caption) + "=" +
+                               std::string(entry.word));
+        }
+    }
+    EXPECT_EQ(shown, expected);
+
+    // Words whose feature is not in this version say so in the status line.
+    for (const char* word : {"pdf", "gpkg", "excel", "access", "backup", "restore", "clear", "sync", "timesheet",
+                             "settings"}) {
+        showHome();
+        app.statusText->clear();
+        if (std::string(word) == "sync") {
+            EXPECT_FALSE(item(word)->isEnabled()) << "no sync login is stored";
+            app.requestTabletAction(word);
+        } else {
+            item(word)->trigger();
+        }
+        EXPECT_EQ(status(), unavailable(word)) << word;
+        EXPECT_TRUE(statusShown()) << word;
+        EXPECT_EQ(app.screens.current(), ScreenId::Home) << word;
+    }
+    item("records")->trigger();
+    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+    item("exit")->trigger();
+    EXPECT_FALSE(app.window->isVisible()) << "exit closes the main window";
+}
+
+TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
+    app.current = saved("M-1", true);
+    showHome();
+    for (bool* flag : {&app.busy, &app.dialogOpen}) {
+        *flag = true;
+        app.statusText->setText("before");
+        for (const char* word : {"records", "pdf", "exit", "cycle-mode"}) {
+            app.requestTabletAction(word);
+            app.tabletCommand(word);
+        }
+        EXPECT_EQ(app.screens.current(), ScreenId::Home);
+        EXPECT_EQ(status(), "before");
+        EXPECT_TRUE(app.window->isVisible());
+        EXPECT_EQ(app.settings.mode, "Handheld");
+        *flag = false;
+    }
+}
+
+TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst) {
+    auto fake = installWorkspace();
+    app.showTablet();
+    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(fake->renders, 1);
+    EXPECT_FALSE(statusShown()) << "the tablet screen has no status line";
+
+    std::vector<std::string> sent;
+    for (const pole::RibbonMenu& menu : pole::ribbonMenus()) {
+        for (const pole::RibbonItem& entry : menu.items) {
+            // Items the ribbon disables (sync without a login, records here)
+            // are sent straight to the gate.
+            QAction* action = item(std::string(entry.word));
+            if (action->isEnabled()) action->trigger();
+            else app.requestTabletAction(std::string(entry.word));
+            if (entry.word != "records") sent.emplace_back(entry.word);  // already shown: dropped
+        }
+    }
+    EXPECT_EQ(fake->words, sent);
+    EXPECT_EQ(app.screens.current(), ScreenId::Tablet) << "the workspace held every word";
+    for (bool* flag : {&app.busy, &app.dialogOpen}) {
+        *flag = true;
+        app.requestTabletAction("pdf");
+        *flag = false;
+    }
+    EXPECT_EQ(fake->words, sent) << "busy or a dialog: the workspace is not asked";
+    EXPECT_TRUE(app.window->isVisible());
+
+    // Let through, a word runs on the workspace's record.
+    fake->passOn = true;
+    fake->record = saved("M-7", true);
+    item("pdf")->trigger();
+    EXPECT_EQ(app.current.id, fake->record.id);
+    EXPECT_EQ(status(), unavailable("pdf"));
+    EXPECT_TRUE(statusShown());
+
+    // While a dialog is open the word is dropped and the record not copied.
+    const std::int64_t before = app.current.id;
+    fake->record = saved("M-8", true);
+    app.dialogOpen = true;
+    app.statusText->clear();
+    pole::workspaceCommand(app)("backup");
+    app.dialogOpen = false;
+    EXPECT_EQ(app.current.id, before);
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
+    int alive = 0;
+    app.screens.enter<norv::test::PlainScreen<ScreenId::Timesheet>>(alive);
+    app.statusText->setText("before");
+    app.requestTabletAction("timesheet");
+    EXPECT_EQ(status(), "before");
+    app.requestTabletAction("pdf");
+    EXPECT_EQ(status(), unavailable("pdf"));
+}
+
+TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
+    app.current = saved("M-1", true);
+    app.window->showInMode(app.mode);
+    showHome();
+    QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app.settings.mode, "Tablet");
+    EXPECT_NE(settingsFile().find("<Mode>Tablet</Mode>"), std::string::npos);
+    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - TABLET");
+    EXPECT_TRUE(app.window->isMaximized());
+    EXPECT_TRUE(shown(app.screens.ribbon()));
+    ASSERT_NE(app.tabletWorkspace, nullptr);
+    const pole::ui::TabletWorkspace* workspace = app.tabletWorkspace.get();
+
+    // The workspace is kept while the layout stays the tablet one.
+    app.showHome();
+    settle();
+    EXPECT_EQ(app.tabletWorkspace.get(), workspace);
+    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+
+    QTest::mouseClick(named("Tablet mode - switch mode"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app.settings.mode, "Handheld");
+    EXPECT_NE(settingsFile().find("<Mode>Handheld</Mode>"), std::string::npos);
+    EXPECT_EQ(app.screens.current(), ScreenId::Home);
+    EXPECT_FALSE(app.window->isMaximized());
+    EXPECT_FALSE(shown(app.screens.ribbon()));
+    EXPECT_EQ(app.tabletWorkspace, nullptr) << "the handheld home screen releases the workspace";
+}
+
+TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
+    const pole::Inspection done = saved("M-1", true);
+    const pole::Inspection draft = saved("M-2", false);
+    app.current = done;
+    showHome();
+    app.requestTabletAction("cycle-mode");
+    settle();
+    EXPECT_EQ(app.current.id, draft.id);
+}
+
+TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
+    app.current = saved("M-1", true);
+    showHome();
+    // A folder in the way of the temporary file makes the save fail.
+    const fs::path blocker = fs::path(pole::settingsPath()).concat(".tmp");
+    fs::create_directories(blocker / "held");
+    const std::string before = settingsFile();
+
+    app.requestTabletAction("cycle-mode");
+    pole::ui::ContentDialog* message = openDialog();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->title(), "Settings were not saved");
+    int open = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        open += qobject_cast<pole::ui::ContentDialog*>(widget) && widget->isVisible();
+    }
+    EXPECT_EQ(open, 1);
+    EXPECT_EQ(status(), "Settings were not saved: Cannot write settings.xml.");
+    EXPECT_EQ(app.settings.mode, "Handheld");
+    EXPECT_EQ(app.mode, pole::Mode::Handheld);
+    EXPECT_EQ(app.screens.current(), ScreenId::Home);
+    EXPECT_EQ(settingsFile(), before);
+    message->reject();
+}
+
+}  // namespace
