@@ -14,8 +14,9 @@ namespace norv::test {
 
 // Readers refuse (or read) hostile input in well under a second, which the
 // benchmarks measure; this generous limit, far above that on a loaded
-// machine, only catches work that grows out of bounds (minutes).
-inline constexpr std::chrono::seconds hostileInputLimit{20};
+// two-core machine under the sanitizers, only catches work that grows out
+// of bounds (quadratic work here takes many minutes).
+inline constexpr std::chrono::seconds hostileInputLimit{120};
 
 // The what() text of the exception `f` throws, or "(no error)"; the call
 // must return within hostileInputLimit.
