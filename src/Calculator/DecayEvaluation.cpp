@@ -40,14 +40,12 @@ Deduction tableDeduction(const Reference& reference, const char* table, std::int
     return {*value / 10.0, 0};
 }
 
-// The effective circumference a disposition allows: the largest whole inch
-// strictly below 50 % (DANGER) or 66 % (REJECT) of the original.
-std::int32_t dispositionCap(std::int32_t rule, std::int32_t original) {
-    const std::int32_t percent = rule == 2 ? 50 : 66;
+}  // namespace
+
+std::int32_t dispositionCap(std::int32_t rank, std::int32_t original) {
+    const std::int32_t percent = rank == 2 ? 50 : 66;
     return (percent * original - 1) / 100;
 }
-
-}  // namespace
 
 Deduction areaDeduction(std::int32_t original, const Area& area, const Reference& reference) {
     const double circumference = original;

@@ -40,6 +40,10 @@ Evaluation evaluateCalculator(const Input& input, const Reference& reference);
 // throws std::invalid_argument "Unknown decay type" for another kind.
 std::string areaFinding(const Area& area);
 
+// The effective circumference a disposition rank allows: the largest whole
+// inch strictly below 50 % (2, DANGER) or 66 % (1, REJECT) of the original.
+std::int32_t dispositionCap(std::int32_t rank, std::int32_t original);
+
 // The findings of all areas joined with "; ".
 std::string findingsText(const Input& input);
 

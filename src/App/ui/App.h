@@ -132,6 +132,10 @@ public:
     ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId);
 
+    // The decay calculator on the current record; its commit saves the
+    // result and a new diagram bitmap into the record.
+    ui::Detached editCalculator();
+
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();
     void resetAfterConfigurationInstall();

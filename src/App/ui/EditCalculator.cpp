@@ -1,0 +1,94 @@
+#include "App/CalculatorResultSave.h"
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Calculator/DecayReference.h"
+#include "Calculator/ui/DecayCalculator.h"
+#include "Configuration/Folders.h"
+#include "Configuration/Text.h"
+#include "UI/WidgetRules.h"
+#include "UI/ui/Widgets.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+#include <exception>
+#include <memory>
+
+namespace pole {
+
+namespace {
+
+std::filesystem::path bulletinPath() {
+    return assetsDirectory() / "circumferencevalidator" / "UEP_Bulletin_1730B-121.pdf";
+}
+
+QPushButton* noCircumferenceButton(const QString& caption) {
+    auto* button = new QPushButton(caption);
+    button->setAccessibleName(caption);
+    button->setAutoDefault(false);
+    button->setMinimumWidth(0);
+    button->setMinimumHeight(ui::formControlMinimumHeight);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+}  // namespace
+
+ui::Detached App::editCalculator() {
+    if (dialogOpen || busy) {
+        if (statusText) statusText->setText(QStringLiteral("Wait for the current operation to finish."));
+        co_return;
+    }
+    const std::int64_t recordId = current.id;
+    const auto original = parseDigits(inspectionFieldText(current, "original"));
+
+    if (!original) {
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+        dialog->setTitle(QStringLiteral("No Circumference"));
+        QWidget* buttons = ui::stackPanel(0, Qt::Horizontal);
+        QPushButton* dismiss = noCircumferenceButton(QStringLiteral("Dismiss"));
+        QPushButton* bulletin = noCircumferenceButton(QStringLiteral("RUS 1730B-121"));
+        QFont font = bulletin->font();
+        font.setPixelSize(12);
+        bulletin->setFont(font);
+        bulletin->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 4px; }"));
+        ui::append(buttons, dismiss);
+        ui::append(buttons, bulletin);
+        dialog->setContent(ui::columns(buttons, {1, 1}, 8));
+        QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
+        QObject::connect(bulletin, &QPushButton::clicked, dialog, [this, weak = dialog] {
+            if (weak) weak->reject();
+            if (!ui::openReferenceDocument(services.documentOpener.get(), bulletinPath()) && statusText)
+                statusText->setText(QStringLiteral("Could not open RUS 1730B-121. Check the file and default PDF viewer."));
+        });
+        co_await showDialog(*dialog);
+        if (dialog) dialog->deleteLater();
+        co_return;
+    }
+    if (*original < 14 || *original > 120) {
+        co_await showMessage(QStringLiteral("Circumference Calculator"),
+                             QStringLiteral("Enter original circumference from 14 to 120 whole inches."));
+        co_return;
+    }
+
+    std::shared_ptr<ui::DecayCalculator> calculator;
+    try {
+        auto reference = decay::loadDecayReference(
+            decay::readDecayReferenceText(assetsDirectory() / "reference-data" / "decay-v1.csv"));
+        const auto commit = [this, recordId](const ui::DecayPlan& plan) {
+            if (current.id != recordId || !database) return false;
+            current = saveCalculatorResult(current, plan, *database, dataDirectory());
+            if (statusText)
+                statusText->setText(QStringLiteral("Calculator result saved. Eff Circ and drawing remain editable."));
+            return true;
+        };
+        calculator = std::make_shared<ui::DecayCalculator>(window.get(), bulletinPath(), *original, std::move(reference),
+                                                           commit, services.documentOpener);
+    } catch (const std::exception& error) {
+        if (statusText) statusText->setText(QStringLiteral("Calculator unavailable: ") + ui::toQString(error.what()));
+        co_return;
+    }
+    co_await showDialog(calculator->dialog());
+}
+
+}  // namespace pole

@@ -1,0 +1,195 @@
+#include "AppFixture.h"
+#include "Calculator/DecayEvaluation.h"
+#include "Calculator/DecayReference.h"
+#include "Configuration/Folders.h"
+#include "FakeDocumentOpener.h"
+#include "Records/MediaPaths.h"
+#include "UI/ui/Widgets.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+using norv::test::findButton;
+using norv::test::openDialog;
+using norv::test::pressDialogButton;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+using pole::ui::ContentDialog;
+
+pole::AppServices servicesWith(std::shared_ptr<norv::test::FakeDocumentOpener> opener) {
+    auto services = pole::AppServices::desktop();
+    services.documentOpener = std::move(opener);
+    return services;
+}
+
+// The application with its records open and a saved current record.
+class EditCalculatorTest : public norv::test::ScreenTest {
+protected:
+    EditCalculatorTest() {
+        app.createMainWindow();
+        app.createWindowContent();
+        app.window->resize(390, 844);
+        app.window->show();
+        std::filesystem::create_directories(pole::dataDirectory());
+        app.database = std::make_unique<pole::Database>(databaseFile(), "Pat Lee", "Eastern Standard Time", false);
+        app.current = app.database->createInspection();
+        setOriginal("40");
+    }
+    // A dialog left open closes while the application still exists.
+    ~EditCalculatorTest() override {
+        if (ContentDialog* dialog = openDialog()) dialog->reject();
+        waitUntil([this] { return !app.dialogOpen; });
+    }
+
+    std::filesystem::path databaseFile() const { return pole::dataDirectory() / "inspections.sqlite3"; }
+
+    void setOriginal(const std::string& original) {
+        app.current.fields["original"] = original;
+        app.database->saveInspection(app.current);
+    }
+
+    std::string stored(const std::string& columns) const {
+        return norv::test::sqlite(databaseFile(),
+                                  fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.current.id));
+    }
+
+    static QStringList shownTexts(ContentDialog* dialog) {
+        QStringList texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisibleTo(dialog)) texts << label->text();
+        return texts;
+    }
+
+    // Opens the calculator and enters one full shell rot of 1.5 in.
+    ContentDialog* enterShellRot() {
+        app.editCalculator();
+        ContentDialog* dialog = waitForDialog();
+        if (!dialog) return nullptr;
+        for (const char* name : {"Add Area", "SHELL ROT", "DEPTH", "1", ".", "5", "ACCEPT", "ACCEPT"}) {
+            QAbstractButton* button = findButton(dialog, QString::fromUtf8(name));
+            EXPECT_NE(button, nullptr) << name;
+            if (!button) return nullptr;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        return dialog;
+    }
+
+    QString status() const { return app.statusText->text(); }
+
+    std::shared_ptr<norv::test::FakeDocumentOpener> opener = std::make_shared<norv::test::FakeDocumentOpener>(true);
+    pole::App app{servicesWith(opener)};
+};
+
+TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
+    // What the shipped tables make of 40 in with a full 1.5 in shell rot.
+    const auto reference = pole::decay::loadDecayReference(
+        pole::decay::readDecayReferenceText(pole::assetsDirectory() / "reference-data" / "decay-v1.csv"));
+    const auto expected = pole::decay::evaluateCalculator({40, false, {{0, 15, 0, 4, 'N'}}}, reference);
+    ASSERT_TRUE(expected.effective);
+
+    std::vector<std::string> bitmaps;
+    for (int commit = 1; commit <= 2; ++commit) {
+        ContentDialog* dialog = enterShellRot();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(shownTexts(dialog).contains(QStringLiteral("Eff Circ %1").arg(*expected.effective)))
+            << shownTexts(dialog).join('|').toStdString();
+        ASSERT_TRUE(pressDialogButton("Commit"));
+        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; }));
+        EXPECT_EQ(status(), "Calculator result saved. Eff Circ and drawing remain editable.");
+
+        const std::string path = pole::inspectionFieldText(app.current, "drawing_path");
+        bitmaps.push_back(path);
+        EXPECT_EQ(stored("drawing_path"), path + "\n");
+        EXPECT_EQ(norv::test::runCommand("identify -format '%m %wx%h' - < " + norv::test::shellQuote(path)).output,
+                  "BMP3 1024x1024");
+    }
+    EXPECT_NE(bitmaps[0], bitmaps[1]);
+    EXPECT_FALSE(std::filesystem::exists(bitmaps[0])) << "nothing names the first diagram any more";
+    EXPECT_EQ(std::filesystem::path(bitmaps[1]).parent_path(),
+              pole::mediaFolderOf(pole::dataDirectory()) / std::to_string(app.current.id));
+
+    const std::string basis = expected.disposition.empty() ? "calculator-deduction" : "disposition-assigned";
+    EXPECT_EQ(stored("original,effective,disposition,effective_basis,calculator_layer,notes"),
+              fmt::format("40|{}|{}|{}|1|SR 1.5 in SR 1.5 in\n", *expected.effective, expected.disposition, basis));
+    EXPECT_EQ(stored("calculator_reference"), reference.id + "\n");
+}
+
+TEST_F(EditCalculatorTest, RecordSwitchedWhileOpenIsNotWritten) {
+    ContentDialog* dialog = enterShellRot();
+    ASSERT_NE(dialog, nullptr);
+    const std::int64_t first = app.current.id;
+    app.current = app.database->createInspection();
+    ASSERT_TRUE(pressDialogButton("Commit"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(shownTexts(dialog).contains("Unable to save. Existing record retained; see application status."));
+    EXPECT_EQ(norv::test::sqlite(databaseFile(),
+                                 fmt::format("SELECT coalesce(calculator_layer,'')||'/'||coalesce(drawing_path,'') "
+                                             "FROM inspections WHERE id={};",
+                                             first)),
+              "/\n");
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_TRUE(waitUntil([] { return openDialog() == nullptr; }));
+}
+
+TEST_F(EditCalculatorTest, OriginalMustBeWholeInchesInRange) {
+    struct Case {
+        const char* original;
+        QString title;
+    };
+    const Case cases[] = {
+        {"", "No Circumference"},
+        {"40.5", "No Circumference"},
+        {" 40", "No Circumference"},
+        {"13", "Circumference Calculator"},
+        {"121", "Circumference Calculator"},
+    };
+    for (const auto& c : cases) {
+        setOriginal(c.original);
+        app.editCalculator();
+        ContentDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr) << c.original;
+        EXPECT_EQ(dialog->title(), c.title) << c.original;
+        if (c.title == "Circumference Calculator") {
+            EXPECT_TRUE(shownTexts(dialog).contains("Enter original circumference from 14 to 120 whole inches."));
+        }
+        ASSERT_TRUE(pressDialogButton("Dismiss")) << c.original;
+        EXPECT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; })) << c.original;
+        EXPECT_EQ(status(), "") << c.original;
+    }
+}
+
+TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
+    setOriginal("");
+    app.editCalculator();
+    ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    QAbstractButton* bulletin = findButton(dialog, "RUS 1730B-121");
+    QAbstractButton* dismiss = findButton(dialog, "Dismiss");
+    ASSERT_NE(bulletin, nullptr);
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_GE(bulletin->height(), 48);
+    EXPECT_EQ(bulletin->width(), dismiss->width());
+    QTest::mouseClick(bulletin, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([] { return openDialog() == nullptr; }));
+    // The bulletin is not installed, so no viewer is asked.
+    EXPECT_EQ(status(), "Could not open RUS 1730B-121. Check the file and default PDF viewer.");
+    EXPECT_TRUE(opener->opened.empty());
+}
+
+TEST_F(EditCalculatorTest, NothingOpensWhileBusy) {
+    app.busy = true;
+    app.editCalculator();
+    EXPECT_EQ(status(), "Wait for the current operation to finish.");
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+}  // namespace
