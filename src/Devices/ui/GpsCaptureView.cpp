@@ -2,6 +2,7 @@
 
 #include "Devices/WindowsLocation.h"
 #include "Devices/ui/GpsRendering.h"
+#include "Devices/ui/GpsWidgets.h"
 #include "Devices/ui/SkyPlot.h"
 #include "UI/ui/Widgets.h"
 
@@ -102,13 +103,8 @@ void GpsCaptureView::initialize() {
         dismissButton_ = new QPushButton;
         setCaption(dismissButton_, "BACK");
     }
-    auto* buttons = stackPanel(0, Qt::Horizontal);
-    for (QPushButton* button : {acquireButton_, dismissButton_}) {
-        button->setMinimumSize(0, 48);
-        append(buttons, button);
-    }
-    grid->addWidget(columns(buttons, {1, 1}, 8), 1, 0);
-    delete buttons;
+    for (QPushButton* button : {acquireButton_, dismissButton_}) button->setMinimumSize(0, 48);
+    grid->addWidget(twoColumns(acquireButton_, dismissButton_), 1, 0);
     renderButtons();
 
     std::weak_ptr<GpsCaptureView> weak = weak_from_this();
@@ -150,14 +146,10 @@ QWidget* GpsCaptureView::buildSerialContent() {
     nmeaLayout->addWidget(nmeaScroller);
     append(panel, nmeaBox);
 
-    auto* row = stackPanel(0, Qt::Horizontal);
     detailText_ = sizedLabel("", 12, true);
     detailText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    append(row, detailText_);
     skyCanvas_ = new SkyPlot(QColor(130, 140, 150), 200.0 / 160.0);
-    append(row, skyCanvas_);
-    QWidget* detailRow = columns(row, {3, 2}, 8);
-    delete row;
+    QWidget* detailRow = twoColumns(detailText_, skyCanvas_, 3, 2);
     static_cast<QGridLayout*>(detailRow->layout())->setAlignment(skyCanvas_, Qt::AlignTop);
     append(panel, detailRow);
 
