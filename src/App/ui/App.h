@@ -6,6 +6,7 @@
 #include "App/ReferenceWarnings.h"
 #include "App/WeatherRefresh.h"
 #include "App/ui/AppServices.h"
+#include "App/ui/GpsSettingsActions.h"
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/SettingsWindowState.h"
@@ -111,6 +112,11 @@ public:
     ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId);
 
+    // Settings actions "gps-scan" and "gps": the port-scan dialog, which may
+    // store the chosen port and baud, and the GPS test dialog.
+    QCoro::Task<> gpsPortScan();
+    QCoro::Task<> gpsTest();
+
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();
     void resetAfterConfigurationInstall();
@@ -137,6 +143,7 @@ public:
     GpsGuard gps;
     DrawingState drawing;
     SettingsWindowState settingsWindow;
+    GpsSettingsActions gpsActions;
 
     // The screen shown and the page it is built in.
     ScreenHost screens{*this};
