@@ -1,5 +1,6 @@
 #include "App/ui/App.h"
 
+#include "App/FlagScope.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
 #include "Devices/ui/GpsScanDialog.h"
@@ -12,15 +13,6 @@
 
 namespace pole {
 namespace {
-
-// Clears the busy flag however the action ends.
-struct BusyScope {
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    bool& flag_;
-};
 
 // The handheld icons give the dialogs their image buttons; none, the plain look.
 std::filesystem::path gpsDialogIcons(Mode mode) {
@@ -38,7 +30,7 @@ std::shared_ptr<platform::SerialPorts> serialPortsOf(const GpsSettingsActions& a
 QCoro::Task<> App::gpsPortScan() {
     if (busy || dialogOpen || !settings.gpsEnabled) co_return;
     {
-        BusyScope scope(busy);
+        FlagScope scope(busy);
         try {
             auto scan = std::make_shared<ui::GpsScanDialog>(window.get(), gpsDialogIcons(mode), gpsActions.scanSetup);
             scan->initialize(settings.gpsBaudRate);
@@ -65,7 +57,7 @@ QCoro::Task<> App::gpsTest() {
         co_return;
     }
     if (!settings.gpsEnabled) co_return;
-    BusyScope scope(busy);
+    FlagScope scope(busy);
     std::shared_ptr<ui::GpsTestDialog> test;
     try {
         test = std::make_shared<ui::GpsTestDialog>(window.get(), settings.gpsComPort, settings.gpsBaudRate,
