@@ -87,7 +87,10 @@ void GpsCaptureView::initialize() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(12);
     auto* content = stackPanel(12);
-    if (serial()) append(content, buildSerialContent());
+    if (serial()) {
+        append(content, buildSerialContent());
+        static_cast<QBoxLayout*>(content->layout())->addStretch(1);
+    }
     grid->addWidget(scroller(content, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAsNeeded), 0, 0);
     grid->setRowStretch(0, 1);
 
@@ -143,7 +146,10 @@ QWidget* GpsCaptureView::buildSerialContent() {
     nmeaLayout->setContentsMargins(4, 4, 4, 4);
     auto* nmeaScroller = scroller(nmeaText_, Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff);
     nmeaScroller->setFixedHeight(66);
+    nmeaScroller->viewport()->setBackgroundRole(QPalette::Base);
+    nmeaScroller->viewport()->setAutoFillBackground(true);
     nmeaLayout->addWidget(nmeaScroller);
+    nmeaBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     append(panel, nmeaBox);
 
     detailText_ = sizedLabel("", 12, true);

@@ -98,9 +98,16 @@ TEST_F(GpsCaptureViewTest, SerialCaptureFromAPseudoTerminalReceiverNamesThePort)
     norv::test::PtyReceiver receiver(4800);
     receiver.linkAs(devices.path(), "ttyS11");
     auto ports = std::make_shared<pole::platform::TermiosSerialPorts>(devices.path());
-    auto view = make(norv::test::serialGpsSettings("COM12"), ports);
+    auto settings = norv::test::serialGpsSettings("COM12");
+    settings.gpsUereMeters = 2.5;
+    auto view = make(settings, ports);
     view->start();
     ASSERT_TRUE(waitUntil([&] { return view->latestFix().has_value(); }, 10000));
+    // A picture of the live view for a person to look at, when asked for.
+    if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
+        ASSERT_TRUE(waitUntil([&] { return labelStarting(view->root(), "~") != nullptr; }));
+        EXPECT_TRUE(view->root()->grab().save(QString(folder) + "/gps-capture-view.png"));
+    }
 
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
     ASSERT_EQ(acquired.size(), 1u);
