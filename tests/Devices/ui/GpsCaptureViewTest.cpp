@@ -8,6 +8,7 @@
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
 #include "TestSupport.h"
+#include "UI/ui/Widgets.h"
 #include "ScreenTest.h"
 
 #include <QAbstractButton>
@@ -211,6 +212,41 @@ TEST_F(GpsCaptureViewTest, LocationServiceReadingGoesToTheHost) {
     // The buttons' dismiss calls nothing once closed.
     QTest::mouseClick(buttonNamed(view->root(), "BACK"), Qt::LeftButton);
     EXPECT_EQ(dismissed, 0);
+}
+
+TEST_F(GpsCaptureViewTest, HandheldButtonsFollowThePositionAndTheCapture) {
+    pole::DeviceSettings settings;
+    settings.mode = "Handheld";
+    location->fix = pole::platform::LocationFix{45.5, -93.5, 8.0, 1710092730900, pole::platform::LocationMethod::WiFi};
+    const std::filesystem::path assets = "/opt/norv";
+    const auto icons = assets / "icons" / "handheld";
+    struct Case {
+        std::optional<GpsReading> reading;
+        std::filesystem::path image;
+    };
+    GpsReading outOfRange = previousReading();
+    outOfRange.latitude = 91.0;
+    for (const Case& c : {Case{std::nullopt, icons / "optimized" / "get gps alt.png"},
+                          Case{previousReading(), icons / "optimized" / "get gps alt 2.png"},
+                          Case{outOfRange, icons / "optimized" / "get gps.png"}}) {
+        auto view = GpsCaptureView::create(settings, c.reading, {}, {}, assets, {nullptr, location});
+        auto* acquire = view->root()->findChild<pole::ui::GraphicButton*>();
+        ASSERT_TRUE(acquire);
+        EXPECT_EQ(acquire->image(), c.image);
+        EXPECT_EQ(acquire->accessibleName(), "Acquire GPS");
+    }
+
+    auto view = GpsCaptureView::create(
+        settings, std::nullopt, [this](GpsReading r) { acquired.push_back(r); }, {}, assets, {nullptr, location});
+    auto* dismiss = static_cast<pole::ui::GraphicButton*>(buttonNamed(view->root(), "Dismiss GPS"));
+    ASSERT_TRUE(dismiss);
+    EXPECT_EQ(dismiss->image(), icons / "settingsscreen" / "optimized" / "dismiss.png");
+    QTest::mouseClick(buttonNamed(view->root(), "Acquire GPS"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !acquired.empty(); }));
+    EXPECT_EQ(dismiss->accessibleName(), "Save and go back");
+    EXPECT_EQ(dismiss->toolTip(), "Save and go back");
+    EXPECT_EQ(dismiss->image(), icons / "settingsscreen" / "optimized" / "Save Back alt.png");
+    ASSERT_TRUE(closeView(*view));
 }
 
 TEST_F(GpsCaptureViewTest, ClosingDuringALocationRequestShowsNothing) {

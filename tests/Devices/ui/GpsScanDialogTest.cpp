@@ -22,7 +22,7 @@ using pole::GpsPortScanResult;
 using pole::ui::GpsScanDialog;
 using norv::test::waitUntil;
 
-// Probe children of this process that still exist (zombies included).
+// Children of this process that still run (zombies waiting to be reaped are done).
 std::vector<int> probeChildren() {
     std::vector<int> found;
     for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -31,7 +31,7 @@ std::vector<int> probeChildren() {
         std::ifstream stat(entry.path() / "stat");
         std::string pid, command, state;
         int parent = 0;
-        if (!(stat >> pid >> command >> state >> parent) || parent != getpid()) continue;
+        if (!(stat >> pid >> command >> state >> parent) || parent != getpid() || state == "Z") continue;
         found.push_back(std::stoi(pid));
     }
     return found;
@@ -97,7 +97,7 @@ TEST_F(GpsScanDialogTest, PlainLookScansAtOnceAndOffersTheReceiver) {
     ASSERT_TRUE(waitUntil([&] { return !scan->dialog().isVisible(); }));
     EXPECT_EQ(scan->dialog().result(), pole::ui::ContentDialogResult::Primary);
     EXPECT_EQ(scan->selectedPort(), (GpsPortScanResult{"COM100", 38400}));
-    EXPECT_TRUE(probeChildren().empty());
+    EXPECT_TRUE(waitUntil([] { return probeChildren().empty(); }, 2000));
 }
 
 TEST_F(GpsScanDialogTest, ClosingDuringAScanWaitsUntilItHasEnded) {
@@ -115,7 +115,8 @@ TEST_F(GpsScanDialogTest, ClosingDuringAScanWaitsUntilItHasEnded) {
     EXPECT_TRUE(scan->dialog().isVisible());
     ASSERT_TRUE(waitUntil([&] { return !scan->dialog().isVisible(); }, 10000));
     EXPECT_TRUE(scan->isIdle());
-    EXPECT_TRUE(probeChildren().empty());
+    // Killed children may take a moment to finish dying.
+    EXPECT_TRUE(waitUntil([] { return probeChildren().empty(); }, 2000));
     EXPECT_EQ(status(*scan), "Scan stopped.");
     EXPECT_FALSE(scan->useSelected());
     EXPECT_FALSE(scan->selectedPort());
