@@ -100,6 +100,27 @@ TEST_F(GpsScanDialogTest, PlainLookScansAtOnceAndOffersTheReceiver) {
     EXPECT_TRUE(waitUntil([] { return probeChildren().empty(); }, 2000));
 }
 
+TEST_F(GpsScanDialogTest, HandheldLookScansOnStartAndEachScanStartsAfresh) {
+    auto scan = open(devices.path());
+    auto* list = scan->dialog().findChild<QComboBox*>();
+    QTest::mouseClick(buttonNamed(&scan->dialog(), "Start port scan"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return scan->isIdle(); }, 30000));
+    EXPECT_EQ(status(*scan), "Scan complete.");
+    ASSERT_EQ(list->count(), 1);
+    ASSERT_TRUE(buttonNamed(&scan->dialog(), "Use selected GPS port"));
+
+    QTest::mouseClick(buttonNamed(&scan->dialog(), "Start port scan"), Qt::LeftButton);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_FALSE(scan->selectedPort());
+    EXPECT_FALSE(buttonNamed(&scan->dialog(), "Use selected GPS port"));
+    ASSERT_TRUE(waitUntil([&] { return scan->isIdle(); }, 30000));
+    ASSERT_EQ(list->count(), 1);
+    QTest::mouseClick(buttonNamed(&scan->dialog(), "Use selected GPS port"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !scan->dialog().isVisible(); }));
+    EXPECT_TRUE(scan->useSelected());
+    EXPECT_EQ(scan->selectedPort(), (GpsPortScanResult{"COM100", 38400}));
+}
+
 TEST_F(GpsScanDialogTest, ClosingDuringAScanWaitsUntilItHasEnded) {
     useSilentPort();
     auto scan = open(devices.path());
