@@ -151,7 +151,7 @@ TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowAndThoseNotInThisVersion) {
     EXPECT_EQ(openDialog(), nullptr);
 
     for (const auto& [word, action] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"gps", "GPS diagnostics"}, {"gps-scan", "Port scan utility"}, {"data", "Data Controls"}}) {
+             {"inspector", "Inspector"}, {"data", "Data Controls"}, {"authentication", "Authentication"}}) {
         app.settingsAction(word);
         EXPECT_EQ(status(), QString::fromStdString(pole::unavailableText(action))) << word;
     }

@@ -35,6 +35,8 @@ std::filesystem::path dismissIconPath() {
 }
 
 App::App(AppServices services) : services(std::move(services)) {
+    gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
+    gpsActions.showSettings = [this] { showSettings(false); };
     diagnostics::log(startup::applicationConstructed);
     ui::setFailureReporter([this](const std::string& message) { notify(QStringLiteral("Ardvane"), ui::toQString(message)); });
 }

@@ -6,6 +6,7 @@
 #include "App/ReferenceWarnings.h"
 #include "App/WeatherRefresh.h"
 #include "App/ui/AppServices.h"
+#include "App/ui/GpsSettingsActions.h"
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/SettingsWindowState.h"
@@ -135,6 +136,10 @@ public:
     // The decay calculator on the current record; its commit saves the
     // result and a new diagram bitmap into the record.
     ui::Detached editCalculator();
+    // Settings actions "gps-scan" and "gps": the port-scan dialog, which may
+    // store the chosen port and baud, and the GPS test dialog.
+    QCoro::Task<> gpsPortScan();
+    QCoro::Task<> gpsTest();
 
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();
@@ -164,6 +169,7 @@ public:
     SettingsWindowState settingsWindow;
     // The tablet layout's page, kept across screens while in the tablet mode.
     std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
+    GpsSettingsActions gpsActions;
 
     // The screen shown and the page it is built in.
     ScreenHost screens{*this};

@@ -3,7 +3,7 @@
 namespace pole {
 
 AppServices AppServices::desktop() {
-    return AppServices{ui::dialogFileChooser(), platform::desktopDocumentOpener()};
+    return AppServices{ui::dialogFileChooser(), platform::desktopDocumentOpener(), platform::qtLocationSource()};
 }
 
 }  // namespace pole

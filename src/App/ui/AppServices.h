@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/DocumentOpener.h"
+#include "Platform/LocationSource.h"
 #include "UI/ui/FileChooser.h"
 
 #include <memory>
@@ -14,6 +15,8 @@ struct AppServices {
     std::shared_ptr<ui::FileChooser> fileChooser;
     // Opens reference documents in the desktop viewer.
     std::shared_ptr<platform::DocumentOpener> documentOpener;
+    // The system's location service, for GPS capture without a serial receiver.
+    std::shared_ptr<platform::LocationSource> locationSource;
 
     // The desktop's services. Needs a running QApplication.
     static AppServices desktop();

@@ -1,4 +1,5 @@
 #include "App/ConfigurationInstallNotice.h"
+#include "App/FlagScope.h"
 #include "App/StartupRecords.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
@@ -64,18 +65,6 @@ public:
 
 private:
     fs::path path_;
-};
-
-// Keeps the busy flag set for one stretch of background work.
-class BusyScope {
-public:
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& flag_;
 };
 
 // The result of work on a pool thread, or the text of its failure.
@@ -164,7 +153,7 @@ QCoro::Task<> App::installConfiguration() {
 
         Outcome<config::ImportedConfiguration> imported;
         {
-            BusyScope working(busy);
+            FlagScope working(busy);
             // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
             QFuture<Outcome<config::ImportedConfiguration>> work = QtConcurrent::run([package] {
                 return runCaught<config::ImportedConfiguration>(
@@ -187,7 +176,7 @@ QCoro::Task<> App::installConfiguration() {
 
         Outcome<bool> done;
         {
-            BusyScope working(busy);
+            FlagScope working(busy);
             QFuture<Outcome<bool>> work = QtConcurrent::run([locations, files = std::move(set.files), apply]() mutable {
                 return runCaught<bool>([&] {
                     config::installConfiguration(locations, std::move(files), apply);

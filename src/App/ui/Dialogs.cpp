@@ -1,4 +1,6 @@
 #include "App/ui/App.h"
+
+#include "App/FlagScope.h"
 #include "App/ui/MainWindow.h"
 #include "UI/ui/DialogKeyboard.h"
 #include "UI/ui/VirtualKeyboard.h"
@@ -12,20 +14,6 @@
 #include <exception>
 
 namespace pole {
-namespace {
-
-// Clears the dialog-open flag however the wait ends.
-struct DialogOpenScope {
-    explicit DialogOpenScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~DialogOpenScope() { flag_ = false; }
-    DialogOpenScope(const DialogOpenScope&) = delete;
-    DialogOpenScope& operator=(const DialogOpenScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
-}  // namespace
 
 QCoro::Task<ui::ContentDialogResult> App::showDialog(ui::ContentDialog& dialog) {
     if (dialogOpen) co_return ui::ContentDialogResult::None;
@@ -34,7 +22,7 @@ QCoro::Task<ui::ContentDialogResult> App::showDialog(ui::ContentDialog& dialog) 
     QString failure;
     QPointer<ui::VirtualKeyboard> dialogKeyboard;
     {
-        DialogOpenScope open(dialogOpen);
+        FlagScope open(dialogOpen);
         try {
             // Dialogs belong to the main window, as their owner and modal parent.
             if (!window || dialog.parentWidget() != window.get()) {

@@ -19,6 +19,15 @@ ui::Detached startInstall(App& app) {
     co_await app.installConfiguration();
 }
 
+// The GPS dialogs report their own failures.
+ui::Detached startGpsTest(App& app) {
+    co_await app.gpsTest();
+}
+
+ui::Detached startGpsScan(App& app) {
+    co_await app.gpsPortScan();
+}
+
 }  // namespace
 
 void App::showSettings(bool inWindow) {
@@ -59,6 +68,10 @@ void App::settingsAction(std::string word) {
         reportLayoutDialog();
     } else if (word == "config") {
         startInstall(*this);
+    } else if (word == "gps") {
+        startGpsTest(*this);
+    } else if (word == "gps-scan") {
+        startGpsScan(*this);
     }
     // Operations of features this version does not have yet, one line each.
     else if (word == "inspector") {
@@ -69,10 +82,6 @@ void App::settingsAction(std::string word) {
         showUnavailable(*this, "Select serial port");
     } else if (word == "data") {
         showUnavailable(*this, "Data Controls");
-    } else if (word == "gps") {
-        showUnavailable(*this, "GPS diagnostics");
-    } else if (word == "gps-scan") {
-        showUnavailable(*this, "Port scan utility");
     } else if (word == "authentication") {
         showUnavailable(*this, "Authentication");
     }

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Configuration/DeviceSettings.h"
+#include "Devices/GpsMonitor.h"
+#include "Platform/LocationSource.h"
+#include "Platform/SerialPort.h"
+#include "Records/GpsReading.h"
+#include "UI/Detached.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+namespace pole::ui {
+
+class GraphicButton;
+class SignalChart;
+class SkyPlot;
+
+// The panel with which a crew takes the position of the pole in hand, from
+// the serial receiver (live accuracy, raw sentences, details, sky plot and
+// signals, refreshed four times a second) or from the location service
+// (two buttons only). Hosts insert root(), call start(), and await close()
+// before they release the view.
+class GpsCaptureView : public std::enable_shared_from_this<GpsCaptureView> {
+public:
+    // Where readings come from.
+    struct Sources {
+        std::shared_ptr<platform::SerialPorts> serialPorts;
+        std::shared_ptr<platform::LocationSource> location;
+    };
+
+    // Throws std::runtime_error "GPS collection is unavailable in this mode."
+    // unless GPS is on and the mode is exactly "Handheld" or "Tablet".
+    static std::shared_ptr<GpsCaptureView> create(DeviceSettings settings, std::optional<GpsReading> reading,
+                                                  std::function<void(GpsReading)> onAcquired,
+                                                  std::function<void()> onDismiss,
+                                                  std::filesystem::path assetsFolder, Sources sources);
+    ~GpsCaptureView();
+    GpsCaptureView(const GpsCaptureView&) = delete;
+    GpsCaptureView& operator=(const GpsCaptureView&) = delete;
+
+    QWidget* root() const { return root_; }
+    void start();
+    // Completes once nothing runs any more and the serial port is released.
+    QCoro::Task<> close();
+
+    const std::optional<GpsReading>& currentReading() const { return currentReading_; }
+    const std::optional<GpsReading>& latestFix() const { return latestFix_; }
+    const std::string& statusMessage() const { return statusMessage_; }
+    bool isAcquiring() const { return acquiring_; }
+    bool isClosed() const { return closed_; }
+    // The failure shown at the acquire button (location service), if open.
+    QFrame* failureFlyout() const { return flyout_; }
+
+private:
+    struct Token {};
+
+public:
+    GpsCaptureView(Token, DeviceSettings settings, std::optional<GpsReading> reading,
+                   std::function<void(GpsReading)> onAcquired, std::function<void()> onDismiss,
+                   std::filesystem::path assetsFolder, Sources sources);
+
+private:
+    bool serial() const { return settings_.gpsAdvancedMode; }
+    bool handheldLook() const;
+    void initialize();
+    QWidget* buildSerialContent();
+    void acquire();
+    void finishLocation(std::exception_ptr failure, const std::shared_ptr<std::optional<GpsReading>>& out);
+    void applyReading(GpsReading reading);
+    void fail(const std::string& message);
+    static Detached dismiss(std::shared_ptr<GpsCaptureView> self);
+
+    // Rendering.
+    void renderStatus();
+    void renderButtons();
+    static void styleButton(QPushButton* button, const QColor& background, bool lightText);
+
+    DeviceSettings settings_;
+    std::optional<GpsReading> currentReading_;
+    std::function<void(GpsReading)> onAcquired_;
+    std::function<void()> onDismiss_;
+    std::filesystem::path assetsFolder_;
+    Sources sources_;
+    bool readingDelivered_ = false;
+    QPointer<QWidget> root_;
+    GraphicButton* acquireIcon_ = nullptr;
+    GraphicButton* dismissIcon_ = nullptr;
+    QPushButton* acquireButton_ = nullptr;
+    QPushButton* dismissButton_ = nullptr;
+    QLabel* nmeaText_ = nullptr;
+    QLabel* detailText_ = nullptr;
+    QLabel* accuracyText_ = nullptr;
+    SkyPlot* skyCanvas_ = nullptr;
+    SignalChart* signalBars_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    QPointer<QFrame> flyout_;
+    std::shared_ptr<platform::LocationRequest> pendingLocation_;
+    std::shared_ptr<GpsMonitor> monitor_;
+    bool acquiring_ = false;
+    bool closed_ = false;
+    bool started_ = false;
+    std::optional<GpsReading> latestFix_;
+    std::int64_t lastDataTime_ = 0;
+    std::string statusMessage_;
+};
+
+}  // namespace pole::ui

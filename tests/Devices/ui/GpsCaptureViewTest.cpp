@@ -1,0 +1,294 @@
+#include "Devices/ui/GpsCaptureView.h"
+
+#include "Devices/ui/GpsRendering.h"
+#include "Devices/ui/SkyPlot.h"
+#include "FakeLocationSource.h"
+#include "FakeSerialPorts.h"
+#include "GpsViewSupport.h"
+#include "Platform/TermiosSerialPort.h"
+#include "PtyReceiver.h"
+#include "TestSupport.h"
+#include "UI/ui/Widgets.h"
+#include "ScreenTest.h"
+
+#include <QAbstractButton>
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+using pole::GpsReading;
+using pole::ui::GpsCaptureView;
+using norv::test::waitUntil;
+
+QAbstractButton* buttonNamed(QWidget* root, const QString& name) {
+    for (auto* button : root->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == name) return button;
+    }
+    return nullptr;
+}
+
+QLabel* labelStarting(QWidget* root, const QString& start) {
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->text().startsWith(start)) return label;
+    }
+    return nullptr;
+}
+
+// Runs close() to its end on the event loop; false when it did not end in time.
+bool closeView(GpsCaptureView& view, int timeoutMs = 3000) {
+    bool closed = false;
+    auto task = [](GpsCaptureView& v, bool& done) -> QCoro::Task<> {
+        co_await v.close();
+        done = true;
+    }(view, closed);
+    return waitUntil([&] { return closed; }, timeoutMs);
+}
+
+GpsReading previousReading() {
+    GpsReading reading;
+    reading.latitude = 44.0;
+    reading.longitude = -93.0;
+    reading.dateTimeUtc = "2024-01-01T00:00:00Z";
+    reading.positionSource = 1;
+    return reading;
+}
+
+class GpsCaptureViewTest : public norv::test::ScreenTest {
+protected:
+    std::shared_ptr<GpsCaptureView> make(pole::DeviceSettings settings,
+                                         std::shared_ptr<pole::platform::SerialPorts> ports,
+                                         std::function<void(GpsReading)> onAcquired = {}) {
+        if (!onAcquired) onAcquired = [this](GpsReading r) { acquired.push_back(std::move(r)); };
+        auto view = GpsCaptureView::create(std::move(settings), previousReading(), std::move(onAcquired),
+                                           [this] { ++dismissed; }, {}, {std::move(ports), location});
+        view->root()->resize(390, 700);
+        view->root()->show();
+        return view;
+    }
+
+    std::shared_ptr<norv::test::FakeLocationSource> location = std::make_shared<norv::test::FakeLocationSource>();
+    std::vector<GpsReading> acquired;
+    int dismissed = 0;
+};
+
+TEST_F(GpsCaptureViewTest, RefusedUnlessGpsIsOnInAKnownMode) {
+    struct Case {
+        bool enabled;
+        std::string mode;
+    };
+    for (const Case& c : {Case{false, "Handheld"}, Case{true, "handheld"}, Case{true, "Desktop"}}) {
+        pole::DeviceSettings settings;
+        settings.gpsEnabled = c.enabled;
+        settings.mode = c.mode;
+        EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] {
+                      GpsCaptureView::create(settings, std::nullopt, {}, {}, {}, {});
+                  }),
+                  "GPS collection is unavailable in this mode.");
+    }
+}
+
+TEST_F(GpsCaptureViewTest, SerialCaptureFromAPseudoTerminalReceiverNamesThePort) {
+    norv::test::TempDir devices;
+    norv::test::PtyReceiver receiver(4800);
+    receiver.linkAs(devices.path(), "ttyS11");
+    auto ports = std::make_shared<pole::platform::TermiosSerialPorts>(devices.path());
+    auto settings = norv::test::serialGpsSettings("COM12");
+    settings.gpsUereMeters = 2.5;
+    auto view = make(settings, ports);
+    view->start();
+    ASSERT_TRUE(waitUntil([&] { return view->latestFix().has_value(); }, 10000));
+    // A picture of the live view for a person to look at, when asked for.
+    if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
+        ASSERT_TRUE(waitUntil([&] { return labelStarting(view->root(), "~") != nullptr; }));
+        EXPECT_TRUE(view->root()->grab().save(QString(folder) + "/gps-capture-view.png"));
+    }
+
+    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+    ASSERT_EQ(acquired.size(), 1u);
+    EXPECT_EQ(acquired[0].sourceDetail, "COM12");
+    EXPECT_TRUE(acquired[0].hasValidCoordinates());
+    EXPECT_EQ(view->currentReading(), acquired[0]);
+    EXPECT_TRUE(labelStarting(view->root(), "COM12 | Baud: 4800"));
+
+    // Closing while the reader waits for the next bytes ends at once and frees the port.
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(closeView(*view, 1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1000ms);
+    EXPECT_NO_THROW(ports->open("COM12"));
+    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+    EXPECT_EQ(acquired.size(), 1u);
+}
+
+TEST_F(GpsCaptureViewTest, SilentReceiverKeepsThePreviousCoordinates) {
+    norv::test::TempDir devices;
+    norv::test::PtyReceiver receiver(0);  // never answers
+    receiver.linkAs(devices.path(), "ttyS2");
+    auto view = make(norv::test::serialGpsSettings("COM3"),
+                     std::make_shared<pole::platform::TermiosSerialPorts>(devices.path()));
+    view->start();
+    ASSERT_TRUE(waitUntil([&] { return labelStarting(view->root(), "COM3 | Baud: Detecting") != nullptr; }));
+    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+    EXPECT_TRUE(acquired.empty());
+    EXPECT_EQ(view->statusMessage(), "No recent valid fix. Previous coordinates retained.");
+    EXPECT_EQ(view->currentReading(), previousReading());
+    // The message shows in the details at the next refresh.
+    EXPECT_TRUE(waitUntil([&] {
+        auto* details = labelStarting(view->root(), "COM3 | Baud:");
+        return details && details->text().contains("\nNo recent valid fix. Previous coordinates retained.\n");
+    }));
+    EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
+    ASSERT_TRUE(closeView(*view));
+}
+
+TEST_F(GpsCaptureViewTest, HostFailureKeepsThePreviousReading) {
+    auto ports = std::make_shared<norv::test::FakeSerialPorts>();
+    ports->add("COM4", {.rate = 4800, .answerRate = 4800, .answer = norv::test::receiverSecond(2.0)});
+    auto view = make(norv::test::serialGpsSettings("COM4"), ports,
+                     [](GpsReading) { throw std::runtime_error("Record is locked."); });
+    view->start();
+    ASSERT_TRUE(waitUntil([&] { return view->latestFix().has_value(); }, 5000));
+    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+    EXPECT_EQ(view->statusMessage(), "Record is locked.");
+    EXPECT_EQ(view->currentReading(), previousReading());
+    EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
+    ASSERT_TRUE(closeView(*view));
+}
+
+TEST_F(GpsCaptureViewTest, GrabbedViewShowsAccuracyColourAndSkyMarker) {
+    auto ports = std::make_shared<norv::test::FakeSerialPorts>();
+    ports->add("COM4", {.rate = 4800, .answerRate = 4800, .answer = norv::test::receiverSecond(2.0)});
+    auto view = make(norv::test::serialGpsSettings("COM4"), ports);
+    view->start();
+    QLabel* accuracy = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (accuracy = labelStarting(view->root(), "2.00 m estimated")) != nullptr; },
+                          5000));
+    auto* plot = view->root()->findChild<pole::ui::SkyPlot*>();
+    ASSERT_TRUE(waitUntil([&] { return plot->satellites().size() == 3; }));
+
+    const QImage box = accuracy->grab().toImage();
+    EXPECT_EQ(QColor(box.pixel(3, 3)), QColor(15, 105, 51));
+    // Satellite 12 at the zenith, used in the fix: blue left of its label.
+    const QImage sky = plot->grab().toImage();
+    const QPoint marker = plot->toWidget(QPointF(80 - 7, 80)).toPoint();
+    EXPECT_EQ(QColor(sky.pixel(marker)), QColor(0, 88, 190));
+    ASSERT_TRUE(closeView(*view));
+}
+
+TEST_F(GpsCaptureViewTest, LocationServiceFailureShowsInAFlyout) {
+    pole::DeviceSettings settings;
+    settings.mode = "Tablet";
+    location->errorText = "Location permission is unavailable or denied.";
+    auto view = make(settings, nullptr);
+    view->start();
+    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() && view->failureFlyout()->isVisible(); }));
+    EXPECT_TRUE(labelStarting(view->failureFlyout(),
+                              "GPS unavailable. Previous coordinates retained. "
+                              "Location permission is unavailable or denied."));
+    EXPECT_TRUE(acquired.empty());
+    EXPECT_FALSE(view->isAcquiring());
+    QTest::mouseClick(buttonNamed(view->failureFlyout(), "Dismiss"), Qt::LeftButton);
+    EXPECT_FALSE(view->failureFlyout()->isVisible());
+    ASSERT_TRUE(closeView(*view));
+}
+
+TEST_F(GpsCaptureViewTest, LocationServiceReadingGoesToTheHost) {
+    pole::DeviceSettings settings;
+    settings.mode = "Tablet";
+    location->fix = pole::platform::LocationFix{45.5, -93.5, 8.0, 1710092730900, pole::platform::LocationMethod::WiFi};
+    auto view = make(settings, nullptr);
+    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !acquired.empty(); }));
+    EXPECT_EQ(acquired[0].positionSource, 4);
+    EXPECT_EQ(acquired[0].dateTimeUtc, "2024-03-10T17:45:30Z");
+    ASSERT_TRUE(closeView(*view));
+    // The buttons' dismiss calls nothing once closed.
+    QTest::mouseClick(buttonNamed(view->root(), "BACK"), Qt::LeftButton);
+    EXPECT_EQ(dismissed, 0);
+}
+
+TEST_F(GpsCaptureViewTest, HandheldButtonsFollowThePositionAndTheCapture) {
+    pole::DeviceSettings settings;
+    settings.mode = "Handheld";
+    location->fix = pole::platform::LocationFix{45.5, -93.5, 8.0, 1710092730900, pole::platform::LocationMethod::WiFi};
+    const std::filesystem::path assets = "/opt/norv";
+    const auto icons = assets / "icons" / "handheld";
+    struct Case {
+        std::optional<GpsReading> reading;
+        std::filesystem::path image;
+    };
+    GpsReading outOfRange = previousReading();
+    outOfRange.latitude = 91.0;
+    for (const Case& c : {Case{std::nullopt, icons / "optimized" / "get gps alt.png"},
+                          Case{previousReading(), icons / "optimized" / "get gps alt 2.png"},
+                          Case{outOfRange, icons / "optimized" / "get gps.png"}}) {
+        auto view = GpsCaptureView::create(settings, c.reading, {}, {}, assets, {nullptr, location});
+        auto* acquire = view->root()->findChild<pole::ui::GraphicButton*>();
+        ASSERT_TRUE(acquire);
+        EXPECT_EQ(acquire->image(), c.image);
+        EXPECT_EQ(acquire->accessibleName(), "Acquire GPS");
+    }
+
+    auto view = GpsCaptureView::create(
+        settings, std::nullopt, [this](GpsReading r) { acquired.push_back(r); }, {}, assets, {nullptr, location});
+    auto* dismiss = static_cast<pole::ui::GraphicButton*>(buttonNamed(view->root(), "Dismiss GPS"));
+    ASSERT_TRUE(dismiss);
+    EXPECT_EQ(dismiss->image(), icons / "settingsscreen" / "optimized" / "dismiss.png");
+    QTest::mouseClick(buttonNamed(view->root(), "Acquire GPS"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !acquired.empty(); }));
+    EXPECT_EQ(dismiss->accessibleName(), "Save and go back");
+    EXPECT_EQ(dismiss->toolTip(), "Save and go back");
+    EXPECT_EQ(dismiss->image(), icons / "settingsscreen" / "optimized" / "Save Back alt.png");
+    ASSERT_TRUE(closeView(*view));
+}
+
+TEST_F(GpsCaptureViewTest, ClosingDuringALocationRequestShowsNothing) {
+    pole::DeviceSettings settings;
+    settings.mode = "Tablet";
+    location->silent = true;
+    auto view = make(settings, nullptr);
+    view->start();
+    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+    ASSERT_TRUE(view->isAcquiring());
+    ASSERT_TRUE(closeView(*view, 500));
+    ASSERT_TRUE(waitUntil([&] { return *location->answers == 1; }));
+    EXPECT_FALSE(view->failureFlyout());
+    EXPECT_TRUE(acquired.empty());
+    EXPECT_TRUE(closeView(*view, 500));  // twice is fine
+}
+
+TEST_F(GpsCaptureViewTest, WithoutALocationServiceTheViewSaysSo) {
+    pole::DeviceSettings settings;
+    settings.mode = "Tablet";
+    auto view = GpsCaptureView::create(
+        settings, std::nullopt, [this](GpsReading r) { acquired.push_back(r); }, {}, {},
+        {nullptr, pole::platform::qtLocationSource([](QObject*) -> QGeoPositionInfoSource* { return nullptr; })});
+    view->root()->show();
+    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() != nullptr; }));
+    EXPECT_TRUE(labelStarting(view->failureFlyout(),
+                              "GPS unavailable. Previous coordinates retained. "
+                              "The location service is unavailable on this system."));
+    ASSERT_TRUE(closeView(*view));
+}
+
+TEST_F(GpsCaptureViewTest, DismissClosesThenTellsTheHost) {
+    auto ports = std::make_shared<norv::test::FakeSerialPorts>();
+    ports->add("COM4", {.rate = 4800, .answerRate = 4800, .answer = norv::test::receiverSecond(2.0)});
+    auto view = make(norv::test::serialGpsSettings("COM4", "Handheld"), ports);
+    view->start();
+    ASSERT_TRUE(waitUntil([&] { return ports->isOpen("COM4"); }));
+    QTest::mouseClick(buttonNamed(view->root(), "BACK"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dismissed == 1; }));
+    EXPECT_TRUE(view->isClosed());
+    EXPECT_FALSE(ports->isOpen("COM4"));
+}
+
+}  // namespace
