@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QScreen;
@@ -110,6 +111,12 @@ public:
     // Asks, then deletes a saved record; parameters are copied into the frame.
     ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId);
+
+    // The inspection report PDF: asks layout, filter and file, then writes it
+    // on a worker thread.
+    ui::Detached exportPdfReport();
+    // Every record, newest id first; drafts included.
+    std::vector<Inspection> loadExportInspections();
 
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();
