@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <stdexcept>
@@ -41,31 +42,20 @@ QImage readBackground(const std::filesystem::path& file) {
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
-DrawnPage drawPage(const QImage& background, const std::vector<Row>& pageRowsCopy, const Page& page, Layout layout,
-                   const std::filesystem::path& branding) {
-    QImage bitmap = background.copy();
-    if (bitmap.isNull()) throw std::runtime_error("Cannot draw report form.");
-    Result part;
-    {
-        QPainter painter(&bitmap);
-        painter.scale(pageScale, pageScale);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        pageRows(painter, pageRowsCopy, 0, pageRowsCopy.size(), page.pageNumber, page.pageCount, part, layout);
-        if (!branding.empty()) {
-            drawBrandingHeader(painter, branding, QRectF(710, 25, 274, 59), true, BrandingLayout::LogoLeft);
-            if (std::filesystem::exists(branding) && config::readCompanyBranding(branding).enabled) {
-                painter.setPen(QPen(Qt::black, 0.5));
-                painter.drawLine(QPointF(710, 24), QPointF(985, 24));
-            }
-        }
-    }
-    return {encodePageJpeg(bitmap), part.truncatedFields, std::move(part.messages), nullptr};
-}
-
 DrawnPage drawPageCaught(const QImage& background, const std::vector<Row>& pageRowsCopy, const Page& page,
                          Layout layout, const std::filesystem::path& branding) {
     try {
-        return drawPage(background, pageRowsCopy, page, layout, branding);
+        // One page bitmap per worker thread, reused: a fresh 32 MB image per
+        // page costs more in page faults than drawing the page.
+        thread_local QImage bitmap;
+        if (bitmap.size() != background.size() || bitmap.format() != background.format()) {
+            bitmap = QImage(background.size(), background.format());
+            if (bitmap.isNull()) throw std::runtime_error("Cannot draw report form.");
+        }
+        std::memcpy(bitmap.bits(), background.constBits(), static_cast<std::size_t>(background.sizeInBytes()));
+        Result part;
+        drawReportPage(bitmap, pageRowsCopy, page, layout, branding, part);
+        return {encodePageJpeg(bitmap), part.truncatedFields, std::move(part.messages), nullptr};
     } catch (...) {
         DrawnPage failed;
         failed.failure = std::current_exception();
@@ -74,6 +64,21 @@ DrawnPage drawPageCaught(const QImage& background, const std::vector<Row>& pageR
 }
 
 }  // namespace
+
+void drawReportPage(QImage& bitmap, const std::vector<Row>& pageRowsCopy, const Page& page, Layout layout,
+                    const std::filesystem::path& branding, Result& result) {
+    QPainter painter(&bitmap);
+    painter.scale(pageScale, pageScale);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    pageRows(painter, pageRowsCopy, 0, pageRowsCopy.size(), page.pageNumber, page.pageCount, result, layout);
+    if (!branding.empty()) {
+        drawBrandingHeader(painter, branding, QRectF(710, 25, 274, 59), true, BrandingLayout::LogoLeft);
+        if (std::filesystem::exists(branding) && config::readCompanyBranding(branding).enabled) {
+            painter.setPen(QPen(Qt::black, 0.5));
+            painter.drawLine(QPointF(710, 24), QPointF(985, 24));
+        }
+    }
+}
 
 std::vector<Row> rowsFromRecords(std::vector<Inspection> records, Layout layout) {
     std::erase_if(records, [](const Inspection& record) { return record.status != InspectionStatus::Completed; });

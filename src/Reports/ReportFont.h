@@ -25,6 +25,7 @@ public:
 
 private:
     static constexpr double oversampling = 16.0;
+    double size_;
     QFont font_;
     QFontMetricsF metrics_;
 };
