@@ -190,6 +190,21 @@ TEST_F(ExportPdfReportTest, NothingSavedAndNothingAsked) {
     EXPECT_TRUE(chooser->requests.empty());
 }
 
+TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
+    app.mode = pole::Mode::Handheld;
+    saved(1, true);
+    chooser->answers.push_back(out / "r.pdf");
+    app.exportPdfReport();
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(findButton(dialog, "Continue"), nullptr);
+    ASSERT_NE(findButton(dialog, "Start PDF export"), nullptr);
+    findButton(dialog, "w/ PARTIAL")->click();
+    findButton(dialog, "Start PDF export")->click();
+    EXPECT_EQ(message().first, "Report saved");
+    EXPECT_TRUE(fs::exists(out / "r.pdf"));
+}
+
 TEST_F(ExportPdfReportTest, AskingWhileBusyIsRefused) {
     app.busy = true;
     app.exportPdfReport();
