@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QScreen;
@@ -140,6 +141,11 @@ public:
     // store the chosen port and baud, and the GPS test dialog.
     QCoro::Task<> gpsPortScan();
     QCoro::Task<> gpsTest();
+    // The inspection report PDF: asks layout, filter and file, then writes it
+    // on a worker thread.
+    ui::Detached exportPdfReport();
+    // Every record, newest id first; drafts included.
+    std::vector<Inspection> loadExportInspections();
 
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();

@@ -1,0 +1,92 @@
+// Times the inspection report PDF of 1,000 completed records (50 pages)
+// against encoding the same 50 page bitmaps to JPEG on one thread, in the
+// same run. The export draws and encodes pages on every core; the goal is a
+// ratio of at most 1.0 (the parallel pages pay for their drawing).
+//
+// usage: bench_report [work folder]   (run on the offscreen platform)
+
+#include "BenchSupport.h"
+#include "Reports/JpegPdf.h"
+#include "Reports/ReportExport.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QThread>
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pole::reports;
+
+constexpr int recordCount = 1000;
+
+std::vector<pole::Inspection> records() {
+    std::vector<pole::Inspection> result;
+    for (int i = 1; i <= recordCount; ++i) {
+        pole::Inspection record;
+        record.id = i;
+        record.status = pole::InspectionStatus::Completed;
+        record.created_local = fmt::format("2026-03-02T08:{:02}:{:02}", i / 60 % 60, i % 60);
+        record.header.job_number = "J-100";
+        record.header.inspector = "Pat Doe";
+        record.header.weather = "Clear 45F";
+        record.header.map_number = "Map 14-B";
+        record.header.location = "Corner of Elm Street and Oak Avenue";
+        record.pole_number = fmt::format("P-{}", i);
+        record.notes = "Woodpecker holes at 12 ft, shell rot";
+        record.inspection_methods = {"Partial", "Sound & Bore"};
+        record.fields = {{"vintage", "1978"},    {"species", "SP"},      {"preservative", "CCA"}, {"class", "4"},
+                         {"height", "40"},       {"original", "38.5"},   {"effective", "31.5"},   {"decay_this", "2"},
+                         {"tamblex_count", "1"}, {"boron_count", "2"}};
+        pole::GpsReading gps;
+        gps.latitude = 45.0 + (i % 13) * 0.0003;
+        gps.longitude = -93.0 + (i % 7) * 0.0004;
+        record.gps = gps;
+        result.push_back(record);
+    }
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    const fs::path folder = norv::bench::workFolder(argc, argv);
+    const fs::path background = fs::path(NORV_SOURCE_DIR) / "assets" / "reports" / "report-background-wrzn.png";
+
+    Result result;
+    const double exportSeconds = norv::bench::seconds(
+        [&] { result = exportPdf(folder / "report.pdf", background, records(), Layout::Wrzn); });
+
+    // The same pages, drawn one at a time (not timed), each encoded on this thread.
+    const QImage form = QImage(QString::fromStdString(background.string())).convertToFormat(QImage::Format_RGB888);
+    const auto rows = rowsFromRecords(records(), Layout::Wrzn);
+    const auto pages = paginateRows(rows);
+    double encodeSeconds = 0.0;
+    double drawSeconds = 0.0;
+    std::size_t bytes = 0;
+    for (const Page& page : pages) {
+        std::vector<Row> pageRows;
+        for (const auto index : page.rows) pageRows.push_back(rows[index]);
+        Result ignored;
+        QImage bitmap = form.copy();
+        drawSeconds += norv::bench::seconds([&] { drawReportPage(bitmap, pageRows, page, Layout::Wrzn, {}, ignored); });
+        encodeSeconds += norv::bench::seconds([&] { bytes += encodePageJpeg(bitmap).size(); });
+    }
+
+    std::cout << fmt::format("records {}, pages {}, threads {}\n", result.recordCount, result.pageCount,
+                             QThread::idealThreadCount())
+              << fmt::format("export (draw + encode + write, parallel pages): {:.3f} s\n", exportSeconds)
+              << fmt::format("JPEG encoding only, one thread, same {} pages:   {:.3f} s ({} MB)\n", pages.size(),
+                             encodeSeconds, bytes / 1000000)
+              << fmt::format("drawing only, one thread, same pages:          {:.3f} s\n", drawSeconds)
+              << fmt::format("ratio export / encoding: {:.2f} (goal <= 1.0)\n", exportSeconds / encodeSeconds);
+    fs::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,170 @@
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Configuration/Folders.h"
+#include "Reports/ReportExport.h"
+#include "Reports/ReportRecords.h"
+#include "Reports/ui/SavePdfDialog.h"
+#include "UI/ui/VirtualKeyboard.h"
+#include "UI/ui/Widgets.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QRadioButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+#include <variant>
+
+namespace pole {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString exportTitle = QStringLiteral("Export report");
+
+struct Choice {
+    reports::Layout layout = reports::Layout::Legacy;
+    bool rejectAndDangerOnly = false;
+};
+
+template <typename Control>
+Control* touchControl(QWidget* panel, const QString& caption) {
+    auto* control = new Control(caption);
+    control->setAccessibleName(caption);
+    control->setMinimumHeight(48);
+    ui::append(panel, control);
+    return control;
+}
+
+std::string summaryOf(const reports::Result& result) {
+    std::string summary = fmt::format("{} records exported to {} PDF pages. {} fields truncated to fit.",
+                                      result.recordCount, result.pageCount, result.truncatedFields);
+    for (const auto& message : result.messages) summary += "\n" + message;
+    return summary;
+}
+
+bool isTemplate(const fs::path& target) {
+    const fs::path chosen = fs::weakly_canonical(target);
+    const fs::path reports = assetsDirectory() / "reports";
+    for (const char* name : {"Fenwold-Pole-Inspection-Report.pdf", "WRZN-Pole-Inspection-Report.pdf"}) {
+        const fs::path file = fs::weakly_canonical(reports / name);
+        if (chosen == file) return true;
+        // A folder that ignores letter case finds the template under another spelling.
+        std::error_code error;
+        if (fs::equivalent(chosen, file, error)) return true;
+    }
+    return false;
+}
+
+using Outcome = std::variant<reports::Result, std::string>;
+
+// Runs the export on a worker thread; its failure comes back as the message.
+QCoro::Task<Outcome> exportOnPool(fs::path target, fs::path background, std::vector<Inspection> records,
+                                  reports::Layout layout) {
+    // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
+    QFuture<Outcome> work = QtConcurrent::run(
+        [target = std::move(target), background = std::move(background), records = std::move(records),
+         layout]() mutable -> Outcome {
+            try {
+                return reports::exportPdf(target, background, std::move(records), layout);
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+        });
+    co_return co_await work;
+}
+
+}  // namespace
+
+std::vector<Inspection> App::loadExportInspections() {
+    if (!database) return {};
+    return database->searchInspections("");
+}
+
+ui::Detached App::exportPdfReport() {
+    std::string failure;
+    try {
+        if (busy || dialogOpen) {
+            co_await showMessage(exportTitle, QStringLiteral("Wait for the current operation to finish."));
+            co_return;
+        }
+        if (keyboard) keyboard->hide();
+
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+        dialog->setTitle(QStringLiteral("Export PDF Records"));
+        dialog->setPrimaryButtonText(QStringLiteral("Continue"));
+        dialog->setCloseButtonText(QStringLiteral("Cancel"));
+        QWidget* panel = ui::stackPanel(16);
+        auto* legacy = touchControl<QRadioButton>(panel, QStringLiteral("Legacy"));
+        auto* partial = touchControl<QRadioButton>(panel, QStringLiteral("w/ PARTIAL"));
+        auto* group = new QButtonGroup(panel);
+        group->setObjectName(QStringLiteral("ExportReportLayout"));
+        group->addButton(legacy);
+        group->addButton(partial);
+        (settings.reportLayout == "WRZN" ? partial : legacy)->setChecked(true);
+        auto* reject = touchControl<QCheckBox>(panel, QStringLiteral("Reject"));
+        std::shared_ptr<bool> confirmed = std::make_shared<bool>(false);
+        if (mode == Mode::Handheld) {
+            const fs::path icon = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "start.png";
+            confirmed = graphicalConfirmation(*dialog, panel, icon, QStringLiteral("Start PDF export"), {});
+        } else {
+            dialog->setContent(panel);
+        }
+        const ui::ContentDialogResult answer = co_await showDialog(*dialog);
+        if (!dialog) co_return;
+        const Choice choice{partial->isChecked() ? reports::Layout::Wrzn : reports::Layout::Legacy,
+                            reject->isChecked()};
+        dialog->deleteLater();
+        if (answer != ui::ContentDialogResult::Primary && !*confirmed) co_return;
+
+        std::vector<Inspection> records = loadExportInspections();
+        records.erase(reports::filterReportRecords(records.begin(), records.end(), choice.rejectAndDangerOnly),
+                      records.end());
+        if (records.empty()) {
+            co_await showMessage(exportTitle, choice.rejectAndDangerOnly
+                                                  ? QStringLiteral("There are no saved REJECT or DANGER records to export.")
+                                                  : QStringLiteral("There are no saved inspection records to export."));
+            co_return;
+        }
+
+        if (keyboard) keyboard->hide();
+        const std::optional<fs::path> target =
+            co_await ui::savePdfDialog(*services.fileChooser, window.get(), QStringLiteral("Pole inspection report.pdf"),
+                                       QStringLiteral("Save inspection report"));
+        if (!target) co_return;
+        if (isTemplate(*target)) {
+            co_await showMessage(exportTitle, QStringLiteral("Choose a filename other than the report template."));
+            co_return;
+        }
+
+        busy = true;
+        if (statusText) statusText->setText(QStringLiteral("Creating PDF report..."));
+        const fs::path background = assetsDirectory() / "reports" /
+                                    (choice.layout == reports::Layout::Wrzn ? "report-background-wrzn.png"
+                                                                            : "report-background-legacy.png");
+        const Outcome outcome = co_await exportOnPool(*target, background, std::move(records), choice.layout);
+        busy = false;
+
+        if (const auto* message = std::get_if<std::string>(&outcome)) {
+            co_await showMessage(QStringLiteral("Report export failed"), ui::toQString(*message));
+            co_return;
+        }
+        const QString summary = ui::toQString(summaryOf(std::get<reports::Result>(outcome)));
+        if (statusText) statusText->setText(summary);
+        co_await showMessage(QStringLiteral("Report saved"),
+                             summary + QStringLiteral("\n") + QString::fromStdString(target->string()));
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (failure.empty()) co_return;
+    busy = false;
+    if (statusText) statusText->setText(QStringLiteral("Report export failed: ") + ui::toQString(failure));
+    notify(QStringLiteral("Report export failed"), ui::toQString(failure));
+}
+
+}  // namespace pole

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+class QImage;
+
+namespace pole::reports {
+
+// One PDF 1.4 file being written in which every page is one full-page JPEG
+// image. Object 1 is the catalog, 2 the page tree; page k uses objects
+// 3k+3 (page), 3k+4 (image) and 3k+5 (content).
+struct PdfWriter {
+    std::ostream* stream = nullptr;  // not owned
+    std::vector<std::uint64_t> offsets;  // per object number; 0 is the free object
+    std::uint64_t pageCount = 0;
+    std::uint64_t pagesWritten = 0;
+    std::int32_t pageWidth = 0;
+    std::int32_t pageHeight = 0;
+    std::int32_t imageWidth = 0;
+    std::int32_t imageHeight = 0;
+};
+
+// Writes the header, the catalog and the page tree listing every page.
+PdfWriter writePdfHeader(std::ostream& stream, std::uint64_t pageCount, std::int32_t pageWidth,
+                         std::int32_t pageHeight, std::int32_t imageWidth, std::int32_t imageHeight);
+
+// Writes the next page around one JPEG stream. Throws "Invalid PDF page."
+// (writing nothing) when every announced page is written or the JPEG is
+// empty.
+void writePdfPage(PdfWriter& writer, const std::uint8_t* jpeg, std::size_t length);
+
+// The cross-reference table and trailer, after the last page. Throws "PDF
+// page count does not match." when pages are missing.
+void writePdfTrailer(PdfWriter& writer);
+
+// A 24-bit RGB page image as JPEG at quality 95. Throws "Cannot encode
+// report page." or "Report page too large.".
+std::vector<std::uint8_t> encodePageJpeg(const QImage& bitmap);
+
+}  // namespace pole::reports

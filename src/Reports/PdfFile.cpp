@@ -1,0 +1,64 @@
+#include "Reports/PdfFile.h"
+
+#include "Platform/DurableFile.h"
+#include "Platform/Guid.h"
+
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace pole::reports {
+
+namespace {
+
+std::filesystem::path temporaryPathFor(const std::filesystem::path& target) {
+    std::string guid;
+    try {
+        guid = platform::newGuid();
+    } catch (const std::exception&) {
+        throw std::runtime_error("Cannot create temporary report filename.");
+    }
+    std::filesystem::path temporary = target;
+    temporary += "." + guid + ".tmp";
+    return temporary;
+}
+
+}  // namespace
+
+PdfFile::PdfFile(std::filesystem::path target, std::uint64_t pageCount, Sizes sizes)
+    : target_(std::move(target)), temporary_(temporaryPathFor(target_)) {
+    stream_.open(temporary_, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!stream_.good()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+        throw std::runtime_error("Cannot create PDF in the selected folder.");
+    }
+    writer_ = writePdfHeader(stream_, pageCount, sizes.pageWidth, sizes.pageHeight, sizes.imageWidth,
+                             sizes.imageHeight);
+}
+
+PdfFile::~PdfFile() {
+    if (committed_) return;
+    stream_.close();
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+}
+
+void PdfFile::addPage(const std::vector<std::uint8_t>& jpeg) { writePdfPage(writer_, jpeg.data(), jpeg.size()); }
+
+void PdfFile::commit() {
+    writePdfTrailer(writer_);
+    stream_.flush();
+    if (!stream_.good()) throw std::runtime_error("PDF write failed.");
+    stream_.close();
+    if (stream_.fail()) throw std::runtime_error("PDF write failed.");
+
+    const auto steps = platform::syncFileSteps(temporary_);
+    if (steps.open) throw std::runtime_error("Cannot open saved media for durable flush");
+    if (steps.flush) throw std::runtime_error("Cannot flush media to local storage");
+    if (platform::moveReplacing(temporary_, target_))
+        throw std::runtime_error("Cannot save PDF; check file permissions or close the PDF viewer.");
+    committed_ = true;
+}
+
+}  // namespace pole::reports

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Reports/JpegPdf.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace pole::reports {
+
+// A JPEG-page PDF written beside its target as "<target>.{GUID}.tmp",
+// flushed to the disk and moved over the target by commit(). Until then the
+// target is untouched; a file never committed is deleted with this object.
+class PdfFile {
+public:
+    struct Sizes {
+        std::int32_t pageWidth;
+        std::int32_t pageHeight;
+        std::int32_t imageWidth;
+        std::int32_t imageHeight;
+    };
+
+    // Throws "Cannot create temporary report filename." or "Cannot create PDF
+    // in the selected folder.".
+    PdfFile(std::filesystem::path target, std::uint64_t pageCount, Sizes sizes);
+    ~PdfFile();
+    PdfFile(const PdfFile&) = delete;
+    PdfFile& operator=(const PdfFile&) = delete;
+
+    void addPage(const std::vector<std::uint8_t>& jpeg);
+    // Finishes, flushes and moves the file over the target.
+    void commit();
+
+    const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    std::ofstream stream_;
+    PdfWriter writer_;
+    bool committed_ = false;
+};
+
+}  // namespace pole::reports

@@ -1,0 +1,144 @@
+#include "Reports/ReportExport.h"
+
+#include "Configuration/CompanyBranding.h"
+#include "Reports/BrandingHeader.h"
+#include "Reports/JpegPdf.h"
+#include "Reports/PdfFile.h"
+#include "Reports/ReportPages.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <stdexcept>
+
+namespace pole::reports {
+
+namespace {
+
+constexpr double pageScale = 4.1666665;
+
+// What drawing one page leaves: its JPEG and its part of the result.
+struct DrawnPage {
+    std::vector<std::uint8_t> jpeg;
+    std::uint64_t truncatedFields = 0;
+    std::vector<std::string> messages;
+    std::exception_ptr failure;  // handed back to the writing thread
+};
+
+QImage readBackground(const std::filesystem::path& file) {
+    QImageReader reader(QString::fromStdString(file.string()));
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull()) throw std::runtime_error("Report form background is unavailable.");
+    if (image.width() != reportImageWidth || image.height() != reportImageHeight)
+        throw std::runtime_error("Unexpected report form dimensions.");
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+DrawnPage drawPageCaught(const QImage& background, const std::vector<Row>& pageRowsCopy, const Page& page,
+                         Layout layout, const std::filesystem::path& branding) {
+    try {
+        // One page bitmap per worker thread, reused: a fresh 32 MB image per
+        // page costs more in page faults than drawing the page.
+        thread_local QImage bitmap;
+        if (bitmap.size() != background.size() || bitmap.format() != background.format()) {
+            bitmap = QImage(background.size(), background.format());
+            if (bitmap.isNull()) throw std::runtime_error("Cannot draw report form.");
+        }
+        std::memcpy(bitmap.bits(), background.constBits(), static_cast<std::size_t>(background.sizeInBytes()));
+        Result part;
+        drawReportPage(bitmap, pageRowsCopy, page, layout, branding, part);
+        return {encodePageJpeg(bitmap), part.truncatedFields, std::move(part.messages), nullptr};
+    } catch (...) {
+        DrawnPage failed;
+        failed.failure = std::current_exception();
+        return failed;
+    }
+}
+
+}  // namespace
+
+void drawReportPage(QImage& bitmap, const std::vector<Row>& pageRowsCopy, const Page& page, Layout layout,
+                    const std::filesystem::path& branding, Result& result) {
+    QPainter painter(&bitmap);
+    painter.scale(pageScale, pageScale);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    pageRows(painter, pageRowsCopy, 0, pageRowsCopy.size(), page.pageNumber, page.pageCount, result, layout);
+    if (!branding.empty()) {
+        drawBrandingHeader(painter, branding, QRectF(710, 25, 274, 59), true, BrandingLayout::LogoLeft);
+        if (std::filesystem::exists(branding) && config::readCompanyBranding(branding).enabled) {
+            painter.setPen(QPen(Qt::black, 0.5));
+            painter.drawLine(QPointF(710, 24), QPointF(985, 24));
+        }
+    }
+}
+
+std::vector<Row> rowsFromRecords(std::vector<Inspection> records, Layout layout) {
+    std::erase_if(records, [](const Inspection& record) { return record.status != InspectionStatus::Completed; });
+    std::sort(records.begin(), records.end(), [](const Inspection& a, const Inspection& b) {
+        if (a.created_local != b.created_local) return a.created_local < b.created_local;
+        return a.id < b.id;
+    });
+    std::vector<Row> rows;
+    rows.reserve(records.size());
+    for (const auto& record : records) rows.push_back(buildReportRow(record, layout));
+    return rows;
+}
+
+Result exportPdf(const std::filesystem::path& target, const std::filesystem::path& background,
+                 std::vector<Inspection> records, Layout layout) {
+    const std::vector<Row> rows = rowsFromRecords(std::move(records), layout);
+    if (rows.empty()) throw std::runtime_error("There are no saved inspection records to export.");
+    if (std::filesystem::weakly_canonical(background) == std::filesystem::weakly_canonical(target))
+        throw std::runtime_error("Choose a different output filename.");
+
+    const QImage form = readBackground(background);
+    const std::filesystem::path branding = config::companyBrandingPath();
+    const std::vector<Page> pages = paginateRows(rows);
+    Result result;
+    result.recordCount = rows.size();
+    result.pageCount = pages.size();
+
+    PdfFile file(target, pages.size(), {reportPageWidth, reportPageHeight, reportImageWidth, reportImageHeight});
+
+    // A pool of our own: the caller may itself run on the global pool. At
+    // most one page per thread is in flight, each about 32 MB.
+    QThreadPool pool;
+    const int threads = std::max(1, QThread::idealThreadCount());
+    pool.setMaxThreadCount(threads);
+    std::deque<QFuture<DrawnPage>> inFlight;
+    std::size_t next = 0;
+    const auto launch = [&] {
+        const Page& page = pages[next++];
+        std::vector<Row> copy;
+        copy.reserve(page.rows.size());
+        for (const auto index : page.rows) copy.push_back(rows[index]);
+        inFlight.push_back(QtConcurrent::run(&pool, drawPageCaught, form, std::move(copy), page, layout,
+                                             branding));
+    };
+    try {
+        while (next < pages.size() || !inFlight.empty()) {
+            while (next < pages.size() && inFlight.size() < static_cast<std::size_t>(threads) + 1) launch();
+            DrawnPage drawn = inFlight.front().result();
+            inFlight.pop_front();
+            if (drawn.failure) std::rethrow_exception(drawn.failure);
+            file.addPage(drawn.jpeg);
+            result.truncatedFields += drawn.truncatedFields;
+            for (auto& message : drawn.messages) result.messages.push_back(std::move(message));
+        }
+    } catch (...) {
+        pool.waitForDone();
+        throw;
+    }
+    file.commit();
+    return result;
+}
+
+}  // namespace pole::reports

@@ -1,0 +1,231 @@
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Configuration/Folders.h"
+#include "FakeFileChooser.h"
+#include "ScreenTest.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::FakeFileChooser;
+using norv::test::findButton;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The application with a tablet-mode window, a database in the data folder
+// and a scripted save dialog.
+class ExportPdfReportTest : public norv::test::ScreenTest {
+protected:
+    ExportPdfReportTest() {
+        app.createMainWindow();
+        app.createWindowContent();
+        app.window->resize(390, 844);
+        app.window->show();
+        app.mode = pole::Mode::Tablet;
+        app.settings.inspector = "Pat Lee";
+        app.database = std::make_unique<pole::Database>(dataFolder() / "inspections.sqlite3", "Pat Lee",
+                                                        "Eastern Standard Time", true);
+        fs::create_directories(out);
+    }
+
+    pole::AppServices services() {
+        pole::AppServices given;
+        given.fileChooser = chooser;
+        return given;
+    }
+
+    pole::Inspection saved(int number, bool complete, const std::string& disposition = "") {
+        pole::Inspection record = app.database->createInspection();
+        record.header.job_number = "A-1";
+        record.header.inspector = "Pat Lee";
+        record.header.weather = "Sunny";
+        record.header.location = "Elm St";
+        record.header.map_number = "M-7";
+        record.pole_number = "P-" + std::to_string(number);
+        record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                         {"class", "4"},      {"height", "40"},  {"original", "40"}};
+        if (!disposition.empty()) record.fields["disposition"] = disposition;
+        record.inspection_methods = {"Sound & Bore"};
+        if (complete) {
+            app.database->completeInspection(record);
+        } else {
+            app.database->saveInspection(record);
+        }
+        return record;
+    }
+
+    // Opens the layout dialog, sets it up and presses "Continue".
+    void chooseLayout(const QString& layout, bool rejectOnly) {
+        app.exportPdfReport();
+        pole::ui::ContentDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->title(), "Export PDF Records");
+        layoutShown = findButton(dialog, "w/ PARTIAL")->isChecked() ? "w/ PARTIAL" : "Legacy";
+        findButton(dialog, layout)->click();
+        if (rejectOnly) findButton(dialog, "Reject")->click();
+        findButton(dialog, "Continue")->click();
+    }
+
+    // Waits for a message; answers its title and text and dismisses it.
+    std::pair<QString, QString> message() {
+        if (!waitUntil([] {
+                auto* dialog = norv::test::openDialog();
+                return dialog != nullptr && dialog->title() != "Export PDF Records";
+            },
+                       30000))
+            return {};
+        pole::ui::ContentDialog* dialog = norv::test::openDialog();
+        auto* label = qobject_cast<QLabel*>(dialog->content());
+        std::pair<QString, QString> shown{dialog->title(), label ? label->text() : QString()};
+        findButton(dialog, "Dismiss")->click();
+        waitUntil([this] { return norv::test::openDialog() == nullptr && !app.dialogOpen; });
+        return shown;
+    }
+
+    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
+    pole::App app{services()};
+    fs::path out = dataFolder() / "out";
+    QString layoutShown;
+};
+
+TEST_F(ExportPdfReportTest, SavesTheReportAndSummarisesIt) {
+    app.settings.reportLayout = "WRZN";
+    for (int i = 1; i <= 25; ++i) saved(i, true);
+    saved(26, false);
+    chooser->answers.push_back(out / "report");
+    chooseLayout("Legacy", false);
+    EXPECT_EQ(layoutShown, "w/ PARTIAL") << "the setting preselects the layout";
+
+    const auto [title, text] = message();
+    const fs::path target = out / "report.pdf";
+    EXPECT_EQ(title, "Report saved");
+    EXPECT_EQ(text, "25 records exported to 2 PDF pages. 0 fields truncated to fit.\n" +
+                        QString::fromStdString(target.string()));
+    EXPECT_EQ(app.statusText->text(), "25 records exported to 2 PDF pages. 0 fields truncated to fit.");
+    EXPECT_FALSE(app.busy);
+    EXPECT_EQ(app.settings.reportLayout, "WRZN");
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"report.pdf"});
+    const auto info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote(target.string()));
+    EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
+
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    const auto& request = chooser->requests[0];
+    EXPECT_EQ(request.kind, pole::ui::FileRequest::Kind::Save);
+    EXPECT_EQ(request.title, "Save inspection report");
+    EXPECT_EQ(request.proposedName, "Pole inspection report.pdf");
+    EXPECT_EQ(request.patterns, QStringList{"*.pdf"});
+    EXPECT_EQ(request.defaultSuffix, "pdf");
+}
+
+TEST_F(ExportPdfReportTest, RefusalsBeforeAnythingIsWritten) {
+    struct Case {
+        const char* name;
+        bool rejectOnly;
+        std::optional<fs::path> answer;
+        QString title;
+        QString text;
+        bool asked;
+        QString status = {};  // checked when given
+    };
+    const fs::path templateFile = pole::assetsDirectory() / "reports" / "WRZN-Pole-Inspection-Report.pdf";
+    const Case cases[] = {
+        {"no rejected pole", true, out / "r.pdf", "Export report",
+         "There are no saved REJECT or DANGER records to export.", false},
+        {"a template as target", false, templateFile, "Export report",
+         "Choose a filename other than the report template.", true},
+        {"another kind of file", false, out / "inspections.sqlite3", "Report export failed",
+         "Choose a file name that ends in .pdf.", true, "Report export failed: Choose a file name that ends in .pdf."},
+        {"a folder that is gone", false, out / "gone" / "r.pdf", "Report export failed",
+         "Cannot create PDF in the selected folder.", true},
+    };
+    saved(1, true, "Reject");
+    saved(2, false, "REJECT");
+    for (const Case& c : cases) {
+        chooser->requests.clear();
+        chooser->answers = {c.answer};
+        chooseLayout("Legacy", c.rejectOnly);
+        const auto [title, text] = message();
+        EXPECT_EQ(title, c.title) << c.name;
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_EQ(chooser->requests.size(), c.asked ? 1u : 0u) << c.name;
+        EXPECT_FALSE(app.busy) << c.name;
+        EXPECT_TRUE(fs::is_empty(out)) << c.name;
+        EXPECT_FALSE(fs::exists(templateFile)) << c.name;
+        if (!c.status.isEmpty()) {
+            EXPECT_EQ(app.statusText->text(), c.status) << c.name;
+        }
+    }
+}
+
+TEST_F(ExportPdfReportTest, NothingSavedAndNothingAsked) {
+    saved(1, false);
+    chooseLayout("w/ PARTIAL", false);
+    EXPECT_EQ(message(), std::make_pair(QString("Export report"),
+                                        QString("There are no saved inspection records to export.")));
+    EXPECT_TRUE(chooser->requests.empty());
+
+    app.exportPdfReport();
+    auto* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    findButton(dialog, "Cancel")->click();
+    waitUntil([this] { return norv::test::openDialog() == nullptr && !app.dialogOpen; });
+    EXPECT_TRUE(chooser->requests.empty());
+}
+
+TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
+    app.mode = pole::Mode::Handheld;
+    saved(1, true);
+    chooser->answers.push_back(out / "r.pdf");
+    app.exportPdfReport();
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(findButton(dialog, "Continue"), nullptr);
+    ASSERT_NE(findButton(dialog, "Start PDF export"), nullptr);
+    findButton(dialog, "w/ PARTIAL")->click();
+    findButton(dialog, "Start PDF export")->click();
+    EXPECT_EQ(message().first, "Report saved");
+    EXPECT_TRUE(fs::exists(out / "r.pdf"));
+}
+
+TEST_F(ExportPdfReportTest, AskingWhileBusyIsRefused) {
+    app.busy = true;
+    app.exportPdfReport();
+    EXPECT_EQ(message(), std::make_pair(QString("Export report"), QString("Wait for the current operation to finish.")));
+    EXPECT_TRUE(app.busy);
+}
+
+TEST_F(ExportPdfReportTest, AFailedExportLeavesTheEarlierReport) {
+    saved(1, true);
+    const pole::Inspection broken = saved(2, true);
+    sqlite3_exec(app.database->connection(),
+                 ("UPDATE inspections SET notes=CAST(X'62616420FF' AS TEXT) WHERE id=" + std::to_string(broken.id)).c_str(),
+                 nullptr, nullptr, nullptr);
+    const fs::path target = out / "report.pdf";
+    std::ofstream(target) << "earlier report";
+    chooser->answers.push_back(target);
+    chooseLayout("w/ PARTIAL", false);
+    EXPECT_EQ(message(), std::make_pair(QString("Report export failed"), QString("Report contains invalid UTF-8 text.")));
+    EXPECT_FALSE(app.busy);
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"report.pdf"});
+    EXPECT_EQ(norv::test::readFile(target), "earlier report");
+}
+
+}  // namespace
