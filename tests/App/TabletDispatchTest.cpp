@@ -83,7 +83,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     EXPECT_EQ(shown, expected);
 
     // Words whose feature is not in this version say so in the status line.
-    for (const char* word : {"pdf", "gpkg", "excel", "access", "backup", "restore", "clear", "sync", "timesheet",
+    for (const char* word : {"gpkg", "excel", "access", "backup", "restore", "clear", "sync", "timesheet",
                              "settings"}) {
         showHome();
         app.statusText->clear();
@@ -97,6 +97,14 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
         EXPECT_TRUE(statusShown()) << word;
         EXPECT_EQ(app.screens.current(), ScreenId::Home) << word;
     }
+    // "pdf" starts the report export, which first asks for the layout.
+    item("pdf")->trigger();
+    auto* layout = norv::test::waitForDialog();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->title(), "Export PDF Records");
+    ASSERT_TRUE(norv::test::pressDialogButton("Cancel"));
+    ASSERT_TRUE(norv::test::waitUntil([] { return norv::test::openDialog() == nullptr; }));
+
     item("records")->trigger();
     EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
     item("exit")->trigger();
@@ -152,9 +160,9 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     // Let through, a word runs on the workspace's record.
     fake->passOn = true;
     fake->record = saved("M-7", true);
-    item("pdf")->trigger();
+    item("clear")->trigger();
     EXPECT_EQ(app.current.id, fake->record.id);
-    EXPECT_EQ(status(), unavailable("pdf"));
+    EXPECT_EQ(status(), unavailable("clear"));
     EXPECT_TRUE(statusShown());
 
     // While a dialog is open the word is dropped and the record not copied.

@@ -35,6 +35,8 @@ void App::tabletCommand(std::string word) {
         showTablet();
     } else if (word == "exit") {
         if (window) window->close();
+    } else if (word == "pdf") {
+        exportPdfReport();
     }
     // Operations of features this version does not have yet, one line each.
     else if (word == "sync") {
@@ -42,8 +44,6 @@ void App::tabletCommand(std::string word) {
     } else if (word == "settings") {
         showUnavailable(*this, ribbonCaption(word));
     } else if (word == "timesheet") {
-        showUnavailable(*this, ribbonCaption(word));
-    } else if (word == "pdf") {
         showUnavailable(*this, ribbonCaption(word));
     } else if (word == "clear") {
         showUnavailable(*this, ribbonCaption(word));
