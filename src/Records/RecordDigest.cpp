@@ -2,7 +2,9 @@
 #include "Configuration/Text.h"
 #include "Platform/Sha256.h"
 #include "Platform/Utf.h"
+#include "Records/BackupStore.h"
 #include "Records/Database.h"
+#include "Records/FileDigests.h"
 #include "Records/MediaPaths.h"
 #include "Records/Statement.h"
 
@@ -10,6 +12,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace pole {
 
@@ -27,7 +30,7 @@ std::string realOrNull(const std::optional<double>& value) { return value ? real
 // Feeds the hash: items are "length:bytes", raw runs go in as they are.
 class DigestStream {
 public:
-    DigestStream(std::filesystem::path dataFolder) : dataFolder_(std::move(dataFolder)) {}
+    explicit DigestStream(FileDigests& files) : files_(files) {}
 
     void item(std::string_view text) {
         const auto length = fmt::format("{}:", text.size());
@@ -42,18 +45,13 @@ public:
 
     // The digest of the media file a stored path names, as an item. Only
     // files inside the media folder are read; any other path is unreadable.
-    void fileDigest(std::string_view storedPath) {
-        if (!platform::decodeUtf8(storedPath)) throw std::runtime_error("Invalid UTF-8.");
-        const auto file = storedMediaFile(dataFolder_, storedPath);
-        if (!file) throw std::runtime_error("Cannot read synchronization file.");
-        item(sha256File(*file));
-    }
+    void fileDigest(std::string_view storedPath) { item(files_.digestOf(storedPath)); }
 
     std::string finish() { return toHex(hasher_.finish()); }
 
 private:
     Sha256Hasher hasher_ = openSha256();
-    std::filesystem::path dataFolder_;
+    FileDigests& files_;
 };
 
 void feedFields(DigestStream& stream, const Inspection& record) {
@@ -123,29 +121,37 @@ void feedRecord(DigestStream& stream, const Inspection& record, const Statement&
     }
 }
 
+// The media paths whose files the digest hashes, in the order it needs them.
+std::vector<std::string> digestedFiles(sqlite3* connection) {
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> seen;
+    Statement files(connection,
+                    "SELECT photo1,photo2,photo3,CASE WHEN drawing_data IS NULL THEN drawing_path END "
+                    "FROM inspections ORDER BY id DESC");
+    while (files.stepRow())
+        for (int column = 0; column < 4; ++column) {
+            auto path = files.columnText(column);
+            if (!path.empty() && seen.insert(path).second) paths.push_back(std::move(path));
+        }
+    return paths;
+}
+
 }  // namespace
 
-std::string Database::recordDigest() const {
-    DigestStream stream(mediaFolder().parent_path());
+std::string BackupStore::recordDigest() const {
+    sqlite3* connection = database_.connection();
+    FileDigests files(database_.mediaFolder().parent_path(), digestedFiles(connection));
+    DigestStream stream(files);
     // The drawing and photo bytes come from a second scan in the same order,
     // one row per record.
-    Statement media(connection_,
+    Statement media(connection,
                     "SELECT id,drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,"
                     "image_3_data FROM inspections ORDER BY id DESC");
-    forEachInspection("", [&](const Inspection& record) {
+    database_.forEachInspection("", [&](const Inspection& record) {
         if (!media.stepRow() || media.columnInt64(0) != record.id) throw std::runtime_error("Inspection not found");
         feedRecord(stream, record, media);
     });
     return stream.finish();
-}
-
-std::string Database::prepareSyncUpload(const std::filesystem::path& backupFile) {
-    // One read snapshot for both, so the backup holds exactly the digested records.
-    SavepointGuard guard(connection_);
-    auto digest = recordDigest();
-    createBackup(backupFile);
-    guard.release();
-    return digest;
 }
 
 }  // namespace pole
