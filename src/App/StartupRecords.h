@@ -5,6 +5,7 @@
 #include "Records/Inspection.h"
 
 #include <filesystem>
+#include <string>
 
 namespace pole {
 
@@ -21,5 +22,10 @@ void installCircumferenceReference(Database& database, const std::filesystem::pa
 // inspector. A record that is not completed and has no inspector gets the
 // settings' inspector (when there is one) and is saved.
 Inspection startupRecord(Database& database, const DeviceSettings& settings);
+
+// The first row of "PRAGMA integrity_check" on the database file, read
+// through a read-only connection of its own, so it may run beside the
+// database's own reads. Throws SQLite's message.
+std::string integrityCheckOf(const std::filesystem::path& databaseFile);
 
 }  // namespace pole
