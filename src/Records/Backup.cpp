@@ -1,6 +1,7 @@
 #include "Records/Backup.h"
 
 #include "Configuration/Files.h"
+#include "Platform/DurableFile.h"
 #include "Platform/FileDescriptor.h"
 #include "Records/BackupStore.h"
 #include "Records/BlobStreamer.h"
@@ -14,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include <future>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -141,6 +143,9 @@ void BackupStore::createBackup(const std::filesystem::path& target) const {
         SavepointGuard guard(copy.get());
         storeAssets(copy.get(), dataFolder);
         guard.release();
+        // The file heads for the disk while it is verified; replaceFile's
+        // own flush then finds little left and reports any failure.
+        auto flushing = std::async(std::launch::async, [&temporary] { (void)platform::syncFile(temporary); });
         verifyBackup(copy.get());
     });
 }

@@ -105,6 +105,18 @@ bool isAtOrBelow(const std::filesystem::path& path, const std::filesystem::path&
     return !relative.empty() && *relative.begin() != "..";
 }
 
+// Copies the backup into the staged file. The staged file is scratch until
+// its content is copied into the live database, so it is never flushed: it
+// is switched to WAL here, unflushed, so the store's own open finds nothing
+// to switch.
+void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::path& stagedPath) {
+    const auto backup = openOutsideDatabaseFile(backupFile);
+    const auto staged = openDatabaseFile(stagedPath, false);
+    execSql(staged.get(), "PRAGMA synchronous=OFF");
+    copyDatabase(staged.get(), backup.get());
+    execSql(staged.get(), "PRAGMA journal_mode=WAL");
+}
+
 // Removes the paths with everything below them, errors ignored. The files
 // are unlinked several at a time first; links are removed, never followed.
 void removeAllInParallel(const std::vector<std::filesystem::path>& paths) {
@@ -154,20 +166,15 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     if (isSameFile(backupFile, liveFile))
         throw std::runtime_error("Select an application backup, not the live database.");
     auto backup = openOutsideDatabaseFile(backupFile);
-    verifyBackup(backup.get());
-    refuseExecutableSchemaObjects(backup.get(), "Backups may not contain executable schema objects.");
-
     const auto stagedPath = temporaryPathNextTo(liveFile);
     RemovalGuard stagedRemoval(stagedPath, true);
-    {
-        // The staged file is scratch until its content is copied into the
-        // live database, so it is never flushed: it is switched to WAL here,
-        // unflushed, so the store's own open finds nothing to switch.
-        auto staged = openDatabaseFile(stagedPath, false);
-        execSql(staged.get(), "PRAGMA synchronous=OFF");
-        copyDatabase(staged.get(), backup.get());
-        execSql(staged.get(), "PRAGMA journal_mode=WAL");
-    }
+    // The staged copy is taken through a second connection while the backup
+    // is verified. It is scratch, removed however the restore ends, so a
+    // file that fails verification still changes nothing.
+    auto staging = std::async(std::launch::async, [&] { stageCopy(backupFile, stagedPath); });
+    verifyBackup(backup.get());
+    refuseExecutableSchemaObjects(backup.get(), "Backups may not contain executable schema objects.");
+    staging.get();
 
     const auto media = std::filesystem::weakly_canonical(std::filesystem::absolute(dataFolder)) / "media";
     if (std::filesystem::weakly_canonical(media) != media)
