@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <iterator>
+#include <span>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -27,19 +29,27 @@ std::string decimalOrNull(const std::optional<T>& value) {
 
 std::string realOrNull(const std::optional<double>& value) { return value ? real(*value) : std::string("null"); }
 
+// The bytes of a blob column of the current row, without a copy.
+std::span<const std::uint8_t> blobOf(const Statement& statement, int index) {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement.handle(), index));
+    return {data, data ? static_cast<std::size_t>(sqlite3_column_bytes(statement.handle(), index)) : 0};
+}
+
 // Feeds the hash: items are "length:bytes", raw runs go in as they are.
+// Small items are gathered and hashed in large pieces.
 class DigestStream {
 public:
-    explicit DigestStream(FileDigests& files) : files_(files) {}
+    explicit DigestStream(FileDigests& files) : files_(files) { pending_.reserve(pieceBytes + 4096); }
 
     void item(std::string_view text) {
-        const auto length = fmt::format("{}:", text.size());
-        hasher_.update(length.data(), length.size());
-        hasher_.update(text.data(), text.size());
+        fmt::format_to(std::back_inserter(pending_), "{}:", text.size());
+        pending_.append(text);
+        if (pending_.size() >= pieceBytes) hashPending();
     }
 
-    void bytes(const std::vector<std::uint8_t>& data) {
+    void bytes(std::span<const std::uint8_t> data) {
         item(fmt::format("{}", data.size()));
+        hashPending();
         hasher_.update(data);
     }
 
@@ -47,9 +57,20 @@ public:
     // files inside the media folder are read; any other path is unreadable.
     void fileDigest(std::string_view storedPath) { item(files_.digestOf(storedPath)); }
 
-    std::string finish() { return toHex(hasher_.finish()); }
+    std::string finish() {
+        hashPending();
+        return toHex(hasher_.finish());
+    }
 
 private:
+    static constexpr std::size_t pieceBytes = 64 * 1024;
+
+    void hashPending() {
+        hasher_.update(pending_.data(), pending_.size());
+        pending_.clear();
+    }
+
+    std::string pending_;
     Sha256Hasher hasher_ = openSha256();
     FileDigests& files_;
 };
@@ -98,7 +119,7 @@ void feedRecord(DigestStream& stream, const Inspection& record, const Statement&
 
     // Photos follow the codes and custom values in the stream.
     if (!media.columnIsNull(1)) {
-        stream.bytes(media.columnBlob(1));
+        stream.bytes(blobOf(media, 1));
     } else if (const auto path = inspectionFieldText(record, "drawing_path"); !path.empty()) {
         stream.fileDigest(path);
     }
@@ -116,7 +137,7 @@ void feedRecord(DigestStream& stream, const Inspection& record, const Statement&
             stream.item("no-photo");
         } else {
             stream.item(media.columnText(2 * slot));
-            stream.bytes(media.columnBlob(2 * slot + 1));
+            stream.bytes(blobOf(media, 2 * slot + 1));
         }
     }
 }
