@@ -23,6 +23,19 @@ std::string randomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+// A closed live database in `dir` with one record whose photo1 names
+// media/p.jpg, written with `bytes`. Returns the photo's path.
+std::filesystem::path databaseWithPhoto(const TempDir& dir, const std::string& bytes) {
+    norv::test::newDatabaseFile(dir);
+    const auto photo = dir / "media" / "p.jpg";
+    std::filesystem::create_directories(photo.parent_path());
+    norv::test::writeFile(photo, bytes);
+    sqlite(dir / "inspections.sqlite3", fmt::format("INSERT INTO inspections(uuid,created_local,customer,photo1) "
+                                                    "VALUES('{{A}}','2024-03-01T08:00:00.000','Co','{}')",
+                                                    photo.string()));
+    return photo;
+}
+
 // Media crosses the backup and the restore in chunks: every byte of a file
 // near a chunk boundary reaches the backup's blob and the restored file.
 TEST(BlobStreamer, PhotoFilesAroundTheChunkSizeKeepEveryByteThroughBackupAndRestore) {
@@ -30,15 +43,8 @@ TEST(BlobStreamer, PhotoFilesAroundTheChunkSizeKeepEveryByteThroughBackupAndRest
     for (const std::size_t size : {std::size_t{1}, chunk - 1, chunk, chunk + 1, 3 * chunk + 17}) {
         SCOPED_TRACE(size);
         TempDir dir;
-        norv::test::newDatabaseFile(dir);
-        const auto photo = dir / "media" / "p.jpg";
-        std::filesystem::create_directories(photo.parent_path());
         const std::string bytes = randomBytes(size, static_cast<unsigned>(size));
-        norv::test::writeFile(photo, bytes);
-        sqlite(dir / "inspections.sqlite3",
-               fmt::format("INSERT INTO inspections(uuid,created_local,customer,photo1) "
-                           "VALUES('{{A}}','2024-03-01T08:00:00.000','Co','{}')",
-                           photo.string()));
+        databaseWithPhoto(dir, bytes);
 
         pole::Database database(dir / "inspections.sqlite3", "Pat", zone, false);
         const auto backup = dir / "b.norvbackup";
@@ -58,15 +64,7 @@ TEST(BlobStreamer, PhotoFilesAroundTheChunkSizeKeepEveryByteThroughBackupAndRest
 // file one byte over it is refused without its bytes being touched.
 TEST(BlobStreamer, AFileOverTheLimitIsRefusedFromItsSize) {
     TempDir dir;
-    norv::test::newDatabaseFile(dir);
-    const auto photo = dir / "media" / "big.jpg";
-    std::filesystem::create_directories(photo.parent_path());
-    norv::test::writeFile(photo, "");
-    std::filesystem::resize_file(photo, pole::maxMediaFileBytes + 1);
-    sqlite(dir / "inspections.sqlite3",
-           fmt::format("INSERT INTO inspections(uuid,created_local,customer,photo1) "
-                       "VALUES('{{A}}','2024-03-01T08:00:00.000','Co','{}')",
-                       photo.string()));
+    std::filesystem::resize_file(databaseWithPhoto(dir, ""), pole::maxMediaFileBytes + 1);
     pole::Database database(dir / "inspections.sqlite3", "Pat", zone, false);
     const auto backup = dir / "b.norvbackup";
     EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { database.createBackup(backup); }),
