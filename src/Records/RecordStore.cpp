@@ -164,11 +164,6 @@ void Database::forEachInspection(const std::string& text, const std::function<vo
 
 std::vector<Inspection> Database::searchInspections(const std::string& text) const {
     std::vector<Inspection> records;
-    if (text.empty()) {
-        // Every record: room for all of them at once, so none is moved.
-        Statement count(connection_, "SELECT count(*) FROM inspections");
-        if (count.stepRow()) records.reserve(static_cast<std::size_t>(count.columnInt64(0)));
-    }
     // Each record is filled where it stays.
     readMatching(
         connection_, text, [&records]() -> Inspection& { return records.emplace_back(); }, [](const Inspection&) {});
