@@ -1,6 +1,8 @@
 // Times a backup and a restore of 50,000 records naming 1,000 photo files of
-// 200 KB, beside the sqlite3 tool's ".backup" plus "cp -r" of the media
-// folder on the same data.
+// 200 KB, each beside outside tools doing the same work on the same data:
+//   backup:  sqlite3 ".backup", "cp -r" of the media folder, "sync -f";
+//   restore: sqlite3 ".restore" into a copy of the live database, removing
+//            its old media, "cp -r" of the backup's media, "sync -f".
 //
 // usage: bench_backup [work folder]   (default: a new folder under $TMPDIR)
 
@@ -58,20 +60,38 @@ int main(int argc, char** argv) {
         const auto data = work / "data";
         makeData(data);
 
+        // A second data folder for the restore baseline, so both restores
+        // start from the same state.
+        const auto other = work / "other";
+        run("cp -r " + shellWord(data) + " " + shellWord(other));
+        run("sync");
+
+        const auto copy = work / "copy.sqlite3";
+        const auto copyMedia = work / "copy-media";
         const auto baseline = norv::bench::seconds([&] {
-            run("sqlite3 " + shellWord(data / "inspections.sqlite3") + " " +
-                shellWord(".backup " + (work / "copy.sqlite3").string()));
-            run("cp -r " + shellWord(data / "media") + " " + shellWord(work / "copy-media"));
+            run("sqlite3 " + shellWord(data / "inspections.sqlite3") + " " + shellWord(".backup " + copy.string()));
+            run("cp -r " + shellWord(data / "media") + " " + shellWord(copyMedia));
+            run("sync -f " + shellWord(copy));
         });
         pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
         const auto backupFile = work / "bench.norvbackup";
         const auto backup = norv::bench::seconds([&] { database.createBackup(backupFile); });
+
+        const auto restoreBaseline = norv::bench::seconds([&] {
+            run("sqlite3 " + shellWord(other / "inspections.sqlite3") + " " + shellWord(".restore " + copy.string()));
+            run("rm -rf " + shellWord(other / "media"));
+            run("cp -r " + shellWord(copyMedia) + " " + shellWord(other / "media"));
+            run("sync -f " + shellWord(other / "inspections.sqlite3"));
+        });
         const auto restore = norv::bench::seconds([&] { database.restoreBackup(backupFile, data); });
 
         std::cout << fmt::format("records {}, photo files {} of {} KB\n", recordCount, photoCount, photoBytes / 1024)
-                  << fmt::format("sqlite3 .backup + cp -r media: {:.2f} s\n", baseline)
-                  << fmt::format("createBackup:                  {:.2f} s ({:.2f}x)\n", backup, backup / baseline)
-                  << fmt::format("restoreBackup:                 {:.2f} s ({:.2f}x)\n", restore, restore / baseline);
+                  << fmt::format("sqlite3 .backup + cp -r media + sync -f:           {:.2f} s\n", baseline)
+                  << fmt::format("createBackup:                                      {:.2f} s ({:.2f}x)\n", backup,
+                                 backup / baseline)
+                  << fmt::format("sqlite3 .restore + rm media + cp -r media + sync -f: {:.2f} s\n", restoreBaseline)
+                  << fmt::format("restoreBackup:                                     {:.2f} s ({:.2f}x)\n", restore,
+                                 restore / restoreBaseline);
         if (argc <= 1) std::filesystem::remove_all(work);
         return 0;
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 // Times the record digest of 50,000 records, 1,000 of which name a photo file
-// of 200 KB, beside sha256sum over the database file and the photo files.
+// of 200 KB, beside "openssl dgst -sha256" (the libcrypto the store uses) over
+// the database file and the photo files.
 //
 // usage: bench_digest [work folder]   (default: a new folder under $TMPDIR)
 
@@ -55,19 +56,23 @@ int main(int argc, char** argv) {
         const auto data = work / "data";
         makeData(data);
 
-        const auto command = fmt::format("sha256sum '{}' '{}'/*.jpg > /dev/null", (data / "inspections.sqlite3").string(),
-                                         (data / "media").string());
+        const auto command = fmt::format("openssl dgst -sha256 '{}' '{}'/*.jpg > /dev/null",
+                                         (data / "inspections.sqlite3").string(), (data / "media").string());
         const auto baseline = norv::bench::seconds([&] {
             if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
         });
         pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
         std::string digest;
         const auto elapsed = norv::bench::seconds([&] { digest = database.recordDigest(); });
+        // The phase that no hashing can overlap: reading every record.
+        const auto reading = norv::bench::seconds([&] { database.forEachInspection("", [](const pole::Inspection&) {}); });
 
         std::cout << fmt::format("records {}, photo files {} of {} KB\n", recordCount, photoCount, photoBytes / 1024)
-                  << fmt::format("sha256sum database + photos: {:.2f} s\n", baseline)
-                  << fmt::format("recordDigest:                {:.2f} s ({:.2f}x) {}\n", elapsed, elapsed / baseline,
-                                 digest);
+                  << fmt::format("openssl dgst -sha256 database + photos: {:.2f} s\n", baseline)
+                  << fmt::format("recordDigest:                           {:.2f} s ({:.2f}x) {}\n", elapsed,
+                                 elapsed / baseline, digest)
+                  << fmt::format("  of which reading the records alone:  {:.2f} s ({:.0f}%)\n", reading,
+                                 100 * reading / elapsed);
         if (argc <= 1) std::filesystem::remove_all(work);
         return 0;
     } catch (const std::exception& error) {

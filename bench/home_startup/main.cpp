@@ -1,33 +1,40 @@
-// Measures the field program's start-up up to a built home screen: the main
-// window and its content, then the start-up data loading (settings,
-// database, reference catalogs, current record, integrity check) and the
-// home screen with all saved records, on the offscreen platform.
+// Measures the field program's start-up from process launch to the home
+// screen shown: the "Window activated" log line of a real NORV process
+// (offscreen platform) against the moment it was launched, with the
+// process's peak memory. Then times the parts of the store that start-up
+// calls, in this process.
 //
 //   norv_home_startup_bench [--records N] [--runs K] [--data-dir DIR]
 //
 // Without --data-dir a temporary folder is used and removed. A folder
 // without "inspections.sqlite3" is first filled with N records (every
 // fifth a draft); --runs 0 only fills it.
-#include "App/ui/App.h"
-#include "App/ui/MainWindow.h"
-#include "Configuration/Diagnostics.h"
-#include "Configuration/Folders.h"
-
-#include <QApplication>
+#include "Records/Database.h"
 
 #include <fmt/format.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::system_clock;
 
 void fill(const fs::path& file, int count) {
     pole::Database database(file, "Pat Lee", "Eastern Standard Time", false);
@@ -66,6 +73,59 @@ double milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+// The time stamp of the first "Window activated" line in the log folder.
+std::optional<WallClock::time_point> windowActivatedAt(const fs::path& logs) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(logs, error)) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("] Window activated") == std::string::npos) continue;
+            // "YYYY-MM-DDTHH:MM:SS.mmmZ [..."
+            std::tm utc{};
+            int milliseconds = 0;
+            utc.tm_year = std::stoi(line.substr(0, 4)) - 1900;
+            utc.tm_mon = std::stoi(line.substr(5, 2)) - 1;
+            utc.tm_mday = std::stoi(line.substr(8, 2));
+            utc.tm_hour = std::stoi(line.substr(11, 2));
+            utc.tm_min = std::stoi(line.substr(14, 2));
+            utc.tm_sec = std::stoi(line.substr(17, 2));
+            milliseconds = std::stoi(line.substr(20, 3));
+            return WallClock::from_time_t(timegm(&utc)) + std::chrono::milliseconds(milliseconds);
+        }
+    }
+    return std::nullopt;
+}
+
+struct Launch {
+    double milliseconds = 0;  // launch to "Window activated"
+    long peakKilobytes = 0;   // peak resident memory of the process
+};
+
+Launch launchToHome(const fs::path& program, const fs::path& folder) {
+    const fs::path logs = folder / "logs";
+    fs::remove_all(logs);
+    const auto launched = WallClock::now();
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("cannot start NORV");
+    if (child == 0) {
+        execl(program.c_str(), program.c_str(), "--data-dir", folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::optional<WallClock::time_point> activated;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!(activated = windowActivatedAt(logs)) && Clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) throw std::runtime_error("NORV ended before its window showed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (!activated) throw std::runtime_error("no \"Window activated\" line within 60 s");
+    return {std::chrono::duration<double, std::milli>(*activated - launched).count(), usage.ru_maxrss};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,52 +141,42 @@ int main(int argc, char** argv) {
     const bool temporary = folder.empty();
     if (temporary) folder = fs::temp_directory_path() / fmt::format("norv-home-bench-{}", ::getpid());
     fs::create_directories(folder);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    pole::setDataDirectoryOverride(folder);
-    pole::diagnostics::configureLogFolder(folder, "NORV");
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "NORV";
 
-    const fs::path file = folder / "inspections.sqlite3";
-    if (!fs::exists(file)) {
-        const auto start = Clock::now();
-        fill(file, records);
-        fmt::print("filled {} records in {:.0f} ms\n", records, milliseconds(Clock::now() - start));
-    }
-
-    QApplication application(argc, argv);
-    std::vector<double> totals;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = Clock::now();
-        pole::App app;
-        app.createMainWindow();
-        app.createWindowContent();
-        app.loadData();
-        app.window->show();
-        QApplication::processEvents();
-        const double total = milliseconds(Clock::now() - start);
-        if (app.screens.current() != pole::ScreenId::Home) {
-            fmt::print(stderr, "the home screen did not show\n");
-            return 1;
+    try {
+        const fs::path file = folder / "inspections.sqlite3";
+        if (!fs::exists(file)) {
+            const auto start = Clock::now();
+            fill(file, records);
+            fmt::print("filled {} records in {:.0f} ms\n", records, milliseconds(Clock::now() - start));
         }
-        totals.push_back(total);
-        fmt::print("run {}: start-up to home screen {:.1f} ms\n", run + 1, total);
-    }
-    if (!totals.empty()) {
-        std::sort(totals.begin(), totals.end());
-        fmt::print("median {:.1f} ms, best {:.1f} ms, worst {:.1f} ms over {} runs\n", totals[totals.size() / 2],
-                   totals.front(), totals.back(), totals.size());
-    }
-    if (runs > 0) {
-        // Where the time goes: the parts of the store that start-up calls.
-        pole::Database database(file, "Pat Lee", "Eastern Standard Time", true);
-        auto start = Clock::now();
-        const auto all = database.searchInspections("");
-        fmt::print("  searchInspections of {} records: {:.1f} ms\n", all.size(), milliseconds(Clock::now() - start));
-        start = Clock::now();
-        const std::string integrity = database.integrityCheck();
-        fmt::print("  integrityCheck (\"{}\"): {:.1f} ms\n", integrity, milliseconds(Clock::now() - start));
-        start = Clock::now();
-        database.latestDraft();
-        fmt::print("  latestDraft: {:.1f} ms\n", milliseconds(Clock::now() - start));
+
+        std::vector<double> totals;
+        for (int run = 0; run < runs; ++run) {
+            const Launch launch = launchToHome(program, folder);
+            totals.push_back(launch.milliseconds);
+            fmt::print("run {}: launch to home screen shown {:.0f} ms, peak memory {:.1f} MB\n", run + 1,
+                       launch.milliseconds, static_cast<double>(launch.peakKilobytes) / 1024.0);
+        }
+        if (!totals.empty()) {
+            std::sort(totals.begin(), totals.end());
+            fmt::print("median {:.0f} ms, best {:.0f} ms, worst {:.0f} ms over {} runs (goal: under 1000 ms, 150 MB)\n",
+                       totals[totals.size() / 2], totals.front(), totals.back(), totals.size());
+        }
+        if (runs > 0) {
+            // Where the time goes: the parts of the store that start-up calls.
+            pole::Database database(file, "Pat Lee", "Eastern Standard Time", false);
+            auto start = Clock::now();
+            const auto all = database.searchInspections("");
+            fmt::print("  searchInspections of {} records: {:.1f} ms\n", all.size(), milliseconds(Clock::now() - start));
+            start = Clock::now();
+            const std::string integrity = database.integrityCheck();
+            fmt::print("  integrityCheck (\"{}\"): {:.1f} ms\n", integrity, milliseconds(Clock::now() - start));
+        }
+    } catch (const std::exception& error) {
+        fmt::print(stderr, "{}\n", error.what());
+        return 1;
     }
     if (temporary) fs::remove_all(folder);
     return 0;

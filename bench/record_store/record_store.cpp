@@ -23,13 +23,14 @@ namespace {
 
 constexpr int recordCount = 50000;
 constexpr int samples = 1000;
-constexpr int searchSamples = 50;
+constexpr int searchSamples = 1000;
 
 using Clock = std::chrono::steady_clock;
 
 struct Timing {
     double median = 0;
     double p99 = 0;
+    double max = 0;
 };
 
 Timing measure(int count, const std::function<void(int)>& step) {
@@ -42,7 +43,7 @@ Timing measure(int count, const std::function<void(int)>& step) {
     }
     std::sort(times.begin(), times.end());
     const auto at = [&](double q) { return times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))]; };
-    return {at(0.5), at(0.99)};
+    return {at(0.5), at(0.99), times.back()};
 }
 
 pole::Inspection fill(pole::Inspection record, int n) {
@@ -78,10 +79,12 @@ int columnCount(const std::string& list) { return static_cast<int>(std::count(li
 
 void report(const char* name, const Timing& store, const Timing* bare) {
     if (bare)
-        fmt::print("{:<9} median {:8.3f} ms  p99 {:8.3f} ms   bare median {:8.3f} ms  p99 {:8.3f} ms   ratio {:5.2f}x\n",
-                   name, store.median, store.p99, bare->median, bare->p99, store.median / bare->median);
+        fmt::print("{:<9} median {:8.3f} ms  p99 {:8.3f} ms  max {:8.3f} ms   bare median {:8.3f} ms  p99 {:8.3f} ms   "
+                   "ratio {:5.2f}x\n",
+                   name, store.median, store.p99, store.max, bare->median, bare->p99, store.median / bare->median);
     else
-        fmt::print("{:<9} median {:8.3f} ms  p99 {:8.3f} ms\n", name, store.median, store.p99);
+        fmt::print("{:<9} median {:8.3f} ms  p99 {:8.3f} ms  max {:8.3f} ms\n", name, store.median, store.p99,
+                   store.max);
 }
 
 }  // namespace

@@ -20,8 +20,12 @@ std::string field(const Inspection& record, const char* key) {
 }  // namespace
 
 RecordNavigation::RecordNavigation(std::vector<Inspection> list, std::int64_t selectedId) : records(std::move(list)) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const Inspection& a, const Inspection& b) { return a.id < b.id; });
+    const auto byId = [](const Inspection& a, const Inspection& b) { return a.id < b.id; };
+    // The store lists records newest first: turning them round is enough.
+    if (std::is_sorted(records.rbegin(), records.rend(), byId))
+        std::reverse(records.begin(), records.end());
+    else
+        std::stable_sort(records.begin(), records.end(), byId);
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i].id == selectedId) {
             index = i;

@@ -2,11 +2,24 @@
 
 #include "Configuration/Catalogs.h"
 #include "Configuration/Text.h"
+#include "Records/Backup.h"
 #include "Records/ReferenceData.h"
+#include "Records/Statement.h"
 
+#include <stdexcept>
 #include <vector>
 
 namespace pole {
+
+namespace {
+
+std::optional<std::int64_t> newestRecordId(const Database& database) {
+    Statement statement(database.connection(), "SELECT max(id) FROM inspections");
+    if (!statement.stepRow() || statement.columnIsNull(0)) return std::nullopt;
+    return statement.columnInt64(0);
+}
+
+}  // namespace
 
 void installBrandCatalogs(Database& database, const std::filesystem::path& programFolder) {
     std::vector<config::BrandCatalog> catalogs;
@@ -24,8 +37,8 @@ Inspection startupRecord(Database& database, const DeviceSettings& settings) {
     Inspection current;
     if (std::optional<Inspection> draft = database.latestDraft()) {
         current = std::move(*draft);
-    } else if (std::vector<Inspection> saved = database.searchInspections(""); !saved.empty()) {
-        current = std::move(saved.front());
+    } else if (const auto newest = newestRecordId(database)) {
+        current = database.loadInspection(*newest);
     } else {
         current.header.customer = settings.customer;
         current.header.inspector = settings.inspector;
@@ -48,6 +61,13 @@ Inspection modeSwitchRecord(Database& database, const Inspection& current) {
     // Newest first: the last one has the smallest id.
     if (saved.empty()) return Inspection{};
     return std::move(saved.back());
+}
+
+std::string integrityCheckOf(const std::filesystem::path& databaseFile) {
+    const auto connection = openDatabaseFile(databaseFile, true);
+    Statement statement(connection.get(), "PRAGMA integrity_check");
+    if (!statement.stepRow()) throw std::runtime_error("Integrity check returned no result");
+    return statement.columnText(0);
 }
 
 }  // namespace pole

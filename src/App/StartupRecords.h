@@ -5,6 +5,7 @@
 #include "Records/Inspection.h"
 
 #include <filesystem>
+#include <string>
 
 namespace pole {
 
@@ -26,5 +27,10 @@ Inspection startupRecord(Database& database, const DeviceSettings& settings);
 // copy of `current` when it is saved, else the oldest saved record (the
 // smallest id), else a new default record.
 Inspection modeSwitchRecord(Database& database, const Inspection& current);
+
+// The first row of "PRAGMA integrity_check" on the database file, read
+// through a read-only connection of its own, so it may run beside the
+// database's own reads. Throws SQLite's message.
+std::string integrityCheckOf(const std::filesystem::path& databaseFile);
 
 }  // namespace pole

@@ -18,18 +18,7 @@ namespace pole {
 namespace {
 
 using platform::FileDescriptor;
-
-// Reads exactly `size` bytes unless the file ends or fails first.
-bool readFully(int fd, std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using platform::readFully;
 
 }  // namespace
 

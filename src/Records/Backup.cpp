@@ -1,13 +1,21 @@
 #include "Records/Backup.h"
 
 #include "Configuration/Files.h"
+#include "Platform/DurableFile.h"
+#include "Platform/FileDescriptor.h"
+#include "Records/BackupStore.h"
+#include "Records/BlobStreamer.h"
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
 #include "Records/Leftovers.h"
 #include "Records/MediaPaths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 
+#include <future>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -15,18 +23,41 @@ namespace pole {
 
 namespace {
 
-// One asset per distinct media path, from its first reference with bytes.
-void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
+// A media file named by a record, open, with its size checked against the
+// limit before any of it is read.
+struct MediaFile {
+    platform::FileDescriptor file{-1};
+    std::uint64_t size = 0;
+};
+
+MediaFile openStoredMedia(const std::filesystem::path& dataFolder, std::string_view storedPath) {
+    constexpr const char* unreadable = "A referenced image/drawing file is missing or unreadable.";
+    const auto path = storedMediaFile(dataFolder, storedPath);
+    if (!path) throw std::runtime_error(unreadable);
+    MediaFile media{platform::FileDescriptor(::open(path->c_str(), O_RDONLY | O_CLOEXEC))};
+    struct stat info {};
+    if (!media.file || ::fstat(media.file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw std::runtime_error(unreadable);
+    media.size = static_cast<std::uint64_t>(info.st_size);
+    if (media.size > maxMediaFileBytes) throw std::runtime_error("Referenced image/drawing exceeds 100 MB.");
+    return media;
+}
+
+void writeTag(sqlite3* copy) {
     execSql(copy, "DROP TABLE IF EXISTS norv_backup_metadata");
     execSql(copy, "DROP TABLE IF EXISTS norv_backup_assets");
     execSql(copy, "CREATE TABLE norv_backup_metadata(application TEXT, format INTEGER, schema_version INTEGER)");
-    {
-        Statement tag(copy, "INSERT INTO norv_backup_metadata(application,format,schema_version) VALUES(?,?,?)");
-        tag.bindText(1, backupApplication);
-        tag.bindInt64(2, backupFormat);
-        tag.bindInt64(3, 17);
-        tag.stepDone();
-    }
+    Statement tag(copy, "INSERT INTO norv_backup_metadata(application,format,schema_version) VALUES(?,?,?)");
+    tag.bindText(1, backupApplication);
+    tag.bindInt64(2, backupFormat);
+    tag.bindInt64(3, 17);
+    tag.stepDone();
+}
+
+// One asset per distinct media path, from its first reference with bytes.
+// Files are streamed into their rows in chunks.
+void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
+    writeTag(copy);
     execSql(copy, "CREATE TABLE norv_backup_assets(path TEXT PRIMARY KEY, data BLOB NOT NULL)");
 
     Statement references(copy,
@@ -34,7 +65,9 @@ void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
                          "UNION ALL SELECT photo1, NULL FROM inspections WHERE photo1<>'' "
                          "UNION ALL SELECT photo2, NULL FROM inspections WHERE photo2<>'' "
                          "UNION ALL SELECT photo3, NULL FROM inspections WHERE photo3<>''");
-    Statement insert(copy, "INSERT OR IGNORE INTO norv_backup_assets(path,data) VALUES(?,?)");
+    Statement insertBytes(copy, "INSERT INTO norv_backup_assets(path,data) VALUES(?,?)");
+    Statement insertSized(copy, "INSERT INTO norv_backup_assets(path,data) VALUES(?,zeroblob(?))");
+    BlobStreamer streamer;
     // The first reference that has bytes gives a path its asset; one without
     // bytes (an empty drawing or file) is dropped and hides nothing. Every
     // reference to a file needs the file, but a file read once is not read
@@ -43,20 +76,25 @@ void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
     std::unordered_set<std::string> filesRead;
     while (references.stepRow()) {
         std::string path = references.columnText(0);
-        std::vector<std::uint8_t> bytes;
         if (!references.columnIsNull(1)) {
-            bytes = references.columnBlob(1);
-        } else if (filesRead.contains(path)) {
-            continue;
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(references.handle(), 1));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(references.handle(), 1));
+            if (size == 0 || stored.contains(path)) continue;
+            insertBytes.bindText(1, path);
+            insertBytes.bindBlob(2, std::span(bytes, size));
+            insertBytes.stepDone();
+            sqlite3_reset(insertBytes.handle());
         } else {
-            bytes = readStoredMediaFile(dataFolder, path);
-            filesRead.insert(path);
+            if (!filesRead.insert(path).second) continue;
+            const MediaFile media = openStoredMedia(dataFolder, path);
+            if (media.size == 0 || stored.contains(path)) continue;
+            insertSized.bindText(1, path);
+            insertSized.bindInt64(2, static_cast<std::int64_t>(media.size));
+            insertSized.stepDone();
+            sqlite3_reset(insertSized.handle());
+            streamer.fileIntoBlob(media.file.get(), media.size, copy,
+                                  {"norv_backup_assets", "data", sqlite3_last_insert_rowid(copy)});
         }
-        if (bytes.empty() || stored.contains(path)) continue;
-        insert.bindText(1, path);
-        insert.bindBlob(2, bytes);
-        insert.stepDone();
-        sqlite3_reset(insert.handle());
         stored.insert(std::move(path));
     }
 }
@@ -90,20 +128,24 @@ void refuseExecutableSchemaObjects(sqlite3* connection, const std::string& messa
     if (objects.stepRow()) throw std::runtime_error(message);
 }
 
-void Database::createBackup(const std::filesystem::path& target) const {
-    if (isSameFile(target, fileName()))
+void BackupStore::createBackup(const std::filesystem::path& target) const {
+    const auto fileName = database_.fileName();
+    if (isSameFile(target, fileName))
         throw std::runtime_error("Choose a backup filename different from the live database.");
-    const auto dataFolder = fileName().parent_path();
+    const auto dataFolder = fileName.parent_path();
     removeTemporariesOf(target);  // what an interrupted backup to this target left
     replaceFile(target, [&](const std::filesystem::path& temporary) {
         // Flushed once, whole, before it takes the target's name.
         auto copy = openDatabaseFile(temporary, false);
         execSql(copy.get(), "PRAGMA synchronous=OFF");
-        copyDatabase(copy.get(), connection_);
+        copyDatabase(copy.get(), database_.connection());
         execSql(copy.get(), "PRAGMA journal_mode=DELETE");
         SavepointGuard guard(copy.get());
         storeAssets(copy.get(), dataFolder);
         guard.release();
+        // The file heads for the disk while it is verified; replaceFile's
+        // own flush then finds little left and reports any failure.
+        auto flushing = std::async(std::launch::async, [&temporary] { (void)platform::syncFile(temporary); });
         verifyBackup(copy.get());
     });
 }

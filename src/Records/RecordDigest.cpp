@@ -2,14 +2,19 @@
 #include "Configuration/Text.h"
 #include "Platform/Sha256.h"
 #include "Platform/Utf.h"
+#include "Records/BackupStore.h"
 #include "Records/Database.h"
+#include "Records/FileDigests.h"
 #include "Records/MediaPaths.h"
 #include "Records/Statement.h"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <iterator>
+#include <span>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace pole {
 
@@ -24,36 +29,50 @@ std::string decimalOrNull(const std::optional<T>& value) {
 
 std::string realOrNull(const std::optional<double>& value) { return value ? real(*value) : std::string("null"); }
 
+// The bytes of a blob column of the current row, without a copy.
+std::span<const std::uint8_t> blobOf(const Statement& statement, int index) {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement.handle(), index));
+    return {data, data ? static_cast<std::size_t>(sqlite3_column_bytes(statement.handle(), index)) : 0};
+}
+
 // Feeds the hash: items are "length:bytes", raw runs go in as they are.
+// Small items are gathered and hashed in large pieces.
 class DigestStream {
 public:
-    DigestStream(std::filesystem::path dataFolder) : dataFolder_(std::move(dataFolder)) {}
+    explicit DigestStream(FileDigests& files) : files_(files) { pending_.reserve(pieceBytes + 4096); }
 
     void item(std::string_view text) {
-        const auto length = fmt::format("{}:", text.size());
-        hasher_.update(length.data(), length.size());
-        hasher_.update(text.data(), text.size());
+        fmt::format_to(std::back_inserter(pending_), "{}:", text.size());
+        pending_.append(text);
+        if (pending_.size() >= pieceBytes) hashPending();
     }
 
-    void bytes(const std::vector<std::uint8_t>& data) {
+    void bytes(std::span<const std::uint8_t> data) {
         item(fmt::format("{}", data.size()));
+        hashPending();
         hasher_.update(data);
     }
 
     // The digest of the media file a stored path names, as an item. Only
     // files inside the media folder are read; any other path is unreadable.
-    void fileDigest(std::string_view storedPath) {
-        if (!platform::decodeUtf8(storedPath)) throw std::runtime_error("Invalid UTF-8.");
-        const auto file = storedMediaFile(dataFolder_, storedPath);
-        if (!file) throw std::runtime_error("Cannot read synchronization file.");
-        item(sha256File(*file));
+    void fileDigest(std::string_view storedPath) { item(files_.digestOf(storedPath)); }
+
+    std::string finish() {
+        hashPending();
+        return toHex(hasher_.finish());
     }
 
-    std::string finish() { return toHex(hasher_.finish()); }
-
 private:
+    static constexpr std::size_t pieceBytes = 64 * 1024;
+
+    void hashPending() {
+        hasher_.update(pending_.data(), pending_.size());
+        pending_.clear();
+    }
+
+    std::string pending_;
     Sha256Hasher hasher_ = openSha256();
-    std::filesystem::path dataFolder_;
+    FileDigests& files_;
 };
 
 void feedFields(DigestStream& stream, const Inspection& record) {
@@ -100,7 +119,7 @@ void feedRecord(DigestStream& stream, const Inspection& record, const Statement&
 
     // Photos follow the codes and custom values in the stream.
     if (!media.columnIsNull(1)) {
-        stream.bytes(media.columnBlob(1));
+        stream.bytes(blobOf(media, 1));
     } else if (const auto path = inspectionFieldText(record, "drawing_path"); !path.empty()) {
         stream.fileDigest(path);
     }
@@ -118,34 +137,42 @@ void feedRecord(DigestStream& stream, const Inspection& record, const Statement&
             stream.item("no-photo");
         } else {
             stream.item(media.columnText(2 * slot));
-            stream.bytes(media.columnBlob(2 * slot + 1));
+            stream.bytes(blobOf(media, 2 * slot + 1));
         }
     }
 }
 
+// The media paths whose files the digest hashes, in the order it needs them.
+std::vector<std::string> digestedFiles(sqlite3* connection) {
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> seen;
+    Statement files(connection,
+                    "SELECT photo1,photo2,photo3,CASE WHEN drawing_data IS NULL THEN drawing_path END "
+                    "FROM inspections ORDER BY id DESC");
+    while (files.stepRow())
+        for (int column = 0; column < 4; ++column) {
+            auto path = files.columnText(column);
+            if (!path.empty() && seen.insert(path).second) paths.push_back(std::move(path));
+        }
+    return paths;
+}
+
 }  // namespace
 
-std::string Database::recordDigest() const {
-    DigestStream stream(mediaFolder().parent_path());
+std::string BackupStore::recordDigest() const {
+    sqlite3* connection = database_.connection();
+    FileDigests files(database_.mediaFolder().parent_path(), digestedFiles(connection));
+    DigestStream stream(files);
     // The drawing and photo bytes come from a second scan in the same order,
     // one row per record.
-    Statement media(connection_,
+    Statement media(connection,
                     "SELECT id,drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,"
                     "image_3_data FROM inspections ORDER BY id DESC");
-    forEachInspection("", [&](const Inspection& record) {
+    database_.forEachInspection("", [&](const Inspection& record) {
         if (!media.stepRow() || media.columnInt64(0) != record.id) throw std::runtime_error("Inspection not found");
         feedRecord(stream, record, media);
     });
     return stream.finish();
-}
-
-std::string Database::prepareSyncUpload(const std::filesystem::path& backupFile) {
-    // One read snapshot for both, so the backup holds exactly the digested records.
-    SavepointGuard guard(connection_);
-    auto digest = recordDigest();
-    createBackup(backupFile);
-    guard.release();
-    return digest;
 }
 
 }  // namespace pole

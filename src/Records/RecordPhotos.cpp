@@ -69,8 +69,14 @@ void writePhotoColumns(sqlite3* connection, std::int64_t recordId, int slot, con
 
 std::optional<Photo> Database::photo(std::int64_t id, int slot) const {
     if (!isSlot(slot)) return std::nullopt;
-    Statement statement(connection_, fmt::format("SELECT {},{} FROM inspections WHERE id=?",
-                                                 photoColumnName(slot, "mime"), photoColumnName(slot, "data")));
+    static const std::array<std::string, 3> queries = [] {
+        std::array<std::string, 3> texts;
+        for (int i = 1; i <= 3; ++i)
+            texts[static_cast<std::size_t>(i - 1)] = fmt::format("SELECT {},{} FROM inspections WHERE id=?",
+                                                                 photoColumnName(i, "mime"), photoColumnName(i, "data"));
+        return texts;
+    }();
+    Statement statement(statementCache(), queries[static_cast<std::size_t>(slot - 1)]);
     statement.bindInt64(1, id);
     if (!statement.stepRow() || statement.columnIsNull(1)) return std::nullopt;
     return Photo{statement.columnText(0), statement.columnBlob(1)};

@@ -129,25 +129,44 @@ Inspection Database::loadInspection(std::int64_t id) const {
     return record;
 }
 
-void Database::forEachInspection(const std::string& text, const std::function<void(const Inspection&)>& visit) const {
-    // One pass over the matching rows, each read as loadInspection reads it.
+namespace {
+
+// Reads the records matching `text`, newest first, each into the record
+// `place()` gives, then calls `done` with it.
+template <typename Place, typename Done>
+void readMatching(sqlite3* connection, const std::string& text, Place place, Done done) {
     static const std::string sql = "SELECT " + headerColumnList() + "," + recordColumnList() +
                                    " FROM inspections WHERE ?='' OR instr(pole_number,?)>0 OR CAST(id AS TEXT)=? "
                                    "ORDER BY id DESC";
-    Statement statement(connection_, sql);
+    Statement statement(connection, sql);
     for (int index = 1; index <= 3; ++index) statement.bindText(index, text);
     while (statement.stepRow()) {
-        // A new record for every row, so nothing of one row reaches the next.
-        Inspection record;
+        Inspection& record = place();
         fillHeaderColumns(statement, record);
         fillRecordColumns(statement, headerColumnCount, record);
-        visit(record);
+        done(record);
     }
+}
+
+}  // namespace
+
+void Database::forEachInspection(const std::string& text, const std::function<void(const Inspection&)>& visit) const {
+    Inspection record;
+    readMatching(
+        connection_, text,
+        [&record]() -> Inspection& {
+            // A new record for every row, so nothing of one row reaches the next.
+            record = Inspection();
+            return record;
+        },
+        visit);
 }
 
 std::vector<Inspection> Database::searchInspections(const std::string& text) const {
     std::vector<Inspection> records;
-    forEachInspection(text, [&records](const Inspection& record) { records.push_back(record); });
+    // Each record is filled where it stays.
+    readMatching(
+        connection_, text, [&records]() -> Inspection& { return records.emplace_back(); }, [](const Inspection&) {});
     return records;
 }
 

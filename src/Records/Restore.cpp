@@ -1,12 +1,22 @@
 #include "Configuration/Files.h"
+#include "Platform/DurableFile.h"
+#include "Platform/FileDescriptor.h"
 #include "Records/Backup.h"
+#include "Records/BackupStore.h"
+#include "Records/BlobStreamer.h"
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
 #include "Records/Leftovers.h"
 #include "Records/MediaPaths.h"
+#include "Records/ParallelWork.h"
 #include "Records/RemovalGuard.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
+
+#include <future>
 
 #include <stdexcept>
 #include <system_error>
@@ -15,23 +25,35 @@ namespace pole {
 
 namespace {
 
+// Creates `file` and streams the cell into it, unflushed.
+void writeCellToFile(BlobStreamer& streamer, sqlite3* connection, const BlobCell& cell,
+                     const std::filesystem::path& file) {
+    platform::FileDescriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!out) throw std::runtime_error("Cannot write restored image/drawing.");
+    streamer.blobIntoFile(connection, cell, out.get());
+    if (::close(out.release()) != 0) throw std::runtime_error("Cannot write restored image/drawing.");
+}
+
 // Writes the backup's media files into `folder` and points the staged records
 // at them. Afterwards every drawing with bytes names a file in the folder.
-void restoreMediaFiles(sqlite3* staged, const std::filesystem::path& folder) {
+// Returns the files written, which are not yet flushed.
+std::vector<std::filesystem::path> restoreMediaFiles(sqlite3* staged, const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> written;
+    BlobStreamer streamer;
     execSql(staged, "CREATE TEMP TABLE restored_paths(path TEXT PRIMARY KEY, file TEXT NOT NULL)");
     {
-        int number = 0;
-        Statement assets(staged, "SELECT path, data FROM norv_backup_assets ORDER BY rowid");
+        Statement assets(staged, "SELECT rowid, path, length(data) FROM norv_backup_assets ORDER BY rowid");
         Statement record(staged, "INSERT INTO temp.restored_paths(path,file) VALUES(?,?)");
         while (assets.stepRow()) {
-            if (static_cast<std::uintmax_t>(sqlite3_column_bytes(assets.handle(), 1)) > maxMediaFileBytes)
+            if (static_cast<std::uintmax_t>(assets.columnInt64(2)) > maxMediaFileBytes)
                 throw std::runtime_error("Backup asset exceeds the supported size.");
-            const auto file = folder / fmt::format("asset-{}.bin", ++number);
-            writeRestoredMediaFile(file, assets.columnBlob(1));
-            record.bindText(1, assets.columnText(0));
+            auto file = folder / fmt::format("asset-{}.bin", written.size() + 1);
+            writeCellToFile(streamer, staged, {"norv_backup_assets", "data", assets.columnInt64(0)}, file);
+            record.bindText(1, assets.columnText(1));
             record.bindText(2, file.string());
             record.stepDone();
             sqlite3_reset(record.handle());
+            written.push_back(std::move(file));
         }
     }
     // Every record naming an asset's path names its file instead; a drawing
@@ -51,27 +73,70 @@ void restoreMediaFiles(sqlite3* staged, const std::filesystem::path& folder) {
     // that names no restored file is never kept, so nothing outside the
     // restore folder is read later on the strength of a backup.
     const std::string prefix = (folder / "").string();
-    std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> drawings;
+    std::vector<std::int64_t> unplacedIds;
     {
         Statement unplaced(staged,
-                           "SELECT id, drawing_data FROM inspections WHERE drawing_data IS NOT NULL AND "
+                           "SELECT id FROM inspections WHERE drawing_data IS NOT NULL AND "
                            "(drawing_path IS NULL OR substr(drawing_path,1,length(?1)) IS NOT ?1)");
         unplaced.bindText(1, prefix);
-        while (unplaced.stepRow()) drawings.emplace_back(unplaced.columnInt64(0), unplaced.columnBlob(1));
+        while (unplaced.stepRow()) unplacedIds.push_back(unplaced.columnInt64(0));
     }
-    for (const auto& [id, bytes] : drawings) {
-        const auto file = folder / fmt::format("diagram-{}.bin", id);
-        writeRestoredMediaFile(file, bytes);
-        Statement update(staged, "UPDATE inspections SET drawing_path=? WHERE id=?");
+    Statement update(staged, "UPDATE inspections SET drawing_path=? WHERE id=?");
+    for (const std::int64_t id : unplacedIds) {
+        auto file = folder / fmt::format("diagram-{}.bin", id);
+        writeCellToFile(streamer, staged, {"inspections", "drawing_data", id}, file);
         update.bindText(1, file.string());
         update.bindInt64(2, id);
         update.stepDone();
+        sqlite3_reset(update.handle());
+        written.push_back(std::move(file));
     }
+    return written;
+}
+
+// Flushes the restored files, several at a time, and then their folder.
+void flushRestoredFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) {
+    runInParallel(files.size(), [&](std::size_t index) { flushFile(files[index]); });
+    if (platform::syncFolder(folder)) throw std::runtime_error("Cannot flush output file.");
 }
 
 bool isAtOrBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
     const auto relative = path.lexically_relative(folder);
     return !relative.empty() && *relative.begin() != "..";
+}
+
+// Copies the backup into the staged file. The staged file is scratch until
+// its content is copied into the live database, so it is never flushed: it
+// is switched to WAL here, unflushed, so the store's own open finds nothing
+// to switch.
+void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::path& stagedPath) {
+    const auto backup = openOutsideDatabaseFile(backupFile);
+    const auto staged = openDatabaseFile(stagedPath, false);
+    execSql(staged.get(), "PRAGMA synchronous=OFF");
+    copyDatabase(staged.get(), backup.get());
+    execSql(staged.get(), "PRAGMA journal_mode=WAL");
+}
+
+// Removes the paths with everything below them, errors ignored. The files
+// are unlinked several at a time first; links are removed, never followed.
+void removeAllInParallel(const std::vector<std::filesystem::path>& paths) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& path : paths) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) {
+            files.push_back(path);
+            continue;
+        }
+        for (std::filesystem::recursive_directory_iterator walk(path, error), end; !error && walk != end;
+             walk.increment(error)) {
+            if (!walk->is_directory(error) || walk->is_symlink(error)) files.push_back(walk->path());
+        }
+    }
+    runInParallel(files.size(), [&](std::size_t index) { ::unlink(files[index].c_str()); });
+    for (const auto& path : paths) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
 }
 
 // Removes what the former records used from the media folder: everything
@@ -80,6 +145,7 @@ bool isAtOrBelow(const std::filesystem::path& path, const std::filesystem::path&
 void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::path& restored,
                      const std::filesystem::path& backupFile) {
     const auto backup = std::filesystem::weakly_canonical(backupFile);
+    std::vector<std::filesystem::path> removed;
     for (const auto& entry : std::filesystem::directory_iterator(media)) {
         const auto& path = entry.path();
         if (path == restored) continue;
@@ -87,28 +153,28 @@ void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::
         const auto canonical = std::filesystem::weakly_canonical(path, error);
         if (error || canonical != path || canonical.parent_path() != media) continue;
         if (isAtOrBelow(backup, canonical)) continue;
-        std::filesystem::remove_all(path, error);
+        removed.push_back(path);
     }
+    removeAllInParallel(removed);
 }
 
 }  // namespace
 
-void Database::restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder) {
-    if (isSameFile(backupFile, fileName()))
+void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
+                                const std::filesystem::path& dataFolder) const {
+    const auto liveFile = database_.fileName();
+    if (isSameFile(backupFile, liveFile))
         throw std::runtime_error("Select an application backup, not the live database.");
     auto backup = openOutsideDatabaseFile(backupFile);
+    const auto stagedPath = temporaryPathNextTo(liveFile);
+    RemovalGuard stagedRemoval(stagedPath, true);
+    // The staged copy is taken through a second connection while the backup
+    // is verified. It is scratch, removed however the restore ends, so a
+    // file that fails verification still changes nothing.
+    auto staging = std::async(std::launch::async, [&] { stageCopy(backupFile, stagedPath); });
     verifyBackup(backup.get());
     refuseExecutableSchemaObjects(backup.get(), "Backups may not contain executable schema objects.");
-
-    const auto stagedPath = temporaryPathNextTo(fileName());
-    RemovalGuard stagedRemoval(stagedPath, true);
-    {
-        // The staged file is scratch until its content is copied into the
-        // live database, so it is never flushed.
-        auto staged = openDatabaseFile(stagedPath, false);
-        execSql(staged.get(), "PRAGMA synchronous=OFF");
-        copyDatabase(staged.get(), backup.get());
-    }
+    staging.get();
 
     const auto media = std::filesystem::weakly_canonical(std::filesystem::absolute(dataFolder)) / "media";
     if (std::filesystem::weakly_canonical(media) != media)
@@ -117,22 +183,30 @@ void Database::restoreBackup(const std::filesystem::path& backupFile, const std:
     std::filesystem::create_directories(restored);
     RemovalGuard restoredRemoval(restored, false);
     {
-        Database staged(stagedPath, inspector_, timeZone_, false);
-        execSql(staged.connection(), "PRAGMA synchronous=OFF");
+        Database staged(stagedPath, database_.inspector(), database_.timeZone(), false);
+        sqlite3* scratch = staged.connection();
+        execSql(scratch, "PRAGMA synchronous=OFF");
+        // Freed pages of the scratch copy need no zeroing: it is vacuumed and deleted.
+        execSql(scratch, "PRAGMA secure_delete=OFF");
+        std::vector<std::filesystem::path> written;
         {
-            SavepointGuard guard(staged.connection());
-            restoreMediaFiles(staged.connection(), restored);
-            execSql(staged.connection(), "DROP TABLE norv_backup_assets");
-            execSql(staged.connection(), "DROP TABLE norv_backup_metadata");
+            SavepointGuard guard(scratch);
+            written = restoreMediaFiles(scratch, restored);
+            execSql(scratch, "DROP TABLE norv_backup_assets");
+            execSql(scratch, "DROP TABLE norv_backup_metadata");
             guard.release();
         }
-        execSql(staged.connection(), "VACUUM");
+        // The media files reach the disk while the copy is compacted and
+        // checked; both end before the point of no return.
+        auto flushed = std::async(std::launch::async, [&] { flushRestoredFiles(written, restored); });
+        execSql(scratch, "VACUUM");
         if (staged.integrityCheck() != "ok") throw std::runtime_error("Staged restore integrity check failed.");
-        copyDatabase(connection_, staged.connection());
+        flushed.get();
+        copyDatabase(database_.connection(), scratch);
         restoredRemoval.keep();
     }
     tidyMediaFolder(media, restored, backupFile);
-    sweepLeftoversAfter(*this, {restored, backupFile});
+    sweepLeftoversAfter(database_, {restored, backupFile});
 }
 
 }  // namespace pole

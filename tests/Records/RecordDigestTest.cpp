@@ -142,6 +142,45 @@ TEST(RecordDigest, MediaFilesAreReadOnlyInsideTheMediaFolder) {
     }
 }
 
+// Files are hashed ahead on other threads: many records sharing and naming
+// files still give the independent stream's digest, and of several bad
+// files the one the stream meets first decides the error.
+TEST(RecordDigest, FilesHashedAheadKeepTheStreamAndItsFirstFault) {
+    {
+        StoreFixture store;
+        std::filesystem::create_directories(store.dir / "media");
+        std::string inserts;
+        for (int i = 0; i < 60; ++i) {
+            const auto photo = store.dir / fmt::format("media/p{}.jpg", i % 25);
+            writeFile(photo, fmt::format("\xFF\xD8\xFF photo {}", i % 25));
+            inserts += fmt::format("INSERT INTO inspections(uuid,created_local,customer,photo{},drawing_path) "
+                                   "VALUES('{{U{}}}','2024-01-02T03:04:05.006','Co','{}','{}');",
+                                   1 + i % 3, i, photo.string(), i % 4 ? "" : photo.string());
+        }
+        store.query(inserts);
+        EXPECT_EQ(store.db().recordDigest(), pythonDigest(store.file.string()));
+    }
+    struct Case {
+        const char* newer;  // photo1 of the record the stream meets first
+        const char* older;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"x'4D45444941FF2E6A7067'", "'gone.jpg'", "Invalid UTF-8."},
+        {"'gone.jpg'", "x'4D45444941FF2E6A7067'", "Cannot read synchronization file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        StoreFixture store;
+        std::filesystem::create_directories(store.dir / "media");
+        store.query(fmt::format("INSERT INTO inspections(id,uuid,created_local,customer,photo1) VALUES"
+                                "(1,'{{A}}','2024-01-02T03:04:05.006','Co',CAST({} AS TEXT)),"
+                                "(2,'{{B}}','2024-01-02T03:04:05.006','Co',CAST({} AS TEXT))",
+                                c.older, c.newer));
+        EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { (void)store.db().recordDigest(); }), c.error);
+    }
+}
+
 TEST(RecordDigest, UploadPreparationDigestsTheRecordsOfItsBackup) {
     StoreFixture store;
     store.query(exampleRecord);

@@ -69,6 +69,26 @@ TEST(Restore, RestoringTwiceKeepsOnlyTheSecondFolder) {
               "2\n");
 }
 
+// The former media go, folders with all they hold; a link inside such a
+// folder is removed, never followed.
+TEST(Restore, TidyingRemovesOldFoldersWithoutFollowingTheirLinks) {
+    LiveFolder live;
+    norv::test::TempDir outside;
+    norv::test::writeFile(outside / "precious.jpg", "keep me");
+    const auto old = live.media / "restored-old";
+    std::filesystem::create_directories(old / "deeper");
+    for (int i = 0; i < 40; ++i) norv::test::writeFile(old / fmt::format("asset-{}.bin", i), "old");
+    norv::test::writeFile(old / "deeper" / "x.bin", "old");
+    std::filesystem::create_symlink(outside / "precious.jpg", old / "link.jpg");
+    std::filesystem::create_directory_symlink(outside.path(), old / "deeper" / "folder-link");
+    const auto backup = writeBackup(live, live.dir / "b.norvbackup");
+
+    pole::Database(live.database, "Pat", zone, false).restoreBackup(backup, live.dir.path());
+    EXPECT_EQ(listing(live.media), onlyRestoreFolder(live.media).filename().string() + "\n");
+    EXPECT_EQ(listing(outside.path()), "precious.jpg\n");
+    EXPECT_EQ(norv::test::readFile(outside / "precious.jpg"), "keep me");
+}
+
 // What an interrupted restore left beside the database goes with the next
 // one; the backup being restored stays, even when named like a staged copy.
 TEST(Restore, SweepsWhatAnInterruptedRestoreLeft) {

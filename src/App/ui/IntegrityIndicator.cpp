@@ -9,7 +9,12 @@
 
 namespace pole {
 
+void IntegrityIndicator::settle() {
+    if (pending_.valid()) text = pending_.get();
+}
+
 QWidget* IntegrityIndicator::mark(QWidget* window) {
+    settle();
     release();
     auto* button = new ui::IntegrityMark(QColor::fromRgba(integrityMarkColour(text)));
     const QString shown = ui::toQString(text);

@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+#include <future>
+
 namespace pole {
 
 void App::loadData() {
@@ -37,8 +39,12 @@ void App::loadData() {
         database->gpsEnabled = settings.gpsEnabled;
 
         current = startupRecord(*database, settings);
-        integrity.text = database->integrityCheck();
+        // Checked on a connection of its own while the home screen reads the
+        // records; the home screen's mark waits for the result.
+        integrity.await(
+            std::async(std::launch::async, [file = database->fileName()] { return integrityCheckOf(file); }));
         showHome();
+        integrity.settle();
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Local records initialization failed: ") + error.what());
         screens.screenFrame(QStringLiteral("Ardvane"));

@@ -1,0 +1,29 @@
+#include "Records/BackupStore.h"
+
+#include "Records/Database.h"
+#include "Records/Statement.h"
+
+namespace pole {
+
+std::string BackupStore::prepareSyncUpload(const std::filesystem::path& backupFile) const {
+    // One read snapshot for both, so the backup holds exactly the digested records.
+    SavepointGuard guard(database_.connection());
+    auto digest = recordDigest();
+    createBackup(backupFile);
+    guard.release();
+    return digest;
+}
+
+void Database::createBackup(const std::filesystem::path& target) const { BackupStore(*this).createBackup(target); }
+
+void Database::restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder) {
+    BackupStore(*this).restoreBackup(backupFile, dataFolder);
+}
+
+std::string Database::recordDigest() const { return BackupStore(*this).recordDigest(); }
+
+std::string Database::prepareSyncUpload(const std::filesystem::path& backupFile) {
+    return BackupStore(*this).prepareSyncUpload(backupFile);
+}
+
+}  // namespace pole

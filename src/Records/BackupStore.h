@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace pole {
+
+class Database;
+
+// Backup files, restores and the record digest of one open database, over
+// its connection. The database keeps forwarding members of the same names.
+class BackupStore {
+public:
+    explicit BackupStore(const Database& database) : database_(database) {}
+
+    // Writes a verified backup file of the whole database and the media files
+    // its records name; an existing target is replaced only by a sound file.
+    void createBackup(const std::filesystem::path& target) const;
+
+    // Replaces every record by those of a backup file; their media files go
+    // to a new folder under dataFolder/"media", which loses what the former
+    // records used. Until the final copy the database is untouched. Writes
+    // through the database's connection.
+    void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder) const;
+
+    // SHA-256 (64 lower-case hex digits) of every record with its photos,
+    // drawing and the media files it names.
+    std::string recordDigest() const;
+
+    // The digest and a backup file of one snapshot of the database.
+    std::string prepareSyncUpload(const std::filesystem::path& backupFile) const;
+
+private:
+    const Database& database_;
+};
+
+}  // namespace pole
