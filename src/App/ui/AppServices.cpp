@@ -1,9 +1,11 @@
 #include "App/ui/AppServices.h"
 
+#include "Devices/QtCameraSource.h"
+
 namespace pole {
 
 AppServices AppServices::desktop() {
-    return AppServices{ui::dialogFileChooser(), platform::desktopDocumentOpener()};
+    return AppServices{ui::dialogFileChooser(), platform::desktopDocumentOpener(), camera::qtCameraSource()};
 }
 
 }  // namespace pole

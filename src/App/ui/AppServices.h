@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/CameraFrameSource.h"
 #include "Platform/DocumentOpener.h"
 #include "UI/ui/FileChooser.h"
 
@@ -14,6 +15,8 @@ struct AppServices {
     std::shared_ptr<ui::FileChooser> fileChooser;
     // Opens reference documents in the desktop viewer.
     std::shared_ptr<platform::DocumentOpener> documentOpener;
+    // The machine's cameras.
+    std::shared_ptr<platform::CameraFrameSource> camera;
 
     // The desktop's services. Needs a running QApplication.
     static AppServices desktop();
