@@ -5,18 +5,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace pole::camera {
 
 // The largest JPEG a camera photo may be.
 inline constexpr std::size_t maxJpegBytes = 104'857'600;
 
-// The frame's pixels as rows of blue, green, red: the fourth byte of each
-// pixel dropped. Throws std::runtime_error "Invalid camera frame." when a
-// size is 0, the frame is 4 GB or more, or the pixel bytes do not match the
-// size.
-std::vector<std::uint8_t> bgrPixels(const Frame& frame);
+// Throws std::runtime_error "Invalid camera frame." unless the frame has a
+// width and a height, less than 4 GB of pixels, and exactly width x height
+// x 4 pixel bytes.
+void checkFrame(const Frame& frame);
+
+// Rows [firstRow, firstRow + count) of a checked frame as blue, green, red
+// bytes: the fourth byte of each pixel dropped. `target` holds count x
+// width x 3 bytes.
+void bgrRows(const Frame& frame, std::uint32_t firstRow, std::uint32_t count, std::uint8_t* target);
 
 // The frame as a JPEG photo ("image/jpeg") of its full size at quality 95.
 // Throws std::runtime_error: "Invalid camera frame.", "Camera JPEG exceeds

@@ -33,7 +33,14 @@ Frame bars(std::uint32_t width, std::uint32_t height) {
 
 TEST(CameraJpeg, WritesBlueGreenRedWithoutTheFourthByte) {
     const Frame frame{2, 1, {10, 20, 30, 255, 40, 50, 60, 0}};
-    EXPECT_EQ(pole::camera::bgrPixels(frame), (std::vector<std::uint8_t>{10, 20, 30, 40, 50, 60}));
+    std::vector<std::uint8_t> row(6);
+    pole::camera::bgrRows(frame, 0, 1, row.data());
+    EXPECT_EQ(row, (std::vector<std::uint8_t>{10, 20, 30, 40, 50, 60}));
+    // Later bands start at their own row.
+    const Frame tall{1, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+    std::vector<std::uint8_t> band(6);
+    pole::camera::bgrRows(tall, 1, 2, band.data());
+    EXPECT_EQ(band, (std::vector<std::uint8_t>{5, 6, 7, 9, 10, 11}));
 }
 
 TEST(CameraJpeg, RefusesFramesWhoseSizeAndPixelsDisagree) {
@@ -74,12 +81,22 @@ TEST(CameraJpeg, EncodesTheWholeFrameAsAJpegPhoto) {
         EXPECT_NEAR(seen.red(), (bar & 4) ? 255 : 0, 12) << "bar " << bar;
     }
 
-    // libjpeg-turbo's own decoder reads it as the same size.
+    // libjpeg-turbo's own tools read it as the same size, and write the same
+    // file from the same pixels at -quality 95.
     const TempDir folder;
     writeFile(folder / "photo.jpg", std::string(photo.data.begin(), photo.data.end()));
     const CommandResult header =
         runCommand("djpeg -pnm " + shellQuote((folder / "photo.jpg").string()) + " | head -c 11");
     EXPECT_EQ(header.output, "P6\n320 240\n");
+    std::string ppm = "P6\n320 240\n255\n";
+    for (std::size_t i = 0; i < frame.pixels.size(); i += 4) {
+        ppm += {static_cast<char>(frame.pixels[i + 2]), static_cast<char>(frame.pixels[i + 1]),
+                static_cast<char>(frame.pixels[i])};
+    }
+    writeFile(folder / "frame.ppm", ppm);
+    const CommandResult reference = runCommand("cjpeg -quality 95 " + shellQuote((folder / "frame.ppm").string()));
+    ASSERT_EQ(reference.exitCode, 0);
+    EXPECT_TRUE(reference.output == std::string(photo.data.begin(), photo.data.end()));
 }
 
 TEST(CameraJpeg, RefusesAJpegOverTheLimit) {
