@@ -111,6 +111,12 @@ public:
     ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId);
 
+    // Photos of the current record, slots 1 to 3: whether one is taken, the
+    // image chooser, and the delete action, each run without waiting.
+    bool hasPhoto(int slot) const;
+    void chooseImage(int slot);
+    void deletePhoto(int slot);
+
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();
     void resetAfterConfigurationInstall();
