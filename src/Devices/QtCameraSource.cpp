@@ -116,9 +116,10 @@ private:
         });
     }
 
+    // The session goes first, before the camera and sink it refers to.
     QCamera camera_;
-    QMediaCaptureSession session_;
     QVideoSink sink_;
+    QMediaCaptureSession session_;
     QList<QCameraFormat> formats_;
     CameraOutput output_;
     std::weak_ptr<CameraListener> listener_;

@@ -188,7 +188,6 @@ QCoro::Task<std::optional<Photo>> capture(QWidget* owner, std::vector<Device> de
                                           std::shared_ptr<platform::CameraFrameSource> source) {
     if (devices.empty()) throw std::runtime_error("No camera is available.");
     QPointer<CaptureWindow> window = new CaptureWindow(owner, std::move(devices), *source);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->open();
     // The first camera opens once the window is on the screen.
     QTimer::singleShot(0, window, [window] {
