@@ -146,6 +146,11 @@ public:
     ui::Detached exportPdfReport();
     // Every record, newest id first; drafts included.
     std::vector<Inspection> loadExportInspections();
+    // Photos of the current record, slots 1 to 3: whether one is taken, the
+    // image chooser, and the delete action, each run without waiting.
+    bool hasPhoto(int slot) const;
+    void chooseImage(int slot);
+    void deletePhoto(int slot);
 
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/CameraFrameSource.h"
 #include "Platform/DocumentOpener.h"
 #include "Platform/LocationSource.h"
 #include "UI/ui/FileChooser.h"
@@ -17,6 +18,8 @@ struct AppServices {
     std::shared_ptr<platform::DocumentOpener> documentOpener;
     // The system's location service, for GPS capture without a serial receiver.
     std::shared_ptr<platform::LocationSource> locationSource;
+    // The machine's cameras.
+    std::shared_ptr<platform::CameraFrameSource> camera;
 
     // The desktop's services. Needs a running QApplication.
     static AppServices desktop();

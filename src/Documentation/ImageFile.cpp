@@ -1,0 +1,57 @@
+#include "Documentation/ImageFile.h"
+
+#include "Platform/FileDescriptor.h"
+#include "Records/RecordPhotos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace pole {
+
+namespace {
+
+[[noreturn]] void systemFailure(int error) { throw std::system_error(error, std::generic_category()); }
+
+}  // namespace
+
+Photo readImageFile(const std::filesystem::path& file) {
+    // Non-blocking, so that a pipe picked by mistake cannot hang the open.
+    const platform::FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!descriptor) systemFailure(errno);
+    struct stat info {};
+    if (::fstat(descriptor.get(), &info) != 0) systemFailure(errno);
+    if (!S_ISREG(info.st_mode)) systemFailure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (static_cast<std::uintmax_t>(info.st_size) > maxImageFileBytes) {
+        throw std::runtime_error("Image exceeds the 100 MB limit.");
+    }
+    // Read to the end, but never past the limit: the file may grow meanwhile.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maxImageFileBytes) throw std::runtime_error("Image exceeds the 100 MB limit.");
+            bytes.resize(std::min(bytes.size() * 2, maxImageFileBytes + 1));
+        }
+        const ssize_t got = ::read(descriptor.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) systemFailure(errno);
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    Photo photo{"image/jpeg", std::move(bytes)};
+    if (photoSignatureMatches(photo)) return photo;
+    photo.mime = "image/png";
+    if (photoSignatureMatches(photo)) return photo;
+    throw std::runtime_error("Select a JPG or PNG image.");
+}
+
+}  // namespace pole

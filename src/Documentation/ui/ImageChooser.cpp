@@ -1,0 +1,187 @@
+#include "Documentation/ui/ImageChooser.h"
+
+#include "Devices/ui/CaptureWindow.h"
+#include "Documentation/ImageFile.h"
+#include "Documentation/PhotoSlots.h"
+#include "Documentation/ui/DialogOutcome.h"
+#include "Records/Database.h"
+#include "Records/Inspection.h"
+#include "UI/ui/ContentDialog.h"
+#include "UI/ui/Widgets.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace pole::ui {
+
+namespace {
+
+enum Choice { Dismiss = 0, Capture = 1, File = 2 };
+
+// A failure of the platform (file dialog, file system, camera service), as
+// opposed to a refusal with its own sentence.
+struct PlatformFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Clears the busy flag however the action ends.
+class BusyScope {
+public:
+    explicit BusyScope(bool* busy) : busy_(busy) { *busy_ = true; }
+    ~BusyScope() { *busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool* busy_;
+};
+
+QPushButton* textChoice(const QString& text, bool enabled) {
+    auto* button = new QPushButton(text);
+    button->setAccessibleName(text);
+    button->setMinimumSize(0, 48);
+    button->setContentsMargins(6, 6, 6, 6);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setEnabled(enabled);
+    return button;
+}
+
+// The "IMAGE" dialog: CAPTURE (only with a camera), FILE or DISMISS.
+QCoro::Task<int> askSource(const PhotoHost& host, bool hasCamera) {
+    QPointer<ContentDialog> dialog = new ContentDialog(host.window);
+    DialogDisposal disposal(dialog);
+    dialog->setTitle(QStringLiteral("IMAGE"));
+    const auto outcome = dialogOutcome<int>(dialog, Dismiss);
+    auto* panel = new QWidget();
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    struct Entry {
+        int value;
+        QString caption;
+        QString name;
+        std::filesystem::path picture;
+        bool enabled;
+    };
+    const auto icons = host.assetsFolder / "icons" / "handheld";
+    const std::vector<Entry> entries{
+        {Capture, QStringLiteral("CAPTURE"), QStringLiteral("Capture image"), icons / "optimized" / "camera.png",
+         hasCamera},
+        {File, QStringLiteral("FILE"), QStringLiteral("Image from file"), icons / "optimized" / "from file.png", true},
+        {Dismiss, QStringLiteral("DISMISS"), QStringLiteral("Dismiss"),
+         icons / "settingsscreen" / "optimized" / "dismiss.png", true},
+    };
+    for (const Entry& entry : entries) {
+        QPushButton* button = nullptr;
+        if (host.handheld) {
+            button = graphicButton(entry.picture, entry.name, 80);
+            button->setEnabled(entry.enabled);
+            layout->addWidget(withNote(button, entry.caption, false));
+        } else {
+            button = textChoice(entry.caption, entry.enabled);
+            if (entry.value == Capture) {
+                button->setStyleSheet(hasCamera ? QStringLiteral("QPushButton { background-color: #0067C0; color: white; }")
+                                                : QStringLiteral("QPushButton { background-color: white; color: #6E6E6E; }"));
+            }
+            layout->addWidget(button);
+        }
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [outcome, value = entry.value] { outcome->finish(value); });
+    }
+    dialog->setContent(columns(panel, {1, 1, 1}, 8));
+    delete panel;
+    co_await host.presenter(*dialog);
+    co_return outcome->take();
+}
+
+// Stores the photo in the slot of (a copy of) the current record, which
+// then becomes the current record.
+void store(const PhotoHost& host, int slot, const Photo& photo, const QString& done) {
+    Inspection copy = *host.current;
+    copy.fields.erase(photoField(slot));
+    host.database->savePhoto(copy, slot, photo);
+    *host.current = std::move(copy);
+    if (host.showImages) host.showImages();
+    host.status(done);
+}
+
+QCoro::Task<> fillSlot(const PhotoHost& host, int slot, int choice, std::vector<camera::Device> cameras,
+                       std::int64_t recordId) {
+    const auto stillCurrent = [&] { return host.current->id == recordId; };
+    if (choice == Capture) {
+        const std::optional<Photo> photo = co_await camera::capture(host.window, std::move(cameras), host.camera);
+        if (photo && stillCurrent()) store(host, slot, *photo, QStringLiteral("Camera image saved in the local database."));
+        co_return;
+    }
+    std::optional<std::filesystem::path> file;
+    try {
+        file = co_await selectImageDialog(*host.fileChooser, host.window);
+    } catch (const std::exception& e) {
+        throw PlatformFailure(e.what());
+    }
+    if (!file || !stillCurrent()) co_return;
+    // Up to 100 MB: read away from the UI thread; its failure is rethrown here.
+    using Read = std::pair<std::optional<Photo>, std::exception_ptr>;
+    QFuture<Read> reading = QtConcurrent::run([path = *file] {
+        try {
+            return Read(readImageFile(path), nullptr);
+        } catch (...) {
+            return Read(std::nullopt, std::current_exception());
+        }
+    });
+    auto [photo, failure] = co_await reading;
+    if (failure) std::rethrow_exception(failure);
+    if (stillCurrent()) store(host, slot, *photo, QStringLiteral("Image saved in the local database."));
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<std::filesystem::path>> selectImageDialog(FileChooser& chooser, QWidget* owner) {
+    FileRequest request;
+    request.kind = FileRequest::Kind::Open;
+    request.title = QStringLiteral("Select image");
+    request.typeName = QStringLiteral("JPG and PNG images");
+    // File dialogs match patterns case-sensitively here.
+    request.patterns = {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
+                        QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"), QStringLiteral("*.PNG")};
+    co_return co_await chooser.choose(owner, std::move(request));
+}
+
+Detached chooseImage(PhotoHost host, int slot) {
+    if (*host.busy || (host.dialogOpen && host.dialogOpen())) co_return;
+    const std::int64_t recordId = host.current->id;
+    std::vector<camera::Device> cameras;
+    {
+        const BusyScope listing(host.busy);
+        try {
+            if (host.camera) cameras = host.camera->devices();
+        } catch (const std::exception&) {  // the list keeps what was read
+        }
+    }
+    if (host.current->id != recordId || (host.onImagesScreen && !host.onImagesScreen())) co_return;
+    const int choice = co_await askSource(host, !cameras.empty());
+    if (choice == Dismiss || host.current->id != recordId) co_return;
+    const BusyScope working(host.busy);
+    try {
+        co_await fillSlot(host, slot, choice, std::move(cameras), recordId);
+    } catch (const std::system_error& e) {
+        host.notify(QStringLiteral("Image unavailable"),
+                    QStringLiteral("Camera or file operation failed. Existing image retained. ") + toQString(e.what()));
+    } catch (const PlatformFailure& e) {
+        host.notify(QStringLiteral("Image unavailable"),
+                    QStringLiteral("Camera or file operation failed. Existing image retained. ") + toQString(e.what()));
+    } catch (const std::exception& e) {
+        host.notify(QStringLiteral("Image unavailable"), toQString(e.what()));
+    }
+}
+
+}  // namespace pole::ui

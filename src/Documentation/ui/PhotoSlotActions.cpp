@@ -1,0 +1,102 @@
+#include "Documentation/ui/PhotoSlotActions.h"
+
+#include "Documentation/PhotoSlots.h"
+#include "Documentation/ui/DialogOutcome.h"
+#include "Records/Database.h"
+#include "Records/Inspection.h"
+#include "UI/ui/ContentDialog.h"
+#include "UI/ui/Widgets.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroFuture>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <climits>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace pole::ui {
+
+namespace {
+
+constexpr int thumbnailHeight = 300;
+
+struct Decoded {
+    QImage picture;   // scaled to the thumbnail height
+    QSize fullSize;
+    QString failure;
+};
+
+// Reads the picture's size, then decodes it at the thumbnail height.
+Decoded decode(const std::vector<std::uint8_t>& bytes) {
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    Decoded result;
+    result.fullSize = reader.size();
+    if (result.fullSize.height() > thumbnailHeight) {
+        reader.setScaledSize(result.fullSize.scaled(QSize(INT_MAX, thumbnailHeight), Qt::KeepAspectRatio));
+    }
+    if (!reader.read(&result.picture)) result.failure = reader.errorString();
+    return result;
+}
+
+QCoro::Task<Decoded> decodeAway(std::vector<std::uint8_t> bytes) {
+    QFuture<Decoded> decoding = QtConcurrent::run([bytes = std::move(bytes)] { return decode(bytes); });
+    co_return co_await decoding;
+}
+
+}  // namespace
+
+Detached loadThumbnail(PhotoHost host, QPointer<QLabel> image, QPointer<QWidget> container, std::int64_t recordId,
+                       int slot, std::string path) {
+    try {
+        auto bytes = thumbnailBytes(*host.database, host.dataFolder, recordId, slot, path);
+        const Decoded decoded = co_await decodeAway(std::move(bytes));
+        if (!decoded.failure.isEmpty()) {
+            host.status(QStringLiteral("Image preview unavailable: ") + decoded.failure);
+            co_return;
+        }
+        if (image) image->setPixmap(QPixmap::fromImage(decoded.picture));
+        if (container && decoded.fullSize.height() > 0) {
+            container->setMaximumWidth(static_cast<int>(
+                thumbnailMaxWidth(decoded.fullSize.width(), decoded.fullSize.height())));
+        }
+    } catch (const std::exception& e) {
+        host.status(QStringLiteral("Image preview unavailable: ") + toQString(e.what()));
+    }
+}
+
+Detached deletePhoto(PhotoHost host, int slot) {
+    if (*host.busy || (host.dialogOpen && host.dialogOpen())) co_return;
+    const std::int64_t recordId = host.current->id;
+    ContentDialogResult answer = ContentDialogResult::None;
+    {
+        QPointer<ContentDialog> question = new ContentDialog(host.window);
+        DialogDisposal disposal(question);
+        question->setTitle(QStringLiteral("Are you sure you want to delete this image?"));
+        question->setPrimaryButtonText(QStringLiteral("Yes"));
+        question->setCloseButtonText(QStringLiteral("Cancel"));
+        answer = co_await host.presenter(*question);
+    }
+    if (answer != ContentDialogResult::Primary || host.current->id != recordId) co_return;
+    try {
+        const Inspection copy = *host.current;
+        const std::string oldPath = inspectionFieldText(copy, photoField(slot));
+        Inspection updated = host.database->deletePhoto(copy, slot);
+        *host.current = updated;
+        if (host.showImages) host.showImages();
+        removeUnreferencedPhotoFile(host.dataFolder, updated, oldPath);
+    } catch (const std::exception& e) {
+        host.notify(QStringLiteral("Image deletion failed"), toQString(e.what()));
+    }
+}
+
+}  // namespace pole::ui
