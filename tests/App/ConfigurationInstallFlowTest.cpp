@@ -4,6 +4,7 @@
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/Folders.h"
+#include "Records/ReferenceStore.h"
 #include "UI/ui/ConfigurationFileChooser.h"
 #include "UI/ui/VirtualKeyboard.h"
 
@@ -144,7 +145,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_TRUE(app.weather.advisoryShown.empty());
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog and record defaults.
-    const auto stored = app.database->referenceValues("species");
+    const auto stored = pole::ReferenceStore(*app.database).referenceValues("species");
     EXPECT_NE(std::find(stored.begin(), stored.end(), std::pair<std::string, std::string>{"RP", "Red Pine"}),
               stored.end());
     EXPECT_EQ(app.database->inspector(), "Dana Reyes");

@@ -1,3 +1,4 @@
+#include "Records/SyncImport.h"
 #include "SyncTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ struct SyncPair {
 
     pole::SyncImportCounts import(const Decisions& decisions, bool replaceAll = false,
                                   const std::string& expectedDigest = "") {
-        return device.db().importSyncBackup(download, device.dir.path(), decisions, replaceAll, expectedDigest);
+        return pole::SyncImport(device.db()).importSyncBackup(download, device.dir.path(), decisions, replaceAll, expectedDigest);
     }
 
     std::string rows() {
@@ -111,7 +112,7 @@ TEST(SyncImport, AlternatingRecordsArriveAsTheyWereSent) {
     norv::test::insertAlternatingRecords(remote);
     const auto download = remote.dir / "download.norvbackup";
     remote.db().createBackup(download);
-    EXPECT_EQ(counted(device.db().importSyncBackup(download, device.dir.path(), {}, false, "")),
+    EXPECT_EQ(counted(pole::SyncImport(device.db()).importSyncBackup(download, device.dir.path(), {}, false, "")),
               std::make_tuple(4, 0, 0));
 
     // A save writes the code lists as texts, so no list is NULL after it.
