@@ -2,10 +2,10 @@
 
 #include "Configuration/ConfigXml.h"
 #include "Configuration/CustomFields.h"
+#include "Configuration/Files.h"
 #include "Configuration/Text.h"
 #include "Configuration/XmlStream.h"
 #include "Platform/ComPorts.h"
-#include "Platform/DurableFile.h"
 
 #include <algorithm>
 #include <array>
@@ -274,18 +274,16 @@ void DeviceSettings::save(const fs::path& path) const {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     fs::path temporary = path;
     temporary += ".tmp";
-    try {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(document.data(), static_cast<std::streamsize>(document.size()));
-        out.flush();
-        out.close();
-        if (!out || platform::syncFile(temporary)) fail("Cannot write settings.xml.");
-        if (platform::moveReplacing(temporary, path)) fail("Cannot save settings.xml.");
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
+    constexpr std::string_view writeFailure = "Cannot write settings.xml.";
+    replaceFileThrough(
+        path, temporary,
+        [&](const fs::path& file) {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(document.data(), static_cast<std::streamsize>(document.size()));
+            out.close();
+            if (!out) fail(std::string(writeFailure));
+        },
+        writeFailure, "Cannot save settings.xml.");
 }
 
 DeviceSettings readSettings(const fs::path& path, const DeviceSettings* base) {

@@ -5,7 +5,6 @@
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/Folders.h"
 #include "Records/ReferenceStore.h"
-#include "UI/ui/ConfigurationFileChooser.h"
 #include "UI/ui/VirtualKeyboard.h"
 
 #include <QCheckBox>
@@ -32,15 +31,7 @@ protected:
     InstallFlowTest() {
         pole::installSyncIni();
         app.loadData();
-        setConfigurationFileChooser([this](QWidget* owner, ChooserRequest request) {
-            ++chooserCalls;
-            EXPECT_EQ(owner, app.window.get());
-            EXPECT_FALSE(request.pickFolder);
-            EXPECT_FALSE(request.logo);
-            return chosen;
-        });
     }
-    ~InstallFlowTest() override { setConfigurationFileChooser({}); }
 
     fs::path data() const { return dataFolder() / "share" / "Ardvane"; }
     std::string active() const {
@@ -95,8 +86,21 @@ protected:
     norv::test::PrivateLockFolder locks;
     norv::test::TempDir packages;
     int packageCount = 0;
+    // The next answer of the file dialog.
+    void offer(const fs::path& file) {
+        chosen = file;
+        fileChooser->answers.push_back(file);
+    }
+    int chooserCalls() const {
+        for (QWidget* owner : fileChooser->owners) EXPECT_EQ(owner, app.window.get());
+        for (const auto& request : fileChooser->requests) {
+            EXPECT_EQ(request.kind, pole::ui::FileRequest::Kind::Open);
+            EXPECT_EQ(request.patterns, QStringList{"*.cfg"});
+        }
+        return static_cast<int>(fileChooser->requests.size());
+    }
+
     std::optional<fs::path> chosen;
-    int chooserCalls = 0;
 };
 
 TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
@@ -107,7 +111,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     species.replace(species.find("version=\"1\""), 11, "version=\"7\"");
     species.replace(species.find("  <Species"), 0, "  <Species code=\"RP\" name=\"Red Pine\"/>\n");
     set.write("SpeciesBrands.xml", species);
-    chosen = package(set);
+    offer(package(set));
     app.database = std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false);
     app.settingsWindow.pendingAction = "config";
     app.gps.gpsWarningsShown[4] = "GPS warning";
@@ -150,7 +154,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
               stored.end());
     EXPECT_EQ(app.database->inspector(), "Dana Reyes");
     EXPECT_EQ(copiesLeft(), 0);
-    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_EQ(chooserCalls(), 1);
 }
 
 TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
@@ -163,7 +167,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     setSetting(set, "Mode", "Desktop");
     setSetting(set, "Inspector", "Dana Reyes");
     set.write("sync.ini", norv::test::syncIni("https://sync.example.com/device"));
-    chosen = package(set);
+    offer(package(set));
     app.settingsWindow.pendingAction = "config";
 
     auto task = app.installConfiguration();
@@ -186,7 +190,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
 
 TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
     ConfigSetFixture set;
-    chosen = package(set);
+    offer(package(set));
     {
         std::fstream file(*chosen, std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(200);
@@ -214,7 +218,7 @@ TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
     };
     for (const Case c : {Case{0x1800000, false}, Case{0x1800001, true}}) {
         SCOPED_TRACE(c.size);
-        chosen = packages.path() / "big.cfg";
+        offer(packages.path() / "big.cfg");
         { std::ofstream create(*chosen); }
         fs::resize_file(*chosen, c.size);
         auto task = app.installConfiguration();
@@ -233,12 +237,12 @@ TEST_F(InstallFlowTest, CancellingChangesNothing) {
     // At the chooser.
     auto atChooser = app.installConfiguration();
     QCoro::waitFor(atChooser);
-    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_EQ(chooserCalls(), 1);
     EXPECT_EQ(norv::test::openDialog(), nullptr);
 
     // At the confirmation.
     ConfigSetFixture set;
-    chosen = package(set);
+    offer(package(set));
     auto atConfirmation = app.installConfiguration();
     ASSERT_NE(expectMessage("Install configuration"), nullptr);
     EXPECT_EQ(copiesLeft(), 1) << "the private copy exists while asking";
@@ -251,14 +255,14 @@ TEST_F(InstallFlowTest, CancellingChangesNothing) {
 
 TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
     ConfigSetFixture set;
-    chosen = package(set);
+    offer(package(set));
     for (bool* flag : {&app.busy, &app.dialogOpen}) {
         *flag = true;
         auto task = app.installConfiguration();
         EXPECT_TRUE(task.isReady());
         *flag = false;
     }
-    EXPECT_EQ(chooserCalls, 0);
+    EXPECT_EQ(chooserCalls(), 0);
     EXPECT_EQ(norv::test::openDialog(), nullptr);
 }
 
