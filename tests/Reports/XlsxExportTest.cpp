@@ -97,6 +97,35 @@ TEST(XlsxExport, ArchiveHoldsTheSixStoredPartsInOrder) {
               "True\n20001 ('P19999', 'note & <text> 19999')\n");
 }
 
+// Bytes that are not UTF-8, or code points XML forbids, never reach the
+// sheet as they are: each bad byte reads back as U+FFFD, a forbidden
+// character is left out, and the sheet stays well-formed.
+TEST(XlsxExport, DamagedTextStillGivesAWellFormedSheet) {
+    TempDir dir;
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"cut \xC3", "cut " + fffd},
+        {"\xFF\xFEx", fffd + fffd + "x"},
+        {"over\xC0\xAFlong", "over" + fffd + fffd + "long"},
+        {"sur\xED\xA0\x80rogate", "sur" + fffd + fffd + fffd + "rogate"},
+        {"non\xEF\xBF\xBEchar", "nonchar"},
+        {"carriage\rreturn", "carriage\rreturn"},
+    };
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [cell, read] : cases) rows.push_back({cell});
+    const fs::path target = dir / "damaged.xlsx";
+    saveXlsx(target, table({"notes"}, rows));
+
+    const auto lint = runCommand("unzip -p " + shellQuote(target.string()) +
+                                 " xl/worksheets/sheet1.xml | xmllint --noout - 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+    const json read = json::parse(
+        norv::test::systemPython(readFile(norv::test::sourceDir() / "tests/Reports/xlsx_dump.py"), {target.string()}));
+    ASSERT_EQ(read["rows"].size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(read["rows"][i + 1][0]["value"], cases[i].second) << i;
+}
+
 TEST(XlsxExport, SheetOptionsAndCellKinds) {
     TempDir dir;
     ExportTable t = table({"pole_number", "EDM"}, {{"P1", " 42x"}, {"P2", ""}});
@@ -152,7 +181,7 @@ TEST(XlsxExport, RefusesCellsExcelCannotHold) {
                   c.expected.empty() ? "(no error)" : c.expected)
             << c.cell.size();
     }
-    EXPECT_EQ(xlsxEscape("<&>\"'\t"), "&lt;&amp;&gt;&quot;'\t");
+    EXPECT_EQ(xlsxEscape("<&>\"'\t\r"), "&lt;&amp;&gt;&quot;'\t&#13;");
 }
 
 TEST(XlsxExport, WorksheetLimitsAreCheckedBeforeAnyOutput) {
