@@ -196,7 +196,7 @@ TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
         file.seekp(200);
         file.put('#');
     }
-    const std::string reason = norv::test::errorOf([&] { pole::config::importConfigurationArchive(*chosen); });
+    const std::string reason = norv::test::refusalOf<std::runtime_error>([&] { pole::config::importConfigurationArchive(*chosen); });
     ASSERT_FALSE(reason.empty());
     const std::string before = active();
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::runCommand;
 using norv::test::shellQuote;
 using norv::test::StoreFixture;
@@ -61,8 +61,8 @@ TEST(CircumferenceLoader, RefusesEachBadFileWithItsMessage) {
          "Duplicate circumference reference row."},
     };
     TempDir dir;
-    for (const auto& c : cases) EXPECT_EQ(errorOf([&] { load(dir, c.content); }), c.error) << c.name;
-    EXPECT_EQ(errorOf([&] { pole::loadCircumferenceReferences(dir / "absent.csv"); }),
+    for (const auto& c : cases) EXPECT_EQ(refusalOf<std::runtime_error>([&] { load(dir, c.content); }), c.error) << c.name;
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::loadCircumferenceReferences(dir / "absent.csv"); }),
               "Cannot open circumference reference CSV.");
 }
 
@@ -71,7 +71,7 @@ TEST(CircumferenceLoader, SizeLimitIsOneMillionBytes) {
     std::string content = header + row;
     content += std::string(1000000 - content.size(), '\n');
     EXPECT_EQ(load(dir, content).rows.size(), 1u);
-    EXPECT_EQ(errorOf([&] { load(dir, content + "\n"); }), "Circumference reference CSV too large.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { load(dir, content + "\n"); }), "Circumference reference CSV too large.");
 }
 
 TEST(CircumferenceLoader, VersionIsTheFnv1aOfTheFile) {
@@ -94,7 +94,7 @@ TEST(CircumferenceLoader, VersionIsTheFnv1aOfTheFile) {
 TEST(CircumferenceLoader, ShippedFileLoadsWithTheSameVersionEachTime) {
     const auto shipped = norv::test::sourceDir() / "assets" / "reference-data" / "circumference-v1.csv";
     ASSERT_TRUE(std::filesystem::exists(shipped));
-    const auto first = errorOf([&] { pole::loadCircumferenceReferences(shipped); });
+    const auto first = refusalOf<std::runtime_error>([&] { pole::loadCircumferenceReferences(shipped); });
     if (first == "(no error)") {
         EXPECT_EQ(pole::loadCircumferenceReferences(shipped).version,
                   pole::loadCircumferenceReferences(shipped).version);
@@ -222,10 +222,10 @@ TEST(ReferenceStore, BrandCatalogsBecomeNewSetsOnlyWhenChanged) {
 
     auto empty = treatment;
     empty.brands.clear();
-    EXPECT_EQ(errorOf([&] { references.importBrandCatalogs({species, empty}); }), "Invalid brand catalog.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { references.importBrandCatalogs({species, empty}); }), "Invalid brand catalog.");
     auto wrongKind = species;
     wrongKind.kind = "class";
-    EXPECT_EQ(errorOf([&] { references.importBrandCatalogs({relabelled, wrongKind}); }), "Invalid brand catalog.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { references.importBrandCatalogs({relabelled, wrongKind}); }), "Invalid brand catalog.");
     EXPECT_EQ(f.query("SELECT count(*) FROM reference_sets"), "12\n");  // nothing of a refused call is kept
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::StoreFixture;
 using norv::test::TempDir;
 using norv::test::writeFile;
@@ -48,7 +48,7 @@ TEST(SyncClear, RefusesWhenRecordsChangedAfterTheDigest) {
     const auto digest = device.store.db().recordDigest();
     device.store.query("UPDATE inspections SET notes='edited' WHERE uuid='{B}'");
     const auto before = device.state();
-    EXPECT_EQ(errorOf([&] { pole::SyncImport(device.store.db()).clearAfterUpload(digest); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::SyncImport(device.store.db()).clearAfterUpload(digest); }),
               "Records changed during sync. Nothing on the device was cleared; upload again.");
     EXPECT_EQ(device.state(), before);
     EXPECT_EQ(before, "2\n1\na.jpg\nunrelated.jpg\ndrawing.bin\n");

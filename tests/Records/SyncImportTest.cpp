@@ -13,7 +13,7 @@
 namespace {
 
 using norv::test::entriesStartingWith;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::StoreFixture;
 using norv::test::writeFile;
 
@@ -243,7 +243,7 @@ TEST(SyncImport, RefusalsChangeNothing) {
         sync.device.query("INSERT INTO inspections(uuid,created_local,customer,pole_number) VALUES('{A}','x','Co','L')");
         c.prepare(sync);
         const auto before = sync.rows();
-        const auto error = errorOf([&] { c.run(sync); });
+        const auto error = refusalOf<std::runtime_error>([&] { c.run(sync); });
         if (c.error == "(any)")
             EXPECT_NE(error, "(no error)");
         else
@@ -258,7 +258,7 @@ TEST(SyncImport, RefusesARedirectedMediaFolder) {
     SyncPair sync;
     norv::test::TempDir elsewhere;
     std::filesystem::create_directory_symlink(elsewhere.path(), sync.device.dir / "media");
-    EXPECT_EQ(errorOf([&] { sync.import({}); }), "Sync media folder is redirected.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { sync.import({}); }), "Sync media folder is redirected.");
     EXPECT_EQ(entriesStartingWith(elsewhere.path(), ""), "");
     EXPECT_EQ(sync.device.query("SELECT count(*) FROM inspections"), "0\n");
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::StoreFixture;
 using pole::timesheet::Sheet;
 
@@ -28,11 +28,11 @@ TEST(Timesheets, EmployeeNamesFollowTheRule) {
     pole::TimesheetStore sheets(f.db());
     sheets.addTimesheetEmployee(" Ann ");
     EXPECT_EQ(f.query("SELECT id,name FROM timesheet_employees"), "1|Ann\n");
-    EXPECT_EQ(errorOf([&] { sheets.addTimesheetEmployee("ann"); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { sheets.addTimesheetEmployee("ann"); }),
               "UNIQUE constraint failed: timesheet_employees.name");
-    EXPECT_EQ(errorOf([&] { sheets.addTimesheetEmployee("Ann1"); }),
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { sheets.addTimesheetEmployee("Ann1"); }),
               "Use 1-26 letters and spaces for the employee name.");
-    EXPECT_EQ(errorOf([&] { sheets.removeTimesheetEmployee(0); }), "The inspector is assigned in Settings.");
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { sheets.removeTimesheetEmployee(0); }), "The inspector is assigned in Settings.");
     EXPECT_EQ(sheets.timesheetEmployees(), (std::vector<pole::timesheet::Employee>{{1, "Ann"}}));
 }
 
@@ -67,19 +67,19 @@ TEST(Timesheets, WeekFlowsFromDefaultsToEntries) {
 
     sheets.setWeekNotes(ending, "Rain day");
     EXPECT_EQ(sheets.timesheetWeek(ending, "Pat Lee", "J-2", "Coop").notes, "Rain day");
-    EXPECT_EQ(errorOf([&] { sheets.setWeekNotes(ending, std::string(256, 'x')); }),
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { sheets.setWeekNotes(ending, std::string(256, 'x')); }),
               "Notes are limited to 255 characters.");
 
     sheets.removeTimesheetEmployee(1);
     EXPECT_EQ(f.query("SELECT count(*) FROM timesheet_hours WHERE employee_id=1"), "0\n");
-    EXPECT_EQ(errorOf([&] { sheets.setDefaultHours(ending, 1, 8, 1); }), "Employee no longer exists.");
-    EXPECT_EQ(errorOf([&] { sheets.setDefaultHours(ending, 7, 8, std::nullopt); }),
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { sheets.setDefaultHours(ending, 1, 8, 1); }), "Employee no longer exists.");
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { sheets.setDefaultHours(ending, 7, 8, std::nullopt); }),
               "Hours must be 0-24 in quarter-hour increments.");
-    EXPECT_EQ(errorOf([&] { sheets.setDefaultHours(ending, 1, 97, std::nullopt); }),
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { sheets.setDefaultHours(ending, 1, 97, std::nullopt); }),
               "Hours must be 0-24 in quarter-hour increments.");
-    EXPECT_EQ(errorOf([&] { sheets.setDefaultHours("2024-02-30", 1, 8, std::nullopt); }), "Invalid week ending date.");
-    EXPECT_EQ(errorOf([&] { sheets.timesheetWeek("June 8", "Pat Lee", "", ""); }), "Invalid week ending date.");
-    EXPECT_EQ(errorOf([&] { sheets.setDefaultHours("2024-06-15", 1, 8, std::nullopt); }),
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { sheets.setDefaultHours("2024-02-30", 1, 8, std::nullopt); }), "Invalid week ending date.");
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { sheets.timesheetWeek("June 8", "Pat Lee", "", ""); }), "Invalid week ending date.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { sheets.setDefaultHours("2024-06-15", 1, 8, std::nullopt); }),
               "FOREIGN KEY constraint failed");
 }
 
@@ -88,7 +88,7 @@ TEST(Timesheets, StoredHoursOutOfRangeAreRefused) {
     pole::TimesheetStore sheets(f.db());
     sheets.timesheetWeek(ending, "Pat Lee", "", "");
     f.query("PRAGMA ignore_check_constraints=ON; INSERT INTO timesheet_hours VALUES('" + ending + "',0,3,97)");
-    EXPECT_EQ(errorOf([&] { sheets.timesheetWeek(ending, "Pat Lee", "", ""); }), "Invalid stored timesheet hours.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { sheets.timesheetWeek(ending, "Pat Lee", "", ""); }), "Invalid stored timesheet hours.");
 }
 
 TEST(Timesheets, ResetKeepsTheWorkingSheet) {
@@ -148,12 +148,12 @@ TEST(Timesheets, WorkingSheetChecksThenReplacesItsRows) {
     for (const auto& c : cases) {
         auto changed = sheet;
         c.change(changed);
-        EXPECT_EQ(errorOf([&] { sheets.saveWorkingTimesheet(changed); }), c.error) << c.name;
+        EXPECT_EQ(refusalOf<std::invalid_argument>([&] { sheets.saveWorkingTimesheet(changed); }), c.error) << c.name;
     }
     EXPECT_EQ(f.query("SELECT count(*) FROM working_timesheet_rows"), "2\n");
 
     f.query("PRAGMA ignore_check_constraints=ON; UPDATE working_timesheet_rows SET mon=97 WHERE position=5");
-    EXPECT_EQ(errorOf([&] { sheets.workingTimesheet(ending, "Pat Lee", "", ""); }), "Invalid working timesheet hours.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { sheets.workingTimesheet(ending, "Pat Lee", "", ""); }), "Invalid working timesheet hours.");
 }
 
 }  // namespace

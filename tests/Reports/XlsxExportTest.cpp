@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pole::exports;
 using nlohmann::json;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::folderContents;
 using norv::test::readFile;
 using norv::test::runCommand;
@@ -177,7 +177,7 @@ TEST(XlsxExport, RefusesCellsExcelCannotHold) {
     for (const Case& c : cases) {
         std::string sheet;
         const auto t = table({"notes"}, {{c.cell}});
-        EXPECT_EQ(errorOf([&] { writeSheetRow(sheet, t, t.rows[0], 2); }),
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { writeSheetRow(sheet, t, t.rows[0], 2); }),
                   c.expected.empty() ? "(no error)" : c.expected)
             << c.cell.size();
     }
@@ -194,18 +194,18 @@ TEST(XlsxExport, WorksheetLimitsAreCheckedBeforeAnyOutput) {
         wide.fields.push_back({"notes", "c", 22});
         wide.header.push_back("c");
     }
-    EXPECT_EQ(errorOf([&] { saveXlsx(dir / "wide.xlsx", wide); }), "(no error)");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(dir / "wide.xlsx", wide); }), "(no error)");
     wide.fields.push_back({"notes", "c", 22});
     wide.header.push_back("c");
-    EXPECT_EQ(errorOf([&] { saveXlsx(target, wide); }), "Data exceeds Excel worksheet limits.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(target, wide); }), "Data exceeds Excel worksheet limits.");
 
     ExportTable tall = table({"notes"}, {});
     tall.rows.resize(maxSheetDataRows);
-    EXPECT_EQ(errorOf([&] { saveXlsx(dir / "tall.xlsx", tall); }), "(no error)");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(dir / "tall.xlsx", tall); }), "(no error)");
     tall.rows.emplace_back();
-    EXPECT_EQ(errorOf([&] { saveXlsx(target, tall); }), "Data exceeds Excel worksheet limits.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(target, tall); }), "Data exceeds Excel worksheet limits.");
 
-    EXPECT_EQ(errorOf([&] { saveXlsx(target, table({"notes"}, {{"bad\x01"}})); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(target, table({"notes"}, {{"bad\x01"}})); }),
               "A field contains an unsupported XML control character.");
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(folderContents(dir.path()), (std::vector<std::string>{"out.xlsx", "tall.xlsx", "wide.xlsx"}));
@@ -213,7 +213,7 @@ TEST(XlsxExport, WorksheetLimitsAreCheckedBeforeAnyOutput) {
 
 TEST(XlsxExport, UnwritableFolderFailsWithoutOutput) {
     TempDir dir;
-    EXPECT_EQ(errorOf([&] { saveXlsx(dir / "missing" / "out.xlsx", table({"notes"}, {{"x"}})); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(dir / "missing" / "out.xlsx", table({"notes"}, {{"x"}})); }),
               "Cannot write Excel file.");
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
