@@ -62,7 +62,7 @@ TEST(XmlWriter, HandsOverTheOutputInPieces) {
     const std::string first = xml.take();
     xml.element("row", "2");
     const std::string rest = xml.finish();
-    EXPECT_EQ(first + rest, "<sheet><row>1</row><row>2</row></sheet>");
+    EXPECT_EQ(first + rest, "<sheet><row>1</row><row>2</row></sheet>\n");
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(rest.find("<row>1"), std::string::npos) << "taken output is not repeated";
 }
