@@ -108,7 +108,7 @@ TEST(XlsxExport, DamagedTextStillGivesAWellFormedSheet) {
         {"\xFF\xFEx", fffd + fffd + "x"},
         {"over\xC0\xAFlong", "over" + fffd + fffd + "long"},
         {"sur\xED\xA0\x80rogate", "sur" + fffd + fffd + fffd + "rogate"},
-        {"non\xEF\xBF\xBEchar", "nonchar"},
+        {"non\xEF\xBF\xBE" "char", "nonchar"},
         {"carriage\rreturn", "carriage\rreturn"},
     };
     std::vector<std::vector<std::string>> rows;
