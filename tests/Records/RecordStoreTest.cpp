@@ -245,7 +245,7 @@ TEST(RecordStore, GpsColumnsFollowTheSwitch) {
         pole::GpsReading reading;
         reading.latitude = c.latitude;
         reading.longitude = c.longitude;
-        EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().setGpsPosition(record.id, reading); }), c.error) << c.latitude;
+        EXPECT_EQ(refusalOf<std::invalid_argument>([&] { f.db().setGpsPosition(record.id, reading); }), c.error) << c.latitude;
     }
     EXPECT_EQ(f.query("SELECT latitude,longitude FROM inspections"), "-90.0|180.0\n");
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().setGpsPosition(99, gps); }), "Record no longer exists.");
