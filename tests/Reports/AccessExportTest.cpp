@@ -196,7 +196,9 @@ TEST_F(AccessExportTest, FailuresLeaveTheTargetAndNoFiles) {
     for (const Case& c : cases) {
         RecordingAccessEngine recorder;
         c.arrange(recorder);
-        EXPECT_EQ(refusalOf<std::runtime_error>([&] { exportAccess(target, exportRows({record}, c.definition), database, recorder); }),
+        const auto run = [&] { exportAccess(target, exportRows({record}, c.definition), database, recorder); };
+        // A number that does not parse is the standard library's invalid argument.
+        EXPECT_EQ(c.expected == "stoi" ? refusalOf<std::invalid_argument>(run) : refusalOf<std::runtime_error>(run),
                   c.expected)
             << c.name;
         ASSERT_FALSE(recorder.transcript.empty());

@@ -190,7 +190,12 @@ TEST_F(GeoPackageExportTest, RefusesTablesItCannotWrite) {
         {shortRow, "Invalid export row."},
         {badEdm, "stoll"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusalOf<std::runtime_error>([&] { exportGeoPackage(target, c.table, database); }), c.expected);
+    for (const Case& c : cases) {
+        const auto run = [&] { exportGeoPackage(target, c.table, database); };
+        // A number that does not parse is the standard library's invalid argument.
+        EXPECT_EQ(c.expected == "stoll" ? refusalOf<std::invalid_argument>(run) : refusalOf<std::runtime_error>(run),
+                  c.expected);
+    }
     ExportTable emptyCaption = tableOf({"pole_number"}, {});
     emptyCaption.fields[0].column.clear();
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { exportGeoPackage(target, emptyCaption, database); }), "Duplicate export column.");
