@@ -113,12 +113,14 @@ TEST_F(GpsActionsTest, SettingsWordsOpenTheDialogs) {
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->title(), "PORT SCAN UTILITY");
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss port scan"));
-    ASSERT_TRUE(waitUntil([&] { return settingsShown == 1 && !app.busy; }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return settingsShown == 1 && !app.busy && norv::test::openDialog() == nullptr; }, 5000));
 
     app.settingsAction("gps");
-    auto* test = norv::test::waitForDialog();
-    ASSERT_TRUE(test);
-    EXPECT_EQ(test->title(), "GPS TEST - COM100");
+    ASSERT_TRUE(waitUntil([] {
+        auto* test = norv::test::openDialog();
+        return test && test->title() == "GPS TEST - COM100";
+    }));
     ASSERT_TRUE(norv::test::pressDialogButton("Close"));
     EXPECT_TRUE(waitUntil([&] { return !app.busy && norv::test::openDialog() == nullptr; }, 5000));
 }

@@ -102,7 +102,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     auto* layout = norv::test::waitForDialog();
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->title(), "Export PDF Records");
-    ASSERT_TRUE(norv::test::pressDialogButton("Cancel"));
+    QTest::keyClick(layout, Qt::Key_Escape);
     ASSERT_TRUE(norv::test::waitUntil([] { return norv::test::openDialog() == nullptr; }));
 
     item("records")->trigger();
@@ -182,8 +182,8 @@ TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
     app.statusText->setText("before");
     app.requestTabletAction("timesheet");
     EXPECT_EQ(status(), "before");
-    app.requestTabletAction("pdf");
-    EXPECT_EQ(status(), unavailable("pdf"));
+    app.requestTabletAction("clear");
+    EXPECT_EQ(status(), unavailable("clear"));
 }
 
 TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
