@@ -116,6 +116,7 @@ TEST_F(GpsActionsTest, SettingsWordsOpenTheDialogs) {
     ASSERT_TRUE(waitUntil(
         [&] { return settingsShown == 1 && !app.busy && norv::test::openDialog() == nullptr; }, 5000));
 
+    app.mode = pole::Mode::Tablet;  // the handheld test dialog has no title
     app.settingsAction("gps");
     ASSERT_TRUE(waitUntil([] {
         auto* test = norv::test::openDialog();
