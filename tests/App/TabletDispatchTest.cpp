@@ -103,7 +103,8 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->title(), "Export PDF Records");
     QTest::keyClick(layout, Qt::Key_Escape);
-    ASSERT_TRUE(norv::test::waitUntil([&] { return norv::test::openDialog() == nullptr && !app.busy; }));
+    ASSERT_TRUE(norv::test::waitUntil(
+        [&] { return norv::test::openDialog() == nullptr && !app.busy && !app.dialogOpen; }));
 
     item("records")->trigger();
     EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
