@@ -4,6 +4,7 @@
 #include "Configuration/Text.h"
 #include "Records/Backup.h"
 #include "Records/ReferenceData.h"
+#include "Records/ReferenceStore.h"
 #include "Records/Statement.h"
 
 #include <stdexcept>
@@ -25,11 +26,11 @@ void installBrandCatalogs(Database& database, const std::filesystem::path& progr
     std::vector<config::BrandCatalog> catalogs;
     catalogs.push_back(config::readBrandCatalog(programFolder / "SpeciesBrands.xml", "species"));
     catalogs.push_back(config::readBrandCatalog(programFolder / "TreatBrands.xml", "preservative"));
-    database.importBrandCatalogs(catalogs);
+    ReferenceStore(database).importBrandCatalogs(catalogs);
 }
 
 void installCircumferenceReference(Database& database, const std::filesystem::path& programFolder) {
-    database.installCircumferenceReferences(
+    ReferenceStore(database).installCircumferenceReferences(
         loadCircumferenceReferences(programFolder / "reference-data" / "circumference-v1.csv"));
 }
 

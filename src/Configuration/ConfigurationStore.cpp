@@ -5,6 +5,7 @@
 #include "Configuration/Files.h"
 #include "Configuration/Folders.h"
 #include "Platform/DurableFile.h"
+#include "Platform/FileDescriptor.h"
 #include "Platform/Guid.h"
 #include "Platform/NamedMutex.h"
 
@@ -87,16 +88,12 @@ fs::path comparable(const fs::path& path) {
 // The whole file in a buffer of bytes or characters.
 template <typename Buffer>
 Buffer readWholeConfigurationFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int fd = file.get();
     struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) ::close(fd);
+    if (!file || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         throw std::runtime_error("Cannot read " + path.filename().string());
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     if (static_cast<std::uintmax_t>(info.st_size) > maxConfigurationFileBytes) {
         throw std::runtime_error("Configuration file is too large.");
     }

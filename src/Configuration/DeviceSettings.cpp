@@ -2,10 +2,11 @@
 
 #include "Configuration/ConfigXml.h"
 #include "Configuration/CustomFields.h"
+#include "Configuration/Files.h"
 #include "Configuration/Text.h"
 #include "Configuration/XmlStream.h"
 #include "Platform/ComPorts.h"
-#include "Platform/DurableFile.h"
+#include "Platform/XmlWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -208,17 +209,19 @@ std::string normalizeMode(const DeviceSettings& settings) {
     return settings.mode == "Handheld" ? "Handheld" : "Tablet";
 }
 
+namespace {
+
+// A text setting as the writer takes it: checked, not yet escaped.
+std::string_view settingText(std::string_view text) {
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        fail("Settings text cannot contain control characters.");
+    return text;
+}
+
+}  // namespace
+
 std::string escapeSettingText(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20) fail("Settings text cannot contain control characters.");
-        if (c == '&') result += "&amp;";
-        else if (c == '<') result += "&lt;";
-        else if (c == '>') result += "&gt;";
-        else result += c;
-    }
-    return result;
+    return platform::escapeXmlText(settingText(text));
 }
 
 std::optional<std::string> readSettingText(const std::map<std::string, std::string>& keys, const std::string& key) {
@@ -229,21 +232,22 @@ std::optional<std::string> readSettingText(const std::map<std::string, std::stri
 
 std::string settingsDocument(const DeviceSettings& s) {
     const auto flag = [](bool value) { return value ? "true" : "false"; };
-    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n";
-    const auto line = [&](std::string_view key, std::string_view value) {
-        out += fmt::format("  <{0}>{1}</{0}>\n", key, value);
-    };
-    line("Mode", escapeSettingText(normalizeMode(s)));
+    // libxml2 would write the encoding as "UTF-8"; the file keeps its own
+    // declaration.
+    platform::XmlWriter out("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", "  ");
+    out.start("Settings");
+    const auto line = [&](std::string_view key, std::string_view value) { out.element(key, value); };
+    line("Mode", settingText(normalizeMode(s)));
     line("CircCalcEnabled", flag(s.circCalcEnabled));
-    line("ReportLayout", escapeSettingText(s.reportLayout));
-    line("Inspector", escapeSettingText(s.inspector));
+    line("ReportLayout", settingText(s.reportLayout));
+    line("Inspector", settingText(s.inspector));
     line("VirtualKeyboardEnabled", flag(s.virtualKeyboardEnabled));
     line("GroundingEnabled", flag(s.groundingEnabled));
     line("EdmEnabled", flag(s.edmEnabled));
     line("ClearancesEnabled", flag(s.clearancesEnabled));
     line("AcceptMultipleInspectionMethods", flag(s.acceptMultipleInspectionMethods));
     line("GpsAdvancedMode", flag(s.gpsAdvancedMode));
-    line("GpsComPort", escapeSettingText(s.gpsComPort));
+    line("GpsComPort", settingText(s.gpsComPort));
     line("GpsBaudRate", fmt::format("{}", s.gpsBaudRate));
     line("GpsUereMeters", shortest(s.gpsUereMeters));
     line("GpsGreenBelowMeters", shortest(s.gpsGreenBelowMeters));
@@ -251,14 +255,13 @@ std::string settingsDocument(const DeviceSettings& s) {
     line("GpsEnabled", flag(s.gpsEnabled));
     line("CheckGpsCadastral", flag(s.checkGpsCadastral));
     line("AdvancedWeatherData", flag(s.advancedWeatherData));
-    line("TimeZone", escapeSettingText(s.timeZone));
-    line("Customer", escapeSettingText(s.customer));
-    line("ResistanceReadingLabel", escapeSettingText(s.resistanceReadingLabel));
+    line("TimeZone", settingText(s.timeZone));
+    line("Customer", settingText(s.customer));
+    line("ResistanceReadingLabel", settingText(s.resistanceReadingLabel));
     line("ResistanceUnit", "Ohms");
     line("GpsToleranceMeters", fmt::format("{:.2f}", s.gpsToleranceMeters));
     line("EffectiveCircumferenceWarningPercent", fmt::format("{}", s.effectiveCircumferenceWarningPercent));
-    out += "</Settings>\n";
-    return out;
+    return out.finish();
 }
 
 void DeviceSettings::save(const fs::path& path) const {
@@ -274,18 +277,16 @@ void DeviceSettings::save(const fs::path& path) const {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     fs::path temporary = path;
     temporary += ".tmp";
-    try {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(document.data(), static_cast<std::streamsize>(document.size()));
-        out.flush();
-        out.close();
-        if (!out || platform::syncFile(temporary)) fail("Cannot write settings.xml.");
-        if (platform::moveReplacing(temporary, path)) fail("Cannot save settings.xml.");
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
+    constexpr std::string_view writeFailure = "Cannot write settings.xml.";
+    replaceFileThrough(
+        path, temporary,
+        [&](const fs::path& file) {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(document.data(), static_cast<std::streamsize>(document.size()));
+            out.close();
+            if (!out) fail(std::string(writeFailure));
+        },
+        writeFailure, "Cannot save settings.xml.");
 }
 
 DeviceSettings readSettings(const fs::path& path, const DeviceSettings* base) {

@@ -52,7 +52,7 @@ DeviceSettings readSettings(const std::filesystem::path& path, const DeviceSetti
 // "Handheld" for exactly "Handheld", else "Tablet".
 std::string normalizeMode(const DeviceSettings& settings);
 
-// Escapes &, < and >; throws "Settings text cannot contain control characters."
+// Escapes &, <, > and the double quote; throws "Settings text cannot contain control characters."
 std::string escapeSettingText(std::string_view text);
 
 // The trimmed text of a key that is present.

@@ -1,6 +1,7 @@
 #include "Configuration/Diagnostics.h"
 
 #include "Platform/DurableFile.h"
+#include "Platform/FileDescriptor.h"
 #include "Platform/KnownFolders.h"
 #include "Platform/NamedMutex.h"
 
@@ -90,8 +91,9 @@ bool rotate(const std::filesystem::path& log, std::uint64_t lineBytes, std::uint
 }
 
 bool appendLine(const std::filesystem::path& log, std::string_view line) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    const platform::FileDescriptor file(::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!file) return false;
+    const int fd = file.get();
     std::size_t written = 0;
     while (written < line.size()) {
         const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
@@ -99,9 +101,7 @@ bool appendLine(const std::filesystem::path& log, std::string_view line) {
         if (n <= 0) break;
         written += static_cast<std::size_t>(n);
     }
-    const bool flushed = written == line.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    return flushed;
+    return written == line.size() && ::fsync(fd) == 0;
 }
 
 void writeToStandardError(std::string_view text) {

@@ -118,10 +118,15 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
 void replaceFile(const std::filesystem::path& target,
                  const std::function<void(const std::filesystem::path& temporary)>& write,
                  std::string_view moveFailure) {
-    const std::filesystem::path temporary = temporaryPathNextTo(target);
+    replaceFileThrough(target, temporaryPathNextTo(target), write, "Cannot flush output file.", moveFailure);
+}
+
+void replaceFileThrough(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                        const std::function<void(const std::filesystem::path& temporary)>& write,
+                        std::string_view flushFailure, std::string_view moveFailure) {
     try {
         write(temporary);
-        flushFile(temporary);
+        if (platform::syncFile(temporary)) throw std::runtime_error(std::string(flushFailure));
         if (platform::moveReplacing(temporary, target)) throw std::runtime_error(std::string(moveFailure));
     } catch (...) {
         removeFileAndSidecars(temporary);

@@ -50,5 +50,10 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 void replaceFile(const std::filesystem::path& target,
                  const std::function<void(const std::filesystem::path& temporary)>& write,
                  std::string_view moveFailure = saveOutputFailure);
+// The same through the given temporary; a failed flush throws
+// std::runtime_error with `flushFailure`.
+void replaceFileThrough(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                        const std::function<void(const std::filesystem::path& temporary)>& write,
+                        std::string_view flushFailure, std::string_view moveFailure);
 
 }  // namespace pole

@@ -1,5 +1,7 @@
 #include "Platform/DocumentOpener.h"
 
+#include "Platform/FileDescriptor.h"
+
 #include <QDesktopServices>
 #include <QString>
 #include <QUrl>
@@ -28,13 +30,10 @@ std::shared_ptr<DocumentOpener> desktopDocumentOpener() {
 
 void requireReadableFile(const std::filesystem::path& file) {
     // Non-blocking, so a named pipe does not hang the check.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) throw std::system_error(errno, std::system_category(), file.string());
+    const FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!descriptor) throw std::system_error(errno, std::system_category(), file.string());
     struct stat status {};
-    const int statResult = ::fstat(descriptor, &status);
-    const int statError = errno;
-    ::close(descriptor);
-    if (statResult != 0) throw std::system_error(statError, std::system_category(), file.string());
+    if (::fstat(descriptor.get(), &status) != 0) throw std::system_error(errno, std::system_category(), file.string());
     if (S_ISDIR(status.st_mode)) throw std::system_error(EISDIR, std::system_category(), file.string());
     if (!S_ISREG(status.st_mode)) throw std::system_error(EINVAL, std::system_category(), file.string());
 }

@@ -1,5 +1,7 @@
 #include "Platform/DurableFile.h"
 
+#include "Platform/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,11 +14,10 @@ namespace {
 std::error_code lastError() { return {errno, std::system_category()}; }
 
 FileSyncSteps syncPath(const std::filesystem::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return {lastError(), {}};
+    const FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC));
+    if (!fd) return {lastError(), {}};
     FileSyncSteps result;
-    if (::fsync(fd) != 0) result.flush = lastError();
-    ::close(fd);
+    if (::fsync(fd.get()) != 0) result.flush = lastError();
     return result;
 }
 

@@ -24,6 +24,11 @@ public:
     explicit operator bool() const { return fd_ >= 0; }
     // Hands the descriptor over; this object no longer closes it.
     int release() { return std::exchange(fd_, -1); }
+    // Closes the descriptor held and takes `fd` instead.
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;

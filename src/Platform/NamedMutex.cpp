@@ -51,21 +51,20 @@ NamedMutex::NamedMutex(std::string name) : name_(std::move(name)) {}
 
 NamedMutex::~NamedMutex() {
     unlock();
-    if (fd_ >= 0) ::close(fd_);
 }
 
 bool NamedMutex::open() {
-    if (fd_ >= 0) return true;
+    if (fd_) return true;
     const std::filesystem::path path = lockFilePath(name_);
     if (!ensurePrivateFolder(path.parent_path())) return false;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return fd_ >= 0;
+    fd_.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    return bool(fd_);
 }
 
 LockResult NamedMutex::tryLock() {
     if (locked_) return LockResult::Acquired;
     if (!open()) return LockResult::Failed;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         return errno == EWOULDBLOCK ? LockResult::Busy : LockResult::Failed;
     }
@@ -84,7 +83,7 @@ LockResult NamedMutex::lockFor(std::chrono::milliseconds timeout) {
 
 void NamedMutex::unlock() {
     if (!locked_) return;
-    ::flock(fd_, LOCK_UN);
+    ::flock(fd_.get(), LOCK_UN);
     locked_ = false;
 }
 

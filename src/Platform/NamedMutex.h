@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FileDescriptor.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -32,7 +34,7 @@ private:
     bool open();
 
     std::string name_;
-    int fd_ = -1;
+    FileDescriptor fd_{-1};
     bool locked_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "Platform/PrivateFiles.h"
 
+#include "Platform/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,27 +13,8 @@
 namespace pole::platform {
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 [[noreturn]] void fail(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
+    throw std::system_error(errno, std::system_category(), what);
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -52,9 +35,9 @@ void createFilesOwnerOnly() {
 }
 
 bool copyToNewPrivateFile(const std::filesystem::path& source, const std::filesystem::path& target) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) fail("open");
-    Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (out.get() < 0) {
         if (errno == EEXIST) return false;
         fail("open");
@@ -72,7 +55,7 @@ bool copyToNewPrivateFile(const std::filesystem::path& source, const std::filesy
     }
     const int error = errno;
     ::unlink(target.c_str());
-    throw std::system_error(error, std::generic_category(), "copy");
+    throw std::system_error(error, std::system_category(), "copy");
 }
 
 }  // namespace pole::platform

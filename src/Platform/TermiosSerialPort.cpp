@@ -46,14 +46,13 @@ public:
 
     ~TermiosSerialPort() override {
         // Unread input would reach the next opener of a pseudo-terminal.
-        ::tcflush(fd_, TCIOFLUSH);
-        ::ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
+        ::tcflush(fd_.get(), TCIOFLUSH);
+        ::ioctl(fd_.get(), TIOCNXCL);
     }
 
     unsigned baudRate() override {
         termios now{};
-        if (::tcgetattr(fd_, &now) != 0) fail(errno, "tcgetattr");
+        if (::tcgetattr(fd_.get(), &now) != 0) fail(errno, "tcgetattr");
         const speed_t code = ::cfgetispeed(&now);
         const auto it = std::find_if(speeds.begin(), speeds.end(), [code](const Speed& s) { return s.code == code; });
         return it == speeds.end() ? 0 : it->baud;
@@ -62,7 +61,7 @@ public:
     bool configure(unsigned baud) override {
         const auto it = std::find_if(speeds.begin(), speeds.end(), [baud](const Speed& s) { return s.baud == baud; });
         termios line{};
-        if (it == speeds.end() || ::tcgetattr(fd_, &line) != 0) return false;
+        if (it == speeds.end() || ::tcgetattr(fd_.get(), &line) != 0) return false;
         const termios before = line;
         ::cfmakeraw(&line);
         line.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -73,26 +72,26 @@ public:
         line.c_cc[VMIN] = 1;
         line.c_cc[VTIME] = 0;
         if (::cfsetispeed(&line, it->code) != 0 || ::cfsetospeed(&line, it->code) != 0) return false;
-        if (retry([&] { return ::tcsetattr(fd_, TCSANOW, &line); }) != 0) return false;
+        if (retry([&] { return ::tcsetattr(fd_.get(), TCSANOW, &line); }) != 0) return false;
         // tcsetattr succeeds when any part was applied: check the speed.
         termios applied{};
-        if (::tcgetattr(fd_, &applied) != 0 || ::cfgetispeed(&applied) != it->code ||
+        if (::tcgetattr(fd_.get(), &applied) != 0 || ::cfgetispeed(&applied) != it->code ||
             ::cfgetospeed(&applied) != it->code) {
-            retry([&] { return ::tcsetattr(fd_, TCSANOW, &before); });
+            retry([&] { return ::tcsetattr(fd_.get(), TCSANOW, &before); });
             return false;
         }
         // Pseudo-terminals have no modem lines; that is no reason to refuse.
         const int lines = TIOCM_DTR | TIOCM_RTS;
-        ::ioctl(fd_, TIOCMBIS, &lines);
+        ::ioctl(fd_.get(), TIOCMBIS, &lines);
         return true;
     }
 
     void clearInput() override {
-        if (::tcflush(fd_, TCIFLUSH) != 0) fail(errno, "tcflush");
+        if (::tcflush(fd_.get(), TCIFLUSH) != 0) fail(errno, "tcflush");
     }
 
     std::size_t read(std::span<char> buffer, std::chrono::milliseconds timeout, const WakeEvent* wake) override {
-        std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {wake ? wake->descriptor() : -1, POLLIN, 0}}};
+        std::array<pollfd, 2> fds{{{fd_.get(), POLLIN, 0}, {wake ? wake->descriptor() : -1, POLLIN, 0}}};
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -102,7 +101,7 @@ public:
             if (ready == 0 || fds[1].revents != 0) return 0;
             if (fds[0].revents & POLLNVAL) fail(EBADF, "poll");
             const bool hungUp = (fds[0].revents & (POLLHUP | POLLERR)) != 0;
-            const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+            const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
             if (n > 0) return static_cast<std::size_t>(n);
             // End of file on a terminal: the other end is gone for good.
             if (n == 0 || hungUp) fail(EIO, "read");
@@ -111,11 +110,11 @@ public:
     }
 
     void restore() override {
-        if (retry([&] { return ::tcsetattr(fd_, TCSANOW, &found_); }) != 0) fail(errno, "tcsetattr");
+        if (retry([&] { return ::tcsetattr(fd_.get(), TCSANOW, &found_); }) != 0) fail(errno, "tcsetattr");
     }
 
 private:
-    int fd_;
+    FileDescriptor fd_;
     termios found_;
 };
 

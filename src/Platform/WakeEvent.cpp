@@ -10,24 +10,24 @@
 namespace pole::platform {
 
 WakeEvent::WakeEvent() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (fd_ < 0) throw std::system_error(errno, std::system_category(), "eventfd");
+    if (!fd_) throw std::system_error(errno, std::system_category(), "eventfd");
 }
 
-WakeEvent::~WakeEvent() { ::close(fd_); }
+WakeEvent::~WakeEvent() = default;
 
 void WakeEvent::set() noexcept {
     const std::uint64_t one = 1;
     // Fails only when the counter is about to overflow, which is still set.
-    [[maybe_unused]] const ssize_t written = ::write(fd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(fd_.get(), &one, sizeof one);
 }
 
 void WakeEvent::reset() noexcept {
     std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(fd_, &count, sizeof count);
+    [[maybe_unused]] const ssize_t read = ::read(fd_.get(), &count, sizeof count);
 }
 
 bool WakeEvent::isSet() const noexcept {
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{fd_.get(), POLLIN, 0};
     return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) != 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FileDescriptor.h"
+
 namespace pole::platform {
 
 // A flag another thread raises to cut a wait short: an eventfd that polls as
@@ -16,10 +18,10 @@ public:
     void reset() noexcept;
     bool isSet() const noexcept;
 
-    int descriptor() const noexcept { return fd_; }
+    int descriptor() const noexcept { return fd_.get(); }
 
 private:
-    int fd_;
+    FileDescriptor fd_;
 };
 
 }  // namespace pole::platform

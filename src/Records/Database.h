@@ -1,16 +1,12 @@
 #pragma once
 
-#include "Configuration/Catalogs.h"
 #include "Records/Inspection.h"
-#include "Records/ProviderInterfaces.h"
-#include "Records/Timesheets.h"
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,36 +17,15 @@ namespace pole {
 
 class StatementCache;
 
-// --- Sync exchange: import result and GPS clearing ---
-// What a sync import did with the downloaded records.
-struct SyncImportCounts {
-    std::int32_t inserted = 0;  // added as new records
-    std::int32_t updated = 0;   // overwrote the local record of the same uuid
-    std::int32_t skipped = 0;   // left out; the local record was kept
-};
-
-// What clearing after an upload did with the media files of the cleared
-// records.
-struct UploadClearing {
-    // False when the records left after the clear could not be read, so no
-    // media file was removed; mediaLeft names the files left behind, and so
-    // does the log.
-    bool mediaRemoved = true;
-    std::vector<std::string> mediaLeft;
-};
-
-// Sets the nine GPS columns of the record to NULL in one UPDATE.
-void clearGpsColumns(sqlite3* connection, std::int64_t recordId);
-
 // The inspection database "inspections.sqlite3": one connection, opened and
 // brought to the current schema by the constructor.
-class Database : public ICadastralProvider, public IStandardsProvider {
+class Database {
 public:
     // An empty timeZone means the machine's default zone. Throws
     // std::runtime_error; a constructor that throws leaves nothing open.
     Database(const std::filesystem::path& path, std::string inspector, std::string timeZone,
              bool preserveSnapshots);
-    ~Database() override;
+    ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -74,7 +49,7 @@ public:
     // When false, saving a record leaves its GPS columns alone.
     bool gpsEnabled = true;
 
-    // --- Records, photos, reference data, cadastral geometry, timesheets ---
+    // --- Records and photos ---
     // Operations that write open their own savepoint unless noted; every
     // SQLite failure throws std::runtime_error with SQLite's message.
 
@@ -102,26 +77,6 @@ public:
     void savePhoto(const Inspection& record, int slot, const Photo& photo);
     Inspection deletePhoto(const Inspection& record, int slot);
 
-    void installCircumferenceReferences(const CircumferenceReferenceSet& set);
-    void importBrandCatalogs(const std::vector<config::BrandCatalog>& catalogs);
-    std::vector<std::pair<std::string, std::string>> referenceValues(const std::string& category) const;
-    std::vector<std::string> referenceCodes(const std::string& category) const;
-    ReferenceCheck checkCircumference(const Inspection& record) const;
-    ReferenceCheck groundlineReference(const Inspection& record) const override;
-    std::vector<CadastralFeature> cadastralFeatures() const override;
-
-    std::vector<timesheet::Employee> timesheetEmployees() const;
-    void addTimesheetEmployee(const std::string& name);  // single statement
-    void removeTimesheetEmployee(std::int64_t id);
-    timesheet::Sheet timesheetWeek(const std::string& ending, const std::string& inspector, const std::string& job,
-                                   const std::string& customer);
-    void setDefaultHours(const std::string& ending, int day, int quarters, std::optional<std::int64_t> employeeId);
-    void setWeekNotes(const std::string& ending, const std::string& notes);  // single statement
-    void resetTimesheets();
-    void saveWorkingTimesheet(const timesheet::Sheet& sheet);
-    timesheet::Sheet workingTimesheet(const std::string& defaultEnding, const std::string& inspector,
-                                      const std::string& job, const std::string& customer) const;
-
     // Prepared statements reused by the record reads.
     StatementCache& statementCache() const;
 
@@ -146,19 +101,6 @@ public:
     std::string recordDigest() const;
     // The digest and a backup file of one snapshot of the database.
     std::string prepareSyncUpload(const std::filesystem::path& backupFile);
-    // Applies a downloaded backup in one transaction: merges its records by
-    // uuid (a decision of 1 keeps the local record, any other value takes the
-    // download; a conflict without one fails) or replaces all records. A
-    // non-empty expectedDigest must match the records first.
-    SyncImportCounts importSyncBackup(const std::filesystem::path& downloadedFile,
-                                      const std::filesystem::path& dataFolder,
-                                      const std::map<std::string, int>& decisions, bool replaceAll,
-                                      const std::string& expectedDigest);
-    // Deletes every record, then the media files inside the media folder they
-    // named, only when the records still have the expected digest.
-    UploadClearing clearAfterUpload(const std::string& expectedDigest);
-    // Deletes every record (and every sync receipt); media files stay.
-    void clearInspections();
 
 private:
     mutable std::unique_ptr<StatementCache> statementCache_;

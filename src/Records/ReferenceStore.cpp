@@ -1,3 +1,5 @@
+#include "Records/ReferenceStore.h"
+
 #include "Configuration/Text.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
@@ -27,14 +29,14 @@ std::int64_t singleInteger(sqlite3* connection, const std::string& sql, const st
     return statement.columnInt64(0);
 }
 
-bool catalogUnchanged(const Database& database, const config::BrandCatalog& catalog, const std::string& provenance,
+bool catalogUnchanged(const ReferenceStore& store, sqlite3* connection, const config::BrandCatalog& catalog, const std::string& provenance,
                       const std::string& prefix) {
-    Statement newest(database.connection(),
+    Statement newest(connection,
                      "SELECT provenance,version FROM reference_sets WHERE category=? ORDER BY id DESC LIMIT 1");
     newest.bindText(1, catalog.kind);
     if (!newest.stepRow() || newest.columnText(0) != provenance || !newest.columnText(1).starts_with(prefix))
         return false;
-    const auto stored = database.referenceValues(catalog.kind);
+    const auto stored = store.referenceValues(catalog.kind);
     return std::equal(stored.begin(), stored.end(), catalog.brands.begin(), catalog.brands.end(),
                       [](const auto& pair, const Brand& brand) {
                           return pair.first == brand.code && pair.second == brand.name;
@@ -43,22 +45,23 @@ bool catalogUnchanged(const Database& database, const config::BrandCatalog& cata
 
 }  // namespace
 
-void Database::installCircumferenceReferences(const CircumferenceReferenceSet& set) {
-    SavepointGuard guard(connection_);
-    execSqlWithText(connection_,
+void ReferenceStore::installCircumferenceReferences(const CircumferenceReferenceSet& set) {
+    sqlite3* const connection = database_.connection();
+    SavepointGuard guard(connection);
+    execSqlWithText(connection,
                     "INSERT OR IGNORE INTO reference_sets(category,version,provenance,verification) "
                     "VALUES('circumference_advisory',?,?,'Provisional')",
                     {set.version, set.provenance});
-    const auto id = singleInteger(connection_,
+    const auto id = singleInteger(connection,
                                   "SELECT id FROM reference_sets WHERE category='circumference_advisory' AND version=?",
                                   {set.version});
     const auto idText = std::to_string(id);
-    const auto stored = singleInteger(connection_, "SELECT COUNT(*) FROM circumference_references WHERE set_id=?",
+    const auto stored = singleInteger(connection, "SELECT COUNT(*) FROM circumference_references WHERE set_id=?",
                                       {idText});
     if (stored == static_cast<std::int64_t>(set.rows.size())) return guard.release();
 
-    execSqlWithText(connection_, "DELETE FROM circumference_references WHERE set_id=?", {idText});
-    Statement insert(connection_, "INSERT INTO circumference_references VALUES(?,?,?,?,?,?,?,?,?,?)");
+    execSqlWithText(connection, "DELETE FROM circumference_references WHERE set_id=?", {idText});
+    Statement insert(connection, "INSERT INTO circumference_references VALUES(?,?,?,?,?,?,?,?,?,?)");
     for (const auto& row : set.rows) {
         sqlite3_reset(insert.handle());
         insert.bindInt64(1, id);
@@ -76,8 +79,9 @@ void Database::installCircumferenceReferences(const CircumferenceReferenceSet& s
     guard.release();
 }
 
-void Database::importBrandCatalogs(const std::vector<config::BrandCatalog>& catalogs) {
-    SavepointGuard guard(connection_);
+void ReferenceStore::importBrandCatalogs(const std::vector<config::BrandCatalog>& catalogs) {
+    sqlite3* const connection = database_.connection();
+    SavepointGuard guard(connection);
     for (const auto& catalog : catalogs) {
         if ((catalog.kind != "species" && catalog.kind != "preservative") || catalog.brands.empty())
             throw std::runtime_error("Invalid brand catalog.");
@@ -85,29 +89,29 @@ void Database::importBrandCatalogs(const std::vector<config::BrandCatalog>& cata
                                        "; supplied source: " + catalog.source +
                                        "; customer supplied, not independently verified";
         const std::string prefix = "asset:" + catalog.version + ":";
-        if (catalogUnchanged(*this, catalog, provenance, prefix)) continue;
+        if (catalogUnchanged(*this, connection, catalog, provenance, prefix)) continue;
 
         std::int64_t next = 0;
         {
-            Statement statement(connection_, "SELECT COALESCE(MAX(id),0)+1 FROM reference_sets");
+            Statement statement(connection, "SELECT COALESCE(MAX(id),0)+1 FROM reference_sets");
             statement.stepRow();
             next = statement.columnInt64(0);
         }
-        execSqlWithText(connection_,
+        execSqlWithText(connection,
                         "INSERT INTO reference_sets(category,version,provenance,verification) VALUES(?,?,?,'Provisional')",
                         {catalog.kind, prefix + std::to_string(next), provenance});
-        const auto setId = std::to_string(sqlite3_last_insert_rowid(connection_));
+        const auto setId = std::to_string(sqlite3_last_insert_rowid(connection));
         for (const auto& brand : catalog.brands)
-            execSqlWithText(connection_, "INSERT INTO " + *codeTable(catalog.kind) + "(set_id,code,label) VALUES(?,?,?)",
+            execSqlWithText(connection, "INSERT INTO " + *codeTable(catalog.kind) + "(set_id,code,label) VALUES(?,?,?)",
                             {setId, brand.code, brand.name});
     }
     guard.release();
 }
 
-std::vector<std::pair<std::string, std::string>> Database::referenceValues(const std::string& category) const {
+std::vector<std::pair<std::string, std::string>> ReferenceStore::referenceValues(const std::string& category) const {
     std::vector<std::pair<std::string, std::string>> values;
     if (category != "species" && category != "preservative") return values;
-    Statement statement(connection_, "SELECT code,label FROM " + *codeTable(category) +
+    Statement statement(database_.connection(), "SELECT code,label FROM " + *codeTable(category) +
                                          " WHERE set_id=(SELECT MAX(id) FROM reference_sets WHERE category=?) "
                                          "ORDER BY rowid");
     statement.bindText(1, category);
@@ -115,11 +119,11 @@ std::vector<std::pair<std::string, std::string>> Database::referenceValues(const
     return values;
 }
 
-std::vector<std::string> Database::referenceCodes(const std::string& category) const {
+std::vector<std::string> ReferenceStore::referenceCodes(const std::string& category) const {
     std::vector<std::string> codes;
     const auto table = codeTable(category);
     if (!table) return codes;
-    Statement statement(connection_, "SELECT v.code FROM " + *table +
+    Statement statement(database_.connection(), "SELECT v.code FROM " + *table +
                                          " v JOIN reference_sets r ON r.id=v.set_id WHERE r.category=? AND "
                                          "r.id=(SELECT MAX(id) FROM reference_sets WHERE category=?) ORDER BY v.rowid");
     statement.bindText(1, category);
@@ -128,11 +132,11 @@ std::vector<std::string> Database::referenceCodes(const std::string& category) c
     return codes;
 }
 
-ReferenceCheck Database::checkCircumference(const Inspection& record) const {
+ReferenceCheck ReferenceStore::checkCircumference(const Inspection& record) const {
     const auto species = inspectionFieldText(record, "species");
     const auto poleClass = inspectionFieldText(record, "class");
     const auto height = inspectionFieldText(record, "height");
-    Statement statement(connection_,
+    Statement statement(database_.connection(),
                         "SELECT d.species,d.class,d.source_file,d.height_ft,d.six_foot_min_hundredths,"
                         "d.top_min_hundredths,d.groundline_depth_hundredths_ft,d.table_number,d.pdf_page FROM "
                         "circumference_references d WHERE d.set_id=(SELECT MAX(id) FROM reference_sets WHERE "
@@ -172,8 +176,8 @@ ReferenceCheck Database::checkCircumference(const Inspection& record) const {
                 " in.\n\nSource: USDA RUS Bulletin 1728F-700"};
 }
 
-ReferenceCheck Database::groundlineReference(const Inspection& record) const {
-    Statement statement(connection_,
+ReferenceCheck ReferenceStore::groundlineReference(const Inspection& record) const {
+    Statement statement(database_.connection(),
                         "SELECT d.min_circumference_hundredths,r.provenance,r.version FROM pole_dimensions d JOIN "
                         "reference_sets r ON r.id=d.set_id WHERE r.verification='Verified' AND r.category='dimensions' "
                         "AND d.measurement_location='Groundline' AND d.species=? AND d.class=? AND "

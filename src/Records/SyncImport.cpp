@@ -1,3 +1,5 @@
+#include "Records/SyncImport.h"
+
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
 #include "Platform/Utf.h"
@@ -82,22 +84,24 @@ void clearGpsColumns(sqlite3* connection, std::int64_t recordId) {
     statement.stepDone();
 }
 
-void Database::clearInspections() {
-    SavepointGuard guard(connection_);
-    execSql(connection_, "DELETE FROM inspections");
+void SyncImport::clearInspections() {
+    sqlite3* const connection = database_.connection();
+    SavepointGuard guard(connection);
+    execSql(connection, "DELETE FROM inspections");
     bool hasReceipts = false;
     {
-        Statement receipts(connection_, "SELECT 1 FROM sqlite_master WHERE name='sync_receipts'");
+        Statement receipts(connection, "SELECT 1 FROM sqlite_master WHERE name='sync_receipts'");
         hasReceipts = receipts.stepRow();
     }
-    if (hasReceipts) execSql(connection_, "DELETE FROM sync_receipts");
+    if (hasReceipts) execSql(connection, "DELETE FROM sync_receipts");
     guard.release();
 }
 
-SyncImportCounts Database::importSyncBackup(const std::filesystem::path& downloadedFile,
-                                            const std::filesystem::path& dataFolder,
-                                            const std::map<std::string, int>& decisions, bool replaceAll,
-                                            const std::string& expectedDigest) {
+SyncImportCounts SyncImport::importSyncBackup(const std::filesystem::path& downloadedFile,
+                                              const std::filesystem::path& dataFolder,
+                                              const std::map<std::string, int>& decisions, bool replaceAll,
+                                              const std::string& expectedDigest) {
+    sqlite3* const connection = database_.connection();
     const bool carriesEdm = checkDownload(downloadedFile);
     const auto media = mediaFolderOf(dataFolder);
     if (std::filesystem::weakly_canonical(media) != media) throw std::runtime_error("Sync media folder is redirected.");
@@ -108,17 +112,17 @@ SyncImportCounts Database::importSyncBackup(const std::filesystem::path& downloa
     SyncImportCounts counts;
     const auto stagedFile = stagingFolder / "stage.sqlite3";
     {
-        Database staged(stagedFile, inspector_, timeZone_, false);
+        Database staged(stagedFile, database_.inspector(), database_.timeZone(), false);
         staged.restoreBackup(downloadedFile, stagingFolder);
         const auto records = staged.searchInspections("");
 
-        SavepointGuard guard(connection_);
-        if (!expectedDigest.empty() && recordDigest() != expectedDigest)
+        SavepointGuard guard(connection);
+        if (!expectedDigest.empty() && database_.recordDigest() != expectedDigest)
             throw std::runtime_error("The database changed after preparation. Retry synchronization.");
         if (replaceAll) clearInspections();
         for (auto record : records) {
             const auto stagedId = record.id;
-            if (const auto localId = recordIdOfUuid(connection_, record.uuid)) {
+            if (const auto localId = recordIdOfUuid(connection, record.uuid)) {
                 const auto decision = decisions.find(record.uuid);
                 if (decision == decisions.end()) throw std::runtime_error("An unresolved UUID conflict remains.");
                 if (decision->second == 1) {
@@ -126,26 +130,26 @@ SyncImportCounts Database::importSyncBackup(const std::filesystem::path& downloa
                     continue;
                 }
                 if (!carriesEdm) {
-                    if (const auto edm = storedEdm(connection_, *localId)) record.fields["EDM"] = *edm;
+                    if (const auto edm = storedEdm(connection, *localId)) record.fields["EDM"] = *edm;
                 }
-                clearPhotoColumns(connection_, *localId);
-                clearGpsColumns(connection_, *localId);
+                clearPhotoColumns(connection, *localId);
+                clearGpsColumns(connection, *localId);
                 ++counts.updated;
                 record.id = *localId;
             } else {
-                execSqlWithText(connection_, "INSERT INTO inspections(uuid,created_local,customer) VALUES(?,?,?)",
+                execSqlWithText(connection, "INSERT INTO inspections(uuid,created_local,customer) VALUES(?,?,?)",
                                 {record.uuid, record.created_local, record.header.customer});
                 ++counts.inserted;
-                record.id = sqlite3_last_insert_rowid(connection_);
+                record.id = sqlite3_last_insert_rowid(connection);
             }
             {
                 // A downloaded position is kept whatever the device's setting.
-                GpsSwitchOverride gps(gpsEnabled, true);
-                saveInspection(record);
+                GpsSwitchOverride gps(database_.gpsEnabled, true);
+                database_.saveInspection(record);
                 for (int slot = 1; slot <= 3; ++slot)
-                    if (const auto photo = staged.photo(stagedId, slot)) savePhoto(record, slot, *photo);
+                    if (const auto photo = staged.photo(stagedId, slot)) database_.savePhoto(record, slot, *photo);
             }
-            Statement identity(connection_, "UPDATE inspections SET uuid=?,created_local=?,status=? WHERE id=?");
+            Statement identity(connection, "UPDATE inspections SET uuid=?,created_local=?,status=? WHERE id=?");
             identity.bindText(1, record.uuid);
             identity.bindText(2, record.created_local);
             identity.bindText(3, record.status == InspectionStatus::Completed ? "Completed" : "Draft");
@@ -157,17 +161,17 @@ SyncImportCounts Database::importSyncBackup(const std::filesystem::path& downloa
     }
     removeFileAndSidecars(stagedFile);
     // Earlier imports' media copies that no record uses any more go now.
-    sweepLeftoversAfter(*this, {downloadedFile});
+    sweepLeftoversAfter(database_, {downloadedFile});
     return counts;
 }
 
-UploadClearing Database::clearAfterUpload(const std::string& expectedDigest) {
+UploadClearing SyncImport::clearAfterUpload(const std::string& expectedDigest) {
     std::set<std::string> named;
     {
-        SavepointGuard guard(connection_);
-        if (recordDigest() != expectedDigest)
+        SavepointGuard guard(database_.connection());
+        if (database_.recordDigest() != expectedDigest)
             throw std::runtime_error("Records changed during sync. Nothing on the device was cleared; upload again.");
-        for (const auto& record : searchInspections(""))
+        for (const auto& record : database_.searchInspections(""))
             for (const char* key : {"drawing_path", "photo1", "photo2", "photo3"}) {
                 auto path = inspectionFieldText(record, key);
                 if (path.empty()) continue;
@@ -181,10 +185,10 @@ UploadClearing Database::clearAfterUpload(const std::string& expectedDigest) {
     // Past this point the records are gone; a file that cannot go simply
     // stays, and so does every file while the remaining records are unknown.
     UploadClearing result;
-    const auto dataFolder = mediaFolder().parent_path();
+    const auto dataFolder = database_.mediaFolder().parent_path();
     std::set<std::string> referenced;
     try {
-        for (const auto& record : searchInspections(""))
+        for (const auto& record : database_.searchInspections(""))
             for (const auto& [key, value] : record.fields) referenced.insert(value);
     } catch (const std::exception& error) {
         result.mediaRemoved = false;

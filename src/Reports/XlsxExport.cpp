@@ -2,6 +2,7 @@
 
 #include "Configuration/Files.h"
 #include "Configuration/ZipWriter.h"
+#include "Platform/XmlWriter.h"
 
 #include <fmt/format.h>
 
@@ -43,34 +44,19 @@ std::size_t utf16Length(std::string_view text) {
     return units;
 }
 
-// Appends the text with the bytes XML needs escaped replaced; runs of plain
-// bytes are copied at once.
-void appendEscaped(std::string& out, std::string_view text) {
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte != '&' && byte != '<' && byte != '>' && byte != '"') continue;
-        if (byte == '\t' || byte == '\n' || byte == '\r') continue;
-        out.append(text.data() + plain, i - plain);
-        plain = i + 1;
-        switch (byte) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                throw std::runtime_error("A field contains an unsupported XML control character.");
-        }
+// Tab, line feed and carriage return are the only control characters a
+// cell may hold.
+void refuseControlCharacters(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+            throw std::runtime_error("A field contains an unsupported XML control character.");
     }
-    out.append(text.data() + plain, text.size() - plain);
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+    refuseControlCharacters(text);
+    out += platform::escapeXmlText(text);
 }
 
 // Spreadsheet letters of a 0-based column, appended.
@@ -135,30 +121,39 @@ std::string xlsxEscape(std::string_view text) {
 void writeSheetRow(std::string& sheet, const ExportTable& table, const std::vector<std::string>& cells,
                    std::size_t rowNumber) {
     char number[24];
-    const std::string_view row(
+    const std::string row(
         number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, rowNumber).ptr - number));
-    sheet.append(R"(<row r=")").append(row).append(R"(">)");
+    platform::XmlWriter xml;
+    xml.start("row");
+    xml.attribute("r", row);
+    std::string reference;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::string& text = cells[i];
         const bool numberCell =
             rowNumber > 1 && !text.empty() && i < table.fields.size() && table.fields[i].source == "EDM";
         if (!numberCell && utf16Length(text) > 32767)
             throw std::runtime_error("A field exceeds Excel's 32767-character cell limit.");
-        sheet += R"(<c r=")";
-        appendColumnLetters(sheet, i);
-        sheet += row;
+        refuseControlCharacters(text);
+        reference.clear();
+        appendColumnLetters(reference, i);
+        xml.start("c");
+        xml.attribute("r", reference + row);
         if (numberCell) {
-            sheet += R"("><v>)";
-            appendEscaped(sheet, text);
-            sheet += "</v></c>";
-            continue;
+            xml.element("v", text);
+        } else {
+            xml.attribute("t", "inlineStr");
+            if (rowNumber == 1) xml.attribute("s", "1");
+            xml.start("is");
+            xml.start("t");
+            xml.attribute("xml:space", "preserve");
+            xml.text(text);
+            xml.end();
+            xml.end();
         }
-        sheet += rowNumber == 1 ? R"(" t="inlineStr" s="1"><is><t xml:space="preserve">)"
-                                : R"(" t="inlineStr"><is><t xml:space="preserve">)";
-        appendEscaped(sheet, text);
-        sheet += "</t></is></c>";
+        xml.end();
     }
-    sheet += "</row>";
+    xml.end();
+    sheet += xml.take();
 }
 
 void xlsxParts(const std::filesystem::path& path, const ExportTable& table) {

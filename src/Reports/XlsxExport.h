@@ -28,8 +28,9 @@ void writeSheetRow(std::string& sheet, const ExportTable& table, const std::vect
 // "A" for 0, "Z" for 25, "AA" for 26.
 std::string columnLetters(std::size_t index);
 
-// Escapes &, <, > and double quotes; tab, LF and CR pass; any other byte
-// below 0x20 throws.
+// Escapes &, <, > and double quotes, writes CR as a reference and replaces
+// bytes that are not UTF-8 by U+FFFD; tab and LF pass; any other byte below
+// 0x20 throws.
 std::string xlsxEscape(std::string_view text);
 
 using PieceSink = std::function<void(std::string_view)>;

@@ -3,9 +3,12 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Screen.h"
+#include "FakeFileChooser.h"
 #include "ScreenTest.h"
 
 #include <QLabel>
+
+#include <memory>
 
 namespace norv::test {
 
@@ -36,7 +39,16 @@ protected:
     // The status line is shown within the window (the window itself may be hidden).
     bool statusShown() const { return !app.statusText->isHidden(); }
 
-    pole::App app;
+    // Answers the file dialogs of `app`.
+    std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
+    pole::App app{withFakes()};
+
+private:
+    pole::AppServices withFakes() const {
+        auto services = pole::AppServices::desktop();
+        services.fileChooser = fileChooser;
+        return services;
+    }
 };
 
 }  // namespace norv::test

@@ -4,7 +4,7 @@
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/Folders.h"
-#include "UI/ui/ConfigurationFileChooser.h"
+#include "Records/ReferenceStore.h"
 #include "UI/ui/VirtualKeyboard.h"
 
 #include <QCheckBox>
@@ -31,15 +31,7 @@ protected:
     InstallFlowTest() {
         pole::installSyncIni();
         app.loadData();
-        setConfigurationFileChooser([this](QWidget* owner, ChooserRequest request) {
-            ++chooserCalls;
-            EXPECT_EQ(owner, app.window.get());
-            EXPECT_FALSE(request.pickFolder);
-            EXPECT_FALSE(request.logo);
-            return chosen;
-        });
     }
-    ~InstallFlowTest() override { setConfigurationFileChooser({}); }
 
     fs::path data() const { return dataFolder() / "share" / "Ardvane"; }
     std::string active() const {
@@ -94,8 +86,21 @@ protected:
     norv::test::PrivateLockFolder locks;
     norv::test::TempDir packages;
     int packageCount = 0;
+    // The next answer of the file dialog.
+    void offer(const fs::path& file) {
+        chosen = file;
+        fileChooser->answers.push_back(file);
+    }
+    int chooserCalls() const {
+        for (QWidget* owner : fileChooser->owners) EXPECT_EQ(owner, app.window.get());
+        for (const auto& request : fileChooser->requests) {
+            EXPECT_EQ(request.kind, pole::ui::FileRequest::Kind::Open);
+            EXPECT_EQ(request.patterns, QStringList{"*.cfg"});
+        }
+        return static_cast<int>(fileChooser->requests.size());
+    }
+
     std::optional<fs::path> chosen;
-    int chooserCalls = 0;
 };
 
 TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
@@ -106,7 +111,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     species.replace(species.find("version=\"1\""), 11, "version=\"7\"");
     species.replace(species.find("  <Species"), 0, "  <Species code=\"RP\" name=\"Red Pine\"/>\n");
     set.write("SpeciesBrands.xml", species);
-    chosen = package(set);
+    offer(package(set));
     app.database = std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false);
     app.settingsWindow.pendingAction = "config";
     app.gps.gpsWarningsShown[4] = "GPS warning";
@@ -144,12 +149,12 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_TRUE(app.weather.advisoryShown.empty());
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog and record defaults.
-    const auto stored = app.database->referenceValues("species");
+    const auto stored = pole::ReferenceStore(*app.database).referenceValues("species");
     EXPECT_NE(std::find(stored.begin(), stored.end(), std::pair<std::string, std::string>{"RP", "Red Pine"}),
               stored.end());
     EXPECT_EQ(app.database->inspector(), "Dana Reyes");
     EXPECT_EQ(copiesLeft(), 0);
-    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_EQ(chooserCalls(), 1);
 }
 
 TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
@@ -162,7 +167,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     setSetting(set, "Mode", "Desktop");
     setSetting(set, "Inspector", "Dana Reyes");
     set.write("sync.ini", norv::test::syncIni("https://sync.example.com/device"));
-    chosen = package(set);
+    offer(package(set));
     app.settingsWindow.pendingAction = "config";
 
     auto task = app.installConfiguration();
@@ -185,13 +190,13 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
 
 TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
     ConfigSetFixture set;
-    chosen = package(set);
+    offer(package(set));
     {
         std::fstream file(*chosen, std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(200);
         file.put('#');
     }
-    const std::string reason = norv::test::errorOf([&] { pole::config::importConfigurationArchive(*chosen); });
+    const std::string reason = norv::test::refusalOf<std::runtime_error>([&] { pole::config::importConfigurationArchive(*chosen); });
     ASSERT_FALSE(reason.empty());
     const std::string before = active();
 
@@ -213,7 +218,7 @@ TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
     };
     for (const Case c : {Case{0x1800000, false}, Case{0x1800001, true}}) {
         SCOPED_TRACE(c.size);
-        chosen = packages.path() / "big.cfg";
+        offer(packages.path() / "big.cfg");
         { std::ofstream create(*chosen); }
         fs::resize_file(*chosen, c.size);
         auto task = app.installConfiguration();
@@ -232,12 +237,12 @@ TEST_F(InstallFlowTest, CancellingChangesNothing) {
     // At the chooser.
     auto atChooser = app.installConfiguration();
     QCoro::waitFor(atChooser);
-    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_EQ(chooserCalls(), 1);
     EXPECT_EQ(norv::test::openDialog(), nullptr);
 
     // At the confirmation.
     ConfigSetFixture set;
-    chosen = package(set);
+    offer(package(set));
     auto atConfirmation = app.installConfiguration();
     ASSERT_NE(expectMessage("Install configuration"), nullptr);
     EXPECT_EQ(copiesLeft(), 1) << "the private copy exists while asking";
@@ -250,14 +255,14 @@ TEST_F(InstallFlowTest, CancellingChangesNothing) {
 
 TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
     ConfigSetFixture set;
-    chosen = package(set);
+    offer(package(set));
     for (bool* flag : {&app.busy, &app.dialogOpen}) {
         *flag = true;
         auto task = app.installConfiguration();
         EXPECT_TRUE(task.isReady());
         *flag = false;
     }
-    EXPECT_EQ(chooserCalls, 0);
+    EXPECT_EQ(chooserCalls(), 0);
     EXPECT_EQ(norv::test::openDialog(), nullptr);
 }
 

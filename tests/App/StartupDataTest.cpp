@@ -84,9 +84,9 @@ TEST(Program, MissingPreservativeCatalogIsAWarningAndStartUpGoesOn) {
     const std::string script =
         "cd " + norv::test::shellQuote(folder.path().string()) + " && XDG_DATA_HOME=$PWD/share " +
         "XDG_CONFIG_HOME=$PWD/config QT_QPA_PLATFORM=offscreen ./program/NORV --data-dir data >/dev/null 2>&1 & "
-        "pid=$!; for i in $(seq 300); do grep -q 'Window activated' " + norv::test::shellQuote(log.string()) +
-        " 2>/dev/null && break; sleep 0.1; done; kill $pid; wait $pid; echo done";
-    EXPECT_EQ(norv::test::runCommand(script).output, "done\n");
+        "pid=$!; seen=no; for i in $(seq 300); do grep -q 'Window activated' " + norv::test::shellQuote(log.string()) +
+        " 2>/dev/null && seen=yes && break; sleep 0.1; done; kill $pid; wait $pid; echo $seen";
+    EXPECT_EQ(norv::test::runCommand(script).output, "yes\n");
     const std::string text = fs::exists(log) ? norv::test::readFile(log) : std::string();
     EXPECT_NE(text.find("] Brand reference initialization warning: "), std::string::npos) << text;
     EXPECT_EQ(text.find("Local records initialization failed"), std::string::npos) << text;

@@ -155,7 +155,7 @@ TEST(StartupReferenceData, BrandCatalogsAreImportedTogetherOrNotAtAll) {
     Store store;
     const auto count = [&store] { return sqlite(store.file, "SELECT count(*) FROM reference_sets"); };
     const std::string before = count();
-    EXPECT_FALSE(norv::test::errorOf([&] { pole::installBrandCatalogs(*store.database, program.path()); }).empty());
+    EXPECT_FALSE(norv::test::refusalOf<std::runtime_error>([&] { pole::installBrandCatalogs(*store.database, program.path()); }).empty());
     EXPECT_EQ(count(), before) << "no species without the preservatives";
 
     fs::copy_file(shipped / "TreatBrands.xml", program / "TreatBrands.xml");
@@ -167,7 +167,7 @@ TEST(StartupReferenceData, MissingCircumferenceReferenceThrows) {
     Store store;
     TempDir empty;
     EXPECT_FALSE(
-        norv::test::errorOf([&] { pole::installCircumferenceReference(*store.database, empty.path()); }).empty());
+        norv::test::refusalOf<std::runtime_error>([&] { pole::installCircumferenceReference(*store.database, empty.path()); }).empty());
 }
 
 }  // namespace

@@ -285,12 +285,12 @@ TEST(Program, StartsWithADataFolderOverride) {
     const std::string script = "cd " + norv::test::shellQuote(folder.path().string()) +
                                " && XDG_DATA_HOME=$PWD/share QT_QPA_PLATFORM=offscreen " +
                                norv::test::shellQuote(program) +
-                               " --data-dir rel >/dev/null 2>&1 & pid=$!; "
+                               " --data-dir rel >/dev/null 2>&1 & pid=$!; seen=no; "
                                "for i in $(seq 300); do grep -q 'Window activated' " +
                                norv::test::shellQuote((folder.path() / "rel/logs/NORV-startup.log").string()) +
-                               " 2>/dev/null && break; sleep 0.1; done; kill $pid; wait $pid; echo done";
+                               " 2>/dev/null && seen=yes && break; sleep 0.1; done; kill $pid; wait $pid; echo $seen";
     const auto result = norv::test::runCommand(script);
-    EXPECT_EQ(result.output, "done\n");
+    EXPECT_EQ(result.output, "yes\n");
     const std::string log = logOf(folder.path() / "rel");
     EXPECT_NE(log.find("Application entry"), std::string::npos);
     EXPECT_NE(log.find("Window activated"), std::string::npos);

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace pole::decay;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 
 const std::string damaged = "Unsupported or damaged calculator data.";
 const std::string invalidArea = "Invalid calculator area.";
@@ -81,7 +81,7 @@ TEST(CalculatorState, DamagedTextsGiveTheirMessage) {
         {"DWKS1 40 0 1 0 10 0 4 Nx", unexpected},
         {"DWKS1 40 0 0 DWKS1", unexpected},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf([&] { readCalculatorState(c.text); }), c.message) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(refusalOf<std::runtime_error>([&] { readCalculatorState(c.text); }), c.message) << c.text;
 }
 
 // Truncated and mutated state texts either read or give one of the three

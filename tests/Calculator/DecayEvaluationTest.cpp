@@ -11,7 +11,7 @@
 namespace {
 
 using namespace pole::decay;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 constexpr double pi = std::numbers::pi;
 
 // A small reference for 40-inch poles: Table 1 at 33.0 inches (330 tenths)
@@ -181,7 +181,7 @@ TEST(DecayFindings, TextPerAreaAndJoined) {
     EXPECT_EQ(areaFinding({0, 10, 0, 4, 'N'}), "SR 1 in");
     for (const std::int32_t kind : {-1, 4}) {
         EXPECT_THROW(areaFinding({kind, 10, 0, 4, 'N'}), std::invalid_argument);
-        EXPECT_EQ(errorOf([&] { findingsText(input40({{0, 10, 0, 4, 'N'}, {kind, 10, 0, 4, 'N'}})); }),
+        EXPECT_EQ(refusalOf<std::invalid_argument>([&] { findingsText(input40({{0, 10, 0, 4, 'N'}, {kind, 10, 0, 4, 'N'}})); }),
                   "Unknown decay type");
     }
 }

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace pole::decay;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 
 const std::string unavailable = "Decay reference data unavailable.";
 const std::string badHeader = "Invalid decay reference header.";
@@ -65,12 +65,12 @@ TEST(DecayReference, RefusesDamagedFiles) {
         {withHeader("T2,14,20,10,10,5\nT2,14,20,10,10,6\n"), duplicate},
         {withHeader("T2,14,20,10,10,5\nT2,14,20.0,10,10.0,-\n"), duplicate},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf([&] { loadDecayReference(c.text); }), c.message) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(refusalOf<std::runtime_error>([&] { loadDecayReference(c.text); }), c.message) << c.text;
 
     norv::test::TempDir folder;
     EXPECT_EQ(readDecayReferenceText(folder / "missing.csv"), "");
     EXPECT_EQ(readDecayReferenceText(folder.path()), "");
-    EXPECT_EQ(errorOf([&] { loadDecayReference(readDecayReferenceText(folder / "missing.csv")); }), unavailable);
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { loadDecayReference(readDecayReferenceText(folder / "missing.csv")); }), unavailable);
 }
 
 TEST(DecayReference, AcceptsOneTrailingCommaAndBareCarriageReturns) {

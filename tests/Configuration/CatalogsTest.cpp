@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pole::config;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::ScopedConfigurationFolders;
 using norv::test::TempDir;
 using norv::test::writeFile;
@@ -57,9 +57,9 @@ TEST(Customers, EveryFaultGivesTheOneSentence) {
     TempDir dir;
     for (const auto& [name, content] : cases) {
         writeFile(dir / "Customers.xml", content);
-        EXPECT_EQ(errorOf([&] { readCustomers(dir / "Customers.xml"); }), customersError) << name;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readCustomers(dir / "Customers.xml"); }), customersError) << name;
     }
-    EXPECT_EQ(errorOf([&] { readCustomers(dir / "none.xml"); }), customersError);
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readCustomers(dir / "none.xml"); }), customersError);
 }
 
 TEST(BrandCatalogs, ReadSpeciesAndPreservatives) {
@@ -78,9 +78,9 @@ TEST(BrandCatalogs, ReadSpeciesAndPreservatives) {
     EXPECT_EQ(treatments.source, "");
     EXPECT_EQ(treatments.brands.size(), 1u);
     // The kind decides the root; the message names the file in force.
-    EXPECT_EQ(errorOf([&] { readBrandCatalog(dir / "TreatBrands.xml", "species"); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readBrandCatalog(dir / "TreatBrands.xml", "species"); }),
               "Cannot load TreatBrands.xml. Check XML syntax, unique codes, names, and file permissions.");
-    EXPECT_EQ(errorOf([&] { readBrandCatalog(dir / "TreatBrands.xml", "Species"); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readBrandCatalog(dir / "TreatBrands.xml", "Species"); }),
               "Cannot load TreatBrands.xml. Check XML syntax, unique codes, names, and file permissions.");
 }
 
@@ -100,7 +100,7 @@ TEST(BrandCatalogs, EveryFaultGivesTheOneSentence) {
     TempDir dir;
     for (const auto& [name, content] : cases) {
         writeFile(dir / "SpeciesBrands.xml", content);
-        EXPECT_EQ(errorOf([&] { readBrandCatalog(dir / "SpeciesBrands.xml", "species"); }), speciesError) << name;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readBrandCatalog(dir / "SpeciesBrands.xml", "species"); }), speciesError) << name;
     }
 }
 
@@ -126,7 +126,7 @@ TEST(CommentAbbreviations, ReadsDefinitionsAndDropsRepeats) {
     };
     for (const auto& [name, entries] : cases) {
         writeFile(dir / "comment-abbrv.xml", "<PoleInspectionCodes>" + entries + "</PoleInspectionCodes>");
-        EXPECT_EQ(errorOf([&] { readCommentAbbreviations(dir / "comment-abbrv.xml"); }), commentsError) << name;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readCommentAbbreviations(dir / "comment-abbrv.xml"); }), commentsError) << name;
     }
 }
 
@@ -194,7 +194,7 @@ TEST(Catalogs, ReadTheFileInForce) {
     EXPECT_EQ(readCustomers(dir / "program/Customers.xml").at(0).name, "Installed");
     // A broken pointer is reported as such, not as a catalog fault.
     writeFile(dir / "data/configuration/active.txt", "config-gone");
-    EXPECT_EQ(errorOf([&] { readCustomers(dir / "program/Customers.xml"); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readCustomers(dir / "program/Customers.xml"); }),
               "Active configuration is missing. Restore the previous configuration.");
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 using namespace pole::config;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::TempDir;
 using norv::test::writeFile;
 
@@ -77,7 +77,7 @@ TEST(CompanyBranding, EveryFaultHasItsSentence) {
     TempDir dir;
     for (const auto& [content, message] : cases) {
         writeFile(dir / "b.xml", content);
-        EXPECT_EQ(errorOf([&] { readCompanyBranding(dir / "b.xml"); }), message) << content;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readCompanyBranding(dir / "b.xml"); }), message) << content;
     }
     writeFile(dir / "b.xml", branding("<Website>" + std::string(256, 'w') + "</Website>"));
     EXPECT_EQ(readCompanyBranding(dir / "b.xml").website.size(), 256u);

@@ -19,7 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::TempDir;
 using norv::test::writeFile;
 using pole::config::readConfigurationXml;
@@ -70,18 +70,18 @@ TEST(ConfigXml, RefusesEachFault) {
     TempDir dir;
     for (const auto& c : cases) {
         writeFile(dir / "c.xml", c.content);
-        EXPECT_EQ(errorOf([&] { readConfigurationXml(dir / "c.xml"); }), c.message) << c.name;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readConfigurationXml(dir / "c.xml"); }), c.message) << c.name;
     }
-    EXPECT_EQ(errorOf([&] { readConfigurationXml(dir / "missing.xml"); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readConfigurationXml(dir / "missing.xml"); }),
               "Invalid or unreadable configuration XML.");
-    EXPECT_EQ(errorOf([&] { readConfigurationXml(dir.path()); }), "Invalid or unreadable configuration XML.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readConfigurationXml(dir.path()); }), "Invalid or unreadable configuration XML.");
 }
 
 TEST(ConfigXml, SecondRootIsRefused) {
     // libxml2 stops at a second root itself, so either sentence marks the file bad.
     TempDir dir;
     writeFile(dir / "c.xml", "<r/><s/>");
-    const std::string message = errorOf([&] { readConfigurationXml(dir / "c.xml"); });
+    const std::string message = refusalOf<std::runtime_error>([&] { readConfigurationXml(dir / "c.xml"); });
     EXPECT_TRUE(message == "Multiple XML roots." || message == "Invalid or unreadable configuration XML.") << message;
 }
 
@@ -111,7 +111,7 @@ TEST(ConfigXml, NodeLimitIsThirtyThousand) {
     TempDir dir;
     for (const auto& c : cases) {
         writeFile(dir / "c.xml", c.content);
-        const std::string error = errorOf([&] { readConfigurationXml(dir / "c.xml"); });
+        const std::string error = refusalOf<std::runtime_error>([&] { readConfigurationXml(dir / "c.xml"); });
         EXPECT_EQ(error, c.accepted ? "(no error)" : "Configuration XML is too large.") << c.name;
     }
 }
@@ -179,7 +179,7 @@ TEST(ConfigXml, ExternalEntityIsNeverOpened) {
     };
     for (const auto& reader : readers) {
         writeFile(dir / reader.file, document);
-        auto result = std::async(std::launch::async, [&] { return errorOf([&] { reader.read(dir / reader.file); }); });
+        auto result = std::async(std::launch::async, [&] { return refusalOf<std::runtime_error>([&] { reader.read(dir / reader.file); }); });
         if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0) ::close(writer);

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pole::config;
 using norv::test::ConfigSetFixture;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::runCommand;
 using norv::test::shellQuote;
 using norv::test::TempDir;
@@ -139,7 +139,7 @@ TEST_F(ArchiveTest, RefusesEveryDepartureFromTheNarrowLayout) {
     for (const auto& c : cases) {
         Package p = good;
         c.mutate(p);
-        EXPECT_EQ(errorOf([&] { readConfigurationArchive(p); }), c.expected) << c.what;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readConfigurationArchive(p); }), c.expected) << c.what;
     }
 }
 
@@ -153,10 +153,10 @@ TEST_F(ArchiveTest, GeneralZipToolsAreRefused) {
                               shellQuote(archive.string()) + " *";
         ASSERT_EQ(runCommand(command).exitCode, 0) << command;
         const Package package = norv::test::readBytes(archive);
-        EXPECT_EQ(errorOf([&] { readConfigurationArchive(package); }), "Unsupported ZIP entry.") << options;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readConfigurationArchive(package); }), "Unsupported ZIP entry.") << options;
     }
     const Package deflated = pythonPackage(config.files(), "--deflate");
-    EXPECT_EQ(errorOf([&] { readConfigurationArchive(deflated); }), "Unsupported ZIP entry.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readConfigurationArchive(deflated); }), "Unsupported ZIP entry.");
 }
 
 TEST(ArchiveFields, LittleEndianReadsStayInsideTheBytes) {
@@ -164,8 +164,8 @@ TEST(ArchiveFields, LittleEndianReadsStayInsideTheBytes) {
     EXPECT_EQ(readLittleEndian(bytes, 0, 4), 0x06054B50u);
     EXPECT_EQ(readLittleEndian(bytes, 2, 2), 0x0605u);
     EXPECT_EQ(readLittleEndian(bytes, 3, 1), 0x06u);
-    EXPECT_EQ(errorOf([&] { readLittleEndian(bytes, 2, 4); }), "Truncated NORV.cfg archive.");
-    EXPECT_EQ(errorOf([&] { readLittleEndian(bytes, 9, 1); }), "Truncated NORV.cfg archive.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readLittleEndian(bytes, 2, 4); }), "Truncated NORV.cfg archive.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readLittleEndian(bytes, 9, 1); }), "Truncated NORV.cfg archive.");
     const std::string check = "123456789";
     EXPECT_EQ(crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
 }
@@ -188,7 +188,7 @@ protected:
         return importConfigurationArchive(packagePath());
     }
     std::string importError(const Package& package) {
-        return errorOf([&] { importPackage(package); });
+        return refusalOf<std::runtime_error>([&] { importPackage(package); });
     }
     fs::path packagePath() const { return config.dir() / "NORV.cfg"; }
 

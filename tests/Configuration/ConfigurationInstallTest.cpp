@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pole::config;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::readFile;
 using norv::test::writeFile;
 
@@ -105,7 +105,7 @@ TEST_F(InstallTest, AFailedValidationChangesNothing) {
     const std::set<std::string> before = versions();
 
     set()["sync-disabled.txt"] = bytesOf("1\r\n");
-    EXPECT_EQ(errorOf([&] { installConfiguration(locations(), set(), false); }), "Invalid sync policy.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { installConfiguration(locations(), set(), false); }), "Invalid sync policy.");
     EXPECT_EQ(active(), activeBefore);
     EXPECT_EQ(versions(), before);
 }
@@ -171,7 +171,7 @@ TEST_F(InstallTest, AnInstallInAnotherProcessIsRefusedAndWritesNothing) {
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
 
-    EXPECT_EQ(errorOf([&] { installConfiguration(locations(), set(), false); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { installConfiguration(locations(), set(), false); }),
               "Another configuration operation is active.");
     EXPECT_TRUE(versions().empty());
 
@@ -232,7 +232,7 @@ TEST_F(InstallTest, SettingsTheWriterCouldNotSaveAreNotInstalled) {
     std::string packaged = replaced(readFile(program() / "settings.xml"), "<Inspector></Inspector>",
                                     "<Inspector>Office&#9;Default</Inspector>");
     set()["settings.xml"] = bytesOf(packaged);
-    EXPECT_EQ(errorOf([&] { installConfiguration(locations(), set(), true); }), "Invalid text in settings.xml.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { installConfiguration(locations(), set(), true); }), "Invalid text in settings.xml.");
     EXPECT_TRUE(versions().empty());
     EXPECT_EQ(readFile(data() / "settings.xml"), deviceSettings());
 }

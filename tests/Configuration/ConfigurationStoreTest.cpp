@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pole::config;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::readFile;
 using norv::test::ScopedConfigurationFolders;
 using norv::test::TempDir;
@@ -100,7 +100,7 @@ TEST(ConfigurationStore, ActivePointerIsItsFirstLine) {
     EXPECT_EQ(activeConfigurationFolder(), store.versions / std::string(64, 'a'));
     writeFile(store.versions / "plainfile", "x");
     store.activate("plainfile");
-    EXPECT_EQ(errorOf([] { activeConfigurationFolder(); }), missingVersion);
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { activeConfigurationFolder(); }), missingVersion);
 }
 
 TEST(ConfigurationStore, FileInForceRule) {
@@ -135,7 +135,7 @@ TEST(ConfigurationStore, FileInForceRule) {
 
     // A broken pointer reaches every reader of a candidate path.
     fs::remove_all(version);
-    EXPECT_EQ(errorOf([&] { configurationFilePath(store.program / "Weather.xml"); }), missingVersion);
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { configurationFilePath(store.program / "Weather.xml"); }), missingVersion);
     EXPECT_EQ(configurationFilePath(store.dir / "Weather.xml"), store.dir / "Weather.xml");
 
     // Before the folders are known nothing is redirected.
@@ -161,17 +161,17 @@ TEST(ConfigurationStore, ReadAndWriteFiles) {
     writeConfigurationFile(dir / "f.bin", content);
     EXPECT_EQ(readConfigurationFile(dir / "f.bin"), content);
 
-    EXPECT_EQ(errorOf([&] { readConfigurationFile(dir / "Missing.xml"); }), "Cannot read Missing.xml");
-    EXPECT_EQ(errorOf([&] { readConfigurationFile(dir.path()); }), "Cannot read " + dir.path().filename().string());
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readConfigurationFile(dir / "Missing.xml"); }), "Cannot read Missing.xml");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readConfigurationFile(dir.path()); }), "Cannot read " + dir.path().filename().string());
 
     fs::resize_file(dir / "f.bin", maxConfigurationFileBytes);
     EXPECT_EQ(readConfigurationFile(dir / "f.bin").size(), maxConfigurationFileBytes);
     fs::resize_file(dir / "f.bin", maxConfigurationFileBytes + 1);
-    EXPECT_EQ(errorOf([&] { readConfigurationFile(dir / "f.bin"); }), "Configuration file is too large.");
-    EXPECT_EQ(errorOf([&] { writeConfigurationFile(dir / "g.bin", Bytes(maxConfigurationFileBytes + 1)); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readConfigurationFile(dir / "f.bin"); }), "Configuration file is too large.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { writeConfigurationFile(dir / "g.bin", Bytes(maxConfigurationFileBytes + 1)); }),
               "Configuration file is too large.");
     EXPECT_FALSE(fs::exists(dir / "g.bin"));
-    EXPECT_EQ(errorOf([&] { writeConfigurationFile(dir / "no" / "g.bin", content); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { writeConfigurationFile(dir / "no" / "g.bin", content); }),
               "Cannot write configuration.");
 }
 
@@ -183,7 +183,7 @@ TEST(ConfigurationStore, AtomicWriteReplacesOrKeepsTarget) {
     // A target that cannot be replaced (a non-empty folder) stays, and no
     // temporary is left behind.
     fs::create_directories(dir / "busy" / "inside");
-    EXPECT_EQ(errorOf([&] { writeFileAtomically(dir / "busy", bytesOf("x")); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { writeFileAtomically(dir / "busy", bytesOf("x")); }),
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     EXPECT_TRUE(fs::is_directory(dir / "busy" / "inside"));
     std::size_t entries = 0;
@@ -207,7 +207,7 @@ TEST(ConfigurationStore, StagingAndSetWriting) {
     for (const char* bad : {"manifest.xml", "notes.txt"}) {
         const fs::path other = createStagingFolder(dir.path());
         FileSet withBad{{"Customers.xml", bytesOf("c")}, {bad, bytesOf("x")}, {"sync.ini", bytesOf("s")}};
-        EXPECT_EQ(errorOf([&] { writeConfigurationFiles(other, withBad); }), "Unexpected configuration file.");
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { writeConfigurationFiles(other, withBad); }), "Unexpected configuration file.");
         // Entries before the bad one (in byte order of names) were written.
         EXPECT_TRUE(fs::exists(other / "Customers.xml")) << bad;
         EXPECT_FALSE(fs::exists(other / "sync.ini")) << bad;
@@ -225,15 +225,15 @@ TEST_F(ConfigurationLockTest, ExclusiveAcrossThreadsAndRecursiveWithinOne) {
     {
         ConfigurationLock again;  // the owning thread re-enters
         std::string other;
-        std::thread([&] { other = errorOf([] { ConfigurationLock lock; }); }).join();
+        std::thread([&] { other = refusalOf<std::runtime_error>([] { ConfigurationLock lock; }); }).join();
         EXPECT_EQ(other, "Another configuration operation is active.");
     }
     // Still held after the inner release.
     std::string other;
-    std::thread([&] { other = errorOf([] { ConfigurationLock lock; }); }).join();
+    std::thread([&] { other = refusalOf<std::runtime_error>([] { ConfigurationLock lock; }); }).join();
     EXPECT_EQ(other, "Another configuration operation is active.");
     outer.reset();
-    std::thread([&] { other = errorOf([] { ConfigurationLock lock; }); }).join();
+    std::thread([&] { other = refusalOf<std::runtime_error>([] { ConfigurationLock lock; }); }).join();
     EXPECT_EQ(other, "(no error)");
 }
 
@@ -261,7 +261,7 @@ TEST_F(ConfigurationLockTest, SecondProcessIsRefusedAtOnce) {
     ASSERT_EQ(::read(toParent[0], &state, 1), 1);
     ASSERT_EQ(state, 'L');
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(errorOf([] { ConfigurationLock lock; }), "Another configuration operation is active.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { ConfigurationLock lock; }), "Another configuration operation is active.");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     char done = 'x';
     ASSERT_EQ(::write(toChild[1], &done, 1), 1);
@@ -269,7 +269,7 @@ TEST_F(ConfigurationLockTest, SecondProcessIsRefusedAtOnce) {
     ::waitpid(child, &status, 0);
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
     // The child's exit released the lock.
-    EXPECT_EQ(errorOf([] { ConfigurationLock lock; }), "(no error)");
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { ConfigurationLock lock; }), "(no error)");
 }
 
 // Leftovers of installs that never finished go; versions, whatever a

@@ -9,11 +9,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using norv::test::ConfigSetFixture;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::imageBytes;
 
 std::string validationError(const ConfigSetFixture& config) {
-    return errorOf([&] { pole::config::validateConfigurationFolder(config.set()); });
+    return refusalOf<std::runtime_error>([&] { pole::config::validateConfigurationFolder(config.set()); });
 }
 
 TEST(ConfigurationValidation, TheDefaultsAloneAreAValidSet) {

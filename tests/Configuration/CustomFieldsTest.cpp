@@ -7,7 +7,7 @@
 namespace {
 
 using namespace pole::config;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 
 std::string layout(const std::string& lines) { return "NORV-EXT-1\n" + lines; }
 
@@ -66,7 +66,7 @@ TEST(CustomFields, LayoutFaults) {
         {std::string("NORV-EXT-1\n") + std::string(32769 - 11, 'x'), "Custom field layout is too large."},
     };
     for (const auto& [text, message] : cases) {
-        EXPECT_EQ(errorOf([&] { parseCustomFieldDefinitions(text); }), message) << text.substr(0, 60);
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { parseCustomFieldDefinitions(text); }), message) << text.substr(0, 60);
     }
     EXPECT_EQ(parseCustomFieldDefinitions(layout("0\t0\t0\t0\tA\t\t\t\n1\t5\t1\t0\tB\t\t\t")).size(), 2u);
     EXPECT_EQ(parseCustomFieldDefinitions(layout("0\t6\t0\t0\tD\t4.5\t1e2\t")).at(0).maximum, "1e2");
@@ -103,7 +103,7 @@ TEST(CustomFields, ValueChecks) {
         {&checkbox, "1", false, "(no error)"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(errorOf([&] { validateCustomFieldValue(*c.field, c.value, c.applyRequired); }), c.message)
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { validateCustomFieldValue(*c.field, c.value, c.applyRequired); }), c.message)
             << c.field->label << " " << c.value;
     }
 }
@@ -115,12 +115,12 @@ TEST(CustomFields, ColumnsSplittingAndNumbers) {
     EXPECT_EQ(pole::splitFields("", '\t'), (std::vector<std::string>{""}));
     EXPECT_EQ(pole::splitFields("a\t\tb\t", '\t'), (std::vector<std::string>{"a", "", "b", ""}));
     EXPECT_EQ(pole::parseIntValue("-2147483648"), INT32_MIN);
-    EXPECT_EQ(errorOf([] { pole::parseIntValue("2147483648"); }), "Enter a valid number.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { pole::parseIntValue("2147483648"); }), "Enter a valid number.");
     EXPECT_EQ(pole::parseUInt64Value("18446744073709551615"), UINT64_MAX);
-    EXPECT_EQ(errorOf([] { pole::parseUInt64Value("-0"); }), "Enter a valid number.");
-    EXPECT_EQ(errorOf([] { pole::parseInt64Value("1,000"); }), "Enter a valid number.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { pole::parseUInt64Value("-0"); }), "Enter a valid number.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { pole::parseInt64Value("1,000"); }), "Enter a valid number.");
     EXPECT_EQ(pole::parseDoubleValue("-2.5e-1"), -0.25);
-    EXPECT_EQ(errorOf([] { pole::parseDoubleValue("1e999"); }), "Enter a valid number.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { pole::parseDoubleValue("1e999"); }), "Enter a valid number.");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::readFile;
 using norv::test::runCommand;
 using norv::test::shellQuote;
@@ -87,7 +87,7 @@ TEST_F(DeviceSettingsTest, ValuesAreTrimmedAndNormalised) {
 }
 
 TEST_F(DeviceSettingsTest, UnknownKeyIsReportedFirstInByteOrder) {
-    EXPECT_EQ(errorOf([&] { readSettings(settingsWith("<zeta/><Alpha/><advancedInvoicing/>")); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readSettings(settingsWith("<zeta/><Alpha/><advancedInvoicing/>")); }),
               "Unknown setting in settings.xml: Alpha");
 }
 
@@ -130,7 +130,7 @@ TEST_F(DeviceSettingsTest, EveryRuleHasItsSentence) {
         {"<EdmEnabled>x</EdmEnabled><ReportLayout>x</ReportLayout>", "ReportLayout must be Legacy or WRZN."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(errorOf([&] { readSettings(settingsWith(c.keys)); }), c.message) << c.keys;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readSettings(settingsWith(c.keys)); }), c.message) << c.keys;
     }
     const Case documents[] = {
         {"<Config/>", "settings.xml must have a Settings root element."},
@@ -141,7 +141,7 @@ TEST_F(DeviceSettingsTest, EveryRuleHasItsSentence) {
     };
     for (const auto& c : documents) {
         writeFile(dir / "settings.xml", c.keys);
-        EXPECT_EQ(errorOf([&] { readSettings(dir / "settings.xml"); }), c.message) << c.keys;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readSettings(dir / "settings.xml"); }), c.message) << c.keys;
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(DeviceSettingsTest, TextTheWriterCannotWriteIsRefused) {
         {"<AdvancedInvoicing>a&#9;b</AdvancedInvoicing>", "(no error)"},  // never read
     };
     for (const auto& [keys, message] : cases) {
-        EXPECT_EQ(errorOf([&] { readSettings(settingsWith(keys)).save(dir / "saved.xml"); }), message) << keys;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readSettings(settingsWith(keys)).save(dir / "saved.xml"); }), message) << keys;
     }
 }
 
@@ -220,13 +220,13 @@ TEST_F(DeviceSettingsTest, FailedSaveKeepsTheOldFile) {
     for (const auto& c : cases) {
         DeviceSettings changed = settings;
         c.change(changed);
-        EXPECT_EQ(errorOf([&] { changed.save(path); }), c.message) << c.name;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { changed.save(path); }), c.message) << c.name;
         EXPECT_EQ(readFile(path), old) << c.name;
     }
     // The temporary cannot be written (a folder stands in its place).
     fs::create_directories(dir / "settings.xml.tmp" / "x");
     settings.inspector = "New";
-    EXPECT_EQ(errorOf([&] { settings.save(path); }), "Cannot write settings.xml.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { settings.save(path); }), "Cannot write settings.xml.");
     EXPECT_EQ(readFile(path), old);
 }
 

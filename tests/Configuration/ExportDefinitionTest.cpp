@@ -8,7 +8,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pole::exports;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::TempDir;
 using norv::test::writeFile;
 
@@ -98,10 +98,10 @@ TEST(ExportDefinition, RefusesEachFaultWithItsSentence) {
     TempDir dir;
     for (const auto& c : cases) {
         writeFile(dir / "definition.xml", c.xml);
-        const std::string error = errorOf([&] { readExportDefinition(dir / "definition.xml", c.format); });
+        const std::string error = refusalOf<std::runtime_error>([&] { readExportDefinition(dir / "definition.xml", c.format); });
         EXPECT_EQ(error, c.expected.empty() ? "(no error)" : c.expected) << c.xml;
     }
-    EXPECT_EQ(errorOf([&] { readExportDefinition(dir / "missing.xml", excel); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readExportDefinition(dir / "missing.xml", excel); }),
               "Cannot read export XML. Check file permissions and XML syntax.");
 }
 
@@ -147,7 +147,7 @@ TEST(ExportDefinition, AppendsTheAutomaticEdmFieldToStandardFiles) {
         TempDir dir;
         writeFile(dir / c.fileName, document(R"(format="excel")", c.body));
         if (c.fields == 0) {
-            EXPECT_EQ(errorOf([&] { readExportDefinition(dir / c.fileName, excel); }),
+            EXPECT_EQ(refusalOf<std::runtime_error>([&] { readExportDefinition(dir / c.fileName, excel); }),
                       "Export XML must enable at least one field.")
                 << c.body;
             continue;

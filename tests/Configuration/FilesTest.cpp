@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::readFile;
 using norv::test::runCommand;
 using norv::test::shellQuote;
@@ -43,8 +43,8 @@ TEST(Sha256, AgreesWithSha256sum) {
 
 TEST(Sha256, FileErrors) {
     TempDir dir;
-    EXPECT_EQ(errorOf([&] { pole::sha256File(dir / "missing"); }), "Cannot read synchronization file.");
-    EXPECT_EQ(errorOf([&] { pole::sha256File(dir.path()); }), "Cannot read synchronization file.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::sha256File(dir / "missing"); }), "Cannot read synchronization file.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::sha256File(dir.path()); }), "Cannot read synchronization file.");
 }
 
 TEST(TemporaryPath, KeepsFolderStemAndExtension) {
@@ -94,10 +94,10 @@ TEST(MediaFile, EnforcesTheSizeLimitAndReportsUnreadableFiles) {
     fs::resize_file((writeFile(dir / "limit", ""), dir / "limit"), pole::maxMediaFileBytes);
     fs::resize_file((writeFile(dir / "over", ""), dir / "over"), pole::maxMediaFileBytes + 1);
     EXPECT_EQ(pole::readMediaFile(dir / "limit").size(), pole::maxMediaFileBytes);
-    EXPECT_EQ(errorOf([&] { pole::readMediaFile(dir / "over"); }), "Referenced image/drawing exceeds 100 MB.");
-    EXPECT_EQ(errorOf([&] { pole::readMediaFile(dir / "missing"); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::readMediaFile(dir / "over"); }), "Referenced image/drawing exceeds 100 MB.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::readMediaFile(dir / "missing"); }),
               "A referenced image/drawing file is missing or unreadable.");
-    EXPECT_EQ(errorOf([&] { pole::readMediaFile(dir.path()); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::readMediaFile(dir.path()); }),
               "A referenced image/drawing file is missing or unreadable.");
     writeFile(dir / "empty", "");
     EXPECT_TRUE(pole::readMediaFile(dir / "empty").empty());
@@ -108,13 +108,13 @@ TEST(MediaFile, WritesRestoredBytes) {
     const std::vector<std::uint8_t> bytes = {0xFF, 0xD8, 0x00, 0x01};
     pole::writeRestoredMediaFile(dir / "asset-1.bin", bytes);
     EXPECT_EQ(pole::readMediaFile(dir / "asset-1.bin"), bytes);
-    EXPECT_EQ(errorOf([&] { pole::writeRestoredMediaFile(dir / "no-folder" / "x.bin", bytes); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::writeRestoredMediaFile(dir / "no-folder" / "x.bin", bytes); }),
               "Cannot write restored image/drawing.");
 }
 
 TEST(FlushFile, FailsForMissingFile) {
     TempDir dir;
-    EXPECT_EQ(errorOf([&] { pole::flushFile(dir / "missing"); }), "Cannot flush output file.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::flushFile(dir / "missing"); }), "Cannot flush output file.");
     writeFile(dir / "present", "x");
     EXPECT_NO_THROW(pole::flushFile(dir / "present"));
 }
@@ -169,7 +169,7 @@ TEST(ReplaceFile, WritesThroughATemporaryAndLeavesNothingBehind) {
 TEST(ReplaceFile, FailuresKeepTheTargetAndRemoveTheTemporary) {
     TempDir dir;
     writeFile(dir / "out.txt", "old");
-    EXPECT_EQ(errorOf([&] {
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] {
                   pole::replaceFile(dir / "out.txt", [](const fs::path& temporary) {
                       writeFile(temporary, "partial");
                       throw std::runtime_error("Writer failed.");
@@ -180,7 +180,7 @@ TEST(ReplaceFile, FailuresKeepTheTargetAndRemoveTheTemporary) {
 
     // A move that fails: the target is a folder that is not empty.
     fs::create_directories(dir / "busy" / "inside");
-    EXPECT_EQ(errorOf([&] {
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] {
                   pole::replaceFile(dir / "busy", [](const fs::path& t) { writeFile(t, "new"); }, "Custom failure.");
               }),
               "Custom failure.");

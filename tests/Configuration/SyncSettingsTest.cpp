@@ -6,7 +6,7 @@
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::TempDir;
 using norv::test::writeFile;
 using pole::config::validateSyncIniText;
@@ -72,11 +72,11 @@ TEST(SyncIni, ReaderFaults) {
     TempDir dir;
     for (const auto& [content, message] : cases) {
         writeFile(dir / "sync.ini", content);
-        const std::string got = errorOf([&] { pole::readSyncIni(dir / "sync.ini"); });
+        const std::string got = refusalOf<std::runtime_error>([&] { pole::readSyncIni(dir / "sync.ini"); });
         EXPECT_EQ(got, message) << content;
         EXPECT_EQ(got.find(key.substr(0, 16)), std::string::npos);
     }
-    EXPECT_EQ(errorOf([&] { pole::readSyncIni(dir / "absent.ini"); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::readSyncIni(dir / "absent.ini"); }),
               "Sync is not configured. Install the server-generated sync.ini on this device.");
 }
 
@@ -103,11 +103,11 @@ TEST(SyncIni, LenientAndStrictForms) {
         {ini("https://h/" + std::string(4096, 'p')), "Sync configuration is too large."},
     };
     for (const auto& [text, message] : cases) {
-        EXPECT_EQ(errorOf([&] { validateSyncIniText(text); }), message) << text.substr(0, 40);
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { validateSyncIniText(text); }), message) << text.substr(0, 40);
     }
     const std::string exact = ini("https://h/") + std::string(4096 - ini("https://h/").size(), '\n');
-    EXPECT_EQ(errorOf([&] { validateSyncIniText(exact); }), "(no error)");
-    EXPECT_EQ(errorOf([&] { validateSyncIniText(exact + "\n"); }), "Sync configuration is too large.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { validateSyncIniText(exact); }), "(no error)");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { validateSyncIniText(exact + "\n"); }), "Sync configuration is too large.");
 }
 
 }  // namespace

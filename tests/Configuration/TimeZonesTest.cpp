@@ -12,7 +12,7 @@
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using std::chrono::system_clock;
 
 system_clock::time_point utcInstant(const std::string& text) {
@@ -92,9 +92,9 @@ TEST(TimeZones, UtcOffsetsMatchTheTzDatabase) {
 }
 
 TEST(TimeZones, UnsupportedIdentifierIsRefused) {
-    EXPECT_EQ(errorOf([] { pole::utcOffsetMinutes("Central European Standard Time", system_clock::now()); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { pole::utcOffsetMinutes("Central European Standard Time", system_clock::now()); }),
               "Select a supported US time zone.");
-    EXPECT_EQ(errorOf([] { pole::todayInTimeZone("eastern standard time"); }), "Select a supported US time zone.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { pole::todayInTimeZone("eastern standard time"); }), "Select a supported US time zone.");
 }
 
 TEST(TimeZones, TodayUsesTheLocalDateAndFloors) {

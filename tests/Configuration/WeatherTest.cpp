@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pole::config;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::ScopedConfigurationFolders;
 using norv::test::TempDir;
 using norv::test::writeFile;
@@ -70,7 +70,7 @@ TEST(WeatherChoices, ReaderRules) {
     };
     for (const auto& [content, message] : cases) {
         writeFile(dir / "Weather.xml", content);
-        EXPECT_EQ(errorOf([&] { readWeatherChoices(dir / "Weather.xml"); }), message) << content;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { readWeatherChoices(dir / "Weather.xml"); }), message) << content;
     }
     writeFile(dir / "Weather.xml", file("<Condition name=\"" + std::string(64, 'a') + "\"/>"));
     EXPECT_EQ(readWeatherChoices(dir / "Weather.xml").at(0).size(), 64u);

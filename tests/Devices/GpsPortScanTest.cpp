@@ -183,7 +183,7 @@ TEST_F(PortScanTest, ProbesDieWithTheScanningProcess) {
 TEST_F(PortScanTest, AProbeThatCannotStartFailsTheScan) {
     setup.helper = dir / "missing-program";
     setup.ports = std::vector<std::string>{"COM1"};
-    EXPECT_EQ(norv::test::errorOf([&] { pole::scanGpsPorts(4800, [] { return false; }, progress.sink(), setup); }),
+    EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { pole::scanGpsPorts(4800, [] { return false; }, progress.sink(), setup); }),
               "Cannot start isolated GPS scan helper (system error 2).");
 }
 

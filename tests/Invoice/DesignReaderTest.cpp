@@ -269,8 +269,8 @@ TEST(XmlTree, HostileDesignsAreRefusedQuietly) {
 
     norv::test::CapturedStandardError captured;
     const std::string badBytes = "<?xml version=\"1.0\" encoding=\"EUC-JP\"?>" + rootOpen + ">\xFF\xFE SECRET</NorvInvoice>";
-    EXPECT_EQ(norv::test::errorOf([&] { readDesign(badBytes); }), "Cannot read invoice design XML.");
-    EXPECT_EQ(norv::test::errorOf([&] { readDesign(rootOpen + "><Item>SECRET</NorvInvoice>"); }),
+    EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { readDesign(badBytes); }), "Cannot read invoice design XML.");
+    EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { readDesign(rootOpen + "><Item>SECRET</NorvInvoice>"); }),
               "Cannot read invoice design XML.");
     EXPECT_EQ(captured.text(), "");
 }

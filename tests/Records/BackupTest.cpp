@@ -6,7 +6,7 @@
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::listing;
 using norv::test::LiveFolder;
 using norv::test::sqlite;
@@ -71,7 +71,7 @@ TEST(Backup, AFailedBackupLeavesTheTargetAndNoTemporaryFile) {
         if (!change.empty()) sqlite(live.database, fmt::format(fmt::runtime(change), fmt::arg("media", live.media.string())));
         pole::Database database(live.database, "Pat", zone, false);
         const auto before = listing(live.dir.path());
-        EXPECT_EQ(errorOf([&] { database.createBackup(live.dir / target); }), message);
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { database.createBackup(live.dir / target); }), message);
         EXPECT_EQ(norv::test::readFile(live.dir / "old.norvbackup"), "old");
         EXPECT_EQ(listing(live.dir.path()), before);
     }
@@ -138,7 +138,7 @@ TEST(Backup, APathNamedMoreThanOnceTakesTheFirstStoredBytes) {
         pole::Database database(live.database, "Pat", zone, false);
         const auto target = live.dir / "b.norvbackup";
         const auto before = listing(live.dir.path());
-        const auto error = errorOf([&] { database.createBackup(target); });
+        const auto error = refusalOf<std::runtime_error>([&] { database.createBackup(target); });
         if (error != "(no error)") {
             EXPECT_EQ(error, std::string(c.expected) == "missing" ? missing : c.expected);
             EXPECT_EQ(listing(live.dir.path()), before);
@@ -191,7 +191,7 @@ TEST(BackupVerification, RefusesUnsoundFilesWithTheFirstFault) {
         std::filesystem::copy_file(sound, copy, std::filesystem::copy_options::overwrite_existing);
         sqlite(copy, change);
         auto connection = pole::openOutsideDatabaseFile(copy);
-        EXPECT_EQ(errorOf([&] { pole::verifyBackup(connection.get()); }), message);
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::verifyBackup(connection.get()); }), message);
     }
 }
 

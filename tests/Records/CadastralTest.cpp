@@ -1,4 +1,5 @@
 #include "Records/Cadastral.h"
+#include "Records/CadastralStore.h"
 #include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,9 +126,9 @@ pole::Inspection recordAt(double latitude, double longitude, int section, const 
 TEST(Cadastral, DatabaseReadsOnlyVerifiedConsistentFeatures) {
     StoreFixture f;
     install(f, "Provisional");
-    EXPECT_TRUE(f.db().cadastralFeatures().empty());
+    EXPECT_TRUE(pole::CadastralStore(f.db()).cadastralFeatures().empty());
     f.query("UPDATE reference_sets SET verification='Verified' WHERE id=40");
-    const auto features = f.db().cadastralFeatures();
+    const auto features = pole::CadastralStore(f.db()).cadastralFeatures();
     ASSERT_EQ(features.size(), 3u);  // "NE" stored as an edge is dropped
     EXPECT_TRUE(features[0].quarter);
     EXPECT_EQ(features[0].vertices.size(), 4u);
@@ -141,7 +142,7 @@ TEST(Cadastral, ChecksReportStatusMessageAndSuggestion) {
     install(f, "Verified");
     const double tolerance = 804.67;
     auto review = [&](const pole::Inspection& record) {
-        return pole::checkCadastralLocation(f.db(), record, true, tolerance);
+        return pole::checkCadastralLocation(pole::CadastralStore(f.db()), record, true, tolerance);
     };
 
     const auto inside = review(recordAt(45.005, -92.995, 3, "NE"));
@@ -175,25 +176,25 @@ TEST(Cadastral, ChecksReportStatusMessageAndSuggestion) {
 
     auto incomplete = recordAt(45.005, -92.995, 3, "NE");
     incomplete.header.township.reset();
-    const auto off = pole::checkCadastralLocation(f.db(), incomplete, true, tolerance);
+    const auto off = pole::checkCadastralLocation(pole::CadastralStore(f.db()), incomplete, true, tolerance);
     EXPECT_FALSE(off.applies);
     EXPECT_EQ(off.changeKey, "");
-    EXPECT_FALSE(pole::checkCadastralLocation(f.db(), recordAt(45.005, -92.995, 3, "NE"), false, tolerance).applies);
+    EXPECT_FALSE(pole::checkCadastralLocation(pole::CadastralStore(f.db()), recordAt(45.005, -92.995, 3, "NE"), false, tolerance).applies);
 }
 
 TEST(Cadastral, ChangeKeyFollowsEveryInput) {
     StoreFixture f;
     const auto record = recordAt(45.005, -92.995, 3, "NE");
-    const auto key = pole::checkCadastralLocation(f.db(), record, true, 804.67).changeKey;
+    const auto key = pole::checkCadastralLocation(pole::CadastralStore(f.db()), record, true, 804.67).changeKey;
     EXPECT_EQ(key, "45.005000000000003,-92.995000000000005|5|N|12|W|3|NE|804.67|0|No verified geometry covers the "
                    "entered township/range/section/side.");
-    EXPECT_EQ(pole::checkCadastralLocation(f.db(), record, true, 804.67).changeKey, key);
-    EXPECT_NE(pole::checkCadastralLocation(f.db(), record, true, 804.68).changeKey, key);
-    EXPECT_NE(pole::checkCadastralLocation(f.db(), recordAt(45.005, -92.996, 3, "NE"), true, 804.67).changeKey, key);
+    EXPECT_EQ(pole::checkCadastralLocation(pole::CadastralStore(f.db()), record, true, 804.67).changeKey, key);
+    EXPECT_NE(pole::checkCadastralLocation(pole::CadastralStore(f.db()), record, true, 804.68).changeKey, key);
+    EXPECT_NE(pole::checkCadastralLocation(pole::CadastralStore(f.db()), recordAt(45.005, -92.996, 3, "NE"), true, 804.67).changeKey, key);
 
     // A failing provider becomes the message, never an exception.
     f.query("DROP TABLE cadastral_vertices");
-    const auto failed = pole::checkCadastralLocation(f.db(), record, true, 804.67);
+    const auto failed = pole::checkCadastralLocation(pole::CadastralStore(f.db()), record, true, 804.67);
     EXPECT_EQ(failed.check.status, CadastralStatus::Unavailable);
     EXPECT_EQ(failed.check.message.rfind("Cadastral validation unavailable: ", 0), 0u);
 }

@@ -79,7 +79,7 @@ TEST(CopyDatabase, TheLogSaysWhyACopyCouldNotFinish) {
                                   norv::test::FailingWrites::name),
                   SQLITE_OK);
         pole::ConnectionHandle destination(raw);
-        EXPECT_EQ(norv::test::errorOf([&] { pole::copyDatabase(destination.get(), database.connection()); }),
+        EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { pole::copyDatabase(destination.get(), database.connection()); }),
                   retained);
         EXPECT_NE(log.text().find(reason), std::string::npos) << log.text();
     }
@@ -91,7 +91,7 @@ TEST(CopyDatabase, TheLogSaysWhyACopyCouldNotFinish) {
     norv::test::CapturedLog log;
     {
         norv::test::FailingWrites failing(SQLITE_FULL, true);
-        EXPECT_EQ(norv::test::errorOf([&] { database.createBackup(dir / "b.norvbackup"); }), retained);
+        EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { database.createBackup(dir / "b.norvbackup"); }), retained);
     }
     EXPECT_EQ(norv::test::readFile(dir / "b.norvbackup"), "old");
     EXPECT_NE(log.text().find("database or disk is full"), std::string::npos) << log.text();

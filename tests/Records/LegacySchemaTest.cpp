@@ -165,7 +165,7 @@ TEST(LegacySchema, AFailedVersion13MigrationLeavesVersionAndRows) {
         const auto path = legacyFile(dir, 13);
         sqlite(path, change);
         const auto before = sqlite(path, ".dump");
-        EXPECT_EQ(norv::test::errorOf([&] { pole::Database(path, "Pat", zone, true); }), message);
+        EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { pole::Database(path, "Pat", zone, true); }), message);
         EXPECT_EQ(sqlite(path, "PRAGMA user_version"), "13\n");
         EXPECT_EQ(sqlite(path, ".dump"), before);
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::pythonDigest;
 using norv::test::StoreFixture;
 using norv::test::TempDir;
@@ -138,7 +138,7 @@ TEST(RecordDigest, MediaFilesAreReadOnlyInsideTheMediaFolder) {
         if (const auto at = update.find("MEDIA"); at != std::string::npos)
             update.replace(at, 5, (store.dir / "media").string());
         store.query(update);
-        EXPECT_EQ(errorOf([&] { (void)store.db().recordDigest(); }), c.error);
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { (void)store.db().recordDigest(); }), c.error);
     }
 }
 
@@ -192,7 +192,7 @@ TEST(RecordDigest, UploadPreparationDigestsTheRecordsOfItsBackup) {
 
     // A failing backup leaves no file and no open transaction behind.
     const auto missing = store.dir / "no-folder/upload.norvbackup";
-    EXPECT_NE(errorOf([&] { (void)store.db().prepareSyncUpload(missing); }), "(no error)");
+    EXPECT_NE(refusalOf<std::runtime_error>([&] { (void)store.db().prepareSyncUpload(missing); }), "(no error)");
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_TRUE(sqlite3_get_autocommit(store.db().connection()));
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::StoreFixture;
 using norv::test::TempDir;
 using norv::test::writeFile;
@@ -45,7 +45,7 @@ TEST(RecordPhotos, SavePhotoChecksSlotSizeAndSignature) {
     StoreFixture f;
     const auto record = f.db().createInspection();
     for (const auto& c : cases) {
-        EXPECT_EQ(errorOf([&] { f.db().savePhoto(record, c.slot, c.photo); }), c.accepted ? "(no error)" : refusal)
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().savePhoto(record, c.slot, c.photo); }), c.accepted ? "(no error)" : refusal)
             << c.name;
         if (c.accepted) {
             EXPECT_EQ(f.db().photo(record.id, c.slot), c.photo) << c.name;
@@ -63,7 +63,7 @@ TEST(RecordPhotos, PhotoOfExactly100MegabytesIsAcceptedOneByteMoreIsNot) {
     const auto record = f.db().createInspection();
     Photo big{"image/jpeg", std::vector<std::uint8_t>(104857601, 0x11)};
     std::copy(jpegStart.begin(), jpegStart.end(), big.data.begin());
-    EXPECT_EQ(errorOf([&] { f.db().savePhoto(record, 1, big); }), refusal);
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().savePhoto(record, 1, big); }), refusal);
     EXPECT_FALSE(f.db().hasPhotoData(record.id, 1));
     big.data.pop_back();
     f.db().savePhoto(record, 1, big);
@@ -92,7 +92,7 @@ TEST(RecordPhotos, PackingAndDeletingKeepTheOldOrder) {
     f.db().savePhoto(record, 3, jpeg(4));
     record = f.db().deletePhoto(record, 1);
     EXPECT_EQ(slots(), "34-");
-    EXPECT_EQ(errorOf([&] { f.db().deletePhoto(record, 4); }), "Invalid photo slot.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().deletePhoto(record, 4); }), "Invalid photo slot.");
 
     // A slot with bytes keeps them and loses its path; path-only slots move
     // down with the photos.
@@ -118,7 +118,7 @@ TEST(RecordPhotos, StagedPhotosAreStoredWithoutGaps) {
 
     // A refused photo undoes the whole completion.
     record = norv::test::completable(record);
-    EXPECT_EQ(errorOf([&] { f.db().completeWithPhotos(record, {jpeg(5), Photo{"image/png", jpegStart}}); }), refusal);
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().completeWithPhotos(record, {jpeg(5), Photo{"image/png", jpegStart}}); }), refusal);
     EXPECT_EQ(f.query("SELECT status,pole_number,hex(substr(image_1_data,5)) FROM inspections"), "Draft||01\n");
     f.db().completeWithPhotos(record, {jpeg(5), std::nullopt, std::nullopt});
     EXPECT_EQ(f.query("SELECT status,hex(substr(image_1_data,5)),image_2_data IS NULL FROM inspections"),
@@ -184,7 +184,7 @@ TEST(RecordPhotos, OversizedDrawingAbortsTheSave) {
     auto record = f.db().createInspection();
     record.pole_number = "P-1";
     record.fields["drawing_path"] = path.string();
-    EXPECT_EQ(errorOf([&] { f.db().saveInspection(record); }), "Referenced image/drawing exceeds 100 MB.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().saveInspection(record); }), "Referenced image/drawing exceeds 100 MB.");
     EXPECT_EQ(f.query("SELECT pole_number,drawing_path IS NULL FROM inspections"), "|1\n");
 }
 

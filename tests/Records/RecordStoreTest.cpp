@@ -13,7 +13,7 @@
 namespace {
 
 using norv::test::completable;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::StoreFixture;
 using pole::Inspection;
 using pole::InspectionStatus;
@@ -95,8 +95,8 @@ TEST(RecordStore, ScenarioCreateSaveCompleteSearchDelete) {
     EXPECT_EQ(f.query("SELECT count(*) FROM inspections"), "13\n");
     EXPECT_TRUE(f.db().deleteDraft(1, first.uuid));
     EXPECT_EQ(f.query("SELECT count(*) FROM inspections WHERE id=1"), "0\n");
-    EXPECT_EQ(errorOf([&] { f.db().loadInspection(1); }), "Inspection not found");
-    EXPECT_EQ(errorOf([&] { f.db().saveInspection(first); }), "Record no longer exists");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().loadInspection(1); }), "Inspection not found");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().saveInspection(first); }), "Record no longer exists");
 }
 
 TEST(RecordStore, RecordRoundTripsThroughItsRow) {
@@ -185,7 +185,7 @@ TEST(RecordStore, CreatedLocalIsTheConfiguredZonesTime) {
     EXPECT_EQ(pole::formatCreatedLocal("Eastern Standard Time", utc(2024, 1, 1, 3, 30, 7)), "2023-12-31T22:30:00.007");
     EXPECT_EQ(pole::formatCreatedLocal("Hawaiian Standard Time", utc(2024, 12, 31, 23, 59, 999)),
               "2024-12-31T13:59:00.999");
-    EXPECT_EQ(errorOf([] { pole::formatCreatedLocal("Nowhere", utc(2024, 1, 1, 0, 0)); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { pole::formatCreatedLocal("Nowhere", utc(2024, 1, 1, 0, 0)); }),
               "Select a supported US time zone.");
 
     StoreFixture f;
@@ -245,12 +245,12 @@ TEST(RecordStore, GpsColumnsFollowTheSwitch) {
         pole::GpsReading reading;
         reading.latitude = c.latitude;
         reading.longitude = c.longitude;
-        EXPECT_EQ(errorOf([&] { f.db().setGpsPosition(record.id, reading); }), c.error) << c.latitude;
+        EXPECT_EQ(refusalOf<std::invalid_argument>([&] { f.db().setGpsPosition(record.id, reading); }), c.error) << c.latitude;
     }
     EXPECT_EQ(f.query("SELECT latitude,longitude FROM inspections"), "-90.0|180.0\n");
-    EXPECT_EQ(errorOf([&] { f.db().setGpsPosition(99, gps); }), "Record no longer exists.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().setGpsPosition(99, gps); }), "Record no longer exists.");
     f.db().gpsEnabled = false;
-    EXPECT_EQ(errorOf([&] { f.db().setGpsPosition(record.id, gps); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().setGpsPosition(record.id, gps); }),
               "GPS is disabled; coordinates were not changed.");
 }
 
@@ -280,10 +280,10 @@ TEST(RecordStore, CompletionRefusalJoinsEveryMessageAndWritesNothing) {
     record.fields.erase("species");
     record.fields.erase("preservative");
     record.fields.erase("class");
-    EXPECT_EQ(errorOf([&] { f.db().completeInspection(record); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().completeInspection(record); }),
               "species is required. preservative is required. class is required. ");
     record.header.weather.clear();
-    EXPECT_EQ(errorOf([&] { f.db().completeInspection(record); }).rfind("Weather", 0), 0u);
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().completeInspection(record); }).rfind("Weather", 0), 0u);
     EXPECT_EQ(f.query("SELECT status,pole_number FROM inspections"), "Draft|\n");
 }
 
@@ -300,7 +300,7 @@ TEST(RecordStore, SavingAFailingCompletedRecordMakesItADraftAgain) {
     f.db().saveInspection(record);
     EXPECT_EQ(f.query("SELECT status,header_section,species IS NULL FROM inspections"), "Draft|7|1\n");
     EXPECT_EQ(record.status, InspectionStatus::Completed);
-    EXPECT_EQ(errorOf([&] { f.db().saveDraft(record, {}); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().saveDraft(record, {}); }),
               "Only a draft can be saved without completion validation.");
 }
 
@@ -316,10 +316,10 @@ TEST(RecordStore, FailedSaveLeavesTheStoredRecordAsItWas) {
     broken.pole_number = "P-2";
     broken.header.map_number = "M-2";
     broken.fields["EDM"] = "12.5";  // refused by the column's check
-    EXPECT_EQ(errorOf([&] { f.db().saveInspection(broken); }).rfind("CHECK constraint failed", 0), 0u);
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().saveInspection(broken); }).rfind("CHECK constraint failed", 0), 0u);
     broken.fields["EDM"] = "1";
     broken.pole_number = "12345678901234567";  // 17 characters
-    EXPECT_EQ(errorOf([&] { f.db().saveInspection(broken); }).rfind("CHECK constraint failed", 0), 0u);
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().saveInspection(broken); }).rfind("CHECK constraint failed", 0), 0u);
     EXPECT_EQ(f.query("SELECT * FROM inspections"), stored);
 }
 

@@ -1,11 +1,12 @@
 #include "Records/ReferenceData.h"
+#include "Records/ReferenceStore.h"
 #include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::runCommand;
 using norv::test::shellQuote;
 using norv::test::StoreFixture;
@@ -60,8 +61,8 @@ TEST(CircumferenceLoader, RefusesEachBadFileWithItsMessage) {
          "Duplicate circumference reference row."},
     };
     TempDir dir;
-    for (const auto& c : cases) EXPECT_EQ(errorOf([&] { load(dir, c.content); }), c.error) << c.name;
-    EXPECT_EQ(errorOf([&] { pole::loadCircumferenceReferences(dir / "absent.csv"); }),
+    for (const auto& c : cases) EXPECT_EQ(refusalOf<std::runtime_error>([&] { load(dir, c.content); }), c.error) << c.name;
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::loadCircumferenceReferences(dir / "absent.csv"); }),
               "Cannot open circumference reference CSV.");
 }
 
@@ -70,7 +71,7 @@ TEST(CircumferenceLoader, SizeLimitIsOneMillionBytes) {
     std::string content = header + row;
     content += std::string(1000000 - content.size(), '\n');
     EXPECT_EQ(load(dir, content).rows.size(), 1u);
-    EXPECT_EQ(errorOf([&] { load(dir, content + "\n"); }), "Circumference reference CSV too large.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { load(dir, content + "\n"); }), "Circumference reference CSV too large.");
 }
 
 TEST(CircumferenceLoader, VersionIsTheFnv1aOfTheFile) {
@@ -93,7 +94,7 @@ TEST(CircumferenceLoader, VersionIsTheFnv1aOfTheFile) {
 TEST(CircumferenceLoader, ShippedFileLoadsWithTheSameVersionEachTime) {
     const auto shipped = norv::test::sourceDir() / "assets" / "reference-data" / "circumference-v1.csv";
     ASSERT_TRUE(std::filesystem::exists(shipped));
-    const auto first = errorOf([&] { pole::loadCircumferenceReferences(shipped); });
+    const auto first = refusalOf<std::runtime_error>([&] { pole::loadCircumferenceReferences(shipped); });
     if (first == "(no error)") {
         EXPECT_EQ(pole::loadCircumferenceReferences(shipped).version,
                   pole::loadCircumferenceReferences(shipped).version);
@@ -105,22 +106,24 @@ TEST(CircumferenceLoader, ShippedFileLoadsWithTheSameVersionEachTime) {
 
 TEST(ReferenceStore, InstallingTheSameSetTwiceWritesItOnce) {
     StoreFixture f;
+    pole::ReferenceStore references(f.db());
     TempDir dir;
     const auto set = load(dir, header + row);
-    f.db().installCircumferenceReferences(set);
-    f.db().installCircumferenceReferences(set);
+    references.installCircumferenceReferences(set);
+    references.installCircumferenceReferences(set);
     EXPECT_EQ(f.query("SELECT count(*) FROM reference_sets WHERE category='circumference_advisory'"), "1\n");
     EXPECT_EQ(f.query("SELECT * FROM circumference_references"),
               "7|SP|2|40|3800|1900|600|3|12|UEP_Bulletin_1728F-700.pdf\n");
     f.query("DELETE FROM circumference_references");
-    f.db().installCircumferenceReferences(set);  // a differing row count is rewritten
+    references.installCircumferenceReferences(set);  // a differing row count is rewritten
     EXPECT_EQ(f.query("SELECT count(*) FROM circumference_references"), "1\n");
 }
 
 TEST(ReferenceStore, ScreeningUsesTheNewestAdvisorySet) {
     StoreFixture f;
+    pole::ReferenceStore references(f.db());
     TempDir dir;
-    f.db().installCircumferenceReferences(
+    references.installCircumferenceReferences(
         load(dir, header + row + "SP,2,45,3800,1900,650,3,12,UEP_Bulletin_1728F-700.pdf\n"));
     auto record = norv::test::completable({});
     record.fields["class"] = "2";
@@ -152,7 +155,7 @@ TEST(ReferenceStore, ScreeningUsesTheNewestAdvisorySet) {
     for (const auto& c : cases) {
         record.fields["height"] = c.height;
         record.fields["original"] = c.original;
-        const auto check = f.db().checkCircumference(record);
+        const auto check = references.checkCircumference(record);
         EXPECT_EQ(check.status, c.status) << c.height << " " << c.original;
         if (!c.message.empty()) {
             EXPECT_EQ(check.message, c.message);
@@ -168,8 +171,9 @@ TEST(ReferenceStore, FormatHundredths) {
 
 TEST(ReferenceStore, GroundlineMinimumComesFromVerifiedDimensions) {
     StoreFixture f;
+    pole::ReferenceStore references(f.db());
     auto record = norv::test::completable({});
-    EXPECT_EQ(f.db().groundlineReference(record).message,
+    EXPECT_EQ(references.groundlineReference(record).message,
               "Dimensional validation unavailable: no verified groundline measurement reference installed.");
     f.query("INSERT INTO reference_sets VALUES(50,'dimensions','d-1','Survey','Provisional');"
             "INSERT INTO pole_dimensions VALUES(50,'SP','4','40','Groundline',3000);"
@@ -177,7 +181,7 @@ TEST(ReferenceStore, GroundlineMinimumComesFromVerifiedDimensions) {
             "INSERT INTO pole_dimensions VALUES(51,'SP','4','40','Groundline',4000);");
     for (const auto& [original, status] : std::vector<std::pair<std::string, int>>{{"40", 1}, {"39.99", 2}, {"x", 0}}) {
         record.fields["original"] = original;
-        const auto check = f.db().groundlineReference(record);
+        const auto check = references.groundlineReference(record);
         EXPECT_EQ(check.status, status) << original;
         if (status) {
             EXPECT_EQ(check.message, "Groundline reference: Survey; version d-2");
@@ -187,16 +191,17 @@ TEST(ReferenceStore, GroundlineMinimumComesFromVerifiedDimensions) {
 
 TEST(ReferenceStore, BrandCatalogsBecomeNewSetsOnlyWhenChanged) {
     StoreFixture f;
+    pole::ReferenceStore references(f.db());
     pole::config::BrandCatalog species{"species", "Supplier list", "3", {{"SP", "Southern Pine"}, {"DF", "Fir"}}};
     pole::config::BrandCatalog treatment{"preservative", "Plant", "1", {{"CCA", "Copper"}}};
-    f.db().importBrandCatalogs({species, treatment});
-    f.db().importBrandCatalogs({species, treatment});
+    references.importBrandCatalogs({species, treatment});
+    references.importBrandCatalogs({species, treatment});
     EXPECT_EQ(f.query("SELECT id,category,version,provenance,verification FROM reference_sets WHERE id>6"),
               "7|species|asset:3:7|SpeciesBrands.xml; supplied source: Supplier list; customer supplied, not "
               "independently verified|Provisional\n"
               "8|preservative|asset:1:8|TreatBrands.xml; supplied source: Plant; customer supplied, not "
               "independently verified|Provisional\n");
-    EXPECT_EQ(f.db().referenceValues("species"),
+    EXPECT_EQ(references.referenceValues("species"),
               (std::vector<std::pair<std::string, std::string>>{{"SP", "Southern Pine"}, {"DF", "Fir"}}));
 
     auto relabelled = species;
@@ -209,7 +214,7 @@ TEST(ReferenceStore, BrandCatalogsBecomeNewSetsOnlyWhenChanged) {
     reversioned.version = "4";
     int expectedId = 9;
     for (const auto& changed : {relabelled, reordered, resourced, reversioned}) {
-        f.db().importBrandCatalogs({changed});
+        references.importBrandCatalogs({changed});
         EXPECT_EQ(f.query("SELECT max(id),version FROM reference_sets"),
                   std::to_string(expectedId) + "|asset:" + changed.version + ":" + std::to_string(expectedId) + "\n");
         ++expectedId;
@@ -217,21 +222,22 @@ TEST(ReferenceStore, BrandCatalogsBecomeNewSetsOnlyWhenChanged) {
 
     auto empty = treatment;
     empty.brands.clear();
-    EXPECT_EQ(errorOf([&] { f.db().importBrandCatalogs({species, empty}); }), "Invalid brand catalog.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { references.importBrandCatalogs({species, empty}); }), "Invalid brand catalog.");
     auto wrongKind = species;
     wrongKind.kind = "class";
-    EXPECT_EQ(errorOf([&] { f.db().importBrandCatalogs({relabelled, wrongKind}); }), "Invalid brand catalog.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { references.importBrandCatalogs({relabelled, wrongKind}); }), "Invalid brand catalog.");
     EXPECT_EQ(f.query("SELECT count(*) FROM reference_sets"), "12\n");  // nothing of a refused call is kept
 }
 
 TEST(ReferenceStore, CodeListsReadTheNewestSet) {
     StoreFixture f;
-    EXPECT_TRUE(f.db().referenceValues("class").empty());
-    EXPECT_EQ(f.db().referenceCodes("class").size(), 16u);
-    EXPECT_EQ(f.db().referenceCodes("construction").size(), 27u);  // the second construction set
-    EXPECT_EQ(f.db().referenceCodes("construction").front(), "A1");
-    EXPECT_TRUE(f.db().referenceCodes("circumference_advisory").empty());
-    EXPECT_EQ(f.db().referenceValues("preservative").back(), (std::pair<std::string, std::string>{"X", "Historical/Unknown"}));
+    pole::ReferenceStore references(f.db());
+    EXPECT_TRUE(references.referenceValues("class").empty());
+    EXPECT_EQ(references.referenceCodes("class").size(), 16u);
+    EXPECT_EQ(references.referenceCodes("construction").size(), 27u);  // the second construction set
+    EXPECT_EQ(references.referenceCodes("construction").front(), "A1");
+    EXPECT_TRUE(references.referenceCodes("circumference_advisory").empty());
+    EXPECT_EQ(references.referenceValues("preservative").back(), (std::pair<std::string, std::string>{"X", "Historical/Unknown"}));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::listing;
 using norv::test::LiveFolder;
 using norv::test::sqlite;
@@ -146,7 +146,7 @@ TEST(Restore, RefusalsLeaveTheLiveDatabaseUnchanged) {
         const auto before = sqlite(live.database, ".dump");
         {
             pole::Database database(live.database, "Pat", zone, false);
-            EXPECT_EQ(errorOf([&] { database.restoreBackup(backup, live.dir.path()); }), message);
+            EXPECT_EQ(refusalOf<std::runtime_error>([&] { database.restoreBackup(backup, live.dir.path()); }), message);
         }
         EXPECT_EQ(sqlite(live.database, ".dump"), before);
         EXPECT_EQ(listing(live.media), "a.jpg\nb.png\n");
@@ -172,7 +172,7 @@ TEST(Restore, UnusableFilesAreRefusedBeforeAnythingIsWritten) {
         norv::test::writeFile(live.dir / "corrupt.norvbackup", std::string(4096, 'x'));
         pole::Database database(live.database, "Pat", zone, false);
         const auto before = listing(live.dir.path());
-        EXPECT_EQ(errorOf([&] { database.restoreBackup(live.dir / file, live.dir.path()); }), message);
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { database.restoreBackup(live.dir / file, live.dir.path()); }), message);
         EXPECT_EQ(sqlite(live.database, "SELECT count(*) FROM inspections"), "3\n");
         EXPECT_EQ(listing(live.dir.path()), before);
         EXPECT_EQ(listing(live.media), "a.jpg\nb.png\n");
@@ -186,7 +186,7 @@ TEST(Restore, ARedirectedMediaFolderIsRefused) {
     std::filesystem::rename(live.media, elsewhere / "media");
     std::filesystem::create_directory_symlink(elsewhere / "media", live.media);
     pole::Database database(live.database, "Pat", zone, false);
-    EXPECT_EQ(errorOf([&] { database.restoreBackup(backup, live.dir.path()); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { database.restoreBackup(backup, live.dir.path()); }),
               "Restore refused: media folder is redirected.");
     EXPECT_EQ(listing(elsewhere / "media"), "a.jpg\nb.png\n");
     EXPECT_EQ(sqlite(live.database, "SELECT count(*) FROM inspections"), "3\n");

@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "Records/SyncImport.h"
 #include "SyncTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 
 namespace {
 
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::StoreFixture;
 using norv::test::TempDir;
 using norv::test::writeFile;
@@ -47,7 +48,7 @@ TEST(SyncClear, RefusesWhenRecordsChangedAfterTheDigest) {
     const auto digest = device.store.db().recordDigest();
     device.store.query("UPDATE inspections SET notes='edited' WHERE uuid='{B}'");
     const auto before = device.state();
-    EXPECT_EQ(errorOf([&] { device.store.db().clearAfterUpload(digest); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::SyncImport(device.store.db()).clearAfterUpload(digest); }),
               "Records changed during sync. Nothing on the device was cleared; upload again.");
     EXPECT_EQ(device.state(), before);
     EXPECT_EQ(before, "2\n1\na.jpg\nunrelated.jpg\ndrawing.bin\n");
@@ -55,7 +56,7 @@ TEST(SyncClear, RefusesWhenRecordsChangedAfterTheDigest) {
 
 TEST(SyncClear, MatchingDigestClearsRecordsAndTheirMediaFilesOnly) {
     UploadedDevice device;
-    const auto result = device.store.db().clearAfterUpload(device.store.db().recordDigest());
+    const auto result = pole::SyncImport(device.store.db()).clearAfterUpload(device.store.db().recordDigest());
     EXPECT_TRUE(result.mediaRemoved);
     EXPECT_TRUE(result.mediaLeft.empty());
     EXPECT_EQ(device.state(), "0\n0\nunrelated.jpg\ndrawing.bin\n");
@@ -99,7 +100,7 @@ TEST(SyncClear, UnreadableRemainingRecordsLeaveTheMediaAndSaySo) {
     pole::UploadClearing result;
     {
         ReadsDeniedAfterCommit denied(device.store.db().connection());
-        result = device.store.db().clearAfterUpload(digest);
+        result = pole::SyncImport(device.store.db()).clearAfterUpload(digest);
         EXPECT_TRUE(denied.committed);
     }
     EXPECT_FALSE(result.mediaRemoved);
@@ -115,7 +116,7 @@ TEST(SyncClear, UnreadableRemainingRecordsLeaveTheMediaAndSaySo) {
 TEST(SyncClear, ClearingAllRecordsKeepsMediaAndOtherTables) {
     UploadedDevice device;
     device.store.query("INSERT INTO timesheet_employees(name) VALUES('Ann')");
-    device.store.db().clearInspections();
+    pole::SyncImport(device.store.db()).clearInspections();
     EXPECT_EQ(device.state(), "0\n0\na.jpg\nunrelated.jpg\ndrawing.bin\n");
     EXPECT_EQ(device.store.query("SELECT name FROM timesheet_employees"), "Ann\n");
 }

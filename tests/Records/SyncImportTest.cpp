@@ -1,3 +1,4 @@
+#include "Records/SyncImport.h"
 #include "SyncTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 namespace {
 
 using norv::test::entriesStartingWith;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::StoreFixture;
 using norv::test::writeFile;
 
@@ -47,7 +48,7 @@ struct SyncPair {
 
     pole::SyncImportCounts import(const Decisions& decisions, bool replaceAll = false,
                                   const std::string& expectedDigest = "") {
-        return device.db().importSyncBackup(download, device.dir.path(), decisions, replaceAll, expectedDigest);
+        return pole::SyncImport(device.db()).importSyncBackup(download, device.dir.path(), decisions, replaceAll, expectedDigest);
     }
 
     std::string rows() {
@@ -111,7 +112,7 @@ TEST(SyncImport, AlternatingRecordsArriveAsTheyWereSent) {
     norv::test::insertAlternatingRecords(remote);
     const auto download = remote.dir / "download.norvbackup";
     remote.db().createBackup(download);
-    EXPECT_EQ(counted(device.db().importSyncBackup(download, device.dir.path(), {}, false, "")),
+    EXPECT_EQ(counted(pole::SyncImport(device.db()).importSyncBackup(download, device.dir.path(), {}, false, "")),
               std::make_tuple(4, 0, 0));
 
     // A save writes the code lists as texts, so no list is NULL after it.
@@ -242,7 +243,7 @@ TEST(SyncImport, RefusalsChangeNothing) {
         sync.device.query("INSERT INTO inspections(uuid,created_local,customer,pole_number) VALUES('{A}','x','Co','L')");
         c.prepare(sync);
         const auto before = sync.rows();
-        const auto error = errorOf([&] { c.run(sync); });
+        const auto error = refusalOf<std::runtime_error>([&] { c.run(sync); });
         if (c.error == "(any)")
             EXPECT_NE(error, "(no error)");
         else
@@ -257,7 +258,7 @@ TEST(SyncImport, RefusesARedirectedMediaFolder) {
     SyncPair sync;
     norv::test::TempDir elsewhere;
     std::filesystem::create_directory_symlink(elsewhere.path(), sync.device.dir / "media");
-    EXPECT_EQ(errorOf([&] { sync.import({}); }), "Sync media folder is redirected.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { sync.import({}); }), "Sync media folder is redirected.");
     EXPECT_EQ(entriesStartingWith(elsewhere.path(), ""), "");
     EXPECT_EQ(sync.device.query("SELECT count(*) FROM inspections"), "0\n");
 }

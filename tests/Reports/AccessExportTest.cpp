@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pole::exports;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::exportDefinition;
 using norv::test::folderContents;
 using norv::test::RecordingAccessEngine;
@@ -196,7 +196,9 @@ TEST_F(AccessExportTest, FailuresLeaveTheTargetAndNoFiles) {
     for (const Case& c : cases) {
         RecordingAccessEngine recorder;
         c.arrange(recorder);
-        EXPECT_EQ(errorOf([&] { exportAccess(target, exportRows({record}, c.definition), database, recorder); }),
+        const auto run = [&] { exportAccess(target, exportRows({record}, c.definition), database, recorder); };
+        // A number that does not parse is the standard library's invalid argument.
+        EXPECT_EQ(c.expected == "stoi" ? refusalOf<std::invalid_argument>(run) : refusalOf<std::runtime_error>(run),
                   c.expected)
             << c.name;
         ASSERT_FALSE(recorder.transcript.empty());
@@ -210,20 +212,20 @@ TEST_F(AccessExportTest, RefusesTablesBeforeTheEngine) {
     pole::exports::ExportDefinition wide;
     wide.format = accessFormat;
     for (int i = 0; i < 255; ++i) wide.fields.push_back({"notes", "c" + std::to_string(i), 22});
-    EXPECT_EQ(errorOf([&] { exportAccess(target, exportRows({}, wide), database, engine); }), "(no error)");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { exportAccess(target, exportRows({}, wide), database, engine); }), "(no error)");
     wide.fields.push_back({"notes", "c255", 22});
     RecordingAccessEngine unused;
-    EXPECT_EQ(errorOf([&] { exportAccess(target, exportRows({}, wide), database, unused); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { exportAccess(target, exportRows({}, wide), database, unused); }),
               "Data exceeds Access's 255-column table limit.");
     auto excel = exportDefinition(excelFormat, {{"notes", "N"}});
-    EXPECT_EQ(errorOf([&] { exportAccess(target, exportRows({}, excel), database, unused); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { exportAccess(target, exportRows({}, excel), database, unused); }),
               "Access export needs AccessExportFields.xml.");
     EXPECT_TRUE(unused.transcript.empty());
 }
 
 TEST_F(AccessExportTest, ThisSystemHasNoEngine) {
     const auto table = exportRows({storedRecord("P1")}, exportDefinition(accessFormat, {{"pole_number", "Pole"}}));
-    EXPECT_EQ(errorOf([&] { exportAccess(target, table, database); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { exportAccess(target, table, database); }),
               "Microsoft Access data components are unavailable.");
     EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -234,16 +236,16 @@ TEST_F(AccessExportTest, AutomationFailuresBecomeSentences) {
             throw std::system_error(std::make_error_code(std::errc::not_supported));
         }
     } unavailable;
-    EXPECT_EQ(errorOf([&] { createComObject(unavailable, "ADOX.Catalog"); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { createComObject(unavailable, "ADOX.Catalog"); }),
               "Microsoft Access data components are unavailable. Install the 64-bit Microsoft Access "
               "Runtime/Database Engine.");
     const auto catalog = createComObject(engine, "ADOX.Catalog");
-    EXPECT_EQ(errorOf([&] { comInvoke(catalog, "Compact", pole::platform::InvokeKind::Method); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { comInvoke(catalog, "Compact", pole::platform::InvokeKind::Method); }),
               "Access method is unavailable.");
-    EXPECT_EQ(errorOf([] { requireDispatch(std::int32_t{1}); }), "Access engine returned an unexpected object.");
-    EXPECT_EQ(errorOf([] { requireDispatch(pole::platform::AutomationObjectPtr{}); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { requireDispatch(std::int32_t{1}); }), "Access engine returned an unexpected object.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { requireDispatch(pole::platform::AutomationObjectPtr{}); }),
               "Access engine returned an unexpected object.");
-    EXPECT_EQ(errorOf([] { bstrVariant("bad\xC3"); }), "Invalid UTF-8 export text.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { bstrVariant("bad\xC3"); }), "Invalid UTF-8 export text.");
 }
 
 }  // namespace

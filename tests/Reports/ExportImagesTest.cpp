@@ -8,7 +8,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pole::exports;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::jpegBytes;
 using norv::test::pngBytes;
 
@@ -46,7 +46,7 @@ TEST(ExportImages, StoredPhotoFirstThenTheNamedMediaFile) {
 
     record.fields.erase("photo2");
     EXPECT_EQ(imageSource(database, record, "image_2"), std::nullopt);
-    EXPECT_EQ(errorOf([&] { imageSource(database, record, "notes"); }), "Not an image export source.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { imageSource(database, record, "notes"); }), "Not an image export source.");
 
     struct Refusal {
         std::string path;
@@ -60,7 +60,7 @@ TEST(ExportImages, StoredPhotoFirstThenTheNamedMediaFile) {
     };
     for (const Refusal& r : refusals) {
         record.fields["photo3"] = r.path;
-        EXPECT_EQ(errorOf([&] { imageSource(database, record, "image_3"); }), r.expected) << r.path;
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { imageSource(database, record, "image_3"); }), r.expected) << r.path;
     }
 }
 

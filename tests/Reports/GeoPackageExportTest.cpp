@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pole::exports;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::exportDefinition;
 using norv::test::folderContents;
 using norv::test::poleRecord;
@@ -190,14 +190,19 @@ TEST_F(GeoPackageExportTest, RefusesTablesItCannotWrite) {
         {shortRow, "Invalid export row."},
         {badEdm, "stoll"},
     };
-    for (const Case& c : cases) EXPECT_EQ(errorOf([&] { exportGeoPackage(target, c.table, database); }), c.expected);
+    for (const Case& c : cases) {
+        const auto run = [&] { exportGeoPackage(target, c.table, database); };
+        // A number that does not parse is the standard library's invalid argument.
+        EXPECT_EQ(c.expected == "stoll" ? refusalOf<std::invalid_argument>(run) : refusalOf<std::runtime_error>(run),
+                  c.expected);
+    }
     ExportTable emptyCaption = tableOf({"pole_number"}, {});
     emptyCaption.fields[0].column.clear();
-    EXPECT_EQ(errorOf([&] { exportGeoPackage(target, emptyCaption, database); }), "Duplicate export column.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { exportGeoPackage(target, emptyCaption, database); }), "Duplicate export column.");
 
     EXPECT_EQ(norv::test::readFile(target), "old");
     EXPECT_EQ(folderContents(folder), std::vector<std::string>{"poles.gpkg"});
-    EXPECT_EQ(errorOf([&] { exportGeoPackage(target, table("my_gpkg_poles"), database); }), "(no error)");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { exportGeoPackage(target, table("my_gpkg_poles"), database); }), "(no error)");
 }
 
 TEST_F(GeoPackageExportTest, PointsOnlyForValidPositions) {
@@ -233,7 +238,7 @@ TEST_F(GeoPackageExportTest, ImageColumnsHoldTheImageBytes) {
 
 TEST_F(GeoPackageExportTest, RefusesTheLiveDatabase) {
     const auto before = norv::test::readBytes(database.fileName());
-    EXPECT_EQ(errorOf([&] { exportGeoPackage(dir / "." / "inspections.sqlite3", standardTable(), database); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { exportGeoPackage(dir / "." / "inspections.sqlite3", standardTable(), database); }),
               "Choose an output other than the live inspection database.");
     EXPECT_EQ(norv::test::readBytes(database.fileName()), before);
 }
@@ -249,7 +254,7 @@ TEST_F(GeoPackageExportTest, HelpersFollowTheFormat) {
     std::set<std::string> used{"fid", "_fid"};
     EXPECT_EQ(uniqueColumnName(used, "FID"), "__FID");
     EXPECT_EQ(used, (std::set<std::string>{"fid", "_fid", "__fid"}));
-    EXPECT_EQ(errorOf([] { checkSqlite(nullptr, SQLITE_ERROR); }), "GeoPackage: SQLite operation failed");
+    EXPECT_EQ(refusalOf<std::runtime_error>([] { checkSqlite(nullptr, SQLITE_ERROR); }), "GeoPackage: SQLite operation failed");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pole::exports;
 using nlohmann::json;
-using norv::test::errorOf;
+using norv::test::refusalOf;
 using norv::test::folderContents;
 using norv::test::readFile;
 using norv::test::runCommand;
@@ -97,6 +97,35 @@ TEST(XlsxExport, ArchiveHoldsTheSixStoredPartsInOrder) {
               "True\n20001 ('P19999', 'note & <text> 19999')\n");
 }
 
+// Bytes that are not UTF-8, or code points XML forbids, never reach the
+// sheet as they are: each bad byte reads back as U+FFFD, a forbidden
+// character is left out, and the sheet stays well-formed.
+TEST(XlsxExport, DamagedTextStillGivesAWellFormedSheet) {
+    TempDir dir;
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"cut \xC3", "cut " + fffd},
+        {"\xFF\xFEx", fffd + fffd + "x"},
+        {"over\xC0\xAFlong", "over" + fffd + fffd + "long"},
+        {"sur\xED\xA0\x80rogate", "sur" + fffd + fffd + fffd + "rogate"},
+        {"non\xEF\xBF\xBE" "char", "nonchar"},
+        {"carriage\rreturn", "carriage\rreturn"},
+    };
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [cell, read] : cases) rows.push_back({cell});
+    const fs::path target = dir / "damaged.xlsx";
+    saveXlsx(target, table({"notes"}, rows));
+
+    const auto lint = runCommand("unzip -p " + shellQuote(target.string()) +
+                                 " xl/worksheets/sheet1.xml | xmllint --noout - 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+    const json read = json::parse(
+        norv::test::systemPython(readFile(norv::test::sourceDir() / "tests/Reports/xlsx_dump.py"), {target.string()}));
+    ASSERT_EQ(read["rows"].size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(read["rows"][i + 1][0]["value"], cases[i].second) << i;
+}
+
 TEST(XlsxExport, SheetOptionsAndCellKinds) {
     TempDir dir;
     ExportTable t = table({"pole_number", "EDM"}, {{"P1", " 42x"}, {"P2", ""}});
@@ -148,11 +177,11 @@ TEST(XlsxExport, RefusesCellsExcelCannotHold) {
     for (const Case& c : cases) {
         std::string sheet;
         const auto t = table({"notes"}, {{c.cell}});
-        EXPECT_EQ(errorOf([&] { writeSheetRow(sheet, t, t.rows[0], 2); }),
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { writeSheetRow(sheet, t, t.rows[0], 2); }),
                   c.expected.empty() ? "(no error)" : c.expected)
             << c.cell.size();
     }
-    EXPECT_EQ(xlsxEscape("<&>\"'\t"), "&lt;&amp;&gt;&quot;'\t");
+    EXPECT_EQ(xlsxEscape("<&>\"'\t\r"), "&lt;&amp;&gt;&quot;'\t&#13;");
 }
 
 TEST(XlsxExport, WorksheetLimitsAreCheckedBeforeAnyOutput) {
@@ -165,18 +194,18 @@ TEST(XlsxExport, WorksheetLimitsAreCheckedBeforeAnyOutput) {
         wide.fields.push_back({"notes", "c", 22});
         wide.header.push_back("c");
     }
-    EXPECT_EQ(errorOf([&] { saveXlsx(dir / "wide.xlsx", wide); }), "(no error)");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(dir / "wide.xlsx", wide); }), "(no error)");
     wide.fields.push_back({"notes", "c", 22});
     wide.header.push_back("c");
-    EXPECT_EQ(errorOf([&] { saveXlsx(target, wide); }), "Data exceeds Excel worksheet limits.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(target, wide); }), "Data exceeds Excel worksheet limits.");
 
     ExportTable tall = table({"notes"}, {});
     tall.rows.resize(maxSheetDataRows);
-    EXPECT_EQ(errorOf([&] { saveXlsx(dir / "tall.xlsx", tall); }), "(no error)");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(dir / "tall.xlsx", tall); }), "(no error)");
     tall.rows.emplace_back();
-    EXPECT_EQ(errorOf([&] { saveXlsx(target, tall); }), "Data exceeds Excel worksheet limits.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(target, tall); }), "Data exceeds Excel worksheet limits.");
 
-    EXPECT_EQ(errorOf([&] { saveXlsx(target, table({"notes"}, {{"bad\x01"}})); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(target, table({"notes"}, {{"bad\x01"}})); }),
               "A field contains an unsupported XML control character.");
     EXPECT_EQ(readFile(target), "old");
     EXPECT_EQ(folderContents(dir.path()), (std::vector<std::string>{"out.xlsx", "tall.xlsx", "wide.xlsx"}));
@@ -184,7 +213,7 @@ TEST(XlsxExport, WorksheetLimitsAreCheckedBeforeAnyOutput) {
 
 TEST(XlsxExport, UnwritableFolderFailsWithoutOutput) {
     TempDir dir;
-    EXPECT_EQ(errorOf([&] { saveXlsx(dir / "missing" / "out.xlsx", table({"notes"}, {{"x"}})); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveXlsx(dir / "missing" / "out.xlsx", table({"notes"}, {{"x"}})); }),
               "Cannot write Excel file.");
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -209,8 +209,9 @@ TEST(VirtualKeyboardIcon, DismissIconReplacesTheGlyphOnlyWhenItLoads) {
                                               std::unique_ptr<QWidget>(missing->root()),
                                               std::unique_ptr<QWidget>(broken->root())};
     EXPECT_FALSE(shipped->hasDismissIcon()) << "loaded once the event loop runs";
-    QTest::qWait(20);
-    EXPECT_TRUE(shipped->hasDismissIcon());
+    // The three load in one pass of the event loop: once the shipped icon is
+    // in, the others have had their chance.
+    ASSERT_TRUE(norv::test::waitUntil([&] { return shipped->hasDismissIcon(); }));
     EXPECT_FALSE(missing->hasDismissIcon());
     EXPECT_FALSE(broken->hasDismissIcon());
 }

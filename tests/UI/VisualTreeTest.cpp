@@ -79,8 +79,16 @@ TEST(VisualTree, EnabledStatesAreListedInTreeOrderAndRestored) {
     EXPECT_FALSE(innerOff->isEnabled());
     EXPECT_TRUE(scrolled->isEnabled());
 
-    delete inner;  // a control gone before the restore is skipped
+    // A control gone before the restore is skipped; the ones after it are
+    // still restored.
+    delete inner;
+    save->setEnabled(false);
+    scrolled->setEnabled(false);
+    innerOff->setEnabled(true);
     restoreEnabledStates(states);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(innerOff->isEnabled());
+    EXPECT_TRUE(scrolled->isEnabled());
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace norv::test {
 // queue answers as a cancelled dialog; `failing` makes the dialog throw.
 class FakeFileChooser : public pole::ui::FileChooser {
 public:
-    QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget*, pole::ui::FileRequest request) override {
+    QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget* owner, pole::ui::FileRequest request) override {
+        owners.push_back(owner);
         requests.push_back(request);
         if (failing) throw std::runtime_error("file dialog failed");
         std::optional<std::filesystem::path> answer;
@@ -27,6 +28,7 @@ public:
 
     std::deque<std::optional<std::filesystem::path>> answers;
     std::vector<pole::ui::FileRequest> requests;
+    std::vector<QWidget*> owners;
     bool failing = false;
 };
 

@@ -22,7 +22,7 @@ inline constexpr std::chrono::seconds hostileInputLimit{120};
 // must return within hostileInputLimit.
 inline std::string errorWithinLimit(const std::function<void()>& f) {
     const auto start = std::chrono::steady_clock::now();
-    std::string message = errorOf(f);
+    std::string message = refusalOf<std::runtime_error>(f);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, hostileInputLimit) << "took " << took.count() << " s: " << message;
     return message;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,6 @@ std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 // Runs SQL (or a dot command) on a database file with the sqlite3 tool and
 // returns its output; a failing run fails the test.
 std::string sqlite(const std::filesystem::path& file, const std::string& sql);
-
-// The what() text of the exception `f` throws, or "(no error)".
-std::string errorOf(const std::function<void()>& f);
 
 // The what() text when `f` throws an E; "(no error)" when it returns, and
 // "(other exception) " and the text when it throws anything else.

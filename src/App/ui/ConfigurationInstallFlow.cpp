@@ -144,7 +144,7 @@ QCoro::Task<> App::installConfiguration() {
     bool installed = false;
     std::optional<std::string> failure;
     try {
-        const std::optional<fs::path> chosen = co_await ui::chooseConfigurationFile(window.get(), false, false);
+        const std::optional<fs::path> chosen = co_await services.fileChooser->choose(window.get(), ui::configurationFileRequest({}));
         if (!chosen) co_return;
         if (fs::file_size(*chosen) > config::maxArchiveBytes) {
             throw std::runtime_error("NORV.cfg exceeds the 24 MB limit.");

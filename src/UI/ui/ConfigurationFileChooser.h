@@ -1,12 +1,6 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-
-#include <filesystem>
-#include <functional>
-#include <optional>
-
-class QWidget;
+#include "UI/ui/FileChooser.h"
 
 namespace pole::ui {
 
@@ -17,12 +11,7 @@ struct ChooserRequest {
     bool logo = false;
 };
 
-// Lets the user pick an existing file or folder, modal to the owner; nothing
-// when cancelled.
-QCoro::Task<std::optional<std::filesystem::path>> chooseConfigurationFile(QWidget* owner, bool pickFolder, bool logo);
-
-// Stands in for the file dialog (tests); an empty function restores it.
-using ConfigurationFileChooser = std::function<std::optional<std::filesystem::path>(QWidget* owner, ChooserRequest)>;
-void setConfigurationFileChooser(ConfigurationFileChooser chooser);
+// The file dialog request for one of those choices.
+FileRequest configurationFileRequest(ChooserRequest request);
 
 }  // namespace pole::ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pole::platform {
+
+// Writes XML through libxml2's text writer into memory. Texts and attribute
+// values are escaped by the writer; invalid UTF-8 becomes U+FFFD and
+// characters XML does not allow are left out, so the output is always
+// well-formed. Throws std::runtime_error when libxml2 fails.
+class XmlWriter {
+public:
+    // `declaration` is written first as it is (for example the XML
+    // declaration and a line break); a non-empty `indent` puts each element on
+    // its own line, indented by that text per level.
+    explicit XmlWriter(std::string_view declaration = {}, std::string_view indent = {});
+    ~XmlWriter();
+    XmlWriter(const XmlWriter&) = delete;
+    XmlWriter& operator=(const XmlWriter&) = delete;
+
+    void start(std::string_view name);
+    void attribute(std::string_view name, std::string_view value);
+    void text(std::string_view text);
+    void end();
+    // <name>text</name>, the end tag written even for an empty text.
+    void element(std::string_view name, std::string_view text);
+
+    // The output written since the last call (the open elements stay open).
+    std::string take();
+    // Closes every open element and returns the rest of the output.
+    std::string finish();
+
+private:
+    struct Handles;
+    std::unique_ptr<Handles> handles_;
+};
+
+// The text as well-formed XML character data needs it: invalid UTF-8
+// sequences replaced by U+FFFD, characters XML 1.0 forbids left out.
+std::string xmlCharacters(std::string_view text);
+
+// The text escaped as the writer escapes character data (&, <, >, the double
+// quote and carriage return), after xmlCharacters.
+std::string escapeXmlText(std::string_view text);
+
+}  // namespace pole::platform
