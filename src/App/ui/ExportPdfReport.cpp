@@ -1,6 +1,7 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
+#include "Platform/CryptoThreadScope.h"
 #include "Reports/ReportExport.h"
 #include "Reports/ReportRecords.h"
 #include "Reports/ui/SavePdfDialog.h"
@@ -70,6 +71,8 @@ QCoro::Task<Outcome> exportOnPool(fs::path target, fs::path background, std::vec
     QFuture<Outcome> work = QtConcurrent::run(
         [target = std::move(target), background = std::move(background), records = std::move(records),
          layout]() mutable -> Outcome {
+            // The temporary file's name is random.
+            const platform::CryptoThreadScope crypto;
             try {
                 return reports::exportPdf(target, background, std::move(records), layout);
             } catch (const std::exception& error) {
