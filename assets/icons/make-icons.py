@@ -5,9 +5,12 @@ images, the program's icon and the default logo.
 Run from anywhere: python3 assets/icons/make-icons.py. Only the standard
 library is used; shapes are anti-aliased by 4 x 4 supersampling.
 """
+import glob
 import math
 import os
+import runpy
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -379,6 +382,10 @@ def main():
     desktop_mode()
     program_icon()
     logo()
+    # Each screen area draws its own icons in a module "<area>_icons.py"
+    # beside this one; it defines draw(base), base being this module.
+    for path in sorted(glob.glob(os.path.join(HERE, "*_icons.py"))):
+        runpy.run_path(path)["draw"](sys.modules[__name__])
 
 
 if __name__ == "__main__":
