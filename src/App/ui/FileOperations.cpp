@@ -21,6 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString failedTitle = QStringLiteral("Operation failed");
+const QString waitTitle = QStringLiteral("Please wait");
+const QString waitText = QStringLiteral("Wait for the current operation to finish.");
 
 // Runs the operation on a worker thread; its failure comes back as the
 // message, empty when it succeeded.
@@ -64,7 +66,7 @@ ui::Detached App::fileOperation(int kind) {
         const TransferKind& what = transferKind(kind);
         const bool fromFiles = screens.current() == ScreenId::File;
         if (busy || dialogOpen) {
-            co_await showMessage(QStringLiteral("Please wait"), QStringLiteral("Wait for the current operation to finish."));
+            co_await showMessage(waitTitle, waitText);
             co_return;
         }
         if (kind == 1) {
@@ -79,7 +81,7 @@ ui::Detached App::fileOperation(int kind) {
         refuseLiveFile(*chosen, database->fileName(), settingsPath());
         // Another operation may have started while the dialog was open.
         if (busy) {
-            co_await showMessage(QStringLiteral("Please wait"), QStringLiteral("Wait for the current operation to finish."));
+            co_await showMessage(waitTitle, waitText);
             co_return;
         }
         std::vector<Inspection> records;
