@@ -52,6 +52,16 @@ struct FileWork {
     platform::AccessEngine& accessEngine;
 };
 
+// Whether a file operation's work is running on a worker thread. The window
+// does not close meanwhile: the work uses the open database.
+struct FileOperationState {
+    bool working = false;
+};
+
+// The message shown while a file operation runs.
+inline constexpr const char* operationWaitTitle = "Please wait";
+inline constexpr const char* operationWaitText = "Wait for the current operation to finish.";
+
 // Runs the operation; may run on a worker thread while nothing else uses the
 // database. Throws the work's own std::exception.
 void runFileOperation(int kind, const std::filesystem::path& chosen, FileWork work);

@@ -231,17 +231,18 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     showFiles();
     const auto states = controls();
 
-    // While the export runs: the window repaints, timers fire, and the
-    // screen's controls are disabled.
+    // While the export runs: the window repaints, timers fire, the
+    // screen's controls are disabled, and the window refuses to close.
     int ticks = 0;
     bool controlsHeld = true;
+    bool closedDuringWork = false;
     PaintCounter counter(app.busy);
     app.window->installEventFilter(&counter);
     QWidget* excel = named("Export Excel");
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (!app.busy) return;
-        ++ticks;
+        if (++ticks == 2) closedDuringWork = app.window->close();
         controlsHeld = controlsHeld && !excel->isEnabled() && !named("Clear all records")->isEnabled();
         app.window->repaint();
     });
@@ -256,8 +257,12 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     EXPECT_GE(ticks, 3) << "the event loop ran during the export";
     EXPECT_GT(counter.paints, 0) << "the window repainted during the export";
     EXPECT_TRUE(controlsHeld);
+    EXPECT_FALSE(closedDuringWork);
+    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_EQ(app.statusText->text(), "Wait for the current operation to finish.");
     EXPECT_EQ(controls(), states);
     EXPECT_EQ(norv::test::sqlite(target, "SELECT count(*) FROM \"Inspections\""), "3000\n");
+    EXPECT_TRUE(app.window->close()) << "the window closes once the work is done";
 }
 
 }  // namespace

@@ -113,6 +113,15 @@ void App::applyWindowMode() {
 
 bool App::closeGuard() {
     if (syncRunning) return false;
+    if (fileOperations.working) {
+        // In the status line: a dialog now would take the place of the
+        // operation's own result message.
+        if (statusText) {
+            statusText->setText(ui::toQString(operationWaitText));
+            statusText->show();
+        }
+        return false;
+    }
     return true;
 }
 

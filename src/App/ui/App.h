@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/DrawingState.h"
+#include "App/FileOperations.h"
 #include "App/GpsGuard.h"
 #include "App/Mode.h"
 #include "App/ReferenceWarnings.h"
@@ -188,6 +189,7 @@ public:
     // The tablet layout's page, kept across screens while in the tablet mode.
     std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
     GpsSettingsActions gpsActions;
+    FileOperationState fileOperations;
 
     // The screen shown and the page it is built in.
     ScreenHost screens{*this};

@@ -1,4 +1,5 @@
 #include "App/FileOperations.h"
+#include "App/FlagScope.h"
 
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
@@ -21,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString failedTitle = QStringLiteral("Operation failed");
-const QString waitTitle = QStringLiteral("Please wait");
-const QString waitText = QStringLiteral("Wait for the current operation to finish.");
+const QString waitTitle = ui::toQString(operationWaitTitle);
+const QString waitText = ui::toQString(operationWaitText);
 
 // Runs the operation on a worker thread; its failure comes back as the
 // message, empty when it succeeded.
@@ -97,7 +98,11 @@ ui::Detached App::fileOperation(int kind) {
 
         FileWork work{*database, dataDirectory(), assetsDirectory(), std::move(records),
                       platform::systemAccessEngine()};
-        const std::string workFailure = co_await workOnPool(kind, *chosen, std::move(work));
+        std::string workFailure;
+        {
+            const FlagScope working(fileOperations.working);
+            workFailure = co_await workOnPool(kind, *chosen, std::move(work));
+        }
 
         ui::restoreEnabledStates(controls);
         controls.clear();
