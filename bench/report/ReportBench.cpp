@@ -65,7 +65,10 @@ int main(int argc, char** argv) {
         [&] { result = exportPdf(folder / "report.pdf", background, records(), Layout::Wrzn); });
 
     // The same pages, drawn one at a time (not timed), each encoded on this thread.
-    const QImage form = QImage(QString::fromStdString(background.string())).convertToFormat(QImage::Format_RGB888);
+    QImage form;
+    const double loadSeconds = norv::bench::seconds([&] {
+        form = QImage(QString::fromStdString(background.string())).convertToFormat(QImage::Format_RGB888);
+    });
     const auto rows = rowsFromRecords(records(), Layout::Wrzn);
     const auto pages = paginateRows(rows);
     double encodeSeconds = 0.0;
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
               << fmt::format("JPEG encoding only, one thread, same {} pages:   {:.3f} s ({} MB)\n", pages.size(),
                              encodeSeconds, bytes / 1000000)
               << fmt::format("drawing only, one thread, same pages:          {:.3f} s\n", drawSeconds)
+              << fmt::format("reading the background once (part of export):  {:.3f} s\n", loadSeconds)
               << fmt::format("ratio export / encoding: {:.2f} (goal <= 1.0)\n", exportSeconds / encodeSeconds);
     fs::remove_all(folder);
     return 0;

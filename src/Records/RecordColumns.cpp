@@ -3,6 +3,7 @@
 #include "Configuration/CustomFields.h"
 #include "Records/ColumnGroups.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <type_traits>
 
@@ -132,18 +133,40 @@ void readRecordRow(Statement& statement, Inspection& record) {
 
 }  // namespace
 
+namespace {
+
+// The field keys in the map's order, each with its column offset, so a row's
+// fields are appended at the end of the map instead of searched into it.
+struct SortedKey {
+    std::string key;
+    int offset;
+};
+
+const std::vector<SortedKey>& sortedFieldKeys() {
+    static const std::vector<SortedKey> keys = [] {
+        std::vector<SortedKey> sorted;
+        int offset = 0;
+        for (const auto key : inspectionFieldKeys()) sorted.push_back({std::string(key), offset++});
+        std::sort(sorted.begin(), sorted.end(), [](const SortedKey& a, const SortedKey& b) { return a.key < b.key; });
+        return sorted;
+    }();
+    return keys;
+}
+
+}  // namespace
+
 void fillRecordColumns(const Statement& statement, int first, Inspection& record) {
     record.fields.clear();
-    int index = first;
-    for (const auto key : inspectionFieldKeys()) {
-        if (!statement.columnIsNull(index)) record.fields.emplace(std::string(key), statement.columnText(index));
-        ++index;
+    for (const auto& [key, offset] : sortedFieldKeys()) {
+        const int index = first + offset;
+        if (!statement.columnIsNull(index))
+            record.fields.emplace_hint(record.fields.end(), key, statement.columnText(index));
     }
     record.construction_codes = splitCodeList(statement.columnText(first + fieldCount));
     record.inspection_methods = splitCodeList(statement.columnText(first + fieldCount + 1));
     record.gps = readGpsColumns(statement, first + fieldCount + 2);
 
-    index = first + fieldCount + 2 + gpsCount;
+    int index = first + fieldCount + 2 + gpsCount;
     for (auto& value : record.ext_int) value = optionalInt64(statement, index++);
     for (auto& value : record.ext_float) value = optionalDouble(statement, index++);
     for (auto& value : record.ext_text) value = statement.columnOptionalText(index++);

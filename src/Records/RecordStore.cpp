@@ -164,6 +164,16 @@ void Database::forEachInspection(const std::string& text, const std::function<vo
 
 std::vector<Inspection> Database::searchInspections(const std::string& text) const {
     std::vector<Inspection> records;
+    if (text.empty()) {
+        // Room for every record at once, so none is moved and the list never
+        // briefly needs twice its memory. A count that cannot be read leaves
+        // the query below to report why.
+        try {
+            Statement count(connection_, "SELECT count(*) FROM inspections");
+            if (count.stepRow()) records.reserve(static_cast<std::size_t>(count.columnInt64(0)));
+        } catch (const std::exception&) {
+        }
+    }
     // Each record is filled where it stays.
     readMatching(
         connection_, text, [&records]() -> Inspection& { return records.emplace_back(); }, [](const Inspection&) {});

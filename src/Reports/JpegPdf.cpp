@@ -3,14 +3,17 @@
 #include <QImage>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace pole::reports {
 
@@ -34,11 +37,53 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
+// Compressed bytes go straight into a vector, which keeps its memory for
+// the next page.
+struct VectorDestination {
+    jpeg_destination_mgr manager;
+    std::vector<std::uint8_t>* bytes;
+};
+
+constexpr std::size_t firstOutputBytes = 1 << 20;
+
+void startOutput(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<VectorDestination*>(info->dest);
+    std::vector<std::uint8_t>& bytes = *destination->bytes;
+    bytes.resize(std::max(bytes.capacity(), firstOutputBytes));
+    destination->manager.next_output_byte = bytes.data();
+    destination->manager.free_in_buffer = bytes.size();
+}
+
+boolean growOutput(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<VectorDestination*>(info->dest);
+    std::vector<std::uint8_t>& bytes = *destination->bytes;
+    const std::size_t used = bytes.size();
+    bool grown = true;
+    try {
+        bytes.resize(used * 2);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown) ERREXIT(info, JERR_OUT_OF_MEMORY);
+    destination->manager.next_output_byte = bytes.data() + used;
+    destination->manager.free_in_buffer = bytes.size() - used;
+    return TRUE;
+}
+
+void endOutput(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<VectorDestination*>(info->dest);
+    destination->bytes->resize(destination->bytes->size() - destination->manager.free_in_buffer);
+}
+
 // libjpeg reports errors by a long jump, so this frame holds nothing with a
-// destructor. Answers whether the encoding succeeded; `output` is malloc'ed.
-bool compress(const QImage& image, unsigned char** output, unsigned long* size) {
+// destructor. Answers whether the encoding succeeded.
+bool compress(const QImage& image, std::vector<std::uint8_t>& output) {
     jpeg_compress_struct info;
     JpegError error;
+    VectorDestination destination{{}, &output};
+    destination.manager.init_destination = startOutput;
+    destination.manager.empty_output_buffer = growOutput;
+    destination.manager.term_destination = endOutput;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jumpOut;
     if (setjmp(error.jump)) {
@@ -46,7 +91,7 @@ bool compress(const QImage& image, unsigned char** output, unsigned long* size) 
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, output, size);
+    info.dest = &destination.manager;
     info.image_width = static_cast<JDIMENSION>(image.width());
     info.image_height = static_cast<JDIMENSION>(image.height());
     info.input_components = 3;
@@ -115,18 +160,25 @@ void writePdfTrailer(PdfWriter& writer) {
     write(out, table);
 }
 
-std::vector<std::uint8_t> encodePageJpeg(const QImage& bitmap) {
+void encodePageJpeg(const QImage& bitmap, std::vector<std::uint8_t>& bytes) {
     const QImage image = bitmap.format() == QImage::Format_RGB888 ? bitmap
                                                                    : bitmap.convertToFormat(QImage::Format_RGB888);
     if (image.isNull()) throw std::runtime_error("Cannot encode report page.");
-    unsigned char* output = nullptr;
-    unsigned long size = 0;
-    const bool encoded = compress(image, &output, &size);
+    bytes.clear();
+    const bool encoded = compress(image, bytes);
+    if (!encoded) {
+        bytes.clear();
+        throw std::runtime_error("Cannot encode report page.");
+    }
+    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        bytes.clear();
+        throw std::runtime_error("Report page too large.");
+    }
+}
+
+std::vector<std::uint8_t> encodePageJpeg(const QImage& bitmap) {
     std::vector<std::uint8_t> bytes;
-    if (encoded && size <= std::numeric_limits<std::uint32_t>::max()) bytes.assign(output, output + size);
-    std::free(output);
-    if (!encoded) throw std::runtime_error("Cannot encode report page.");
-    if (bytes.empty()) throw std::runtime_error("Report page too large.");
+    encodePageJpeg(bitmap, bytes);
     return bytes;
 }
 

@@ -39,5 +39,7 @@ void writePdfTrailer(PdfWriter& writer);
 // A 24-bit RGB page image as JPEG at quality 95. Throws "Cannot encode
 // report page." or "Report page too large.".
 std::vector<std::uint8_t> encodePageJpeg(const QImage& bitmap);
+// The same into `bytes`, whose memory is reused (cleared on failure).
+void encodePageJpeg(const QImage& bitmap, std::vector<std::uint8_t>& bytes);
 
 }  // namespace pole::reports

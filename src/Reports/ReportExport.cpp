@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 
 namespace pole::reports {
@@ -42,8 +43,29 @@ QImage readBackground(const std::filesystem::path& file) {
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
+// JPEG buffers handed back once their page is written, so later pages
+// encode into memory that is already mapped instead of fresh pages.
+class SpareBuffers {
+public:
+    std::vector<std::uint8_t> take() {
+        const std::lock_guard guard(lock_);
+        if (spare_.empty()) return {};
+        auto buffer = std::move(spare_.back());
+        spare_.pop_back();
+        return buffer;
+    }
+    void give(std::vector<std::uint8_t> buffer) {
+        const std::lock_guard guard(lock_);
+        spare_.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+};
+
 DrawnPage drawPageCaught(const QImage& background, const std::vector<Row>& pageRowsCopy, const Page& page,
-                         Layout layout, const std::filesystem::path& branding) {
+                         Layout layout, const std::filesystem::path& branding, SpareBuffers* buffers) {
     try {
         // One page bitmap per worker thread, reused: a fresh 32 MB image per
         // page costs more in page faults than drawing the page.
@@ -55,7 +77,9 @@ DrawnPage drawPageCaught(const QImage& background, const std::vector<Row>& pageR
         std::memcpy(bitmap.bits(), background.constBits(), static_cast<std::size_t>(background.sizeInBytes()));
         Result part;
         drawReportPage(bitmap, pageRowsCopy, page, layout, branding, part);
-        return {encodePageJpeg(bitmap), part.truncatedFields, std::move(part.messages), nullptr};
+        DrawnPage drawn{buffers->take(), part.truncatedFields, std::move(part.messages), nullptr};
+        encodePageJpeg(bitmap, drawn.jpeg);
+        return drawn;
     } catch (...) {
         DrawnPage failed;
         failed.failure = std::current_exception();
@@ -110,6 +134,7 @@ Result exportPdf(const std::filesystem::path& target, const std::filesystem::pat
 
     // A pool of our own: the caller may itself run on the global pool. At
     // most one page per thread is in flight, each about 32 MB.
+    SpareBuffers buffers;
     QThreadPool pool;
     const int threads = std::max(1, QThread::idealThreadCount());
     pool.setMaxThreadCount(threads);
@@ -121,7 +146,7 @@ Result exportPdf(const std::filesystem::path& target, const std::filesystem::pat
         copy.reserve(page.rows.size());
         for (const auto index : page.rows) copy.push_back(rows[index]);
         inFlight.push_back(QtConcurrent::run(&pool, drawPageCaught, form, std::move(copy), page, layout,
-                                             branding));
+                                             branding, &buffers));
     };
     try {
         while (next < pages.size() || !inFlight.empty()) {
@@ -130,6 +155,7 @@ Result exportPdf(const std::filesystem::path& target, const std::filesystem::pat
             inFlight.pop_front();
             if (drawn.failure) std::rethrow_exception(drawn.failure);
             file.addPage(drawn.jpeg);
+            buffers.give(std::move(drawn.jpeg));
             result.truncatedFields += drawn.truncatedFields;
             for (auto& message : drawn.messages) result.messages.push_back(std::move(message));
         }

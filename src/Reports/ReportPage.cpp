@@ -47,22 +47,26 @@ std::optional<std::int64_t> countValue(const std::string& text) {
 
 // The columns of the method marks and the two treatment counts.
 struct MarkColumns {
-    std::vector<bool Row::*> marks;
+    std::vector<bool (*)(const Row&)> marks;
     std::size_t tamblex;
     std::size_t boron;
 };
 
 MarkColumns markColumns(Layout layout) {
+    const auto visual = [](const Row& row) { return row.marks.visual; };
+    const auto soundAndBore = [](const Row& row) { return row.marks.soundAndBore; };
+    const auto excavateNo = [](const Row& row) { return row.marks.excavateNo; };
+    const auto excavateDecay = [](const Row& row) { return row.marks.excavateDecay; };
+    const auto rejectOrDanger = [](const Row& row) { return row.rejectOrDanger; };
+    const auto internalTreat = [](const Row& row) { return row.internalTreat; };
     if (layout == Layout::Wrzn) {
-        return {{&Row::visual, &Row::soundAndBore, &Row::partialNo, &Row::partialDecay, &Row::excavateNo,
-                 &Row::excavateDecay, &Row::rejectOrDanger, &Row::internalTreat},
+        return {{visual, soundAndBore, [](const Row& row) { return row.marks.partialNo; },
+                 [](const Row& row) { return row.marks.partialDecay; }, excavateNo, excavateDecay, rejectOrDanger,
+                 internalTreat},
                 21,
                 22};
     }
-    return {{&Row::visual, &Row::soundAndBore, &Row::excavateNo, &Row::excavateDecay, &Row::rejectOrDanger,
-             &Row::internalTreat},
-            19,
-            20};
+    return {{visual, soundAndBore, excavateNo, excavateDecay, rejectOrDanger, internalTreat}, 19, 20};
 }
 
 void drawHeader(QPainter& painter, const std::vector<Row>& rows, std::size_t first, std::size_t last,
@@ -164,7 +168,7 @@ void drawRow(QPainter& painter, const Row& row, double top, Result& result, cons
     cell(10, row.decayThis, 7, false);
     cell(11, row.decayLast, 7, false);
     for (std::size_t m = 0; m < columns.marks.size(); ++m) {
-        if (row.*columns.marks[m]) cell(13 + m, "X", 7, false);
+        if (columns.marks[m](row)) cell(13 + m, "X", 7, false);
     }
     cell(columns.tamblex, row.tamblexCount, 7, false);
     cell(columns.boron, row.boronCount, 7, false);
@@ -227,7 +231,7 @@ std::vector<std::int64_t> columnTotals(const std::vector<Row>& rows, std::size_t
     std::vector<std::int64_t> totals(columns.marks.size() + 2, 0);
     last = std::min(last, rows.size());
     for (std::size_t i = first; i < last; ++i) {
-        for (std::size_t m = 0; m < columns.marks.size(); ++m) totals[m] += rows[i].*columns.marks[m] ? 1 : 0;
+        for (std::size_t m = 0; m < columns.marks.size(); ++m) totals[m] += columns.marks[m](rows[i]) ? 1 : 0;
         totals[columns.marks.size()] += countValue(rows[i].tamblexCount).value_or(0);
         totals[columns.marks.size() + 1] += countValue(rows[i].boronCount).value_or(0);
     }

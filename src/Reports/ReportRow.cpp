@@ -91,11 +91,12 @@ Row buildReportRow(const Inspection& record, Layout layout) {
     row.tamblexCount = inspectionFieldText(record, "tamblex_count");
     row.estimated = isOne(record, "estimated");
 
-    row.visual = holdsAny(record, {"Visual"});
-    row.soundAndBore = holdsAny(record, {"Sound & Bore", "Sound and Bore"});
+    MethodMarks& marks = row.marks;
+    marks.visual = holdsAny(record, {"Visual"});
+    marks.soundAndBore = holdsAny(record, {"Sound & Bore", "Sound and Bore"});
     const bool excavated = holdsAny(record, {"Partial Excavate", "Excavate", "Full Excavate"});
-    row.excavateDecay = hasDecay(row.decayThis);
-    row.excavateNo = excavated && isNoDecay(row.decayThis);
+    marks.excavateDecay = hasDecay(row.decayThis);
+    marks.excavateNo = excavated && isNoDecay(row.decayThis);
 
     const std::string disposition = inspectionFieldText(record, "disposition");
     row.rejectOrDanger = disposition == "REJECT" || disposition == "DANGER";
@@ -106,28 +107,22 @@ Row buildReportRow(const Inspection& record, Layout layout) {
         const bool noDecay = isNoDecay(row.effective);
         const bool decay = hasDecay(row.effective);
         if (row.rejectOrDanger) {
-            row.partialNo = row.partialDecay = row.excavateNo = row.excavateDecay = false;
-            row.visual = false;
-            row.soundAndBore = true;
+            marks = MethodMarks{};
+            marks.soundAndBore = true;
         } else {
-            row.partialNo = partial && noDecay;
-            row.partialDecay = partial && decay;
-            row.excavateNo = excavate && noDecay;
-            row.excavateDecay = excavate && decay;
+            marks.partialNo = partial && noDecay;
+            marks.partialDecay = partial && decay;
+            marks.excavateNo = excavate && noDecay;
+            marks.excavateDecay = excavate && decay;
         }
     }
 
     if (const auto stored = methodFlags(record)) {
-        row.visual = stored->visual;
-        row.soundAndBore = stored->soundAndBore;
-        row.partialNo = stored->partialNo;
-        row.partialDecay = stored->partialDecay;
-        if (layout == Layout::Wrzn) {
-            row.excavateNo = stored->excavateNo;
-            row.excavateDecay = stored->excavateDecay;
-        } else {
-            row.excavateNo = stored->excavateNo || stored->partialNo;
-            row.excavateDecay = stored->excavateDecay || stored->partialDecay;
+        marks = *stored;
+        // The legacy form has no partial columns: partial counts as excavated.
+        if (layout != Layout::Wrzn) {
+            marks.excavateNo = stored->excavateNo || stored->partialNo;
+            marks.excavateDecay = stored->excavateDecay || stored->partialDecay;
         }
     }
 

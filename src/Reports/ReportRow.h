@@ -44,12 +44,7 @@ struct Row {
     std::string comments;
     bool transformers = false;
     bool estimated = false;
-    bool visual = false;
-    bool soundAndBore = false;
-    bool partialNo = false;
-    bool partialDecay = false;
-    bool excavateNo = false;
-    bool excavateDecay = false;
+    MethodMarks marks;
     bool rejectOrDanger = false;
     bool internalTreat = false;
 };

@@ -24,7 +24,8 @@ pole::Inspection record(std::set<std::string> methods, std::map<std::string, std
 // visual, soundAndBore, partialNo, partialDecay, excavateNo, excavateDecay.
 std::string marksOf(const Row& row) {
     std::string text;
-    for (bool mark : {row.visual, row.soundAndBore, row.partialNo, row.partialDecay, row.excavateNo, row.excavateDecay})
+    const MethodMarks& m = row.marks;
+    for (bool mark : {m.visual, m.soundAndBore, m.partialNo, m.partialDecay, m.excavateNo, m.excavateDecay})
         text += mark ? '1' : '0';
     return text;
 }

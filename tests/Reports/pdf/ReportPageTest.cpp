@@ -92,26 +92,26 @@ TEST(ReportPage, RowsEndAboveTheTotals) {
 TEST(ReportPage, MarksLandInTheirLayoutsColumns) {
     struct Case {
         const char* name;
-        bool Row::*mark;
+        void (*mark)(Row&);
         Layout layout;
         int column;  // -1: drawn nowhere
     };
     const Case cases[] = {
-        {"wrzn visual", &Row::visual, Layout::Wrzn, 13},
-        {"wrzn partial no decay", &Row::partialNo, Layout::Wrzn, 15},
-        {"wrzn partial decay", &Row::partialDecay, Layout::Wrzn, 16},
-        {"wrzn excavate decay", &Row::excavateDecay, Layout::Wrzn, 18},
-        {"wrzn reject", &Row::rejectOrDanger, Layout::Wrzn, 19},
-        {"wrzn internal", &Row::internalTreat, Layout::Wrzn, 20},
-        {"legacy sound and bore", &Row::soundAndBore, Layout::Legacy, 14},
-        {"legacy excavate no decay", &Row::excavateNo, Layout::Legacy, 15},
-        {"legacy reject", &Row::rejectOrDanger, Layout::Legacy, 17},
-        {"legacy internal", &Row::internalTreat, Layout::Legacy, 18},
-        {"legacy has no partial column", &Row::partialDecay, Layout::Legacy, -1},
+        {"wrzn visual", [](Row& r) { r.marks.visual = true; }, Layout::Wrzn, 13},
+        {"wrzn partial no decay", [](Row& r) { r.marks.partialNo = true; }, Layout::Wrzn, 15},
+        {"wrzn partial decay", [](Row& r) { r.marks.partialDecay = true; }, Layout::Wrzn, 16},
+        {"wrzn excavate decay", [](Row& r) { r.marks.excavateDecay = true; }, Layout::Wrzn, 18},
+        {"wrzn reject", [](Row& r) { r.rejectOrDanger = true; }, Layout::Wrzn, 19},
+        {"wrzn internal", [](Row& r) { r.internalTreat = true; }, Layout::Wrzn, 20},
+        {"legacy sound and bore", [](Row& r) { r.marks.soundAndBore = true; }, Layout::Legacy, 14},
+        {"legacy excavate no decay", [](Row& r) { r.marks.excavateNo = true; }, Layout::Legacy, 15},
+        {"legacy reject", [](Row& r) { r.rejectOrDanger = true; }, Layout::Legacy, 17},
+        {"legacy internal", [](Row& r) { r.internalTreat = true; }, Layout::Legacy, 18},
+        {"legacy has no partial column", [](Row& r) { r.marks.partialDecay = true; }, Layout::Legacy, -1},
     };
     for (const Case& c : cases) {
         Row row;
-        row.*c.mark = true;
+        c.mark(row);
         Canvas canvas;
         Result result;
         canvas.draw({row}, result, c.layout);
@@ -132,8 +132,8 @@ TEST(ReportPage, TotalsCountMarksAndReadableTreatmentCounts) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].tamblexCount = tamblex[i];
         rows[i].boronCount = i == 0 ? "2147483648" : "-1";
-        rows[i].visual = i != 2;
-        rows[i].partialNo = true;
+        rows[i].marks.visual = i != 2;
+        rows[i].marks.partialNo = true;
     }
     EXPECT_EQ(columnTotals(rows, 0, 4, Layout::Wrzn), (std::vector<std::int64_t>{3, 0, 4, 0, 0, 0, 0, 0, 15, 0}));
     EXPECT_EQ(columnTotals(rows, 0, 4, Layout::Legacy), (std::vector<std::int64_t>{3, 0, 0, 0, 0, 0, 15, 0}));
