@@ -25,34 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view readFailure = "Cannot read settings.xml. Check its XML syntax and file permissions.";
 
-constexpr std::array<std::string_view, 25> knownKeys = {
-    "Mode",
-    "AdvancedInvoicing",
-    "CircCalcEnabled",
-    "ReportLayout",
-    "GpsAdvancedMode",
-    "GpsComPort",
-    "GpsBaudRate",
-    "GpsUereMeters",
-    "GpsGreenBelowMeters",
-    "GpsRedFromMeters",
-    "AcceptMultipleInspectionMethods",
-    "GpsEnabled",
-    "CheckGpsCadastral",
-    "AdvancedWeatherData",
-    "GroundingEnabled",
-    "EdmEnabled",
-    "ClearancesEnabled",
-    "VirtualKeyboardEnabled",
-    "Inspector",
-    "TimeZone",
-    "Customer",
-    "ResistanceReadingLabel",
-    "ResistanceUnit",
-    "GpsToleranceMeters",
-    "EffectiveCircumferenceWarningPercent",
-};
-
 using Keys = std::map<std::string, std::string>;
 
 // Element name -> text of every key element of the file.
@@ -110,95 +82,162 @@ bool parseWhole(const std::string& text, T& value, Parse parse) {
     }
 }
 
-bool parseBool(const std::string& text, bool& value) {
-    if (text != "true" && text != "false") return false;
-    value = text == "true";
-    return true;
-}
-
 std::string shortest(double value) {
     std::array<char, 64> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string(buffer.data(), result.ptr);
 }
 
-// A text member the writer could not write again (a control character left
-// after trimming) is refused here, not at the next save.
-std::optional<std::string> writableText(const Keys& keys, const char* key) {
-    std::optional<std::string> value = readSettingText(keys, key);
-    if (value && std::ranges::any_of(*value, [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-        fail("Invalid text in settings.xml.");
-    }
-    return value;
+bool hasControlCharacter(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-void applyKeys(const Keys& keys, DeviceSettings& s) {
-    const auto text = [&](const char* key) { return readSettingText(keys, key); };
-    if (auto v = text("Mode")) s.mode = *v;
-    if (s.mode != "Handheld" && s.mode != "Tablet" && s.mode != "Desktop") {
-        fail("Mode must be Handheld, Tablet or Desktop.");
+constexpr std::string_view modes[] = {"Handheld", "Tablet", "Desktop"};
+constexpr std::string_view layouts[] = {"Legacy", "WRZN"};
+constexpr std::string_view ohms[] = {"Ohms"};
+
+constexpr std::string_view invalidText = "Invalid text in settings.xml.";
+
+using S = DeviceSettings;
+
+constexpr SettingKey flag(std::string_view name, bool S::*member, std::string_view message) {
+    return {name, SettingType::Switch, member, {}, nullptr, message};
+}
+
+constexpr SettingKey distance(std::string_view name, double S::*member, std::string_view message) {
+    return {name, SettingType::Distance, member, {}, nullptr, message};
+}
+
+constexpr std::array<SettingKey, 25> settingTable = {{
+    {"Mode", SettingType::Choice, &S::mode, modes, nullptr, "Mode must be Handheld, Tablet or Desktop."},
+    flag("CircCalcEnabled", &S::circCalcEnabled, "CircCalcEnabled must be true or false."),
+    {"ReportLayout", SettingType::Choice, &S::reportLayout, layouts, nullptr, "ReportLayout must be Legacy or WRZN."},
+    {"Inspector", SettingType::Text, &S::inspector, {}, nullptr, invalidText},
+    flag("VirtualKeyboardEnabled", &S::virtualKeyboardEnabled, "VirtualKeyboardEnabled must be true or false."),
+    flag("GroundingEnabled", &S::groundingEnabled, "GroundingEnabled must be true or false."),
+    flag("EdmEnabled", &S::edmEnabled, "EdmEnabled must be true or false."),
+    flag("ClearancesEnabled", &S::clearancesEnabled, "ClearancesEnabled must be true or false."),
+    flag("AcceptMultipleInspectionMethods", &S::acceptMultipleInspectionMethods,
+         "AcceptMultipleInspectionMethods must be true or false."),
+    flag("GpsAdvancedMode", &S::gpsAdvancedMode, "GpsAdvancedMode must be true or false."),
+    {"GpsComPort", SettingType::Choice, &S::gpsComPort, {},
+     [](const S& s) { return isValidComPort(s.gpsComPort); }, "GpsComPort must be a COM port such as COM5."},
+    {"GpsBaudRate", SettingType::BaudRate, &S::gpsBaudRate, {},
+     [](const S& s) { return isSupportedBaudRate(s.gpsBaudRate); }, "GpsBaudRate must be a supported serial baud rate."},
+    distance("GpsUereMeters", &S::gpsUereMeters, "GpsUereMeters must be a finite nonnegative number."),
+    distance("GpsGreenBelowMeters", &S::gpsGreenBelowMeters, "GpsGreenBelowMeters must be a finite nonnegative number."),
+    distance("GpsRedFromMeters", &S::gpsRedFromMeters, "GpsRedFromMeters must be a finite nonnegative number."),
+    flag("GpsEnabled", &S::gpsEnabled, "GpsEnabled must be true or false."),
+    flag("CheckGpsCadastral", &S::checkGpsCadastral, "CheckGpsCadastral must be true or false."),
+    flag("AdvancedWeatherData", &S::advancedWeatherData, "AdvancedWeatherData must be true or false."),
+    // Checked with the record rules, once the distances are read.
+    {"TimeZone", SettingType::Choice, &S::timeZone, {}, nullptr, {}},
+    {"Customer", SettingType::Text, &S::customer, {}, nullptr, invalidText},
+    {"ResistanceReadingLabel", SettingType::Text, &S::resistanceReadingLabel, {}, nullptr, invalidText},
+    {"ResistanceUnit", SettingType::Fixed, std::monostate(), ohms, nullptr, "ResistanceUnit is defined as Ohms."},
+    {"GpsToleranceMeters", SettingType::Hundredths, &S::gpsToleranceMeters, {}, nullptr,
+     "GpsToleranceMeters must be between 0 and 10000, with at most two decimals."},
+    {"EffectiveCircumferenceWarningPercent", SettingType::Percent, &S::effectiveCircumferenceWarningPercent, {},
+     nullptr, "EffectiveCircumferenceWarningPercent must be 1\u2013100."},
+    {"AdvancedInvoicing", SettingType::Unused, std::monostate(), {}, nullptr, {}},
+}};
+
+// A step of reading: a key, or a rule over the whole record.
+struct ReadStep {
+    std::string_view key;
+    bool (*rule)(const S&) = nullptr;
+    std::string_view message = {};
+};
+
+// Reading takes the keys in this order, with the record rules between them;
+// the first failure is the one reported.
+constexpr ReadStep readSteps[] = {
+    {"Mode"},
+    {"ReportLayout"},
+    {"Inspector"},
+    {"TimeZone"},
+    {"GpsComPort"},
+    {"GpsBaudRate"},
+    {"GpsUereMeters"},
+    {"GpsGreenBelowMeters"},
+    {"GpsRedFromMeters"},
+    {{}, [](const S& s) { return s.gpsGreenBelowMeters > 0 && s.gpsGreenBelowMeters < s.gpsRedFromMeters; },
+     "GPS thresholds must be positive and in ascending order."},
+    {{}, [](const S& s) { return isSupportedTimeZone(s.timeZone); },
+     "TimeZone must be a supported US Windows time zone identifier."},
+    {"Customer"},
+    {"ResistanceReadingLabel"},
+    {{}, [](const S& s) { return !s.customer.empty(); }, "Customer cannot be blank in settings.xml."},
+    {"ResistanceUnit"},
+    {"GpsToleranceMeters"},
+    {"EffectiveCircumferenceWarningPercent"},
+    {"VirtualKeyboardEnabled"},
+    {"CircCalcEnabled"},
+    {"GpsAdvancedMode"},
+    {"AcceptMultipleInspectionMethods"},
+    {"GpsEnabled"},
+    {"CheckGpsCadastral"},
+    {"AdvancedWeatherData"},
+    {"GroundingEnabled"},
+    {"EdmEnabled"},
+    {"ClearancesEnabled"},
+};
+
+// Whether the text fits the key's type; a fitting value is stored.
+bool store(const SettingKey& key, const std::string& text, S& s) {
+    const auto accepted = [&] { return key.choices.empty() || std::ranges::find(key.choices, text) != key.choices.end(); };
+    switch (key.type) {
+    case SettingType::Text:
+        // A text the writer could not write again is refused here, not at
+        // the next save.
+        if (hasControlCharacter(text)) return false;
+        s.*std::get<std::string S::*>(key.member) = text;
+        return true;
+    case SettingType::Choice:
+        if (!accepted()) return false;
+        s.*std::get<std::string S::*>(key.member) = text;
+        return true;
+    case SettingType::Switch:
+        if (text != "true" && text != "false") return false;
+        s.*std::get<bool S::*>(key.member) = text == "true";
+        return true;
+    case SettingType::BaudRate:
+        return parseWhole(text, s.*std::get<std::uint32_t S::*>(key.member), parseUInt64Value);
+    case SettingType::Distance: {
+        double value = 0;
+        if (!parseWhole(text, value, parseDoubleValue) || value < 0) return false;
+        s.*std::get<double S::*>(key.member) = value;
+        return true;
     }
-    if (auto v = text("ReportLayout")) {
-        if (*v != "Legacy" && *v != "WRZN") fail("ReportLayout must be Legacy or WRZN.");
-        s.reportLayout = *v;
+    case SettingType::Hundredths: {
+        const std::optional<int> hundredths = parseHundredths(text);
+        if (!hundredths || *hundredths > 1000000) return false;
+        s.*std::get<double S::*>(key.member) = *hundredths / 100.0;
+        return true;
     }
-    if (auto v = writableText(keys, "Inspector")) s.inspector = *v;
-    if (auto v = text("TimeZone")) s.timeZone = *v;
-    if (auto v = text("GpsComPort")) s.gpsComPort = *v;
-    if (!isValidComPort(s.gpsComPort)) fail("GpsComPort must be a COM port such as COM5.");
-    if (auto v = text("GpsBaudRate")) {
-        if (!parseWhole(*v, s.gpsBaudRate, parseUInt64Value) || !isSupportedBaudRate(s.gpsBaudRate)) {
-            fail("GpsBaudRate must be a supported serial baud rate.");
-        }
-    }
-    const std::pair<const char*, double*> distances[] = {{"GpsUereMeters", &s.gpsUereMeters},
-                                                         {"GpsGreenBelowMeters", &s.gpsGreenBelowMeters},
-                                                         {"GpsRedFromMeters", &s.gpsRedFromMeters}};
-    for (const auto& [key, member] : distances) {
-        if (auto v = text(key)) {
-            double value = 0;
-            if (!parseWhole(*v, value, parseDoubleValue) || value < 0) {
-                fail(std::string(key) + " must be a finite nonnegative number.");
-            }
-            *member = value;
-        }
-    }
-    if (!(s.gpsGreenBelowMeters > 0 && s.gpsGreenBelowMeters < s.gpsRedFromMeters)) {
-        fail("GPS thresholds must be positive and in ascending order.");
-    }
-    if (!isSupportedTimeZone(s.timeZone)) fail("TimeZone must be a supported US Windows time zone identifier.");
-    if (auto v = writableText(keys, "Customer")) s.customer = *v;
-    if (auto v = writableText(keys, "ResistanceReadingLabel")) s.resistanceReadingLabel = *v;
-    if (s.customer.empty()) fail("Customer cannot be blank in settings.xml.");
-    if (auto v = text("ResistanceUnit"); v && *v != "Ohms") fail("ResistanceUnit is defined as Ohms.");
-    if (auto v = text("GpsToleranceMeters")) {
-        const std::optional<int> hundredths = parseHundredths(*v);
-        if (!hundredths || *hundredths > 1000000) {
-            fail("GpsToleranceMeters must be between 0 and 10000, with at most two decimals.");
-        }
-        s.gpsToleranceMeters = *hundredths / 100.0;
-    }
-    if (auto v = text("EffectiveCircumferenceWarningPercent")) {
+    case SettingType::Percent: {
         std::int32_t percent = 0;
-        if (!parseWhole(*v, percent, parseIntValue) || percent < 1 || percent > 100) {
-            fail("EffectiveCircumferenceWarningPercent must be 1\u2013100.");
-        }
-        s.effectiveCircumferenceWarningPercent = percent;
+        if (!parseWhole(text, percent, parseIntValue) || percent < 1 || percent > 100) return false;
+        s.*std::get<std::int32_t S::*>(key.member) = percent;
+        return true;
     }
-    const std::pair<const char*, bool*> switches[] = {
-        {"VirtualKeyboardEnabled", &s.virtualKeyboardEnabled},
-        {"CircCalcEnabled", &s.circCalcEnabled},
-        {"GpsAdvancedMode", &s.gpsAdvancedMode},
-        {"AcceptMultipleInspectionMethods", &s.acceptMultipleInspectionMethods},
-        {"GpsEnabled", &s.gpsEnabled},
-        {"CheckGpsCadastral", &s.checkGpsCadastral},
-        {"AdvancedWeatherData", &s.advancedWeatherData},
-        {"GroundingEnabled", &s.groundingEnabled},
-        {"EdmEnabled", &s.edmEnabled},
-        {"ClearancesEnabled", &s.clearancesEnabled},
-    };
-    for (const auto& [key, member] : switches) {
-        if (auto v = text(key); v && !parseBool(*v, *member)) fail(std::string(key) + " must be true or false.");
+    case SettingType::Fixed:
+        return accepted();
+    case SettingType::Unused:
+        return true;
+    }
+    return false;
+}
+
+void applyKeys(const Keys& present, DeviceSettings& s) {
+    for (const ReadStep& step : readSteps) {
+        if (step.rule) {
+            if (!step.rule(s)) fail(std::string(step.message));
+            continue;
+        }
+        const SettingKey& key = *findSettingKey(step.key);
+        if (auto text = readSettingText(present, std::string(key.name))) applySettingText(key, *text, s);
+        else if (key.check && !key.check(s)) fail(std::string(key.message));
     }
     s.mode = normalizeMode(s);
 }
@@ -230,37 +269,46 @@ std::optional<std::string> readSettingText(const std::map<std::string, std::stri
     return trim(it->second);
 }
 
+std::span<const SettingKey> settingKeys() { return settingTable; }
+
+const SettingKey* findSettingKey(std::string_view name) {
+    const auto it = std::ranges::find(settingTable, name, &SettingKey::name);
+    return it == settingTable.end() ? nullptr : &*it;
+}
+
+void applySettingText(const SettingKey& key, const std::string& text, DeviceSettings& settings) {
+    DeviceSettings changed = settings;
+    if (!store(key, text, changed) || (key.check && !key.check(changed))) fail(std::string(key.message));
+    settings = std::move(changed);
+}
+
+std::optional<std::string> settingValueText(const SettingKey& key, const DeviceSettings& s) {
+    if (key.name == "Mode") return normalizeMode(s);
+    switch (key.type) {
+    case SettingType::Text:
+    case SettingType::Choice: return s.*std::get<std::string S::*>(key.member);
+    case SettingType::Switch: return s.*std::get<bool S::*>(key.member) ? "true" : "false";
+    case SettingType::BaudRate: return fmt::format("{}", s.*std::get<std::uint32_t S::*>(key.member));
+    case SettingType::Distance: return shortest(s.*std::get<double S::*>(key.member));
+    case SettingType::Hundredths: return fmt::format("{:.2f}", s.*std::get<double S::*>(key.member));
+    case SettingType::Percent: return fmt::format("{}", s.*std::get<std::int32_t S::*>(key.member));
+    case SettingType::Fixed: return std::string(key.choices.front());
+    case SettingType::Unused: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::string settingsDocument(const DeviceSettings& s) {
-    const auto flag = [](bool value) { return value ? "true" : "false"; };
     // libxml2 would write the encoding as "UTF-8"; the file keeps its own
     // declaration.
     platform::XmlWriter out("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n", "  ");
     out.start("Settings");
-    const auto line = [&](std::string_view key, std::string_view value) { out.element(key, value); };
-    line("Mode", settingText(normalizeMode(s)));
-    line("CircCalcEnabled", flag(s.circCalcEnabled));
-    line("ReportLayout", settingText(s.reportLayout));
-    line("Inspector", settingText(s.inspector));
-    line("VirtualKeyboardEnabled", flag(s.virtualKeyboardEnabled));
-    line("GroundingEnabled", flag(s.groundingEnabled));
-    line("EdmEnabled", flag(s.edmEnabled));
-    line("ClearancesEnabled", flag(s.clearancesEnabled));
-    line("AcceptMultipleInspectionMethods", flag(s.acceptMultipleInspectionMethods));
-    line("GpsAdvancedMode", flag(s.gpsAdvancedMode));
-    line("GpsComPort", settingText(s.gpsComPort));
-    line("GpsBaudRate", fmt::format("{}", s.gpsBaudRate));
-    line("GpsUereMeters", shortest(s.gpsUereMeters));
-    line("GpsGreenBelowMeters", shortest(s.gpsGreenBelowMeters));
-    line("GpsRedFromMeters", shortest(s.gpsRedFromMeters));
-    line("GpsEnabled", flag(s.gpsEnabled));
-    line("CheckGpsCadastral", flag(s.checkGpsCadastral));
-    line("AdvancedWeatherData", flag(s.advancedWeatherData));
-    line("TimeZone", settingText(s.timeZone));
-    line("Customer", settingText(s.customer));
-    line("ResistanceReadingLabel", settingText(s.resistanceReadingLabel));
-    line("ResistanceUnit", "Ohms");
-    line("GpsToleranceMeters", fmt::format("{:.2f}", s.gpsToleranceMeters));
-    line("EffectiveCircumferenceWarningPercent", fmt::format("{}", s.effectiveCircumferenceWarningPercent));
+    for (const SettingKey& key : settingTable) {
+        const std::optional<std::string> text = settingValueText(key, s);
+        if (!text) continue;
+        const bool typed = key.type == SettingType::Text || key.type == SettingType::Choice;
+        out.element(key.name, typed ? std::string(settingText(*text)) : *text);
+    }
     return out.finish();
 }
 
@@ -301,7 +349,7 @@ DeviceSettings readSettings(const fs::path& path, const DeviceSettings* base) {
     }
     const Keys keys = readKeys(path);
     for (const auto& [key, text] : keys) {
-        if (std::ranges::find(knownKeys, key) == knownKeys.end()) fail("Unknown setting in settings.xml: " + key);
+        if (!findSettingKey(key)) fail("Unknown setting in settings.xml: " + key);
     }
     DeviceSettings settings;
     if (base) {

@@ -55,6 +55,22 @@ std::string escapeXmlText(std::string_view text) {
     return out;
 }
 
+std::string escapeXmlAttribute(std::string_view text) {
+    const std::string characters = xmlCharacters(text);
+    std::string out;
+    out.reserve(characters.size());
+    for (const char c : characters) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 struct XmlWriter::Handles {
     xmlBufferPtr buffer = nullptr;
     xmlTextWriterPtr writer = nullptr;
@@ -86,11 +102,19 @@ void XmlWriter::attribute(std::string_view name, std::string_view value) {
     check(xmlTextWriterWriteAttribute(handles_->writer, chars(std::string(name)), chars(xmlCharacters(value))));
 }
 
+void XmlWriter::plainAttribute(std::string_view name, std::string_view value) {
+    check(xmlTextWriterStartAttribute(handles_->writer, chars(std::string(name))));
+    check(xmlTextWriterWriteRaw(handles_->writer, chars(escapeXmlAttribute(value))));
+    check(xmlTextWriterEndAttribute(handles_->writer));
+}
+
 void XmlWriter::text(std::string_view text) {
     check(xmlTextWriterWriteString(handles_->writer, chars(xmlCharacters(text))));
 }
 
 void XmlWriter::end() { check(xmlTextWriterEndElement(handles_->writer)); }
+
+void XmlWriter::fullEnd() { check(xmlTextWriterFullEndElement(handles_->writer)); }
 
 void XmlWriter::element(std::string_view name, std::string_view text) {
     start(name);

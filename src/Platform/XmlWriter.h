@@ -22,8 +22,14 @@ public:
 
     void start(std::string_view name);
     void attribute(std::string_view name, std::string_view value);
+    // An attribute escaped by escapeXmlAttribute: tab, line feed and carriage
+    // return stay as they are, so a reader's attribute normalisation reads
+    // each of them as a blank.
+    void plainAttribute(std::string_view name, std::string_view value);
     void text(std::string_view text);
     void end();
+    // Ends the element with an end tag even when it is empty.
+    void fullEnd();
     // <name>text</name>, the end tag written even for an empty text.
     void element(std::string_view name, std::string_view text);
 
@@ -44,5 +50,9 @@ std::string xmlCharacters(std::string_view text);
 // The text escaped as the writer escapes character data (&, <, >, the double
 // quote and carriage return), after xmlCharacters.
 std::string escapeXmlText(std::string_view text);
+
+// The text for a double-quoted attribute value: after xmlCharacters, &, <, >
+// and the double quote as entities; every other character is copied.
+std::string escapeXmlAttribute(std::string_view text);
 
 }  // namespace pole::platform

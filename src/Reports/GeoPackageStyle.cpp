@@ -1,10 +1,14 @@
 #include "Reports/GeoPackageStyle.h"
 
+#include "Platform/XmlWriter.h"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 namespace pole::exports {
 namespace {
+
+using platform::XmlWriter;
 
 // The records drawn red when the table has no disposition column.
 std::vector<std::int64_t> rejectedIds(const ExportTable& table) {
@@ -22,57 +26,209 @@ std::string qmlFilter(bool byColumn, const std::vector<std::int64_t>& ids) {
     return fmt::format("$id IN ({})", fmt::join(ids, ","));
 }
 
-std::string sldFilter(bool byColumn, const std::vector<std::int64_t>& ids, const std::string& featureIdName) {
-    const auto equal = [](std::string_view property, std::string_view literal) {
-        return fmt::format(
-            "<ogc:PropertyIsEqualTo><ogc:PropertyName>{}</ogc:PropertyName><ogc:Literal>{}"
-            "</ogc:Literal></ogc:PropertyIsEqualTo>",
-            property, literal);
-    };
-    if (byColumn) return "<ogc:Or>" + equal("disposition", "REJECT") + equal("disposition", "DANGER") + "</ogc:Or>";
-    if (ids.empty())
-        return "<ogc:PropertyIsEqualTo><ogc:Literal>1</ogc:Literal><ogc:Literal>0</ogc:Literal></"
-               "ogc:PropertyIsEqualTo>";
-    std::string filter;
-    const std::string property = xmlEscape(featureIdName);
-    for (const std::int64_t id : ids) filter += equal(property, fmt::format("{}", id));
-    return ids.size() > 1 ? "<ogc:Or>" + filter + "</ogc:Or>" : filter;
+void writeEqual(XmlWriter& out, std::string_view property, std::string_view literal) {
+    out.start("ogc:PropertyIsEqualTo");
+    out.element("ogc:PropertyName", property);
+    out.element("ogc:Literal", literal);
+    out.end();
 }
 
+void writeSldFilter(XmlWriter& out, bool byColumn, const std::vector<std::int64_t>& ids,
+                    const std::string& featureIdName) {
+    if (byColumn) {
+        out.start("ogc:Or");
+        writeEqual(out, "disposition", "REJECT");
+        writeEqual(out, "disposition", "DANGER");
+        out.end();
+        return;
+    }
+    if (ids.empty()) {
+        out.start("ogc:PropertyIsEqualTo");
+        out.element("ogc:Literal", "1");
+        out.element("ogc:Literal", "0");
+        out.end();
+        return;
+    }
+    if (ids.size() > 1) out.start("ogc:Or");
+    for (const std::int64_t id : ids) writeEqual(out, featureIdName, fmt::format("{}", id));
+    if (ids.size() > 1) out.end();
+}
+
+void writeOption(XmlWriter& out, std::string_view name, std::string_view value) {
+    out.start("Option");
+    out.attribute("name", name);
+    out.attribute("type", "QString");
+    out.attribute("value", value);
+    out.end();
+}
+
+void writeMarkerSymbol(XmlWriter& out, std::string_view name, bool red) {
+    out.start("symbol");
+    out.attribute("type", "marker");
+    out.attribute("name", name);
+    out.attribute("alpha", "1");
+    out.start("layer");
+    out.attribute("class", "SimpleMarker");
+    out.attribute("enabled", "1");
+    out.attribute("pass", "0");
+    out.start("Option");
+    out.attribute("type", "Map");
+    writeOption(out, "name", "circle");
+    writeOption(out, "color", red ? "255,0,0,255" : "0,0,0,255");
+    writeOption(out, "outline_style", "no");
+    writeOption(out, "size", "2.4");
+    writeOption(out, "size_unit", "MM");
+    out.end();
+    out.end();
+    out.end();
+}
+
+void writeEditorField(XmlWriter& out, const ExportField& field, std::size_t index) {
+    out.start("attributeEditorField");
+    out.attribute("name", field.source);
+    out.attribute("index", fmt::format("{}", index));
+    out.attribute("showLabel", "1");
+    out.end();
+}
+
+// Opens a tab of the attribute form.
+void startTab(XmlWriter& out, std::string_view name) {
+    out.start("attributeEditorContainer");
+    out.attribute("name", name);
+    out.attribute("type", "Tab");
+    out.attribute("groupBox", "0");
+    out.attribute("columnCount", "1");
+    out.attribute("showLabel", "1");
+}
+
+void writeSldStyle(XmlWriter& out, std::string_view colour) {
+    out.start("PointSymbolizer");
+    out.start("Graphic");
+    out.start("Mark");
+    out.element("WellKnownName", "circle");
+    out.start("Fill");
+    out.start("CssParameter");
+    out.attribute("name", "fill");
+    out.text(colour);
+    out.end();
+    out.end();
+    out.end();
+    out.element("Size", "7");
+    out.end();
+    out.end();
+}
+
+// The element a writer function writes, as text.
+template <typename Write>
+std::string fragment(Write write) {
+    XmlWriter out;
+    write(out);
+    return out.take();
+}
+
+constexpr std::string_view declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+
 std::string qmlDocument(const ExportTable& table, bool byColumn, const std::vector<std::int64_t>& ids) {
-    std::string qml = fmt::format(
-        R"(<?xml version="1.0" encoding="UTF-8"?><qgis version="3.34.0" styleCategories="AllStyleCategories">)"
-        R"(<renderer-v2 type="RuleRenderer" symbollevels="0"><rules>)"
-        R"(<rule symbol="1" filter="{}" label="REJECT / DANGER"/>)"
-        R"(<rule symbol="0" filter="ELSE" label="Other poles"/></rules><symbols>)",
-        xmlEscape(qmlFilter(byColumn, ids)));
-    qml += qmlMarkerSymbol("0", false) + qmlMarkerSymbol("1", true) + "</symbols></renderer-v2><fieldConfiguration>";
+    XmlWriter out(declaration);
+    out.start("qgis");
+    out.attribute("version", "3.34.0");
+    out.attribute("styleCategories", "AllStyleCategories");
+    out.start("renderer-v2");
+    out.attribute("type", "RuleRenderer");
+    out.attribute("symbollevels", "0");
+    out.start("rules");
+    const std::pair<std::string, std::string> rules[] = {{"1", qmlFilter(byColumn, ids)}, {"0", "ELSE"}};
+    for (const auto& [symbol, filter] : rules) {
+        out.start("rule");
+        out.attribute("symbol", symbol);
+        out.attribute("filter", filter);
+        out.attribute("label", symbol == "1" ? "REJECT / DANGER" : "Other poles");
+        out.end();
+    }
+    out.end();
+    out.start("symbols");
+    writeMarkerSymbol(out, "0", false);
+    writeMarkerSymbol(out, "1", true);
+    out.end();
+    out.end();
+    out.start("fieldConfiguration");
     for (const ExportField& field : table.fields) {
-        qml += fmt::format(R"(<field name="{}"><editWidget type="{}"><config><Option/></config></editWidget></field>)",
-                           xmlEscape(field.source), isImageSource(field.source) ? "Binary" : "TextEdit");
+        out.start("field");
+        out.attribute("name", field.source);
+        out.start("editWidget");
+        out.attribute("type", isImageSource(field.source) ? "Binary" : "TextEdit");
+        out.start("config");
+        out.start("Option");
+        out.end();
+        out.end();
+        out.end();
+        out.end();
     }
-    qml += "</fieldConfiguration><aliases>";
+    out.end();
+    out.start("aliases");
     for (std::size_t i = 0; i < table.fields.size(); ++i) {
-        qml += fmt::format(R"(<alias field="{}" index="{}" name="{}"/>)", xmlEscape(table.fields[i].source), i,
-                           xmlEscape(table.fields[i].column));
+        out.start("alias");
+        out.attribute("field", table.fields[i].source);
+        out.attribute("index", fmt::format("{}", i));
+        out.attribute("name", table.fields[i].column);
+        out.end();
     }
-    qml += R"(</aliases><editorlayout>tablayout</editorlayout><attributeEditorForm>)"
-           R"(<attributeEditorContainer name="Inspection" type="Tab" groupBox="0" columnCount="1" showLabel="1">)";
+    out.end();
+    out.element("editorlayout", "tablayout");
+    out.start("attributeEditorForm");
+    startTab(out, "Inspection");
     for (std::size_t i = 0; i < table.fields.size(); ++i) {
-        if (!isImageSource(table.fields[i].source)) qml += qmlEditorField(table.fields[i], i);
+        if (!isImageSource(table.fields[i].source)) writeEditorField(out, table.fields[i], i);
     }
-    qml += "</attributeEditorContainer>";
+    out.end();
     for (std::size_t i = 0; i < table.fields.size(); ++i) {
         const ExportField& field = table.fields[i];
         if (!isImageSource(field.source)) continue;
-        qml += fmt::format(
-            R"(<attributeEditorContainer name="{}" type="Tab" groupBox="0" columnCount="1" showLabel="1">)"
-            R"(<attributeEditorQmlElement name="Image preview" showLabel="0">{}</attributeEditorQmlElement>)"
-            R"({}</attributeEditorContainer>)",
-            xmlEscape(field.column), xmlEscape(qmlImagePreview(field)), qmlEditorField(field, i));
+        startTab(out, field.column);
+        out.start("attributeEditorQmlElement");
+        out.attribute("name", "Image preview");
+        out.attribute("showLabel", "0");
+        out.text(qmlImagePreview(field));
+        out.end();
+        writeEditorField(out, field, i);
+        out.end();
     }
-    qml += "</attributeEditorForm><layerGeometryType>0</layerGeometryType></qgis>";
-    return qml;
+    out.end();
+    out.element("layerGeometryType", "0");
+    out.end();
+    return out.take();
+}
+
+std::string sldDocument(const ExportTable& table, bool byColumn, const std::vector<std::int64_t>& ids,
+                        const std::string& featureIdName) {
+    XmlWriter out(declaration);
+    out.start("StyledLayerDescriptor");
+    out.attribute("version", "1.0.0");
+    out.attribute("xmlns", "http://www.opengis.net/sld");
+    out.attribute("xmlns:ogc", "http://www.opengis.net/ogc");
+    out.start("NamedLayer");
+    out.element("Name", table.name);
+    out.start("UserStyle");
+    out.element("Name", "DWKS NORV");
+    out.start("FeatureTypeStyle");
+    out.start("Rule");
+    out.element("Name", "REJECT / DANGER");
+    out.start("ogc:Filter");
+    writeSldFilter(out, byColumn, ids, featureIdName);
+    out.end();
+    writeSldStyle(out, "#ff0000");
+    out.end();
+    out.start("Rule");
+    out.element("Name", "Other poles");
+    out.start("ElseFilter");
+    out.end();
+    writeSldStyle(out, "#000000");
+    out.end();
+    out.end();
+    out.end();
+    out.end();
+    out.end();
+    return out.take();
 }
 
 }  // namespace
@@ -85,17 +241,11 @@ bool hasDispositionColumn(const std::vector<ExportField>& fields) {
 }
 
 std::string qmlMarkerSymbol(std::string_view name, bool red) {
-    return fmt::format(
-        R"(<symbol type="marker" name="{}" alpha="1"><layer class="SimpleMarker" enabled="1" pass="0">)"
-        R"(<Option type="Map">)"
-        R"(<Option name="name" type="QString" value="circle"/><Option name="color" type="QString" value="{}"/>)"
-        R"(<Option name="outline_style" type="QString" value="no"/><Option name="size" type="QString" value="2.4"/>)"
-        R"(<Option name="size_unit" type="QString" value="MM"/></Option></layer></symbol>)",
-        name, red ? "255,0,0,255" : "0,0,0,255");
+    return fragment([&](XmlWriter& out) { writeMarkerSymbol(out, name, red); });
 }
 
 std::string qmlEditorField(const ExportField& field, std::size_t index) {
-    return fmt::format(R"(<attributeEditorField name="{}" index="{}" showLabel="1"/>)", xmlEscape(field.source), index);
+    return fragment([&](XmlWriter& out) { writeEditorField(out, field, index); });
 }
 
 std::string qmlImagePreview(const ExportField& field) {
@@ -119,10 +269,7 @@ std::string qmlImagePreview(const ExportField& field) {
 }
 
 std::string sldStyle(std::string_view colour) {
-    return fmt::format(
-        "<PointSymbolizer><Graphic><Mark><WellKnownName>circle</WellKnownName><Fill><CssParameter "
-        "name=\"fill\">{}</CssParameter></Fill></Mark><Size>7</Size></Graphic></PointSymbolizer>",
-        colour);
+    return fragment([&](XmlWriter& out) { writeSldStyle(out, colour); });
 }
 
 std::string qmlString(std::string_view text) {
@@ -148,45 +295,10 @@ std::string qmlString(std::string_view text) {
     return out + "\"";
 }
 
-std::string xmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::pair<std::string, std::string> qgisStyle(const ExportTable& table, const std::string& featureIdName) {
     const bool byColumn = hasDispositionColumn(table.fields);
     const std::vector<std::int64_t> ids = byColumn ? std::vector<std::int64_t>{} : rejectedIds(table);
-    std::string sld = fmt::format(
-        R"(<?xml version="1.0" encoding="UTF-8"?>)"
-        R"(<StyledLayerDescriptor version="1.0.0" xmlns="http://www.opengis.net/sld" )"
-        R"(xmlns:ogc="http://www.opengis.net/ogc"><NamedLayer><Name>{}</Name><UserStyle><Name>DWKS NORV</Name>)"
-        R"(<FeatureTypeStyle><Rule><Name>REJECT / DANGER</Name><ogc:Filter>{}</ogc:Filter>{}</Rule>)"
-        R"(<Rule><Name>Other poles</Name><ElseFilter/>{}</Rule></FeatureTypeStyle></UserStyle></NamedLayer>)"
-        R"(</StyledLayerDescriptor>)",
-        xmlEscape(table.name), sldFilter(byColumn, ids, featureIdName), sldStyle("#ff0000"), sldStyle("#000000"));
-    return {qmlDocument(table, byColumn, ids), std::move(sld)};
+    return {qmlDocument(table, byColumn, ids), sldDocument(table, byColumn, ids, featureIdName)};
 }
 
 }  // namespace pole::exports

@@ -24,7 +24,5 @@ std::string sldStyle(std::string_view colour);
 
 // A double-quoted Qt Quick string literal.
 std::string qmlString(std::string_view text);
-// &, <, >, " and ' as entities; every other byte copied.
-std::string xmlEscape(std::string_view text);
 
 }  // namespace pole::exports

@@ -49,10 +49,7 @@ using StartupOptions = pole::StartupOptions;
 
 class StartupTest : public ::testing::Test {
 protected:
-    StartupTest() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((data.path() / "share").string()));
-    }
+    StartupTest() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
     ~StartupTest() override {
         pole::diagnostics::configureLogFolder({}, "NORV");
         pole::setDataDirectoryOverride({});
@@ -73,7 +70,7 @@ protected:
         return pole::startApplication(arguments.count, arguments.pointers.data(), options);
     }
 
-    TempDir data;
+    norv::test::TestEnvironment data;
     std::vector<std::string> errors;
 };
 

@@ -26,21 +26,9 @@ public:
 // Lock files go to a private runtime folder for one test, so tests running
 // in parallel processes never meet on the configuration lock.
 class PrivateLockFolder {
-public:
-    PrivateLockFolder() {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) previous_ = old;
-        ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-    }
-    ~PrivateLockFolder() {
-        if (previous_) ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
-    }
-    PrivateLockFolder(const PrivateLockFolder&) = delete;
-    PrivateLockFolder& operator=(const PrivateLockFolder&) = delete;
-
 private:
     TempDir runtime_;
-    std::optional<std::string> previous_;
+    ScopedEnv variable_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
 };
 
 }  // namespace norv::test

@@ -174,15 +174,7 @@ TEST(ArchiveFields, LittleEndianReadsStayInsideTheBytes) {
 // test can see that nothing is left behind.
 class ImportTest : public ArchiveTest {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("TMPDIR")) previous_ = old;
-        setenv("TMPDIR", temp_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (previous_) setenv("TMPDIR", previous_->c_str(), 1);
-        else unsetenv("TMPDIR");
-        EXPECT_TRUE(fs::is_empty(temp_.path()));
-    }
+    void TearDown() override { EXPECT_TRUE(fs::is_empty(temp_.path())); }
     ImportedConfiguration importPackage(const Package& package) {
         norv::test::writeFile(packagePath(), std::string(package.begin(), package.end()));
         return importConfigurationArchive(packagePath());
@@ -194,7 +186,7 @@ protected:
 
 private:
     TempDir temp_;
-    std::optional<std::string> previous_;
+    norv::test::ScopedEnv tmpdir_{"TMPDIR", temp_.path().c_str()};
 };
 
 TEST_F(ImportTest, AcceptsAVerifiedPackage) {

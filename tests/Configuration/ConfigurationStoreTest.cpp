@@ -357,7 +357,7 @@ TEST(ConfigurationStore, InstallSyncIniKeepsTheDeviceCopy) {
 
 TEST(Folders, DataFolderAndSettingsPath) {
     TempDir dir;
-    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    norv::test::ScopedEnv dataHome("XDG_DATA_HOME", dir.path().c_str());
     EXPECT_EQ(pole::dataDirectory(), dir / "Ardvane");
     EXPECT_FALSE(fs::exists(dir / "Ardvane"));  // not created by the lookup
 
@@ -378,7 +378,6 @@ TEST(Folders, DataFolderAndSettingsPath) {
     EXPECT_EQ(pole::settingsPath(), dir / "custom" / "settings.xml");
     EXPECT_TRUE(fs::exists(dir / "custom" / "settings.xml"));
     pole::setDataDirectoryOverride({});
-    ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -53,9 +53,10 @@ TEST(DefaultFiles, ProgramFolderFilesPassTheirReaders) {
     EXPECT_TRUE(loadCustomFieldDefinitions().empty());
 
     // The shipped settings leave TimeZone out, so the device's zone applies.
-    ::setenv("TZ", "America/Denver", 1);
-    const pole::DeviceSettings settings = pole::readSettings(program / "settings.xml");
-    ::unsetenv("TZ");
+    const pole::DeviceSettings settings = [&] {
+        norv::test::ScopedEnv tz("TZ", "America/Denver");
+        return pole::readSettings(program / "settings.xml");
+    }();
     pole::DeviceSettings expected;
     expected.timeZone = "Mountain Standard Time";
     EXPECT_EQ(settings, expected);

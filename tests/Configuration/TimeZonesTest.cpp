@@ -122,14 +122,11 @@ TEST(TimeZones, DefaultFollowsTheSystemZone) {
     };
     for (const auto& c : cases) EXPECT_EQ(pole::defaultTimeZoneFor(c.system), c.expected) << c.system;
 
-    const char* previous = std::getenv("TZ");
-    const std::string saved = previous ? previous : "";
-    setenv("TZ", ":America/Chicago", 1);
-    EXPECT_EQ(pole::defaultTimeZone(), "Central Standard Time");
-    setenv("TZ", "Europe/Paris", 1);
-    EXPECT_EQ(pole::defaultTimeZone(), "Eastern Standard Time");
-    if (previous) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    for (const auto& [zone, expected] : {std::pair{":America/Chicago", "Central Standard Time"},
+                                         std::pair{"Europe/Paris", "Eastern Standard Time"}}) {
+        norv::test::ScopedEnv tz("TZ", zone);
+        EXPECT_EQ(pole::defaultTimeZone(), expected) << zone;
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -107,6 +109,13 @@ struct CameraWindowTest : ScreenTest {
         emit list->activated(index);
     }
     bool finished() { return waitUntil([this] { return outcome.done; }); }
+    // Waits for the window's next periodic refresh of preview and status.
+    bool refreshed() {
+        QTimer* timer = window()->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!timer) return false;
+        QSignalSpy refresh(timer, &QTimer::timeout);
+        return refresh.wait(3000);
+    }
 };
 
 TEST_F(CameraWindowTest, NoCameraFailsBeforeAnyWindow) {
@@ -147,10 +156,11 @@ TEST_F(CameraWindowTest, CapturesAndAcceptsAPhotoOfTheFullFrame) {
     ASSERT_NE(button("RETAKE"), nullptr);
     EXPECT_TRUE(button("ACCEPT")->isEnabled());
 
-    // Newer frames do not replace the held one.
+    // Newer frames do not replace the held one, however often the preview
+    // refreshes after them.
     for (int i = 0; i < 5; ++i) {
         source->deliverFrame(90);
-        QTest::qWait(40);
+        ASSERT_TRUE(refreshed());
     }
     EXPECT_EQ(shownShade(), 40);
 
@@ -222,7 +232,7 @@ TEST_F(CameraWindowTest, FailuresShowOnTheStatusLine) {
     EXPECT_EQ(status(), "Open camera failed (Device or resource busy)" + advice);
     EXPECT_FALSE(button("CAPTURE")->isEnabled());
     EXPECT_FALSE(button("ACCEPT")->isEnabled());
-    QTest::qWait(100);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(refreshed());
     EXPECT_EQ(status(), "Open camera failed (Device or resource busy)" + advice);
 
     // Back to the first one: live again.

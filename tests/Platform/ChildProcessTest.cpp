@@ -65,12 +65,12 @@ TEST(ChildProcess, InheritsNoDescriptorButNullStandardStreams) {
 TEST(ChildProcess, RunsInItsOwnGroupWithTheGivenEnvironment) {
     norv::test::TempDir dir;
     const fs::path report = dir / "report";
-    ::setenv("NORV_CHILD_REPLACED", "parent", 1);
-    ::setenv("NORV_CHILD_KEPT", "kept", 1);
-    const auto child = shell("echo \"$NORV_CHILD_REPLACED $NORV_CHILD_KEPT\" > \"$1\"; exec sleep 60",
-                             {report.string()}, {"NORV_CHILD_REPLACED=child"});
-    ::unsetenv("NORV_CHILD_REPLACED");
-    ::unsetenv("NORV_CHILD_KEPT");
+    const auto child = [&] {
+        norv::test::ScopedEnv replaced("NORV_CHILD_REPLACED", "parent");
+        norv::test::ScopedEnv kept("NORV_CHILD_KEPT", "kept");
+        return shell("echo \"$NORV_CHILD_REPLACED $NORV_CHILD_KEPT\" > \"$1\"; exec sleep 60", {report.string()},
+                     {"NORV_CHILD_REPLACED=child"});
+    }();
     EXPECT_EQ(::getpgid(child->id()), child->id());
     ASSERT_TRUE(norv::test::pollUntil(
         [&] {

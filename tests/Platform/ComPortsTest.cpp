@@ -89,11 +89,9 @@ TEST(ComPorts, DeviceFolderFromEnvironment) {
     };
     const Case cases[] = {{nullptr, "/dev"}, {"", "/dev"}, {"relative/dev", "/dev"}, {"/tmp/devices", "/tmp/devices"}};
     for (const auto& c : cases) {
-        if (c.value) ::setenv(pole::deviceFolderVariable, c.value, 1);
-        else ::unsetenv(pole::deviceFolderVariable);
+        norv::test::ScopedEnv folder(pole::deviceFolderVariable, c.value);
         EXPECT_EQ(pole::serialDeviceFolder(), fs::path(c.folder)) << (c.value ? c.value : "(unset)");
     }
-    ::unsetenv(pole::deviceFolderVariable);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(GeoPackageStyle, RedRuleFollowsTheDispositions) {
     const Case cases[] = {
         {{{"disposition", "D"}},
          {},
-         "coalesce(upper(trim(&quot;disposition&quot;)), &apos;&apos;) IN (&apos;REJECT&apos;,&apos;DANGER&apos;)",
+         "coalesce(upper(trim(&quot;disposition&quot;)), '') IN ('REJECT','DANGER')",
          "<ogc:Or><ogc:PropertyIsEqualTo><ogc:PropertyName>disposition</ogc:PropertyName><ogc:Literal>REJECT</"
          "ogc:Literal></ogc:PropertyIsEqualTo>"
          "<ogc:PropertyIsEqualTo><ogc:PropertyName>disposition</ogc:PropertyName><ogc:Literal>DANGER</ogc:Literal></"
@@ -80,6 +80,37 @@ TEST(GeoPackageStyle, FormListsColumnsWithTheirCaptions) {
     EXPECT_EQ(plain.find("<attributeEditorContainer", plain.find("name=\"Inspection\"") + 1), std::string::npos);
 }
 
+// Captions, sources and the table name come from the export definition:
+// whatever they hold, both documents stay well-formed and read back as
+// written (characters XML cannot carry are left out).
+TEST(GeoPackageStyle, OutsideTextsReadBackFromWellFormedDocuments) {
+    const std::string hostile = "O'Neil \"5\" <b>&amp; \xC3\xA9t\xC3\xA9\x01\tend\nline";
+    const std::string readBack = "O'Neil \"5\" <b>&amp; \xC3\xA9t\xC3\xA9\tend\nline";
+    auto table = exportRows({}, exportDefinition(accessFormat, {{"notes", hostile}, {"image_1", hostile}}));
+    table.name = hostile;
+    const auto [qml, sld] = qgisStyle(table, "fid");
+    norv::test::TempDir dir;
+    norv::test::writeFile(dir / "style.qml", qml);
+    norv::test::writeFile(dir / "style.sld", sld);
+    const std::string script =
+        "import sys, xml.etree.ElementTree as E\n"
+        "q = E.parse(sys.argv[1]).getroot()\n"
+        "s = E.parse(sys.argv[2]).getroot()\n"
+        "names = [a.get('name') for a in q.iter('alias')]\n"
+        "tabs = [t.get('name') for t in q.iter('attributeEditorContainer')]\n"
+        "preview = q.find('.//attributeEditorQmlElement').text\n"
+        "layer = s.find('{http://www.opengis.net/sld}NamedLayer/{http://www.opengis.net/sld}Name').text\n"
+        "sys.stdout.buffer.write('|'.join(names + tabs + [layer]).encode())\n"
+        "sys.stdout.buffer.write(b'#' + preview.encode())\n";
+    norv::test::writeFile(dir / "read.py", script);
+    const auto run = norv::test::runCommand("python3 " + norv::test::shellQuote((dir / "read.py").string()) + " " +
+                                            norv::test::shellQuote((dir / "style.qml").string()) + " " +
+                                            norv::test::shellQuote((dir / "style.sld").string()));
+    ASSERT_EQ(run.exitCode, 0) << qml << "\n" << sld;
+    EXPECT_EQ(run.output, readBack + "|" + readBack + "|Inspection|" + readBack + "|" + readBack + "#" +
+                              qmlImagePreview({"image_1", hostile, 22}));
+}
+
 TEST(GeoPackageStyle, ImagePreviewIsAQtQuickProgram) {
     EXPECT_EQ(qmlImagePreview({"image_1", "Photo", 22}),
               "import QtQuick 2.0\n"
@@ -95,7 +126,6 @@ TEST(GeoPackageStyle, ImagePreviewIsAQtQuickProgram) {
               "!parent.imageBytes.length }\n"
               "}\n");
     EXPECT_EQ(qmlString("a\\b\"c\nd\re'"), "\"a\\\\b\\\"c\\nd\\re'\"");
-    EXPECT_EQ(xmlEscape("<a href='x'>&\"\x01"), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;\x01");
     EXPECT_TRUE(contains(qmlMarkerSymbol("1", true), R"(<Option name="color" type="QString" value="255,0,0,255"/>)"));
     EXPECT_TRUE(contains(qmlMarkerSymbol("0", false), R"(<Option name="color" type="QString" value="0,0,0,255"/>)"));
 }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 
 namespace norv::test {
 
@@ -23,6 +24,33 @@ TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
 }
+
+ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+    if (value) ::setenv(name_.c_str(), value, 1);
+    else ::unsetenv(name_.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_) ::setenv(name_.c_str(), previous_->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+}
+
+namespace {
+
+// The runtime folder exists and is private to the user, as its readers expect.
+std::string privateFolder(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path.string();
+}
+
+}  // namespace
+
+TestEnvironment::TestEnvironment()
+    : data_("XDG_DATA_HOME", (root_ / "share").c_str()),
+      config_("XDG_CONFIG_HOME", (root_ / "config").c_str()),
+      runtime_("XDG_RUNTIME_DIR", privateFolder(root_ / "runtime").c_str()) {}
 
 CommandResult runCommand(const std::string& commandLine) {
     CommandResult result;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +26,39 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets an environment variable (removes it for a null value) until the end
+// of the scope, then puts back what it was.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// A private folder that stands in for the user's folders while the object
+// lives: XDG_DATA_HOME is <root>/share, XDG_CONFIG_HOME <root>/config (both
+// left for the program to create) and XDG_RUNTIME_DIR, where lock files go,
+// <root>/runtime (created, mode 0700), so tests running in parallel never meet
+// in the user's home or on a lock.
+class TestEnvironment {
+public:
+    TestEnvironment();
+
+    const std::filesystem::path& path() const { return root_.path(); }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return root_ / name; }
+
+private:
+    TempDir root_;
+    ScopedEnv data_;
+    ScopedEnv config_;
+    ScopedEnv runtime_;
 };
 
 struct CommandResult {

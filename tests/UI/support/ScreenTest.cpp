@@ -11,12 +11,7 @@
 
 namespace norv::test {
 
-ScreenTest::ScreenTest()
-    : savedDataHome_(qgetenv("XDG_DATA_HOME")), savedConfigHome_(qgetenv("XDG_CONFIG_HOME")) {
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((data_.path() / "share").string()));
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((data_.path() / "config").string()));
-    pole::diagnostics::configureLogFolder(data_.path(), "NORV");
-}
+ScreenTest::ScreenTest() { pole::diagnostics::configureLogFolder(env_.path(), "NORV"); }
 
 ScreenTest::~ScreenTest() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -26,14 +21,10 @@ ScreenTest::~ScreenTest() {
     }
     QCoreApplication::processEvents();
     pole::diagnostics::configureLogFolder({}, "NORV");
-    if (savedDataHome_.isNull()) qunsetenv("XDG_DATA_HOME");
-    else qputenv("XDG_DATA_HOME", savedDataHome_);
-    if (savedConfigHome_.isNull()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", savedConfigHome_);
 }
 
 std::string ScreenTest::logText() const {
-    const auto path = data_.path() / "logs" / "NORV-startup.log";
+    const auto path = env_ / "logs" / "NORV-startup.log";
     return std::filesystem::exists(path) ? readFile(path) : std::string();
 }
 

@@ -15,21 +15,19 @@ class QAbstractButton;
 namespace norv::test {
 
 // Base fixture of screen tests: the offscreen platform (set by the test
-// main), and a private data folder that also stands in for the user's
-// data and configuration folders, with the diagnostics log inside it.
+// main), and a private test environment whose root is also the data folder,
+// with the diagnostics log inside it.
 class ScreenTest : public ::testing::Test {
 protected:
     ScreenTest();
     ~ScreenTest() override;
 
-    const std::filesystem::path& dataFolder() const { return data_.path(); }
+    const std::filesystem::path& dataFolder() const { return env_.path(); }
     // The text of the program log written during the test.
     std::string logText() const;
 
 private:
-    TempDir data_;
-    QByteArray savedDataHome_;
-    QByteArray savedConfigHome_;
+    TestEnvironment env_;
 };
 
 // The content dialog that is open now, or null.
