@@ -134,6 +134,18 @@ public:
     ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId);
 
+    // Record entry, handheld layout: header, pole, custom fields, NOTES.
+    // Each screen is rebuilt from `current` when it is shown.
+    void showHeader();
+    // `fresh` is passed by callers and changes nothing shown.
+    void showPole(bool fresh);
+    // NEXT on the pole screen: the record check, then save and NOTES.
+    ui::Detached checkRecord();
+    // COPY PREV: the previous record's pole fields into the current one.
+    ui::Detached copyPrevious();
+    void showExtensionFields();
+    void showDocumentation();
+
     // The decay calculator on the current record; its commit saves the
     // result and a new diagram bitmap into the record.
     ui::Detached editCalculator();
