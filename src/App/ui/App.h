@@ -146,6 +146,15 @@ public:
     void showExtensionFields();
     void showDocumentation();
 
+    // Header screen: CONTINUE is offered while the header passes (location
+    // not required), an inspector is set and the time zone is supported;
+    // the shown CONTINUE follows the rule when refreshed.
+    bool headerValid() const;
+    void refreshHeaderContinue();
+    // The record's weather on the header screen's weather line (handheld,
+    // GPS and advanced weather data on).
+    void showWeatherStatus();
+
     // The decay calculator on the current record; its commit saves the
     // result and a new diagram bitmap into the record.
     ui::Detached editCalculator();
