@@ -204,7 +204,8 @@ HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(ap
     auto* places = ui::stackPanel(0);
     ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [&app] { app.showHeader(); },
                                    QStringLiteral("HEADER"), true, false));
-    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [] {}, QStringLiteral("FILE"), false, false));
+    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [&app] { app.showFiles(); },
+                                   QStringLiteral("FILE"), true, false));
     ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption),
                                    [&app] { app.showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
     ui::append(rows, row(places));
