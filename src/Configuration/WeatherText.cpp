@@ -63,6 +63,11 @@ std::string conditionText(std::string_view text) {
     return std::string(text);
 }
 
+std::string replaceCondition(std::string_view text, std::string_view condition) {
+    const std::string current = conditionText(text);
+    return std::string(condition) + std::string(text.substr(current.size()));
+}
+
 std::vector<std::string> filterChoices(const std::vector<std::string>& choices) {
     static constexpr std::string_view retired[] = {"rainy",      "foggy",         "partly cloudy",    "mostly cloudy",
                                                    "heavy rain", "freezing rain", "freezing drizzle", "thunderstorm",

@@ -12,6 +12,10 @@ namespace pole::weather {
 // or when the condition before it would be empty.
 std::string conditionText(std::string_view text);
 
+// The text with its condition part replaced by `condition`; the wind and
+// temperature groups after it stay.
+std::string replaceCondition(std::string_view text, std::string_view condition);
+
 // The given choices in order, without exact repeats and without the retired
 // phrases (rainy, foggy, partly cloudy, ... compared with ASCII letters
 // lowered).

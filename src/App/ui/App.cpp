@@ -133,14 +133,4 @@ bool App::isSyncDisabled() const {
     return config::isSyncDisabled();
 }
 
-bool App::saveCurrentInspection() {
-    try {
-        database->saveInspection(current);
-        return true;
-    } catch (const std::exception& error) {
-        if (statusText) statusText->setText(QStringLiteral("Save failed: ") + ui::toQString(error.what()));
-        return false;
-    }
-}
-
 }  // namespace pole

@@ -135,6 +135,27 @@ public:
     ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId);
 
+    // Record entry, handheld layout: header, pole, custom fields, NOTES.
+    // Each screen is rebuilt from `current` when it is shown.
+    void showHeader();
+    // `fresh` is passed by callers and changes nothing shown.
+    void showPole(bool fresh);
+    // NEXT on the pole screen: the record check, then save and NOTES.
+    ui::Detached checkRecord();
+    // COPY PREV: the previous record's pole fields into the current one.
+    ui::Detached copyPrevious();
+    void showExtensionFields();
+    void showDocumentation();
+
+    // Header screen: CONTINUE is offered while the header passes (location
+    // not required), an inspector is set and the time zone is supported;
+    // the shown CONTINUE follows the rule when refreshed.
+    bool headerValid() const;
+    void refreshHeaderContinue();
+    // The record's weather on the header screen's weather line (handheld,
+    // GPS and advanced weather data on).
+    void showWeatherStatus();
+
     // The decay calculator on the current record; its commit saves the
     // result and a new diagram bitmap into the record.
     ui::Detached editCalculator();

@@ -90,16 +90,20 @@ QWidget* row(QWidget* panel) {
     return columns;
 }
 
-// The start button: a new draft from a completed record, or the draft
-// itself, saved.
+// The start button: the header screen while the header needs entries;
+// else a new draft from a completed record, or the draft itself, saved and
+// opened on the pole screen.
 void startInspection(App& app) {
-    if (!validateRecordHeader(app.current, false).empty()) return;
+    if (!validateRecordHeader(app.current, false).empty()) {
+        app.showHeader();
+        return;
+    }
     try {
         if (app.current.id == 0 || app.current.status != InspectionStatus::Draft) {
             app.current = app.database->createInspection(app.current.id != 0 ? std::optional(app.current.id)
                                                                              : std::nullopt);
         }
-        if (app.saveCurrentInspection()) app.showHome(app.current.id);
+        if (app.saveCurrentInspection()) app.showPole(true);
     } catch (const std::exception& error) {
         app.notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
     }
@@ -115,7 +119,7 @@ void editRecord(App& app, std::optional<std::int64_t> recordId) {
     }
     try {
         app.current = app.database->loadInspection(*recordId);
-        app.showHome(app.current.id);
+        app.showPole(false);
     } catch (const std::exception& error) {
         app.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
     }
@@ -198,10 +202,8 @@ HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(ap
     ui::append(rows, navigationRow);
 
     auto* places = ui::stackPanel(0);
-    // The header screen is not part of this build yet: its button shows
-    // its state but takes no clicks.
-    ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [] {},
-                                   QStringLiteral("HEADER"), false, false));
+    ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [&app] { app.showHeader(); },
+                                   QStringLiteral("HEADER"), true, false));
     ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [&app] { app.showFiles(); },
                                    QStringLiteral("FILE"), true, false));
     ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption),

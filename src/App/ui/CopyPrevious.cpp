@@ -1,0 +1,58 @@
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Entry/CopyPreviousFields.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLabel>
+#include <QPointer>
+
+namespace pole {
+namespace {
+
+// Asks before the copy overwrites anything; true only for "Copy".
+QCoro::Task<bool> confirmOverwrite(App& app) {
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(app.window.get());
+    dialog->setTitle(QStringLiteral("Overwrite pole identification and characteristics?"));
+    dialog->setContent(ui::wrappedText(QStringLiteral(
+        "Only location, pole number, vintage, preservative, original circumference, species, class, and height "
+        "will be copied.")));
+    dialog->setPrimaryButtonText(QStringLiteral("Copy"));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    const ui::ContentDialogResult result = co_await app.showDialog(*dialog);
+    if (dialog) dialog->deleteLater();
+    co_return result == ui::ContentDialogResult::Primary;
+}
+
+}  // namespace
+
+// The previous record is fetched before any question, so the copy comes from
+// the record that was previous when COPY PREV was pressed.
+ui::Detached App::copyPrevious() {
+    if (!database) co_return;
+    std::optional<Inspection> previous;
+    try {
+        previous = database->previousInspection(current.id);
+    } catch (const std::exception& error) {
+        if (statusText) statusText->setText(ui::toQString(error.what()));
+        co_return;
+    }
+    if (!previous) {
+        co_await showMessage(QStringLiteral("Copy previous"), QStringLiteral("No previous record exists."));
+        co_return;
+    }
+    if (copyTargetHasData(current) && !co_await confirmOverwrite(*this)) co_return;
+
+    const Inspection before = current;
+    copyPreviousFields(current, *previous);
+    if (!saveCurrentInspection()) {
+        current = before;
+        co_return;
+    }
+    try {
+        showPole(true);
+    } catch (const std::exception& error) {
+        if (statusText) statusText->setText(ui::toQString(error.what()));
+    }
+}
+
+}  // namespace pole

@@ -1,0 +1,128 @@
+#include "App/ui/HeaderScreen.h"
+
+#include "App/ui/App.h"
+#include "Configuration/Catalogs.h"
+#include "Configuration/Folders.h"
+#include "Configuration/Text.h"
+#include "Configuration/WeatherText.h"
+#include "Entry/HandheldIcons.h"
+#include "Entry/HeaderForm.h"
+#include "Entry/ui/HeaderForm.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLabel>
+
+namespace pole {
+namespace {
+
+void setStatus(App& app, const std::string& text) {
+    if (app.statusText) app.statusText->setText(ui::toQString(text));
+}
+
+// The settings' customer, else the names of "Customers.xml" in force with
+// the settings' customer last when the file lacks it.
+std::vector<std::string> customerList(App& app) {
+    std::optional<std::vector<std::string>> names;
+    try {
+        names.emplace();
+        for (const config::Customer& customer : config::readCustomers(assetsDirectory() / "Customers.xml"))
+            names->push_back(customer.name);
+    } catch (const std::exception& error) {
+        names.reset();
+        app.notify(QStringLiteral("Customer list unavailable"), ui::toQString(error.what()));
+    }
+    return customerChoices(app.settings.customer, names);
+}
+
+QWidget* iconButton(const char* image, const char* name, const char* note, std::function<void()> action) {
+    ui::GraphicButton* button = ui::graphicButton(handheldIcon(image), QString::fromUtf8(name), 80);
+    QObject::connect(button, &QPushButton::clicked, button, std::move(action));
+    return ui::withNote(button, QString::fromUtf8(note), false);
+}
+
+}  // namespace
+
+void App::showHeader() {
+    if (!database) return;
+    try {
+        if (current.id == 0) {
+            Inspection created = database->createInspection();
+            created.header.customer = settings.customer;
+            database->saveInspection(created);
+            current = std::move(created);
+        }
+    } catch (const std::exception& error) {
+        setStatus(*this, error.what());
+        return;
+    }
+    if (current.status != InspectionStatus::Completed && trim(current.header.inspector).empty() &&
+        !trim(settings.inspector).empty()) {
+        current.header.inspector = settings.inspector;
+        if (!saveCurrentInspection()) return;
+    }
+    screens.enter<HeaderScreen>(*this);
+}
+
+bool App::headerValid() const {
+    return headerContinues(current, settings.inspector, settings.timeZone);
+}
+
+void App::refreshHeaderContinue() {
+    if (auto* header = screens.shown<HeaderScreen>()) header->refreshContinue();
+}
+
+void App::showWeatherStatus() {
+    if (mode != Mode::Handheld || !settings.gpsEnabled || !settings.advancedWeatherData) return;
+    if (auto* header = screens.shown<HeaderScreen>()) header->showWeatherStatus();
+}
+
+HeaderScreen::HeaderScreen(App& app) : app_(app) {
+    QWidget* content = app.screens.content();
+    const std::vector<std::string> customers = customerList(app);
+
+    QWidget* forward = iconButton("simple-continue.png", "Continue to Pole Info", "CONTINUE", [&app] {
+        if (app.headerValid() && app.saveCurrentInspection()) app.showPole(true);
+    });
+    continue_ = forward;
+    if (app.settings.gpsEnabled && app.settings.advancedWeatherData) {
+        weatherLine_ = ui::wrappedText(QString());
+        weatherLine_->setObjectName("weatherLine");
+        showWeatherStatus();
+    }
+    ui::headerForm(
+        content, app.current,
+        [&app] {
+            app.saveCurrentInspection();
+            app.refreshHeaderContinue();
+        },
+        [&app](std::string message) { setStatus(app, message); }, customers, weatherLine_);
+
+    QWidget* back = iconButton("back_001.png", "Back to Home", "BACK", [&app] { app.showHome(); });
+    QWidget* row = ui::stackPanel();
+    ui::append(row, back);
+    ui::append(row, forward);
+    ui::append(content, ui::columns(row, {1, 1}, 8));
+    delete row;
+    refreshContinue();
+}
+
+void HeaderScreen::showWeatherStatus() {
+    Inspection& record = app_.current;
+    // No weather observation reaches this build: a stored draft with no
+    // weather of its own reads "Unavailable".
+    if (record.status != InspectionStatus::Completed && record.id != 0 && record.header.weather.empty()) {
+        record.header.weather = "Unavailable";
+        app_.saveCurrentInspection();
+        refreshContinue();
+    }
+    if (weatherLine_) {
+        const std::string condition = weather::conditionText(record.header.weather);
+        weatherLine_->setText(ui::toQString("Weather: " + (condition.empty() ? "Unavailable" : condition)));
+    }
+}
+
+void HeaderScreen::refreshContinue() {
+    if (continue_) continue_->setVisible(app_.headerValid());
+}
+
+}  // namespace pole

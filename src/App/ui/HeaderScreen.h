@@ -1,0 +1,38 @@
+#pragma once
+
+#include "App/ScreenId.h"
+#include "App/ui/Screen.h"
+
+#include <QPointer>
+
+class QLabel;
+class QWidget;
+
+namespace pole {
+
+class App;
+
+// "Header Info": the header of the current record (job, customer, weather
+// or the weather line, map number, township, range, section and side),
+// saved after every edit; BACK to home and CONTINUE to the pole screen,
+// shown only while the header may go on.
+class HeaderScreen : public Screen {
+public:
+    static constexpr ScreenId id = ScreenId::Header;
+    static constexpr const char* label = "Header Info";
+
+    explicit HeaderScreen(App& app);
+
+    // Shows CONTINUE exactly while the application's header rule holds.
+    void refreshContinue();
+    // The record's weather on the weather line, when the settings ask for
+    // one; a stored draft without weather reads "Unavailable".
+    void showWeatherStatus();
+
+private:
+    App& app_;
+    QPointer<QWidget> continue_;
+    QPointer<QLabel> weatherLine_;
+};
+
+}  // namespace pole

@@ -1,0 +1,101 @@
+#include "EntryFixture.h"
+
+namespace {
+
+using norv::test::openDialog;
+
+using norv::test::EntryTest;
+using norv::test::pressDialogButton;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+
+class CopyPreviousTest : public EntryTest {
+protected:
+    // The previous record, then a fresh draft after it with its own header.
+    CopyPreviousTest() {
+        previous = saved("M-1", true);
+        previous.fields["effective"] = "33";
+        previous.header.location = "Elm St & 3rd";
+        previous.pole_number = "P-17";
+        app.database->saveInspection(previous);
+        app.current = app.database->createInspection();
+        app.current.header.job_number = "J-2";
+        app.current.header.map_number = "M-2";
+        app.current.header.location.clear();
+        app.current.header.weather = "Rain";
+        app.current.pole_number.clear();
+        app.current.fields.clear();
+        app.current.notes = "mine";
+        app.database->saveInspection(app.current);
+    }
+
+    std::string copiedColumns() const {
+        return stored("pole_number, location, vintage, preservative, original, species, class, height, effective, "
+                      "job_number, map_number, weather, notes");
+    }
+
+    pole::Inspection previous;
+};
+
+TEST_F(CopyPreviousTest, AnEmptyRecordIsFilledAtOnceWithExactlyTheListedFields) {
+    app.copyPrevious();
+    ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
+    EXPECT_EQ(openDialog(), nullptr) << "nothing to overwrite, nothing asked";
+    EXPECT_EQ(copiedColumns(), "P-17|Elm St & 3rd|1975|CCA|40|SP|4|40||J-2|M-2|Rain|mine\n");
+}
+
+TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
+    app.current.fields["height"] = "35";
+    app.database->saveInspection(app.current);
+    const pole::Inspection before = app.current;
+
+    app.copyPrevious();
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Overwrite pole identification and characteristics?");
+    EXPECT_EQ(dialog->primaryButtonText(), "Copy");
+    EXPECT_EQ(dialog->closeButtonText(), "Cancel");
+    EXPECT_EQ(dialog->defaultButton(), pole::ui::ContentDialogButton::None);
+    ASSERT_TRUE(pressDialogButton("Cancel"));
+    ASSERT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+    EXPECT_EQ(app.current, before);
+    EXPECT_EQ(stored("height, pole_number"), "35|\n");
+
+    app.copyPrevious();
+    ASSERT_TRUE(pressDialogButton("Copy"));
+    ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
+    EXPECT_EQ(stored("height, pole_number"), "40|P-17\n");
+}
+
+TEST_F(CopyPreviousTest, AMissingPreviousValueIsCopiedAsEmptyText) {
+    previous.fields.erase("vintage");
+    app.database->saveInspection(previous);
+    app.current.fields["vintage"] = "1990";
+    app.database->saveInspection(app.current);
+    app.copyPrevious();
+    ASSERT_TRUE(pressDialogButton("Copy"));
+    ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
+    ASSERT_TRUE(app.current.fields.contains("vintage"));
+    EXPECT_EQ(app.current.fields.at("vintage"), "");
+    EXPECT_EQ(stored("vintage IS NULL OR vintage=''"), "1\n");
+}
+
+TEST_F(CopyPreviousTest, TheFirstRecordHasNothingToCopy) {
+    app.current = previous;
+    app.copyPrevious();
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Copy previous");
+    EXPECT_EQ(qobject_cast<QLabel*>(dialog->content())->text(), "No previous record exists.");
+}
+
+TEST_F(CopyPreviousTest, AFailedSaveRestoresTheRecordExactly) {
+    const pole::Inspection before = app.current;
+    query("CREATE TRIGGER no_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+    app.copyPrevious();
+    ASSERT_TRUE(waitUntil([this] { return status().startsWith("Save failed: "); }));
+    EXPECT_EQ(app.current, before);
+    EXPECT_FALSE(poleShown());
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "EntryFixture.h"
+
+namespace {
+
+using norv::test::openDialog;
+
+using norv::test::EntryTest;
+using norv::test::pressDialogButton;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+
+class RecordCheckTest : public EntryTest {
+protected:
+    RecordCheckTest() {
+        installCircumferenceReference();
+        app.current = saved("M-1", false);
+    }
+
+    // The text of the open dialog's content.
+    static QString dialogText(pole::ui::ContentDialog* dialog) {
+        auto* label = qobject_cast<QLabel*>(dialog->content());
+        return label ? label->text() : QString();
+    }
+    // The titles of the dialogs the check shows, each dismissed in turn,
+    // until it leaves the pole screen or stops.
+    QStringList runCheck() {
+        QStringList titles;
+        app.statusText->clear();
+        app.checkRecord();
+        for (;;) {
+            if (notesShown()) break;
+            pole::ui::ContentDialog* dialog = waitForDialog(500);
+            if (!dialog) break;
+            titles << dialog->title();
+            EXPECT_TRUE(pressDialogButton("Dismiss"));
+            waitUntil([this] { return !app.dialogOpen; });
+        }
+        return titles;
+    }
+    std::string rowSnapshot() const { return query("SELECT * FROM inspections;"); }
+};
+
+TEST_F(RecordCheckTest, APassingRecordIsSavedAndNotesShown) {
+    app.current.notes = "checked";
+    EXPECT_EQ(runCheck(), QStringList());
+    EXPECT_TRUE(notesShown());
+    EXPECT_EQ(stored("notes"), "checked\n");
+}
+
+TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
+    app.current.header.job_number.clear();
+    app.current.header.location.clear();
+    app.current.header.map_number.clear();
+    app.current.fields.erase("species");
+    app.current.inspection_methods.clear();
+    const std::string before = rowSnapshot();
+
+    app.checkRecord();
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Required fields and validation");
+    EXPECT_EQ(dialogText(dialog).toStdString(),
+              "Job Number is required (up to 16 letters, digits, or hyphens). "
+              "Enter a map number, a location, or a complete township/range/section group. "
+              "species is required.\nInspection method is required.\n");
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    ASSERT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+    EXPECT_EQ(waitForDialog(300), nullptr) << "one dialog only";
+    EXPECT_FALSE(notesShown());
+    EXPECT_EQ(rowSnapshot(), before);
+}
+
+TEST_F(RecordCheckTest, OnlyTheFirstFailingCustomFieldIsListed) {
+    activateConfiguration({{"extension-fields.tsv",
+                            "NORV-EXT-1\n0\t3\t0\t1\tCrossarm\t\t\t\n1\t4\t0\t1\tGuy count\t0\t5\t\n"}});
+    app.checkRecord();
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialogText(dialog), "Crossarm is required.\n");
+}
+
+TEST_F(RecordCheckTest, WarningsShowOnceForEachCombinationOfTheirValues) {
+    app.current.fields["effective"] = "18";
+    EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"});
+    EXPECT_TRUE(notesShown());
+    const std::string acknowledged = pole::inspectionFieldText(app.current, "warning_ack");
+    EXPECT_EQ(acknowledged, "40|18||||SP|4|40|50Dimensional validation unavailable: no verified groundline measurement "
+                            "reference installed.");
+    EXPECT_EQ(stored("effective"), "18\n");
+
+    app.showHome();
+    EXPECT_EQ(runCheck(), QStringList()) << "nothing changed since it was seen";
+
+    app.current.fields["height"] = "45";
+    EXPECT_EQ(runCheck(), (QStringList{"Inspection warning \u2014 may continue", "Circumference check unavailable"}));
+    app.current.fields["height"] = "40";
+    EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"}) << "the earlier values again";
+    app.settings.effectiveCircumferenceWarningPercent = 60;
+    EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"}) << "a new percent";
+}
+
+TEST_F(RecordCheckTest, ARecordWithoutWarningsLeavesItsAcknowledgementAlone) {
+    EXPECT_EQ(runCheck(), QStringList());
+    EXPECT_FALSE(app.current.fields.contains("warning_ack"));
+    app.current.fields["warning_ack"] = "older";
+    EXPECT_EQ(runCheck(), QStringList());
+    EXPECT_EQ(pole::inspectionFieldText(app.current, "warning_ack"), "older");
+}
+
+TEST_F(RecordCheckTest, CircumferenceScreeningInformsButNeverStops) {
+    app.current.fields["original"] = "60";
+    app.checkRecord();
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Circumference out of range");
+    EXPECT_TRUE(dialogText(dialog).startsWith("Circumference entered is out of range")) << dialogText(dialog).toStdString();
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    ASSERT_TRUE(waitUntil([this] { return notesShown(); }));
+    EXPECT_EQ(stored("original"), "60\n");
+}
+
+TEST_F(RecordCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
+    app.current.fields["species"] = "WC";
+    app.referenceWarnings.circumference = "circumference-v1.csv is missing.";
+    app.checkRecord();
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Circumference check unavailable");
+    EXPECT_TRUE(dialogText(dialog).endsWith(" Reference loading: circumference-v1.csv is missing."))
+        << dialogText(dialog).toStdString();
+}
+
+TEST_F(RecordCheckTest, AFailedSaveStaysOnThePoleDataWithTheReason) {
+    query("CREATE TRIGGER no_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'database is locked'); "
+          "END;");
+    EXPECT_EQ(runCheck(), QStringList());
+    EXPECT_FALSE(notesShown());
+    EXPECT_EQ(status(), "Save failed: database is locked");
+}
+
+}  // namespace
