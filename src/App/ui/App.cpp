@@ -1,4 +1,5 @@
 #include "App/ui/App.h"
+#include "App/ui/GpsScreen.h"
 
 #include "App/StartupLog.h"
 #include "App/ui/MainWindow.h"
@@ -113,6 +114,7 @@ void App::applyWindowMode() {
 
 bool App::closeGuard() {
     if (syncRunning) return false;
+    if (holdCloseForGps(*this)) return false;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "App/ui/AppServices.h"
 #include "App/ui/GpsSettingsActions.h"
 #include "App/ui/IntegrityIndicator.h"
+#include "App/ui/RecordFlowState.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/SettingsWindowState.h"
 #include "Configuration/DeviceSettings.h"
@@ -29,6 +30,7 @@
 #include <vector>
 
 class QLabel;
+class QPlainTextEdit;
 class QScreen;
 class QWidget;
 
@@ -164,6 +166,18 @@ public:
     void chooseImage(int slot);
     void deletePhoto(int slot);
 
+    // NOTES and the screens it leads to (comment abbreviations, IMAGES, GPS),
+    // the record's drawing, and completing the record.
+    ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
+    void showImages();
+    void showGpsScreen();
+    ui::Detached completeInspection();
+    // Stores the stroke text and the next drawing bitmap of the current
+    // record; `drawing.saveFailed` tells how it went.
+    void saveDrawing(const std::string& strokesText);
+    // CLEAR on NOTES; may ask first.
+    void clearDrawing();
+
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();
     void resetAfterConfigurationInstall();
@@ -193,6 +207,8 @@ public:
     // The tablet layout's page, kept across screens while in the tablet mode.
     std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
     GpsSettingsActions gpsActions;
+    // The NOTES drawing, the GPS screen's view and the last fix taken.
+    RecordFlowState recordFlow;
 
     // The screen shown and the page it is built in.
     ScreenHost screens{*this};
