@@ -41,6 +41,7 @@ TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
     finish();
     EXPECT_TRUE(waitUntil([this] { return app.screens.current() == pole::ScreenId::Home; }));
     EXPECT_EQ(status(), "Inspection saved.");
+    shoot("completed-home");
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(app.current.status, pole::InspectionStatus::Completed);
     EXPECT_EQ(stored("status, header_township IS NULL"), "Completed|1\n");
@@ -64,6 +65,8 @@ TEST_F(CompleteInspectionTest, AllRefusalsInOneDialogAndNothingChanges) {
     app.current.fields["vintage"] = "12";
     app.saveCurrentInspection();
     finish();
+    ASSERT_NE(waitForDialog(), nullptr);
+    shoot("cannot-complete");
     const QString shown = dismissDialog();
     EXPECT_TRUE(shown.startsWith("Cannot complete inspection|")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Enter a map number, a location, or a complete township/range/section group."));

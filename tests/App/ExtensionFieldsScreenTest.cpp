@@ -56,6 +56,7 @@ TEST_F(ExtensionFieldsScreenTest, BackChecksSavesAndMakesTheCopyCurrent) {
     box("EDM (0\u201320000)")->setText(" 150 ");
     box("Clearance")->setText("99.00");
     box("Resistance (ohms)")->setText("159.99");
+    shoot("custom-fields");
     widget<QComboBox>("Guy markers installed")->setCurrentIndex(4);  // "3"
     back();
     EXPECT_EQ(stored("ext_int_1, ext_text_2, ext_float_3, ext_bool_4, EDM, clearance, reading1, guy_markers"),

@@ -91,6 +91,7 @@ TEST_F(GpsScreenTest, AcceptedReadingsReachTheRecordAndBackGoesToNotes) {
     ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
 
     press("Acquire GPS");
+    shoot("gps");
     ASSERT_TRUE(app.current.gps.has_value());
     EXPECT_EQ(stored("latitude IS NOT NULL AND longitude IS NOT NULL"), "1\n");
     EXPECT_TRUE(app.recordFlow.lastFix.present);

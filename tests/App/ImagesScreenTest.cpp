@@ -57,6 +57,7 @@ TEST_F(ImagesScreenTest, GapsArePackedBeforeTheSlotsAreShown) {
         auto* thumb = app.screens.content()->findChild<QLabel*>("thumbnail2");
         return thumb && !thumb->pixmap().isNull();
     }));
+    shoot("images");
 
     // A slot with only a file path counts as taken.
     app.current.fields["photo3"] = picture("three.png", Qt::blue).string();

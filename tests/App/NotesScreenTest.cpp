@@ -97,6 +97,7 @@ TEST_F(NotesScreenTest, PositionAndAcquireFollowTheGpsSetting) {
 TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
     showNotes();
     drawStroke();
+    shoot("notes");
     EXPECT_FALSE(pole::inspectionFieldText(app.current, "drawing_strokes").empty());
     EXPECT_EQ(stored("drawing_strokes <> ''"), "1\n");
     const std::string path = pole::inspectionFieldText(app.current, "drawing_path");
@@ -125,6 +126,7 @@ TEST_F(NotesScreenTest, CodesAppendAbbreviationsToTheComments) {
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "ABBREVIATIONS");
+    shoot("abbreviations");
     // The shipped list's first entry.
     QAbstractButton* first = nullptr;
     for (auto* button : dialog->content()->findChildren<QAbstractButton*>())

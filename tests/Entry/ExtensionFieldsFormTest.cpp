@@ -139,6 +139,19 @@ TEST_F(ExtensionFieldsFormTest, EveryTypeShowsAndStoresItsValue) {
     EXPECT_EQ(collected.ext_int[1], std::nullopt);
 }
 
+TEST_F(ExtensionFieldsFormTest, CheckboxClicksGoCheckedNotSetUnchecked) {
+    pole::Inspection record;
+    record.ext_bool[1] = false;
+    make(everyType(), record);
+    auto* bird = named<QCheckBox>("Bird");
+    std::vector<std::optional<bool>> stored;
+    for (int click = 0; click < 3; ++click) {
+        bird->click();
+        stored.push_back(form->collect().ext_bool[1]);
+    }
+    EXPECT_EQ(stored, (std::vector<std::optional<bool>>{true, std::nullopt, false}));
+}
+
 TEST_F(ExtensionFieldsFormTest, ButtonCyclesBackToNotSet) {
     make(everyType(), {});
     auto* wire = named<QAbstractButton>("Wire");

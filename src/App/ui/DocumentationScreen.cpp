@@ -26,14 +26,6 @@ namespace {
 constexpr float normalBrush = 35;
 constexpr float largerBrush = 70;
 
-// A picture button with its capital note under it.
-QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
-               std::function<void()> onClick) {
-    ui::GraphicButton* button = ui::graphicButton(handheldIcon(icon), name, size);
-    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
-    return ui::withNote(button, note, false);
-}
-
 // Moves the panel's children into one row of weighted columns.
 QWidget* row(QWidget* panel, std::initializer_list<double> weights, int spacing) {
     QWidget* columns = ui::columns(panel, weights, spacing);
@@ -57,6 +49,13 @@ QPushButton* toggle(const QString& header, bool on) {
 }  // namespace
 
 void App::showDocumentation() { screens.enter<DocumentationScreen>(*this); }
+
+QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
+               std::function<void()> onClick) {
+    ui::GraphicButton* button = ui::graphicButton(handheldIcon(icon), name, size);
+    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
+    return ui::withNote(button, note, false);
+}
 
 void showStatus(App& app, const QString& text) {
     if (!app.statusText) return;

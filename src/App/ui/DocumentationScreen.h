@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace pole {
@@ -16,6 +18,11 @@ class App;
 namespace ui {
 class RecordDrawing;
 }  // namespace ui
+
+// A handheld picture button (icon of "icons/handheld/optimized") with its
+// capital note under it.
+QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
+               std::function<void()> onClick);
 
 // Puts a text on the status line and shows the line, which NOTES and the
 // home screen otherwise keep out of sight.

@@ -1,28 +1,20 @@
 #include "App/ui/ImagesScreen.h"
 
 #include "App/ui/App.h"
+#include "App/ui/DocumentationScreen.h"
 #include "Configuration/Folders.h"
 #include "Documentation/ui/PhotoSlotActions.h"
-#include "Entry/HandheldIcons.h"
 #include "Records/RecordPhotos.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSvgRenderer>
 
 #include <string>
 
 namespace pole {
 namespace {
-
-QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
-               std::function<void()> onClick) {
-    ui::GraphicButton* button = ui::graphicButton(handheldIcon(icon), name, size);
-    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
-    return ui::withNote(button, note, false);
-}
 
 // A thumbnail with a chrome-free delete button over its bottom right corner.
 QWidget* thumbnail(App& app, int slot) {

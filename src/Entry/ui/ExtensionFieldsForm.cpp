@@ -93,8 +93,21 @@ Reader textBox(QWidget* cell, QLabel* caption, const CustomField& field, const s
     return [box] { return toUtf8(box->text()); };
 }
 
+// A three-state box whose clicks go unchecked, checked, not set, as the
+// layout designer shows them.
+class ThreeStateBox : public QCheckBox {
+protected:
+    void nextCheckState() override {
+        switch (checkState()) {
+            case Qt::Unchecked: setCheckState(Qt::Checked); break;
+            case Qt::Checked: setCheckState(Qt::PartiallyChecked); break;
+            default: setCheckState(Qt::Unchecked); break;
+        }
+    }
+};
+
 Reader threeState(QWidget* cell, const CustomField& field, const std::string& value) {
-    auto* box = new QCheckBox;
+    auto* box = new ThreeStateBox;
     box->setMinimumHeight(touchHeight);
     box->setTristate(true);
     box->setAccessibleName(toQString(field.label));
