@@ -102,7 +102,9 @@ protected:
         const QString base = QString::fromLocal8Bit(folder) + "/" + name;
         EXPECT_TRUE(app.window->grab().save(base + ".png"));
         EXPECT_TRUE(app.screens.page()->grab().save(base + "-page.png"));
-        if (auto* dialog = openDialog()) EXPECT_TRUE(dialog->grab().save(base + "-dialog.png"));
+        if (auto* dialog = openDialog()) {
+            EXPECT_TRUE(dialog->grab().save(base + "-dialog.png"));
+        }
     }
 
     std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
