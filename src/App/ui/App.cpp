@@ -1,4 +1,5 @@
 #include "App/ui/App.h"
+#include "App/ui/GpsScreen.h"
 
 #include "App/StartupLog.h"
 #include "App/ui/MainWindow.h"
@@ -122,6 +123,7 @@ bool App::closeGuard() {
         }
         return false;
     }
+    if (holdCloseForGps(*this)) return false;
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "App/ui/AppServices.h"
 #include "App/ui/GpsSettingsActions.h"
 #include "App/ui/IntegrityIndicator.h"
+#include "App/ui/RecordFlowState.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/SettingsWindowState.h"
 #include "Configuration/DeviceSettings.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 class QLabel;
+class QPlainTextEdit;
 class QScreen;
 class QWidget;
 
@@ -174,6 +176,18 @@ public:
     void chooseImage(int slot);
     void deletePhoto(int slot);
 
+    // NOTES and the screens it leads to (comment abbreviations, IMAGES, GPS),
+    // the record's drawing, and completing the record.
+    ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
+    void showImages();
+    void showGpsScreen();
+    ui::Detached completeInspection();
+    // Stores the stroke text and the next drawing bitmap of the current
+    // record; `drawing.saveFailed` tells how it went.
+    void saveDrawing(const std::string& strokesText);
+    // CLEAR on NOTES; may ask first.
+    void clearDrawing();
+
     // The FILE screen (the tablet workspace in the tablet layout), clearing
     // every record and the media folder, and the file operations by kind:
     // 0 backup, 1 restore, 2 Excel, 3 Access, 4 GeoPackage.
@@ -211,6 +225,8 @@ public:
     std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
     GpsSettingsActions gpsActions;
     FileOperationState fileOperations;
+    // The NOTES drawing, the GPS screen's view and the last fix taken.
+    RecordFlowState recordFlow;
 
     // The screen shown and the page it is built in.
     ScreenHost screens{*this};

@@ -1,4 +1,5 @@
 #include "App/ui/App.h"
+#include "App/ui/ImagesScreen.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
 #include "Documentation/PhotoSlots.h"
@@ -12,8 +13,6 @@
 
 namespace pole {
 
-namespace {
-
 ui::PhotoHost photoHost(App& app) {
     return ui::PhotoHost{
         app.window.get(),
@@ -26,7 +25,7 @@ ui::PhotoHost photoHost(App& app) {
         app.presenter(),
         [&app] { return app.dialogOpen; },
         [&app] { return app.screens.current() == ScreenId::Images; },
-        {},
+        [&app] { app.showImages(); },
         [&app](const QString& text) {
             if (app.statusText) app.statusText->setText(text);
         },
@@ -35,8 +34,6 @@ ui::PhotoHost photoHost(App& app) {
         app.services.camera,
     };
 }
-
-}  // namespace
 
 bool App::hasPhoto(int slot) const { return database && pole::hasPhoto(*database, current, slot); }
 

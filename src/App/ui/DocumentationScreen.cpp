@@ -1,9 +1,214 @@
-#include "App/ui/ActionNotice.h"
+#include "App/ui/DocumentationScreen.h"
+
 #include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Calculator/CrossSection.h"
+#include "Configuration/Folders.h"
+#include "Configuration/Text.h"
+#include "Documentation/ui/Drawing.h"
+#include "Documentation/ui/RecordDrawing.h"
+#include "Entry/HandheldIcons.h"
+#include "Entry/NotesText.h"
+#include "Entry/ui/NotesBox.h"
+#include "Records/FieldRules.h"
+#include "UI/ui/Widgets.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace pole {
+namespace {
 
-// Placeholder until the screen is built.
-void App::showDocumentation() { showUnavailable(*this, "NOTES"); }
+constexpr float normalBrush = 35;
+constexpr float largerBrush = 70;
+
+// Moves the panel's children into one row of weighted columns.
+QWidget* row(QWidget* panel, std::initializer_list<double> weights, int spacing) {
+    QWidget* columns = ui::columns(panel, weights, spacing);
+    delete panel;
+    return columns;
+}
+
+// A checkable button standing in for a switch with its header.
+QPushButton* toggle(const QString& header, bool on) {
+    auto* button = new QPushButton;
+    button->setCheckable(true);
+    button->setChecked(on);
+    button->setMinimumHeight(48);
+    button->setAccessibleName(header);
+    const auto caption = [button, header] { button->setText(header + (button->isChecked() ? ": On" : ": Off")); };
+    caption();
+    QObject::connect(button, &QPushButton::toggled, button, caption);
+    return button;
+}
+
+}  // namespace
+
+void App::showDocumentation() { screens.enter<DocumentationScreen>(*this); }
+
+QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
+               std::function<void()> onClick) {
+    ui::GraphicButton* button = ui::graphicButton(handheldIcon(icon), name, size);
+    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
+    return ui::withNote(button, note, false);
+}
+
+void showStatus(App& app, const QString& text) {
+    if (!app.statusText) return;
+    app.statusText->setText(text);
+    app.statusText->show();
+}
+
+ui::RecordDrawing& notesDrawing(App& app) {
+    RecordFlowState& flow = app.recordFlow;
+    if (!flow.drawing || flow.drawingDatabase != app.database.get()) {
+        flow.drawingDatabase = app.database.get();
+        flow.drawing = std::make_shared<ui::RecordDrawing>(ui::DrawingHost{
+            app.window.get(),
+            &app.current,
+            app.database.get(),
+            dataDirectory(),
+            app.presenter(),
+            [&app] { return app.dialogOpen; },
+            [&app] { return app.saveCurrentInspection(); },
+            [&app](const QString& text) { showStatus(app, text); },
+            [](const Inspection& record) { return decay::calculatorLayer(record); },
+        });
+    }
+    return *flow.drawing;
+}
+
+void App::saveDrawing(const std::string& strokesText) {
+    if (!database) return;
+    ui::RecordDrawing& holder = notesDrawing(*this);
+    holder.saveDrawing(strokesText);
+    drawing.saveFailed = holder.saveFailed();
+}
+
+void App::clearDrawing() {
+    if (database) notesDrawing(*this).clearDrawing();
+}
+
+DocumentationScreen::DocumentationScreen(App& app) : app_(app) {
+    QWidget* content = app.screens.content();
+
+    auto* backRow = ui::stackPanel(0, Qt::Horizontal);
+    backBlock_ = noted("back_001.png", QStringLiteral("Back to Pole Info"), 80, QStringLiteral("BACK"),
+                       [&app] { app.showPole(false); });
+    backRow->layout()->addWidget(backBlock_);
+    static_cast<QBoxLayout*>(backRow->layout())->addStretch(1);
+    ui::append(content, backRow);
+    if (app.window) viewportResized(app.window->size());
+
+    decay::Layer layer;
+    try {
+        layer = decay::calculatorLayer(app.current);
+    } catch (const std::exception& error) {
+        app.screens.addText(QStringLiteral("Calculator layer unavailable: ") + ui::toQString(error.what()));
+    }
+
+    // The drawing: a new canvas on the record's strokes, with the brush
+    // the crew chose last.
+    ui::Drawing& drawing = notesDrawing(app).open(std::move(layer));
+    drawing.setBrushWidth(app.drawing.largerBrush ? largerBrush : normalBrush);
+
+    auto* diagram = ui::stackPanel(4);
+    auto* title = ui::wrappedText(QStringLiteral("DECAY DIAGRAM"));
+    title->setAlignment(Qt::AlignHCenter);
+    ui::append(diagram, title);
+    QWidget* canvas = drawing.root();
+    canvas->setMaximumSize(224, 224);
+    canvas->setAccessibleName(QStringLiteral("Decay diagram"));
+    diagram->layout()->addWidget(canvas);
+    diagram->layout()->setAlignment(canvas, Qt::AlignLeft);
+
+    auto* tools = ui::stackPanel(12);
+    QPushButton* brush = toggle(QStringLiteral("Larger Brush"), app.drawing.largerBrush);
+    QObject::connect(brush, &QPushButton::clicked, brush, [&app](bool on) {
+        app.drawing.largerBrush = on;
+        if (app.recordFlow.drawing && app.recordFlow.drawing->drawing())
+            app.recordFlow.drawing->drawing()->setBrushWidth(on ? largerBrush : normalBrush);
+    });
+    ui::append(tools, brush);
+    ui::append(tools, noted("clear drawing.png", QStringLiteral("Clear drawing"), 80, QStringLiteral("CLEAR"),
+                            [&app] { app.clearDrawing(); }));
+    auto* toolsHost = ui::stackPanel(0);
+    static_cast<QBoxLayout*>(toolsHost->layout())->addStretch(1);
+    ui::append(toolsHost, tools);
+    static_cast<QBoxLayout*>(toolsHost->layout())->addStretch(1);
+
+    auto* diagramRow = ui::stackPanel(0);
+    ui::append(diagramRow, diagram);
+    ui::append(diagramRow, toolsHost);
+    ui::append(content, row(diagramRow, {2, 1}, 8));
+
+    // COMMENTS: each change within the notes rule is stored and saved; a
+    // refused one is reported and leaves the stored notes alone.
+    comments_ = ui::notesBox(content, QStringLiteral("COMMENTS"), ui::toQString(app.current.notes),
+                             static_cast<int>(notesLimit), [&app](const QString& typed) {
+                                 try {
+                                     const std::u16string typedText(reinterpret_cast<const char16_t*>(typed.utf16()),
+                                                                    static_cast<std::size_t>(typed.size()));
+                                     app.current.notes = wideToUtf8(normalizeNotes(typedText));
+                                 } catch (const std::exception& error) {
+                                     showStatus(app, ui::toQString(error.what()));
+                                     return;
+                                 }
+                                 app.saveCurrentInspection();
+                             });
+
+    const bool gps = app.settings.gpsEnabled;
+    auto* actions = ui::stackPanel(0);
+    if (gps) {
+        ui::append(actions, noted("get gps alt.png", QStringLiteral("Acquire GPS"), 80, QStringLiteral("ACQUIRE"),
+                                  [&app] { app.showGpsScreen(); }));
+    } else {
+        ui::append(actions, new QWidget);
+    }
+    ui::append(actions, noted("codes.png", QStringLiteral("Comment abbreviations"), 80, QStringLiteral("CODES"),
+                              [&app, box = comments_] { app.showCommentAbbreviations(box.data()); }));
+    ui::append(actions, noted("camera.png", QStringLiteral("Images"), 80, QStringLiteral("IMAGES"),
+                              [&app] { app.showImages(); }));
+    ui::append(content, row(actions, {1, 1, 1}, 8));
+
+    auto* record = ui::stackPanel(0);
+    auto* transformers = new QCheckBox(QStringLiteral("Transformer(s)"));
+    transformers->setMinimumHeight(48);
+    transformers->setChecked(inspectionFieldText(app.current, "transformers") == "1");
+    QObject::connect(transformers, &QCheckBox::clicked, transformers, [&app](bool checked) {
+        app.current.fields.insert_or_assign("transformers", std::string(checked ? "1" : "0"));
+        app.saveCurrentInspection();
+    });
+    ui::append(record, transformers);
+    if (gps) {
+        auto* position = ui::stackPanel(4);
+        auto* latitude = ui::wrappedText(ui::toQString(latitudeLine(app.current.gps)));
+        latitude->setObjectName("latitude");
+        auto* longitude = ui::wrappedText(ui::toQString(longitudeLine(app.current.gps)));
+        longitude->setObjectName("longitude");
+        ui::append(position, latitude);
+        ui::append(position, longitude);
+        ui::append(record, position);
+    }
+    ui::append(content, row(record, {1, 1.6}, 8));
+
+    ui::GraphicButton* finish =
+        ui::graphicButton(handheldIcon("finish save.png"), QStringLiteral("Finished - save inspection"), 88);
+    QObject::connect(finish, &QPushButton::clicked, finish, [&app] { app.completeInspection(); });
+    ui::append(content, finish);
+}
+
+DocumentationScreen::~DocumentationScreen() = default;
+
+// The BACK block takes at most a third of the window's width.
+void DocumentationScreen::viewportResized(QSize size) {
+    if (!backBlock_) return;
+    const int window = app_.window ? app_.window->width() : size.width();
+    backBlock_->setMaximumWidth(std::min(window * 33 / 100, size.width()));
+}
 
 }  // namespace pole

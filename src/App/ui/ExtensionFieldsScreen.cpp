@@ -1,9 +1,57 @@
-#include "App/ui/ActionNotice.h"
+#include "App/ui/ExtensionFieldsScreen.h"
+
 #include "App/ui/App.h"
+#include "Entry/HandheldIcons.h"
+#include "Entry/ui/ExtensionFieldsForm.h"
+#include "UI/ui/Widgets.h"
+
+#include <QPushButton>
 
 namespace pole {
+namespace {
 
-// Placeholder until the screen is built.
-void App::showExtensionFields() { showUnavailable(*this, "CUSTOM FIELDS"); }
+// Checks every value, saves the copy and makes it the current record; a
+// refusal or a failed save keeps everything as it is.
+void backToPole(App& app, const ui::ExtensionFieldsForm& form) {
+    try {
+        Inspection copy = form.collect();
+        if (app.database) app.database->saveInspection(copy);
+        app.current = std::move(copy);
+    } catch (const std::exception& error) {
+        app.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
+        return;
+    }
+    app.showPole(false);
+}
+
+}  // namespace
+
+// The layout is read first: a refused one is shown under "Custom fields"
+// and leaves the screen shown as it was.
+void App::showExtensionFields() {
+    std::vector<config::CustomField> layout;
+    try {
+        layout = config::loadCustomFieldDefinitions();
+    } catch (const std::exception& error) {
+        notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
+        return;
+    }
+    screens.enter<ExtensionFieldsScreen>(*this, std::move(layout));
+}
+
+// BACK holds the form, not the screen, which showing the pole screen ends.
+ExtensionFieldsScreen::ExtensionFieldsScreen(App& app, std::vector<config::CustomField> layout) {
+    QWidget* content = app.screens.content();
+    form_ = std::make_shared<ui::ExtensionFieldsForm>(
+        content,
+        ui::ExtensionFieldsForm::Measurements{app.settings.groundingEnabled, app.settings.clearancesEnabled,
+                                              app.settings.edmEnabled},
+        std::move(layout), app.current);
+    ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Pole Info"), 64);
+    QObject::connect(back, &QPushButton::clicked, back, [&app, form = form_] { backToPole(app, *form); });
+    ui::append(content, ui::withNote(back, QStringLiteral("BACK"), false));
+}
+
+ExtensionFieldsScreen::~ExtensionFieldsScreen() = default;
 
 }  // namespace pole

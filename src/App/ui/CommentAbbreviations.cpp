@@ -1,0 +1,30 @@
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Configuration/Catalogs.h"
+#include "Configuration/Folders.h"
+#include "Documentation/ui/DialogOutcome.h"
+#include "Entry/ui/AbbreviationPicker.h"
+#include "Entry/ui/NotesBox.h"
+#include "UI/ui/Widgets.h"
+
+namespace pole {
+
+ui::Detached App::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
+    if (dialogOpen) co_return;
+    std::vector<config::CommentAbbreviation> entries;
+    try {
+        entries = config::readCommentAbbreviations(assetsDirectory() / "comment-abbrv.xml");
+    } catch (const std::exception& error) {
+        notify(QStringLiteral("Comment abbreviations"), ui::toQString(error.what()));
+        co_return;
+    }
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    ui::DialogDisposal disposal(dialog);
+    dialog->setTitle(QStringLiteral("ABBREVIATIONS"));
+    dialog->setCloseButtonText(QStringLiteral("Dismiss"));
+    const int height = window ? window->height() - 200 : 450;
+    dialog->setContent(ui::abbreviationPicker(entries, qobject_cast<ui::NotesBox*>(comments.data()), height));
+    co_await showDialog(*dialog);
+}
+
+}  // namespace pole

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "App/ScreenId.h"
+#include "App/ui/Screen.h"
+#include "UI/Detached.h"
+
+namespace pole {
+
+class App;
+
+// The GPS screen of a record: the capture view stores each reading the
+// crew accepts in the record it was opened for. The application is busy
+// while it is shown.
+class GpsScreen : public Screen {
+public:
+    static constexpr ScreenId id = ScreenId::Gps;
+    static constexpr const char* label = "GPS";
+
+    explicit GpsScreen(App& app) : app_(app) {}
+    // A view still open when the screen goes (the application ends) is
+    // released before the window that holds its widgets.
+    ~GpsScreen() override;
+
+private:
+    App& app_;
+};
+
+// What is left while the window closes from the GPS screen.
+class GpsExitScreen : public Screen {
+public:
+    static constexpr ScreenId id = ScreenId::GpsExit;
+    static constexpr const char* label = "GPS";
+};
+
+// A close of the main window asked for while the GPS screen is open: stops
+// the capture, then closes the window from "gps-exit". True when the close
+// is held back for that.
+bool holdCloseForGps(App& app);
+
+}  // namespace pole

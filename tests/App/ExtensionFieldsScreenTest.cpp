@@ -1,0 +1,109 @@
+#include "RecordFlowFixture.h"
+
+#include "App/ui/ExtensionFieldsScreen.h"
+#include "Configuration/ConfigurationStore.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using norv::test::pressDialogButton;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+using norv::test::writeFile;
+
+// Custom fields with a layout of the active configuration and every
+// measurement switched on.
+class ExtensionFieldsScreenTest : public norv::test::RecordFlowTest {
+protected:
+    ExtensionFieldsScreenTest() {
+        app.settings.groundingEnabled = true;
+        app.settings.clearancesEnabled = true;
+        app.settings.edmEnabled = true;
+        useLayout("NORV-EXT-1\n"
+                  "0\t4\t0\t0\tPoles set\t0\t50\t\n"
+                  "1\t2\t1\t0\tCrew\t\t\t\tNorth\tSouth\n"
+                  "3\t6\t2\t0\tDepth\t\t\t\n"
+                  "8\t0\t3\t1\tWire\t\t\t\n");
+    }
+    ~ExtensionFieldsScreenTest() override { pole::config::setConfigurationFolders({}, {}); }
+    void useLayout(const std::string& tsv) {
+        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
+        const auto folder = pole::config::configurationFolder();
+        std::filesystem::create_directories(folder / "config-test");
+        writeFile(folder / "active.txt", "config-test\n");
+        writeFile(folder / "config-test" / "extension-fields.tsv", tsv);
+    }
+    void show() {
+        app.showExtensionFields();
+        settle();
+    }
+    QLineEdit* box(const QString& name) const { return widget<QLineEdit>(name); }
+    void back() { QTest::mouseClick(widget<QAbstractButton>("Back to Pole Info"), Qt::LeftButton); }
+};
+
+TEST_F(ExtensionFieldsScreenTest, BackChecksSavesAndMakesTheCopyCurrent) {
+    show();
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Extensions);
+    box("Poles set")->setText("12");
+    widget<QComboBox>("Crew")->setCurrentIndex(2);
+    box("Depth")->setText("3.75");
+    QTest::mouseClick(widget<QAbstractButton>("Wire"), Qt::LeftButton);  // Yes
+    box("EDM (0\u201320000)")->setText(" 150 ");
+    box("Clearance")->setText("99.00");
+    box("Resistance (ohms)")->setText("159.99");
+    shoot("custom-fields");
+    widget<QComboBox>("Guy markers installed")->setCurrentIndex(4);  // "3"
+    back();
+    EXPECT_EQ(stored("ext_int_1, ext_text_2, ext_float_3, ext_bool_4, EDM, clearance, reading1, guy_markers"),
+              "12|South|3.75|1|150|99.00|159.99|3\n");
+    EXPECT_EQ(app.current.ext_int[0], 12);
+    EXPECT_EQ(pole::inspectionFieldText(app.current, "EDM"), "150");
+    EXPECT_EQ(app.dialogOpen, false);
+}
+
+TEST_F(ExtensionFieldsScreenTest, RefusalKeepsTheRecordAndTheScreen) {
+    show();
+    box("Poles set")->setText("51");
+    box("Clearance")->setText("99.01");
+    box("EDM (0\u201320000)")->setText("1.5");
+    const pole::Inspection before = app.current;
+    back();
+    EXPECT_EQ(dismissDialog(), "Custom fields|EDM must be a whole number from 0 to 20000.");
+    box("EDM (0\u201320000)")->clear();
+    back();
+    EXPECT_EQ(dismissDialog(), "Custom fields|Enter a measurement in the allowed range.");
+    box("Clearance")->clear();
+    back();
+    EXPECT_EQ(dismissDialog(), "Custom fields|Poles set is outside its configured range.");
+    EXPECT_EQ(app.current, before);
+    EXPECT_EQ(stored("ext_int_1 IS NULL"), "1\n");
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Extensions);
+}
+
+TEST_F(ExtensionFieldsScreenTest, LeavingAnotherWayKeepsNothing) {
+    show();
+    box("Poles set")->setText("7");
+    widget<QComboBox>("Ground rods installed")->setCurrentIndex(2);  // at once into the copy only
+    app.showDocumentation();
+    settle();
+    EXPECT_EQ(app.current.ext_int[0], std::nullopt);
+    EXPECT_FALSE(app.current.fields.contains("ground_rods"));
+    EXPECT_EQ(stored("ext_int_1 IS NULL, ground_rods IS NULL"), "1|1\n");
+}
+
+TEST_F(ExtensionFieldsScreenTest, RefusedLayoutLeavesTheScreenAsItWas) {
+    app.showDocumentation();
+    settle();
+    useLayout("NORV-EXT-9\n");
+    app.showExtensionFields();
+    const QString shown = dismissDialog();
+    EXPECT_TRUE(shown.startsWith("Custom fields|")) << shown.toStdString();
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Documentation);
+}
+
+}  // namespace

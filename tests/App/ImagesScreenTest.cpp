@@ -1,0 +1,91 @@
+#include "RecordFlowFixture.h"
+
+#include "App/ui/ImagesScreen.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using norv::test::pressDialogButton;
+using norv::test::readBytes;
+using norv::test::waitUntil;
+
+class ImagesScreenTest : public norv::test::RecordFlowTest {
+protected:
+    void showImages() {
+        app.showImages();
+        settle();
+    }
+    std::filesystem::path picture(const std::string& name, QColor colour) const {
+        const auto path = dataFolder() / name;
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        image.save(QString::fromStdString(path.string()), "PNG");
+        return path;
+    }
+    void storePhoto(int slot, const std::string& name) {
+        app.database->savePhoto(app.current, slot, pole::Photo{"image/png", readBytes(picture(name, Qt::red))});
+    }
+    // The accessible names of the screen's buttons, top to bottom.
+    QStringList buttons() const {
+        QStringList names;
+        for (auto* button : app.screens.content()->findChildren<QAbstractButton*>())
+            if (shown(button)) names << button->accessibleName();
+        return names;
+    }
+};
+
+TEST_F(ImagesScreenTest, WithoutPhotosBackAndTheFirstAddButton) {
+    showImages();
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Images);
+    EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Image 1"}));
+    QTest::mouseClick(widget<QAbstractButton>("Back to Notes"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Documentation);
+}
+
+TEST_F(ImagesScreenTest, GapsArePackedBeforeTheSlotsAreShown) {
+    storePhoto(1, "one.png");
+    storePhoto(3, "three.png");
+    showImages();
+    EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Delete image 1", "Delete image 2", "Image 3"}));
+    EXPECT_EQ(stored("image_1_data IS NOT NULL, image_2_data IS NOT NULL, image_3_data IS NULL"), "1|1|1\n");
+    EXPECT_TRUE(waitUntil([this] {
+        auto* thumb = app.screens.content()->findChild<QLabel*>("thumbnail2");
+        return thumb && !thumb->pixmap().isNull();
+    }));
+    shoot("images");
+
+    // A slot with only a file path counts as taken.
+    app.current.fields["photo3"] = picture("three.png", Qt::blue).string();
+    app.saveCurrentInspection();
+    showImages();
+    EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Delete image 1", "Delete image 2", "Delete image 3"}));
+}
+
+TEST_F(ImagesScreenTest, AddingFromAFileFillsTheSlotAndRebuilds) {
+    fileChooser->answers.push_back(picture("pole.jpg", Qt::green));  // a PNG under a JPEG name
+    showImages();
+    QTest::mouseClick(widget<QAbstractButton>("Image 1"), Qt::LeftButton);
+    ASSERT_TRUE(pressDialogButton("Image from file"));
+    EXPECT_TRUE(waitUntil([this] { return widget("Delete image 1") != nullptr; }));
+    EXPECT_EQ(stored("image_1_mime"), "image/png\n");
+    EXPECT_NE(widget("Image 2"), nullptr);
+    EXPECT_EQ(status(), "Image saved in the local database.");
+}
+
+TEST_F(ImagesScreenTest, DeleteAsksThenShiftsTheLaterPhotosDown) {
+    storePhoto(1, "one.png");
+    storePhoto(2, "two.png");
+    showImages();
+    QTest::mouseClick(widget<QAbstractButton>("Delete image 1"), Qt::LeftButton);
+    ASSERT_TRUE(pressDialogButton("Yes"));
+    EXPECT_TRUE(waitUntil([this] { return widget("Image 2") != nullptr; }));
+    EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Delete image 1", "Image 2"}));
+    EXPECT_EQ(stored("image_1_data IS NOT NULL, image_2_data IS NULL"), "1|1\n");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "RecordFlowFixture.h"
+
+#include "App/ui/DocumentationScreen.h"
+#include "Documentation/ui/Drawing.h"
+#include "Documentation/ui/RecordDrawing.h"
+#include "Entry/ui/NotesBox.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using norv::test::pressDialogButton;
+using norv::test::runCommand;
+using norv::test::shellQuote;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+
+class NotesScreenTest : public norv::test::RecordFlowTest {
+protected:
+    void showNotes() {
+        app.showDocumentation();
+        settle();
+    }
+    pole::ui::NotesBox* comments() const { return widget<pole::ui::NotesBox>("COMMENTS"); }
+    QWidget* canvas() const { return widget("Decay diagram"); }
+    QString line(const char* name) const { return labelText(name); }
+    void drawStroke() {
+        QWidget* target = canvas();
+        ASSERT_NE(target, nullptr);
+        const int side = target->width();
+        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(side / 3, side / 2));
+        QTest::mouseMove(target, QPoint(side / 2, side / 2));
+        QTest::mouseMove(target, QPoint(2 * side / 3, side / 2));
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(2 * side / 3, side / 2));
+    }
+};
+
+TEST_F(NotesScreenTest, CommentsAreSavedOnEveryChangeUnderTheNotesRule) {
+    showNotes();
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Documentation);
+    ASSERT_NE(comments(), nullptr);
+    comments()->setFocus();
+    QTest::keyClicks(comments(), "5'6\"");
+    EXPECT_EQ(comments()->text(), "5'6\"");  // the box keeps what was typed
+    EXPECT_EQ(stored("notes"), "5\u20326\u2033\n");
+
+    QTest::keyClicks(comments(), "`");
+    EXPECT_EQ(status(), "Notes cannot contain control characters or backticks");
+    EXPECT_TRUE(statusShown());
+    EXPECT_EQ(stored("notes"), "5\u20326\u2033\n");
+    QTest::keyClick(comments(), Qt::Key_Backspace);
+    QTest::keyClicks(comments(), " x");
+    EXPECT_EQ(stored("notes"), "5\u20326\u2033 x\n");
+
+    // Past 255 UTF-16 units nothing more goes in, pasted or typed.
+    comments()->setText(QString(254, QLatin1Char('a')));
+    QTest::keyClicks(comments(), "bcd");
+    EXPECT_EQ(comments()->text().size(), 255);
+    EXPECT_EQ(stored("length(notes)"), "255\n");
+}
+
+TEST_F(NotesScreenTest, TransformersClickedTwiceStoresOneThenZero) {
+    showNotes();
+    QAbstractButton* box = nullptr;
+    for (auto* candidate : app.screens.content()->findChildren<QAbstractButton*>())
+        if (candidate->text() == "Transformer(s)") box = candidate;
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(stored("transformers"), "1\n");
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(stored("transformers"), "0\n");
+}
+
+TEST_F(NotesScreenTest, PositionAndAcquireFollowTheGpsSetting) {
+    showNotes();
+    EXPECT_EQ(widget("Acquire GPS"), nullptr);
+    EXPECT_EQ(app.screens.content()->findChild<QLabel*>("latitude"), nullptr);
+
+    app.settings.gpsEnabled = true;
+    showNotes();
+    EXPECT_NE(widget("Acquire GPS"), nullptr);
+    EXPECT_EQ(line("latitude"), "Latitude: ?");
+    EXPECT_EQ(line("longitude"), "Longitude: ?");
+
+    pole::GpsReading reading;
+    reading.latitude = 44.5;
+    reading.longitude = -93.25;
+    app.current.gps = reading;
+    showNotes();
+    EXPECT_EQ(line("latitude"), "Latitude: 44.500000");
+    EXPECT_EQ(line("longitude"), "Longitude: -93.250000");
+}
+
+TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
+    showNotes();
+    drawStroke();
+    shoot("notes");
+    EXPECT_FALSE(pole::inspectionFieldText(app.current, "drawing_strokes").empty());
+    EXPECT_EQ(stored("drawing_strokes <> ''"), "1\n");
+    const std::string path = pole::inspectionFieldText(app.current, "drawing_path");
+    EXPECT_EQ(std::filesystem::path(path).filename(), "drawing-a.bmp");
+    EXPECT_EQ(stored("length(drawing_data)"), std::to_string(std::filesystem::file_size(path)) + "\n");
+    EXPECT_EQ(runCommand("identify -format '%m %wx%h' " + shellQuote(path)).output, "BMP3 1024x1024");
+
+    QAbstractButton* larger = widget<QAbstractButton>("Larger Brush");
+    ASSERT_NE(larger, nullptr);
+    QTest::mouseClick(larger, Qt::LeftButton);
+    ASSERT_NE(app.recordFlow.drawing->drawing(), nullptr);
+    EXPECT_EQ(app.recordFlow.drawing->drawing()->brushWidth(), 70);
+    showNotes();  // built again: the choice holds
+    EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
+    EXPECT_EQ(app.recordFlow.drawing->drawing()->brushWidth(), 70);
+
+    // CLEAR without the calculator diagram clears at once and saves.
+    QTest::mouseClick(widget<QAbstractButton>("Clear drawing"), Qt::LeftButton);
+    EXPECT_EQ(stored("drawing_strokes"), "\n");
+}
+
+TEST_F(NotesScreenTest, CodesAppendAbbreviationsToTheComments) {
+    showNotes();
+    QTest::keyClicks(comments(), "pole");
+    QTest::mouseClick(widget<QAbstractButton>("Comment abbreviations"), Qt::LeftButton);
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "ABBREVIATIONS");
+    shoot("abbreviations");
+    // The shipped list's first entry.
+    QAbstractButton* first = nullptr;
+    for (auto* button : dialog->content()->findChildren<QAbstractButton*>())
+        if (!first && !button->accessibleName().isEmpty()) first = button;
+    ASSERT_NE(first, nullptr);
+    const QString code = first->accessibleName().section(QLatin1Char(' '), 0, 0);
+    first->click();
+    EXPECT_EQ(comments()->text(), "pole " + code);
+    EXPECT_EQ(stored("notes"), "pole " + code.toStdString() + "\n");
+    EXPECT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+}
+
+TEST_F(NotesScreenTest, DamagedCalculatorStateStillShowsTheScreen) {
+    app.current.fields["calculator_layer"] = "1";
+    app.current.fields["calculator_input"] = "not a calculator state";
+    showNotes();
+    bool reported = false;
+    for (auto* label : app.screens.content()->findChildren<QLabel*>())
+        reported = reported || label->text().startsWith("Calculator layer unavailable: ");
+    EXPECT_TRUE(reported);
+    EXPECT_NE(canvas(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Configuration/Folders.h"
+#include "FakeFileChooser.h"
+#include "ScreenTest.h"
+#include "SyntheticCamera.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QWidget>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+// Failures print texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace norv::test {
+
+// The application on a saved draft that passes every rule, its records in
+// the data folder beside their media, with a file dialog that answers from
+// a queue and no camera; ready for the record screens after the pole screen.
+class RecordFlowTest : public ScreenTest {
+protected:
+    RecordFlowTest() {
+        app.createMainWindow();
+        app.createWindowContent();
+        app.window->resize(390, 844);
+        app.window->show();
+        std::filesystem::create_directories(pole::dataDirectory());
+        app.settings.inspector = "Pat Lee";
+        app.settings.gpsEnabled = false;
+        app.database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
+        app.current = app.database->createInspection();
+        app.current.header.inspector = "Pat Lee";
+        app.current.header.weather = "Sunny";
+        app.current.header.location = "Elm St";
+        app.current.header.job_number = "A-1";
+        app.current.pole_number = "P-1";
+        app.current.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                              {"class", "4"},      {"height", "40"},  {"original", "40"}};
+        app.current.inspection_methods = {"Sound & Bore"};
+        app.database->saveInspection(app.current);
+    }
+    ~RecordFlowTest() override {
+        if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
+        waitUntil([this] { return !app.dialogOpen; });
+    }
+
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.window.get()); }
+    bool statusShown() const { return !app.statusText->isHidden(); }
+    QString status() const { return app.statusText->text(); }
+    QString labelText(const char* objectName) const {
+        auto* label = app.screens.content()->findChild<QLabel*>(objectName);
+        return label ? label->text() : QString();
+    }
+    // The shown control of the screen with that accessible name, or null.
+    template <typename T = QWidget>
+    T* widget(const QString& name) const {
+        for (T* found : app.screens.content()->findChildren<T*>())
+            if (found->accessibleName() == name && shown(found)) return found;
+        return nullptr;
+    }
+
+    std::string query(const std::string& sql) const { return sqlite(file, sql); }
+    // Columns of the current record, as the sqlite3 tool prints them.
+    std::string stored(const std::string& columns) const {
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.current.id));
+    }
+
+    // Waits for a dialog, reads its title and texts ("title|text|..."),
+    // then dismisses it.
+    QString dismissDialog() {
+        pole::ui::ContentDialog* dialog = waitForDialog();
+        if (!dialog) return {};
+        QString shownText = dialog->title();
+        if (auto* text = qobject_cast<QLabel*>(dialog->content())) shownText += "|" + text->text();
+        for (auto* label : dialog->content()->findChildren<QLabel*>()) shownText += "|" + label->text();
+        EXPECT_TRUE(pressDialogButton("Dismiss"));
+        EXPECT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+        settle();
+        return shownText;
+    }
+
+    // With NORV_SCREENSHOT_DIR set: pictures of the window, of the whole
+    // page and of an open dialog, for a person to look at.
+    void shoot(const QString& name) {
+        const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
+        if (!folder) return;
+        settle();
+        const QString base = QString::fromLocal8Bit(folder) + "/" + name;
+        EXPECT_TRUE(app.window->grab().save(base + ".png"));
+        EXPECT_TRUE(app.screens.page()->grab().save(base + "-page.png"));
+        if (auto* dialog = openDialog()) {
+            EXPECT_TRUE(dialog->grab().save(base + "-dialog.png"));
+        }
+    }
+
+    std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
+    std::shared_ptr<SyntheticCamera> cameras = std::make_shared<SyntheticCamera>();
+    pole::App app{services()};
+    std::filesystem::path file = pole::dataDirectory() / "inspections.sqlite3";
+
+private:
+    pole::AppServices services() const {
+        auto chosen = pole::AppServices::desktop();
+        chosen.fileChooser = fileChooser;
+        chosen.camera = cameras;
+        return chosen;
+    }
+};
+
+}  // namespace norv::test
