@@ -10,6 +10,7 @@
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/SettingsWindowState.h"
+#include "Configuration/Catalogs.h"
 #include "Configuration/DeviceSettings.h"
 #include "Records/Database.h"
 #include "Records/Inspection.h"
@@ -29,6 +30,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QScreen;
 class QWidget;
 
@@ -145,6 +147,15 @@ public:
     ui::Detached copyPrevious();
     void showExtensionFields();
     void showDocumentation();
+
+    // Pole screen (ENTER POLE RECORD): the keypad edit of one field, which
+    // updates the field's button and caption once saved; the catalog help
+    // of a brand choice, where a handheld pick is saved and shown; the
+    // construction codes, after whose save the pole screen is shown again.
+    ui::Detached editPoleField(std::string key, QString caption, QPointer<QPushButton> button,
+                               QPointer<QLabel> captionBlock);
+    ui::Detached showBrandHelp(QString title, std::vector<Brand> catalog);
+    ui::Detached editConstruction();
 
     // The decay calculator on the current record; its commit saves the
     // result and a new diagram bitmap into the record.
