@@ -91,7 +91,8 @@ void press(QWidget* parent, const QString& name) {
 
 struct Times {
     double saved = 0;    // Accept to the record saved and its button updated
-    double rebuilt = 0;  // one rebuild of the pole screen
+    double built = 0;    // the pole screen built again
+    double shown = 0;    // the old screen released, the new one laid out and painted
 };
 
 double median(std::vector<double> values) {
@@ -157,23 +158,29 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("the value was not saved");
             const auto saved = Clock::now();
             app.showPole(false);
+            const auto built = Clock::now();
+            // The old screen's widgets go, the new one is laid out and painted.
             QCoreApplication::processEvents();
             const auto rebuilt = Clock::now();
-            times.push_back({milliseconds(saved - accepted), milliseconds(rebuilt - saved)});
+            times.push_back({milliseconds(saved - accepted), milliseconds(built - saved), milliseconds(rebuilt - built)});
         }
         std::vector<double> save;
-        std::vector<double> rebuild;
+        std::vector<double> build;
+        std::vector<double> show;
         std::vector<double> total;
         for (const auto& t : times) {
             save.push_back(t.saved);
-            rebuild.push_back(t.rebuilt);
-            total.push_back(t.saved + t.rebuilt);
+            build.push_back(t.built);
+            show.push_back(t.shown);
+            total.push_back(t.saved + t.built + t.shown);
         }
         fmt::print("{} edits on record {} of a database of {} records\n", runs, app.current.id, records);
         fmt::print("  accept to saved:  median {:.1f} ms, worst {:.1f} ms\n", median(save),
                    *std::max_element(save.begin(), save.end()));
-        fmt::print("  screen rebuild:   median {:.1f} ms, worst {:.1f} ms\n", median(rebuild),
-                   *std::max_element(rebuild.begin(), rebuild.end()));
+        fmt::print("  screen built:     median {:.1f} ms, worst {:.1f} ms\n", median(build),
+                   *std::max_element(build.begin(), build.end()));
+        fmt::print("  laid out, shown:  median {:.1f} ms, worst {:.1f} ms\n", median(show),
+                   *std::max_element(show.begin(), show.end()));
         fmt::print("  together:         median {:.1f} ms, worst {:.1f} ms (goal: under 50 ms)\n", median(total),
                    *std::max_element(total.begin(), total.end()));
     } catch (const std::exception& error) {

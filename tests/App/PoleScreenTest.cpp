@@ -3,6 +3,7 @@
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Folders.h"
 #include "Entry/ui/PoleFormWidgets.h"
+#include "../Entry/PoleFormProbes.h"
 #include "HomeFixture.h"
 #include "Records/ReferenceStore.h"
 #include "UI/ui/Widgets.h"
@@ -29,6 +30,7 @@ using norv::test::openDialog;
 using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
+using norv::test::shownInvalid;
 using pole::ui::ContentDialog;
 
 // The application on the pole screen of a saved record with its header.
@@ -75,14 +77,7 @@ protected:
         settle();
     }
 
-    QLabel* label(const QString& text) const {
-        for (QLabel* line : app.screens.content()->findChildren<QLabel*>())
-            if (line->text() == text && line->isVisibleTo(app.window.get())) return line;
-        return nullptr;
-    }
-    static bool shownInvalid(const QLabel* caption) {
-        return caption->palette().color(QPalette::WindowText) == QColor(190, 0, 0) && caption->font().bold();
-    }
+    QLabel* label(const QString& text) const { return norv::test::labelIn(app.screens.content(), text); }
     void importCatalogs() {
         pole::ReferenceStore(*app.database)
             .importBrandCatalogs({pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),

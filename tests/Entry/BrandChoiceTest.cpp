@@ -1,5 +1,6 @@
 #include "Entry/BrandChoice.h"
 #include "Entry/ui/BrandChoice.h"
+#include "PoleFormProbes.h"
 #include "ScreenTest.h"
 #include "UI/ui/Widgets.h"
 
@@ -15,6 +16,7 @@
 namespace {
 
 using norv::test::ScreenTest;
+using norv::test::shownInvalid;
 using pole::Brand;
 using Codes = std::vector<std::string>;
 
@@ -83,9 +85,6 @@ protected:
         QCoreApplication::processEvents();
         return list;
     }
-    static bool shownInvalid(const QLabel* caption) {
-        return caption->palette().color(QPalette::WindowText) == QColor(190, 0, 0) && caption->font().bold();
-    }
 
     QWidget window;
     QWidget* panel = nullptr;
@@ -136,9 +135,7 @@ TEST_F(BrandChoiceTest, PickingACodeReportsItOnce) {
 
 TEST_F(BrandChoiceTest, HelpButtonHandsOverTheWholeCatalog) {
     QComboBox* list = build("XX", catalog, {"SP", "DF", "WC", "WL"});
-    QPushButton* help = nullptr;
-    for (auto* button : panel->findChildren<QPushButton*>())
-        if (button->accessibleName() == "Species additional information") help = button;
+    auto* help = norv::test::namedIn<QPushButton>(panel, "Species additional information");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->toolTip(), "Additional information");
     EXPECT_GE(help->height(), 48);

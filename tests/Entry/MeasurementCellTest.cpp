@@ -1,6 +1,7 @@
 #include "Entry/MeasurementCell.h"
 #include "Entry/ui/MeasurementCell.h"
 #include "Entry/ui/PoleFormWidgets.h"
+#include "PoleFormProbes.h"
 #include "ScreenTest.h"
 #include "UI/ui/Widgets.h"
 
@@ -17,6 +18,7 @@
 namespace {
 
 using norv::test::ScreenTest;
+using norv::test::shownInvalid;
 using pole::Inspection;
 
 TEST(MeasurementRules, OnlyCircumferenceIsJudged) {
@@ -116,18 +118,9 @@ protected:
     }
     template <typename T = QWidget>
     T* named(const QString& name) const {
-        for (T* widget : panel->findChildren<T*>())
-            if (widget->accessibleName() == name) return widget;
-        return nullptr;
+        return norv::test::namedIn<T>(panel, name);
     }
-    QLabel* labelWithText(const QString& text) const {
-        for (QLabel* label : panel->findChildren<QLabel*>())
-            if (label->text() == text) return label;
-        return nullptr;
-    }
-    static bool shownInvalid(const QLabel* caption) {
-        return caption->palette().color(QPalette::WindowText) == QColor(190, 0, 0) && caption->font().bold();
-    }
+    QLabel* labelWithText(const QString& text) const { return norv::test::labelIn(panel, text); }
     // The colour the button is painted with, away from its text.
     static QColor painted(QWidget* button) { return button->grab().toImage().pixelColor(5, 5); }
     // Clicks the selector's menu item like a tap on it.

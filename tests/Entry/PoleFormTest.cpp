@@ -1,6 +1,7 @@
 #include "Entry/PoleForm.h"
 #include "Entry/ui/PoleForm.h"
 #include "Records/Database.h"
+#include "PoleFormProbes.h"
 #include "ScreenTest.h"
 #include "UI/ui/Widgets.h"
 
@@ -19,6 +20,7 @@
 namespace {
 
 using norv::test::ScreenTest;
+using norv::test::shownInvalid;
 using pole::Inspection;
 
 TEST(PoleFormRules, PoleNumberCheck) {
@@ -140,18 +142,9 @@ protected:
 
     template <typename T = QWidget>
     T* named(const QString& name) const {
-        for (T* widget : panel->findChildren<T*>())
-            if (widget->accessibleName() == name) return widget;
-        return nullptr;
+        return norv::test::namedIn<T>(panel, name);
     }
-    QLabel* labelWithText(const QString& text) const {
-        for (QLabel* label : panel->findChildren<QLabel*>())
-            if (label->text() == text) return label;
-        return nullptr;
-    }
-    static bool shownInvalid(const QLabel* caption) {
-        return caption->palette().color(QPalette::WindowText) == QColor(190, 0, 0) && caption->font().bold();
-    }
+    QLabel* labelWithText(const QString& text) const { return norv::test::labelIn(panel, text); }
 
     QWidget window;
     QWidget* panel = nullptr;

@@ -1,6 +1,7 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Entry/BrandChoice.h"
+#include "Entry/ui/PoleFormWidgets.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
@@ -9,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include <algorithm>
 #include <memory>
 #include <system_error>
 
@@ -17,7 +17,6 @@ namespace pole {
 namespace {
 
 constexpr int codeColumnWidth = 54;
-constexpr int rowPadding = 8;
 
 // Code beside name: a 54 px code column and a wrapping name column.
 QWidget* brandRow(const QString& code, const QString& name, bool bold) {
@@ -41,35 +40,6 @@ QWidget* brandRow(const QString& code, const QString& name, bool bold) {
     return row;
 }
 
-// A catalog entry that can be picked: its row as the button's content.
-class BrandRowButton : public QPushButton {
-public:
-    explicit BrandRowButton(QWidget* row) : row_(row) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(rowPadding, rowPadding, rowPadding, rowPadding);
-        layout->addWidget(row);
-        row->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAutoDefault(false);
-        setMinimumHeight(48);
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return std::max(minimumHeight(), row_->heightForWidth(width - 2 * rowPadding) + 2 * rowPadding);
-    }
-    QSize sizeHint() const override {
-        const int width = row_->sizeHint().width() + 2 * rowPadding;
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSizeHint() const override { return {0, minimumHeight()}; }
-
-private:
-    QWidget* row_;
-};
-
 }  // namespace
 
 ui::Detached App::showBrandHelp(QString title, std::vector<Brand> catalog) {
@@ -89,7 +59,7 @@ ui::Detached App::showBrandHelp(QString title, std::vector<Brand> catalog) {
                 ui::append(panel, brandRow(code, name, false));
                 continue;
             }
-            auto* button = new BrandRowButton(brandRow(code, name, false));
+            auto* button = new ui::ContentButton(brandRow(code, name, false), QMargins(8, 8, 8, 8));
             button->setAccessibleName(code + QLatin1Char(' ') + name);
             QObject::connect(button, &QPushButton::clicked, button, [chosen, code = brand.code, dialog] {
                 *chosen = code;

@@ -16,9 +16,6 @@
 namespace pole::ui {
 namespace {
 
-constexpr int wrappedPaddingX = 8;
-constexpr int wrappedPaddingY = 12;
-
 QString buttonSheet(const QString& background, const QString& foreground, const QString& extra = {}) {
     const QString rule = QStringLiteral("background-color: %1; color: %2; border: none; %3").arg(background, foreground, extra);
     return QStringLiteral("QPushButton { %1 } QPushButton:hover { %1 } QPushButton:pressed { %1 } "
@@ -65,17 +62,42 @@ private:
 
 }  // namespace
 
-WrappedButton::WrappedButton(const QString& text, QWidget* parent) : QPushButton(parent), label_(pole::ui::wrappedText(text)) {
+ContentButton::ContentButton(QWidget* content, QMargins padding, QWidget* parent)
+    : QPushButton(parent), content_(content), padding_(padding) {
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(wrappedPaddingX, wrappedPaddingY, wrappedPaddingX, wrappedPaddingY);
-    layout->addWidget(label_);
-    label_->setAlignment(Qt::AlignCenter);
-    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->setContentsMargins(padding_);
+    layout->addWidget(content_);
+    content_->setAttribute(Qt::WA_TransparentForMouseEvents);
     setAutoDefault(false);
     setMinimumHeight(formControlMinimumHeight);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void ContentButton::setTrailingSpace(int pixels) {
+    trailing_ = pixels;
+    layout()->setContentsMargins(padding_ + QMargins(0, 0, trailing_, 0));
+    updateGeometry();
+}
+
+int ContentButton::heightForWidth(int width) const {
+    const int inner = std::max(1, width - padding_.left() - padding_.right() - trailing_);
+    const int content = content_->hasHeightForWidth() ? content_->heightForWidth(inner) : content_->sizeHint().height();
+    return std::max(minimumHeight(), content + padding_.top() + padding_.bottom());
+}
+
+QSize ContentButton::sizeHint() const {
+    const int width = content_->sizeHint().width() + padding_.left() + padding_.right() + trailing_;
+    return {width, heightForWidth(width)};
+}
+
+QSize ContentButton::minimumSizeHint() const { return {0, minimumHeight()}; }
+
+WrappedButton::WrappedButton(const QString& text, QWidget* parent)
+    : ContentButton(pole::ui::wrappedText(text), QMargins(8, 12, 8, 12), parent),
+      label_(static_cast<QLabel*>(content())) {
+    label_->setAlignment(Qt::AlignCenter);
 }
 
 void WrappedButton::setWrappedText(const QString& text) {
@@ -84,25 +106,6 @@ void WrappedButton::setWrappedText(const QString& text) {
 }
 
 QString WrappedButton::wrappedText() const { return label_->text(); }
-
-void WrappedButton::setTrailingSpace(int pixels) {
-    trailing_ = pixels;
-    layout()->setContentsMargins(wrappedPaddingX, wrappedPaddingY, wrappedPaddingX + trailing_, wrappedPaddingY);
-    updateGeometry();
-}
-
-int WrappedButton::heightForWidth(int width) const {
-    const int inner = std::max(1, width - 2 * wrappedPaddingX - trailing_);
-    return std::max(formControlMinimumHeight, label_->heightForWidth(inner) + 2 * wrappedPaddingY);
-}
-
-QSize WrappedButton::sizeHint() const {
-    const QSize text = label_->sizeHint();
-    const int width = text.width() + 2 * wrappedPaddingX + trailing_;
-    return {width, heightForWidth(width)};
-}
-
-QSize WrappedButton::minimumSizeHint() const { return {0, formControlMinimumHeight}; }
 
 void setFieldButtonStyle(QPushButton* button) {
     button->setStyleSheet(buttonSheet(QStringLiteral("#0067C0"), QStringLiteral("#FFFFFF"),

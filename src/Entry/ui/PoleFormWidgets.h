@@ -12,18 +12,16 @@ namespace pole::ui {
 
 class GraphicButton;
 
-// A button whose text wraps inside it (WinUI's TextBlock content): the
-// text is a word-wrapped label filling the button, and the button grows in
-// height with it. The text is exposed as the label's own text.
-class WrappedButton : public QPushButton {
+// A button showing a widget of its own (WinUI's button content) inside a
+// padding, growing in height with the content's height for its width.
+// The content takes no clicks; the button does.
+class ContentButton : public QPushButton {
     Q_OBJECT
 
 public:
-    explicit WrappedButton(const QString& text, QWidget* parent = nullptr);
+    ContentButton(QWidget* content, QMargins padding, QWidget* parent = nullptr);
 
-    void setWrappedText(const QString& text);
-    QString wrappedText() const;
-    QLabel* textLabel() const { return label_; }
+    QWidget* content() const { return content_; }
     // Room kept at the right, e.g. for a menu arrow.
     void setTrailingSpace(int pixels);
 
@@ -33,8 +31,25 @@ public:
     QSize minimumSizeHint() const override;
 
 private:
-    QLabel* label_;
+    QWidget* content_;
+    QMargins padding_;
     int trailing_ = 0;
+};
+
+// A button whose text wraps inside it: a word-wrapped label, exposed to
+// assistive technology with its own text.
+class WrappedButton : public ContentButton {
+    Q_OBJECT
+
+public:
+    explicit WrappedButton(const QString& text, QWidget* parent = nullptr);
+
+    void setWrappedText(const QString& text);
+    QString wrappedText() const;
+    QLabel* textLabel() const { return label_; }
+
+private:
+    QLabel* label_;
 };
 
 // The blue field button look (#0067C0, white text) in every state but
