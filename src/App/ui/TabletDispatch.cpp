@@ -37,6 +37,10 @@ void App::tabletCommand(std::string word) {
         if (window) window->close();
     } else if (word == "pdf") {
         exportPdfReport();
+    } else if (word == "clear") {
+        clearRecords();
+    } else if (const std::optional<int> kind = fileOperationKind(word)) {
+        fileOperation(*kind);
     }
     // Operations of features this version does not have yet, one line each.
     else if (word == "sync") {
@@ -44,10 +48,6 @@ void App::tabletCommand(std::string word) {
     } else if (word == "settings") {
         showUnavailable(*this, ribbonCaption(word));
     } else if (word == "timesheet") {
-        showUnavailable(*this, ribbonCaption(word));
-    } else if (word == "clear") {
-        showUnavailable(*this, ribbonCaption(word));
-    } else if (fileOperationKind(word)) {
         showUnavailable(*this, ribbonCaption(word));
     }
 }
