@@ -12,6 +12,7 @@
 #include "App/ui/RecordFlowState.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/SettingsWindowState.h"
+#include "Configuration/Catalogs.h"
 #include "Configuration/DeviceSettings.h"
 #include "Records/Database.h"
 #include "Records/Inspection.h"
@@ -32,6 +33,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QScreen;
 class QWidget;
 
@@ -157,6 +159,15 @@ public:
     // The record's weather on the header screen's weather line (handheld,
     // GPS and advanced weather data on).
     void showWeatherStatus();
+
+    // Pole screen (ENTER POLE RECORD): the keypad edit of one field, which
+    // updates the field's button and caption once saved; the catalog help
+    // of a brand choice, where a handheld pick is saved and shown; the
+    // construction codes, after whose save the pole screen is shown again.
+    ui::Detached editPoleField(std::string key, QString caption, QPointer<QPushButton> button,
+                               QPointer<QLabel> captionBlock);
+    ui::Detached showBrandHelp(QString title, std::vector<Brand> catalog);
+    ui::Detached editConstruction();
 
     // The decay calculator on the current record; its commit saves the
     // result and a new diagram bitmap into the record.

@@ -89,6 +89,8 @@ ui::Detached App::editCalculator() {
         co_return;
     }
     co_await showDialog(calculator->dialog());
+    // The pole screen shows the committed values.
+    if (calculator->committed && current.id == recordId && screens.current() == ScreenId::Pole) showPole(false);
 }
 
 }  // namespace pole

@@ -38,6 +38,12 @@ private:
     ScreenHost& host_;
 };
 
+// A style sheet set again restyles every widget below, even when it is
+// the same; a screen change within one chrome keeps it.
+void setSheet(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
 }  // namespace
 
 ScreenHost::ScreenHost(App& app) : app_(app) {}
@@ -113,10 +119,10 @@ void ScreenHost::applyChrome() {
     if (!page_ || !pageHost_) return;
     const ScreenChrome chrome = screenChrome(app_.mode, current_);
     const QString background = argb(chrome.background);
-    page_->setStyleSheet(QStringLiteral("#page { background-color: %1; }").arg(background));
-    pageHost_->setStyleSheet(QStringLiteral("#pageHost { background-color: %1; }").arg(background));
+    setSheet(page_, QStringLiteral("#page { background-color: %1; }").arg(background));
+    setSheet(pageHost_, QStringLiteral("#pageHost { background-color: %1; }").arg(background));
     if (scroller_) {
-        scroller_->setStyleSheet(QStringLiteral("#scroller { background-color: %1; }").arg(background));
+        setSheet(scroller_, QStringLiteral("#scroller { background-color: %1; }").arg(background));
         scroller_->setVerticalScrollBarPolicy(chrome.scrollBarHidden ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     }
     page_->layout()->setSpacing(chrome.pageSpacing);

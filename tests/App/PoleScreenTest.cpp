@@ -1,0 +1,423 @@
+#include "App/ui/PoleScreen.h"
+#include "Configuration/Catalogs.h"
+#include "Configuration/ConfigurationStore.h"
+#include "Configuration/Folders.h"
+#include "Entry/ui/PoleFormWidgets.h"
+#include "../Entry/PoleFormProbes.h"
+#include "HomeFixture.h"
+#include "Records/ReferenceStore.h"
+#include "UI/ui/Widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTest>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::findButton;
+using norv::test::openDialog;
+using norv::test::pressDialogButton;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+using norv::test::shownInvalid;
+using pole::ui::ContentDialog;
+
+// The application on the pole screen of a saved record with its header.
+class PoleScreenTest : public norv::test::HomeTest {
+protected:
+    PoleScreenTest() {
+        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
+        app.current = app.database->createInspection();
+        app.current.header.job_number = "J-7";
+        app.current.header.weather = "Sunny";
+        app.database->saveInspection(app.current);
+    }
+    ~PoleScreenTest() override {
+        if (ContentDialog* dialog = openDialog()) dialog->reject();
+        waitUntil([this] { return !app.dialogOpen; });
+        pole::config::setConfigurationFolders({}, {});
+    }
+
+    void showPole() {
+        app.showPole(false);
+        settle();
+    }
+    pole::PoleScreen* screen() const { return app.screens.shown<pole::PoleScreen>(); }
+
+    // The value of columns of the current record, as sqlite3 prints them.
+    std::string stored(const std::string& columns) const {
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.current.id));
+    }
+
+    // Opens the keypad of a field button and enters the keys, then Accept.
+    void keypad(const QString& button, std::initializer_list<const char*> keys, const QString& title) {
+        QAbstractButton* field = named(button);
+        ASSERT_NE(field, nullptr) << button.toStdString();
+        QTest::mouseClick(field, Qt::LeftButton);
+        ContentDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->title(), title);
+        for (const char* key : keys) {
+            QAbstractButton* pressed = findButton(dialog, QString::fromUtf8(key));
+            ASSERT_NE(pressed, nullptr) << key;
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; }));
+        settle();
+    }
+
+    QLabel* label(const QString& text) const { return norv::test::labelIn(app.screens.content(), text); }
+    void importCatalogs() {
+        pole::ReferenceStore(*app.database)
+            .importBrandCatalogs({pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
+                                  pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml",
+                                                                 "preservative")});
+    }
+    // Makes every save of the records fail inside SQLite.
+    void refuseSaves() {
+        query("CREATE TRIGGER refuse_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+    }
+    QString status() const { return app.statusText->text(); }
+};
+
+TEST_F(PoleScreenTest, FramesTheFormOfTheCurrentRecord) {
+    app.settings.inspector = "Sam Ortiz";
+    app.current.header.inspector.clear();
+    app.current.header.map_number = "M-7";
+    app.current.header.township = 14;
+    app.current.header.range_number = 35;
+    app.current.header.range_direction = "E";
+    app.current.header.section = 9;
+    app.current.header.side = "NE";
+    showPole();
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Pole);
+    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - POLE INFO");
+    EXPECT_EQ(app.current.header.inspector, "Sam Ortiz") << "filled in from the settings";
+    EXPECT_EQ(stored("inspector"), "Pat Lee\n") << "not saved by showing the screen";
+    EXPECT_NE(label("Map # M-7"), nullptr);
+    EXPECT_NE(label("Township: 14N, Range: 35E, Section: 9, Side: NE"), nullptr);
+    for (const char* name : {"Copy Previous Record", "Back to Home", "Continue to Notes", "Location", "Pole #",
+                             "Date Set Date", "Species", "Orig Treat", "Class", "Height", "Circumference ", "Eff Circ ",
+                             "Eff Circ calculator", "Decay This Cycle ", "Decay Last Cycle ", "Prior Insp", "IT",
+                             "Boron Rods", "Inspection method"}) {
+        EXPECT_NE(named<QWidget>(QString::fromUtf8(name)), nullptr) << name;
+    }
+    EXPECT_EQ(label("Brand assets unavailable; retained reference data is shown. catalog missing"), nullptr);
+
+    app.referenceWarnings.brand = "catalog missing";
+    showPole();
+    EXPECT_NE(label("Brand assets unavailable; retained reference data is shown. catalog missing"), nullptr);
+
+    QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Home);
+}
+
+TEST_F(PoleScreenTest, CustomFieldsOnlyWithSomethingToEnter) {
+    const fs::path active = pole::dataDirectory() / "configuration" / "config-1";
+    struct Case {
+        bool grounding;
+        bool edm;
+        const char* layout;  // the active extension-fields.tsv; null for none
+        bool offered;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, false, nullptr, false, nullptr},
+        {true, false, nullptr, true, nullptr},
+        {false, true, "damaged", true, nullptr},
+        {false, false, "NORV-EXT-1\n0\t3\t0\t0\tCrossarm\t\t\t\n", true, nullptr},
+        {false, false, "damaged", false, "Invalid custom field layout version."},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(pole::dataDirectory() / "configuration");
+        if (c.layout) {
+            fs::create_directories(active);
+            norv::test::writeFile(active.parent_path() / "active.txt", "config-1\n");
+            norv::test::writeFile(active / "extension-fields.tsv", c.layout);
+        }
+        app.settings.groundingEnabled = c.grounding;
+        app.settings.edmEnabled = c.edm;
+        showPole();
+        EXPECT_EQ(named("CUSTOM FIELDS") != nullptr, c.offered) << c.grounding << c.edm << (c.layout ? c.layout : "");
+        if (c.line) {
+            EXPECT_NE(label(c.line), nullptr) << "the reason is a line of the screen";
+        }
+        EXPECT_NE(named("Continue to Notes"), nullptr);
+    }
+}
+
+TEST_F(PoleScreenTest, KeypadValueIsSavedAndShown) {
+    app.current.fields["original"] = "13";
+    showPole();
+    EXPECT_TRUE(shownInvalid(label("Circumference")));
+    keypad("Circumference 13", {"Clear", "4", "2", "Accept"}, "Circumference");
+    QAbstractButton* button = named("Circumference 42");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "42");
+    EXPECT_FALSE(shownInvalid(label("Circumference")));
+    EXPECT_EQ(stored("original"), "42\n");
+    EXPECT_EQ(pole::inspectionFieldText(app.current, "original"), "42");
+}
+
+TEST_F(PoleScreenTest, TypedEffCircRecordsItsBasis) {
+    struct Case {
+        const char* calculatorInput;
+        const char* basis;
+    };
+    for (const Case& c : {Case{"", "manual"}, Case{"v1|40|0", "manual-override"}}) {
+        app.current.fields["original"] = "40";
+        app.current.fields["effective"] = "";
+        app.current.fields["effective_basis"] = "calculator-deduction";
+        app.current.fields["calculator_input"] = c.calculatorInput;
+        app.database->saveInspection(app.current);
+        showPole();
+        keypad("Eff Circ ", {"3", "6", "Accept"}, "Eff Circ");
+        EXPECT_EQ(stored("effective, effective_basis"), fmt::format("36|{}\n", c.basis)) << c.calculatorInput;
+        EXPECT_NE(named("Eff Circ 36"), nullptr);
+    }
+}
+
+TEST_F(PoleScreenTest, LeavingTheKeypadChangesNothing) {
+    app.current.fields["decay_this"] = "3";
+    app.database->saveInspection(app.current);
+    showPole();
+    const pole::Inspection before = app.current;
+    keypad("Decay This Cycle 3", {"5", "Back"}, "Decay This Cycle");
+    EXPECT_EQ(app.current, before);
+    EXPECT_NE(named("Decay This Cycle 3"), nullptr);
+    EXPECT_EQ(stored("decay_this"), "3\n");
+}
+
+TEST_F(PoleScreenTest, FailedSaveUndoesTheEdit) {
+    app.current.fields["original"] = "40";
+    app.current.fields["effective"] = "38";
+    app.current.fields["effective_basis"] = "calculator-deduction";
+    app.current.fields["calculator_input"] = "v1|40|0";
+    app.database->saveInspection(app.current);
+    showPole();
+    const pole::Inspection before = app.current;
+    refuseSaves();
+    keypad("Eff Circ 38", {"Clear", "3", "0", "Accept"}, "Eff Circ");
+    EXPECT_EQ(app.current, before) << "effective and its basis are back";
+    EXPECT_EQ(status(), "Save failed: disk is full");
+    EXPECT_NE(named("Eff Circ 38"), nullptr);
+    EXPECT_EQ(stored("effective, effective_basis"), "38|calculator-deduction\n");
+}
+
+TEST_F(PoleScreenTest, DateButtonEditsTheVintage) {
+    showPole();
+    EXPECT_TRUE(shownInvalid(label("Date")));
+    keypad("Date Set Date", {"7", "5", "Accept"}, "Date");
+    QAbstractButton* date = named("Date 1975");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->text(), "1975");
+    EXPECT_FALSE(shownInvalid(label("Date")));
+    EXPECT_EQ(stored("vintage"), "1975\n");
+}
+
+TEST_F(PoleScreenTest, EveryChangeIsSavedAtOnce) {
+    app.settings.acceptMultipleInspectionMethods = true;
+    showPole();
+    auto* location = named<QLineEdit>("Location");
+    auto* number = named<QLineEdit>("Pole #");
+    auto* prior = named<QLineEdit>("Prior Insp");
+    ASSERT_TRUE(location && number && prior);
+    QTest::keyClicks(location, "Elm St");
+    location->insert(QStringLiteral("\n(north side)\x1b"));
+    QTest::keyClicks(number, "AB_12");
+    prior->insert(QString(150, QChar(u'9')));
+    named<QComboBox>("Species")->setCurrentIndex(1);
+    named<QComboBox>("Orig Treat")->setCurrentIndex(2);
+    named<QComboBox>("Class")->setCurrentIndex(named<QComboBox>("Class")->findText("H1"));
+    named<QComboBox>("Boron Rods")->setCurrentIndex(named<QComboBox>("Boron Rods")->findText("6"));
+    named<QCheckBox>("Estimated?")->click();
+    auto* selector = named<QPushButton>("Inspection method");
+    ASSERT_NE(selector, nullptr);
+    for (QAction* action : selector->menu()->actions())
+        if (action->text() == "Sound & Bore" || action->text() == "Excavate") action->trigger();
+    settle();
+    QTest::mouseClick(named("DANGER"), Qt::LeftButton);
+
+    EXPECT_EQ(stored("location, pole_number, length(previous_treatment), species, preservative, class, boron_count, "
+                     "estimated, disposition"),
+              "Elm St (north side)|AB_12|100|DF|CCA|H1|6|1|DANGER\n");
+    EXPECT_EQ(stored("inspection_methods"), "Excavate,Sound & Bore\n");
+    EXPECT_EQ(stored("status"), "Draft\n") << "an unchecked pole number keeps the record a draft";
+}
+
+TEST_F(PoleScreenTest, CalculatorCommitComesBackToThePoleScreen) {
+    app.current.fields["original"] = "40";
+    app.database->saveInspection(app.current);
+    showPole();
+    pole::PoleScreen* first = screen();
+    QTest::mouseClick(named("Eff Circ calculator"), Qt::LeftButton);
+    ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (const char* name : {"Add Area", "SHELL ROT", "DEPTH", "1", ".", "5", "ACCEPT", "ACCEPT"}) {
+        QAbstractButton* button = findButton(dialog, QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(pressDialogButton("Commit"));
+    ASSERT_TRUE(waitUntil([this, first] { return !app.dialogOpen && screen() && screen() != first; }));
+    settle();
+    const std::string effective = pole::inspectionFieldText(app.current, "effective");
+    ASSERT_FALSE(effective.empty());
+    EXPECT_EQ(stored("effective"), effective + "\n");
+    EXPECT_NE(named(QString::fromStdString("Eff Circ " + effective)), nullptr) << "the new screen shows the result";
+}
+
+TEST_F(PoleScreenTest, ConstructionCodesAreSavedAndShown) {
+    showPole();
+    pole::PoleScreen* first = screen();
+    QTest::mouseClick(named("Construction "), Qt::LeftButton);
+    ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Construction Codes");
+    ASSERT_TRUE(pressDialogButton("B"));
+    ASSERT_TRUE(waitUntil([] { return openDialog() && openDialog()->title() == "B Construction"; }));
+    ASSERT_TRUE(pressDialogButton("4"));
+    ASSERT_TRUE(waitUntil([] { return openDialog() && openDialog()->windowTitle() == "Construction Codes"; }));
+    ASSERT_TRUE(pressDialogButton("Accept"));
+    ASSERT_TRUE(waitUntil([this, first] { return !app.dialogOpen && screen() && screen() != first; }));
+    settle();
+    EXPECT_NE(named("Construction B4"), nullptr);
+    EXPECT_EQ(stored("construction_mode, construction_order"), "codes|B4\n");
+}
+
+TEST_F(PoleScreenTest, ConstructionButtonWaitsForAnOpenDialog) {
+    showPole();
+    app.dialogOpen = true;
+    QTest::mouseClick(named("Construction "), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr);
+    app.dialogOpen = false;
+}
+
+TEST_F(PoleScreenTest, BrandHelpPicksOnTheHandheld) {
+    importCatalogs();
+    struct Case {
+        const char* help;
+        const char* row;
+        const char* column;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"Orig Treat additional information", "P Pentachlorophenol", "preservative", "P"},
+                          Case{"Species additional information", "DF Douglas Fir", "species", "DF"}}) {
+        showPole();
+        pole::PoleScreen* first = screen();
+        QTest::mouseClick(named(c.help), Qt::LeftButton);
+        ContentDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(findButton(dialog, c.row), nullptr) << c.row;
+        EXPECT_GE(findButton(dialog, c.row)->height(), 44);
+        ASSERT_TRUE(pressDialogButton(c.row));
+        ASSERT_TRUE(waitUntil([this, first] { return !app.dialogOpen && screen() && screen() != first; }));
+        settle();
+        EXPECT_EQ(stored(c.column), std::string(c.stored) + "\n");
+    }
+    EXPECT_EQ(named<QComboBox>("Species")->currentText(), "DF");
+}
+
+TEST_F(PoleScreenTest, BrandHelpOnlyShowsOtherwise) {
+    importCatalogs();
+    app.current.fields["species"] = "SP";
+    app.database->saveInspection(app.current);
+    app.settings.mode = "Tablet";
+    showPole();
+    const pole::Inspection before = app.current;
+    QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
+    ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Species");
+    EXPECT_EQ(findButton(dialog, "DF Douglas Fir"), nullptr) << "rows are not buttons";
+    bool listed = false;
+    for (QLabel* text : dialog->findChildren<QLabel*>()) listed = listed || text->text() == "Douglas Fir";
+    EXPECT_TRUE(listed);
+    ASSERT_TRUE(pressDialogButton("Close"));
+    ASSERT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+    EXPECT_EQ(app.current, before);
+
+    // Handheld, closed without a pick.
+    app.settings.mode = "Handheld";
+    showPole();
+    QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
+    ASSERT_TRUE(pressDialogButton("Close"));
+    ASSERT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+    EXPECT_EQ(app.current, before);
+    EXPECT_EQ(stored("species"), "SP\n");
+}
+
+TEST_F(PoleScreenTest, BrandHelpPickIsUndoneWhenTheSaveFails) {
+    importCatalogs();
+    showPole();
+    const pole::Inspection before = app.current;
+    refuseSaves();
+    QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
+    ASSERT_TRUE(pressDialogButton("WC Western Red Cedar"));
+    ASSERT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+    EXPECT_EQ(app.current, before);
+    EXPECT_EQ(status(), "Save failed: disk is full");
+}
+
+// Realistic values at handheld size: everything named, touchable and
+// inside the width; NORV_SCREENSHOT_DIR receives a picture of the screen.
+TEST_F(PoleScreenTest, HandheldLayoutFitsAndCanBeTouched) {
+    importCatalogs();
+    pole::Inspection previous = app.current;
+    previous.pole_number = "P-1041";
+    app.database->saveInspection(previous);
+    app.current = app.database->createInspection();
+    app.current.header.job_number = "J-7";
+    app.current.header.map_number = "M-1200";
+    app.current.header.location = "County Rd 12 at Elm St";
+    app.current.pole_number = "P-1042";
+    app.current.fields = {{"vintage", "1978"},        {"species", "SP"},      {"preservative", "CCA"},
+                          {"class", "4"},             {"height", "40"},       {"original", "41"},
+                          {"effective", "37"},        {"decay_this", "3"},    {"decay_last", "1"},
+                          {"previous_treatment", "TR 2014"}, {"internal_treat", "1"}, {"boron_count", "4"},
+                          {"tamblex", "1"},           {"disposition", "REJECT"}, {"estimated", "1"}};
+    app.current.construction_codes = {"A1", "C5"};
+    app.current.fields["construction_order"] = "C5,A1";
+    app.current.inspection_methods = {"Sound & Bore", "Excavate"};
+    app.settings.groundingEnabled = true;
+    app.database->saveInspection(app.current);
+    showPole();
+    QCoreApplication::processEvents();
+
+    QWidget* viewport = app.screens.scroller()->viewport();
+    for (QWidget* control : app.screens.content()->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(app.window.get())) continue;
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
+            !qobject_cast<QLineEdit*>(control))
+            continue;
+        const std::string name = control->accessibleName().toStdString();
+        EXPECT_FALSE(name.empty()) << control->metaObject()->className();
+        EXPECT_GE(control->height(), 48) << name;
+        EXPECT_LE(control->mapTo(viewport, QPoint(control->width(), 0)).x(), viewport->width()) << name << " is clipped";
+        EXPECT_GE(control->mapTo(viewport, QPoint(0, 0)).x(), 0) << name;
+    }
+    for (QLabel* text : app.screens.content()->findChildren<QLabel*>()) {
+        if (!text->isVisibleTo(app.window.get()) || text->text().isEmpty() || text->wordWrap()) continue;
+        EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString() << " is cut";
+    }
+    if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
+        app.window->grab().save(QString::fromUtf8(folder) + "/pole-screen.png");
+        app.screens.page()->grab().save(QString::fromUtf8(folder) + "/pole-page.png");
+    }
+}
+
+}  // namespace

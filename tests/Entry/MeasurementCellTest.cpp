@@ -1,0 +1,330 @@
+#include "Entry/MeasurementCell.h"
+#include "Entry/ui/MeasurementCell.h"
+#include "Entry/ui/PoleFormWidgets.h"
+#include "PoleFormProbes.h"
+#include "ScreenTest.h"
+#include "UI/ui/Widgets.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using norv::test::ScreenTest;
+using norv::test::shownInvalid;
+using pole::Inspection;
+
+TEST(MeasurementRules, OnlyCircumferenceIsJudged) {
+    struct Case {
+        const char* key;
+        const char* value;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"original", "14", true},   {"original", "120", true},  {"original", "40", true},
+        {"original", "13", false},  {"original", "121", false}, {"original", "14.5", false},
+        {"original", "", false},    {"original", " 40", false}, {"original", "4O", false},
+        {"effective", "", true},    {"effective", "abc", true}, {"decay_this", "999", true},
+    };
+    for (const auto& c : cases) {
+        Inspection record;
+        record.fields[c.key] = c.value;
+        EXPECT_EQ(pole::measurementCaptionValid(record, c.key), c.valid) << c.key << " '" << c.value << "'";
+    }
+}
+
+TEST(MeasurementRules, InspectionMethodsSingleOrMultiple) {
+    struct Click {
+        const char* method;
+        bool checked;
+    };
+    struct Case {
+        bool multiple;
+        std::set<std::string> before;
+        std::vector<Click> clicks;
+        std::set<std::string> after;
+        std::string text;
+    };
+    const Case cases[] = {
+        {false, {}, {}, {}, "Select inspection methods"},
+        {false, {}, {{"Visual", false}}, {"Visual"}, "Visual"},
+        {false, {}, {{"Visual", false}, {"Excavate", false}}, {"Excavate"}, "Excavate"},
+        {false, {"Visual", "Excavate"}, {}, {"Visual", "Excavate"}, "Excavate, Visual"},
+        {false, {"Visual", "Excavate"}, {{"Sound & Bore", false}}, {"Sound & Bore"}, "Sound & Bore"},
+        {true, {}, {{"Visual", true}, {"Excavate", true}}, {"Excavate", "Visual"}, "Excavate, Visual"},
+        {true, {}, {{"Visual", true}, {"Excavate", true}, {"Visual", false}, {"Excavate", false}}, {},
+         "Select inspection methods"},
+        {true, {"Partial Excavate"}, {{"Sound & Bore", true}}, {"Partial Excavate", "Sound & Bore"},
+         "Partial Excavate, Sound & Bore"},
+    };
+    for (const auto& c : cases) {
+        Inspection record;
+        record.inspection_methods = c.before;
+        for (const auto& click : c.clicks) pole::chooseInspectionMethod(record, click.method, c.multiple, click.checked);
+        EXPECT_EQ(record.inspection_methods, c.after) << c.text;
+        EXPECT_EQ(pole::inspectionMethodText(record), c.text);
+    }
+    EXPECT_EQ(pole::inspectionMethodNames(),
+              (std::vector<std::string>{"Visual", "Sound & Bore", "Partial Excavate", "Excavate"}));
+}
+
+TEST(MeasurementRules, DispositionHasThreeStates) {
+    struct Case {
+        const char* before;
+        const char* pressed;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", "REJECT", "REJECT"},      {"REJECT", "REJECT", ""},   {"DANGER", "REJECT", "REJECT"},
+        {"Reject", "REJECT", "REJECT"}, {"GOOD", "REJECT", "REJECT"}, {"", "DANGER", "DANGER"},
+        {"DANGER", "DANGER", ""},      {"REJECT", "DANGER", "DANGER"}, {"danger", "DANGER", "DANGER"},
+    };
+    for (const auto& c : cases) {
+        Inspection record;
+        record.fields["disposition"] = c.before;
+        EXPECT_EQ(pole::dispositionActive(record, pole::rejectWord), std::string(c.before) == "REJECT");
+        EXPECT_EQ(pole::dispositionActive(record, pole::dangerWord), std::string(c.before) == "DANGER");
+        pole::pressDisposition(record, c.pressed);
+        EXPECT_EQ(pole::inspectionFieldText(record, "disposition"), c.after) << c.before << " + " << c.pressed;
+    }
+}
+
+// Cells and the method row of a record in a 390 px wide panel.
+class MeasurementCellTest : public ScreenTest {
+protected:
+    MeasurementCellTest() {
+        window.resize(390, 400);
+        panel = pole::ui::stackPanel(12, Qt::Vertical, &window);
+        panel->resize(390, 400);
+        host.record = &record;
+        host.changed = [this] { ++changes; };
+        host.helpIcon = norv::test::sourceDir() / "assets" / "help-tooltip.svg";
+        host.calculator = [this] { ++calculatorPresses; };
+        host.editField = [this](const std::string& key, const QString& caption, QPushButton* button, QLabel* block) {
+            edits.push_back({key, caption, button, block});
+        };
+    }
+
+    void show() {
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    template <typename T = QWidget>
+    T* named(const QString& name) const {
+        return norv::test::namedIn<T>(panel, name);
+    }
+    QLabel* labelWithText(const QString& text) const { return norv::test::labelIn(panel, text); }
+    // The colour the button is painted with, away from its text.
+    static QColor painted(QWidget* button) { return button->grab().toImage().pixelColor(5, 5); }
+    // Clicks the selector's menu item like a tap on it.
+    void pick(const QString& method) {
+        auto* selector = named<QPushButton>("Inspection method");
+        ASSERT_NE(selector, nullptr);
+        for (QAction* action : selector->menu()->actions()) {
+            if (action->text() == method) {
+                action->trigger();
+                return;
+            }
+        }
+        FAIL() << "no method " << method.toStdString();
+    }
+
+    struct Edit {
+        std::string key;
+        QString caption;
+        QPushButton* button;
+        QLabel* caption_block;
+    };
+
+    QWidget window;
+    QWidget* panel = nullptr;
+    Inspection record;
+    pole::ui::MeasurementHost host;
+    int changes = 0;
+    int calculatorPresses = 0;
+    std::vector<Edit> edits;
+};
+
+TEST_F(MeasurementCellTest, CircumferenceCaptionColour) {
+    for (const char* value : {"13", "121", "14.5", "", "14", "120"}) {
+        QWidget* row = pole::ui::stackPanel();
+        record.fields["original"] = value;
+        pole::ui::measurementCell(row, host, "original", QStringLiteral("Circumference"));
+        QLabel* caption = row->findChild<QLabel*>();
+        ASSERT_NE(caption, nullptr);
+        const bool valid = std::string(value) == "14" || std::string(value) == "120";
+        EXPECT_EQ(shownInvalid(caption), !valid) << value;
+        delete row;
+    }
+}
+
+TEST_F(MeasurementCellTest, ValueButtonHandsTheEditOver) {
+    record.fields["effective"] = "42";
+    QWidget* row = pole::ui::stackPanel(0, Qt::Horizontal, panel);
+    QPushButton* effective = pole::ui::measurementCell(row, host, "effective", QStringLiteral("Eff Circ"));
+    QPushButton* decay = pole::ui::measurementCell(row, host, "decay_this", QStringLiteral("Decay This Cycle"));
+    pole::ui::append(panel, row);
+    show();
+    EXPECT_EQ(effective->text(), "42");
+    EXPECT_EQ(effective->accessibleName(), "Eff Circ 42");
+    EXPECT_EQ(decay->text(), "");
+    EXPECT_EQ(decay->accessibleName(), "Decay This Cycle ");
+    EXPECT_GE(effective->height(), 48);
+    QTest::mouseClick(decay, Qt::LeftButton);
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].key, "decay_this");
+    EXPECT_EQ(edits[0].caption, "Decay This Cycle");
+    EXPECT_EQ(edits[0].button, decay);
+    ASSERT_NE(edits[0].caption_block, nullptr);
+    EXPECT_EQ(edits[0].caption_block->text(), "Decay This Cycle");
+    EXPECT_EQ(changes, 0) << "the cell writes nothing itself";
+}
+
+TEST_F(MeasurementCellTest, CalculatorHelpOnlyBesideEffCirc) {
+    struct Case {
+        const char* key;
+        bool enabled;
+        bool help;
+    };
+    for (const Case& c : {Case{"effective", true, true}, Case{"effective", false, false}, Case{"original", true, false},
+                          Case{"decay_this", true, false}, Case{"decay_last", true, false}}) {
+        delete panel;
+        panel = pole::ui::stackPanel(12, Qt::Vertical, &window);
+        host.calculatorEnabled = c.enabled;
+        QWidget* row = pole::ui::stackPanel(0, Qt::Horizontal, panel);
+        pole::ui::measurementCell(row, host, c.key, QStringLiteral("Caption"));
+        pole::ui::append(panel, row);
+        show();
+        auto* help = named<QPushButton>("Eff Circ calculator");
+        EXPECT_EQ(help != nullptr, c.help) << c.key << " " << c.enabled;
+        if (!help) continue;
+        EXPECT_EQ(help->toolTip(), "Additional information");
+        EXPECT_EQ(help->width(), help->height());
+        EXPECT_GE(help->height(), 48);
+        EXPECT_TRUE(labelWithText("   ") != nullptr) << "three spaces between caption and button";
+        const auto* graphic = qobject_cast<pole::ui::GraphicButton*>(help);
+        ASSERT_NE(graphic, nullptr);
+        EXPECT_EQ(static_cast<int>(graphic->imageHeight()), labelWithText("Caption")->height())
+            << "the picture is as tall as the caption";
+        QTest::mouseClick(help, Qt::LeftButton);
+        EXPECT_EQ(calculatorPresses, 1);
+    }
+}
+
+TEST_F(MeasurementCellTest, MethodSelectorSingleChoice) {
+    pole::ui::inspectionMethodRow(panel, host);
+    show();
+    auto* selector = named<pole::ui::WrappedButton>("Inspection method");
+    auto* reject = named<QPushButton>("REJECT");
+    auto* danger = named<QPushButton>("DANGER");
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(reject, nullptr);
+    ASSERT_NE(danger, nullptr);
+    EXPECT_EQ(selector->wrappedText(), "Select inspection methods");
+    EXPECT_TRUE(shownInvalid(labelWithText("Inspection method")));
+    EXPECT_FALSE(reject->isVisible());
+    EXPECT_FALSE(danger->isVisible());
+    EXPECT_EQ(selector->width(), panel->width()) << "without a method the selector fills the row";
+    EXPECT_GE(selector->height(), 48);
+    for (QAction* action : selector->menu()->actions()) EXPECT_FALSE(action->isCheckable());
+
+    pick("Visual");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(record.inspection_methods, (std::set<std::string>{"Visual"}));
+    EXPECT_EQ(selector->wrappedText(), "Visual");
+    EXPECT_EQ(selector->accessibleDescription(), "Visual");
+    EXPECT_FALSE(shownInvalid(labelWithText("Inspection method")));
+    EXPECT_TRUE(reject->isVisible());
+    EXPECT_TRUE(danger->isVisible());
+    EXPECT_LT(selector->width(), panel->width() * 2 / 3);
+    EXPECT_GE(reject->height(), 48);
+
+    pick("Excavate");
+    EXPECT_EQ(record.inspection_methods, (std::set<std::string>{"Excavate"}));
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(MeasurementCellTest, MethodSelectorMultipleChoice) {
+    host.multipleMethods = true;
+    record.inspection_methods = {"Sound & Bore"};
+    pole::ui::inspectionMethodRow(panel, host);
+    show();
+    auto* selector = named<pole::ui::WrappedButton>("Inspection method");
+    ASSERT_NE(selector, nullptr);
+    QStringList checked;
+    for (QAction* action : selector->menu()->actions())
+        if (action->isChecked()) checked << action->text();
+    EXPECT_EQ(checked, QStringList{"Sound & Bore"});
+
+    pick("Sound & Bore");
+    EXPECT_TRUE(record.inspection_methods.empty());
+    pick("Visual");
+    pick("Excavate");
+    EXPECT_EQ(selector->wrappedText(), "Excavate, Visual");
+    pick("Visual");
+    pick("Excavate");
+    EXPECT_TRUE(record.inspection_methods.empty());
+    EXPECT_EQ(selector->wrappedText(), "Select inspection methods");
+    EXPECT_FALSE(named<QPushButton>("REJECT")->isVisible());
+    EXPECT_EQ(changes, 5);
+}
+
+TEST_F(MeasurementCellTest, DispositionToggles) {
+    const QColor red(0xBE, 0x00, 0x00);
+    const QColor grey(0xD3, 0xD7, 0xDC);
+    record.inspection_methods = {"Visual"};
+    record.fields["disposition"] = "REJECT";
+    pole::ui::inspectionMethodRow(panel, host);
+    show();
+    auto* reject = named<QPushButton>("REJECT");
+    auto* danger = named<QPushButton>("DANGER");
+    ASSERT_NE(reject, nullptr);
+    ASSERT_NE(danger, nullptr);
+    EXPECT_EQ(painted(reject), red);
+    EXPECT_EQ(painted(danger), grey);
+
+    struct Step {
+        QPushButton* pressed;
+        const char* disposition;
+        QColor reject;
+        QColor danger;
+    };
+    for (const Step& step : {Step{danger, "DANGER", grey, red}, Step{danger, "", grey, grey},
+                             Step{reject, "REJECT", red, grey}, Step{reject, "", grey, grey}}) {
+        QTest::mouseClick(step.pressed, Qt::LeftButton);
+        EXPECT_EQ(pole::inspectionFieldText(record, "disposition"), step.disposition);
+        EXPECT_EQ(painted(reject), step.reject) << step.disposition;
+        EXPECT_EQ(painted(danger), step.danger) << step.disposition;
+    }
+    EXPECT_EQ(changes, 4);
+
+    // Hover keeps the state colour.
+    QTest::mouseClick(reject, Qt::LeftButton);
+    QTest::mouseMove(reject);
+    reject->setAttribute(Qt::WA_UnderMouse, true);
+    EXPECT_EQ(painted(reject), red);
+}
+
+TEST_F(MeasurementCellTest, HiddenTogglesKeepTheDisposition) {
+    host.multipleMethods = true;
+    record.inspection_methods = {"Visual"};
+    record.fields["disposition"] = "Reject";
+    pole::ui::inspectionMethodRow(panel, host);
+    show();
+    EXPECT_EQ(painted(named<QPushButton>("REJECT")), QColor(0xD3, 0xD7, 0xDC)) << "other case is not active";
+    pick("Visual");
+    EXPECT_FALSE(named<QPushButton>("REJECT")->isVisible());
+    EXPECT_EQ(pole::inspectionFieldText(record, "disposition"), "Reject");
+    pick("Excavate");
+    EXPECT_TRUE(named<QPushButton>("REJECT")->isVisible());
+    EXPECT_EQ(pole::inspectionFieldText(record, "disposition"), "Reject");
+}
+
+}  // namespace
