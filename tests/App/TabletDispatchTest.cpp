@@ -83,8 +83,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     EXPECT_EQ(shown, expected);
 
     // Words whose feature is not in this version say so in the status line.
-    for (const char* word : {"gpkg", "excel", "access", "backup", "restore", "clear", "sync", "timesheet",
-                             "settings"}) {
+    for (const char* word : {"gpkg", "excel", "access", "backup", "restore", "clear", "sync", "timesheet"}) {
         showHome();
         app.statusText->clear();
         if (std::string(word) == "sync") {

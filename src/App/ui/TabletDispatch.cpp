@@ -37,11 +37,11 @@ void App::tabletCommand(std::string word) {
         if (window) window->close();
     } else if (word == "pdf") {
         exportPdfReport();
+    } else if (word == "settings") {
+        tabletSettings();
     }
     // Operations of features this version does not have yet, one line each.
     else if (word == "sync") {
-        showUnavailable(*this, ribbonCaption(word));
-    } else if (word == "settings") {
         showUnavailable(*this, ribbonCaption(word));
     } else if (word == "timesheet") {
         showUnavailable(*this, ribbonCaption(word));
