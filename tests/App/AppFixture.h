@@ -4,6 +4,7 @@
 #include "App/ui/MainWindow.h"
 #include "App/ui/Screen.h"
 #include "FakeFileChooser.h"
+#include "FakeFolderRemoval.h"
 #include "ScreenTest.h"
 
 #include <QLabel>
@@ -41,12 +42,15 @@ protected:
 
     // Answers the file dialogs of `app`.
     std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
+    // Removes the media folder for real unless told to fail.
+    std::shared_ptr<FakeFolderRemoval> folderRemoval = std::make_shared<FakeFolderRemoval>();
     pole::App app{withFakes()};
 
 private:
     pole::AppServices withFakes() const {
         auto services = pole::AppServices::desktop();
         services.fileChooser = fileChooser;
+        services.folderRemoval = folderRemoval;
         return services;
     }
 };

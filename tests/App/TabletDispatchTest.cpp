@@ -1,3 +1,4 @@
+#include "App/FileOperations.h"
 #include "App/TabletCommands.h"
 #include "App/ui/Ribbon.h"
 #include "App/ui/TabletScreen.h"
@@ -83,7 +84,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     EXPECT_EQ(shown, expected);
 
     // Words whose feature is not in this version say so in the status line.
-    for (const char* word : {"gpkg", "excel", "access", "backup", "restore", "clear", "sync", "timesheet"}) {
+    for (const char* word : {"sync", "timesheet"}) {
         showHome();
         app.statusText->clear();
         if (std::string(word) == "sync") {
@@ -96,6 +97,27 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
         EXPECT_TRUE(statusShown()) << word;
         EXPECT_EQ(app.screens.current(), ScreenId::Home) << word;
     }
+    // The file operations ask for their file; restore and clear ask first.
+    for (const char* word : {"gpkg", "excel", "access", "backup"}) {
+        const std::size_t asked = fileChooser->requests.size();
+        item(word)->trigger();
+        ASSERT_TRUE(norv::test::waitUntil([&] { return fileChooser->requests.size() > asked && !app.dialogOpen; }))
+            << word;
+        EXPECT_EQ(fileChooser->requests.back().title.toStdString(),
+                  pole::transferKind(*pole::fileOperationKind(word)).title)
+            << word;
+        EXPECT_FALSE(app.busy) << word << ": the fake dialog was cancelled";
+    }
+    for (const auto& [word, title] : {std::pair{"restore", "Restore backup?"},
+                                      std::pair{"clear", "Clear all inspection records?"}}) {
+        item(word)->trigger();
+        auto* dialog = norv::test::waitForDialog();
+        ASSERT_NE(dialog, nullptr) << word;
+        EXPECT_EQ(dialog->title(), title) << word;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ASSERT_TRUE(norv::test::waitUntil([&] { return norv::test::openDialog() == nullptr && !app.dialogOpen; }));
+    }
+
     // "pdf" starts the report export, which first asks for the layout.
     item("pdf")->trigger();
     auto* layout = norv::test::waitForDialog();
@@ -160,9 +182,9 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     // Let through, a word runs on the workspace's record.
     fake->passOn = true;
     fake->record = saved("M-7", true);
-    item("clear")->trigger();
+    item("timesheet")->trigger();
     EXPECT_EQ(app.current.id, fake->record.id);
-    EXPECT_EQ(status(), unavailable("clear"));
+    EXPECT_EQ(status(), unavailable("timesheet"));
     EXPECT_TRUE(statusShown());
 
     // While a dialog is open the word is dropped and the record not copied.
@@ -182,8 +204,8 @@ TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
     app.statusText->setText("before");
     app.requestTabletAction("timesheet");
     EXPECT_EQ(status(), "before");
-    app.requestTabletAction("clear");
-    EXPECT_EQ(status(), unavailable("clear"));
+    app.requestTabletAction("sync");
+    EXPECT_EQ(status(), unavailable("sync"));
 }
 
 TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {

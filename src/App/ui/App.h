@@ -152,6 +152,13 @@ public:
     void chooseImage(int slot);
     void deletePhoto(int slot);
 
+    // The FILE screen (the tablet workspace in the tablet layout), clearing
+    // every record and the media folder, and the file operations by kind:
+    // 0 backup, 1 restore, 2 Excel, 3 Access, 4 GeoPackage.
+    void showFiles();
+    ui::Detached clearRecords();
+    ui::Detached fileOperation(int kind);
+
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();
     void resetAfterConfigurationInstall();

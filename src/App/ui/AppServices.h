@@ -2,6 +2,7 @@
 
 #include "Platform/CameraFrameSource.h"
 #include "Platform/DocumentOpener.h"
+#include "Platform/FolderRemoval.h"
 #include "Platform/LocationSource.h"
 #include "UI/ui/FileChooser.h"
 
@@ -20,6 +21,8 @@ struct AppServices {
     std::shared_ptr<platform::LocationSource> locationSource;
     // The machine's cameras.
     std::shared_ptr<platform::CameraFrameSource> camera;
+    // Removes the media folder when the records are cleared.
+    std::shared_ptr<platform::FolderRemoval> folderRemoval = platform::systemFolderRemoval();
 
     // The desktop's services. Needs a running QApplication.
     static AppServices desktop();

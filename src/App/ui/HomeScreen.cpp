@@ -198,11 +198,12 @@ HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(ap
     ui::append(rows, navigationRow);
 
     auto* places = ui::stackPanel(0);
-    // The header and file screens are not part of this build yet: their
-    // buttons show their state but take no clicks.
+    // The header screen is not part of this build yet: its button shows
+    // its state but takes no clicks.
     ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [] {},
                                    QStringLiteral("HEADER"), false, false));
-    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [] {}, QStringLiteral("FILE"), false, false));
+    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [&app] { app.showFiles(); },
+                                   QStringLiteral("FILE"), true, false));
     ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption),
                                    [&app] { app.showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
     ui::append(rows, row(places));

@@ -39,15 +39,15 @@ void App::tabletCommand(std::string word) {
         exportPdfReport();
     } else if (word == "settings") {
         tabletSettings();
+    } else if (word == "clear") {
+        clearRecords();
+    } else if (const std::optional<int> kind = fileOperationKind(word)) {
+        fileOperation(*kind);
     }
     // Operations of features this version does not have yet, one line each.
     else if (word == "sync") {
         showUnavailable(*this, ribbonCaption(word));
     } else if (word == "timesheet") {
-        showUnavailable(*this, ribbonCaption(word));
-    } else if (word == "clear") {
-        showUnavailable(*this, ribbonCaption(word));
-    } else if (fileOperationKind(word)) {
         showUnavailable(*this, ribbonCaption(word));
     }
 }

@@ -1,0 +1,97 @@
+#include "App/FileOperations.h"
+
+#include "Configuration/ExportDefinition.h"
+#include "Configuration/Files.h"
+#include "Records/Database.h"
+#include "Reports/AccessExport.h"
+#include "Reports/ExportRows.h"
+#include "Reports/GeoPackageExport.h"
+#include "Reports/XlsxExport.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <stdexcept>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view backupType = "DWKS NORV backup";
+constexpr std::string_view backupPattern = "*.norvbackup";
+
+constexpr std::array<TransferKind, 5> kinds = {{
+    {false, backupType, backupPattern, "norvbackup", "Save database backup", "Backup saved", false},
+    {true, backupType, backupPattern, "norvbackup", "Select DWKS NORV backup", "Restore complete", false},
+    {false, "Excel workbook", "*.xlsx", "xlsx", "Export Excel workbook", "Export saved", true},
+    {false, "Microsoft Access database", "*.accdb", "accdb", "Export Microsoft Access database", "Export saved", true},
+    {false, "GeoPackage", "*.gpkg", "gpkg", "Export GeoPackage", "Export saved", true},
+}};
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+void exportRecords(int kind, const fs::path& chosen, FileWork& work) {
+    const char* file = kind == 2 ? "ExcelExportFields.xml" : "AccessExportFields.xml";
+    const int format = kind == 2 ? exports::excelFormat : exports::accessFormat;
+    const exports::ExportDefinition definition = exports::readExportDefinition(work.programFolder / file, format);
+    const exports::ExportTable table = exports::exportRows(std::move(work.records), definition);
+    if (kind == 2) {
+        exports::saveXlsx(chosen, table);
+    } else if (kind == 3) {
+        exports::exportAccess(chosen, table, work.database, work.accessEngine);
+    } else {
+        exports::exportGeoPackage(chosen, table, work.database);
+    }
+}
+
+}  // namespace
+
+const TransferKind& transferKind(int kind) {
+    if (kind < 0 || kind >= static_cast<int>(kinds.size())) throw std::invalid_argument("Unknown file operation.");
+    return kinds[static_cast<std::size_t>(kind)];
+}
+
+std::string proposedTransferName(int kind) {
+    return "DWKS NORV Records." + std::string(transferKind(kind).extension);
+}
+
+void checkTransferExtension(const fs::path& chosen, int kind) {
+    const std::string extension = chosen.extension().string();
+    if (extension.size() < 2 || !equalIgnoringCase(std::string_view(extension).substr(1), transferKind(kind).extension)) {
+        throw std::runtime_error("Select a filename with the displayed file extension.");
+    }
+}
+
+void refuseLiveFile(const fs::path& chosen, const fs::path& databaseFile, const fs::path& settingsFile) {
+    if (isSameFile(chosen, databaseFile) || isSameFile(chosen, settingsFile)) {
+        throw std::runtime_error("Choose a file other than the live database or settings.xml.");
+    }
+}
+
+void runFileOperation(int kind, const fs::path& chosen, FileWork work) {
+    switch (kind) {
+    case 0:
+        work.database.createBackup(chosen);
+        break;
+    case 1:
+        work.database.restoreBackup(chosen, work.dataFolder);
+        break;
+    default:
+        transferKind(kind);
+        exportRecords(kind, chosen, work);
+    }
+}
+
+Inspection restoredRecord(const Database& database) {
+    if (std::optional<Inspection> draft = database.latestDraft()) return std::move(*draft);
+    std::vector<Inspection> records = database.searchInspections("");
+    if (!records.empty()) return std::move(records.front());
+    return Inspection();
+}
+
+}  // namespace pole

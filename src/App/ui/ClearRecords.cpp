@@ -1,0 +1,77 @@
+#include "App/ClearRecords.h"
+
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Configuration/Folders.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLabel>
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace pole {
+namespace {
+
+const QString clearText = QStringLiteral(
+    "This deletes all completed and draft inspections, drawings, and photographs on this device. Inspector "
+    "assignment, settings.xml, reference data, timesheets, invoice designs and saved invoice history are kept.");
+
+// The status line is hidden on some screens; a clear's outcome is shown.
+void showStatus(App& app, const QString& text) {
+    if (!app.statusText) return;
+    app.statusText->setText(text);
+    app.statusText->show();
+}
+
+}  // namespace
+
+ui::Detached App::clearRecords() {
+    std::string failure;
+    try {
+        if (busy) {
+            co_await showMessage(QStringLiteral("Clear"),
+                                 QStringLiteral("Wait for GPS or camera operation to finish before clearing records."));
+            co_return;
+        }
+        const bool fromFiles = screens.current() == ScreenId::File;
+
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+        dialog->setTitle(QStringLiteral("Clear all inspection records?"));
+        dialog->setPrimaryButtonText(QStringLiteral("Clear"));
+        dialog->setCloseButtonText(QStringLiteral("Cancel"));
+        std::shared_ptr<bool> confirmed = std::make_shared<bool>(false);
+        if (mode == Mode::Handheld) {
+            QWidget* panel = ui::stackPanel(12);
+            ui::append(panel, ui::wrappedText(clearText));
+            const std::filesystem::path icon =
+                assetsDirectory() / "icons" / "handheld" / "filescreen" / "optimized" / "yes clear.png";
+            confirmed = graphicalConfirmation(*dialog, panel, icon,
+                                              QStringLiteral("Confirm clearing all inspection records"), {});
+        } else {
+            dialog->setContent(ui::wrappedText(clearText));
+        }
+        const ui::ContentDialogResult answer = co_await showDialog(*dialog);
+        if (dialog) dialog->deleteLater();
+        if (answer != ui::ContentDialogResult::Primary && !*confirmed) co_return;
+
+        if (!database) throw std::runtime_error("Local records are not open.");
+        const std::string mediaFailure = clearMedia(*database, dataDirectory(), *services.folderRemoval);
+        current = Inspection();
+        drawing = {};
+        if (fromFiles) {
+            showFiles();
+        } else {
+            showHome();
+        }
+        showStatus(*this, ui::toQString(clearedStatusText(mediaFailure)));
+        if (!mediaFailure.empty()) notify(QStringLiteral("Media cleanup incomplete"), ui::toQString(mediaFailure));
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (failure.empty()) co_return;
+    showStatus(*this, QStringLiteral("Clear failed: ") + ui::toQString(failure));
+    notify(QStringLiteral("Clear failed"), ui::toQString(failure));
+}
+
+}  // namespace pole

@@ -1,0 +1,130 @@
+#include "App/FileOperations.h"
+
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "App/ui/TransferFileDialog.h"
+#include "Configuration/Folders.h"
+#include "Platform/CryptoThreadScope.h"
+#include "UI/ui/VirtualKeyboard.h"
+#include "UI/ui/VisualTree.h"
+#include "UI/ui/Widgets.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <stdexcept>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString failedTitle = QStringLiteral("Operation failed");
+const QString waitTitle = QStringLiteral("Please wait");
+const QString waitText = QStringLiteral("Wait for the current operation to finish.");
+
+// Runs the operation on a worker thread; its failure comes back as the
+// message, empty when it succeeded.
+QCoro::Task<std::string> workOnPool(int kind, fs::path chosen, FileWork work) {
+    // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
+    QFuture<std::string> done = QtConcurrent::run([kind, chosen = std::move(chosen), work = std::move(work)]() mutable {
+        // Temporary files get random names.
+        const platform::CryptoThreadScope crypto;
+        try {
+            runFileOperation(kind, chosen, std::move(work));
+            return std::string();
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+    });
+    co_return co_await done;
+}
+
+QCoro::Task<bool> confirmRestore(App& app) {
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(app.window.get());
+    dialog->setTitle(QStringLiteral("Restore backup?"));
+    dialog->setContent(ui::wrappedText(
+        QStringLiteral("This replaces the entire local database, including inspections, timesheets, invoice designs "
+                       "and invoice history, with the selected backup. Are you sure you want to continue?")));
+    dialog->setPrimaryButtonText(QStringLiteral("Continue"));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    const ui::ContentDialogResult answer = co_await app.showDialog(*dialog);
+    if (dialog) dialog->deleteLater();
+    co_return answer == ui::ContentDialogResult::Primary;
+}
+
+}  // namespace
+
+ui::Detached App::fileOperation(int kind) {
+    std::string failure;
+    // Controls disabled for the work, and whether this run holds `busy`;
+    // both are given back however the run ends.
+    std::vector<ui::EnabledState> controls;
+    bool holdingBusy = false;
+    try {
+        const TransferKind& what = transferKind(kind);
+        const bool fromFiles = screens.current() == ScreenId::File;
+        if (busy || dialogOpen) {
+            co_await showMessage(waitTitle, waitText);
+            co_return;
+        }
+        if (kind == 1) {
+            const bool confirmed = co_await confirmRestore(*this);
+            if (!confirmed) co_return;
+        }
+
+        if (keyboard) keyboard->hide();
+        const std::optional<fs::path> chosen = co_await ui::transferFileDialog(*services.fileChooser, window.get(), kind);
+        if (!chosen) co_return;
+        if (!database) throw std::runtime_error("Local records are not open.");
+        refuseLiveFile(*chosen, database->fileName(), settingsPath());
+        // Another operation may have started while the dialog was open.
+        if (busy) {
+            co_await showMessage(waitTitle, waitText);
+            co_return;
+        }
+        std::vector<Inspection> records;
+        if (what.exports) records = loadExportInspections();
+
+        busy = true;
+        holdingBusy = true;
+        if (keyboard) keyboard->hide();
+        if (window && window->centralWidget()) ui::collectEnabledStates(window->centralWidget(), controls);
+        for (auto& [control, enabled] : controls) {
+            if (control) control->setEnabled(false);
+        }
+
+        FileWork work{*database, dataDirectory(), assetsDirectory(), std::move(records),
+                      platform::systemAccessEngine()};
+        const std::string workFailure = co_await workOnPool(kind, *chosen, std::move(work));
+
+        ui::restoreEnabledStates(controls);
+        controls.clear();
+        busy = false;
+        holdingBusy = false;
+        if (!workFailure.empty()) {
+            co_await showMessage(failedTitle, ui::toQString(workFailure));
+            co_return;
+        }
+
+        if (kind == 1) {
+            drawing = {};
+            current = restoredRecord(*database);
+            if (fromFiles) {
+                showFiles();
+            } else {
+                showHome();
+            }
+        }
+        co_await showMessage(ui::toQString(std::string(what.resultTitle)), ui::toQString(chosen->string()));
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (failure.empty()) co_return;
+    ui::restoreEnabledStates(controls);
+    if (holdingBusy) busy = false;
+    notify(failedTitle, ui::toQString(failure));
+}
+
+}  // namespace pole

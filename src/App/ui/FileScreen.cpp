@@ -1,0 +1,90 @@
+#include "App/ui/FileScreen.h"
+
+#include "App/ui/ActionNotice.h"
+#include "App/ui/App.h"
+#include "Configuration/Folders.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLayout>
+
+#include <functional>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An image button with its caption under it; a click runs the action.
+QWidget* fileButton(const fs::path& image, const QString& name, const QString& caption, std::function<void()> action,
+                    bool enabled = true) {
+    ui::GraphicButton* button = ui::graphicButton(image, name, 96);
+    button->setEnabled(enabled);
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
+    return ui::withNote(button, caption, false);
+}
+
+// Three equal columns whatever the number of cells.
+QWidget* row(std::initializer_list<QWidget*> cells) {
+    QWidget* panel = ui::stackPanel(0, Qt::Horizontal);
+    for (QWidget* cell : cells) ui::append(panel, cell);
+    QWidget* columns = ui::columns(panel, {1, 1, 1}, 8);
+    delete panel;
+    return columns;
+}
+
+}  // namespace
+
+void App::showFiles() {
+    if (mode == Mode::Tablet) {
+        showTablet();
+        return;
+    }
+    screens.enter<FileScreen>(*this);
+}
+
+// The actions capture the application, never the screen, which the
+// screens they open release.
+FileScreen::FileScreen(App& app) {
+    const fs::path icons = assetsDirectory() / "icons" / "handheld" / "filescreen" / "optimized";
+    // Started operations run up to their first wait inside the click.
+    QWidget* first = row({
+        fileButton(icons / "pdf.png", QStringLiteral("PDF reports"), QStringLiteral("EXPORT PDF"),
+                   [&app] { app.exportPdfReport(); }),
+        fileButton(icons / "geopackage.png", QStringLiteral("Export GeoPackage"), QStringLiteral("EXPORT GPKG"),
+                   [&app] { app.fileOperation(4); }),
+        fileButton(icons / "excel.png", QStringLiteral("Export Excel"), QStringLiteral("EXPORT EXCEL"),
+                   [&app] { app.fileOperation(2); }),
+    });
+    first->layout()->setContentsMargins(0, 10, 0, 0);
+    QWidget* second = row({
+        fileButton(icons / "access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
+                   [&app] { app.fileOperation(3); }),
+        fileButton(icons / "time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
+                   [&app] { showUnavailable(app, "TIME SHEET"); }),
+    });
+    QWidget* backup = fileButton(icons / "backup.png", QStringLiteral("Backup"), QStringLiteral("BACKUP"),
+                                 [&app] { app.fileOperation(0); });
+    QWidget* restore = fileButton(icons / "restore.png", QStringLiteral("Restore"), QStringLiteral("RESTORE"),
+                                  [&app] { app.fileOperation(1); });
+    QWidget* third = nullptr;
+    if (app.isSyncDisabled()) {
+        third = row({backup, restore});
+    } else {
+        const bool configured = app.isSyncConfigured();
+        third = row({backup, restore,
+                     fileButton(icons / (configured ? "sync.png" : "sync inactive.png"), QStringLiteral("Sync data"),
+                                QStringLiteral("SYNC"), [&app] { showUnavailable(app, "SYNC"); }, configured)});
+    }
+    const fs::path back = icons.parent_path().parent_path() / "optimized" / "back_001.png";
+    QWidget* fourth = row({
+        fileButton(back, QStringLiteral("Back to Home"), QStringLiteral("BACK"), [&app] { app.showHome(); }),
+        new QWidget,
+        fileButton(icons / "clear.png", QStringLiteral("Clear all records"), QStringLiteral("CLEAR ALL"),
+                   [&app] { app.clearRecords(); }),
+    });
+    for (QWidget* each : {first, second, third, fourth}) ui::append(app.screens.content(), each);
+}
+
+FileScreen::~FileScreen() = default;
+
+}  // namespace pole

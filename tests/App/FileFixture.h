@@ -1,0 +1,70 @@
+#pragma once
+
+#include "App/ui/FileScreen.h"
+#include "Configuration/ConfigurationStore.h"
+#include "HomeFixture.h"
+
+#include <QTest>
+
+#include <utility>
+
+namespace norv::test {
+
+// The application on the FILE screen of the handheld layout, with records.
+class FileTest : public HomeTest {
+protected:
+    ~FileTest() override {
+        if (configured) pole::config::setConfigurationFolders({}, {});
+    }
+
+    void showFiles() {
+        app.showFiles();
+        settle();
+    }
+    // Clicks the screen's button like a person would.
+    void click(const QString& name) {
+        QAbstractButton* button = named(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Waits for a message other than `except`; answers its title and text
+    // and dismisses it (by its close button or image).
+    std::pair<QString, QString> message(int timeoutMs = 30000) {
+        if (!waitUntil([] { return openDialog() != nullptr; }, timeoutMs)) return {};
+        pole::ui::ContentDialog* dialog = openDialog();
+        QString text;
+        if (auto* label = dialog->content() ? dialog->content()->findChild<QLabel*>() : nullptr) text = label->text();
+        if (auto* label = qobject_cast<QLabel*>(dialog->content())) text = label->text();
+        std::pair<QString, QString> shown{dialog->title(), text};
+        QAbstractButton* dismiss = findButton(dialog, "Dismiss");
+        if (dismiss) QTest::mouseClick(dismiss, Qt::LeftButton);
+        else dialog->reject();
+        waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; });
+        return shown;
+    }
+    // Presses a button of the dialog that is open, once it is.
+    void answer(const QString& title, const QString& button) {
+        pole::ui::ContentDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr) << title.toStdString();
+        ASSERT_EQ(dialog->title(), title);
+        QAbstractButton* pressed = findButton(dialog, button);
+        ASSERT_NE(pressed, nullptr) << button.toStdString();
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; });
+    }
+    // Activates a configuration version holding the given files.
+    void activate(const std::vector<std::pair<std::string, std::string>>& files) {
+        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
+        configured = true;
+        const std::filesystem::path configuration = pole::dataDirectory() / "configuration";
+        std::filesystem::create_directories(configuration / "config-1");
+        writeFile(configuration / "active.txt", "config-1\n");
+        for (const auto& [name, content] : files) writeFile(configuration / "config-1" / name, content);
+    }
+    std::string count() const { return query("SELECT count(*) FROM inspections"); }
+    pole::FileScreen* fileScreen() const { return app.screens.shown<pole::FileScreen>(); }
+
+    bool configured = false;
+};
+
+}  // namespace norv::test

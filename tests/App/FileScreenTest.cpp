@@ -1,0 +1,229 @@
+#include "App/ui/TabletScreen.h"
+#include "FileFixture.h"
+#include "UI/ui/Widgets.h"
+
+#include <QGridLayout>
+
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::FileTest;
+using norv::test::findButton;
+using norv::test::openDialog;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+using norv::test::writeFile;
+using pole::ScreenId;
+
+const QString clearTitle = QStringLiteral("Clear all inspection records?");
+const QString cleared = QStringLiteral("All inspection records, drawings, and photographs cleared.");
+
+class FileScreenTest : public FileTest {
+protected:
+    // Each row of the screen as "name|caption|image" cells, "-" for an empty one.
+    std::vector<std::vector<std::string>> rows() const {
+        std::vector<std::vector<std::string>> shown;
+        QLayout* content = app.screens.content()->layout();
+        for (int r = 0; r < content->count(); ++r) {
+            auto* grid = qobject_cast<QGridLayout*>(content->itemAt(r)->widget()->layout());
+            if (!grid) continue;
+            std::vector<std::string> cells;
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                QLayoutItem* item = grid->itemAtPosition(0, c);
+                auto* button = item ? item->widget()->findChild<pole::ui::GraphicButton*>() : nullptr;
+                if (!button) {
+                    cells.emplace_back("-");
+                    continue;
+                }
+                auto* caption = item->widget()->findChild<QLabel*>();
+                cells.push_back(button->accessibleName().toStdString() + "|" +
+                                (caption ? caption->text().toStdString() : "") + "|" +
+                                button->image().filename().string());
+            }
+            shown.push_back(cells);
+        }
+        return shown;
+    }
+    // Records with media files, shown from the FILE screen.
+    void withRecordsAndMedia() {
+        saved("M-1", true);
+        app.current = saved("M-2", false);
+        fs::create_directories(pole::dataDirectory() / "media" / "photos");
+        writeFile(pole::dataDirectory() / "media" / "photos" / "a.jpg", "jpeg");
+        showFiles();
+    }
+};
+
+TEST_F(FileScreenTest, HomeFileButtonOpensTheScreenWithItsButtonsInFourRows) {
+    showHome();
+    click("File");
+    settle();
+    EXPECT_EQ(app.screens.current(), ScreenId::File);
+    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - FILE");
+    const std::vector<std::vector<std::string>> expected = {
+        {"PDF reports|EXPORT PDF|pdf.png", "Export GeoPackage|EXPORT GPKG|geopackage.png",
+         "Export Excel|EXPORT EXCEL|excel.png"},
+        {"Export Access|EXPORT ACCESS|access.png", "Time Sheet|TIME SHEET|time.png", "-"},
+        {"Backup|BACKUP|backup.png", "Restore|RESTORE|restore.png", "Sync data|SYNC|sync inactive.png"},
+        {"Back to Home|BACK|back_001.png", "-", "Clear all records|CLEAR ALL|clear.png"},
+    };
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(app.screens.content()->layout()->itemAt(0)->widget()->layout()->contentsMargins(), QMargins(0, 10, 0, 0));
+
+    for (auto* button : app.screens.content()->findChildren<pole::ui::GraphicButton*>()) {
+        const std::string name = button->accessibleName().toStdString();
+        EXPECT_TRUE(fs::is_regular_file(button->image())) << name << ": " << button->image();
+        EXPECT_GE(button->height(), 48) << name;
+        EXPECT_LE(button->geometry().right(), app.screens.content()->width()) << name << " fits the width";
+        EXPECT_EQ(button->isEnabled(), name != "Sync data") << name << ": sync has no stored login";
+    }
+    // A picture of the screen for a person to look at, when asked for.
+    if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(app.window->grab().save(QString(folder) + "/file-screen.png"));
+    }
+}
+
+TEST_F(FileScreenTest, SyncDisabledLeavesNoButtonAndNoPlaceholder) {
+    activate({{"sync-disabled.txt", "1\n"}});
+    showFiles();
+    EXPECT_EQ(named("Sync data"), nullptr);
+    EXPECT_EQ(rows()[2], (std::vector<std::string>{"Backup|BACKUP|backup.png", "Restore|RESTORE|restore.png", "-"}));
+}
+
+TEST_F(FileScreenTest, TabletModeShowsTheWorkspaceInstead) {
+    app.mode = pole::Mode::Tablet;
+    showFiles();
+    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+    EXPECT_NE(app.screens.shown<pole::TabletScreen>(), nullptr);
+    EXPECT_EQ(fileScreen(), nullptr);
+}
+
+TEST_F(FileScreenTest, BackGoesHomeAndTimeSheetSaysItIsNotAvailable) {
+    showFiles();
+    EXPECT_FALSE(statusShown()) << "the FILE screen has no status line of its own";
+    click("Time Sheet");
+    EXPECT_EQ(app.statusText->text(), "Not available in this version: TIME SHEET.");
+    EXPECT_TRUE(statusShown());
+    EXPECT_EQ(app.screens.current(), ScreenId::File);
+    click("Back to Home");
+    settle();
+    EXPECT_EQ(app.screens.current(), ScreenId::Home);
+}
+
+TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen) {
+    withRecordsAndMedia();
+    const std::string before = count();
+    ASSERT_EQ(before, "2\n");
+
+    click("Clear all records");
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), clearTitle);
+    EXPECT_EQ(findButton(dialog, "Clear"), nullptr) << "handheld confirms with images";
+    QTest::mouseClick(findButton(dialog, "Dismiss without continuing"), Qt::LeftButton);
+    waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; });
+    EXPECT_EQ(count(), before);
+    EXPECT_TRUE(fs::exists(pole::dataDirectory() / "media"));
+
+    const pole::FileScreen* first = fileScreen();
+    click("Clear all records");
+    if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
+        ASSERT_NE(waitForDialog(), nullptr);
+        settle();
+        EXPECT_TRUE(waitForDialog()->grab().save(QString(folder) + "/file-clear-confirm.png"));
+    }
+    answer(clearTitle, "Confirm clearing all inspection records");
+    settle();
+    EXPECT_EQ(count(), "0\n");
+    EXPECT_FALSE(fs::exists(pole::dataDirectory() / "media"));
+    EXPECT_EQ(app.current.id, 0);
+    EXPECT_EQ(app.screens.current(), ScreenId::File);
+    EXPECT_NE(fileScreen(), nullptr);
+    EXPECT_NE(fileScreen(), first) << "built afresh";
+    EXPECT_EQ(app.statusText->text(), cleared);
+    EXPECT_TRUE(statusShown());
+    EXPECT_EQ(openDialog(), nullptr) << "no message after a full clear";
+}
+
+TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWorkspace) {
+    app.current = saved("M-1", true);
+    app.mode = pole::Mode::Tablet;
+    app.showHome();
+    settle();
+    app.requestTabletAction("clear");
+    answer(clearTitle, "Cancel");
+    EXPECT_EQ(count(), "1\n");
+
+    app.requestTabletAction("clear");
+    answer(clearTitle, "Clear");
+    settle();
+    EXPECT_EQ(count(), "0\n");
+    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.current.id, 0);
+}
+
+TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
+    withRecordsAndMedia();
+    app.busy = true;
+    app.clearRecords();
+    const auto [title, text] = message();
+    EXPECT_EQ(title, "Clear");
+    EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
+    app.busy = false;
+    EXPECT_EQ(count(), "2\n");
+
+    // The presenter refuses a second dialog: not confirmed.
+    app.dialogOpen = true;
+    app.clearRecords();
+    settle();
+    app.dialogOpen = false;
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(count(), "2\n");
+    EXPECT_NE(app.current.id, 0);
+}
+
+TEST_F(FileScreenTest, ARedirectedMediaFolderIsRefusedAndNothingIsDeleted) {
+    saved("M-1", true);
+    app.current = saved("M-2", false);
+    norv::test::TempDir elsewhere;
+    writeFile(elsewhere / "keep.jpg", "kept");
+    fs::create_directories(pole::dataDirectory());
+    fs::create_directory_symlink(elsewhere.path(), pole::dataDirectory() / "media");
+    showFiles();
+
+    click("Clear all records");
+    answer(clearTitle, "Confirm clearing all inspection records");
+    const auto [title, text] = message();
+    const QString refusal = "Clear refused: media directory is redirected outside its managed location.";
+    EXPECT_EQ(title, "Clear failed");
+    EXPECT_EQ(text, refusal);
+    EXPECT_EQ(app.statusText->text(), "Clear failed: " + refusal);
+    EXPECT_EQ(count(), "2\n");
+    EXPECT_NE(app.current.id, 0);
+    EXPECT_TRUE(fs::exists(elsewhere / "keep.jpg"));
+    EXPECT_TRUE(folderRemoval->calls.empty());
+}
+
+TEST_F(FileScreenTest, AFailedMediaRemovalIsReportedAndASecondClearFinishes) {
+    withRecordsAndMedia();
+    folderRemoval->failures = 1;
+    click("Clear all records");
+    answer(clearTitle, "Confirm clearing all inspection records");
+    const auto [title, text] = message();
+    EXPECT_EQ(title, "Media cleanup incomplete");
+    EXPECT_TRUE(text.contains("Device or resource busy")) << text.toStdString();
+    EXPECT_EQ(app.statusText->text(), "Inspection records cleared. Media cleanup incomplete; retry Clear. " + text);
+    EXPECT_EQ(count(), "0\n");
+    EXPECT_TRUE(fs::exists(pole::dataDirectory() / "media" / "photos" / "a.jpg"));
+
+    click("Clear all records");
+    answer(clearTitle, "Confirm clearing all inspection records");
+    settle();
+    EXPECT_EQ(app.statusText->text(), cleared);
+    EXPECT_FALSE(fs::exists(pole::dataDirectory() / "media"));
+    EXPECT_EQ(folderRemoval->calls.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include "Configuration/ExportDefinition.h"
+#include "FileFixture.h"
+#include "UI/ui/Widgets.h"
+
+#include <QPaintEvent>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::FileTest;
+using norv::test::openDialog;
+using norv::test::refusalOf;
+using norv::test::waitUntil;
+using pole::ScreenId;
+using Kind = pole::ui::FileRequest::Kind;
+
+const QString failed = QStringLiteral("Operation failed");
+const QString restoreTitle = QStringLiteral("Restore backup?");
+
+// Counts the paint events a widget receives while a flag is set.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const bool& counting) : counting_(counting) {}
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && counting_) ++paints;
+        return false;
+    }
+
+private:
+    const bool& counting_;
+};
+
+class FileTransferTest : public FileTest {
+protected:
+    FileTransferTest() { fs::create_directories(out); }
+
+    // Each control of the window with its own enabled switch.
+    std::map<QWidget*, bool> controls() const {
+        std::map<QWidget*, bool> states;
+        for (QWidget* widget : app.window->centralWidget()->findChildren<QWidget*>()) {
+            if (widget->focusPolicy() != Qt::NoFocus) states[widget] = !widget->testAttribute(Qt::WA_ForceDisabled);
+        }
+        return states;
+    }
+    // Copies of the first record up to `total` records, made by sqlite3.
+    void fillTo(int total) {
+        const std::string columns =
+            query("SELECT group_concat(name) FROM pragma_table_info('inspections') WHERE name NOT IN('id','uuid')");
+        const std::string list = columns.substr(0, columns.size() - 1);
+        query("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(total) +
+              ") INSERT INTO inspections(uuid," + list + ") SELECT printf('{copy-%d}',i)," + list +
+              " FROM n, (SELECT * FROM inspections ORDER BY id LIMIT 1)");
+    }
+
+    fs::path out = dataFolder() / "out";
+};
+
+TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords) {
+    const pole::Inspection first = saved("M-1", true);
+    saved("M-2", false);
+    app.database->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
+    const std::string digest = app.database->recordDigest();
+    showFiles();
+
+    const fs::path backup = out / "records.norvbackup";
+    fileChooser->answers.push_back(backup);
+    click("Backup");
+    auto [title, text] = message();
+    EXPECT_EQ(title, "Backup saved");
+    EXPECT_EQ(text.toStdString(), backup.string());
+    ASSERT_EQ(fileChooser->requests.size(), 1u);
+    const pole::ui::FileRequest& save = fileChooser->requests[0];
+    EXPECT_EQ(save.kind, Kind::Save);
+    EXPECT_EQ(save.title, "Save database backup");
+    EXPECT_EQ(save.typeName, "DWKS NORV backup");
+    EXPECT_EQ(save.patterns, QStringList{"*.norvbackup"});
+    EXPECT_EQ(save.defaultSuffix, "norvbackup");
+    EXPECT_EQ(save.proposedName, "DWKS NORV Records.norvbackup");
+    EXPECT_EQ(fileChooser->owners[0], app.window.get());
+
+    // Change the records, then restore them.
+    query("DELETE FROM inspections WHERE map_number='M-1'");
+    app.current = saved("M-3", true);
+    ASSERT_NE(app.database->recordDigest(), digest);
+    const pole::FileScreen* before = fileScreen();
+    fileChooser->answers.push_back(backup);
+    click("Restore");
+    answer(restoreTitle, "Continue");
+    std::tie(title, text) = message();
+    EXPECT_EQ(title, "Restore complete");
+    EXPECT_EQ(text.toStdString(), backup.string());
+    EXPECT_EQ(app.database->recordDigest(), digest);
+    EXPECT_EQ(fileChooser->requests.back().kind, Kind::Open);
+    EXPECT_EQ(fileChooser->requests.back().title, "Select DWKS NORV backup");
+    EXPECT_TRUE(fileChooser->requests.back().proposedName.isEmpty());
+    EXPECT_EQ(app.current.header.map_number, "M-2") << "the restored draft is current";
+    EXPECT_EQ(app.screens.current(), ScreenId::File);
+    EXPECT_NE(fileScreen(), before) << "a fresh FILE screen";
+    EXPECT_FALSE(app.busy);
+}
+
+TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackupIsEmpty) {
+    const fs::path backup = out / "empty.norvbackup";
+    app.database->createBackup(backup);
+    app.current = saved("M-1", true);
+    showHome();
+    fileChooser->answers.push_back(backup);
+    app.requestTabletAction("restore");
+    answer(restoreTitle, "Continue");
+    const auto [title, text] = message();
+    EXPECT_EQ(title, "Restore complete");
+    EXPECT_EQ(text.toStdString(), backup.string());
+    EXPECT_EQ(count(), "0\n");
+    EXPECT_EQ(app.current.id, 0);
+    EXPECT_EQ(app.screens.current(), ScreenId::Home);
+}
+
+TEST_F(FileTransferTest, RestoreAnsweredWithCancelOpensNoFileDialog) {
+    saved("M-1", true);
+    showFiles();
+    click("Restore");
+    answer(restoreTitle, "Cancel");
+    settle();
+    EXPECT_TRUE(fileChooser->requests.empty());
+    EXPECT_EQ(count(), "1\n");
+}
+
+TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {
+    saved("M-1", true);
+    // Links with the right extension lead to the live files.
+    if (!fs::exists(pole::settingsPath())) norv::test::writeFile(pole::settingsPath(), "<Settings/>");
+    fs::create_symlink(file, out / "live.norvbackup");
+    fs::create_symlink(pole::settingsPath(), out / "settings.norvbackup");
+    struct Case {
+        const char* button;
+        fs::path chosen;
+        QString expected;
+    };
+    const QString live = "Choose a file other than the live database or settings.xml.";
+    const QString extension = "Select a filename with the displayed file extension.";
+    const std::vector<Case> cases = {
+        {"Export Excel", out / "records.csv", extension},
+        {"Export GeoPackage", out / "records.xlsx", extension},
+        {"Backup", file, extension},
+        {"Backup", out / "live.norvbackup", live},
+        {"Backup", out / "settings.norvbackup", live},
+        {"Restore", out / "live.norvbackup", live},
+    };
+    for (const Case& c : cases) {
+        showFiles();
+        const auto states = controls();
+        const std::string digest = app.database->recordDigest();
+        fileChooser->answers.push_back(c.chosen);
+        click(c.button);
+        if (std::string(c.button) == "Restore") answer(restoreTitle, "Continue");
+        const auto [title, text] = message();
+        EXPECT_EQ(title, failed) << c.button << " " << c.chosen;
+        EXPECT_EQ(text, c.expected) << c.button << " " << c.chosen;
+        EXPECT_FALSE(app.busy) << c.button;
+        EXPECT_EQ(controls(), states) << c.button;
+        EXPECT_EQ(app.database->recordDigest(), digest) << c.button;
+    }
+    EXPECT_FALSE(fs::exists(out / "records.csv"));
+    EXPECT_FALSE(fs::exists(out / "records.xlsx"));
+}
+
+TEST_F(FileTransferTest, WaitsForTheCurrentOperation) {
+    showFiles();
+    for (bool* flag : {&app.busy, &app.dialogOpen}) {
+        *flag = true;
+        click("Export Excel");
+        settle();
+        if (flag == &app.busy) {
+            const auto [title, text] = message();
+            EXPECT_EQ(title, "Please wait");
+            EXPECT_EQ(text, "Wait for the current operation to finish.");
+        } else {
+            EXPECT_EQ(openDialog(), nullptr) << "the presenter shows no second dialog";
+        }
+        *flag = false;
+    }
+    EXPECT_TRUE(fileChooser->requests.empty());
+}
+
+TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
+    saved("M-1", true);
+    const std::string invalid = "<?xml version=\"1.0\"?>\n<Fields/>\n";
+    activate({{"ExcelExportFields.xml", invalid}});
+    const fs::path inForce = pole::dataDirectory() / "configuration" / "config-1" / "ExcelExportFields.xml";
+    const std::string definitionMessage = refusalOf<std::runtime_error>(
+        [&] { pole::exports::readExportDefinition(pole::assetsDirectory() / "ExcelExportFields.xml", 0); });
+    ASSERT_NE(definitionMessage, "(no error)");
+    ASSERT_TRUE(fs::exists(inForce));
+
+    struct Case {
+        const char* button;
+        fs::path chosen;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Export Excel", out / "records.xlsx", definitionMessage},
+        {"Export Access", out / "records.accdb", "Microsoft Access data components are unavailable."},
+    };
+    for (const Case& c : cases) {
+        showFiles();
+        named("Backup")->setEnabled(false);  // disabled before: stays so
+        const auto states = controls();
+        fileChooser->answers.push_back(c.chosen);
+        click(c.button);
+        const auto [title, text] = message();
+        EXPECT_EQ(title, failed) << c.button;
+        EXPECT_EQ(text.toStdString(), c.expected) << c.button;
+        EXPECT_EQ(controls(), states) << c.button;
+        EXPECT_FALSE(named("Backup")->isEnabled()) << c.button;
+        EXPECT_TRUE(named("Restore")->isEnabled()) << c.button;
+        EXPECT_FALSE(app.busy) << c.button;
+        EXPECT_FALSE(fs::exists(c.chosen)) << c.button;
+    }
+}
+
+TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
+    saved("M-1", true);
+    fillTo(3000);
+    ASSERT_EQ(count(), "3000\n");
+    showFiles();
+    const auto states = controls();
+
+    // While the export runs: the window repaints, timers fire, and the
+    // screen's controls are disabled.
+    int ticks = 0;
+    bool controlsHeld = true;
+    PaintCounter counter(app.busy);
+    app.window->installEventFilter(&counter);
+    QWidget* excel = named("Export Excel");
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!app.busy) return;
+        ++ticks;
+        controlsHeld = controlsHeld && !excel->isEnabled() && !named("Clear all records")->isEnabled();
+        app.window->repaint();
+    });
+    timer.start(5);
+    const fs::path target = out / "records.gpkg";
+    fileChooser->answers.push_back(target);
+    click("Export GeoPackage");
+    const auto [title, text] = message(300000);
+    timer.stop();
+    EXPECT_EQ(title, "Export saved");
+    EXPECT_EQ(text.toStdString(), target.string());
+    EXPECT_GE(ticks, 3) << "the event loop ran during the export";
+    EXPECT_GT(counter.paints, 0) << "the window repainted during the export";
+    EXPECT_TRUE(controlsHeld);
+    EXPECT_EQ(controls(), states);
+    EXPECT_EQ(norv::test::sqlite(target, "SELECT count(*) FROM \"Inspections\""), "3000\n");
+}
+
+}  // namespace
