@@ -150,11 +150,8 @@ TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowAndThoseNotInThisVersion) {
     EXPECT_EQ(status(), "before");
     EXPECT_EQ(openDialog(), nullptr);
 
-    for (const auto& [word, action] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"inspector", "Inspector"}, {"data", "Data Controls"}, {"authentication", "Authentication"}}) {
-        app.settingsAction(word);
-        EXPECT_EQ(status(), QString::fromStdString(pole::unavailableText(action))) << word;
-    }
+    app.settingsAction("authentication");
+    EXPECT_EQ(status(), QString::fromStdString(pole::unavailableText("Authentication")));
 
     // While the settings window is open, a word closes it and waits there.
     auto* window = new QWidget;

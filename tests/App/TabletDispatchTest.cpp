@@ -84,7 +84,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     EXPECT_EQ(shown, expected);
 
     // Words whose feature is not in this version say so in the status line.
-    for (const char* word : {"sync", "timesheet", "settings"}) {
+    for (const char* word : {"sync", "timesheet"}) {
         showHome();
         app.statusText->clear();
         if (std::string(word) == "sync") {

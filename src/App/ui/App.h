@@ -130,7 +130,7 @@ public:
     // Runs a settings page's action word.
     void settingsAction(std::string word);
     // The report layout choice; each choice is applied at once.
-    ui::Detached reportLayoutDialog();
+    QCoro::Task<> reportLayoutDialog();
 
     // Records.
     // Saves `current`; a failure is shown in the status line.
@@ -209,6 +209,17 @@ public:
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();
     void resetAfterConfigurationInstall();
+
+    // Settings dialogs and the tablet settings window.
+    // Edits one setting ("inspector", "time-zone", "serial-port",
+    // "gps-source") in a small dialog and applies it when saved.
+    QCoro::Task<> editHandheldSetting(std::string key);
+    // The switches of optional data capture, each saved when clicked.
+    QCoro::Task<> dataControlsDialog();
+    // The settings page in a window of its own; the main window takes no
+    // input while it is open. A word chosen there runs once it has closed,
+    // then it opens again.
+    ui::Detached tabletSettings();
 
     // Shared by every screen. The window tree is null until created.
     const AppServices services;

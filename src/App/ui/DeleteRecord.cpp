@@ -38,6 +38,8 @@ ui::Detached App::deleteRecord(std::int64_t id, std::string uuid, std::string po
             } else {
                 current = Inspection();
             }
+            // The deleted record's drawing goes with it.
+            drawing = DrawingState{};
         }
         showHome(afterDeleteId);
     } catch (const std::exception& error) {

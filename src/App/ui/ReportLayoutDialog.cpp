@@ -20,7 +20,7 @@ constexpr std::array<Layout, 2> layouts = {{{"Legacy", "Legacy"}, {"WRZN", "w/ P
 
 }  // namespace
 
-ui::Detached App::reportLayoutDialog() {
+QCoro::Task<> App::reportLayoutDialog() {
     if (dialogOpen || busy) co_return;
     QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
     dialog->setTitle(QStringLiteral("Report Layout"));

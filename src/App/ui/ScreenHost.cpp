@@ -144,6 +144,12 @@ QWidget* ScreenHost::content() const {
     return content_;
 }
 
+QWidget* ScreenHost::swapContent(QWidget* panel) {
+    QWidget* former = content_;
+    content_ = panel;
+    return former;
+}
+
 QScrollArea* ScreenHost::scroller() const {
     return scroller_;
 }

@@ -70,6 +70,9 @@ public:
     }
 
     QWidget* content() const;
+    // Makes `panel` the content panel that screens build into and returns
+    // the former one; the page keeps showing what it shows.
+    QWidget* swapContent(QWidget* panel);
     QScrollArea* scroller() const;
     QWidget* page() const;
     QWidget* pageHost() const;

@@ -28,6 +28,19 @@ ui::Detached startGpsScan(App& app) {
     co_await app.gpsPortScan();
 }
 
+// The dialogs of the settings words report their own failures.
+ui::Detached startReportLayout(App& app) {
+    co_await app.reportLayoutDialog();
+}
+
+ui::Detached startSettingEditor(App& app, std::string key) {
+    co_await app.editHandheldSetting(std::move(key));
+}
+
+ui::Detached startDataControls(App& app) {
+    co_await app.dataControlsDialog();
+}
+
 }  // namespace
 
 void App::showSettings(bool inWindow) {
@@ -64,8 +77,12 @@ void App::settingsAction(std::string word) {
         settingsWindow.window->close();
         return;
     }
-    if (word == "layout") {
-        reportLayoutDialog();
+    if (word == "inspector" || word == "time-zone" || word == "serial-port") {
+        startSettingEditor(*this, std::move(word));
+    } else if (word == "layout") {
+        startReportLayout(*this);
+    } else if (word == "data") {
+        startDataControls(*this);
     } else if (word == "config") {
         startInstall(*this);
     } else if (word == "gps") {
@@ -74,15 +91,7 @@ void App::settingsAction(std::string word) {
         startGpsScan(*this);
     }
     // Operations of features this version does not have yet, one line each.
-    else if (word == "inspector") {
-        showUnavailable(*this, "Inspector");
-    } else if (word == "time-zone") {
-        showUnavailable(*this, "Time Zone");
-    } else if (word == "serial-port") {
-        showUnavailable(*this, "Select serial port");
-    } else if (word == "data") {
-        showUnavailable(*this, "Data Controls");
-    } else if (word == "authentication") {
+    else if (word == "authentication") {
         showUnavailable(*this, "Authentication");
     }
 }

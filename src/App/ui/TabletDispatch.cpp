@@ -37,6 +37,8 @@ void App::tabletCommand(std::string word) {
         if (window) window->close();
     } else if (word == "pdf") {
         exportPdfReport();
+    } else if (word == "settings") {
+        tabletSettings();
     } else if (word == "clear") {
         clearRecords();
     } else if (const std::optional<int> kind = fileOperationKind(word)) {
@@ -44,8 +46,6 @@ void App::tabletCommand(std::string word) {
     }
     // Operations of features this version does not have yet, one line each.
     else if (word == "sync") {
-        showUnavailable(*this, ribbonCaption(word));
-    } else if (word == "settings") {
         showUnavailable(*this, ribbonCaption(word));
     } else if (word == "timesheet") {
         showUnavailable(*this, ribbonCaption(word));

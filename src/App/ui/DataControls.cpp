@@ -1,0 +1,78 @@
+#include "App/DataControls.h"
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Configuration/Folders.h"
+#include "UI/ui/Widgets.h"
+
+#include <QCheckBox>
+#include <QPointer>
+
+#include <utility>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One image switch: it shows the live value, and a click saves the other
+// value and shows the live value again, which a failed save leaves as it was.
+QWidget* dataSwitch(App& app, const fs::path& icons, const DataControl& control) {
+    const bool on = app.settings.*control.setting;
+    ui::GraphicButton* button =
+        ui::graphicButton(icons / dataControlImage(control, on), ui::toQString(dataControlName(control, on)), 80);
+    QObject::connect(button, &QPushButton::clicked, button, [&app, button, icons, control] {
+        DeviceSettings changed = app.settings;
+        changed.*control.setting = !(app.settings.*control.setting);
+        app.applySettings(std::move(changed));
+        const bool now = app.settings.*control.setting;
+        button->setImage(icons / dataControlImage(control, now));
+        const QString name = ui::toQString(dataControlName(control, now));
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+    });
+    return ui::withNote(button, QString::fromUtf8(control.caption), false);
+}
+
+}  // namespace
+
+QCoro::Task<> App::dataControlsDialog() {
+    if (dialogOpen || busy) co_return;
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    dialog->setTitle(QStringLiteral("Data Controls"));
+    dialog->setCloseButtonText(QString());
+    dialog->setMinimumWidth(0);
+    const QWidget* root = window->centralWidget() ? window->centralWidget() : window.get();
+    dialog->setMaximumWidth(dataControlsMaximumWidth(root->width()));
+
+    const fs::path icons = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
+    QWidget* panel = ui::stackPanel(12);
+    for (const std::vector<DataControl>& controls : dataControlRows(settings)) {
+        QWidget* source = ui::stackPanel(0, Qt::Horizontal);
+        for (const DataControl& control : controls) ui::append(source, dataSwitch(*this, icons, control));
+        // Three equal columns whatever the row holds.
+        ui::append(panel, ui::columns(source, {1, 1, 1}, 8));
+        delete source;
+    }
+
+    const QString methods = QStringLiteral("Accept multiple inspection methods");
+    QCheckBox* multiple = ui::check(panel, methods, settings.acceptMultipleInspectionMethods, [this](bool state) {
+        DeviceSettings changed = settings;
+        changed.acceptMultipleInspectionMethods = state;
+        applySettings(std::move(changed));
+    });
+    multiple->setAccessibleName(methods);
+
+    QPointer<ui::ContentDialog> weak = dialog;
+    ui::GraphicButton* dismiss =
+        ui::graphicButton(icons / "simple-dismiss.png", QStringLiteral("Dismiss Data Controls"), 80);
+    QObject::connect(dismiss, &QPushButton::clicked, dismiss, [weak] {
+        if (weak) weak->reject();
+    });
+    ui::append(panel, ui::withNote(dismiss, QStringLiteral("DISMISS"), false));
+    dialog->setContent(panel);
+
+    co_await showDialog(*dialog);
+    if (dialog) dialog->deleteLater();
+}
+
+}  // namespace pole

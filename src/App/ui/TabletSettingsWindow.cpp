@@ -1,0 +1,203 @@
+#include "App/TabletSettingsWindow.h"
+#include "App/ui/ActionNotice.h"
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "UI/ui/Widgets.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QMetaObject>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+
+#include <cmath>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace pole {
+namespace {
+
+// The settings window; tells its owner once it has been closed.
+class SettingsWindow : public QWidget {
+public:
+    explicit SettingsWindow(QWidget* owner) : QWidget(owner, Qt::Window) {}
+    std::function<void()> onClosed;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        if (event->isAccepted() && onClosed) onClosed();
+    }
+};
+
+// Resumes the awaiting coroutine once the window has closed, after the
+// close has been handled, or at once when the window is destroyed (with
+// the main window).
+class WindowClosed {
+public:
+    explicit WindowClosed(SettingsWindow* window) : window_(window) {}
+    bool await_ready() const noexcept { return !window_ || window_->isHidden(); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        auto resumed = std::make_shared<bool>(false);
+        auto resume = [waiting, resumed] {
+            if (std::exchange(*resumed, true)) return;
+            waiting.resume();
+        };
+        SettingsWindow* window = window_;
+        window->onClosed = [window, resume] { QMetaObject::invokeMethod(window, resume, Qt::QueuedConnection); };
+        QObject::connect(window, &QObject::destroyed, resume);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<SettingsWindow> window_;
+};
+
+Rect toRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// Places the window by the rule in physical pixels, on the main window's screen.
+void place(QWidget* shown, const QWidget* owner) {
+    const QScreen* screen = owner->screen();
+    if (!screen) return;
+    const double ratio = screen->devicePixelRatio();
+    const auto physical = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    const auto logical = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };
+    const Rect work = toRect(screen->availableGeometry());
+    const Rect placed = settingsWindowRect(
+        {physical(work.left), physical(work.top), physical(work.right), physical(work.bottom)},
+        static_cast<unsigned>(std::lround(96 * ratio)));
+    shown->resize(logical(placed.width()), logical(placed.height()));
+    shown->move(logical(placed.left), logical(placed.top));
+}
+
+// The window around the settings panel: a light blue page indented on the
+// left, scrolling up and down only.
+SettingsWindow* settingsWindowFor(QWidget* owner, QWidget* panel) {
+    auto* shown = new SettingsWindow(owner);
+    shown->setWindowTitle(QStringLiteral("DWKS NORV - SETTINGS"));
+    shown->setWindowIcon(owner->windowIcon());
+    auto* layout = new QVBoxLayout(shown);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* border = new QWidget;
+    border->setObjectName("settingsBorder");
+    border->setStyleSheet(QStringLiteral("#settingsBorder, #settingsPage { background-color: #EFF7FD; }"));
+    auto* borderLayout = new QVBoxLayout(border);
+    borderLayout->setContentsMargins(24, 0, 0, 0);
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    // The rows keep their height at the top of a taller window.
+    auto* page = new QWidget;
+    page->setObjectName("settingsPage");
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(panel);
+    pageLayout->addStretch(1);
+    scroller->setWidget(page);
+    borderLayout->addWidget(scroller);
+    layout->addWidget(border);
+    // The main window takes no input while this one is open.
+    shown->setWindowModality(Qt::WindowModal);
+    place(shown, owner);
+    return shown;
+}
+
+// Puts the main window back in charge however a pass ends: the settings
+// window goes, and the main window is brought forward.
+struct MainWindowBack {
+    App& app;
+    ~MainWindowBack() {
+        // Its own queued close notice may still be running.
+        if (app.settingsWindow.window) app.settingsWindow.window->deleteLater();
+        app.settingsWindow.window.clear();
+        if (app.window) {
+            app.window->activateWindow();
+            app.window->raise();
+        }
+    }
+};
+
+bool isSettingEditorWord(const std::string& word) {
+    return word == "inspector" || word == "time-zone" || word == "serial-port" || word == "gps-source";
+}
+
+// The operation of a word chosen in the settings window, run over the main
+// window; a word without one does nothing.
+QCoro::Task<> runSettingsWord(App& app, std::string word) {
+    if (word == "layout") {
+        co_await app.reportLayoutDialog();
+    } else if (word == "data") {
+        co_await app.dataControlsDialog();
+    } else if (word == "gps") {
+        co_await app.gpsTest();
+    } else if (word == "gps-scan") {
+        co_await app.gpsPortScan();
+    } else if (word == "config") {
+        co_await app.installConfiguration();
+    } else if (isSettingEditorWord(word)) {
+        co_await app.editHandheldSetting(word);
+    } else if (word == "authentication") {
+        showUnavailable(app, "Authentication");
+    }
+}
+
+// Builds the settings page into a panel of its own; the main window keeps
+// showing what it shows, framed as the settings screen.
+QWidget* settingsPanel(App& app) {
+    QWidget* panel = ui::stackPanel(12);
+    QWidget* kept = app.screens.swapContent(panel);
+    try {
+        app.showSettings(true);
+    } catch (...) {
+        app.screens.swapContent(kept);
+        delete panel;
+        throw;
+    }
+    app.screens.swapContent(kept);
+    return panel;
+}
+
+}  // namespace
+
+ui::Detached App::tabletSettings() {
+    if (settingsWindow.window || !window) co_return;
+    try {
+        for (;;) {
+            QWidget* panel = settingsPanel(*this);
+            {
+                MainWindowBack back{*this};
+                SettingsWindow* shown = settingsWindowFor(window.get(), panel);
+                settingsWindow.window = shown;
+                shown->show();
+                shown->activateWindow();
+                shown->raise();
+                co_await WindowClosed(shown);
+            }
+            // Closed with the main window: the program is ending.
+            if (!window) co_return;
+            const std::string word = std::exchange(settingsWindow.pendingAction, std::string());
+            if (word.empty()) {
+                showHome();
+                co_return;
+            }
+            co_await runSettingsWord(*this, word);
+            if (!window) co_return;
+        }
+    } catch (...) {
+        ui::reportUnhandledException(std::current_exception());
+        try {
+            if (window) showHome();
+        } catch (...) {
+            // The failure has been reported; the screen stays as it is.
+        }
+    }
+}
+
+}  // namespace pole

@@ -1,0 +1,151 @@
+#include "HomeFixture.h"
+
+#include <QTest>
+
+#include <optional>
+#include <utility>
+#include <vector>
+#include <string>
+
+namespace {
+
+using norv::test::HomeTest;
+using norv::test::openDialog;
+
+class DeleteRecordTest : public HomeTest {
+protected:
+    QString cardTitle() const { return labelText("mapLine"); }
+    bool screenSays(const QString& text) const {
+        for (auto* label : app.screens.content()->findChildren<QLabel*>()) {
+            if (label->text() == text) return true;
+        }
+        return false;
+    }
+    // Clicks the card's trash button and answers the confirmation; returns
+    // the confirmation's text.
+    QString deleteShown(const QString& answer = "Confirm delete") {
+        QTest::mouseClick(named("Delete record"), Qt::LeftButton);
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        if (!dialog) return "(no dialog)";
+        QString text;
+        for (auto* label : dialog->content()->findChildren<QLabel*>()) text += label->text();
+        EXPECT_EQ(dialog->title(), "Delete record?");
+        EXPECT_TRUE(norv::test::pressDialogButton(answer));
+        EXPECT_TRUE(norv::test::waitUntil([this] { return !app.dialogOpen; }));
+        settle();
+        return text;
+    }
+    std::string count() const { return query("SELECT count(*) FROM inspections"); }
+};
+
+TEST_F(DeleteRecordTest, TheCurrentRecordIsReplacedByDraftThenShownRecordThenDefault) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, bool>> others;  // older records: map number, completed
+        const char* current;                               // map number of the new current record; "" for none
+        const char* card;                                  // the card shown afterwards; "" for none
+    };
+    const Case cases[] = {
+        {"the newest draft becomes current", {{"M-7", false}, {"M-8", false}, {"M-9", true}}, "M-8", "Map #: M-9"},
+        {"the record shown next becomes current", {{"M-8", true}, {"M-9", true}}, "M-9", "Map #: M-9"},
+        {"the only record: a new default record", {}, "", ""},
+    };
+    for (const Case& c : cases) {
+        query("DELETE FROM inspections");
+        for (const auto& [map, completed] : c.others) saved(map, completed);
+        app.current = saved("M-1", true);
+        app.drawing.saveFailed = true;
+        showHome();
+
+        const QString text = deleteShown();
+        EXPECT_TRUE(text.contains("remove P-M-1 from")) << c.name;
+        EXPECT_FALSE(app.drawing.saveFailed) << c.name << ": the drawing went with the record";
+        EXPECT_EQ(app.current.header.map_number, c.current) << c.name;
+        EXPECT_EQ(cardTitle(), c.card) << c.name;
+        if (std::string(c.current).empty()) {
+            EXPECT_EQ(app.current.id, 0) << c.name;
+            EXPECT_TRUE(screenSays("No inspection records.")) << c.name;
+            EXPECT_EQ(count(), "0\n");
+        }
+    }
+}
+
+TEST_F(DeleteRecordTest, ANonCurrentRecordLeavesTheCurrentOneAndShowsANeighbour) {
+    const pole::Inspection oldest = saved("M-1", true);
+    const pole::Inspection middle = saved("M-2", true);
+    const pole::Inspection newest = saved("M-3", true);
+    app.current = oldest;
+    app.drawing.saveFailed = true;
+
+    showHome(middle.id);
+    deleteShown();
+    EXPECT_EQ(cardTitle(), "Map #: M-3") << "the next record";
+    showHome(newest.id);
+    deleteShown();
+    EXPECT_EQ(cardTitle(), "Map #: M-1") << "no next record: the previous one";
+    EXPECT_EQ(app.current.id, oldest.id);
+    EXPECT_TRUE(app.drawing.saveFailed) << "the current record's drawing is kept";
+    EXPECT_EQ(count(), "1\n");
+}
+
+TEST_F(DeleteRecordTest, ARecordWithoutPoleNumberIsNamedByItsId) {
+    pole::Inspection record = saved("M-1", true);
+    record.pole_number.clear();
+    app.database->saveInspection(record);
+    app.current = app.database->loadInspection(record.id);
+    showHome();
+    const QString text = deleteShown("Dismiss without continuing");
+    EXPECT_EQ(text, QString("This action will permanently remove record #%1 from this device. This action is not "
+                            "reversible. Are you sure?")
+                        .arg(record.id));
+    EXPECT_EQ(count(), "1\n");
+}
+
+TEST_F(DeleteRecordTest, ARecordDeletedBehindTheCardSendsTheUserHome) {
+    const pole::Inspection kept = saved("M-1", true);
+    const pole::Inspection gone = saved("M-2", true);
+    app.current = kept;
+    showHome(gone.id);
+    query("DELETE FROM inspections WHERE id = " + std::to_string(gone.id));
+
+    QTest::mouseClick(named("Delete record"), Qt::LeftButton);
+    ASSERT_TRUE(norv::test::pressDialogButton("Confirm delete"));
+    pole::ui::ContentDialog* message = nullptr;
+    ASSERT_TRUE(norv::test::waitUntil([&] {
+        message = openDialog();
+        return message && message->title() == "Record unavailable";
+    }));
+    auto* said = qobject_cast<QLabel*>(message->content());
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->text(), "The selected record no longer exists.");
+    EXPECT_EQ(app.screens.current(), pole::ScreenId::Home);
+    EXPECT_EQ(cardTitle(), "Map #: M-1") << "home with the current record";
+    EXPECT_EQ(app.current.id, kept.id);
+    message->reject();
+}
+
+TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
+    app.current = saved("M-1", true);
+    showHome();
+    app.busy = true;
+    QTest::mouseClick(named("Delete record"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(openDialog(), nullptr);
+    app.busy = false;
+
+    QTest::mouseClick(named("Delete record"), Qt::LeftButton);
+    pole::ui::ContentDialog* first = norv::test::waitForDialog();
+    ASSERT_NE(first, nullptr);
+    app.deleteRecord(app.current.id, app.current.uuid, app.current.pole_number, std::nullopt);
+    settle();
+    int open = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        open += qobject_cast<pole::ui::ContentDialog*>(widget) && widget->isVisible();
+    }
+    EXPECT_EQ(open, 1);
+    ASSERT_TRUE(norv::test::pressDialogButton("Dismiss without continuing"));
+    EXPECT_TRUE(norv::test::waitUntil([this] { return !app.dialogOpen; }));
+    EXPECT_EQ(count(), "1\n");
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+#include "App/HandheldSettingEditor.h"
+#include "Configuration/Folders.h"
+#include "HomeFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::HomeTest;
+using norv::test::openDialog;
+using norv::test::readFile;
+using pole::DeviceSettings;
+using pole::ScreenId;
+using pole::SettingEditor;
+
+using Strings = std::vector<std::string>;
+
+TEST(HandheldSettingEditorRules, EachWordGetsItsEditorAndStartingSelection) {
+    DeviceSettings live;
+    live.inspector = "Pat Lee";
+    live.timeZone = "Pacific Standard Time";
+    live.gpsAdvancedMode = true;
+    live.gpsComPort = "COM5";
+    int portListings = 0;
+    const auto ports = [&portListings] {
+        ++portListings;
+        return Strings{"COM3", "COM4"};
+    };
+    const Strings zoneIds{"Eastern Standard Time", "Central Standard Time", "Mountain Standard Time",
+                          "US Mountain Standard Time", "Pacific Standard Time", "Alaskan Standard Time",
+                          "Aleutian Standard Time", "Hawaiian Standard Time"};
+    const Strings zoneNames{"Eastern", "Central", "Mountain", "Mountain (Arizona)", "Pacific", "Alaska",
+                            "Aleutian", "Hawaii"};
+    struct Case {
+        const char* key;
+        const char* title;
+        bool textBox;
+        Strings items;
+        Strings values;
+        int selected;
+    };
+    const Case cases[] = {
+        {"inspector", "Inspector", true, {}, {}, -1},
+        {"time-zone", "Time Zone", false, zoneNames, zoneIds, 4},
+        {"gps-source", "GPS Source", false, {"Windows Location", "Serial GPS"}, {"windows", "serial"}, 1},
+        {"serial-port", "Serial port", false, {"COM3", "COM4", "COM5"}, {"COM3", "COM4", "COM5"}, 2},
+        {"anything-else", "Serial port", false, {"COM3", "COM4", "COM5"}, {"COM3", "COM4", "COM5"}, 2},
+    };
+    for (const Case& c : cases) {
+        const SettingEditor editor = pole::settingEditor(c.key, live, ports);
+        EXPECT_EQ(editor.title, c.title) << c.key;
+        EXPECT_EQ(editor.textBox, c.textBox) << c.key;
+        EXPECT_EQ(editor.text, c.textBox ? "Pat Lee" : "") << c.key;
+        EXPECT_EQ(editor.items, c.items) << c.key;
+        EXPECT_EQ(editor.values, c.values) << c.key;
+        EXPECT_EQ(editor.selected, c.selected) << c.key;
+        EXPECT_TRUE(pole::canSaveSetting(editor)) << c.key;
+    }
+    EXPECT_EQ(portListings, 2) << "only the port lists ask for the machine's ports";
+
+    // A live port the machine has is not repeated; a zone none of the eight
+    // has selects nothing, and then the editor cannot save.
+    live.gpsComPort = "COM4";
+    live.timeZone = "Atlantic Standard Time";
+    live.gpsAdvancedMode = false;
+    EXPECT_EQ(pole::settingEditor("serial-port", live, ports).values, (Strings{"COM3", "COM4"}));
+    EXPECT_EQ(pole::settingEditor("serial-port", live, ports).selected, 1);
+    EXPECT_EQ(pole::settingEditor("gps-source", live, ports).selected, 0);
+    const SettingEditor zone = pole::settingEditor("time-zone", live, ports);
+    EXPECT_EQ(zone.selected, -1);
+    EXPECT_FALSE(pole::canSaveSetting(zone));
+}
+
+TEST(HandheldSettingEditorRules, SavingSetsOnlyTheEditedMember) {
+    DeviceSettings live;
+    live.inspector = "Pat Lee";
+    live.timeZone = "Eastern Standard Time";
+    live.gpsComPort = "COM5";
+    const auto ports = [] { return Strings{"COM3", "COM4"}; };
+    struct Case {
+        const char* key;
+        std::string text;
+        int index;
+        std::function<void(DeviceSettings&)> expect;  // applied to the live copy
+    };
+    const Case cases[] = {
+        {"inspector", "  Jo Park  ", -1, [](DeviceSettings& s) { s.inspector = "  Jo Park  "; }},
+        {"inspector", "", -1, [](DeviceSettings& s) { s.inspector.clear(); }},
+        {"time-zone", "", 4, [](DeviceSettings& s) { s.timeZone = "Pacific Standard Time"; }},
+        {"gps-source", "", 1, [](DeviceSettings& s) { s.gpsAdvancedMode = true; }},
+        {"gps-source", "", 0, [](DeviceSettings& s) { s.gpsAdvancedMode = false; }},
+        {"serial-port", "", 0, [](DeviceSettings& s) { s.gpsComPort = "COM3"; }},
+        {"serial-port", "", 3, [](DeviceSettings&) {}},
+        {"time-zone", "", -1, [](DeviceSettings&) {}},
+        {"time-zone", "typed", 8, [](DeviceSettings&) {}},
+    };
+    for (const Case& c : cases) {
+        const SettingEditor editor = pole::settingEditor(c.key, live, ports);
+        DeviceSettings expected = live;
+        c.expect(expected);
+        EXPECT_EQ(pole::editedSettings(c.key, live, c.text, c.index, editor), expected) << c.key << " " << c.index;
+    }
+}
+
+class HandheldSettingEditorTest : public HomeTest {
+protected:
+    HandheldSettingEditorTest() {
+        app.settings.timeZone = "Central Standard Time";
+        app.settings.gpsComPort = "COM5";
+        app.settings.save(pole::settingsPath());
+        // The machine has COM3 and COM4: two UARTs behind ttyS2 and ttyS3.
+        fs::create_directories(devices / "dev");
+        for (const char* node : {"ttyS2", "ttyS3"}) {
+            fs::create_symlink("/dev/null", devices / "dev" / node);
+            fs::create_directories(devices / "class" / node);
+            norv::test::writeFile(devices / "class" / node / "type", "4\n");
+        }
+        app.gpsActions.scanSetup.folders = {devices / "dev", devices / "class"};
+    }
+    std::string settingsFile() const { return readFile(pole::settingsPath()); }
+
+    // Opens the editor of `key` from the handheld settings screen.
+    pole::ui::ContentDialog* openEditor(const char* key) {
+        app.showSettings(false);
+        app.settingsAction(key);
+        return norv::test::waitForDialog();
+    }
+    // Presses a button of the open dialog and waits until the editor has
+    // closed it and gone on.
+    bool pressAndWait(const QString& button) {
+        const bool pressed = norv::test::pressDialogButton(button) &&
+                             norv::test::waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; });
+        settle();
+        return pressed;
+    }
+    // The note under the tile named `name`.
+    QString tileNote(const QString& name) {
+        settle();
+        QAbstractButton* tile = named(name);
+        if (!tile) return "(no tile)";
+        auto* note = tile->parentWidget()->findChild<QLabel*>();
+        return note ? note->text() : QString();
+    }
+
+    norv::test::TempDir devices;
+};
+
+TEST_F(HandheldSettingEditorTest, InspectorIsSavedAsTypedAndTheTileShowsIt) {
+    pole::ui::ContentDialog* dialog = openEditor("inspector");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Inspector");
+    EXPECT_TRUE(dialog->closeButtonText().isEmpty()) << "only the image buttons close it";
+    auto* box = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->accessibleName(), "Inspector");
+    EXPECT_EQ(box->text(), "Pat Lee");
+    EXPECT_EQ(box->maxLength(), 100);
+    EXPECT_GE(box->minimumHeight(), 48);
+    box->clear();
+    QTest::keyClicks(box, "  Jo Park  ");
+
+    ASSERT_TRUE(pressAndWait("Save and go back"));
+    EXPECT_EQ(app.settings.inspector, "  Jo Park  ");
+    EXPECT_NE(settingsFile().find("<Inspector>  Jo Park  </Inspector>"), std::string::npos) << settingsFile();
+    EXPECT_EQ(app.database->createInspection().header.inspector, "  Jo Park  ");
+    EXPECT_EQ(app.screens.current(), ScreenId::Settings);
+    EXPECT_EQ(tileNote("Inspector"), "  Jo Park  ") << "the handheld screen is rebuilt";
+}
+
+TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
+    struct Case {
+        const char* key;
+        QString title;
+        QStringList items;
+        QString selected;
+        QString choose;
+        std::function<bool(const DeviceSettings&)> saved;
+        const char* fileText;
+    };
+    const Case cases[] = {
+        {"time-zone", "Time Zone",
+         {"Eastern", "Central", "Mountain", "Mountain (Arizona)", "Pacific", "Alaska", "Aleutian", "Hawaii"},
+         "Central", "Hawaii", [](const DeviceSettings& s) { return s.timeZone == "Hawaiian Standard Time"; },
+         "<TimeZone>Hawaiian Standard Time</TimeZone>"},
+        {"serial-port", "Serial port", {"COM3", "COM4", "COM5"}, "COM5", "COM4",
+         [](const DeviceSettings& s) { return s.gpsComPort == "COM4"; }, "<GpsComPort>COM4</GpsComPort>"},
+    };
+    for (const Case& c : cases) {
+        pole::ui::ContentDialog* dialog = openEditor(c.key);
+        ASSERT_NE(dialog, nullptr) << c.key;
+        EXPECT_EQ(dialog->title(), c.title);
+        auto* list = dialog->findChild<QComboBox*>();
+        ASSERT_NE(list, nullptr) << c.key;
+        EXPECT_EQ(list->accessibleName(), c.title);
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+        EXPECT_EQ(items, c.items) << c.key;
+        EXPECT_EQ(list->currentText(), c.selected) << c.key;
+        list->setCurrentIndex(list->findText(c.choose));
+        ASSERT_TRUE(pressAndWait("Save and go back")) << c.key;
+        EXPECT_TRUE(c.saved(app.settings)) << c.key;
+        EXPECT_NE(settingsFile().find(c.fileText), std::string::npos) << c.key;
+    }
+    EXPECT_EQ(tileNote("Time Zone"), "Hawaii");
+    EXPECT_EQ(tileNote("Select serial port"), "COM4");
+}
+
+TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
+    for (const auto& [choice, serial] : {std::pair{"Serial GPS", true}, std::pair{"Windows Location", false}}) {
+        QCoro::Task<> editing = app.editHandheldSetting("gps-source");
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->title(), "GPS Source");
+        auto* list = dialog->findChild<QComboBox*>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->currentText(), serial ? "Windows Location" : "Serial GPS") << "the live source";
+        list->setCurrentIndex(list->findText(choice));
+        ASSERT_TRUE(pressAndWait("Save and go back"));
+        EXPECT_TRUE(norv::test::waitUntil([&] { return editing.isReady(); }));
+        EXPECT_EQ(app.settings.gpsAdvancedMode, serial) << choice;
+        EXPECT_EQ(pole::readSettings(pole::settingsPath()).gpsAdvancedMode, serial) << choice;
+    }
+}
+
+TEST_F(HandheldSettingEditorTest, DismissChangesNothingButRebuildsTheScreen) {
+    const std::string before = settingsFile();
+    pole::ui::ContentDialog* dialog = openEditor("time-zone");
+    ASSERT_NE(dialog, nullptr);
+    QPointer<QAbstractButton> tile = named("Time Zone");
+    dialog->findChild<QComboBox*>()->setCurrentIndex(0);
+    app.statusText->setText("before");
+    ASSERT_TRUE(pressAndWait("Dismiss without saving"));
+    settle();
+    EXPECT_EQ(settingsFile(), before);
+    EXPECT_EQ(app.settings.timeZone, "Central Standard Time");
+    EXPECT_EQ(app.statusText->text(), "before") << "nothing was applied";
+    EXPECT_TRUE(tile.isNull()) << "the settings screen was built again";
+    EXPECT_EQ(app.screens.current(), ScreenId::Settings);
+}
+
+TEST_F(HandheldSettingEditorTest, UnknownZoneLeavesSaveDisabledForGood) {
+    app.settings.timeZone = "Atlantic Standard Time";
+    pole::ui::ContentDialog* dialog = openEditor("time-zone");
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dialog->findChild<QComboBox*>();
+    EXPECT_EQ(list->currentIndex(), -1);
+    QAbstractButton* save = nullptr;
+    for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == "Save and go back") save = button;
+    }
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+    list->setCurrentIndex(2);
+    EXPECT_FALSE(save->isEnabled()) << "still disabled after a choice";
+    ASSERT_TRUE(pressAndWait("Dismiss without saving"));
+    EXPECT_EQ(app.settings.timeZone, "Atlantic Standard Time");
+}
+
+TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLiveOne) {
+    pole::ui::ContentDialog* dialog = openEditor("inspector");
+    ASSERT_NE(dialog, nullptr);
+    auto* box = dialog->findChild<QLineEdit*>();
+    box->setText(QStringLiteral("Jo\tPark"));
+    ASSERT_TRUE(norv::test::pressDialogButton("Save and go back"));
+    pole::ui::ContentDialog* message = norv::test::waitForDialog();
+    ASSERT_TRUE(norv::test::waitUntil([&] {
+        message = openDialog();
+        return message && message->title() == "Settings were not saved";
+    }));
+    EXPECT_EQ(app.settings.inspector, "Pat Lee");
+    EXPECT_TRUE(app.statusText->text().startsWith("Settings were not saved: ")) << app.statusText->text().toStdString();
+    message->reject();
+    EXPECT_EQ(tileNote("Inspector"), "Pat Lee");
+}
+
+TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
+    app.showSettings(false);
+    app.busy = true;
+    app.settingsAction("inspector");
+    EXPECT_EQ(openDialog(), nullptr);
+    app.busy = false;
+
+    app.settingsAction("layout");
+    pole::ui::ContentDialog* layout = norv::test::waitForDialog();
+    ASSERT_NE(layout, nullptr);
+    QCoro::Task<> editing = app.editHandheldSetting("serial-port");
+    EXPECT_TRUE(editing.isReady()) << "ended at once";
+    EXPECT_EQ(openDialog(), layout);
+    layout->reject();
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include "App/TabletSettingsWindow.h"
+#include "Configuration/Folders.h"
+#include "HomeFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+
+#include <string>
+
+namespace {
+
+using norv::test::HomeTest;
+using norv::test::openDialog;
+using pole::Rect;
+using pole::ScreenId;
+
+TEST(TabletSettingsWindowRules, SizeAndPlaceFollowTheWorkAreaAndDpi) {
+    struct Case {
+        Rect work;
+        unsigned dpi;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 800}, 96, {160, 12, 1120, 788}},
+        {{0, 0, 1920, 1080}, 144, {240, 12, 1680, 1068}},
+        // A second monitor, and a task bar above the work area.
+        {{1920, 40, 3840, 1080}, 96, {2400, 170, 3360, 950}},
+        // Smaller than the window: 24 less each way, centred.
+        {{0, 0, 800, 600}, 96, {12, 12, 788, 588}},
+        // An odd remainder is cut toward zero.
+        {{0, 0, 1281, 801}, 96, {160, 12, 1120, 789}},
+        {{0, 0, 3000, 2000}, 120, {900, 512, 2100, 1487}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pole::settingsWindowRect(c.work, c.dpi), c.expected)
+            << c.work.left << "," << c.work.top << " " << c.work.width() << "x" << c.work.height() << "@" << c.dpi;
+    }
+}
+
+class TabletSettingsWindowTest : public HomeTest {
+protected:
+    TabletSettingsWindowTest() {
+        app.settings.save(pole::settingsPath());
+        pole::DeviceSettings tablet = app.settings;
+        tablet.mode = "Tablet";
+        app.applySettings(tablet);
+        showHome();
+    }
+    QWidget* settingsWindow() const { return app.settingsWindow.window; }
+    // Waits for a settings window other than `former` to be shown.
+    QWidget* waitForWindow(const QWidget* former = nullptr) {
+        norv::test::waitUntil([&] {
+            QWidget* shown = settingsWindow();
+            return shown && shown != former && shown->isVisible();
+        });
+        return settingsWindow() != former ? settingsWindow() : nullptr;
+    }
+    bool waitForNoWindow() {
+        return norv::test::waitUntil([&] { return settingsWindow() == nullptr; });
+    }
+    QAbstractButton* tile(const QString& name) const {
+        if (!settingsWindow()) return nullptr;
+        for (auto* button : settingsWindow()->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == name && button->isVisible()) return button;
+        }
+        return nullptr;
+    }
+    // A click through the main window, as the window system delivers it.
+    void clickMainWindow(QWidget* target) {
+        const QPoint at = target->mapTo(app.window.get(), target->rect().center());
+        QTest::mouseClick(app.window->windowHandle(), Qt::LeftButton, {}, at);
+        settle();
+    }
+};
+
+TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
+    app.requestTabletAction("settings");
+    QWidget* shown = waitForWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isWindow());
+    EXPECT_EQ(shown->parentWidget(), app.window.get()) << "owned by the main window";
+    EXPECT_EQ(shown->windowTitle(), "DWKS NORV - SETTINGS");
+    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - SETTINGS");
+    EXPECT_EQ(app.screens.current(), ScreenId::Settings);
+    EXPECT_NE(tile("Back to Pole Records"), nullptr) << "the window form of the page";
+    EXPECT_NE(tile("Report Layout"), nullptr);
+    EXPECT_NE(tile("GPS Source"), nullptr);
+
+    // The main window still shows the tablet workspace, but ignores clicks.
+    QAbstractButton* modeButton = named("Tablet mode - switch mode");
+    ASSERT_NE(modeButton, nullptr);
+    clickMainWindow(modeButton);
+    EXPECT_EQ(app.settings.mode, "Tablet");
+    EXPECT_EQ(settingsWindow(), shown);
+
+    // Closing it without a choice goes home: the tablet workspace.
+    shown->close();
+    ASSERT_TRUE(waitForNoWindow());
+    settle();
+    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - TABLET");
+    EXPECT_TRUE(app.settingsWindow.pendingAction.empty());
+
+    // Now the same click reaches the main window.
+    modeButton = named("Tablet mode - switch mode");
+    ASSERT_NE(modeButton, nullptr);
+    clickMainWindow(modeButton);
+    EXPECT_EQ(app.settings.mode, "Handheld");
+}
+
+TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowReopens) {
+    app.tabletCommand("settings");
+    QWidget* first = waitForWindow();
+    ASSERT_NE(first, nullptr);
+    QPointer<QWidget> firstGuard = first;
+    QTest::mouseClick(tile("Data Controls"), Qt::LeftButton);
+
+    pole::ui::ContentDialog* controls = norv::test::waitForDialog();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->title(), "Data Controls");
+    EXPECT_EQ(controls->parentWidget(), app.window.get());
+    EXPECT_EQ(settingsWindow(), nullptr) << "the settings window is closed meanwhile";
+    EXPECT_TRUE(app.settingsWindow.pendingAction.empty()) << "taken by the cycle";
+    ASSERT_TRUE(norv::test::pressDialogButton("Dismiss Data Controls"));
+
+    QWidget* second = waitForWindow(first);
+    ASSERT_NE(second, nullptr) << "the window opens again";
+    settle();
+    EXPECT_TRUE(firstGuard.isNull()) << "each pass makes a new window";
+    EXPECT_EQ(second->windowTitle(), "DWKS NORV - SETTINGS");
+    QTest::mouseClick(tile("Back to Pole Records"), Qt::LeftButton);
+    ASSERT_TRUE(waitForNoWindow());
+    settle();
+    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+TEST_F(TabletSettingsWindowTest, RefreshKeepsItOpenAndAnUnknownWordReopensIt) {
+    app.tabletCommand("settings");
+    QWidget* first = waitForWindow();
+    ASSERT_NE(first, nullptr);
+    app.settingsAction("refresh");
+    settle();
+    EXPECT_EQ(settingsWindow(), first);
+    EXPECT_TRUE(first->isVisible());
+
+    app.settingsAction("no-such-word");
+    QWidget* second = waitForWindow(first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(app.settingsWindow.pendingAction.empty());
+    EXPECT_EQ(openDialog(), nullptr);
+
+    // A second start while it is open does nothing.
+    app.tabletCommand("settings");
+    settle();
+    EXPECT_EQ(settingsWindow(), second);
+    second->close();
+    ASSERT_TRUE(waitForNoWindow());
+}
+
+TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
+    app.tabletCommand("settings");
+    QWidget* shown = waitForWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(tile("Select serial port"), nullptr) << "no serial row while the source is the location service";
+
+    QTest::mouseClick(tile("GPS Source"), Qt::LeftButton);
+    pole::ui::ContentDialog* editor = norv::test::waitForDialog();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->title(), "GPS Source");
+    auto* list = editor->findChild<QComboBox*>();
+    list->setCurrentIndex(list->findText("Serial GPS"));
+    ASSERT_TRUE(norv::test::pressDialogButton("Save and go back"));
+    shown = waitForWindow(shown);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(app.settings.gpsAdvancedMode);
+    EXPECT_NE(tile("Select serial port"), nullptr) << "rebuilt from the saved settings";
+
+    QTest::mouseClick(tile("Inspector"), Qt::LeftButton);
+    editor = norv::test::waitForDialog();
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QLineEdit*>()->setText("Jo Park");
+    ASSERT_TRUE(norv::test::pressDialogButton("Save and go back"));
+    shown = waitForWindow(shown);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(app.settings.inspector, "Jo Park");
+    bool noted = false;
+    for (auto* label : shown->findChildren<QLabel*>()) noted |= label->text() == "Jo Park";
+    EXPECT_TRUE(noted);
+    shown->close();
+    ASSERT_TRUE(waitForNoWindow());
+    settle();
+    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+}
+
+}  // namespace
