@@ -81,14 +81,8 @@ protected:
 
     QString status() const { return app.statusText->text(); }
     // The pole screen, or (until it is part of the build) its notice.
-    bool poleShown() const {
-        return app.screens.current() == pole::ScreenId::Pole ||
-               status() == "Not available in this version: ENTER POLE RECORD.";
-    }
-    bool notesShown() const {
-        return app.screens.current() == pole::ScreenId::Documentation ||
-               status() == "Not available in this version: NOTES.";
-    }
+    bool poleShown() const { return app.screens.current() == pole::ScreenId::Pole; }
+    bool notesShown() const { return app.screens.current() == pole::ScreenId::Documentation; }
 
     // Columns of the current record as the real sqlite3 prints them.
     std::string stored(const std::string& columns) const {

@@ -22,9 +22,11 @@ protected:
         return label ? label->text() : QString();
     }
     // The titles of the dialogs the check shows, each dismissed in turn,
-    // until it leaves the pole screen or stops.
+    // until it leaves the pole screen or stops. The check starts from the
+    // pole screen, as NEXT does.
     QStringList runCheck() {
         QStringList titles;
+        app.showPole(false);
         app.statusText->clear();
         app.checkRecord();
         for (;;) {
