@@ -30,14 +30,15 @@ TEST_F(EntryTest, ANewInspectionFromHomeToTheCheckedAndSavedRecord) {
     settle();
     ASSERT_TRUE(poleShown());
 
-    // The pole data as the pole form leaves it in the record.
-    app.current.pole_number = "P-100";
+    // The pole number typed into the form; the rest of the pole data as the
+    // form's keypads and lists leave it in the record.
+    type("Pole #", "P-100");
+    EXPECT_EQ(app.current.pole_number, "P-100");
     app.current.fields.insert({{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
                                {"class", "4"},      {"height", "40"},  {"original", "41"}});
     app.current.inspection_methods = {"Sound & Bore"};
     installCircumferenceReference();
-    app.statusText->clear();
-    app.checkRecord();
+    QTest::mouseClick(named("Continue to Notes"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return notesShown(); }));
     EXPECT_EQ(norv::test::openDialog(), nullptr) << "a sound record passes without a dialog";
 
