@@ -40,7 +40,7 @@ QPushButton* toggle(const QString& header, bool on) {
     button->setChecked(on);
     button->setMinimumHeight(48);
     button->setAccessibleName(header);
-    const auto caption = [button, header] { button->setText(header + (button->isChecked() ? ": On" : ": Off")); };
+    const auto caption = [button] { button->setText(button->isChecked() ? QStringLiteral("On") : QStringLiteral("Off")); };
     caption();
     QObject::connect(button, &QPushButton::toggled, button, caption);
     return button;
@@ -127,6 +127,8 @@ DocumentationScreen::DocumentationScreen(App& app) : app_(app) {
     diagram->layout()->setAlignment(canvas, Qt::AlignLeft);
 
     auto* tools = ui::stackPanel(12);
+    // A switch under its header, as the narrow column has room for.
+    ui::append(tools, ui::wrappedText(QStringLiteral("Larger Brush")));
     QPushButton* brush = toggle(QStringLiteral("Larger Brush"), app.drawing.largerBrush);
     QObject::connect(brush, &QPushButton::clicked, brush, [&app](bool on) {
         app.drawing.largerBrush = on;
