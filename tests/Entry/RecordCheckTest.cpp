@@ -1,5 +1,7 @@
 #include "Entry/RecordCheck.h"
 
+#include "PassingRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,22 +9,10 @@
 
 namespace {
 
+using norv::test::passingRecord;
+
 using pole::config::CustomField;
 using pole::config::CustomControl;
-
-// A record that passes every rule.
-pole::Inspection passing() {
-    pole::Inspection record;
-    record.header.job_number = "J-1";
-    record.header.inspector = "Pat Lee";
-    record.header.weather = "Sunny";
-    record.header.location = "Elm St";
-    record.pole_number = "P-1";
-    record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
-                     {"class", "4"},      {"height", "40"},  {"original", "40"}};
-    record.inspection_methods = {"Sound & Bore"};
-    return record;
-}
 
 std::vector<CustomField> none() { return {}; }
 
@@ -37,11 +27,11 @@ CustomField requiredText(std::uint64_t position, std::uint64_t slot, const char*
 }
 
 TEST(RecordCheckTest, APassingRecordHasNoRefusal) {
-    EXPECT_EQ(pole::recordRefusalText(passing(), none), "");
+    EXPECT_EQ(pole::recordRefusalText(passingRecord(), none), "");
 }
 
 TEST(RecordCheckTest, HeaderMessagesComeFirstOnOneLineThenEachFieldMessageOnItsOwn) {
-    pole::Inspection record = passing();
+    pole::Inspection record = passingRecord();
     record.header.job_number.clear();
     record.header.location.clear();
     record.fields.erase("species");
@@ -57,23 +47,23 @@ TEST(RecordCheckTest, OnlyTheFirstFailingCustomFieldIsListed) {
     const auto twoRequired = [] {
         return std::vector<CustomField>{requiredText(0, 0, "Crossarm"), requiredText(1, 1, "Guy wire")};
     };
-    EXPECT_EQ(pole::recordRefusalText(passing(), twoRequired), "Crossarm is required.\n");
+    EXPECT_EQ(pole::recordRefusalText(passingRecord(), twoRequired), "Crossarm is required.\n");
 
-    pole::Inspection first = passing();
+    pole::Inspection first = passingRecord();
     first.ext_text[0] = "Steel";
     EXPECT_EQ(pole::recordRefusalText(first, twoRequired), "Guy wire is required.\n");
 
     const auto unreadable = []() -> std::vector<CustomField> {
         throw std::runtime_error("Invalid custom field layout version.");
     };
-    pole::Inspection record = passing();
+    pole::Inspection record = passingRecord();
     record.inspection_methods.clear();
     EXPECT_EQ(pole::recordRefusalText(record, unreadable),
               "Inspection method is required.\nInvalid custom field layout version.\n");
 }
 
 TEST(RecordCheckTest, TheSignatureChangesWithEachValueItDependsOn) {
-    pole::Inspection record = passing();
+    pole::Inspection record = passingRecord();
     record.fields["effective"] = "18";
     const pole::ReferenceCheck noReference{0, "No verified reference."};
     const auto base = pole::recordWarnings(record, 50, noReference);
@@ -96,20 +86,20 @@ TEST(RecordCheckTest, TheSignatureChangesWithEachValueItDependsOn) {
 }
 
 TEST(RecordCheckTest, WarningsAreDueOnceForEachSignature) {
-    pole::Inspection record = passing();
+    pole::Inspection record = passingRecord();
     record.fields["effective"] = "18";
     const auto warnings = pole::recordWarnings(record, 50, {0, ""});
     EXPECT_TRUE(pole::warningsDue(record, warnings));
     record.fields["warning_ack"] = warnings.signature;
     EXPECT_FALSE(pole::warningsDue(record, warnings));
 
-    const auto quiet = pole::recordWarnings(passing(), 50, {0, ""});
+    const auto quiet = pole::recordWarnings(passingRecord(), 50, {0, ""});
     EXPECT_EQ(quiet.text, "");
-    EXPECT_FALSE(pole::warningsDue(passing(), quiet));
+    EXPECT_FALSE(pole::warningsDue(passingRecord(), quiet));
 }
 
 TEST(RecordCheckTest, AGroundlineBelowItsMinimumIsAWarningOtherStatusesAreNot) {
-    const pole::Inspection record = passing();
+    const pole::Inspection record = passingRecord();
     EXPECT_EQ(pole::recordWarnings(record, 50, {2, "Below the published minimum."}).text,
               "Below the published minimum.\n");
     EXPECT_EQ(pole::recordWarnings(record, 50, {1, "Meets the published minimum."}).text, "");

@@ -1,5 +1,7 @@
 #include "Entry/RecordCompletion.h"
 
+#include "PassingRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,23 +11,12 @@
 
 namespace {
 
-pole::Inspection passing() {
-    pole::Inspection record;
-    record.header.job_number = "A-1";
-    record.header.inspector = "Pat Lee";
-    record.header.weather = "Sunny";
-    record.header.location = "Elm St";
-    record.pole_number = "P-1";
-    record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
-                     {"class", "4"},      {"height", "40"},  {"original", "40"}};
-    record.inspection_methods = {"Sound & Bore"};
-    return record;
-}
+using norv::test::passingRecord;
 
 TEST(RecordCompletionTest, ProblemsListHeaderMessagesThenFieldLines) {
-    EXPECT_EQ(pole::completionProblems(passing()), "");
+    EXPECT_EQ(pole::completionProblems(passingRecord()), "");
 
-    pole::Inspection record = passing();
+    pole::Inspection record = passingRecord();
     record.header.location.clear();  // the location is required here
     record.header.weather = " ";
     record.fields.erase("species");

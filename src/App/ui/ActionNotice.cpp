@@ -8,10 +8,14 @@
 
 namespace pole {
 
-void showUnavailable(App& app, std::string_view action) {
+void showStatus(App& app, const QString& text) {
     if (!app.statusText) return;
-    app.statusText->setText(ui::toQString(unavailableText(action)));
+    app.statusText->setText(text);
     app.statusText->show();
+}
+
+void showUnavailable(App& app, std::string_view action) {
+    showStatus(app, ui::toQString(unavailableText(action)));
 }
 
 }  // namespace pole

@@ -1,7 +1,8 @@
 #include "App/ui/App.h"
-#include "App/ui/GpsScreen.h"
 
 #include "App/StartupLog.h"
+#include "App/ui/ActionNotice.h"
+#include "App/ui/GpsScreen.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
 #include "App/ui/TabletWorkspace.h"
@@ -117,10 +118,7 @@ bool App::closeGuard() {
     if (fileOperations.working) {
         // In the status line: a dialog now would take the place of the
         // operation's own result message.
-        if (statusText) {
-            statusText->setText(ui::toQString(operationWaitText));
-            statusText->show();
-        }
+        showStatus(*this, ui::toQString(operationWaitText));
         return false;
     }
     if (holdCloseForGps(*this)) return false;

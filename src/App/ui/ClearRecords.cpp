@@ -1,5 +1,6 @@
 #include "App/ClearRecords.h"
 
+#include "App/ui/ActionNotice.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
@@ -16,13 +17,6 @@ namespace {
 const QString clearText = QStringLiteral(
     "This deletes all completed and draft inspections, drawings, and photographs on this device. Inspector "
     "assignment, settings.xml, reference data, timesheets, invoice designs and saved invoice history are kept.");
-
-// The status line is hidden on some screens; a clear's outcome is shown.
-void showStatus(App& app, const QString& text) {
-    if (!app.statusText) return;
-    app.statusText->setText(text);
-    app.statusText->show();
-}
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "App/ui/ActionNotice.h"
 #include "App/ui/App.h"
 #include "App/ui/DocumentationScreen.h"
 #include "Documentation/ui/RecordDrawing.h"

@@ -1,5 +1,6 @@
 #include "App/ui/DocumentationScreen.h"
 
+#include "App/ui/ActionNotice.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Calculator/CrossSection.h"
@@ -55,12 +56,6 @@ QWidget* noted(const char* icon, const QString& name, double size, const QString
     ui::GraphicButton* button = ui::graphicButton(handheldIcon(icon), name, size);
     QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
     return ui::withNote(button, note, false);
-}
-
-void showStatus(App& app, const QString& text) {
-    if (!app.statusText) return;
-    app.statusText->setText(text);
-    app.statusText->show();
 }
 
 ui::RecordDrawing& notesDrawing(App& app) {

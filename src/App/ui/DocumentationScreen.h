@@ -24,10 +24,6 @@ class RecordDrawing;
 QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
                std::function<void()> onClick);
 
-// Puts a text on the status line and shows the line, which NOTES and the
-// home screen otherwise keep out of sight.
-void showStatus(App& app, const QString& text);
-
 // The current record's drawing holder, made on first use (and again for
 // another database).
 ui::RecordDrawing& notesDrawing(App& app);
