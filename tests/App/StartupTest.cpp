@@ -283,7 +283,7 @@ TEST_F(StartupTest, FailuresNoOwnerReportsAreShownByTheRunningApp) {
                 announced = QAccessible::queryAccessibleInterface(message)->text(QAccessible::Name);
             }
             dialog->reject();
-            return 0;
+            return QTest::qWaitFor([&] { return !app.dialogOpen; }) ? 0 : 3;
         };
         options.showError = [this](const std::string& text) { errors.push_back(text); };
         ASSERT_EQ(start(options), 0) << "the App showed the failure";
