@@ -1,6 +1,11 @@
 #include "UI/Detached.h"
 
 #include "Configuration/Diagnostics.h"
+#include "UI/FailureEvent.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 
 #include <cstdint>
 #include <system_error>
@@ -8,11 +13,6 @@
 
 namespace pole::ui {
 namespace {
-
-FailureReporter& failureReporter() {
-    static FailureReporter reporter;
-    return reporter;
-}
 
 std::uint32_t failureCode(std::exception_ptr failure) {
     try {
@@ -24,14 +24,23 @@ std::uint32_t failureCode(std::exception_ptr failure) {
     }
 }
 
+void reportTo(const FailureReporter& reporter, const std::string& text) noexcept {
+    try {
+        if (reporter) {
+            reporter(text);
+        } else if (QCoreApplication* application = QCoreApplication::instance()) {
+            FailureEvent event(text);
+            QCoreApplication::sendEvent(application, &event);
+        }
+    } catch (...) {
+        diagnostics::log("Failure report could not be shown.");
+    }
+}
+
 }  // namespace
 
 void Detached::promise_type::unhandled_exception() const noexcept {
-    reportUnhandledException(std::current_exception());
-}
-
-void setFailureReporter(FailureReporter reporter) {
-    failureReporter() = std::move(reporter);
+    reportUnhandledException(std::current_exception(), reporter);
 }
 
 std::string exceptionText(std::exception_ptr failure) {
@@ -44,7 +53,7 @@ std::string exceptionText(std::exception_ptr failure) {
     }
 }
 
-void reportUnhandledException(std::exception_ptr failure) noexcept {
+void reportUnhandledException(std::exception_ptr failure, const FailureReporter& reporter) noexcept {
     std::string text;
     try {
         text = exceptionText(failure);
@@ -52,8 +61,14 @@ void reportUnhandledException(std::exception_ptr failure) noexcept {
         text = "Unknown error.";
     }
     diagnostics::logFailure("UI unhandled exception", failureCode(failure), text);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) {
+        reportTo(reporter, text);
+        return;
+    }
     try {
-        if (failureReporter()) failureReporter()(text);
+        QMetaObject::invokeMethod(
+            application, [reporter, text] { reportTo(reporter, text); }, Qt::QueuedConnection);
     } catch (...) {
         diagnostics::log("Failure report could not be shown.");
     }

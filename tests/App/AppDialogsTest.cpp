@@ -1,7 +1,9 @@
 #include "AppFixture.h"
+#include "RecordingFailureReporter.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -12,6 +14,7 @@ namespace {
 
 using namespace pole::ui;
 using norv::test::AppTest;
+using norv::test::applicationFailures;
 using norv::test::findButton;
 using norv::test::openDialog;
 using norv::test::pressDialogButton;
@@ -159,12 +162,13 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
     }
 }
 
-Detached failingAction(bool& busy) {
-    busy = true;
+// An action of the application that fails after it waited for a dialog.
+Detached failingAction(pole::App& app) {
+    app.busy = true;
     struct Clear {
         bool& flag;
         ~Clear() { flag = false; }
-    } clear{busy};
+    } clear{app.busy};
     ContentDialog pause;
     pause.setCloseButtonText("Continue");
     pause.open();
@@ -173,13 +177,19 @@ Detached failingAction(bool& busy) {
 }
 
 TEST_F(AppTest, FailedActionIsLoggedShownAndTheProgramGoesOn) {
-    failingAction(app.busy);
+    applicationFailures().clear();
+    failingAction(app);
     ASSERT_TRUE(pressDialogButton("Continue"));
     ContentDialog* shown = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (shown = openDialog()) && shown->title() == "Ardvane"; }));
-    EXPECT_EQ(qobject_cast<QLabel*>(shown->content())->text(), "Operation failed");
+    auto* message = qobject_cast<QLabel*>(shown->content());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "Operation failed");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(message)->text(QAccessible::Name), "Operation failed")
+        << "a screen reader reads the failure";
     EXPECT_FALSE(app.busy);
     EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Operation failed"), std::string::npos);
+    EXPECT_TRUE(applicationFailures().reports().empty()) << "the application's own action is shown by it";
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     EXPECT_TRUE(waitUntil([&] { return !app.dialogOpen; }));
 }

@@ -7,7 +7,10 @@
 #include "Configuration/Folders.h"
 #include "Platform/KnownFolders.h"
 #include "TestSupport.h"
+#include "UI/Detached.h"
+#include "UI/ui/ContentDialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
@@ -17,9 +20,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <QCoro/QCoroTimer>
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -229,6 +235,64 @@ TEST_F(StartupTest, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn) {
     EXPECT_EQ(start(options), 7);
     EXPECT_NE(logOf(data.path() / "data").find("UI unhandled exception code=0x00000000 handler failed"),
               std::string::npos);
+}
+
+// A fire-and-forget action that no object owns, failing once the event loop resumes it.
+pole::ui::Detached failWithoutOwner() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    throw std::runtime_error("Photo could not be read");
+}
+
+// The visible message dialog titled "Ardvane", or null.
+pole::ui::ContentDialog* failureMessage() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->title() == "Ardvane") return dialog;
+    }
+    return nullptr;
+}
+
+TEST_F(StartupTest, FailuresNoOwnerReportsAreShownByTheRunningApp) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"an event handler",
+         [] {
+             auto* failing = new Failing;
+             QCoreApplication::postEvent(failing, new QEvent(QEvent::User));
+             failing->deleteLater();
+         },
+         "handler failed"},
+        {"an action without an owner", [] { failWithoutOwner(); }, "Photo could not be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown;
+        QString announced;
+        StartupOptions options;
+        options.run = [&](pole::App& app) {
+            app.onLaunched();
+            c.fail();
+            pole::ui::ContentDialog* dialog = nullptr;
+            if (!QTest::qWaitFor([&] { return (dialog = failureMessage()) != nullptr; })) return 2;
+            if (auto* message = qobject_cast<QLabel*>(dialog->content())) {
+                shown = message->text();
+                announced = QAccessible::queryAccessibleInterface(message)->text(QAccessible::Name);
+            }
+            dialog->reject();
+            return QTest::qWaitFor([&] { return !app.dialogOpen; }) ? 0 : 3;
+        };
+        options.showError = [this](const std::string& text) { errors.push_back(text); };
+        ASSERT_EQ(start(options), 0) << "the App showed the failure";
+        EXPECT_EQ(shown, c.text);
+        EXPECT_EQ(announced, c.text);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_NE(logOf(data.path() / "data").find(std::string("UI unhandled exception code=0x00000000 ") + c.text),
+                  std::string::npos);
+    }
 }
 
 TEST(StartupMonitor, IsTheScreenOfTheActiveWindowElseThePrimaryOne) {

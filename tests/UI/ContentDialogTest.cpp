@@ -1,3 +1,4 @@
+#include "RecordingFailureReporter.h"
 #include "ScreenTest.h"
 #include "UI/Detached.h"
 #include "UI/ui/ContentDialog.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace pole::ui;
+using norv::test::applicationFailures;
 using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
 
@@ -103,18 +105,16 @@ TEST_F(ContentDialogTest, PrimaryHandlerCanKeepTheDialogOpen) {
 }
 
 TEST_F(ContentDialogTest, FailingPrimaryHandlerIsReportedAndTheDialogStaysOpen) {
-    std::vector<std::string> reports;
-    setFailureReporter([&](const std::string& text) { reports.push_back(text); });
+    applicationFailures().clear();
     auto dialog = dialogWithThreeButtons();
     dialog->setPrimaryButtonClick([](ContentDialogButtonClickEventArgs&) { throw std::runtime_error("Save failed: disk full"); });
     auto task = showContentDialog(*dialog);
     ASSERT_TRUE(pressDialogButton("Restore"));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(reports, std::vector<std::string>{"Save failed: disk full"});
+    EXPECT_EQ(applicationFailures().messages(), std::vector<std::string>{"Save failed: disk full"});
     EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Save failed: disk full"), std::string::npos);
     ASSERT_TRUE(pressDialogButton("Cancel"));
     EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
-    setFailureReporter(nullptr);
 }
 
 TEST_F(ContentDialogTest, DestroyingAnOpenDialogEndsTheWaitWithNone) {
@@ -136,39 +136,50 @@ TEST_F(ContentDialogTest, ContentCanBeTakenBackOut) {
     delete taken;
 }
 
-// A detached action that fails after it waited for a dialog.
-Detached failingAction(bool& guardRestored, bool& flag) {
-    struct Guard {
-        bool& flag;
-        bool& restored;
-        ~Guard() { flag = false; restored = true; }
-    } guard{flag, guardRestored};
-    flag = true;
-    ContentDialog dialog;
-    dialog.setCloseButtonText("Dismiss");
-    dialog.open();
-    co_await dialog.closed();
-    throw std::runtime_error("Export failed");
-}
-
-TEST_F(ContentDialogTest, DetachedActionFailureIsLoggedAndReportedAfterCleanUp) {
-    bool restored = false;
+// Owns an action that fails after it waited for a dialog; its report reads
+// the busy flag the action's guard clears.
+struct Exporter {
     bool busy = false;
+    bool restored = false;
     bool busyWhenReported = true;
     std::vector<std::string> reports;
-    setFailureReporter([&](const std::string& text) {
-        reports.push_back(text);
-        busyWhenReported = busy;
-    });
-    failingAction(restored, busy);
-    EXPECT_TRUE(busy);
+
+    FailureReporter failureReporter() {
+        return [this](const std::string& text) {
+            reports.push_back(text);
+            busyWhenReported = busy;
+        };
+    }
+
+    Detached failingAction() {
+        struct Guard {
+            Exporter& owner;
+            ~Guard() {
+                owner.busy = false;
+                owner.restored = true;
+            }
+        } guard{*this};
+        busy = true;
+        ContentDialog dialog;
+        dialog.setCloseButtonText("Dismiss");
+        dialog.open();
+        co_await dialog.closed();
+        throw std::runtime_error("Export failed");
+    }
+};
+
+TEST_F(ContentDialogTest, DetachedActionFailureIsLoggedAndReportedAfterCleanUp) {
+    applicationFailures().clear();
+    Exporter exporter;
+    exporter.failingAction();
+    EXPECT_TRUE(exporter.busy);
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    ASSERT_TRUE(norv::test::waitUntil([&] { return !reports.empty(); }));
-    EXPECT_TRUE(restored);
-    EXPECT_FALSE(busyWhenReported);
-    EXPECT_EQ(reports, std::vector<std::string>{"Export failed"});
+    ASSERT_TRUE(norv::test::waitUntil([&] { return !exporter.reports.empty(); }));
+    EXPECT_TRUE(exporter.restored);
+    EXPECT_FALSE(exporter.busyWhenReported);
+    EXPECT_EQ(exporter.reports, std::vector<std::string>{"Export failed"});
+    EXPECT_TRUE(applicationFailures().reports().empty()) << "the owner reports it, not the application";
     EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Export failed"), std::string::npos);
-    setFailureReporter(nullptr);
 }
 
 }  // namespace

@@ -40,11 +40,9 @@ App::App(AppServices services) : services(std::move(services)) {
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
     diagnostics::log(startup::applicationConstructed);
-    ui::setFailureReporter([this](const std::string& message) { notify(QStringLiteral("Ardvane"), ui::toQString(message)); });
 }
 
 App::~App() {
-    ui::setFailureReporter(nullptr);
     screens.leave();
     tabletWorkspace.reset();
     window.reset();

@@ -86,6 +86,9 @@ public:
     // Messages.
     QCoro::Task<> showMessage(QString title, QString text);
     ui::Detached notify(QString title, QString text);
+    // Shows the failure of an action nobody awaits (the App's own, and
+    // those the application object reports): a message titled "Ardvane".
+    ui::FailureReporter failureReporter();
     std::shared_ptr<bool> graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
                                                 const std::filesystem::path& icon, const QString& caption,
                                                 std::filesystem::path dismissIcon);

@@ -60,6 +60,10 @@ ui::Detached App::notify(QString title, QString text) {
     co_await showMessage(std::move(title), std::move(text));
 }
 
+ui::FailureReporter App::failureReporter() {
+    return [this](const std::string& message) { notify(QStringLiteral("Ardvane"), ui::toQString(message)); };
+}
+
 std::shared_ptr<bool> App::graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
                                                  const std::filesystem::path& icon, const QString& caption,
                                                  std::filesystem::path dismissIcon) {

@@ -6,7 +6,7 @@
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Platform/PrivateFiles.h"
-#include "UI/Detached.h"
+#include "UI/ui/Application.h"
 
 #include <QMessageBox>
 
@@ -25,6 +25,18 @@ void showStartupError(const std::string& text) {
     }
 }
 
+// Names the App that runs, for as long as it lives.
+class RunningApp {
+public:
+    RunningApp(App*& slot, App& app) : slot_(slot) { slot_ = &app; }
+    ~RunningApp() { slot_ = nullptr; }
+    RunningApp(const RunningApp&) = delete;
+    RunningApp& operator=(const RunningApp&) = delete;
+
+private:
+    App*& slot_;
+};
+
 int launchAndRun(App& app) {
     app.onLaunched();
     return QApplication::exec();
@@ -32,21 +44,13 @@ int launchAndRun(App& app) {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool Application::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        ui::reportUnhandledException(std::current_exception());
-        return false;
-    }
-}
-
 int startApplication(int& argc, char** argv, const StartupOptions& options) {
     platform::createFilesOwnerOnly();
     const auto showError = options.showError ? options.showError : showStartupError;
-    std::unique_ptr<Application> qtApplication;
+    // Failures the application object reports are shown by the App while
+    // it runs, and only logged before and after.
+    App* running = nullptr;
+    std::unique_ptr<ui::Application> qtApplication;
     try {
         const EntryCommand command = parseEntryCommand(std::vector<std::string>(argv, argv + argc));
         if (command.dataDirectoryOverride) {
@@ -54,10 +58,13 @@ int startApplication(int& argc, char** argv, const StartupOptions& options) {
             diagnostics::configureLogFolder(*command.dataDirectoryOverride, "NORV");
         }
         diagnostics::log(startup::applicationEntry);
-        qtApplication = std::make_unique<Application>(argc, argv);
+        qtApplication = std::make_unique<ui::Application>(argc, argv, [&running](const std::string& message) {
+            if (running) running->failureReporter()(message);
+        });
         diagnostics::log(startup::apartmentInitialized);
         diagnostics::log(startup::startCallback);
         App app;
+        const RunningApp shown(running, app);
         return options.run ? options.run(app) : launchAndRun(app);
     } catch (const std::system_error& error) {
         diagnostics::logFailure(startup::startupContext, static_cast<std::uint32_t>(error.code().value()),

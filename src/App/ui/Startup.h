@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QApplication>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,16 +7,6 @@
 namespace pole {
 
 class App;
-
-// The Qt application of the field program. An exception that escapes an
-// event handler is logged and reported instead of ending the process.
-class Application : public QApplication {
-    Q_OBJECT
-
-public:
-    Application(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};
 
 struct StartupOptions {
     // Runs the application once `App` exists; returns the exit code.

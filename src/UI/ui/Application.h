@@ -1,0 +1,27 @@
+#pragma once
+
+#include "UI/Detached.h"
+
+#include <QApplication>
+
+namespace pole::ui {
+
+// The Qt application of a program. It shows the failures that no owner
+// reports: an exception that escapes an event handler (logged and reported
+// instead of ending the process), a failing dialog button handler, or a
+// fire-and-forget coroutine whose owner has no reporter.
+class Application : public QApplication {
+public:
+    // Without a reporter such failures are only logged.
+    Application(int& argc, char** argv, FailureReporter reporter);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    FailureReporter reporter_;
+};
+
+}  // namespace pole::ui
