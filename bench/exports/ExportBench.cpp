@@ -163,11 +163,18 @@ void compareGeoPackage(const std::string& label, const ExportDefinition& definit
     writeCsv(work / "First.csv", first);
     fs::remove(work / "first.gpkg");
     const double startUp = norv::bench::seconds([&] { run(ogr2ogr(work / "First.csv", work / "first.gpkg")); });
+    // exportRows again, on the memory the first table leaves free: the first
+    // timing includes the system handing the process new pages.
+    std::vector<pole::Inspection> again = records;
+    table = {};
+    const double rowsAgain = norv::bench::seconds([&] { table = exportRows(std::move(again), definition); });
     std::cout << fmt::format("GeoPackage, {}: {} columns\n", label, table.fields.size())
               << fmt::format("  ogr2ogr from CSV:  {:.2f} s (start-up and one feature: {:.2f} s)\n", ogr, startUp)
               << fmt::format("  exportGeoPackage:  {:.2f} s ({:.2f}x ogr2ogr)\n", writer, writer / ogr)
-              << fmt::format("  with exportRows:   {:.2f} s ({:.2f}x ogr2ogr, {:.2f}x ogr2ogr without start-up)\n\n",
-                             rows + writer, (rows + writer) / ogr, (rows + writer) / (ogr - startUp));
+              << fmt::format("  with exportRows:   {:.2f} s ({:.2f}x ogr2ogr, {:.2f}x ogr2ogr without start-up)\n",
+                             rows + writer, (rows + writer) / ogr, (rows + writer) / (ogr - startUp))
+              << fmt::format("  exportRows:        {:.2f} s; again on memory the process holds: {:.2f} s\n\n", rows,
+                             rowsAgain);
 }
 
 // The workbook export against openpyxl's write-only mode writing the same

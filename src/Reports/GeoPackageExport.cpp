@@ -219,6 +219,7 @@ Extent insertFeatures(sqlite3* connection, const ExportTable& table, const std::
     Extent extent;
     PointBlob point;
     std::vector<std::vector<std::uint8_t>> images;  // kept until the step
+    images.reserve(plan.size());
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const Inspection& record = table.inspections[i];
         const std::vector<std::string>& row = table.rows[i];
