@@ -100,14 +100,39 @@ std::string csvCell(const std::string& cell) {
     return out + "\"";
 }
 
+// The table as ogr2ogr reads it: the same columns (record_id becomes the
+// feature id), every cell a string but EDM an integer (the .csvt file), and
+// the point in two more columns "x" and "y" that only make the geometry.
 void writeCsv(const fs::path& file, const ExportTable& table) {
     std::ofstream out(file, std::ios::binary);
-    for (std::size_t k = 0; k < table.fields.size(); ++k) out << (k ? "," : "") << table.fields[k].source;
-    out << "\n";
-    for (const auto& row : table.rows) {
-        for (std::size_t k = 0; k < row.size(); ++k) out << (k ? "," : "") << csvCell(row[k]);
-        out << "\n";
+    std::ofstream types(fs::path(file).replace_extension(".csvt"), std::ios::binary);
+    for (std::size_t k = 0; k < table.fields.size(); ++k) {
+        const std::string& source = table.fields[k].source;
+        out << (k ? "," : "") << source;
+        types << (k ? "," : "") << (source == "record_id" || source == "EDM" ? "Integer64" : "String");
     }
+    out << ",x,y\n";
+    types << ",Real,Real\n";
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const auto& row = table.rows[i];
+        for (std::size_t k = 0; k < row.size(); ++k) out << (k ? "," : "") << csvCell(row[k]);
+        const auto& gps = table.inspections[i].gps;
+        if (gps && gps->hasValidCoordinates())
+            out << "," << formatNumber(gps->longitude) << "," << formatNumber(gps->latitude) << "\n";
+        else
+            out << ",,\n";
+    }
+}
+
+// ogr2ogr writing the CSV as a GeoPackage layer like the export's: no
+// spatial index (the export makes none), NULL for empty cells, record_id as
+// the feature id (the CSV's line numbers, which equal the ids here; ogr2ogr
+// fails when they differ).
+std::string ogr2ogr(const fs::path& csv, const fs::path& gpkg) {
+    return fmt::format(
+        "ogr2ogr -f GPKG '{}' '{}' -nln Inspections -a_srs EPSG:4326 -oo X_POSSIBLE_NAMES=x -oo Y_POSSIBLE_NAMES=y "
+        "-oo KEEP_GEOM_COLUMNS=NO -oo EMPTY_STRING_AS_NULL=YES -lco SPATIAL_INDEX=NO -lco FID=record_id -preserve_fid",
+        gpkg.string(), csv.string());
 }
 
 void writeCells(const fs::path& file, const ExportTable& table) {
@@ -128,16 +153,28 @@ void compareGeoPackage(const std::string& label, const ExportDefinition& definit
     const double writer = norv::bench::seconds([&] { exportGeoPackage(work / "export.gpkg", table, database); });
     writeCsv(work / "Inspections.csv", table);
     fs::remove(work / "ogr.gpkg");
-    const double ogr = norv::bench::seconds([&] {
-        run(
-            fmt::format("ogr2ogr -f GPKG '{}' '{}' -nln Inspections -a_srs EPSG:4326 "
-                        "-oo X_POSSIBLE_NAMES=longitude -oo Y_POSSIBLE_NAMES=latitude -oo KEEP_GEOM_COLUMNS=YES",
-                        (work / "ogr.gpkg").string(), (work / "Inspections.csv").string()));
-    });
+    const double ogr = norv::bench::seconds([&] { run(ogr2ogr(work / "Inspections.csv", work / "ogr.gpkg")); });
+    // ogr2ogr's start-up and one feature, for scale.
+    ExportTable first;
+    static_cast<ExportDefinition&>(first) = table;
+    first.header = table.header;
+    first.rows.push_back(table.rows.at(0));
+    first.inspections.push_back(table.inspections.at(0));
+    writeCsv(work / "First.csv", first);
+    fs::remove(work / "first.gpkg");
+    const double startUp = norv::bench::seconds([&] { run(ogr2ogr(work / "First.csv", work / "first.gpkg")); });
+    // exportRows again, on the memory the first table leaves free: the first
+    // timing includes the system handing the process new pages.
+    std::vector<pole::Inspection> again = records;
+    table = {};
+    const double rowsAgain = norv::bench::seconds([&] { table = exportRows(std::move(again), definition); });
     std::cout << fmt::format("GeoPackage, {}: {} columns\n", label, table.fields.size())
-              << fmt::format("  ogr2ogr from CSV:  {:.2f} s\n", ogr)
-              << fmt::format("  exportGeoPackage:  {:.2f} s ({:.2f}x ogr2ogr); with exportRows {:.2f} s\n\n", writer,
-                             writer / ogr, rows + writer);
+              << fmt::format("  ogr2ogr from CSV:  {:.2f} s (start-up and one feature: {:.2f} s)\n", ogr, startUp)
+              << fmt::format("  exportGeoPackage:  {:.2f} s ({:.2f}x ogr2ogr)\n", writer, writer / ogr)
+              << fmt::format("  with exportRows:   {:.2f} s ({:.2f}x ogr2ogr, {:.2f}x ogr2ogr without start-up)\n",
+                             rows + writer, (rows + writer) / ogr, (rows + writer) / (ogr - startUp))
+              << fmt::format("  exportRows:        {:.2f} s; again on memory the process holds: {:.2f} s\n\n", rows,
+                             rowsAgain);
 }
 
 // The workbook export against openpyxl's write-only mode writing the same

@@ -5,6 +5,7 @@
 #include <libxml/entities.h>
 #include <libxml/xmlwriter.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pole::platform {
@@ -53,6 +54,18 @@ std::string escapeXmlText(std::string_view text) {
     std::string out(reinterpret_cast<const char*>(escaped));
     xmlFree(escaped);
     return out;
+}
+
+void appendXmlText(std::string& out, std::string_view text) {
+    const bool unchanged = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) return c == '\t' || c == '\n';
+        return byte < 0x80 && c != '&' && c != '<' && c != '>' && c != '"';
+    });
+    if (unchanged)
+        out += text;
+    else
+        out += escapeXmlText(text);
 }
 
 std::string escapeXmlAttribute(std::string_view text) {

@@ -51,6 +51,11 @@ std::string xmlCharacters(std::string_view text);
 // quote and carriage return), after xmlCharacters.
 std::string escapeXmlText(std::string_view text);
 
+// Appends escapeXmlText(text); text that needs no change (printable ASCII
+// without &, <, > and the double quote, or tab and line feed) is copied
+// as it is.
+void appendXmlText(std::string& out, std::string_view text);
+
 // The text for a double-quoted attribute value: after xmlCharacters, &, <, >
 // and the double quote as entities; every other character is copied.
 std::string escapeXmlAttribute(std::string_view text);

@@ -8,9 +8,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace pole::exports {
@@ -47,7 +49,7 @@ public:
     }
     void integer(int index, std::int64_t value) { check(sqlite3_bind_int64(holder_.statement, index, value)); }
     void real(int index, double value) { check(sqlite3_bind_double(holder_.statement, index, value)); }
-    void blob(int index, const std::vector<std::uint8_t>& bytes) {
+    void blob(int index, std::span<const std::uint8_t> bytes) {
         check(sqlite3_bind_blob64(holder_.statement, index, bytes.data(), bytes.size(), SQLITE_STATIC));
     }
     // Steps once; true for a row.
@@ -69,6 +71,25 @@ private:
     void check(int result) { checkSqlite(holder_.connection, result); }
     StatementHolder holder_;
 };
+
+// The 29-byte point blob, written in place.
+using PointBlob = std::array<std::uint8_t, 29>;
+
+void writePoint(PointBlob& blob, const GpsReading& reading) {
+    std::size_t at = 0;
+    const auto put = [&](std::uint64_t value, int width) {
+        for (int i = 0; i < width; ++i) blob[at++] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put('G', 1);
+    put('P', 1);
+    put(0, 1);     // version
+    put(0x01, 1);  // little-endian header, no envelope
+    put(4326, 4);
+    put(1, 1);  // little-endian WKB
+    put(1, 4);  // Point
+    put(std::bit_cast<std::uint64_t>(reading.longitude), 8);
+    put(std::bit_cast<std::uint64_t>(reading.latitude), 8);
+}
 
 // The EDM cell as std::stoll reads it; no leading number or a value out of
 // range fails the export.
@@ -154,49 +175,83 @@ struct Extent {
     }
 };
 
+// How a field's cell is bound to the feature row.
+enum class Binding { Text, Edm, Image };
+
+struct FeatureColumn {
+    std::size_t field;
+    Binding binding;
+};
+
+std::vector<FeatureColumn> featureColumns(const ExportTable& table, std::optional<std::size_t> idField) {
+    std::vector<FeatureColumn> columns;
+    for (std::size_t k = 0; k < table.fields.size(); ++k) {
+        if (k == idField) continue;
+        const std::string& source = table.fields[k].source;
+        columns.push_back({k, isImageSource(source) ? Binding::Image
+                              : source == "EDM"     ? Binding::Edm
+                                                    : Binding::Text});
+    }
+    return columns;
+}
+
+bool hasPhotoColumn(const ExportTable& table) {
+    return std::any_of(table.fields.begin(), table.fields.end(),
+                       [](const ExportField& field) {
+                           return isImageSource(field.source) && field.source != "decay_diagram";
+                       });
+}
+
 // One feature per record; returns the extent of the points written.
 Extent insertFeatures(sqlite3* connection, const ExportTable& table, const std::string& featureId,
                       const std::string& geometry, std::optional<std::size_t> idField, const Database& database) {
+    const std::vector<FeatureColumn> plan = featureColumns(table, idField);
     std::string columns = quoteIdentifier(featureId) + "," + quoteIdentifier(geometry);
     std::string values = "?1,?2";
-    int parameter = 3;
-    for (std::size_t k = 0; k < table.fields.size(); ++k) {
-        if (k == idField) continue;
-        fmt::format_to(std::back_inserter(columns), ",{}", quoteIdentifier(table.fields[k].source));
-        fmt::format_to(std::back_inserter(values), ",?{}", parameter++);
+    for (std::size_t c = 0; c < plan.size(); ++c) {
+        fmt::format_to(std::back_inserter(columns), ",{}", quoteIdentifier(table.fields[plan[c].field].source));
+        fmt::format_to(std::back_inserter(values), ",?{}", c + 3);
     }
     Prepared insert(connection,
                     "INSERT INTO " + quoteIdentifier(table.name) + " (" + columns + ") VALUES(" + values + ")");
+    const std::optional<StoredPhotos> stored =
+        hasPhotoColumn(table) ? std::optional<StoredPhotos>(database) : std::nullopt;
     Extent extent;
+    PointBlob point;
+    std::vector<std::vector<std::uint8_t>> images;  // kept until the step
+    images.reserve(plan.size());
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const Inspection& record = table.inspections[i];
         const std::vector<std::string>& row = table.rows[i];
         if (row.size() != table.fields.size()) throw std::runtime_error("Invalid export row.");
         insert.integer(1, record.id);
-        std::vector<std::uint8_t> point;
         if (record.gps && record.gps->hasValidCoordinates()) {
-            point = geoPackagePoint(*record.gps);
+            writePoint(point, *record.gps);
             insert.blob(2, point);
             extent.add(*record.gps);
         }
-        std::vector<std::vector<std::uint8_t>> images;  // kept until the step
-        images.reserve(table.fields.size());
-        parameter = 3;
-        for (std::size_t k = 0; k < table.fields.size(); ++k) {
-            if (k == idField) continue;
-            const std::string& source = table.fields[k].source;
-            if (isImageSource(source)) {
-                if (auto image = imageSource(database, record, source)) {
+        images.clear();
+        for (std::size_t c = 0; c < plan.size(); ++c) {
+            const int parameter = static_cast<int>(c + 3);
+            const std::string& cell = row[plan[c].field];
+            switch (plan[c].binding) {
+            case Binding::Image: {
+                const std::string& source = table.fields[plan[c].field].source;
+                auto image = stored ? imageSource(database, record, source, *stored)
+                                    : imageSource(database, record, source);
+                if (image) {
                     images.push_back(std::move(image->data));
                     insert.blob(parameter, images.back());
                 }
-            } else if (!row[k].empty()) {
-                if (source == "EDM")
-                    insert.integer(parameter, edmNumber(row[k]));
-                else
-                    insert.text(parameter, row[k]);
+                break;
             }
-            ++parameter;
+            case Binding::Edm:
+                if (!cell.empty()) insert.integer(parameter, edmNumber(cell));
+                break;
+            case Binding::Text:
+                if (!cell.empty()) insert.text(parameter, cell);
+                break;
+            }
         }
         insert.step();
         insert.rewind();
@@ -240,16 +295,9 @@ void execSql(sqlite3* connection, const std::string& sql) {
 }
 
 std::vector<std::uint8_t> geoPackagePoint(const GpsReading& reading) {
-    std::vector<std::uint8_t> blob{'G', 'P', 0, 0x01};
-    const auto put = [&blob](std::uint64_t value, int width) {
-        for (int i = 0; i < width; ++i) blob.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    };
-    put(4326, 4);
-    put(1, 1);  // little-endian WKB
-    put(1, 4);  // Point
-    put(std::bit_cast<std::uint64_t>(reading.longitude), 8);
-    put(std::bit_cast<std::uint64_t>(reading.latitude), 8);
-    return blob;
+    PointBlob blob;
+    writePoint(blob, reading);
+    return {blob.begin(), blob.end()};
 }
 
 std::string uniqueColumnName(std::set<std::string>& used, std::string name) {

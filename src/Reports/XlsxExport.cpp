@@ -56,7 +56,7 @@ void refuseControlCharacters(std::string_view text) {
 
 void appendEscaped(std::string& out, std::string_view text) {
     refuseControlCharacters(text);
-    out += platform::escapeXmlText(text);
+    platform::appendXmlText(out, text);
 }
 
 // Spreadsheet letters of a 0-based column, appended.
@@ -121,39 +121,32 @@ std::string xlsxEscape(std::string_view text) {
 void writeSheetRow(std::string& sheet, const ExportTable& table, const std::vector<std::string>& cells,
                    std::size_t rowNumber) {
     char number[24];
-    const std::string row(
+    const std::string_view row(
         number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, rowNumber).ptr - number));
-    platform::XmlWriter xml;
-    xml.start("row");
-    xml.attribute("r", row);
-    std::string reference;
+    sheet += R"(<row r=")";
+    sheet += row;
+    sheet += R"(">)";
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::string& text = cells[i];
         const bool numberCell =
             rowNumber > 1 && !text.empty() && i < table.fields.size() && table.fields[i].source == "EDM";
         if (!numberCell && utf16Length(text) > 32767)
             throw std::runtime_error("A field exceeds Excel's 32767-character cell limit.");
-        refuseControlCharacters(text);
-        reference.clear();
-        appendColumnLetters(reference, i);
-        xml.start("c");
-        xml.attribute("r", reference + row);
+        sheet += R"(<c r=")";
+        appendColumnLetters(sheet, i);
+        sheet += row;
         if (numberCell) {
-            xml.element("v", text);
+            sheet += R"("><v>)";
+            appendEscaped(sheet, text);
+            sheet += "</v></c>";
         } else {
-            xml.attribute("t", "inlineStr");
-            if (rowNumber == 1) xml.attribute("s", "1");
-            xml.start("is");
-            xml.start("t");
-            xml.attribute("xml:space", "preserve");
-            xml.text(text);
-            xml.end();
-            xml.end();
+            sheet += rowNumber == 1 ? R"(" t="inlineStr" s="1"><is><t xml:space="preserve">)"
+                                    : R"(" t="inlineStr"><is><t xml:space="preserve">)";
+            appendEscaped(sheet, text);
+            sheet += "</t></is></c>";
         }
-        xml.end();
     }
-    xml.end();
-    sheet += xml.take();
+    sheet += "</row>";
 }
 
 void xlsxParts(const std::filesystem::path& path, const ExportTable& table) {

@@ -53,6 +53,22 @@ TEST(XmlWriter, WritesAnIndentedDocumentThatXmllintAccepts) {
     EXPECT_EQ(lint.exitCode, 0) << lint.output;
 }
 
+TEST(XmlWriter, AppendedTextIsEscapedAsTheWriterEscapesIt) {
+    const std::string texts[] = {"", "plain text 42", "tab\tline\nfeed", "carriage\rreturn", "a & b < c > d \"e\" 'f'",
+                                 "Gr\xC3\xBC\xC3\x9F" "e", std::string("nul\0bell\x07", 9), "bad \xFF\xE2\x98", "del \x7F"};
+    for (const std::string& text : texts) {
+        XmlWriter xml;
+        xml.start("t");
+        xml.text(text);
+        xml.fullEnd();
+        std::string appended = "<t>";
+        pole::platform::appendXmlText(appended, text);
+        appended += "</t>";
+        EXPECT_EQ(appended, xml.take()) << text;
+        EXPECT_EQ(appended, "<t>" + pole::platform::escapeXmlText(text) + "</t>") << text;
+    }
+}
+
 TEST(XmlWriter, HandsOverTheOutputInPieces) {
     XmlWriter xml;
     xml.start("sheet");

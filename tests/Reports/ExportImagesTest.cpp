@@ -64,4 +64,33 @@ TEST(ExportImages, StoredPhotoFirstThenTheNamedMediaFile) {
     }
 }
 
+TEST(ExportImages, StoredPhotosAreKnownPerRecordAndSlot) {
+    norv::test::TempDir dir;
+    pole::Database database(dir / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+    std::vector<pole::Inspection> records;
+    for (int i = 0; i < 4; ++i) records.push_back(database.createInspection());
+    database.savePhoto(records[0], 1, {"image/jpeg", jpegBytes(1)});
+    database.savePhoto(records[2], 2, {"image/png", pngBytes(2)});
+    database.savePhoto(records[2], 3, {"image/jpeg", jpegBytes(3)});
+    database.savePhoto(records[3], 1, {"image/jpeg", jpegBytes(4)});
+    records[3] = database.deletePhoto(records[3], 1);
+    const fs::path file = dir / "media" / "photo.bin";
+    writeBytes(file, pngBytes(5));
+    records[1].fields["photo2"] = file.string();  // a file, no stored photo
+    records[2].fields["photo2"] = file.string();  // the stored photo wins
+
+    const StoredPhotos stored(database);
+    const bool expected[4][3] = {{true, false, false}, {false, false, false}, {false, true, true}, {false, false, false}};
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        for (int slot = 1; slot <= 3; ++slot) {
+            EXPECT_EQ(stored.has(records[r].id, slot), expected[r][slot - 1]) << r << " " << slot;
+            const std::string source = "image_" + std::to_string(slot);
+            EXPECT_EQ(imageSource(database, records[r], source, stored), imageSource(database, records[r], source))
+                << r << " " << source;
+        }
+    }
+    EXPECT_EQ(imageSource(database, records[1], "image_2", stored), (pole::Photo{"image/png", pngBytes(5)}));
+    EXPECT_FALSE(stored.has(records.back().id + 1, 1));
+}
+
 }  // namespace

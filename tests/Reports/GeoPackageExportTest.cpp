@@ -231,9 +231,14 @@ TEST_F(GeoPackageExportTest, ImageColumnsHoldTheImageBytes) {
     fs::create_directories(drawing.parent_path());
     norv::test::writeFile(drawing, "BM-drawing");
     record.fields["drawing_path"] = drawing.string();
-    exportGeoPackage(target, tableOf({"pole_number", "image_2", "decay_diagram", "image_3"}, {record}), database);
-    EXPECT_EQ(sqlite(target, "SELECT hex(image_2), CAST(decay_diagram AS TEXT), typeof(image_3) FROM Inspections"),
-              "89504E470D0A1A0A07|BM-drawing|null\n");
+    pole::Inspection other = database.createInspection();
+    database.savePhoto(other, 3, {"image/jpeg", norv::test::jpegBytes(8)});
+    exportGeoPackage(target, tableOf({"pole_number", "image_2", "decay_diagram", "image_3"}, {record, other}),
+                     database);
+    EXPECT_EQ(sqlite(target,
+                     "SELECT quote(image_2), quote(CAST(decay_diagram AS TEXT)), quote(image_3) FROM Inspections "
+                     "ORDER BY fid"),
+              "X'89504E470D0A1A0A07'|'BM-drawing'|NULL\nNULL|NULL|X'FFD8FFE008'\n");
 }
 
 TEST_F(GeoPackageExportTest, RefusesTheLiveDatabase) {
