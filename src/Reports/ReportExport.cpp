@@ -4,16 +4,15 @@
 #include "Reports/BrandingHeader.h"
 #include "Reports/JpegPdf.h"
 #include "Reports/PdfFile.h"
+#include "Reports/ReportBitmap.h"
 #include "Reports/ReportPages.h"
 
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -33,14 +32,18 @@ struct DrawnPage {
     std::exception_ptr failure;  // handed back to the writing thread
 };
 
-QImage readBackground(const std::filesystem::path& file) {
-    QImageReader reader(QString::fromStdString(file.string()));
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (image.isNull()) throw std::runtime_error("Report form background is unavailable.");
-    if (image.width() != reportImageWidth || image.height() != reportImageHeight)
-        throw std::runtime_error("Unexpected report form dimensions.");
-    return image.convertToFormat(QImage::Format_RGB888);
+// The form read on a worker thread; a failure is handed back with it.
+struct Background {
+    QImage image;
+    std::exception_ptr failure;
+};
+
+Background readBackgroundCaught(const std::filesystem::path& file) {
+    try {
+        return {readReportForm(file), nullptr};
+    } catch (...) {
+        return {{}, std::current_exception()};
+    }
 }
 
 // JPEG buffers handed back once their page is written, so later pages
@@ -67,14 +70,14 @@ private:
 DrawnPage drawPageCaught(const QImage& background, const std::vector<Row>& pageRowsCopy, const Page& page,
                          Layout layout, const std::filesystem::path& branding, SpareBuffers* buffers) {
     try {
-        // One page bitmap per worker thread, reused: a fresh 32 MB image per
+        // One page bitmap per worker thread, reused: a fresh 43 MB image per
         // page costs more in page faults than drawing the page.
         thread_local QImage bitmap;
-        if (bitmap.size() != background.size() || bitmap.format() != background.format()) {
-            bitmap = QImage(background.size(), background.format());
+        if (bitmap.size() != background.size()) {
+            bitmap = largeImage(background.size(), reportPageFormat);
             if (bitmap.isNull()) throw std::runtime_error("Cannot draw report form.");
         }
-        std::memcpy(bitmap.bits(), background.constBits(), static_cast<std::size_t>(background.sizeInBytes()));
+        copyForm(background, bitmap);
         Result part;
         drawReportPage(bitmap, pageRowsCopy, page, layout, branding, part);
         DrawnPage drawn{buffers->take(), part.truncatedFields, std::move(part.messages), nullptr};
@@ -118,26 +121,31 @@ std::vector<Row> rowsFromRecords(std::vector<Inspection> records, Layout layout)
 
 Result exportPdf(const std::filesystem::path& target, const std::filesystem::path& background,
                  std::vector<Inspection> records, Layout layout) {
+    // A pool of our own: the caller may itself run on the global pool. At
+    // most one page per thread is in flight, each about 43 MB.
+    QThreadPool pool;
+    const int threads = std::max(1, QThread::idealThreadCount());
+    pool.setMaxThreadCount(threads);
+
+    // The form decodes while the rows are built and checked.
+    QFuture<Background> reading = QtConcurrent::run(&pool, readBackgroundCaught, background);
     const std::vector<Row> rows = rowsFromRecords(std::move(records), layout);
     if (rows.empty()) throw std::runtime_error("There are no saved inspection records to export.");
     if (std::filesystem::weakly_canonical(background) == std::filesystem::weakly_canonical(target))
         throw std::runtime_error("Choose a different output filename.");
-
-    const QImage form = readBackground(background);
     const std::filesystem::path branding = config::companyBrandingPath();
     const std::vector<Page> pages = paginateRows(rows);
+    Background read = reading.result();
+    if (read.failure) std::rethrow_exception(read.failure);
+    const QImage form = std::move(read.image);
+
     Result result;
     result.recordCount = rows.size();
     result.pageCount = pages.size();
 
     PdfFile file(target, pages.size(), {reportPageWidth, reportPageHeight, reportImageWidth, reportImageHeight});
 
-    // A pool of our own: the caller may itself run on the global pool. At
-    // most one page per thread is in flight, each about 32 MB.
     SpareBuffers buffers;
-    QThreadPool pool;
-    const int threads = std::max(1, QThread::idealThreadCount());
-    pool.setMaxThreadCount(threads);
     std::deque<QFuture<DrawnPage>> inFlight;
     std::size_t next = 0;
     const auto launch = [&] {
