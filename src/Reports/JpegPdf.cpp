@@ -44,7 +44,8 @@ struct VectorDestination {
     std::vector<std::uint8_t>* bytes;
 };
 
-constexpr std::size_t firstOutputBytes = 1 << 20;
+// A report page is 1 to 2 MB; growing copies what is already written.
+constexpr std::size_t firstOutputBytes = 2 << 20;
 
 void startOutput(j_compress_ptr info) {
     auto* destination = reinterpret_cast<VectorDestination*>(info->dest);

@@ -60,12 +60,11 @@ void copyForm(const QImage& form, QImage& page) {
         for (int y = 0; y < page.height(); ++y) {
             const uchar* gray = form.constScanLine(y);
             auto* pixel = reinterpret_cast<std::uint32_t*>(page.scanLine(y));
-            for (int x = 0; x < width; ++x) pixel[x] = 0xff000000u | gray[x] * 0x010101u;
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t level = gray[x];
+                pixel[x] = 0xff000000u | level << 16 | level << 8 | level;
+            }
         }
-        return;
-    }
-    if (form.bytesPerLine() == page.bytesPerLine()) {
-        std::memcpy(page.bits(), form.constBits(), static_cast<std::size_t>(form.sizeInBytes()));
         return;
     }
     const auto lineBytes = static_cast<std::size_t>(width) * 4;

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -67,21 +69,40 @@ private:
     std::vector<std::vector<std::uint8_t>> spare_;
 };
 
-DrawnPage drawPageCaught(const QImage& background, const std::vector<Row>& pageRowsCopy, const Page& page,
-                         Layout layout, const std::filesystem::path& branding, SpareBuffers* buffers) {
+// Page bitmaps handed back once their page is encoded, one per thread that
+// draws: a fresh 43 MB image per page costs more in page faults than
+// drawing the page.
+class SpareBitmaps {
+public:
+    QImage take() {
+        const std::lock_guard guard(lock_);
+        if (spare_.empty()) return {};
+        QImage bitmap = std::move(spare_.back());
+        spare_.pop_back();
+        return bitmap;
+    }
+    void give(QImage bitmap) {
+        const std::lock_guard guard(lock_);
+        spare_.push_back(std::move(bitmap));
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<QImage> spare_;
+};
+
+DrawnPage drawPageCaught(const QImage& form, const std::vector<Row>& pageRowsCopy, const Page& page, Layout layout,
+                         const std::filesystem::path& branding, SpareBuffers* buffers, SpareBitmaps* bitmaps) {
     try {
-        // One page bitmap per worker thread, reused: a fresh 43 MB image per
-        // page costs more in page faults than drawing the page.
-        thread_local QImage bitmap;
-        if (bitmap.size() != background.size()) {
-            bitmap = largeImage(background.size(), reportPageFormat);
-            if (bitmap.isNull()) throw std::runtime_error("Cannot draw report form.");
-        }
-        copyForm(background, bitmap);
+        QImage bitmap = bitmaps->take();
+        if (bitmap.isNull()) bitmap = largeImage(form.size(), reportPageFormat);
+        if (bitmap.isNull()) throw std::runtime_error("Cannot draw report form.");
+        copyForm(form, bitmap);
         Result part;
         drawReportPage(bitmap, pageRowsCopy, page, layout, branding, part);
         DrawnPage drawn{buffers->take(), part.truncatedFields, std::move(part.messages), nullptr};
         encodePageJpeg(bitmap, drawn.jpeg);
+        bitmaps->give(std::move(bitmap));
         return drawn;
     } catch (...) {
         DrawnPage failed;
@@ -121,8 +142,8 @@ std::vector<Row> rowsFromRecords(std::vector<Inspection> records, Layout layout)
 
 Result exportPdf(const std::filesystem::path& target, const std::filesystem::path& background,
                  std::vector<Inspection> records, Layout layout) {
-    // A pool of our own: the caller may itself run on the global pool. At
-    // most one page per thread is in flight, each about 43 MB.
+    // A pool of our own: the caller may itself run on the global pool. Each
+    // thread draws on a page bitmap of its own, about 43 MB.
     QThreadPool pool;
     const int threads = std::max(1, QThread::idealThreadCount());
     pool.setMaxThreadCount(threads);
@@ -145,21 +166,28 @@ Result exportPdf(const std::filesystem::path& target, const std::filesystem::pat
 
     PdfFile file(target, pages.size(), {reportPageWidth, reportPageHeight, reportImageWidth, reportImageHeight});
 
+    // Pages come back through promises: waiting on a QFuture may draw a
+    // queued page on this thread, which would then need a bitmap of its own,
+    // and QFuture::result() copies the JPEG.
     SpareBuffers buffers;
-    std::deque<QFuture<DrawnPage>> inFlight;
+    SpareBitmaps bitmaps;
+    std::deque<std::future<DrawnPage>> inFlight;
     std::size_t next = 0;
     const auto launch = [&] {
         const Page& page = pages[next++];
         std::vector<Row> copy;
         copy.reserve(page.rows.size());
         for (const auto index : page.rows) copy.push_back(rows[index]);
-        inFlight.push_back(QtConcurrent::run(&pool, drawPageCaught, form, std::move(copy), page, layout,
-                                             branding, &buffers));
+        auto drawn = std::make_shared<std::promise<DrawnPage>>();
+        inFlight.push_back(drawn->get_future());
+        pool.start([drawn, &form, copy = std::move(copy), page, layout, &branding, &buffers, &bitmaps] {
+            drawn->set_value(drawPageCaught(form, copy, page, layout, branding, &buffers, &bitmaps));
+        });
     };
     try {
         while (next < pages.size() || !inFlight.empty()) {
             while (next < pages.size() && inFlight.size() < static_cast<std::size_t>(threads) + 1) launch();
-            DrawnPage drawn = inFlight.front().result();
+            DrawnPage drawn = inFlight.front().get();
             inFlight.pop_front();
             if (drawn.failure) std::rethrow_exception(drawn.failure);
             file.addPage(drawn.jpeg);
