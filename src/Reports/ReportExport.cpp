@@ -48,48 +48,31 @@ Background readBackgroundCaught(const std::filesystem::path& file) {
     }
 }
 
-// JPEG buffers handed back once their page is written, so later pages
-// encode into memory that is already mapped instead of fresh pages.
-class SpareBuffers {
+// Things a page needs that later pages reuse: memory already mapped costs
+// far less than fresh pages. JPEG buffers come back once their page is
+// written, page bitmaps (about 43 MB, one per drawing thread) once their
+// page is encoded.
+template <typename Thing>
+class Spares {
 public:
-    std::vector<std::uint8_t> take() {
+    Thing take() {
         const std::lock_guard guard(lock_);
         if (spare_.empty()) return {};
-        auto buffer = std::move(spare_.back());
+        Thing thing = std::move(spare_.back());
         spare_.pop_back();
-        return buffer;
+        return thing;
     }
-    void give(std::vector<std::uint8_t> buffer) {
+    void give(Thing thing) {
         const std::lock_guard guard(lock_);
-        spare_.push_back(std::move(buffer));
+        spare_.push_back(std::move(thing));
     }
 
 private:
     std::mutex lock_;
-    std::vector<std::vector<std::uint8_t>> spare_;
+    std::vector<Thing> spare_;
 };
-
-// Page bitmaps handed back once their page is encoded, one per thread that
-// draws: a fresh 43 MB image per page costs more in page faults than
-// drawing the page.
-class SpareBitmaps {
-public:
-    QImage take() {
-        const std::lock_guard guard(lock_);
-        if (spare_.empty()) return {};
-        QImage bitmap = std::move(spare_.back());
-        spare_.pop_back();
-        return bitmap;
-    }
-    void give(QImage bitmap) {
-        const std::lock_guard guard(lock_);
-        spare_.push_back(std::move(bitmap));
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<QImage> spare_;
-};
+using SpareBuffers = Spares<std::vector<std::uint8_t>>;
+using SpareBitmaps = Spares<QImage>;
 
 DrawnPage drawPageCaught(const QImage& form, const std::vector<Row>& pageRowsCopy, const Page& page, Layout layout,
                          const std::filesystem::path& branding, SpareBuffers* buffers, SpareBitmaps* bitmaps) {
