@@ -7,6 +7,7 @@
 
 #include "BenchSupport.h"
 #include "Reports/JpegPdf.h"
+#include "Reports/ReportBitmap.h"
 #include "Reports/ReportExport.h"
 
 #include <QGuiApplication>
@@ -64,13 +65,13 @@ int main(int argc, char** argv) {
     const double exportSeconds = norv::bench::seconds(
         [&] { result = exportPdf(folder / "report.pdf", background, records(), Layout::Wrzn); });
 
-    // The same pages, drawn one at a time (not timed), each encoded on this thread.
+    // The same pages, drawn one at a time (not timed) on the export's form
+    // and bitmap, each encoded on this thread.
     QImage form;
-    const double loadSeconds = norv::bench::seconds([&] {
-        form = QImage(QString::fromStdString(background.string())).convertToFormat(QImage::Format_RGB888);
-    });
+    const double loadSeconds = norv::bench::seconds([&] { form = readReportForm(background); });
     const auto rows = rowsFromRecords(records(), Layout::Wrzn);
     const auto pages = paginateRows(rows);
+    QImage bitmap = largeImage(form.size(), reportPageFormat);
     double encodeSeconds = 0.0;
     double drawSeconds = 0.0;
     std::size_t bytes = 0;
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
         std::vector<Row> pageRows;
         for (const auto index : page.rows) pageRows.push_back(rows[index]);
         Result ignored;
-        QImage bitmap = form.copy();
+        copyForm(form, bitmap);
         drawSeconds += norv::bench::seconds([&] { drawReportPage(bitmap, pageRows, page, Layout::Wrzn, {}, ignored); });
         encodeSeconds += norv::bench::seconds([&] { bytes += encodePageJpeg(bitmap).size(); });
     }
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
               << fmt::format("JPEG encoding only, one thread, same {} pages:   {:.3f} s ({} MB)\n", pages.size(),
                              encodeSeconds, bytes / 1000000)
               << fmt::format("drawing only, one thread, same pages:          {:.3f} s\n", drawSeconds)
-              << fmt::format("reading the background once (part of export):  {:.3f} s\n", loadSeconds)
+              << fmt::format("reading the form once (part of export):        {:.3f} s\n", loadSeconds)
               << fmt::format("ratio export / encoding: {:.2f} (goal <= 1.0)\n", exportSeconds / encodeSeconds);
     fs::remove_all(folder);
     return 0;

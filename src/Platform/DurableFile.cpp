@@ -29,6 +29,10 @@ std::error_code syncFile(const std::filesystem::path& path) { return firstError(
 
 FileSyncSteps syncFileSteps(const std::filesystem::path& path) { return syncPath(path, O_WRONLY); }
 
+void startWriteback(int fd, std::uint64_t offset, std::uint64_t length) {
+    ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
 std::error_code syncFolder(const std::filesystem::path& folder) {
     return firstError(syncPath(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY));
 }

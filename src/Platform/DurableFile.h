@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +16,11 @@ struct FileSyncSteps {
     std::error_code flush;
 };
 FileSyncSteps syncFileSteps(const std::filesystem::path& path);
+
+// Starts writing the bytes [offset, offset + length) of an open file to the
+// disk without waiting, so that a later flush has less left to write. Only
+// a hint: a failure is left for that flush to report.
+void startWriteback(int fd, std::uint64_t offset, std::uint64_t length);
 
 // Flushes a folder's entries to the disk, so a rename inside it survives a
 // power cut.

@@ -44,7 +44,8 @@ struct VectorDestination {
     std::vector<std::uint8_t>* bytes;
 };
 
-constexpr std::size_t firstOutputBytes = 1 << 20;
+// A report page is 1 to 2 MB; growing copies what is already written.
+constexpr std::size_t firstOutputBytes = 2 << 20;
 
 void startOutput(j_compress_ptr info) {
     auto* destination = reinterpret_cast<VectorDestination*>(info->dest);
@@ -75,9 +76,12 @@ void endOutput(j_compress_ptr info) {
     destination->bytes->resize(destination->bytes->size() - destination->manager.free_in_buffer);
 }
 
+// An RGB32 pixel is the 32-bit word 0xffRRGGBB in native byte order.
+constexpr J_COLOR_SPACE rgb32Space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
 // libjpeg reports errors by a long jump, so this frame holds nothing with a
 // destructor. Answers whether the encoding succeeded.
-bool compress(const QImage& image, std::vector<std::uint8_t>& output) {
+bool compress(const QImage& image, J_COLOR_SPACE space, int components, std::vector<std::uint8_t>& output) {
     jpeg_compress_struct info;
     JpegError error;
     VectorDestination destination{{}, &output};
@@ -94,8 +98,8 @@ bool compress(const QImage& image, std::vector<std::uint8_t>& output) {
     info.dest = &destination.manager;
     info.image_width = static_cast<JDIMENSION>(image.width());
     info.image_height = static_cast<JDIMENSION>(image.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
     jpeg_start_compress(&info, TRUE);
@@ -161,11 +165,13 @@ void writePdfTrailer(PdfWriter& writer) {
 }
 
 void encodePageJpeg(const QImage& bitmap, std::vector<std::uint8_t>& bytes) {
-    const QImage image = bitmap.format() == QImage::Format_RGB888 ? bitmap
-                                                                   : bitmap.convertToFormat(QImage::Format_RGB888);
+    // RGB888 and RGB32 rows go to the encoder as they are stored.
+    const bool rgb = bitmap.format() == QImage::Format_RGB888;
+    const bool rgb32 = bitmap.format() == QImage::Format_RGB32;
+    const QImage image = rgb || rgb32 ? bitmap : bitmap.convertToFormat(QImage::Format_RGB888);
     if (image.isNull()) throw std::runtime_error("Cannot encode report page.");
     bytes.clear();
-    const bool encoded = compress(image, bytes);
+    const bool encoded = rgb32 ? compress(image, rgb32Space, 4, bytes) : compress(image, JCS_RGB, 3, bytes);
     if (!encoded) {
         bytes.clear();
         throw std::runtime_error("Cannot encode report page.");

@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
+
 namespace pole::reports {
 
 namespace {
@@ -35,6 +37,7 @@ PdfFile::PdfFile(std::filesystem::path target, std::uint64_t pageCount, Sizes si
     }
     writer_ = writePdfHeader(stream_, pageCount, sizes.pageWidth, sizes.pageHeight, sizes.imageWidth,
                              sizes.imageHeight);
+    writeback_.reset(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 PdfFile::~PdfFile() {
@@ -44,7 +47,15 @@ PdfFile::~PdfFile() {
     std::filesystem::remove(temporary_, ignored);
 }
 
-void PdfFile::addPage(const std::vector<std::uint8_t>& jpeg) { writePdfPage(writer_, jpeg.data(), jpeg.size()); }
+void PdfFile::addPage(const std::vector<std::uint8_t>& jpeg) {
+    writePdfPage(writer_, jpeg.data(), jpeg.size());
+    // The pages go to the disk while later ones are drawn, so the flush in
+    // commit() waits for little more than the last page.
+    if (!writeback_ || !stream_.flush()) return;
+    const auto end = static_cast<std::uint64_t>(stream_.tellp());
+    platform::startWriteback(writeback_.get(), written_, end - written_);
+    written_ = end;
+}
 
 void PdfFile::commit() {
     writePdfTrailer(writer_);

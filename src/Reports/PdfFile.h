@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/FileDescriptor.h"
 #include "Reports/JpegPdf.h"
 
 #include <cstdint>
@@ -38,6 +39,8 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::ofstream stream_;
+    platform::FileDescriptor writeback_{-1};  // starts the disk writes page by page
+    std::uint64_t written_ = 0;
     PdfWriter writer_;
     bool committed_ = false;
 };

@@ -4,18 +4,19 @@
 #include "Reports/BrandingHeader.h"
 #include "Reports/JpegPdf.h"
 #include "Reports/PdfFile.h"
+#include "Reports/ReportBitmap.h"
 #include "Reports/ReportPages.h"
 
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <exception>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -33,52 +34,58 @@ struct DrawnPage {
     std::exception_ptr failure;  // handed back to the writing thread
 };
 
-QImage readBackground(const std::filesystem::path& file) {
-    QImageReader reader(QString::fromStdString(file.string()));
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (image.isNull()) throw std::runtime_error("Report form background is unavailable.");
-    if (image.width() != reportImageWidth || image.height() != reportImageHeight)
-        throw std::runtime_error("Unexpected report form dimensions.");
-    return image.convertToFormat(QImage::Format_RGB888);
+// The form read on a worker thread; a failure is handed back with it.
+struct Background {
+    QImage image;
+    std::exception_ptr failure;
+};
+
+Background readBackgroundCaught(const std::filesystem::path& file) {
+    try {
+        return {readReportForm(file), nullptr};
+    } catch (...) {
+        return {{}, std::current_exception()};
+    }
 }
 
-// JPEG buffers handed back once their page is written, so later pages
-// encode into memory that is already mapped instead of fresh pages.
-class SpareBuffers {
+// Things a page needs that later pages reuse: memory already mapped costs
+// far less than fresh pages. JPEG buffers come back once their page is
+// written, page bitmaps (about 43 MB, one per drawing thread) once their
+// page is encoded.
+template <typename Thing>
+class Spares {
 public:
-    std::vector<std::uint8_t> take() {
+    Thing take() {
         const std::lock_guard guard(lock_);
         if (spare_.empty()) return {};
-        auto buffer = std::move(spare_.back());
+        Thing thing = std::move(spare_.back());
         spare_.pop_back();
-        return buffer;
+        return thing;
     }
-    void give(std::vector<std::uint8_t> buffer) {
+    void give(Thing thing) {
         const std::lock_guard guard(lock_);
-        spare_.push_back(std::move(buffer));
+        spare_.push_back(std::move(thing));
     }
 
 private:
     std::mutex lock_;
-    std::vector<std::vector<std::uint8_t>> spare_;
+    std::vector<Thing> spare_;
 };
+using SpareBuffers = Spares<std::vector<std::uint8_t>>;
+using SpareBitmaps = Spares<QImage>;
 
-DrawnPage drawPageCaught(const QImage& background, const std::vector<Row>& pageRowsCopy, const Page& page,
-                         Layout layout, const std::filesystem::path& branding, SpareBuffers* buffers) {
+DrawnPage drawPageCaught(const QImage& form, const std::vector<Row>& pageRowsCopy, const Page& page, Layout layout,
+                         const std::filesystem::path& branding, SpareBuffers* buffers, SpareBitmaps* bitmaps) {
     try {
-        // One page bitmap per worker thread, reused: a fresh 32 MB image per
-        // page costs more in page faults than drawing the page.
-        thread_local QImage bitmap;
-        if (bitmap.size() != background.size() || bitmap.format() != background.format()) {
-            bitmap = QImage(background.size(), background.format());
-            if (bitmap.isNull()) throw std::runtime_error("Cannot draw report form.");
-        }
-        std::memcpy(bitmap.bits(), background.constBits(), static_cast<std::size_t>(background.sizeInBytes()));
+        QImage bitmap = bitmaps->take();
+        if (bitmap.isNull()) bitmap = largeImage(form.size(), reportPageFormat);
+        if (bitmap.isNull()) throw std::runtime_error("Cannot draw report form.");
+        copyForm(form, bitmap);
         Result part;
         drawReportPage(bitmap, pageRowsCopy, page, layout, branding, part);
         DrawnPage drawn{buffers->take(), part.truncatedFields, std::move(part.messages), nullptr};
         encodePageJpeg(bitmap, drawn.jpeg);
+        bitmaps->give(std::move(bitmap));
         return drawn;
     } catch (...) {
         DrawnPage failed;
@@ -118,40 +125,52 @@ std::vector<Row> rowsFromRecords(std::vector<Inspection> records, Layout layout)
 
 Result exportPdf(const std::filesystem::path& target, const std::filesystem::path& background,
                  std::vector<Inspection> records, Layout layout) {
+    // A pool of our own: the caller may itself run on the global pool. Each
+    // thread draws on a page bitmap of its own, about 43 MB.
+    QThreadPool pool;
+    const int threads = std::max(1, QThread::idealThreadCount());
+    pool.setMaxThreadCount(threads);
+
+    // The form decodes while the rows are built and checked.
+    QFuture<Background> reading = QtConcurrent::run(&pool, readBackgroundCaught, background);
     const std::vector<Row> rows = rowsFromRecords(std::move(records), layout);
     if (rows.empty()) throw std::runtime_error("There are no saved inspection records to export.");
     if (std::filesystem::weakly_canonical(background) == std::filesystem::weakly_canonical(target))
         throw std::runtime_error("Choose a different output filename.");
-
-    const QImage form = readBackground(background);
     const std::filesystem::path branding = config::companyBrandingPath();
     const std::vector<Page> pages = paginateRows(rows);
+    Background read = reading.result();
+    if (read.failure) std::rethrow_exception(read.failure);
+    const QImage form = std::move(read.image);
+
     Result result;
     result.recordCount = rows.size();
     result.pageCount = pages.size();
 
     PdfFile file(target, pages.size(), {reportPageWidth, reportPageHeight, reportImageWidth, reportImageHeight});
 
-    // A pool of our own: the caller may itself run on the global pool. At
-    // most one page per thread is in flight, each about 32 MB.
+    // Pages come back through promises: waiting on a QFuture may draw a
+    // queued page on this thread, which would then need a bitmap of its own,
+    // and QFuture::result() copies the JPEG.
     SpareBuffers buffers;
-    QThreadPool pool;
-    const int threads = std::max(1, QThread::idealThreadCount());
-    pool.setMaxThreadCount(threads);
-    std::deque<QFuture<DrawnPage>> inFlight;
+    SpareBitmaps bitmaps;
+    std::deque<std::future<DrawnPage>> inFlight;
     std::size_t next = 0;
     const auto launch = [&] {
         const Page& page = pages[next++];
         std::vector<Row> copy;
         copy.reserve(page.rows.size());
         for (const auto index : page.rows) copy.push_back(rows[index]);
-        inFlight.push_back(QtConcurrent::run(&pool, drawPageCaught, form, std::move(copy), page, layout,
-                                             branding, &buffers));
+        auto drawn = std::make_shared<std::promise<DrawnPage>>();
+        inFlight.push_back(drawn->get_future());
+        pool.start([drawn, &form, copy = std::move(copy), page, layout, &branding, &buffers, &bitmaps] {
+            drawn->set_value(drawPageCaught(form, copy, page, layout, branding, &buffers, &bitmaps));
+        });
     };
     try {
         while (next < pages.size() || !inFlight.empty()) {
             while (next < pages.size() && inFlight.size() < static_cast<std::size_t>(threads) + 1) launch();
-            DrawnPage drawn = inFlight.front().result();
+            DrawnPage drawn = inFlight.front().get();
             inFlight.pop_front();
             if (drawn.failure) std::rethrow_exception(drawn.failure);
             file.addPage(drawn.jpeg);

@@ -142,8 +142,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const bool saved = drawForm(Layout::Legacy).save(QString::fromStdString(folder + "/report-background-legacy.png")) &&
-                       drawForm(Layout::Wrzn).save(QString::fromStdString(folder + "/report-background-wrzn.png"));
+    // Saved as 8-bit gray, which holds every pixel of the black-on-white
+    // form and decodes several times faster than RGB.
+    const auto save = [&](Layout layout, const char* name) {
+        return drawForm(layout).convertToFormat(QImage::Format_Grayscale8).save(QString::fromStdString(folder + name));
+    };
+    const bool saved = save(Layout::Legacy, "/report-background-legacy.png") &&
+                       save(Layout::Wrzn, "/report-background-wrzn.png");
     if (!saved) std::fputs("make-report-backgrounds: cannot write the images\n", stderr);
     return saved ? 0 : 1;
 }

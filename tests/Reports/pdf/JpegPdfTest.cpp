@@ -119,6 +119,16 @@ TEST(JpegPdf, EncodesAColourJpegThatDecodesToTheSameImage) {
     EXPECT_NEAR(after.blue(), before.blue(), 12);
 }
 
+TEST(JpegPdf, EveryBitmapFormatGivesTheJpegOfItsColours) {
+    const QImage image = stripes(300, 200);
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_Grayscale8,
+                                        QImage::Format_Indexed8}) {
+        const QImage converted = image.convertToFormat(format);
+        EXPECT_EQ(encodePageJpeg(converted), encodePageJpeg(converted.convertToFormat(QImage::Format_RGB888)))
+            << "format " << format;
+    }
+}
+
 class PdfFileTest : public ::testing::Test {
 protected:
     norv::test::TempDir dir;
