@@ -207,8 +207,8 @@ TEST(RecordStore, ListReadInRunsEqualsLoadingEachRecord) {
     ASSERT_TRUE(records);
     EXPECT_EQ(idsOf(*records), expected);
     for (const auto& record : *records) EXPECT_EQ(record, f.db().loadInspection(record.id)) << record.id;
-    EXPECT_EQ((*records)[2].fields.size(), 41u);
-    EXPECT_TRUE((*records)[3].fields.empty());
+    EXPECT_EQ((*records)[1].fields.size(), 41u);  // 5003 copies the full record 3
+    EXPECT_TRUE((*records)[2].fields.empty());
     EXPECT_EQ(f.db().searchInspections(""), *records);
 
     {
