@@ -167,10 +167,17 @@ int main(int argc, char** argv) {
         if (runs > 0) {
             // Where the time goes: the parts of the store that start-up calls.
             pole::Database database(file, "Pat Lee", "Eastern Standard Time", false);
-            auto start = Clock::now();
-            const auto all = database.searchInspections("");
-            fmt::print("  searchInspections of {} records: {:.1f} ms\n", all.size(), milliseconds(Clock::now() - start));
-            start = Clock::now();
+            std::vector<double> reads;
+            std::size_t count = 0;
+            for (int run = 0; run < 5; ++run) {
+                const auto start = Clock::now();
+                count = database.searchInspections("").size();
+                reads.push_back(milliseconds(Clock::now() - start));
+            }
+            std::sort(reads.begin(), reads.end());
+            fmt::print("  searchInspections of {} records: median {:.1f} ms, best {:.1f} ms of 5\n", count, reads[2],
+                       reads.front());
+            const auto start = Clock::now();
             const std::string integrity = database.integrityCheck();
             fmt::print("  integrityCheck (\"{}\"): {:.1f} ms\n", integrity, milliseconds(Clock::now() - start));
         }

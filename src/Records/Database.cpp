@@ -39,7 +39,7 @@ Database::Database(const std::filesystem::path& path, std::string inspector, std
     }
     if (!raw) throw std::runtime_error("Cannot allocate database");
     ConnectionHandle owner(raw);
-    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_busy_timeout(raw, busyTimeoutMilliseconds);
 
     execSql(raw, "PRAGMA foreign_keys=ON");
     execSql(raw, "PRAGMA journal_mode=WAL");

@@ -5,6 +5,7 @@
 #include "Records/MediaPaths.h"
 #include "Records/ParallelWork.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pole {
@@ -13,6 +14,9 @@ FileDigests::FileDigests(std::filesystem::path dataFolder, std::vector<std::stri
     : dataFolder_(std::move(dataFolder)), paths_(std::move(storedPaths)), entries_(paths_.size()) {
     for (std::size_t i = 0; i < paths_.size(); ++i) index_.emplace(paths_[i], i);
     worker_ = std::thread([this] {
+        // One processor is left to the reader of the records, who waits for
+        // these digests in turn.
+        const std::size_t hashers = std::max<std::size_t>(1, availableProcessors() - 1);
         runInParallel(entries_.size(), [this](std::size_t i) {
             {
                 const std::lock_guard guard(lock_);
@@ -30,7 +34,7 @@ FileDigests::FileDigests(std::filesystem::path dataFolder, std::vector<std::stri
                 entries_[i] = std::move(result);
             }
             finished_.notify_all();
-        });
+        }, hashers);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Records/FieldMap.h"
 #include "Records/GpsReading.h"
 
 #include <array>
@@ -56,7 +57,7 @@ struct Inspection {
     std::string pole_number;
     std::string notes;
     std::optional<GpsReading> gps;
-    std::map<std::string, std::string> fields;
+    FieldMap fields;
     std::set<std::string> construction_codes;
     std::set<std::string> inspection_methods;
     std::array<std::optional<std::int64_t>, 5> ext_int{};

@@ -1,5 +1,7 @@
 #include "Records/ParallelWork.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -15,10 +17,18 @@ constexpr std::size_t maxThreads = 8;
 
 }  // namespace
 
-void runInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+std::size_t availableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void runInParallel(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t limit) {
     if (count == 0) return;
-    const std::size_t threads =
-        std::min({count, maxThreads, std::max<std::size_t>(2, std::thread::hardware_concurrency())});
+    if (limit == 0) limit = std::min(maxThreads, std::max<std::size_t>(2, std::thread::hardware_concurrency()));
+    const std::size_t threads = std::min(count, limit);
     std::atomic<std::size_t> next{0};
     std::mutex failureLock;
     std::size_t failedAt = count;

@@ -4,6 +4,7 @@
 #include "Records/ColumnGroups.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <type_traits>
 
@@ -156,12 +157,15 @@ const std::vector<SortedKey>& sortedFieldKeys() {
 }  // namespace
 
 void fillRecordColumns(const Statement& statement, int first, Inspection& record) {
+    // The values present, gathered first so the map is sized once.
+    std::array<std::pair<const std::string*, std::string_view>, fieldCount> present;
+    std::size_t count = 0;
+    for (const auto& [key, offset] : sortedFieldKeys())
+        if (const auto value = statement.columnView(first + offset)) present[count++] = {&key, *value};
     record.fields.clear();
-    for (const auto& [key, offset] : sortedFieldKeys()) {
-        const int index = first + offset;
-        if (!statement.columnIsNull(index))
-            record.fields.emplace_hint(record.fields.end(), key, statement.columnText(index));
-    }
+    record.fields.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        record.fields.append(*present[i].first, std::string(present[i].second));
     record.construction_codes = splitCodeList(statement.columnText(first + fieldCount));
     record.inspection_methods = splitCodeList(statement.columnText(first + fieldCount + 1));
     record.gps = readGpsColumns(statement, first + fieldCount + 2);

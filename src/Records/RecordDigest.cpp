@@ -6,11 +6,14 @@
 #include "Records/Database.h"
 #include "Records/FileDigests.h"
 #include "Records/MediaPaths.h"
+#include "Records/RecordColumns.h"
+#include "Records/RecordList.h"
 #include "Records/Statement.h"
 
 #include <fmt/format.h>
 
 #include <array>
+#include <charconv>
 #include <iterator>
 #include <span>
 #include <stdexcept>
@@ -42,7 +45,10 @@ public:
     explicit DigestStream(FileDigests& files) : files_(files) { pending_.reserve(pieceBytes + 4096); }
 
     void item(std::string_view text) {
-        fmt::format_to(std::back_inserter(pending_), "{}:", text.size());
+        char length[24];
+        const auto end = std::to_chars(length, length + sizeof length, text.size()).ptr;
+        *end = ':';
+        pending_.append(length, end + 1);
         pending_.append(text);
         if (pending_.size() >= pieceBytes) hashPending();
     }
@@ -76,7 +82,7 @@ private:
 };
 
 void feedFields(DigestStream& stream, const Inspection& record) {
-    for (const auto& [key, value] : record.fields) {  // std::map: ascending byte order
+    for (const auto& [key, value] : record.fields) {  // ascending byte order of the keys
         stream.item(key);
         stream.item(value);
         if ((key == "photo1" || key == "photo2" || key == "photo3") && !value.empty()) stream.fileDigest(value);
@@ -102,8 +108,9 @@ void feedGps(DigestStream& stream, const std::optional<GpsReading>& gps) {
     stream.item(decimalOrNull(gps->accuracyMethod));
 }
 
-// `media` stands on the record's row of the drawing and photo columns.
-void feedRecord(DigestStream& stream, const Inspection& record, const Statement& media) {
+// `row` stands on the record's row; its drawing column is `media`, the
+// photos' type and data columns follow it.
+void feedRecord(DigestStream& stream, const Inspection& record, const Statement& row, int media) {
     stream.item(fmt::format("{}", record.id));
     stream.item(record.uuid);
     stream.item(record.created_local);
@@ -118,8 +125,8 @@ void feedRecord(DigestStream& stream, const Inspection& record, const Statement&
     feedFields(stream, record);
 
     // Photos follow the codes and custom values in the stream.
-    if (!media.columnIsNull(1)) {
-        stream.bytes(blobOf(media, 1));
+    if (!row.columnIsNull(media)) {
+        stream.bytes(blobOf(row, media));
     } else if (const auto path = inspectionFieldText(record, "drawing_path"); !path.empty()) {
         stream.fileDigest(path);
     }
@@ -133,11 +140,11 @@ void feedRecord(DigestStream& stream, const Inspection& record, const Statement&
 
     for (int slot = 1; slot <= 3; ++slot) {
         stream.item(fmt::format("{}", slot));
-        if (media.columnIsNull(2 * slot + 1)) {
+        if (row.columnIsNull(media + 2 * slot)) {
             stream.item("no-photo");
         } else {
-            stream.item(media.columnText(2 * slot));
-            stream.bytes(blobOf(media, 2 * slot + 1));
+            stream.item(row.columnView(media + 2 * slot - 1).value_or(std::string_view()));
+            stream.bytes(blobOf(row, media + 2 * slot));
         }
     }
 }
@@ -163,15 +170,17 @@ std::string BackupStore::recordDigest() const {
     sqlite3* connection = database_.connection();
     FileDigests files(database_.mediaFolder().parent_path(), digestedFiles(connection));
     DigestStream stream(files);
-    // The drawing and photo bytes come from a second scan in the same order,
-    // one row per record.
-    Statement media(connection,
-                    "SELECT id,drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,"
-                    "image_3_data FROM inspections ORDER BY id DESC");
-    database_.forEachInspection("", [&](const Inspection& record) {
-        if (!media.stepRow() || media.columnInt64(0) != record.id) throw std::runtime_error("Inspection not found");
-        feedRecord(stream, record, media);
-    });
+    static const std::string sql = "SELECT " + headerColumnList() + "," + recordColumnList() +
+                                   ",drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,"
+                                   "image_3_data FROM inspections ORDER BY id DESC";
+    Statement rows(connection, sql);
+    const int media = sqlite3_column_count(rows.handle()) - 7;
+    // Each row sets every member of the record.
+    Inspection record;
+    while (rows.stepRow()) {
+        fillRecordRow(rows, record);
+        feedRecord(stream, record, rows, media);
+    }
     return stream.finish();
 }
 

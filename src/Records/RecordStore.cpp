@@ -5,6 +5,7 @@
 #include "Platform/Guid.h"
 #include "Records/Database.h"
 #include "Records/RecordColumns.h"
+#include "Records/RecordList.h"
 #include "Records/Statement.h"
 
 #include <fmt/format.h>
@@ -76,47 +77,6 @@ StatementCache& Database::statementCache() const {
     return *statementCache_;
 }
 
-namespace {
-
-constexpr int headerColumnCount = 18;
-
-const std::string& headerColumnList() {
-    static const std::string columns =
-        "id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
-        "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number";
-    return columns;
-}
-
-std::optional<std::int32_t> optionalNumber(const Statement& statement, int index) {
-    if (statement.columnIsNull(index)) return std::nullopt;
-    return static_cast<std::int32_t>(statement.columnInt64(index));
-}
-
-// The identity and header columns of one row, in headerColumnList's order.
-void fillHeaderColumns(const Statement& statement, Inspection& record) {
-    record.id = statement.columnInt64(0);
-    record.uuid = statement.columnText(1);
-    record.created_local = statement.columnText(2);
-    record.status = statement.columnText(3) == "Completed" ? InspectionStatus::Completed : InspectionStatus::Draft;
-    auto& header = record.header;
-    header.customer = statement.columnText(4);
-    header.inspector = statement.columnText(5);
-    header.weather = statement.columnText(6);
-    header.map_number = statement.columnText(7);
-    header.location = statement.columnText(8);
-    header.township = optionalNumber(statement, 9);
-    header.township_direction = statement.columnText(10);
-    header.range_number = optionalNumber(statement, 11);
-    header.range_direction = statement.columnText(12);
-    header.section = optionalNumber(statement, 13);
-    header.side = statement.columnText(14);
-    record.pole_number = statement.columnText(15);
-    record.notes = statement.columnText(16);
-    header.job_number = statement.columnText(17);
-}
-
-}  // namespace
-
 Inspection Database::loadInspection(std::int64_t id) const {
     static const std::string sql = "SELECT " + headerColumnList() + " FROM inspections WHERE id=?";
     Statement statement(statementCache(), sql);
@@ -142,8 +102,7 @@ void readMatching(sqlite3* connection, const std::string& text, Place place, Don
     for (int index = 1; index <= 3; ++index) statement.bindText(index, text);
     while (statement.stepRow()) {
         Inspection& record = place();
-        fillHeaderColumns(statement, record);
-        fillRecordColumns(statement, headerColumnCount, record);
+        fillRecordRow(statement, record);
         done(record);
     }
 }
@@ -151,18 +110,17 @@ void readMatching(sqlite3* connection, const std::string& text, Place place, Don
 }  // namespace
 
 void Database::forEachInspection(const std::string& text, const std::function<void(const Inspection&)>& visit) const {
+    // One record for every row: each row sets every member, and the strings
+    // and lists keep their room from row to row.
     Inspection record;
     readMatching(
-        connection_, text,
-        [&record]() -> Inspection& {
-            // A new record for every row, so nothing of one row reaches the next.
-            record = Inspection();
-            return record;
-        },
-        visit);
+        connection_, text, [&record]() -> Inspection& { return record; }, visit);
 }
 
 std::vector<Inspection> Database::searchInspections(const std::string& text) const {
+    if (text.empty()) {
+        if (auto all = readAllRecordsInParallel(connection_, fileName())) return std::move(*all);
+    }
     std::vector<Inspection> records;
     if (text.empty()) {
         // Room for every record at once, so none is moved and the list never

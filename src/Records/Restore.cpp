@@ -34,26 +34,42 @@ void writeCellToFile(BlobStreamer& streamer, sqlite3* connection, const BlobCell
     if (::close(out.release()) != 0) throw std::runtime_error("Cannot write restored image/drawing.");
 }
 
-// Writes the backup's media files into `folder` and points the staged records
-// at them. Afterwards every drawing with bytes names a file in the folder.
-// Returns the files written, which are not yet flushed.
-std::vector<std::filesystem::path> restoreMediaFiles(sqlite3* staged, const std::filesystem::path& folder) {
+// A media file of the backup and the file it was written to.
+struct RestoredAsset {
+    std::string path;  // as the records name it
+    std::filesystem::path file;
+};
+
+// Writes the media files of the (verified) backup into `folder`, unflushed.
+std::vector<RestoredAsset> writeAssetFiles(sqlite3* backup, const std::filesystem::path& folder) {
+    std::vector<RestoredAsset> written;
+    BlobStreamer streamer;
+    Statement assets(backup, "SELECT rowid, path, length(data) FROM norv_backup_assets ORDER BY rowid");
+    while (assets.stepRow()) {
+        if (static_cast<std::uintmax_t>(assets.columnInt64(2)) > maxMediaFileBytes)
+            throw std::runtime_error("Backup asset exceeds the supported size.");
+        auto file = folder / fmt::format("asset-{}.bin", written.size() + 1);
+        writeCellToFile(streamer, backup, {"norv_backup_assets", "data", assets.columnInt64(0)}, file);
+        written.push_back({assets.columnText(1), std::move(file)});
+    }
+    return written;
+}
+
+// Points the staged records at the written media files. Afterwards every
+// drawing with bytes names a file in `folder`. Returns the drawing files it
+// writes, which are not yet flushed.
+std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, const std::filesystem::path& folder,
+                                                   const std::vector<RestoredAsset>& assets) {
     std::vector<std::filesystem::path> written;
     BlobStreamer streamer;
     execSql(staged, "CREATE TEMP TABLE restored_paths(path TEXT PRIMARY KEY, file TEXT NOT NULL)");
     {
-        Statement assets(staged, "SELECT rowid, path, length(data) FROM norv_backup_assets ORDER BY rowid");
         Statement record(staged, "INSERT INTO temp.restored_paths(path,file) VALUES(?,?)");
-        while (assets.stepRow()) {
-            if (static_cast<std::uintmax_t>(assets.columnInt64(2)) > maxMediaFileBytes)
-                throw std::runtime_error("Backup asset exceeds the supported size.");
-            auto file = folder / fmt::format("asset-{}.bin", written.size() + 1);
-            writeCellToFile(streamer, staged, {"norv_backup_assets", "data", assets.columnInt64(0)}, file);
-            record.bindText(1, assets.columnText(1));
-            record.bindText(2, file.string());
+        for (const auto& asset : assets) {
+            record.bindText(1, asset.path);
+            record.bindText(2, asset.file.string());
             record.stepDone();
             sqlite3_reset(record.handle());
-            written.push_back(std::move(file));
         }
     }
     // Every record naming an asset's path names its file instead; a drawing
@@ -63,10 +79,14 @@ std::vector<std::filesystem::path> restoreMediaFiles(sqlite3* staged, const std:
             "drawing_data=(SELECT data FROM norv_backup_assets a WHERE a.path=inspections.drawing_path),"
             "drawing_path=(SELECT file FROM temp.restored_paths r WHERE r.path=inspections.drawing_path) "
             "WHERE drawing_path IN (SELECT path FROM temp.restored_paths)");
-    for (const char* column : {"photo1", "photo2", "photo3"})
-        execSql(staged, fmt::format("UPDATE inspections SET {0}=(SELECT file FROM temp.restored_paths r "
-                                    "WHERE r.path=inspections.{0}) WHERE {0} IN (SELECT path FROM temp.restored_paths)",
-                                    column));
+    // The three photo columns in one pass over the records.
+    execSql(staged,
+            "UPDATE inspections SET "
+            "photo1=coalesce((SELECT file FROM temp.restored_paths r WHERE r.path=inspections.photo1),photo1),"
+            "photo2=coalesce((SELECT file FROM temp.restored_paths r WHERE r.path=inspections.photo2),photo2),"
+            "photo3=coalesce((SELECT file FROM temp.restored_paths r WHERE r.path=inspections.photo3),photo3) "
+            "WHERE photo1 IN (SELECT path FROM temp.restored_paths) OR photo2 IN (SELECT path FROM temp.restored_paths) "
+            "OR photo3 IN (SELECT path FROM temp.restored_paths)");
     execSql(staged, "DROP TABLE temp.restored_paths");
 
     // A drawing whose bytes came without a restored file gets one; a path
@@ -166,15 +186,17 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     if (isSameFile(backupFile, liveFile))
         throw std::runtime_error("Select an application backup, not the live database.");
     auto backup = openOutsideDatabaseFile(backupFile);
+    // One snapshot of the backup is verified and gives the media files.
+    execSql(backup.get(), "BEGIN");
     const auto stagedPath = temporaryPathNextTo(liveFile);
     RemovalGuard stagedRemoval(stagedPath, true);
     // The staged copy is taken through a second connection while the backup
-    // is verified. It is scratch, removed however the restore ends, so a
-    // file that fails verification still changes nothing.
+    // is verified and its media files are written. It is scratch, removed
+    // however the restore ends, so a file that fails verification still
+    // changes nothing.
     auto staging = std::async(std::launch::async, [&] { stageCopy(backupFile, stagedPath); });
     verifyBackup(backup.get());
     refuseExecutableSchemaObjects(backup.get(), "Backups may not contain executable schema objects.");
-    staging.get();
 
     const auto media = std::filesystem::weakly_canonical(std::filesystem::absolute(dataFolder)) / "media";
     if (std::filesystem::weakly_canonical(media) != media)
@@ -182,6 +204,9 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     const auto restored = temporaryPathNextTo(media / "restored");
     std::filesystem::create_directories(restored);
     RemovalGuard restoredRemoval(restored, false);
+    const auto assets = writeAssetFiles(backup.get(), restored);
+    execSql(backup.get(), "COMMIT");
+    staging.get();
     {
         Database staged(stagedPath, database_.inspector(), database_.timeZone(), false);
         sqlite3* scratch = staged.connection();
@@ -189,9 +214,10 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
         // Freed pages of the scratch copy need no zeroing: it is vacuumed and deleted.
         execSql(scratch, "PRAGMA secure_delete=OFF");
         std::vector<std::filesystem::path> written;
+        for (const auto& asset : assets) written.push_back(asset.file);
         {
             SavepointGuard guard(scratch);
-            written = restoreMediaFiles(scratch, restored);
+            for (auto& file : placeMediaFiles(scratch, restored, assets)) written.push_back(std::move(file));
             execSql(scratch, "DROP TABLE norv_backup_assets");
             execSql(scratch, "DROP TABLE norv_backup_metadata");
             guard.release();

@@ -124,6 +124,14 @@ std::optional<std::string> Statement::columnOptionalText(int index) const {
     return columnText(index);
 }
 
+std::optional<std::string_view> Statement::columnView(int index) const {
+    // One call tells NULL apart: SQLite gives no pointer for it.
+    const auto* text = sqlite3_column_text(holder_.statement, index);
+    if (!text) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(sqlite3_column_bytes(holder_.statement, index)));
+}
+
 std::vector<std::uint8_t> Statement::columnBlob(int index) const {
     const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(holder_.statement, index));
     const int length = sqlite3_column_bytes(holder_.statement, index);

@@ -82,6 +82,8 @@ public:
     std::int64_t columnInt64(int index) const;
     double columnDouble(int index) const;
     std::optional<std::string> columnOptionalText(int index) const;
+    // The text without a copy, valid until the next step; none for NULL.
+    std::optional<std::string_view> columnView(int index) const;
     // NULL and zero length give no bytes.
     std::vector<std::uint8_t> columnBlob(int index) const;
 

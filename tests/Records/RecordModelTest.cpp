@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 namespace {
@@ -36,6 +41,46 @@ TEST(Inspection, FieldTextNeverInsertsAKey) {
     EXPECT_EQ(pole::inspectionFieldText(record, "class"), "");
     EXPECT_EQ(pole::inspectionFieldText(record, "not_a_key"), "");
     EXPECT_EQ(record.fields.size(), 2u);
+}
+
+// The field map behaves as a std::map of the same operations: keys unique,
+// iterated in ascending byte order (capitals and bytes above 0x7F included),
+// lookups never inserting, emplace never replacing.
+TEST(Inspection, FieldMapMatchesAStdMap) {
+    pole::FieldMap fields;
+    std::map<std::string, std::string> oracle;
+    const auto same = [&] {
+        return std::vector<std::pair<std::string, std::string>>(fields.begin(), fields.end()) ==
+               std::vector<std::pair<std::string, std::string>>(oracle.begin(), oracle.end());
+    };
+    for (const char* key : {"vintage", "EDM", "\xC3\xA9t\xC3\xA9", "class", "a", "species", "class"}) {
+        fields[key] = key;
+        oracle[key] = key;
+    }
+    EXPECT_TRUE(same());
+    EXPECT_EQ(fields.size(), 6u);
+    EXPECT_EQ(fields.begin()->first, "EDM");
+    EXPECT_EQ(std::prev(fields.end())->first, "\xC3\xA9t\xC3\xA9");
+
+    EXPECT_FALSE(fields.emplace("class", "4").second);
+    EXPECT_EQ(fields.at("class"), "class");
+    EXPECT_TRUE(fields.insert_or_assign("class", "4").first->second == "4");
+    oracle.insert_or_assign("class", "4");
+    fields.insert({{"height", "40"}, {"vintage", "1975"}});
+    oracle.insert({{"height", "40"}, {"vintage", "1975"}});
+    EXPECT_TRUE(same());
+
+    EXPECT_EQ(fields.find("missing"), fields.end());
+    EXPECT_EQ(fields.count("missing"), 0u);
+    EXPECT_THROW((void)fields.at("missing"), std::out_of_range);
+    EXPECT_EQ(fields.erase("missing"), 0u);
+    EXPECT_EQ(fields.erase("a"), 1u);
+    oracle.erase("a");
+    fields.erase(fields.find("EDM"));
+    oracle.erase("EDM");
+    EXPECT_TRUE(same());
+    EXPECT_EQ(fields, pole::FieldMap(oracle));
+    EXPECT_NE(fields, pole::FieldMap({{"class", "4"}}));
 }
 
 TEST(Inspection, WhichFieldsAreStored) {

@@ -1,4 +1,5 @@
 #include "Platform/Guid.h"
+#include "Records/RecordList.h"
 #include "Records/RecordStore.h"
 #include "Records/Statement.h"
 #include "StoreTestSupport.h"
@@ -8,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -179,6 +181,56 @@ TEST(RecordStore, OnePassReadEqualsLoadingEachRecord) {
     EXPECT_TRUE(empty.fields.empty());
     EXPECT_FALSE(empty.gps);
     EXPECT_EQ(empty.ext_int, (std::array<std::optional<std::int64_t>, 5>{}));
+}
+
+// Ids spread wide enough that the whole list is read in runs on several
+// connections: every record still equals its own load, newest first. A
+// transaction's own changes and another writer's lock leave the read to the
+// database's own connection.
+TEST(RecordStore, ListReadInRunsEqualsLoadingEachRecord) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
+    StoreFixture f;
+    norv::test::insertAlternatingRecords(f);
+    const auto inRuns = [&f] { return pole::readAllRecordsInParallel(f.db().connection(), f.file); };
+    EXPECT_FALSE(inRuns()) << "four records are read on one connection";
+    f.query("CREATE TABLE copied AS SELECT * FROM inspections;"
+            "UPDATE copied SET id=id+5000, uuid=uuid||'b';"
+            "INSERT INTO inspections SELECT * FROM copied; DROP TABLE copied;");
+    const std::vector<std::int64_t> expected = {5004, 5003, 5002, 5001, 4, 3, 2, 1};
+    const auto idsOf = [](const std::vector<Inspection>& records) {
+        std::vector<std::int64_t> ids;
+        for (const auto& record : records) ids.push_back(record.id);
+        return ids;
+    };
+
+    const auto records = inRuns();
+    ASSERT_TRUE(records);
+    EXPECT_EQ(idsOf(*records), expected);
+    for (const auto& record : *records) EXPECT_EQ(record, f.db().loadInspection(record.id)) << record.id;
+    EXPECT_EQ((*records)[1].fields.size(), 41u);  // 5003 copies the full record 3
+    EXPECT_TRUE((*records)[2].fields.empty());
+    EXPECT_EQ(f.db().searchInspections(""), *records);
+
+    {
+        // Not yet committed: only this connection sees the new record.
+        pole::SavepointGuard open(f.db().connection());
+        const auto added = f.db().createInspection();
+        EXPECT_FALSE(inRuns());
+        const auto inside = f.db().searchInspections("");
+        ASSERT_EQ(inside.size(), expected.size() + 1);
+        EXPECT_EQ(inside.front().id, added.id);
+    }
+    {
+        // Another program holds the write lock and has changed a record.
+        pole::Database other(f.file, "Pat Lee", "Eastern Standard Time", false);
+        pole::execSql(other.connection(), "BEGIN IMMEDIATE");
+        pole::execSql(other.connection(), "DELETE FROM inspections WHERE id=1");
+        EXPECT_FALSE(inRuns());
+        EXPECT_EQ(idsOf(f.db().searchInspections("")), expected);
+        pole::execSql(other.connection(), "COMMIT");
+    }
+    ASSERT_TRUE(inRuns());
+    EXPECT_EQ(idsOf(*inRuns()), std::vector<std::int64_t>(expected.begin(), expected.end() - 1));
 }
 
 TEST(RecordStore, CreatedLocalIsTheConfiguredZonesTime) {

@@ -1,0 +1,167 @@
+#include "Records/RecordList.h"
+
+#include "Platform/Memory.h"
+#include "Records/Database.h"
+#include "Records/ParallelWork.h"
+#include "Records/RecordColumns.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+namespace pole {
+
+namespace {
+
+// Fewer records are read sooner on one connection.
+constexpr std::int64_t minimumParallelRecords = 4096;
+constexpr std::size_t maximumParts = 4;
+
+std::optional<std::int32_t> optionalNumber(const Statement& statement, int index) {
+    if (statement.columnIsNull(index)) return std::nullopt;
+    return static_cast<std::int32_t>(statement.columnInt64(index));
+}
+
+// Copies a text column into `target`, reusing its buffer; NULL gives "".
+void assignText(std::string& target, const Statement& statement, int index) {
+    target.assign(statement.columnView(index).value_or(std::string_view()));
+}
+
+// The write lock of a connection, taken only when no other connection holds
+// it; rolled back when the scope ends (nothing is written under it).
+class WriteLock {
+public:
+    explicit WriteLock(sqlite3* connection) : connection_(connection) {
+        sqlite3_busy_timeout(connection, 0);
+        held_ = sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_busy_timeout(connection, busyTimeoutMilliseconds);
+    }
+    ~WriteLock() {
+        if (held_) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    sqlite3* connection_;
+    bool held_ = false;
+};
+
+// A read connection for one thread, inside a read transaction whose snapshot
+// is already taken.
+ConnectionHandle openReader(const std::filesystem::path& file) {
+    sqlite3* raw = nullptr;
+    const int result = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    ConnectionHandle reader(raw);
+    if (result != SQLITE_OK || !raw) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open database");
+    sqlite3_busy_timeout(raw, busyTimeoutMilliseconds);
+    execSql(raw, "BEGIN");
+    execSql(raw, "SELECT 1 FROM inspections LIMIT 1");  // the first read takes the snapshot
+    return reader;
+}
+
+// Whether the ids span enough records to share the read out.
+bool worthSharing(sqlite3* connection) {
+    Statement span(connection, "SELECT max(id)-min(id) FROM inspections");
+    return span.stepRow() && span.columnInt64(0) >= minimumParallelRecords;
+}
+
+// Reads the records of ids[first] to ids[end - 1] (newest first) into the
+// same places of `records`.
+void readRun(sqlite3* reader, const std::vector<std::int64_t>& ids, std::size_t first, std::size_t end,
+             std::vector<Inspection>& records) {
+    if (first == end) return;
+    static const std::string select =
+        "SELECT " + headerColumnList() + "," + recordColumnList() + " FROM inspections WHERE id<=?1";
+    const bool last = end == ids.size();
+    Statement statement(reader, select + (last ? "" : " AND id>?2") + " ORDER BY id DESC");
+    statement.bindInt64(1, ids[first]);
+    if (!last) statement.bindInt64(2, ids[end]);
+    std::size_t index = first;
+    for (; statement.stepRow(); ++index) {
+        // One snapshot holds the same rows as the id list.
+        if (index == end || statement.columnInt64(0) != ids[index])
+            throw std::runtime_error("Inspection list changed while it was read");
+        fillRecordRow(statement, records[index]);
+    }
+    if (index != end) throw std::runtime_error("Inspection list changed while it was read");
+}
+
+}  // namespace
+
+const std::string& headerColumnList() {
+    static const std::string columns =
+        "id,uuid,created_local,status,customer,inspector,weather,map_number,location,township,"
+        "township_direction,range_number,range_direction,section,side,pole_number,notes,job_number";
+    return columns;
+}
+
+void fillHeaderColumns(const Statement& statement, Inspection& record) {
+    record.id = statement.columnInt64(0);
+    assignText(record.uuid, statement, 1);
+    assignText(record.created_local, statement, 2);
+    record.status = statement.columnView(3) == "Completed" ? InspectionStatus::Completed : InspectionStatus::Draft;
+    auto& header = record.header;
+    assignText(header.customer, statement, 4);
+    assignText(header.inspector, statement, 5);
+    assignText(header.weather, statement, 6);
+    assignText(header.map_number, statement, 7);
+    assignText(header.location, statement, 8);
+    header.township = optionalNumber(statement, 9);
+    assignText(header.township_direction, statement, 10);
+    header.range_number = optionalNumber(statement, 11);
+    assignText(header.range_direction, statement, 12);
+    header.section = optionalNumber(statement, 13);
+    assignText(header.side, statement, 14);
+    assignText(record.pole_number, statement, 15);
+    assignText(record.notes, statement, 16);
+    assignText(header.job_number, statement, 17);
+}
+
+void fillRecordRow(const Statement& statement, Inspection& record) {
+    static constexpr int headerColumnCount = 18;
+    fillHeaderColumns(statement, record);
+    fillRecordColumns(statement, headerColumnCount, record);
+}
+
+std::optional<std::vector<Inspection>> readAllRecordsInParallel(sqlite3* connection,
+                                                               const std::filesystem::path& file) {
+    const std::size_t parts = std::min(availableProcessors(), maximumParts);
+    if (parts < 2 || file.empty() || !sqlite3_get_autocommit(connection) || !worthSharing(connection))
+        return std::nullopt;
+
+    std::vector<ConnectionHandle> readers;
+    {
+        // No commit can come between the readers' snapshots while this is held.
+        const WriteLock lock(connection);
+        if (!lock.held()) return std::nullopt;
+        try {
+            for (std::size_t part = 0; part < parts; ++part) readers.push_back(openReader(file));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    // The ids, newest first, split into runs of about equal length.
+    std::vector<std::int64_t> ids;
+    {
+        Statement all(readers.front().get(), "SELECT id FROM inspections ORDER BY id DESC");
+        while (all.stepRow()) ids.push_back(all.columnInt64(0));
+    }
+    std::vector<Inspection> records;
+    records.reserve(ids.size());
+    platform::adviseHugePages(records.data(), ids.size() * sizeof(Inspection));
+    records.resize(ids.size());
+
+    runInParallel(
+        parts,
+        [&](std::size_t part) {
+            readRun(readers[part].get(), ids, ids.size() * part / parts, ids.size() * (part + 1) / parts, records);
+        },
+        parts);
+    return records;
+}
+
+}  // namespace pole
