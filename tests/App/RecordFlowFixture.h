@@ -5,7 +5,7 @@
 #include "Configuration/Folders.h"
 #include "FakeFileChooser.h"
 #include "ScreenTest.h"
-#include "Screenshots.h"
+#include "HandheldChecks.h"
 #include "SyntheticCamera.h"
 
 #include <QCoreApplication>

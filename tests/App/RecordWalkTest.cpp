@@ -105,6 +105,11 @@ protected:
         settle();
     }
     bool on(ScreenId screen) const { return app.screens.current() == screen; }
+    // Pictures for a person, and the handheld checks of the shown screen.
+    void look(const QString& name) {
+        shoot(name);
+        norv::test::expectHandheldLayout(app, name.toStdString());
+    }
     // Types into the box like a person: focus, clear, keys.
     void type(const QString& name, const QString& text) {
         QLineEdit* edit = control<QLineEdit>(name);
@@ -190,7 +195,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     type("Range (e.g. 35E)", "35e");
     type("Section", "12");
     pick("Side", "NW");
-    shoot("walk-02-header");
+    look("walk-02-header");
     press("Continue to Pole Info");
     ASSERT_TRUE(on(ScreenId::Pole));
 
@@ -215,7 +220,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     for (QAction* action : methods->menu()->actions())
         if (action->text() == "Sound & Bore") action->trigger();
     settle();
-    shoot("walk-05-pole");
+    look("walk-05-pole");
 
     press("CUSTOM FIELDS");
     ASSERT_TRUE(on(ScreenId::Extensions));
@@ -226,7 +231,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     type("Poles set", "12");
     press("Step bolts");  // from not set to unchecked
     type("Depth", "3.75");
-    shoot("walk-06-custom-fields");
+    look("walk-06-custom-fields");
     press("Back to Pole Info");
     ASSERT_TRUE(on(ScreenId::Pole));
 
@@ -269,7 +274,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
         auto* thumb = app.screens.content()->findChild<QLabel*>("thumbnail1");
         return thumb && !thumb->pixmap().isNull();
     }));
-    shoot("walk-09-images");
+    look("walk-09-images");
     press("Back to Notes");
     ASSERT_TRUE(on(ScreenId::Documentation));
 
@@ -278,12 +283,12 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     ASSERT_TRUE(waitUntil([this] { return app.recordFlow.gpsView && app.recordFlow.gpsView->latestFix(); }, 10000));
     press("Acquire GPS");
     ASSERT_TRUE(waitUntil([this] { return control("Save and go back") != nullptr; }));
-    shoot("walk-10-gps");
+    look("walk-10-gps");
     press("Save and go back");
     ASSERT_TRUE(waitUntil([this] { return on(ScreenId::Documentation); }, 5000));
     EXPECT_EQ(labelText("latitude"), "Latitude: 48.117300");
     EXPECT_EQ(labelText("longitude"), "Longitude: 11.516667");
-    shoot("walk-11-notes");
+    look("walk-11-notes");
 
     press("Finished - save inspection");
     ASSERT_TRUE(waitUntil([this] { return on(ScreenId::Home); }));

@@ -4,6 +4,7 @@
 #include "Records/FieldRules.h"
 #include "UI/ui/Widgets.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,6 +202,8 @@ QWidget* ExtensionFieldsForm::cell(std::uint64_t position) {
         default: break;
     }
     if (position < readers_.size()) readers_[position] = std::move(reader);
+    // A field stands at the top of its cell when the other cell of the row is taller.
+    static_cast<QBoxLayout*>(panel->layout())->addStretch(1);
     return panel;
 }
 
