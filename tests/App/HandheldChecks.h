@@ -4,6 +4,7 @@
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenHost.h"
 #include "ScreenTest.h"
+#include "UI/ui/ContentDialog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -57,12 +58,25 @@ inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
     }
     for (QLabel* text : app.screens.content()->findChildren<QLabel*>()) {
         if (!text->isVisibleTo(window) || text->text().isEmpty()) continue;
-        if (text->wordWrap())
-            EXPECT_GE(text->height(), text->heightForWidth(text->width()))
-                << screen << ": " << text->text().toStdString() << " is cut";
-        else
-            EXPECT_GE(text->width(), text->sizeHint().width())
-                << screen << ": " << text->text().toStdString() << " is cut";
+        const int neededHeight = text->wordWrap() ? text->heightForWidth(text->width()) : 0;
+        const int neededWidth = text->wordWrap() ? 0 : text->sizeHint().width();
+        EXPECT_GE(text->height(), neededHeight) << screen << ": " << text->text().toStdString() << " is cut";
+        EXPECT_GE(text->width(), neededWidth) << screen << ": " << text->text().toStdString() << " is cut";
+    }
+}
+
+// The open dialog stands within the handheld window's width.
+inline void expectDialogFits(const pole::App& app, const std::string& what) {
+    pole::ui::ContentDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr) << what;
+    QCoreApplication::processEvents();
+    EXPECT_LE(dialog->width(), app.window->width()) << what;
+    for (QLabel* text : dialog->findChildren<QLabel*>()) {
+        if (!text->isVisible() || text->text().isEmpty()) continue;
+        const int neededHeight = text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height();
+        const int neededWidth = text->wordWrap() ? 0 : text->sizeHint().width();
+        EXPECT_GE(text->height(), neededHeight) << what << ": " << text->text().toStdString() << " is cut";
+        EXPECT_GE(text->width(), neededWidth) << what << ": " << text->text().toStdString() << " is cut";
     }
 }
 

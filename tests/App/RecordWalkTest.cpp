@@ -206,6 +206,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     press("Orig Treat additional information");
     ASSERT_NE(waitForDialog(), nullptr);
     shoot("walk-04-brand-help");
+    norv::test::expectDialogFits(app, "walk-04-brand-help");
     ASSERT_TRUE(pressDialogButton("CCA Chromated Copper Arsenate (CCA)"));
     ASSERT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
     settle();
@@ -248,6 +249,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     pole::ui::ContentDialog* codes = waitForDialog();
     ASSERT_NE(codes, nullptr);
     shoot("walk-07-abbreviations");
+    norv::test::expectDialogFits(app, "walk-07-abbreviations");
     QAbstractButton* firstCode = nullptr;
     for (auto* button : codes->content()->findChildren<QAbstractButton*>())
         if (!firstCode && !button->accessibleName().isEmpty()) firstCode = button;
@@ -268,6 +270,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     press("Image 1");
     ASSERT_NE(waitForDialog(), nullptr);
     shoot("walk-08-image-source");
+    norv::test::expectDialogFits(app, "walk-08-image-source");
     ASSERT_TRUE(pressDialogButton("Image from file"));
     ASSERT_TRUE(waitUntil([this] { return control("Delete image 1") != nullptr; }));
     ASSERT_TRUE(waitUntil([this] {

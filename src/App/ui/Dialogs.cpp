@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace pole {
@@ -27,6 +28,13 @@ QCoro::Task<ui::ContentDialogResult> App::showDialog(ui::ContentDialog& dialog) 
             // Dialogs belong to the main window, as their owner and modal parent.
             if (!window || dialog.parentWidget() != window.get()) {
                 throw std::runtime_error("The dialog has no owner window.");
+            }
+            // On the handheld a dialog is never wider than the window: its texts wrap instead.
+            if (mode == Mode::Handheld) {
+                const int widest = std::max(dialog.minimumWidth(), window->width());
+                dialog.setMaximumWidth(widest);
+                const int width = std::min(dialog.sizeHint().width(), widest);
+                dialog.resize(width, std::max(dialog.heightForWidth(width), dialog.minimumSizeHint().height()));
             }
             if (settings.virtualKeyboardEnabled && mode == Mode::Handheld && ui::containsTextBox(dialog.content())) {
                 const int height = window->centralWidget() ? window->centralWidget()->height() : window->height();
