@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "Entry/ui/PoleFormWidgets.h"
 #include "../Entry/PoleFormProbes.h"
+#include "HandheldChecks.h"
 #include "HomeFixture.h"
 #include "Records/ReferenceStore.h"
 #include "UI/ui/Widgets.h"
@@ -398,26 +399,18 @@ TEST_F(PoleScreenTest, HandheldLayoutFitsAndCanBeTouched) {
     showPole();
     QCoreApplication::processEvents();
 
-    QWidget* viewport = app.screens.scroller()->viewport();
-    for (QWidget* control : app.screens.content()->findChildren<QWidget*>()) {
-        if (!control->isVisibleTo(app.window.get())) continue;
-        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
-            !qobject_cast<QLineEdit*>(control))
-            continue;
-        const std::string name = control->accessibleName().toStdString();
-        EXPECT_FALSE(name.empty()) << control->metaObject()->className();
-        EXPECT_GE(control->height(), 48) << name;
-        EXPECT_LE(control->mapTo(viewport, QPoint(control->width(), 0)).x(), viewport->width()) << name << " is clipped";
-        EXPECT_GE(control->mapTo(viewport, QPoint(0, 0)).x(), 0) << name;
-    }
-    for (QLabel* text : app.screens.content()->findChildren<QLabel*>()) {
-        if (!text->isVisibleTo(app.window.get()) || text->text().isEmpty() || text->wordWrap()) continue;
-        EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString() << " is cut";
-    }
+    norv::test::expectHandheldLayout(app, "filled pole screen");
     if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
         app.window->grab().save(QString::fromUtf8(folder) + "/pole-screen.png");
         app.screens.page()->grab().save(QString::fromUtf8(folder) + "/pole-page.png");
     }
+
+    // A new record: every caption in its required emphasis, wider than plain.
+    app.current = app.database->createInspection();
+    app.current.header.job_number = "J-7";
+    app.database->saveInspection(app.current);
+    showPole();
+    norv::test::expectHandheldLayout(app, "empty pole screen");
 }
 
 }  // namespace

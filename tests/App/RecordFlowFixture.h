@@ -5,6 +5,7 @@
 #include "Configuration/Folders.h"
 #include "FakeFileChooser.h"
 #include "ScreenTest.h"
+#include "HandheldChecks.h"
 #include "SyntheticCamera.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -93,18 +93,9 @@ protected:
         return shownText;
     }
 
-    // With NORV_SCREENSHOT_DIR set: pictures of the window, of the whole
-    // page and of an open dialog, for a person to look at.
     void shoot(const QString& name) {
-        const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
-        if (!folder) return;
         settle();
-        const QString base = QString::fromLocal8Bit(folder) + "/" + name;
-        EXPECT_TRUE(app.window->grab().save(base + ".png"));
-        EXPECT_TRUE(app.screens.page()->grab().save(base + "-page.png"));
-        if (auto* dialog = openDialog()) {
-            EXPECT_TRUE(dialog->grab().save(base + "-dialog.png"));
-        }
+        screenshot(app, name);
     }
 
     std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();

@@ -5,11 +5,13 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -150,6 +152,24 @@ TEST_F(ExtensionFieldsFormTest, CheckboxClicksGoCheckedNotSetUnchecked) {
         stored.push_back(form->collect().ext_bool[1]);
     }
     EXPECT_EQ(stored, (std::vector<std::optional<bool>>{true, std::nullopt, false}));
+}
+
+// A tap at the far end or the top edge of a 48 px row, away from the
+// circle, the box and the text, still reaches the control.
+TEST_F(ExtensionFieldsFormTest, RadioAndCheckboxRowsTakeATapAnywhere) {
+    make(everyType(), {});
+    content->resize(390, 900);
+    content->show();
+    QCoreApplication::processEvents();
+    auto* red = named<QRadioButton>("Red");
+    auto* bird = named<QCheckBox>("Bird");
+    ASSERT_TRUE(red && bird);
+    QTest::mouseClick(red, Qt::LeftButton, {}, QPoint(red->width() - 2, 2));
+    EXPECT_TRUE(red->isChecked());
+    QTest::mouseClick(bird, Qt::LeftButton, {}, QPoint(bird->width() - 2, bird->height() - 2));
+    EXPECT_EQ(bird->checkState(), Qt::Unchecked) << "from not set";
+    EXPECT_EQ(form->collect().ext_text[0], "Red");
+    EXPECT_EQ(form->collect().ext_bool[1], false);
 }
 
 TEST_F(ExtensionFieldsFormTest, ButtonCyclesBackToNotSet) {

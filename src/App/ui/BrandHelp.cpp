@@ -17,6 +17,7 @@ namespace pole {
 namespace {
 
 constexpr int codeColumnWidth = 54;
+constexpr QMargins rowPadding(8, 8, 8, 8);
 
 // Code beside name: a 54 px code column and a wrapping name column.
 QWidget* brandRow(const QString& code, const QString& name, bool bold) {
@@ -51,7 +52,10 @@ ui::Detached App::showBrandHelp(QString title, std::vector<Brand> catalog) {
         auto chosen = std::make_shared<std::string>();
 
         QWidget* panel = ui::stackPanel(12);
-        ui::append(panel, brandRow(QStringLiteral("Code"), QStringLiteral("Name"), true));
+        QWidget* header = brandRow(QStringLiteral("Code"), QStringLiteral("Name"), true);
+        // Over the rows' own text when the rows are buttons with their padding.
+        if (target.pickable) header->layout()->setContentsMargins(rowPadding.left(), 0, rowPadding.right(), 0);
+        ui::append(panel, header);
         for (const auto& brand : catalog) {
             const QString code = ui::toQString(brand.code);
             const QString name = ui::toQString(brand.name);
@@ -59,7 +63,7 @@ ui::Detached App::showBrandHelp(QString title, std::vector<Brand> catalog) {
                 ui::append(panel, brandRow(code, name, false));
                 continue;
             }
-            auto* button = new ui::ContentButton(brandRow(code, name, false), QMargins(8, 8, 8, 8));
+            auto* button = new ui::ContentButton(brandRow(code, name, false), rowPadding);
             button->setAccessibleName(code + QLatin1Char(' ') + name);
             QObject::connect(button, &QPushButton::clicked, button, [chosen, code = brand.code, dialog] {
                 *chosen = code;

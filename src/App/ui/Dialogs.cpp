@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace pole {
@@ -31,6 +32,16 @@ QCoro::Task<ui::ContentDialogResult> App::showDialog(ui::ContentDialog& dialog) 
             if (settings.virtualKeyboardEnabled && mode == Mode::Handheld && ui::containsTextBox(dialog.content())) {
                 const int height = window->centralWidget() ? window->centralWidget()->height() : window->height();
                 dialogKeyboard = ui::addDialogKeyboard(dialog, height, keyboardDismissIcon());
+            }
+            // On the handheld a dialog is never wider than the window: its texts wrap instead.
+            if (mode == Mode::Handheld) {
+                // A limit the dialog set for itself stays.
+                if (dialog.maximumWidth() == QWIDGETSIZE_MAX)
+                    dialog.setMaximumWidth(std::max(dialog.minimumWidth(), window->width()));
+                const int width = std::min(dialog.sizeHint().width(), dialog.maximumWidth());
+                const int wrapped = dialog.heightForWidth(width);
+                const int height = wrapped >= 0 ? wrapped : dialog.sizeHint().height();
+                dialog.resize(width, std::max(height, dialog.minimumSizeHint().height()));
             }
             result = co_await ui::showContentDialog(dialog);
         } catch (const std::exception& error) {

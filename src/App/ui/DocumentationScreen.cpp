@@ -174,6 +174,7 @@ DocumentationScreen::DocumentationScreen(App& app) : app_(app) {
 
     auto* record = ui::stackPanel(0);
     auto* transformers = new QCheckBox(QStringLiteral("Transformer(s)"));
+    transformers->setAccessibleName(transformers->text());
     transformers->setMinimumHeight(48);
     transformers->setChecked(inspectionFieldText(app.current, "transformers") == "1");
     QObject::connect(transformers, &QCheckBox::clicked, transformers, [&app](bool checked) {

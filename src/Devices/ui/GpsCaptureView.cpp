@@ -12,10 +12,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -34,8 +36,33 @@ QScrollArea* scroller(QWidget* content, Qt::ScrollBarPolicy horizontal, Qt::Scro
     return area;
 }
 
-QLabel* sizedLabel(const QString& text, int pixelSize, bool wrap) {
-    auto* label = new QLabel(text);
+// Wrapped text that asks for the height of its wrapped lines at the width
+// it was given. The layouts' own height-for-width guess takes the width of
+// its column wrongly (the column ignores its children's widths), which
+// cut the last lines.
+class WrappedLines : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+    QSize minimumSizeHint() const override { return tallEnough(QLabel::minimumSizeHint()); }
+    QSize sizeHint() const override { return tallEnough(QLabel::sizeHint()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) updateGeometry();
+    }
+
+private:
+    QSize tallEnough(QSize size) const {
+        if (width() > 0) size.setHeight(std::max(size.height(), QLabel::heightForWidth(width())));
+        return size;
+    }
+};
+
+template <typename Label = QLabel>
+Label* sizedLabel(const QString& text, int pixelSize, bool wrap) {
+    auto* label = new Label(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     QFont font = label->font();
@@ -152,7 +179,7 @@ QWidget* GpsCaptureView::buildSerialContent() {
     nmeaBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     append(panel, nmeaBox);
 
-    detailText_ = sizedLabel("", 12, true);
+    detailText_ = sizedLabel<WrappedLines>("", 12, true);
     detailText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     skyCanvas_ = new SkyPlot(QColor(130, 140, 150), 200.0 / 160.0);
     QWidget* detailRow = twoColumns(detailText_, skyCanvas_, 3, 2);

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLayout>
+#include <QSpacerItem>
 
 #include <algorithm>
 #include <utility>
@@ -52,7 +53,10 @@ QComboBox* brandChoice(QWidget* panel, const QString& caption, const std::string
     QWidget* captionRow = stackPanel(0, Qt::Horizontal);
     auto* rowLayout = static_cast<QBoxLayout*>(captionRow->layout());
     rowLayout->addWidget(captionBlock, 0, Qt::AlignVCenter);
-    rowLayout->addWidget(wrappedText(QString(3, QChar(0x00A0))), 0, Qt::AlignVCenter);
+    // The gap of three no-break spaces gives way first when the column is
+    // narrow, so that the caption (bold while empty) is never cut.
+    const int gap = captionBlock->fontMetrics().horizontalAdvance(QString(3, QChar(0x00A0)));
+    rowLayout->addSpacerItem(new QSpacerItem(gap, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     rowLayout->addWidget(help);
     rowLayout->addStretch(1);
 

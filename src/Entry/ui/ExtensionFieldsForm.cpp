@@ -4,6 +4,7 @@
 #include "Records/FieldRules.h"
 #include "UI/ui/Widgets.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,11 +40,21 @@ Reader cycleButton(QWidget* cell, const CustomField& field, const std::string& v
     return [current] { return *current; };
 }
 
+// A radio button that takes a tap anywhere on its row, not only on the
+// circle and the text, so the whole 48 px row is the touch target.
+class RowRadioButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
+};
+
 Reader radios(QWidget* cell, const CustomField& field, const std::string& value) {
     auto* group = new QButtonGroup(cell);
     group->setObjectName(QStringLiteral("extension-%1").arg(field.position));
     for (const std::string& option : field.options) {
-        auto* radio = new QRadioButton(toQString(option));
+        auto* radio = new RowRadioButton(toQString(option));
         radio->setAccessibleName(radio->text());
         radio->setMinimumHeight(touchHeight);
         radio->setChecked(option == value);
@@ -94,9 +105,11 @@ Reader textBox(QWidget* cell, QLabel* caption, const CustomField& field, const s
 }
 
 // A three-state box whose clicks go unchecked, checked, not set, as the
-// layout designer shows them.
+// layout designer shows them; like the radio buttons it takes a tap
+// anywhere on its row.
 class ThreeStateBox : public QCheckBox {
 protected:
+    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
     void nextCheckState() override {
         switch (checkState()) {
             case Qt::Unchecked: setCheckState(Qt::Checked); break;
@@ -189,6 +202,8 @@ QWidget* ExtensionFieldsForm::cell(std::uint64_t position) {
         default: break;
     }
     if (position < readers_.size()) readers_[position] = std::move(reader);
+    // A field stands at the top of its cell when the other cell of the row is taller.
+    static_cast<QBoxLayout*>(panel->layout())->addStretch(1);
     return panel;
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "App/ui/ScreenHost.h"
+#include "ScreenTest.h"
+#include "UI/ui/ContentDialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace norv::test {
+
+// With NORV_SCREENSHOT_DIR set: pictures of the window, of the whole page
+// and of an open dialog, for a person to look at.
+inline void screenshot(pole::App& app, const QString& name) {
+    const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
+    if (!folder) return;
+    QCoreApplication::processEvents();
+    const QString base = QString::fromLocal8Bit(folder) + "/" + name;
+    EXPECT_TRUE(app.window->grab().save(base + ".png"));
+    EXPECT_TRUE(app.screens.page()->grab().save(base + "-page.png"));
+    if (auto* dialog = openDialog()) {
+        EXPECT_TRUE(dialog->grab().save(base + "-dialog.png"));
+    }
+}
+
+// The shown screen at handheld size: every control a person can reach is
+// named, at least 48 px high and inside the width; no text is cut.
+inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
+    // A text just changed lays out its panels one level per pass.
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    const QWidget* window = app.window.get();
+    QWidget* viewport = app.screens.scroller()->viewport();
+    for (QWidget* control : app.screens.content()->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(window)) continue;
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
+            !qobject_cast<QLineEdit*>(control) && !qobject_cast<QPlainTextEdit*>(control))
+            continue;
+        const std::string name = control->accessibleName().toStdString();
+        EXPECT_FALSE(name.empty()) << screen << ": " << control->metaObject()->className();
+        EXPECT_GE(control->height(), 48) << screen << ": " << name;
+        EXPECT_LE(control->mapTo(viewport, QPoint(control->width(), 0)).x(), viewport->width())
+            << screen << ": " << name << " is clipped";
+        EXPECT_GE(control->mapTo(viewport, QPoint(0, 0)).x(), 0) << screen << ": " << name;
+    }
+    for (QLabel* text : app.screens.content()->findChildren<QLabel*>()) {
+        if (!text->isVisibleTo(window) || text->text().isEmpty()) continue;
+        const int neededHeight = text->wordWrap() ? text->heightForWidth(text->width()) : 0;
+        const int neededWidth = text->wordWrap() ? 0 : text->sizeHint().width();
+        EXPECT_GE(text->height(), neededHeight) << screen << ": " << text->text().toStdString() << " is cut";
+        EXPECT_GE(text->width(), neededWidth) << screen << ": " << text->text().toStdString() << " is cut";
+    }
+}
+
+// The open dialog stands within the handheld window's width.
+inline void expectDialogFits(const pole::App& app, const std::string& what) {
+    pole::ui::ContentDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr) << what;
+    QCoreApplication::processEvents();
+    EXPECT_LE(dialog->width(), app.window->width()) << what;
+    for (QLabel* text : dialog->findChildren<QLabel*>()) {
+        if (!text->isVisible() || text->text().isEmpty()) continue;
+        const int neededHeight = text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height();
+        const int neededWidth = text->wordWrap() ? 0 : text->sizeHint().width();
+        EXPECT_GE(text->height(), neededHeight) << what << ": " << text->text().toStdString() << " is cut";
+        EXPECT_GE(text->width(), neededWidth) << what << ": " << text->text().toStdString() << " is cut";
+    }
+}
+
+}  // namespace norv::test
