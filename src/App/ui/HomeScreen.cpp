@@ -79,8 +79,11 @@ QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::
 // The mode button of the header band: the layout shown, and a click
 // switches to the other one.
 QWidget* handheldIcon(App& app) {
-    return ui::modeIcon(assetsDirectory(), std::string(modeText(app.mode)),
-                        [&app] { app.requestTabletAction("cycle-mode"); }, 32);
+    QWidget* button = ui::modeIcon(assetsDirectory(), std::string(modeText(app.mode)),
+                                   [&app] { app.requestTabletAction("cycle-mode"); }, 32);
+    // The 32 px image inside a target a fingertip can hit.
+    button->setFixedSize(48, 48);
+    return button;
 }
 
 // Moves the panel's children into one row of equal columns.

@@ -61,8 +61,8 @@ void HomeImageButton::paintEvent(QPaintEvent*) {
 IntegrityMark::IntegrityMark(QColor colour, QWidget* parent) : QPushButton(parent), colour_(colour) {
     setFlat(true);
     setAutoDefault(false);
-    setMinimumSize(32, 32);
-    setFixedSize(32, 32);
+    // Room for a fingertip around the small mark.
+    setFixedSize(48, 48);
 }
 
 void IntegrityMark::paintEvent(QPaintEvent*) {

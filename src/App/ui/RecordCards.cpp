@@ -153,7 +153,7 @@ QWidget* recordSummary(const Inspection* record, std::function<void()> onDelete)
     titleGrid->addWidget(map, 0, 0, Qt::AlignVCenter);
     ui::GraphicButton* trash =
         ui::graphicButton(assetsDirectory() / "trash_icon.svg", QStringLiteral("Delete record"), 32);
-    trash->setFixedSize(44, 44);
+    trash->setFixedSize(48, 48);
     QObject::connect(trash, &QPushButton::clicked, trash, [onDelete = std::move(onDelete)] {
         if (onDelete) onDelete();
     });
