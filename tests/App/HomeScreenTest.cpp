@@ -1,5 +1,6 @@
 #include "App/ui/HomeScreen.h"
 #include "App/ui/RecordCards.h"
+#include "HandheldChecks.h"
 #include "HomeFixture.h"
 
 #include <QImage>
@@ -70,6 +71,17 @@ TEST_F(HomeTest, OneRecordHasNeitherPreviousNorNext) {
     EXPECT_TRUE(named("Edit record")->isEnabled());
     EXPECT_EQ(labelText("recordCount"), "Records:  0") << "a draft is not counted";
     EXPECT_EQ(labelText("plssLine"), "T R Sect  Side ");
+}
+
+TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
+    saved("M-1", true);
+    app.current = saved("M-2", true);
+    showHome();
+    norv::test::screenshot(app, "home-card");
+    norv::test::expectHandheldLayout(app, "home");
+    for (const char* name : {"Handheld mode - switch mode", "Delete record"}) {
+        EXPECT_GE(named(name)->height(), 48) << name;
+    }
 }
 
 TEST_F(HomeTest, IntegrityMarkIsGreenOnlyForOk) {

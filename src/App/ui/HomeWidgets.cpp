@@ -68,8 +68,8 @@ IntegrityMark::IntegrityMark(QColor colour, QWidget* parent) : QPushButton(paren
 void IntegrityMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Left padding 8, the mark centred in the rest.
-    const QRectF mark(8 + (width() - 8 - 10) / 2.0, (height() - 10) / 2.0, 10, 10);
+    // Left padding 8, the mark centred in the rest of the top-left 32 px.
+    const QRectF mark(8 + (32 - 8 - 10) / 2.0, (32 - 10) / 2.0, 10, 10);
     QPainterPath path;
     path.moveTo(mark.left(), mark.top() + 5);
     path.arcTo(QRectF(mark.left(), mark.top(), 10, 10), 180, -90);
