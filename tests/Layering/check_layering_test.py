@@ -1,0 +1,92 @@
+"""Runs scripts/check-layering on small source trees planted for each case."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-layering"
+
+# A clean tree using each allowed form: own folder, a lower folder, a sibling
+# by its plain name, ../ into a lower folder, Qt Widgets in ui/, QtGui outside
+# ui/, the entry point starting its own folder's window, the invoice rules.
+CLEAN = {
+    "Platform/Files.h": "#include <string>\n",
+    "Records/Database.h": '#include "Platform/Files.h"\n#include <Platform/Files.h>\n#include <QImage>\n',
+    "Records/Store.cpp": '#include "Database.h"\n#include "../Platform/Files.h"\n#include "Invoice/rules/Design.h"\n',
+    "Invoice/rules/Design.h": '#include "Platform/Files.h"\n',
+    "App/Mode.h": '#include "Records/Database.h"\n',
+    "App/ui/App.h": "#include <QWidget>\n#include <QtWidgets/QToolBar>\n#include \"App/Mode.h\"\n",
+    "App/main.cpp": '#include "App/ui/App.h"\n',
+    "Entry/ui/Form.cpp": '#include "UI/ui/Dialog.h"\n#include <QLabel>\n',
+    "UI/ui/Dialog.h": "#include <QDialog>\n",
+}
+
+# Each case adds one file to the clean tree; the script must fail and name it.
+VIOLATIONS = [
+    ("Records/Bad.cpp", "#include <App/ui/App.h>\n", "Records is below App"),
+    ("Records/Bad.cpp", '#include "../App/ui/App.h"\n', "Records is below App"),
+    ("Records/Bad.cpp", '#  include "App/Mode.h"\n', "Records is below App"),
+    ("Records/Bad.cpp", "#include <QToolBar>\n", "Qt Widgets outside ui/"),
+    ("Records/Bad.cpp", "#include <qtoolbar.h>\n", "Qt Widgets outside ui/"),
+    ("Records/Bad.cpp", "#include <QtWidgets/QWidget>\n", "Qt Widgets outside ui/"),
+    ("Records/Bad.cpp", "#include <QtWidgets>\n", "Qt Widgets outside ui/"),
+    ("Records/Bad.cpp", "#include <QSvgWidget>\n", "Qt Widgets outside ui/"),
+    ("Entry/Rules.cpp", "#include <QLabel>\n", "Qt Widgets outside ui/"),
+    ("App/Mode.cpp", "#include <QWidget>\n", "Qt Widgets outside ui/"),
+    ("App/Mode.cpp", '#include "ui/App.h"\n', "reaches into App/ui from outside ui/"),
+    ("Entry/Rules.cpp", "#include <UI/ui/Dialog.h>\n", "reaches into UI/ui from outside ui/"),
+    ("App/main.cpp", '#include "App/ui/App.h"\n#include "UI/ui/Dialog.h"\n', "reaches into UI/ui from outside ui/"),
+    ("Entry/main.cpp", '#include "App/ui/App.h"\n', "Entry is below App"),
+    ("Invoice/rules/Bad.cpp", '#include "Records/Database.h"\n', "the invoice rules sit below Records"),
+    ("Records/Bad.cpp", '#include "Invoice/Engine.h"\n', "Records is below Invoice"),
+    ("Weather/Client.cpp", '#include "App/ui/App.h"\n', "folder is not placed in the folder order"),
+]
+
+
+def plant(root: pathlib.Path, files: dict[str, str]) -> None:
+    for name, text in files.items():
+        path = root / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+
+
+def run(root: pathlib.Path, *options: str) -> subprocess.CompletedProcess:
+    return subprocess.run([sys.executable, str(SCRIPT), *options, str(root)], capture_output=True, text=True,
+                          check=False)
+
+
+class CheckLayering(unittest.TestCase):
+    def test_clean_tree_passes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            plant(pathlib.Path(folder) / "src", CLEAN)
+            result = run(pathlib.Path(folder) / "src")
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertEqual(result.stdout, "")
+
+    def test_each_planted_violation_fails(self):
+        # Once with the installed Qt headers, once with the built-in list.
+        for options in [(), ("--qt-headers", "/nonexistent")]:
+            for name, text, reason in VIOLATIONS:
+                with self.subTest(file=name, text=text, options=options), tempfile.TemporaryDirectory() as folder:
+                    root = pathlib.Path(folder) / "src"
+                    plant(root, CLEAN | {name: text})
+                    result = run(root, *options)
+                    self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                    lines = result.stdout.splitlines()
+                    self.assertEqual(len(lines), 1, result.stdout)
+                    self.assertIn(reason, lines[0])
+                    self.assertTrue(lines[0].startswith(f"src/{name.split('/')[0]}"), lines[0])
+
+    def test_a_missing_header_is_judged_by_the_folder_it_names(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder) / "src"
+            plant(root, CLEAN | {"Records/Bad.cpp": '#include "../Sync/Client.h"\n#include <fmt/format.h>\n'})
+            result = run(root)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stdout, 'src/Records/Bad.cpp:1: #include "../Sync/Client.h"  '
+                                            "(Records is below Sync)\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
