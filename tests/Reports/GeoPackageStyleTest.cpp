@@ -2,7 +2,15 @@
 
 #include "ReportsTestSupport.h"
 
+#include <QCoreApplication>
+#include <QJSEngine>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -111,20 +119,129 @@ TEST(GeoPackageStyle, OutsideTextsReadBackFromWellFormedDocuments) {
                               qmlImagePreview({"image_1", hostile, 22}));
 }
 
+// An object of a QML document as Qt's own QML parser (qmldom) reads it.
+struct QmlObject {
+    std::string type;
+    std::map<std::string, std::string> properties;  // declared property -> its type
+    std::map<std::string, std::string> bindings;    // property -> the script bound to it
+    std::vector<QmlObject> children;
+
+    const QmlObject& child(const std::string& childType) const {
+        const auto found = std::find_if(children.begin(), children.end(),
+                                        [&](const QmlObject& c) { return c.type == childType; });
+        if (found == children.end()) throw std::runtime_error(type + " has no " + childType);
+        return *found;
+    }
+};
+
+// The member `key` of a dump's object, null when it has none.
+const nlohmann::json& member(const nlohmann::json& object, const char* key) {
+    static const nlohmann::json none;
+    return object.contains(key) ? object.at(key) : none;
+}
+
+QmlObject readQmlObject(const nlohmann::json& object) {
+    QmlObject read{object.at("name").get<std::string>(), {}, {}, {}};
+    for (const auto& [name, definitions] : member(object, "propertyDefs").items())
+        read.properties[name] = definitions.at(0).at("typeName").get<std::string>();
+    for (const auto& [name, bindings] : member(object, "bindings").items())
+        read.bindings[name] = bindings.at(0).at("value").at("code").get<std::string>();
+    for (const auto& child : member(object, "children"))
+        read.children.push_back(readQmlObject(child));
+    return read;
+}
+
+struct QmlDocument {
+    std::vector<std::string> errors;
+    std::map<std::string, int> imports;  // module -> major version
+    QmlObject root;
+};
+
+QmlDocument parseQml(const std::string& text) {
+    norv::test::TempDir dir;
+    norv::test::writeFile(dir / "Preview.qml", text);
+    const auto run = norv::test::runCommand(norv::test::shellQuote(NORV_QMLDOM) + " --dump --dependencies none " +
+                                            norv::test::shellQuote((dir / "Preview.qml").string()) + " 2>/dev/null");
+    if (run.exitCode != 0) throw std::runtime_error("qmldom failed");
+    const auto file = nlohmann::json::parse(run.output).at("currentItem");
+    QmlDocument document;
+    for (const auto& [where, error] : file.at("errors").items()) document.errors.push_back(error.at("message").get<std::string>());
+    if (!file.value("isValid", false)) document.errors.push_back("not a valid QML file");
+    for (const auto& import : member(file, "imports"))
+        if (import.contains("uri"))
+            document.imports[import.at("uri").get<std::string>()] = import.at("version").value("majorVersion", -1);
+    if (document.errors.empty()) document.root = readQmlObject(file.at("components").at("").at(0).at("objects").at(0));
+    return document;
+}
+
+// What the preview shows once QGIS answers its expression with `bytes`
+// (a field's value in base64): its bindings run in a JavaScript engine.
+struct PreviewShows {
+    std::string askedFor;  // the expression handed to QGIS
+    std::string source;    // the image's source
+    bool noteVisible = false;
+    std::string note;
+};
+
+PreviewShows runPreview(const QmlObject& root, const std::string& bytes) {
+    // The engine needs an application object; this program has none of its own.
+    int argc = 1;
+    char name[] = "norv_reports_tests";
+    char* argv[] = {name, nullptr};
+    std::optional<QCoreApplication> application;
+    if (!QCoreApplication::instance()) application.emplace(argc, argv);
+    QJSEngine engine;
+    QJSValue global = engine.globalObject();
+    const auto run = [&](const std::string& code) {
+        const QJSValue value = engine.evaluate(QString::fromStdString(code));
+        if (value.isError()) throw std::runtime_error(code + ": " + value.toString().toStdString());
+        return value;
+    };
+    QJSValue expression = engine.newObject();
+    global.setProperty("expression", expression);
+    global.setProperty("answer", QString::fromStdString(bytes));
+    run("expression.evaluate = function(text) { expression.askedFor = text; return answer; }");
+    global.setProperty("imageBytes", run(root.bindings.at("imageBytes")).toString());
+    global.setProperty("imageMime", run(root.bindings.at("imageMime")).toString());
+    global.setProperty("parent", global);
+    const QmlObject& note = root.child("Text");
+    return {expression.property("askedFor").toString().toStdString(),
+            run(root.child("Image").bindings.at("source")).toString().toStdString(),
+            run(note.bindings.at("visible")).toBool(), run(note.bindings.at("text")).toString().toStdString()};
+}
+
 TEST(GeoPackageStyle, ImagePreviewIsAQtQuickProgram) {
-    EXPECT_EQ(qmlImagePreview({"image_1", "Photo", 22}),
-              "import QtQuick 2.0\n"
-              "Rectangle {\n"
-              " implicitWidth: 480; implicitHeight: 320; width: 480; height: 320; color: \"white\"\n"
-              " property string imageBytes: expression.evaluate(\"coalesce(to_base64(\\\"image_1\\\"), '')\")\n"
-              " property string imageMime: imageBytes.indexOf(\"iVBOR\") === 0 ? \"image/png\" : "
-              "(imageBytes.indexOf(\"/9j/\") === 0 ? \"image/jpeg\" : \"image/bmp\")\n"
-              " Image { anchors.fill: parent; anchors.margins: 4; fillMode: Image.PreserveAspectFit; autoTransform: "
-              "true; sourceSize.width: 1600; source: parent.imageBytes.length ? \"data:\" + parent.imageMime + "
-              "\";base64,\" + parent.imageBytes : \"\" }\n"
-              " Text { anchors.centerIn: parent; text: \"No image for this inspection\"; color: \"#555555\"; visible: "
-              "!parent.imageBytes.length }\n"
-              "}\n");
+    for (const std::string source : {"image_1", "photo \"2\" \\ it's\nnext"}) {
+        SCOPED_TRACE(source);
+        const QmlDocument document = parseQml(qmlImagePreview({source, "Photo", 22}));
+        ASSERT_EQ(document.errors, std::vector<std::string>{});
+        EXPECT_EQ(document.imports.at("QtQuick"), 2);
+        EXPECT_EQ(document.root.type, "Rectangle");
+        EXPECT_EQ(document.root.properties,
+                  (std::map<std::string, std::string>{{"imageBytes", "string"}, {"imageMime", "string"}}));
+
+        struct Case {
+            std::string bytes;
+            std::string source;
+            bool noteVisible;
+        };
+        const Case cases[] = {
+            {"iVBORw0KGgo=", "data:image/png;base64,iVBORw0KGgo=", false},
+            {"/9j/4AAQ", "data:image/jpeg;base64,/9j/4AAQ", false},
+            {"Qk02AAAA", "data:image/bmp;base64,Qk02AAAA", false},
+            {"", "", true},
+        };
+        for (const Case& c : cases) {
+            const PreviewShows shows = runPreview(document.root, c.bytes);
+            EXPECT_EQ(shows.askedFor, "coalesce(to_base64(\"" + source + "\"), '')");
+            EXPECT_EQ(shows.source, c.source);
+            EXPECT_EQ(shows.noteVisible, c.noteVisible) << c.bytes;
+            EXPECT_EQ(shows.note, "No image for this inspection");
+        }
+    }
+    // A broken preview is refused by the parser.
+    EXPECT_FALSE(parseQml("import QtQuick 2.0\nRectangle {\n Text { text: \"a }\n}\n").errors.empty());
+
     EXPECT_EQ(qmlString("a\\b\"c\nd\re'"), "\"a\\\\b\\\"c\\nd\\re'\"");
     EXPECT_TRUE(contains(qmlMarkerSymbol("1", true), R"(<Option name="color" type="QString" value="255,0,0,255"/>)"));
     EXPECT_TRUE(contains(qmlMarkerSymbol("0", false), R"(<Option name="color" type="QString" value="0,0,0,255"/>)"));
