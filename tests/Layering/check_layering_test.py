@@ -78,6 +78,19 @@ class CheckLayering(unittest.TestCase):
                     self.assertIn(reason, lines[0])
                     self.assertTrue(lines[0].startswith(f"src/{name.split('/')[0]}"), lines[0])
 
+    def test_the_build_lists_the_folders_in_the_same_order(self):
+        order = ("Platform Configuration Records UI Calculator Devices Documentation Entry Reports Tablet "
+                 "Timesheet Sync Invoice App ConfigEditor")
+        swapped = order.replace("Reports Tablet", "Tablet Reports")
+        for folders, failing in [(order, False), (swapped, True), (order.replace(" Tablet", ""), True)]:
+            with self.subTest(folders=folders), tempfile.TemporaryDirectory() as folder:
+                plant(pathlib.Path(folder), {"CMakeLists.txt": f"set(NORV_FOLDERS\n  {folders})\n"})
+                plant(pathlib.Path(folder) / "src", CLEAN)
+                result = run(pathlib.Path(folder) / "src")
+                self.assertEqual(result.returncode, 1 if failing else 0, result.stdout + result.stderr)
+                if failing:
+                    self.assertIn("NORV_FOLDERS", result.stdout)
+
     def test_a_missing_header_is_judged_by_the_folder_it_names(self):
         with tempfile.TemporaryDirectory() as folder:
             root = pathlib.Path(folder) / "src"
