@@ -9,7 +9,8 @@ namespace pole::platform {
 // Writes XML through libxml2's text writer into memory. Texts and attribute
 // values are escaped by the writer; invalid UTF-8 becomes U+FFFD and
 // characters XML does not allow are left out, so the output is always
-// well-formed. Throws std::runtime_error when libxml2 fails.
+// well-formed. Throws std::runtime_error when libxml2 fails (it writes to
+// memory: a failed allocation or a call out of order, neither with an errno).
 class XmlWriter {
 public:
     // `declaration` is written first as it is (for example the XML
