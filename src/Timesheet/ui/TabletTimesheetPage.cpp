@@ -38,7 +38,8 @@ QWidget* bordered(QWidget* element) {
 }
 
 void styleCell(QLineEdit* box, bool valid) {
-    box->setStyleSheet(valid ? QStringLiteral("QLineEdit { color: black; background: white; border: 1px solid black; }")
+    // The cell's frame draws the black line of a valid cell.
+    box->setStyleSheet(valid ? QStringLiteral("QLineEdit { color: black; background: white; border: none; }")
                              : QStringLiteral("QLineEdit { color: black; background: white; border: 2px solid #BE0000; }"));
 }
 
@@ -151,7 +152,7 @@ void TabletTimesheetPage::State::render() {
             name->setMinimumHeight(48);
             name->setTextMargins(4, 0, 0, 0);
             name->setAccessibleName(QStringLiteral("Employee name row ") + number);
-            name->setStyleSheet(QStringLiteral("QLineEdit { color: black; background: white; border: none; }"));
+            styleCell(name, true);
             QObject::connect(name, &QLineEdit::textChanged, name, [weak, name, r] {
                 if (auto state = weak.lock()) state->editName(name, r);
             });
@@ -343,12 +344,7 @@ void TabletTimesheetPage::State::markCell(QLineEdit* box, std::size_t row, int c
         invalidCells_.erase({row, column});
     else
         invalidCells_.insert({row, column});
-    if (column >= 0) {
-        styleCell(box, valid);
-    } else {
-        box->setStyleSheet(valid ? QStringLiteral("QLineEdit { color: black; background: white; border: none; }")
-                                 : QStringLiteral("QLineEdit { color: black; background: white; border: 2px solid #BE0000; }"));
-    }
+    styleCell(box, valid);
     refreshTotals();
 }
 
