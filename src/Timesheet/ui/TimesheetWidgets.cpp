@@ -54,9 +54,10 @@ QPushButton* trashButton(const std::filesystem::path& icon, const QString& name,
 ContentDialog* fitDialogWidth(const TimesheetContext& context, const QString& title) {
     auto* dialog = new ContentDialog(context.window);
     dialog->setTitle(title);
-    dialog->setMinimumWidth(0);
     const int width = context.window ? context.window->width() : 0;
-    dialog->setMaximumWidth(std::max(width - 24, 200));
+    const int widest = std::max(width - 24, 200);
+    dialog->setMinimumWidth(std::min(dialog->minimumWidth(), widest));
+    dialog->setMaximumWidth(widest);
     return dialog;
 }
 
