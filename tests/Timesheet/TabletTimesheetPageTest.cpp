@@ -4,6 +4,9 @@
 
 #include <QDateEdit>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 using norv::test::TimesheetScreenTest;
@@ -171,6 +174,50 @@ TEST_F(TabletTimesheetTest, TheWeekEndingStaysWithinFourteenDays) {
     picker->setDate(QDate(2025, 3, 11));  // 14 days ago: taken, names kept
     EXPECT_EQ(sql("SELECT ending FROM working_timesheet"), "2025-03-11\n");
     EXPECT_EQ(cell("Employee name row 2")->text(), "Bo Day");
+}
+
+TEST_F(TabletTimesheetTest, ARefusedSaveKeepsTheSheetAndSaysWhy) {
+    auto page = open();
+    type("Employee name row 2", "Bo Day");
+    type("MON hours row 1", "8");
+    ASSERT_TRUE(visible("COPY HOURS"));
+    // The store refuses every row from now on.
+    sql("CREATE TRIGGER refuse BEFORE INSERT ON working_timesheet_rows BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {"copy hours", [&] { click("COPY HOURS"); }},
+        {"clear hours", [&] { click("CLEAR HOURS"); }},
+        {"remove", [&] {
+             click("Delete employee row 2");
+             answer("Remove employee and hours?", "Remove");
+         }},
+    };
+    for (const auto& c : cases) {
+        c.act();
+        ASSERT_TRUE(waitUntil([&] { return !page->state().status().empty(); })) << c.what;
+        EXPECT_EQ(page->state().status(), "Not saved: disk is full") << c.what;
+        waitUntil([&] { return cell("MON hours row 1") && cell("MON hours row 1")->text() == "8"; });
+        EXPECT_EQ(cell("MON hours row 1")->text(), "8") << c.what;
+        EXPECT_EQ(cell("Employee name row 2")->text(), "Bo Day") << c.what;
+        EXPECT_EQ(cell("MON hours row 2")->text(), "") << c.what;
+        bool shown = false;
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            shown = shown || (label->isVisibleTo(window.get()) && label->text() == "Not saved: disk is full");
+        EXPECT_TRUE(shown) << c.what;
+        EXPECT_EQ(rows(), "0||-|32|-\n1|Bo Day|-|-|-\n") << c.what;
+    }
+
+    // A typed change stays in the sheet; the next good save clears the line.
+    type("TUE hours row 1", "4");
+    EXPECT_EQ(page->state().sheet().rows[0].quarters[2], 16);
+    sql("DROP TRIGGER refuse;");
+    type("WED hours row 1", "2");
+    EXPECT_EQ(page->state().status(), "");
+    EXPECT_EQ(rows(), "0||-|32|16\n1|Bo Day|-|-|-\n");
 }
 
 }  // namespace

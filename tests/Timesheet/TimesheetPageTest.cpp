@@ -39,6 +39,13 @@ protected:
         QTest::keyClicks(box, name);
         press(dialog, "Accept");
     }
+
+    // DONE, then the page is drawn again.
+    void closeEmployees() {
+        const auto renders = titles.size();
+        answer("Employees", "DONE");
+        ASSERT_TRUE(waitUntil([&] { return titles.size() > renders; }));
+    }
 };
 
 TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
@@ -51,8 +58,7 @@ TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
     screenshot("handheld-timesheet");
 
     addEmployee("Bo Day");
-    answer("Employees", "DONE");
-    ASSERT_TRUE(waitUntil([&] { return page->sheet().rows.size() == 2; }));
+    closeEmployees();
     EXPECT_EQ(sql("SELECT id,name FROM timesheet_employees"), "1|Bo Day\n");
 
     // A day on the normal view is every person's.
@@ -125,8 +131,8 @@ TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
     answer("Employees", "Delete Bo Day");
     expectDialogInside("Are you sure?");
     answer("Are you sure?", "Confirm");
-    answer("Employees", "DONE");
-    ASSERT_TRUE(waitUntil([&] { return page->sheet().rows.size() == 1; }));
+    closeEmployees();
+    EXPECT_EQ(page->sheet().rows.size(), 1u);
     EXPECT_EQ(sql("SELECT count(*) FROM timesheet_employees"), "0\n");
     EXPECT_EQ(sql("SELECT employee_id FROM timesheet_hours"), "0\n");
 
@@ -179,9 +185,7 @@ TEST_F(HandheldTimesheetTest, EmployeeNamesAreCheckedBeforeTheyAreStored) {
     press(refusal, "Dismiss");
     expectDialogInside("Employees");
     screenshot("handheld-employees");
-    const auto renders = titles.size();
-    answer("Employees", "DONE");
-    ASSERT_TRUE(waitUntil([&] { return titles.size() > renders; }));
+    closeEmployees();
     EXPECT_EQ(sql("SELECT name FROM timesheet_employees"), "Bo Day\n");
     EXPECT_EQ(page->sheet().rows.size(), 2u);
 }
@@ -223,6 +227,25 @@ TEST_F(HandheldTimesheetTest, GenerateAndTheWeekEndingAreHeldToTheWindow) {
     EXPECT_EQ(homes, 0);
     click("RETURN");
     EXPECT_EQ(homes, 1);
+}
+
+TEST_F(HandheldTimesheetTest, APersonTheStoreHasLostIsReportedAndNothingChanges) {
+    auto page = open();
+    addEmployee("Bo Day");
+    closeEmployees();
+    click("ADJUST");
+    sql("DELETE FROM timesheet_employees;");
+    click("Monday hours, Bo Day");
+    keypad({"8"});
+    pole::ui::ContentDialog* message = dialogTitled("Timesheet");
+    ASSERT_NE(message, nullptr);
+    bool said = false;
+    for (QLabel* label : message->findChildren<QLabel*>()) said = said || label->text() == "Employee no longer exists.";
+    EXPECT_TRUE(said);
+    press(message, "Dismiss");
+    EXPECT_EQ(sql("SELECT count(*) FROM timesheet_hours"), "0\n");
+    EXPECT_TRUE(page->adjusting());
+    EXPECT_EQ(page->sheet().rows.size(), 2u);
 }
 
 }  // namespace
