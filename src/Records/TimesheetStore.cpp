@@ -77,7 +77,7 @@ std::vector<timesheet::Employee> TimesheetStore::timesheetEmployees() const {
 }
 
 void TimesheetStore::addTimesheetEmployee(const std::string& name) {
-    if (!isValidEmployeeName(name)) throw std::invalid_argument("Use 1-26 letters and spaces for the employee name.");
+    if (!timesheet::isValidEmployeeName(name)) throw std::invalid_argument("Use 1-26 letters and spaces for the employee name.");
     execSqlWithText(database_.connection(), "INSERT INTO timesheet_employees(name) VALUES(?)", {trim(name)});
 }
 
@@ -112,10 +112,10 @@ timesheet::Sheet TimesheetStore::timesheetWeek(const std::string& ending, const 
         execSqlWithText(connection,
                         "INSERT OR IGNORE INTO timesheet_hours(ending,employee_id,day,quarters) "
                         "SELECT ending,?,day,quarters FROM timesheet_defaults WHERE ending=?",
-                        {decimal(row.id), ending});
+                        {decimal(row.employeeId), ending});
         row.quarters = readStoredHours(connection,
                                        "SELECT day,quarters FROM timesheet_hours WHERE ending=? AND employee_id=?",
-                                       {ending, decimal(row.id)});
+                                       {ending, decimal(row.employeeId)});
     }
     guard.release();
     return sheet;
@@ -167,7 +167,7 @@ void TimesheetStore::saveWorkingTimesheet(const timesheet::Sheet& sheet) {
             bool repeated = sameName(row.name, sheet.inspector) || sameName(row.name, sheet.rows[0].name);
             for (std::size_t other = 1; other < index; ++other)
                 repeated = repeated || (!sheet.rows[other].name.empty() && sameName(row.name, sheet.rows[other].name));
-            if (!isValidEmployeeName(row.name) || repeated)
+            if (!timesheet::isValidEmployeeName(row.name) || repeated)
                 throw std::invalid_argument("Use unique employee names with up to 26 letters/spaces.");
         }
         for (const auto& quarters : row.quarters)
@@ -179,7 +179,7 @@ void TimesheetStore::saveWorkingTimesheet(const timesheet::Sheet& sheet) {
     execSqlWithText(connection,
                     "INSERT INTO working_timesheet(id,ending,notes) VALUES(1,?,?) ON CONFLICT(id) DO UPDATE SET "
                     "ending=excluded.ending,notes=excluded.notes",
-                    {sheet.ending, sheet.notes});
+                    {sheet.weekEnding, sheet.notes});
     execSqlWithText(connection, "DELETE FROM working_timesheet_rows", {});
     for (std::size_t position = 0; position < sheet.rows.size(); ++position) {
         const auto& row = sheet.rows[position];
@@ -209,7 +209,7 @@ timesheet::Sheet TimesheetStore::workingTimesheet(const std::string& defaultEndi
     {
         Statement statement(connection, "SELECT ending,notes FROM working_timesheet WHERE id=1");
         if (statement.stepRow()) {
-            sheet.ending = statement.columnText(0);
+            sheet.weekEnding = statement.columnText(0);
             sheet.notes = statement.columnText(1);
         }
     }

@@ -1,6 +1,6 @@
 #include "Records/Timesheets.h"
 
-namespace pole {
+namespace pole::timesheet {
 
 bool isValidEmployeeName(const std::string& name) {
     if (name.empty() || name.size() > 26) return false;
@@ -13,4 +13,4 @@ bool isValidEmployeeName(const std::string& name) {
     return letter;
 }
 
-}  // namespace pole
+}  // namespace pole::timesheet

@@ -12,7 +12,7 @@ namespace pole::timesheet {
 using WeekQuarters = std::array<std::optional<int>, 7>;
 
 struct Row {
-    std::int64_t id = 0;  // 0 = the assigned inspector
+    std::int64_t employeeId = 0;  // 0 = the assigned inspector
     std::string name;
     WeekQuarters quarters{};
     friend bool operator==(const Row&, const Row&) = default;
@@ -25,21 +25,17 @@ struct Employee {
 };
 
 struct Sheet {
-    std::string ending;  // "YYYY-MM-DD"
+    std::string weekEnding;  // "YYYY-MM-DD"
     std::string inspector;
-    std::string job;
+    std::string jobNumber;
     std::string customer;
     std::string notes;  // at most 255 UTF-16 units
     WeekQuarters defaults{};
     std::vector<Row> rows;
 };
 
-}  // namespace pole::timesheet
-
-namespace pole {
-
 // 1-26 characters counting outer spaces, at least one letter, only ASCII
 // letters and spaces.
 bool isValidEmployeeName(const std::string& name);
 
-}  // namespace pole
+}  // namespace pole::timesheet

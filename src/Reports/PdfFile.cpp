@@ -13,12 +13,12 @@ namespace pole::reports {
 
 namespace {
 
-std::filesystem::path temporaryPathFor(const std::filesystem::path& target) {
+std::filesystem::path temporaryPathFor(const std::filesystem::path& target, const std::string& failure) {
     std::string guid;
     try {
         guid = platform::newGuid();
     } catch (const std::exception&) {
-        throw std::runtime_error("Cannot create temporary report filename.");
+        throw std::runtime_error(failure);
     }
     std::filesystem::path temporary = target;
     temporary += "." + guid + ".tmp";
@@ -27,13 +27,15 @@ std::filesystem::path temporaryPathFor(const std::filesystem::path& target) {
 
 }  // namespace
 
-PdfFile::PdfFile(std::filesystem::path target, std::uint64_t pageCount, Sizes sizes)
-    : target_(std::move(target)), temporary_(temporaryPathFor(target_)) {
+PdfFile::PdfFile(std::filesystem::path target, std::uint64_t pageCount, Sizes sizes, PdfMessages messages)
+    : messages_(std::move(messages)),
+      target_(std::move(target)),
+      temporary_(temporaryPathFor(target_, messages_.temporaryName)) {
     stream_.open(temporary_, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!stream_.good()) {
         std::error_code ignored;
         std::filesystem::remove(temporary_, ignored);
-        throw std::runtime_error("Cannot create PDF in the selected folder.");
+        throw std::runtime_error(messages_.create);
     }
     writer_ = writePdfHeader(stream_, pageCount, sizes.pageWidth, sizes.pageHeight, sizes.imageWidth,
                              sizes.imageHeight);
@@ -60,15 +62,15 @@ void PdfFile::addPage(const std::vector<std::uint8_t>& jpeg) {
 void PdfFile::commit() {
     writePdfTrailer(writer_);
     stream_.flush();
-    if (!stream_.good()) throw std::runtime_error("PDF write failed.");
+    if (!stream_.good()) throw std::runtime_error(messages_.write);
     stream_.close();
-    if (stream_.fail()) throw std::runtime_error("PDF write failed.");
+    if (stream_.fail()) throw std::runtime_error(messages_.write);
 
     const auto steps = platform::syncFileSteps(temporary_);
-    if (steps.open) throw std::runtime_error("Cannot open saved media for durable flush");
-    if (steps.flush) throw std::runtime_error("Cannot flush media to local storage");
+    if (steps.open) throw std::runtime_error(messages_.flushOpen);
+    if (steps.flush) throw std::runtime_error(messages_.flush);
     if (platform::moveReplacing(temporary_, target_))
-        throw std::runtime_error("Cannot save PDF; check file permissions or close the PDF viewer.");
+        throw std::runtime_error(messages_.move);
     committed_ = true;
 }
 

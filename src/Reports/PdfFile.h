@@ -6,9 +6,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace pole::reports {
+
+// The sentences of a PDF file's failures; the report's by default.
+struct PdfMessages {
+    std::string temporaryName = "Cannot create temporary report filename.";
+    std::string create = "Cannot create PDF in the selected folder.";
+    std::string write = "PDF write failed.";
+    std::string flushOpen = "Cannot open saved media for durable flush";
+    std::string flush = "Cannot flush media to local storage";
+    std::string move = "Cannot save PDF; check file permissions or close the PDF viewer.";
+};
 
 // A JPEG-page PDF written beside its target as "<target>.{GUID}.tmp",
 // flushed to the disk and moved over the target by commit(). Until then the
@@ -22,9 +33,8 @@ public:
         std::int32_t imageHeight;
     };
 
-    // Throws "Cannot create temporary report filename." or "Cannot create PDF
-    // in the selected folder.".
-    PdfFile(std::filesystem::path target, std::uint64_t pageCount, Sizes sizes);
+    // Throws `messages.temporaryName` or `messages.create`.
+    PdfFile(std::filesystem::path target, std::uint64_t pageCount, Sizes sizes, PdfMessages messages = {});
     ~PdfFile();
     PdfFile(const PdfFile&) = delete;
     PdfFile& operator=(const PdfFile&) = delete;
@@ -36,6 +46,7 @@ public:
     const std::filesystem::path& temporaryPath() const { return temporary_; }
 
 private:
+    PdfMessages messages_;
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::ofstream stream_;

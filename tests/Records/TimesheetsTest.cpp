@@ -22,7 +22,7 @@ TEST(Timesheets, EmployeeNamesFollowTheRule) {
         {"Ann2", false}, {"   ", false},  {"", false},                  {"Jo-Ann", false},
         {"\xC3\xA9va", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(pole::isValidEmployeeName(c.name), c.valid) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(pole::timesheet::isValidEmployeeName(c.name), c.valid) << c.name;
 
     StoreFixture f;
     pole::TimesheetStore sheets(f.db());
@@ -112,7 +112,7 @@ TEST(Timesheets, WorkingSheetChecksThenReplacesItsRows) {
     auto sheet = sheets.workingTimesheet(ending, "Pat Lee", "J", "C");
     ASSERT_EQ(sheet.rows.size(), 13u);
     EXPECT_EQ(sheet.rows[0].name, "Pat Lee");
-    EXPECT_EQ(sheet.ending, ending);
+    EXPECT_EQ(sheet.weekEnding, ending);
 
     sheet.notes = "week";
     sheet.rows[0].quarters[0] = 32;
@@ -123,7 +123,7 @@ TEST(Timesheets, WorkingSheetChecksThenReplacesItsRows) {
     EXPECT_EQ(f.query("SELECT position,name,quote(sun),quote(mon),quote(tue),quote(sat) FROM working_timesheet_rows"),
               "0||32|NULL|NULL|NULL\n5|Ann|0|96|NULL|8\n");
     const auto loaded = sheets.workingTimesheet("2030-01-05", "Pat Lee", "J", "C");
-    EXPECT_EQ(loaded.ending, ending);
+    EXPECT_EQ(loaded.weekEnding, ending);
     EXPECT_EQ(loaded.notes, "week");
     EXPECT_EQ(loaded.rows[5], sheet.rows[5]);
     EXPECT_FALSE(loaded.rows[7].quarters[1]);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Records/TimesheetStore.h"
+#include "Records/Timesheets.h"
+#include "Timesheet/ui/TimesheetContext.h"
+#include "Timesheet/ui/TimesheetWidgets.h"
+#include "UI/Detached.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QDate;
+
+namespace pole::ui {
+
+// The handheld timesheet: one stored week with the crew's day defaults, the
+// ADJUST view of each person's days, notes, employees, reset and GENERATE.
+// Every accepted change is stored at once, then the week is reloaded and
+// the panel rebuilt.
+class TimesheetPage : public TimesheetView, public std::enable_shared_from_this<TimesheetPage> {
+public:
+    // Loads the week ending on the Saturday on or after today; does not render.
+    TimesheetPage(QWidget* panel, TimesheetContext context);
+
+    void render() override;
+    void reload();
+
+    const timesheet::Sheet& sheet() const { return sheet_; }
+    bool adjusting() const { return adjust_; }
+
+    // The dialogs; each holds the page while it is open.
+    Detached editHours(int day, std::optional<std::int64_t> employeeId);
+    Detached notes();
+    Detached resetAll();
+    Detached employees();
+    void weekEndingChanged(const QDate& date);
+    void generate();
+
+    // Failures of the dialogs nobody awaits.
+    FailureReporter failureReporter();
+
+private:
+    void days(QWidget* panel, const timesheet::WeekQuarters& values, std::optional<std::int64_t> employeeId,
+              const QString& person);
+    void message(const QString& text);
+    // The add and remove steps of the employee list.
+    QCoro::Task<> addEmployee();
+    QCoro::Task<> removeEmployee(std::int64_t id);
+
+    QPointer<QWidget> panel_;
+    TimesheetContext context_;
+    TimesheetStore store_;
+    timesheet::Sheet sheet_;
+    bool adjust_ = false;
+};
+
+}  // namespace pole::ui

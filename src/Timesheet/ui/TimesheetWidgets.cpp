@@ -1,0 +1,98 @@
+#include "Timesheet/ui/TimesheetWidgets.h"
+
+#include "Records/Inspection.h"
+#include "Records/NumericEntry.h"
+#include "UI/ui/NumericDialog.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLayout>
+
+#include <algorithm>
+
+namespace pole::ui {
+
+namespace {
+
+QString colourName(ButtonColor color) {
+    switch (color) {
+    case ButtonColor::Blue: return QStringLiteral("#0067C0");
+    case ButtonColor::Green: return QStringLiteral("#147337");
+    case ButtonColor::Red: return QStringLiteral("#BE0000");
+    case ButtonColor::Plain: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QPushButton* actionButton(const QString& caption, std::function<void()> onClick, ButtonColor color) {
+    auto* button = new QPushButton(caption);
+    button->setAccessibleName(caption);
+    button->setMinimumWidth(0);
+    button->setMinimumHeight(48);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (color != ButtonColor::Plain) {
+        const QString background = colourName(color);
+        button->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed "
+                                             "{ background-color: %1; color: white; border: none; padding: 4px; }")
+                                  .arg(background));
+    }
+    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
+    return button;
+}
+
+QPushButton* trashButton(const std::filesystem::path& icon, const QString& name, std::function<void()> onClick) {
+    GraphicButton* button = graphicButton(icon, name, 24);
+    button->setMinimumSize(48, 48);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setToolTip(name);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
+    return button;
+}
+
+ContentDialog* fitDialogWidth(const TimesheetContext& context, const QString& title) {
+    auto* dialog = new ContentDialog(context.window);
+    dialog->setTitle(title);
+    const int width = context.window ? context.window->width() : 0;
+    const int widest = std::max(width - 24, 200);
+    dialog->setMinimumWidth(std::min(dialog->minimumWidth(), widest));
+    dialog->setMaximumWidth(widest);
+    return dialog;
+}
+
+QCoro::Task<> showTimesheetNotice(DialogPresenter presenter, QPointer<QWidget> window, QString title, QString text) {
+    QPointer<ContentDialog> dialog = new ContentDialog(window);
+    dialog->setTitle(title);
+    dialog->setContent(wrappedText(text));
+    dialog->setCloseButtonText(QStringLiteral("Dismiss"));
+    if (window) dialog->setMaximumWidth(std::max(window->width() - 24, 200));
+    co_await presenter(*dialog);
+    if (dialog) dialog->deleteLater();
+}
+
+Detached timesheetMessage(DialogPresenter presenter, QPointer<QWidget> window, QString text) {
+    co_await showTimesheetNotice(std::move(presenter), std::move(window), QStringLiteral("Timesheet"), std::move(text));
+}
+
+QCoro::Task<std::optional<QString>> hoursEntry(const TimesheetContext& context, std::string hours, QString title) {
+    Inspection record;
+    record.fields["timesheet_hours"] = std::move(hours);
+    NumericEntry entry(record, "timesheet_hours");
+    return showNumericDialog(std::move(entry), "timesheet_hours", std::move(title), context.window, context.presenter,
+                             context.status ? NoticeCallback(context.status) : NoticeCallback([](const QString&) {}),
+                             nullptr);
+}
+
+void clearPanel(QWidget* panel) {
+    QLayout* layout = panel->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+}  // namespace pole::ui

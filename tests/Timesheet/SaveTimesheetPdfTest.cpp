@@ -1,0 +1,119 @@
+#include "Configuration/Folders.h"
+#include "FakeFileChooser.h"
+#include "ScreenTest.h"
+#include "TestSupport.h"
+#include "Timesheet/ui/SaveTimesheetPdf.h"
+#include "UI/ui/ContentDialog.h"
+
+#include <QCoro/QCoroTask>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::FakeFileChooser;
+using norv::test::ScreenTest;
+
+struct Shown {
+    QStringList messages;  // "title: text"
+};
+
+// Records each message instead of showing it.
+QCoro::Task<pole::ui::ContentDialogResult> record(std::shared_ptr<Shown> shown, pole::ui::ContentDialog* dialog) {
+    QString text;
+    for (QLabel* label : dialog->content()->findChildren<QLabel*>()) text += label->text();
+    if (auto* label = qobject_cast<QLabel*>(dialog->content())) text = label->text();
+    shown->messages << dialog->title() + ": " + text;
+    co_return pole::ui::ContentDialogResult::None;
+}
+
+class SaveTimesheetPdfTest : public ScreenTest {
+protected:
+    SaveTimesheetPdfTest() {
+        fs::create_directories(program / "timesheet");
+        fs::copy_file(pole::assetsDirectory() / "fenwoldLogo_Color.png", program / "fenwoldLogo_Color.png");
+        norv::test::writeFile(program / "timesheet" / "TimeSheet.pdf", "%PDF form");
+        context.chooser = chooser;
+        context.presenter = [shown = shown](pole::ui::ContentDialog& dialog) { return record(shown, &dialog); };
+        context.blocked = [this] { return busy; };
+        context.setBusy = [this](bool on) {
+            busy = on;
+            busyChanges.push_back(on);
+        };
+        context.databaseFile = dataFolder() / "inspections.sqlite3";
+        context.settingsFile = dataFolder() / "settings.xml";
+        context.programFolder = program;
+        sheet.weekEnding = "2025-03-08";
+        sheet.inspector = "Ann Lee";
+        sheet.rows.push_back({0, "Ann Lee", {}});
+    }
+
+    void run() { QCoro::waitFor(pole::ui::saveTimesheetPdfTask(context, sheet)); }
+
+    fs::path program = dataFolder() / "program";
+    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
+    std::shared_ptr<Shown> shown = std::make_shared<Shown>();
+    pole::ui::TimesheetPdfContext context;
+    pole::timesheet::Sheet sheet;
+    bool busy = false;
+    std::vector<bool> busyChanges;
+};
+
+TEST_F(SaveTimesheetPdfTest, WritesTheChosenFileWhileBusyAndSaysWhere) {
+    const fs::path target = dataFolder() / "week";
+    chooser->answers.push_back(target);
+    run();
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    EXPECT_EQ(chooser->requests[0].proposedName, "Timesheet.pdf");
+    EXPECT_EQ(chooser->requests[0].title, "Save timesheet");
+    EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(shown->messages,
+              QStringList{"Timesheet saved: 1 page(s) saved.\n" + QString::fromStdString((dataFolder() / "week.pdf").string())});
+    EXPECT_TRUE(fs::exists(dataFolder() / "week.pdf"));
+}
+
+TEST_F(SaveTimesheetPdfTest, RefusalsAndFailuresAreReportedAndClearTheBusyFlag) {
+    struct Case {
+        const char* what;
+        std::optional<fs::path> answer;
+        bool inspector;
+        QStringList messages;
+        std::vector<bool> busyChanges;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", std::nullopt, true, {}, {}},
+        {"the paper form", fs::path("program/timesheet/TimeSheet.pdf"), true,
+         {"Timesheet export failed: Choose a filename other than application data or the source form."}, {}},
+        {"not a PDF", fs::path("inspections.sqlite3"), true,
+         {"Timesheet export failed: Choose a file name that ends in .pdf."}, {}},
+        {"no inspector", fs::path("t.pdf"), false,
+         {"Timesheet export failed: Set an inspector in Settings before generating a timesheet."}, {true, false}},
+    };
+    for (const auto& c : cases) {
+        shown->messages.clear();
+        busyChanges.clear();
+        if (c.answer) chooser->answers.push_back(dataFolder() / *c.answer);
+        sheet.inspector = c.inspector ? "Ann Lee" : "";
+        run();
+        norv::test::waitUntil([&] { return shown->messages.size() >= c.messages.size(); });
+        EXPECT_EQ(shown->messages, c.messages) << c.what;
+        EXPECT_EQ(busyChanges, c.busyChanges) << c.what;
+        EXPECT_FALSE(busy) << c.what;
+    }
+    EXPECT_EQ(norv::test::readFile(program / "timesheet" / "TimeSheet.pdf"), "%PDF form");
+    EXPECT_FALSE(fs::exists(dataFolder() / "t.pdf"));
+
+    // Busy or a dialog open: nothing is asked.
+    busy = true;
+    const auto asked = chooser->requests.size();
+    run();
+    EXPECT_EQ(chooser->requests.size(), asked);
+}
+
+}  // namespace
