@@ -1,0 +1,108 @@
+#include "Invoice/RecordValues.h"
+
+#include "Configuration/Text.h"
+#include "Configuration/WeatherText.h"
+#include "Invoice/rules/FieldCatalog.h"
+#include "Invoice/rules/RuleMatching.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace pole::invoice {
+
+using rules::FieldType;
+using rules::FieldValue;
+
+namespace {
+
+bool hasDigit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The largest of the three resistance readings.
+FieldValue anyResistance(const Inspection& record) {
+    FieldValue value;
+    std::int64_t largest = 0;
+    for (const char* key : {"reading1", "reading2", "reading3"}) {
+        const std::string reading = trim(inspectionFieldText(record, key));
+        if (reading.empty()) continue;
+        const auto hundredths = parseRecordNumber(reading);
+        if (!hundredths) throw std::runtime_error(fmt::format("Invalid resistance in record {}", record.id));
+        largest = std::max(largest, *hundredths);
+        value.present = true;
+    }
+    if (value.present) {
+        value.number = largest;
+        value.text = fmt::format("{}.{:02}", largest / 100, largest % 100);
+    }
+    return value;
+}
+
+std::string numberWithDirection(const std::optional<std::int32_t>& number, const std::string& direction) {
+    return number ? std::to_string(*number) + direction : std::string{};
+}
+
+std::string recordText(const Inspection& record, const std::string& key) {
+    const Header& header = record.header;
+    if (key == "township") return numberWithDirection(header.township, header.township_direction);
+    if (key == "range") return numberWithDirection(header.range_number, header.range_direction);
+    if (key == "section") return header.section ? std::to_string(*header.section) : std::string{};
+    if (key == "side") return header.side;
+    if (key == "customer") return header.customer;
+    if (key == "job") return header.job_number;
+    if (key == "inspector") return header.inspector;
+    if (key == "location") return header.location;
+    if (key == "map") return header.map_number;
+    if (key == "pole") return record.pole_number;
+    if (key == "notes") return record.notes;
+    if (key == "date") return record.created_local.substr(0, 10);
+    if (key == "weather") return weather::conditionText(header.weather);
+    return trim(inspectionFieldText(record, key));
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseRecordNumber(std::string_view text) {
+    if (!hasDigit(text)) return std::nullopt;
+    const auto hundredths = parseHundredths(text);
+    if (!hundredths) return std::nullopt;
+    return *hundredths;
+}
+
+FieldValue sourceValue(const Inspection& record, const std::string& key) {
+    const rules::FieldInfo& field = rules::findField(key);
+    if (key == "resistance_any") return anyResistance(record);
+    FieldValue value;
+    if (key == "methods" || key == "construction") {
+        if (key == "methods") {
+            for (const std::string& method : record.inspection_methods) value.members.insert(methodLabel(method));
+        } else {
+            value.members = record.construction_codes;
+            const std::string manual = inspectionFieldText(record, "construction_manual");
+            if (!manual.empty()) value.members.insert(manual);
+        }
+        value.present = !value.members.empty();
+        return value;
+    }
+    value.text = recordText(record, key);
+    if (key == "disposition" && value.text.empty()) value.text = "None";
+    value.present = !trim(value.text).empty();
+    if (!value.present) return value;
+    if (field.type == FieldType::Numeric) {
+        value.number = parseRecordNumber(value.text);
+        if (!value.number) throw std::runtime_error(fmt::format("Invalid {} in record {}", field.label, record.id));
+    } else if (field.type == FieldType::YesNo) {
+        if (value.text == "1" || value.text == "true") {
+            value.yes = true;
+        } else if (value.text == "0" || value.text == "false") {
+            value.yes = false;
+        } else {
+            throw std::runtime_error(fmt::format("Unknown checkbox value in record {}: {}", record.id, field.label));
+        }
+    }
+    return value;
+}
+
+}  // namespace pole::invoice
