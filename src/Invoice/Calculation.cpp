@@ -62,16 +62,17 @@ std::string identity(const Inspection& record) {
     return record.uuid.empty() ? "id:" + std::to_string(record.id) : "uuid:" + record.uuid;
 }
 
-std::vector<Source> chooseSources(const rules::Design& design, const std::vector<Inspection>& records,
+std::vector<Source> chooseSources(const rules::Design& design,
+                                  const std::function<void(const RecordVisitor&)>& forEachRecord,
                                   const std::string& customer, const std::set<std::string>& fields) {
     std::vector<Source> sources;
     std::unordered_set<std::string> taken;
-    for (const Inspection& record : records) {
-        if (!isSelected(record, design, customer) || !taken.insert(identity(record)).second) continue;
+    forEachRecord([&](const Inspection& record) {
+        if (!isSelected(record, design, customer) || !taken.insert(identity(record)).second) return;
         Source source{record.id, record.uuid, record.pole_number, {}};
-        for (const std::string& key : fields) source.values.emplace_hint(source.values.end(), key, sourceValue(record, key));
+        for (const std::string& key : fields) source.values.emplace(key, sourceValue(record, key));
         sources.push_back(std::move(source));
-    }
+    });
     return sources;
 }
 
@@ -148,13 +149,31 @@ std::optional<std::int64_t> recordFormulaQuantity(const Charge& item, const Sour
             break;
         }
     }
-    std::int64_t value = 0;
-    try {
-        value = context.calculate(*formula, counted, &source);
-    } catch (const rules::MissingOperand&) {
-        return std::nullopt;
+    // A blank field the formula reads leaves the record's part undecided.
+    const auto value = context.calculateUnlessMissing(*formula, counted, &source);
+    if (!value) return std::nullopt;
+    return formulaQuantity(*value);
+}
+
+// The include and exclude outcomes of every record on every unit line.
+// Rules cannot fail once the design is valid, so they are decided a record
+// at a time over all lines: each record is read once while it is in cache,
+// not once per line.
+void decideRules(std::vector<Line>& lines, const std::vector<Source>& sources) {
+    std::vector<Line*> units;
+    for (Line& line : lines) {
+        if (line.item.kind != "unit") continue;
+        line.contributions.reserve(sources.size());
+        units.push_back(&line);
     }
-    return formulaQuantity(value);
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        for (Line* line : units) {
+            const int include = line->item.include.evaluate(sources[k]);
+            const int exclude = line->item.exclude.evaluate(sources[k]);
+            const bool unresolved = (include == 2 && exclude != 1) || (include == 1 && exclude == 2);
+            line->contributions.push_back({k, include == 1, exclude == 1, 0, unresolved});
+        }
+    }
 }
 
 void calculateUnit(Line& line, const std::vector<Source>& sources, rules::FormulaContext& context) {
@@ -163,14 +182,12 @@ void calculateUnit(Line& line, const std::vector<Source>& sources, rules::Formul
     line.quantityScale = countsInHundredths(item) ? 100 : 1;
     const std::int64_t limit = line.quantityScale * maxQuantityUnits;
 
-    line.contributions.reserve(sources.size());
+    // Counted: the include rule said yes and the exclude rule no.
     SourceList counted;
-    for (std::size_t k = 0; k < sources.size(); ++k) {
-        const int include = item.include.evaluate(sources[k]);
-        const int exclude = item.exclude.evaluate(sources[k]);
-        const bool unresolved = (include == 2 && exclude != 1) || (include == 1 && exclude == 2);
-        line.contributions.push_back({k, include == 1, exclude == 1, 0, unresolved});
-        if (include == 1 && exclude == 0) counted.push_back(&sources[k]);
+    for (const Contribution& contribution : line.contributions) {
+        if (contribution.included && !contribution.excluded && !contribution.unresolved) {
+            counted.push_back(&sources[contribution.source]);
+        }
     }
 
     for (Contribution& contribution : line.contributions) {
@@ -216,6 +233,15 @@ void formulaIdentifiers(std::set<std::string>& fields, const std::string& formul
 
 Calculation calculateInvoice(const rules::Design& design, const std::vector<Inspection>& records,
                              config::Customer customer, std::int32_t date, std::string number) {
+    const auto each = [&](const RecordVisitor& visit) {
+        for (const Inspection& record : records) visit(record);
+    };
+    return calculateInvoiceStreamed(design, each, std::move(customer), date, std::move(number));
+}
+
+Calculation calculateInvoiceStreamed(const rules::Design& design,
+                                     const std::function<void(const RecordVisitor&)>& forEachRecord,
+                                     config::Customer customer, std::int32_t date, std::string number) {
     design.validate();
     number = trim(std::move(number));
     if (!rules::isPlainText(number, 128, false)) throw std::invalid_argument("Enter an invoice number.");
@@ -224,11 +250,12 @@ Calculation calculateInvoice(const rules::Design& design, const std::vector<Insp
     const std::set<std::string> fields = collectFields(design);
     for (const Charge& item : design.items) result.lines.push_back(Line{item, 0, 0, {}, 1, 0});
 
-    result.sources = chooseSources(design, records, result.customer.name, fields);
+    result.sources = chooseSources(design, forEachRecord, result.customer.name, fields);
     SourceList all;
     all.reserve(result.sources.size());
     for (const Source& source : result.sources) all.push_back(&source);
     rules::FormulaContext context(result.design, all);
+    decideRules(result.lines, result.sources);
 
     for (std::size_t i = 0; i < result.lines.size(); ++i) {
         Line& line = result.lines[i];

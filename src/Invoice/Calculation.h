@@ -6,6 +6,7 @@
 #include "Records/Inspection.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,13 @@ struct Calculation {
 // a partial result.
 Calculation calculateInvoice(const rules::Design& design, const std::vector<Inspection>& records,
                              config::Customer customer, std::int32_t date, std::string number);
+
+// The same over records handed to a visitor one at a time (for example by
+// Database::forEachInspection), so the caller need not hold them all.
+using RecordVisitor = std::function<void(const Inspection&)>;
+Calculation calculateInvoiceStreamed(const rules::Design& design,
+                                     const std::function<void(const RecordVisitor&)>& forEachRecord,
+                                     config::Customer customer, std::int32_t date, std::string number);
 
 // Adds the invoice fields a formula reads: those it aggregates and those it
 // names directly.

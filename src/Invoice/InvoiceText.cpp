@@ -14,9 +14,13 @@ std::uint64_t magnitude(std::int64_t v) {
 }
 
 std::string groupedThousands(std::uint64_t whole) {
-    std::string digits = std::to_string(whole);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(whole);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+        text.push_back(digits[i]);
+    }
+    return text;
 }
 
 }  // namespace
@@ -35,13 +39,11 @@ std::string quantityText(std::int64_t quantity, std::int32_t scale) {
     if (scale == 1) return std::to_string(quantity);
     if (scale != 100) throw std::invalid_argument("Unknown quantity precision.");
     const std::uint64_t amount = magnitude(quantity);
-    std::string text = (quantity < 0 ? "-" : "") + std::to_string(amount / 100);
     const std::uint64_t fraction = amount % 100;
-    if (fraction != 0) {
-        text += "." + std::to_string(fraction / 10);
-        if (fraction % 10 != 0) text += std::to_string(fraction % 10);
-    }
-    return text;
+    const char* sign = quantity < 0 ? "-" : "";
+    if (fraction == 0) return fmt::format("{}{}", sign, amount / 100);
+    if (fraction % 10 == 0) return fmt::format("{}{}.{}", sign, amount / 100, fraction / 10);
+    return fmt::format("{}{}.{:02}", sign, amount / 100, fraction);
 }
 
 }  // namespace pole::invoice

@@ -17,6 +17,20 @@ using rules::FieldValue;
 
 namespace {
 
+// The text without leading and trailing space, TAB, CR and LF.
+std::string_view trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The stored text of a field of the record's field map; empty when absent.
+std::string_view storedText(const Inspection& record, std::string_view key) {
+    const auto found = record.fields.find(key);
+    return found == record.fields.end() ? std::string_view{} : std::string_view(found->second);
+}
+
 bool hasDigit(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -26,7 +40,7 @@ FieldValue anyResistance(const Inspection& record) {
     FieldValue value;
     std::int64_t largest = 0;
     for (const char* key : {"reading1", "reading2", "reading3"}) {
-        const std::string reading = trim(inspectionFieldText(record, key));
+        const std::string_view reading = trimmed(storedText(record, key));
         if (reading.empty()) continue;
         const auto hundredths = parseRecordNumber(reading);
         if (!hundredths) throw std::runtime_error(fmt::format("Invalid resistance in record {}", record.id));
@@ -59,7 +73,7 @@ std::string recordText(const Inspection& record, const std::string& key) {
     if (key == "notes") return record.notes;
     if (key == "date") return record.created_local.substr(0, 10);
     if (key == "weather") return weather::conditionText(header.weather);
-    return trim(inspectionFieldText(record, key));
+    return std::string(trimmed(storedText(record, key)));
 }
 
 }  // namespace
@@ -79,16 +93,16 @@ FieldValue sourceValue(const Inspection& record, const std::string& key) {
         if (key == "methods") {
             for (const std::string& method : record.inspection_methods) value.members.insert(methodLabel(method));
         } else {
-            value.members = record.construction_codes;
-            const std::string manual = inspectionFieldText(record, "construction_manual");
-            if (!manual.empty()) value.members.insert(manual);
+            value.members.insert(record.construction_codes.begin(), record.construction_codes.end());
+            const std::string_view manual = storedText(record, "construction_manual");
+            if (!manual.empty()) value.members.emplace(manual);
         }
         value.present = !value.members.empty();
         return value;
     }
     value.text = recordText(record, key);
     if (key == "disposition" && value.text.empty()) value.text = "None";
-    value.present = !trim(value.text).empty();
+    value.present = !trimmed(value.text).empty();
     if (!value.present) return value;
     if (field.type == FieldType::Numeric) {
         value.number = parseRecordNumber(value.text);

@@ -89,6 +89,12 @@ public:
         records = database.searchInspections("");
     }
 
+    // The same records read one at a time from the store.
+    void forEach(const RecordVisitor& visit) const {
+        const pole::Database database(dir_ / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", false);
+        database.forEachInspection("", visit);
+    }
+
     std::vector<Inspection> records;
 
 private:
@@ -232,6 +238,22 @@ TEST(Calculation, EveryKindAndReducerWorkedOutByHand) {
     EXPECT_EQ(parts(5), (std::vector<P>{{true, false, 0, false}, {true, false, 0, false}, {false, false, 0, false},
                                         {true, false, 0, false}, {true, false, 0, false}}));
     for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(calculation.lines[4].contributions[k].source, k);
+}
+
+TEST(Calculation, RecordsReadOneAtATimeGiveTheSameInvoice) {
+    const Calculation held = calculateInvoice(monthDesign(), saved().records, customer(), 19800, "INV-2024-03");
+    const Calculation streamed = calculateInvoiceStreamed(
+        monthDesign(), [](const RecordVisitor& visit) { saved().forEach(visit); }, customer(), 19800, "INV-2024-03");
+    EXPECT_EQ(poles(streamed), poles(held));
+    ASSERT_EQ(streamed.sources.size(), held.sources.size());
+    for (std::size_t k = 0; k < held.sources.size(); ++k) EXPECT_EQ(streamed.sources[k].values, held.sources[k].values);
+    ASSERT_EQ(streamed.lines.size(), held.lines.size());
+    for (std::size_t i = 0; i < held.lines.size(); ++i) {
+        EXPECT_EQ(streamed.lines[i].quantity, held.lines[i].quantity);
+        EXPECT_EQ(streamed.lines[i].amount, held.lines[i].amount);
+        EXPECT_EQ(streamed.lines[i].contributions, held.lines[i].contributions);
+    }
+    EXPECT_EQ(streamed.total, 93851);
 }
 
 TEST(Calculation, RecordSelection) {

@@ -271,3 +271,39 @@ TEST(FixedPoint, RoundToStepAndOutOfBoundInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormulaContext, QuietCalculationStopsAtTheFirstBlankField) {
+    struct Case {
+        const char* formula;
+        const char* expected;  // millionths, "missing" or the message
+    };
+    // Record 2 has no resistance and a height of 45.5.
+    const Case cases[] = {
+        {"height * 2", "91000000"},
+        {"reading1 + 1 / 0", "missing"},
+        {"1 / 0 + reading1", "Division by zero in calculation."},
+        {"max(reading1, 1 / 0)", "missing"},
+        {"round(height, reading1)", "missing"},
+        {"-floor(reading1 * 100000 * 100000)", "missing"},
+        {"abs(height) + unknown_name", "Unknown calculation variable: unknown_name"},
+    };
+    ThreeRecords run;
+    for (const Case& c : cases) {
+        FormulaContext context(run.design, run.list);
+        std::string outcome;
+        try {
+            const auto value = context.calculateUnlessMissing(c.formula, run.list, &run.sources[1]);
+            outcome = value ? std::to_string(*value) : "missing";
+        } catch (const std::exception& e) {
+            outcome = e.what();
+        }
+        EXPECT_EQ(outcome, c.expected) << c.formula;
+        // The context is left as loud as it was.
+        EXPECT_FALSE(context.metMissingOperand());
+        EXPECT_THROW(context.calculate("reading1", run.list, &run.sources[1]), MissingOperand);
+    }
+}
+
+}  // namespace

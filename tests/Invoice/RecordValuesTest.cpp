@@ -27,7 +27,7 @@ FieldValue value(std::string text, std::optional<std::int64_t> number = {}, std:
 
 FieldValue list(std::set<std::string> members) {
     FieldValue field;
-    field.members = std::move(members);
+    field.members.insert(members.begin(), members.end());
     field.present = !field.members.empty();
     return field;
 }

@@ -37,7 +37,7 @@ FieldValue yes(bool value) {
 FieldValue members(std::set<std::string> values) {
     FieldValue field;
     field.present = !values.empty();
-    field.members = std::move(values);
+    field.members.insert(values.begin(), values.end());
     return field;
 }
 

@@ -5,6 +5,7 @@
 #include "Invoice/rules/Validation.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 namespace pole::invoice::rules {
 
@@ -51,14 +52,33 @@ const std::vector<FieldInfo>& fieldCatalog() {
     return catalog;
 }
 
+namespace {
+
+const FieldInfo legacyResistance{"resistance_any", "Resistance (legacy compatible)", FieldType::Numeric, false};
+
+}  // namespace
+
+int fieldSlot(std::string_view key) {
+    // Rules and formulas look fields up once per record and leaf: hash, not scan.
+    static const std::unordered_map<std::string_view, int> slots = [] {
+        std::unordered_map<std::string_view, int> index{{legacyResistance.key, fieldSlotCount - 1}};
+        const auto& catalog = fieldCatalog();
+        if (catalog.size() != fieldSlotCount - 1) throw std::logic_error("Invoice field slots do not match the catalogue.");
+        for (std::size_t i = 0; i < catalog.size(); ++i) index.emplace(catalog[i].key, static_cast<int>(i));
+        return index;
+    }();
+    const auto found = slots.find(key);
+    return found == slots.end() ? -1 : found->second;
+}
+
+const FieldInfo& fieldAt(int slot) {
+    return slot == fieldSlotCount - 1 ? legacyResistance : fieldCatalog().at(static_cast<std::size_t>(slot));
+}
+
 const FieldInfo& findField(std::string_view key) {
-    static const FieldInfo legacyResistance{"resistance_any", "Resistance (legacy compatible)", FieldType::Numeric,
-                                            false};
-    if (key == legacyResistance.key) return legacyResistance;
-    for (const FieldInfo& field : fieldCatalog()) {
-        if (field.key == key) return field;
-    }
-    throw std::invalid_argument("Unknown invoice field: " + std::string(key));
+    const int slot = fieldSlot(key);
+    if (slot < 0) throw std::invalid_argument("Unknown invoice field: " + std::string(key));
+    return fieldAt(slot);
 }
 
 std::string templateNameKey(std::string_view name) {

@@ -27,9 +27,11 @@ std::int64_t wholeUnitsTowardZero(std::int64_t v) { return v / unit * unit; }
 
 std::int64_t roundCall(FormulaContext& context, const Expression& node) {
     const std::int64_t value = context.evaluate(node.children.at(0));
+    if (context.metMissingOperand()) return 0;
     std::int64_t step = unit;
     if (node.children.size() == 2) {
         const std::int64_t places = context.evaluate(node.children[1]);
+        if (context.metMissingOperand()) return 0;
         if (places < 0 || places > 6 * unit || places % unit != 0) {
             throw std::runtime_error("round precision must be an integer from 0 to 6.");
         }
@@ -47,12 +49,14 @@ std::int64_t call(FormulaContext& context, const Expression& node) {
     if (aggregate) return checkUnits(context.aggregate(name, node.children.at(0).text));
     if (name == "min" || name == "max") {
         const std::int64_t first = argument(0);
+        if (context.metMissingOperand()) return 0;
         const std::int64_t second = argument(1);
         return name == "min" ? std::min(first, second) : std::max(first, second);
     }
     if (name == "abs") return checkUnits(std::abs(argument(0)));
     if (name == "floor" || name == "ceil") {
         const std::int64_t v = argument(0);
+        if (context.metMissingOperand()) return 0;
         const std::int64_t t = wholeUnitsTowardZero(v);
         if (v == t) return t;
         if (name == "floor") return v > 0 ? t : t - unit;
@@ -63,6 +67,38 @@ std::int64_t call(FormulaContext& context, const Expression& node) {
 }
 
 }  // namespace
+
+const FieldValue* FieldValues::find(std::string_view key) const { return findSlot(fieldSlot(key)); }
+
+const FieldValue& FieldValues::at(std::string_view key) const {
+    const FieldValue* found = find(key);
+    if (!found) throw std::out_of_range("Field not prepared for calculation: " + std::string(key));
+    return *found;
+}
+
+const std::string& FieldValues::keyAt(std::size_t position) const { return fieldAt(slotAt_[position]).key; }
+
+bool FieldValues::emplace(std::string_view key, FieldValue value) {
+    const int slot = fieldSlot(key);
+    if (slot < 0) findField(key);  // throws: only invoice fields have values
+    auto& mark = slots_[static_cast<std::size_t>(slot)];
+    if (mark != 0) return false;
+    // Keep the values in byte order of their keys; keys in order are appended.
+    std::size_t position = values_.size();
+    while (position > 0 && key < keyAt(position - 1)) --position;
+    if (position < values_.size()) {
+        for (auto& other : slots_) {
+            if (other > position) ++other;  // values from the position on move up one
+        }
+    }
+    std::copy_backward(slotAt_.begin() + static_cast<std::ptrdiff_t>(position),
+                       slotAt_.begin() + static_cast<std::ptrdiff_t>(values_.size()),
+                       slotAt_.begin() + static_cast<std::ptrdiff_t>(values_.size() + 1));
+    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(position), std::move(value));
+    slotAt_[position] = static_cast<std::uint8_t>(slot);
+    mark = static_cast<std::uint8_t>(position + 1);
+    return true;
+}
 
 std::int64_t FormulaContext::calculate(const std::string& formula, const SourceList& list, const Source* current) {
     auto parsed = formulas.find(formula);
@@ -82,14 +118,33 @@ std::int64_t FormulaContext::calculate(const std::string& formula, const SourceL
     return checkUnits(evaluate(parsed->second.root));
 }
 
+std::optional<std::int64_t> FormulaContext::calculateUnlessMissing(const std::string& formula, const SourceList& list,
+                                                                   const Source* current) {
+    struct Quiet {
+        FormulaContext& context;
+        bool outer;
+        ~Quiet() {
+            context.quiet_ = outer;
+            context.missing_ = false;
+        }
+    } quiet{*this, std::exchange(quiet_, true)};
+    missing_ = false;
+    const std::int64_t value = calculate(formula, list, current);
+    if (missing_) return std::nullopt;
+    return value;
+}
+
 std::int64_t FormulaContext::evaluate(const Expression& node) {
     switch (node.kind) {
     case Expression::Kind::Number: return node.value;
     case Expression::Kind::Name: return checkUnits(operand(node.text));
     case Expression::Kind::Negate: return -checkUnits(evaluate(node.children.at(0)));
     case Expression::Kind::Operation: {
+        // A blank field stops a quiet evaluation where it stands, as a throw would.
         const std::int64_t left = evaluate(node.children.at(0));
+        if (missing_) return 0;
         const std::int64_t right = evaluate(node.children.at(1));
+        if (missing_) return 0;
         if (node.text == "+") return checkedAdd(left, right);
         if (node.text == "-") return checkedAdd(left, -checkUnits(right));
         if (node.text == "*") return checkedMultiply(left, right);
@@ -109,11 +164,14 @@ std::int64_t FormulaContext::operand(const std::string& name) {
         return static_cast<std::int64_t>(count) * unit;
     }
     if (current_) {
-        const auto found = current_->values.find(name);
-        if (found != current_->values.end()) {
-            if (!found->second.present) throw MissingOperand("Missing " + findField(name).label);
-            if (!found->second.number) throw std::runtime_error("Invalid " + findField(name).label);
-            return recordMillionths(*found->second.number);
+        if (const FieldValue* value = current_->values.find(name)) {
+            if (!value->present) {
+                if (!quiet_) throw MissingOperand("Missing " + findField(name).label);
+                missing_ = true;
+                return 0;
+            }
+            if (!value->number) throw std::runtime_error("Invalid " + findField(name).label);
+            return recordMillionths(*value->number);
         }
     }
     return variable(name);

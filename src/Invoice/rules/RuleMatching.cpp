@@ -14,32 +14,35 @@ using rules::Source;
 
 namespace rules {
 
-int Condition::evaluate(const Source& source) const {
-    if (isGroup()) {
-        bool undecided = false;
-        for (const Condition& child : children) {
-            const int outcome = child.evaluate(source);
-            if (op == "all" && outcome == 0) return 0;
-            if (op == "any" && outcome == 1) return 1;
-            if (op == "none" && outcome == 1) return 0;
-            undecided = undecided || outcome == 2;
-        }
-        if (undecided) return 2;
-        return op == "any" ? 0 : 1;
-    }
-    if (op == "present" || op == "missing") return test(source) ? 1 : 0;
-    if (!source.value(field).present) return 2;
-    return test(source) ? 1 : 0;
+namespace {
+
+// The display name of a method as a view of a literal or of the input.
+std::string_view methodDisplayName(std::string_view method) {
+    if (method == "Sound and Bore") return "Sound & Bore";
+    if (method == "Partial") return "Partial Excavate";
+    if (method == "Full Excavate" || method == "Excavated" || method == "EXCAVATED") return "Excavate";
+    return method;
 }
 
-bool Condition::test(const Source& source) const {
-    const FieldValue& v = source.value(field);
+// The record's value of a leaf's field; std::out_of_range when the record
+// was not prepared with it.
+const FieldValue& leafValue(const Source& source, int slot, const std::string& field) {
+    const FieldValue* value = source.values.findSlot(slot);
+    if (!value) return source.value(field);  // throws with the key
+    return *value;
+}
+
+// The comparison of a leaf with the record's value of its field.
+bool compare(const Condition& leaf, const FieldValue& v, int slot) {
+    const std::string_view op = leaf.op;
     if (op == "missing") return !v.present;
     if (op == "present") return v.present;
     if (!v.present) return false;
-    switch (findField(field).type) {
+    const std::string& value = leaf.value;
+    const std::string_view field = leaf.field;
+    switch (slot >= 0 ? fieldAt(slot).type : findField(leaf.field).type) {
     case FieldType::List:
-        return v.members.contains(field == "methods" ? methodLabel(value) : value);
+        return v.members.contains(field == "methods" ? methodDisplayName(value) : std::string_view(value));
     case FieldType::Numeric: {
         const auto parsed = parseComparisonNumber(value);
         const bool hasDigit = value.find_first_of("0123456789") != std::string::npos;
@@ -58,7 +61,7 @@ bool Condition::test(const Source& source) const {
     }
     case FieldType::YesNo: {
         const bool yes = v.yes.value_or(false);
-        const bool wanted = value == "true";
+        const bool wanted = std::string_view(value) == "true";
         return op == "equals" ? yes == wanted : yes != wanted;
     }
     case FieldType::Text:
@@ -67,6 +70,34 @@ bool Condition::test(const Source& source) const {
         return v.text != value;
     }
     return false;
+}
+
+}  // namespace
+
+int Condition::evaluate(const Source& source) const {
+    const std::string_view kind = op;
+    if (kind == "all" || kind == "any" || kind == "none") {
+        const bool all = kind == "all";
+        const bool any = kind == "any";
+        bool undecided = false;
+        for (const Condition& child : children) {
+            const int outcome = child.evaluate(source);
+            if (all && outcome == 0) return 0;
+            if (!all && outcome == 1) return any ? 1 : 0;
+            undecided = undecided || outcome == 2;
+        }
+        if (undecided) return 2;
+        return any ? 0 : 1;
+    }
+    const int slot = fieldSlot(field);
+    const FieldValue& v = leafValue(source, slot, field);
+    if (!v.present && kind != "present" && kind != "missing") return 2;
+    return compare(*this, v, slot) ? 1 : 0;
+}
+
+bool Condition::test(const Source& source) const {
+    const int slot = fieldSlot(field);
+    return compare(*this, leafValue(source, slot, field), slot);
 }
 
 }  // namespace rules
@@ -95,11 +126,6 @@ std::string ruleSummary(const Condition& rule) {
     return text;
 }
 
-std::string methodLabel(std::string_view method) {
-    if (method == "Sound and Bore") return "Sound & Bore";
-    if (method == "Partial") return "Partial Excavate";
-    if (method == "Full Excavate" || method == "Excavated" || method == "EXCAVATED") return "Excavate";
-    return std::string(method);
-}
+std::string methodLabel(std::string_view method) { return std::string(rules::methodDisplayName(method)); }
 
 }  // namespace pole::invoice
