@@ -66,11 +66,14 @@ std::vector<Source> chooseSources(const rules::Design& design,
                                   const std::function<void(const RecordVisitor&)>& forEachRecord,
                                   const std::string& customer, const std::set<std::string>& fields) {
     std::vector<Source> sources;
+    std::vector<std::pair<int, const std::string*>> keys;
+    for (const std::string& key : fields) keys.emplace_back(rules::fieldSlot(key), &key);
     std::unordered_set<std::string> taken;
     forEachRecord([&](const Inspection& record) {
         if (!isSelected(record, design, customer) || !taken.insert(identity(record)).second) return;
         Source source{record.id, record.uuid, record.pole_number, {}};
-        for (const std::string& key : fields) source.values.emplace(key, sourceValue(record, key));
+        source.values.reserve(keys.size());
+        for (const auto& [slot, key] : keys) source.values.emplaceSlot(slot, *key, sourceValue(record, *key));
         sources.push_back(std::move(source));
     });
     return sources;

@@ -58,7 +58,8 @@ std::string numberWithDirection(const std::optional<std::int32_t>& number, const
     return number ? std::to_string(*number) + direction : std::string{};
 }
 
-std::string recordText(const Inspection& record, const std::string& key) {
+// Keys are compared as views: the length decides most comparisons.
+std::string recordText(const Inspection& record, std::string_view key) {
     const Header& header = record.header;
     if (key == "township") return numberWithDirection(header.township, header.township_direction);
     if (key == "range") return numberWithDirection(header.range_number, header.range_direction);
@@ -85,8 +86,9 @@ std::optional<std::int64_t> parseRecordNumber(std::string_view text) {
     return *hundredths;
 }
 
-FieldValue sourceValue(const Inspection& record, const std::string& key) {
-    const rules::FieldInfo& field = rules::findField(key);
+FieldValue sourceValue(const Inspection& record, const std::string& name) {
+    const rules::FieldInfo& field = rules::findField(name);
+    const std::string_view key = name;
     if (key == "resistance_any") return anyResistance(record);
     FieldValue value;
     if (key == "methods" || key == "construction") {

@@ -5,7 +5,8 @@
 #include "Invoice/rules/Validation.h"
 
 #include <stdexcept>
-#include <unordered_map>
+#include <array>
+#include <cstdint>
 
 namespace pole::invoice::rules {
 
@@ -58,17 +59,49 @@ const FieldInfo legacyResistance{"resistance_any", "Resistance (legacy compatibl
 
 }  // namespace
 
-int fieldSlot(std::string_view key) {
-    // Rules and formulas look fields up once per record and leaf: hash, not scan.
-    static const std::unordered_map<std::string_view, int> slots = [] {
-        std::unordered_map<std::string_view, int> index{{legacyResistance.key, fieldSlotCount - 1}};
+namespace {
+
+// FNV-1a: short keys, no division.
+std::uint32_t keyHash(std::string_view key) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+// Field keys by hash, linear probing in a table four times the key count.
+struct SlotTable {
+    static constexpr std::size_t size = 256;
+    std::array<const std::string*, size> keys{};
+    std::array<int, size> slots{};
+
+    SlotTable() {
         const auto& catalog = fieldCatalog();
         if (catalog.size() != fieldSlotCount - 1) throw std::logic_error("Invoice field slots do not match the catalogue.");
-        for (std::size_t i = 0; i < catalog.size(); ++i) index.emplace(catalog[i].key, static_cast<int>(i));
-        return index;
-    }();
-    const auto found = slots.find(key);
-    return found == slots.end() ? -1 : found->second;
+        for (std::size_t i = 0; i < catalog.size(); ++i) add(catalog[i].key, static_cast<int>(i));
+        add(legacyResistance.key, fieldSlotCount - 1);
+    }
+
+    void add(const std::string& key, int slot) {
+        std::size_t at = keyHash(key) % size;
+        while (keys[at]) at = (at + 1) % size;
+        keys[at] = &key;
+        slots[at] = slot;
+    }
+
+    int find(std::string_view key) const {
+        for (std::size_t at = keyHash(key) % size; keys[at]; at = (at + 1) % size) {
+            if (*keys[at] == key) return slots[at];
+        }
+        return -1;
+    }
+};
+
+}  // namespace
+
+int fieldSlot(std::string_view key) {
+    // Rules and formulas look fields up once per record and leaf.
+    static const SlotTable table;
+    return table.find(key);
 }
 
 const FieldInfo& fieldAt(int slot) {

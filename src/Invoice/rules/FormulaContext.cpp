@@ -78,8 +78,7 @@ const FieldValue& FieldValues::at(std::string_view key) const {
 
 const std::string& FieldValues::keyAt(std::size_t position) const { return fieldAt(slotAt_[position]).key; }
 
-bool FieldValues::emplace(std::string_view key, FieldValue value) {
-    const int slot = fieldSlot(key);
+bool FieldValues::emplaceSlot(int slot, std::string_view key, FieldValue value) {
     if (slot < 0) findField(key);  // throws: only invoice fields have values
     auto& mark = slots_[static_cast<std::size_t>(slot)];
     if (mark != 0) return false;

@@ -92,7 +92,10 @@ public:
 
     // Inserts when the key is absent; never replaces. A key outside the
     // invoice field catalogue throws "Unknown invoice field: ".
-    bool emplace(std::string_view key, FieldValue value);
+    bool emplace(std::string_view key, FieldValue value) { return emplaceSlot(fieldSlot(key), key, std::move(value)); }
+    // The same for a key whose slot the caller already holds.
+    bool emplaceSlot(int slot, std::string_view key, FieldValue value);
+    void reserve(std::size_t count) { values_.reserve(count); }
 
     bool operator==(const FieldValues& other) const {
         return values_ == other.values_ && slotAt_ == other.slotAt_;
