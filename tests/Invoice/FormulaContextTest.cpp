@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -304,6 +305,45 @@ TEST(FormulaContext, QuietCalculationStopsAtTheFirstBlankField) {
         EXPECT_FALSE(context.metMissingOperand());
         EXPECT_THROW(context.calculate("reading1", run.list, &run.sources[1]), MissingOperand);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FieldValues, KeepsKeysInByteOrderWhateverTheInsertionOrder) {
+    const std::vector<std::string> keys{"weather", "boron_count", "resistance_any", "methods", "date", "vintage",
+                                        "class", "township", "reading1"};
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    // Every rotation of the insertion order gives the same container.
+    FieldValues first;
+    for (std::size_t shift = 0; shift < keys.size(); ++shift) {
+        FieldValues values;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::string& key = keys[(i + shift) % keys.size()];
+            FieldValue value;
+            value.text = key;
+            EXPECT_TRUE(values.emplace(key, value));
+        }
+        std::vector<std::string> seen;
+        for (const auto& [key, value] : values) {
+            seen.push_back(key);
+            EXPECT_EQ(value.text, key);
+        }
+        EXPECT_EQ(seen, sorted);
+        for (const std::string& key : keys) EXPECT_EQ(values.at(key).text, key);
+        if (shift == 0) first = values;
+        EXPECT_EQ(values, first);
+    }
+    FieldValue other;
+    other.text = "other";
+    EXPECT_FALSE(first.emplace("date", other));  // never replaces
+    EXPECT_EQ(first.at("date").text, "date");
+    EXPECT_EQ(first.find("height"), nullptr);
+    EXPECT_THROW(first.at("height"), std::out_of_range);
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { first.emplace("colour", other); }),
+              "Unknown invoice field: colour");
 }
 
 }  // namespace
