@@ -114,6 +114,22 @@ Charge unit(const char* id, std::int64_t cents) {
     return item;
 }
 
+// A taxable fixed amount.
+Charge fixed(const char* id, std::int64_t cents) {
+    Charge item = unit(id, cents);
+    item.kind = "fixed";
+    item.taxable = true;
+    return item;
+}
+
+// A percentage of the taxable lines before it.
+Charge percentage(const char* id, std::int64_t basisPoints) {
+    Charge item = unit(id, 0);
+    item.kind = "percentage";
+    item.rateBps = basisPoints;
+    return item;
+}
+
 Design baseDesign() {
     Design design = norv::test::sampleDesign();
     design.items.clear();
@@ -157,21 +173,11 @@ Design monthDesign() {
     survey.expression = "sum(height) / divisor";
     survey.include = Condition("all", {Condition::leaf("has", "methods", "Visual")});
 
-    Charge setup = unit("setup", 25000);
-    setup.kind = "fixed";
-    setup.taxable = true;
-
-    Charge tax = unit("tax", 0);
-    tax.kind = "percentage";
-    tax.rateBps = 825;
-
-    Charge admin = unit("admin", 0);
-    admin.kind = "percentage";
-    admin.rateBps = 1000;
+    Charge admin = percentage("admin", 1000);
     admin.percentageBase = "selected";
     admin.percentageItems = {"rods", "tax"};
 
-    design.items = {inspect, visits, rods, feet, treat, survey, setup, tax, admin};
+    design.items = {inspect, visits, rods, feet, treat, survey, fixed("setup", 25000), percentage("tax", 825), admin};
     return design;
 }
 
@@ -322,13 +328,7 @@ TEST(Calculation, NoRecordsStillPricesFixedPercentageAndFormulaLines) {
     Charge counted = unit("counted", 100);
     counted.reducer = "formula";
     counted.expression = "count() + sum(height) + 2.345";
-    Charge setup = unit("setup", 5000);
-    setup.kind = "fixed";
-    setup.taxable = true;
-    Charge tax = unit("tax", 0);
-    tax.kind = "percentage";
-    tax.rateBps = 825;
-    design.items = {visits, counted, setup, tax};
+    design.items = {visits, counted, fixed("setup", 5000), percentage("tax", 825)};
     const Calculation calculation = calculateInvoice(design, {}, customer(), 0, "1");
     EXPECT_TRUE(calculation.sources.empty());
     EXPECT_EQ(calculation.lines[0].quantity, 0);
@@ -367,20 +367,16 @@ TEST(Calculation, Refusals) {
     counts.reducer = "sum";
     counts.sumFields = {"boron_count"};
 
-    std::vector<Charge> chained{unit("base", 100000000)};
-    chained.front().kind = "fixed";
+    std::vector<Charge> chained{fixed("base", 100000000)};
     for (int i = 1; i <= 7; ++i) {
-        Charge step = unit(fmt::format("p{}", i).c_str(), 0);
-        step.kind = "percentage";
-        step.rateBps = 100000;
+        Charge step = percentage(fmt::format("p{}", i).c_str(), 100000);
         step.percentageBase = "selected";
         step.percentageItems = {chained.back().id};
         chained.push_back(step);
     }
     std::vector<Charge> huge;
     for (int i = 0; i < 93; ++i) huge.push_back(formulaItem(fmt::format("h{}", i).c_str(), "formula", "1000000000", 100000000));
-    Charge later = unit("tax", 0);
-    later.kind = "percentage";
+    Charge later = percentage("tax", 0);
     later.percentageBase = "selected";
     later.percentageItems = {"visits"};
 
