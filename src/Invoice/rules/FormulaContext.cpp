@@ -169,7 +169,10 @@ std::int64_t FormulaContext::operand(const std::string& name) {
                 missing_ = true;
                 return 0;
             }
-            if (!value->number) throw std::runtime_error("Invalid " + findField(name).label);
+            if (!value->number) {
+                throw std::runtime_error("Invalid " + findField(name).label + " in record " +
+                                         std::to_string(current_->id));
+            }
             return recordMillionths(*value->number);
         }
     }
