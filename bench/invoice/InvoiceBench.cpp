@@ -1,6 +1,8 @@
-// Times an invoice of 20 items over 50,000 completed records: reading the
-// records from the store, then the calculation itself, with the peak
-// resident memory of the whole process.
+// Times an invoice of 20 items over 50,000 completed records (45,000 of the
+// design's job), first with the records read one at a time straight into the
+// calculation, then with all records read into a list before calculating,
+// each with the peak resident memory of the process so far. Wall-clock and
+// processor seconds are both given: on a busy machine they part.
 //
 // usage: bench_invoice [work folder [record count]]
 //        (default: a new folder under $TMPDIR and 50,000 records)
