@@ -165,7 +165,7 @@ def literal(rng):
     if shape < 0.7:
         # Halves, quarters and eighths put many results exactly on a tie.
         return rng.choice(["0.5", "1.5", "2.5", "0.25", "0.125", "0.0625", "2", "4", "8", "16", "0.000001",
-                           "0.000002", "0.000003", "0.000005", "1000000000"])
+                           "0.000002", "0.000003", "0.000005", "1000000000", "999999999.999999", "600000000"])
     if shape < 0.78:
         return f"{rng.randint(0, 99)}.{rng.randint(0, 10 ** rng.randint(0, 5) - 1)}5"
     if shape < 0.88:
