@@ -190,8 +190,9 @@ def expression(rng, depth, variables):
         return ("op", rng.choice("+-*/*/"), expression(rng, depth - 1, variables),
                 expression(rng, depth - 1, variables))
     if pick < 0.56:
-        # Halving lands on ties: x / 2, x * 0.5 and the like.
-        sign, factor = rng.choice([("/", "2"), ("/", "4"), ("/", "8"), ("/", "64"), ("*", "0.5"), ("*", "0.125")])
+        # Halving lands on ties (x / 2, x * 0.5); the last two sit at the bound.
+        sign, factor = rng.choice([("/", "2"), ("/", "4"), ("/", "8"), ("/", "64"), ("*", "0.5"), ("*", "0.125"),
+                                   ("+", "999999999.999999"), ("-", "999999999.999999")])
         return ("op", sign, expression(rng, depth - 1, variables), ("num", factor))
     if pick < 0.62:
         return ("neg", expression(rng, depth - 1, variables))
