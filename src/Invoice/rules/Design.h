@@ -6,6 +6,8 @@
 
 namespace pole::invoice::rules {
 
+struct Source;
+
 // One node of a rule tree: a group ("all", "any", "none") over its children,
 // or a leaf comparing one invoice field with a value.
 struct Condition {
@@ -23,6 +25,13 @@ struct Condition {
     // Checks the tree below this node. Callers pass depth 0 and no counter;
     // the recursion shares one node counter over the whole tree.
     void validate(int depth = 0, std::uint64_t* counter = nullptr) const;
+
+    // The rule's outcome for a record: 0 no, 1 yes, 2 undecided because a
+    // field it compares is blank. Every leaf's field must be among the
+    // record's values (std::out_of_range otherwise).
+    int evaluate(const Source& source) const;
+    // The leaf comparison alone; a blank value fails every comparison.
+    bool test(const Source& source) const;
 
     bool operator==(const Condition&) const = default;
 };

@@ -5,6 +5,8 @@
 #include "Invoice/rules/Validation.h"
 
 #include <stdexcept>
+#include <array>
+#include <cstdint>
 
 namespace pole::invoice::rules {
 
@@ -51,14 +53,65 @@ const std::vector<FieldInfo>& fieldCatalog() {
     return catalog;
 }
 
-const FieldInfo& findField(std::string_view key) {
-    static const FieldInfo legacyResistance{"resistance_any", "Resistance (legacy compatible)", FieldType::Numeric,
-                                            false};
-    if (key == legacyResistance.key) return legacyResistance;
-    for (const FieldInfo& field : fieldCatalog()) {
-        if (field.key == key) return field;
+namespace {
+
+const FieldInfo legacyResistance{"resistance_any", "Resistance (legacy compatible)", FieldType::Numeric, false};
+
+}  // namespace
+
+namespace {
+
+// FNV-1a: short keys, no division.
+std::uint32_t keyHash(std::string_view key) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+// Field keys by hash, linear probing in a table four times the key count.
+struct SlotTable {
+    static constexpr std::size_t size = 256;
+    std::array<const std::string*, size> keys{};
+    std::array<int, size> slots{};
+
+    SlotTable() {
+        const auto& catalog = fieldCatalog();
+        if (catalog.size() != fieldSlotCount - 1) throw std::logic_error("Invoice field slots do not match the catalogue.");
+        for (std::size_t i = 0; i < catalog.size(); ++i) add(catalog[i].key, static_cast<int>(i));
+        add(legacyResistance.key, fieldSlotCount - 1);
     }
-    throw std::invalid_argument("Unknown invoice field: " + std::string(key));
+
+    void add(const std::string& key, int slot) {
+        std::size_t at = keyHash(key) % size;
+        while (keys[at]) at = (at + 1) % size;
+        keys[at] = &key;
+        slots[at] = slot;
+    }
+
+    int find(std::string_view key) const {
+        for (std::size_t at = keyHash(key) % size; keys[at]; at = (at + 1) % size) {
+            if (*keys[at] == key) return slots[at];
+        }
+        return -1;
+    }
+};
+
+}  // namespace
+
+int fieldSlot(std::string_view key) {
+    // Rules and formulas look fields up once per record and leaf.
+    static const SlotTable table;
+    return table.find(key);
+}
+
+const FieldInfo& fieldAt(int slot) {
+    return slot == fieldSlotCount - 1 ? legacyResistance : fieldCatalog().at(static_cast<std::size_t>(slot));
+}
+
+const FieldInfo& findField(std::string_view key) {
+    const int slot = fieldSlot(key);
+    if (slot < 0) throw std::invalid_argument("Unknown invoice field: " + std::string(key));
+    return fieldAt(slot);
 }
 
 std::string templateNameKey(std::string_view name) {

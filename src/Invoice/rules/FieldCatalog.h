@@ -23,6 +23,13 @@ const std::vector<FieldInfo>& fieldCatalog();
 // throws std::invalid_argument "Unknown invoice field: " + key.
 const FieldInfo& findField(std::string_view key);
 
+// The position of a key in the catalogue, fieldSlotCount - 1 for the legacy
+// "resistance_any", -1 for any other key.
+inline constexpr int fieldSlotCount = 37;
+int fieldSlot(std::string_view key);
+// The entry at a slot from fieldSlot (0 to fieldSlotCount - 1).
+const FieldInfo& fieldAt(int slot);
+
 // The comparison key of a template name: trimmed and lower-cased, so names
 // that differ only in letter case or surrounding blanks share one key.
 std::string templateNameKey(std::string_view name);
