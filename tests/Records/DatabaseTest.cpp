@@ -163,10 +163,25 @@ TEST(Database, OpensWhileAnotherProcessKeepsWriting) {
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
 
+    // Open until both sides have done enough work, however slow the machine;
+    // the deadline only ends a run that would otherwise hang.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(reader, 5000);
+    const auto ticks = [reader] {
+        sqlite3_stmt* count = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(reader, "SELECT count(*) FROM ticks", -1, &count, nullptr) == SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            n = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+        return n;
+    };
     int opens = 0;
     std::vector<std::string> failures;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((opens < 10 || ticks() < 20) &&
+           std::chrono::steady_clock::now() < deadline) {
         try {
             pole::Database database(path, "Pat", "Eastern Standard Time", false);
             ++opens;
@@ -174,6 +189,7 @@ TEST(Database, OpensWhileAnotherProcessKeepsWriting) {
             failures.emplace_back(error.what());
         }
     }
+    sqlite3_close(reader);
     close(stop[1]);
     close(ready[0]);
     int status = 0;
