@@ -47,6 +47,24 @@ void writeSealed(const fs::path& temporary, std::string_view bytes) {
 
 }  // namespace
 
+Credentials::Credentials(Credentials&& other) : username(other.username), pin(other.pin) {
+    wipe(other.username);
+    wipe(other.pin);
+    other.username.clear();
+    other.pin.clear();
+}
+
+Credentials& Credentials::operator=(Credentials&& other) {
+    if (this != &other) {
+        *this = static_cast<const Credentials&>(other);
+        wipe(other.username);
+        wipe(other.pin);
+        other.username.clear();
+        other.pin.clear();
+    }
+    return *this;
+}
+
 Credentials::~Credentials() {
     wipe(username);
     wipe(pin);

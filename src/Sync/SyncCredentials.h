@@ -17,9 +17,13 @@ struct Credentials {
     std::string pin;       // 4-12 of 0-9
 
     Credentials() = default;
-    Credentials(std::string user, std::string code) : username(std::move(user)), pin(std::move(code)) {}
+    Credentials(const std::string& user, const std::string& code) : username(user), pin(code) {}
     Credentials(const Credentials&) = default;
     Credentials& operator=(const Credentials&) = default;
+    // A move wipes what it leaves behind (short texts stay in the source's
+    // own buffer otherwise).
+    Credentials(Credentials&& other);
+    Credentials& operator=(Credentials&& other);
     ~Credentials();
 };
 

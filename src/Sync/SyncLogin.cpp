@@ -51,7 +51,6 @@ LoginOutcome logIn(platform::HttpsTransport& transport, const StoredLogin& login
     } catch (const std::exception& error) {
         outcome.failure = error.what();
     }
-    wipe(typed.pin);
     if (!outcome.succeeded()) {
         outcome.inspector.clear();
         diagnostics::log("Sync login failed: " + outcome.failure);

@@ -57,7 +57,7 @@ struct LoginOutcome {
 
 // Checks the pair with the server against the "sync.ini" in force and, when
 // that file did not change meanwhile, stores it. Blocks; never throws. The
-// PIN is wiped before it returns.
+// typed pair is wiped when the call ends.
 LoginOutcome logIn(platform::HttpsTransport& transport, const StoredLogin& login, Credentials typed);
 
 }  // namespace pole::sync
