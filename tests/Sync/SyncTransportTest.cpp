@@ -304,6 +304,29 @@ TEST(SyncTransportStages, EachTransportStageHasItsText) {
     }
 }
 
+// An upload file that shrinks once its size was taken cannot be read to its
+// end: the body source fails with its own text, which the transport passes on.
+TEST(SyncTransportStages, UploadThatEndsEarlyIsUnreadable) {
+    struct ShrinkingTransport final : pole::platform::HttpsTransport {
+        fs::path file;
+        void post(const pole::platform::HttpsRequest& request, const pole::platform::HttpsAnswer&) override {
+            fs::resize_file(file, 10);
+            std::vector<std::uint8_t> buffer(65536);
+            for (std::uint64_t sent = 0; sent < request.bodySize;) sent += request.readBody(buffer);
+        }
+    };
+    norv::test::TempDir folder;
+    ShrinkingTransport transport;
+    transport.file = folder / "backup.norvbackup";
+    norv::test::writeFile(transport.file, std::string(200000, 'r'));
+    pole::SyncSettings settings;
+    settings.host = u"sync.example";
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] {
+                  pole::sync::post(transport, settings, "prepare", {{"inspector", "Dana"}}, transport.file);
+              }),
+              "Cannot read upload backup.");
+}
+
 TEST(ConstantTimeEqual, ComparesWholeStrings) {
     using namespace std::string_literals;
     struct Case {
