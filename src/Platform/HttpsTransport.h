@@ -40,8 +40,8 @@ struct HttpsRequest {
 using HttpsHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // Where the answer goes: `head` once the status line and every header have
-// arrived (status 0 when the status line held no number), then `body` for
-// each piece of the body, in order.
+// arrived, then `body` for each piece of the body, in order. An answer
+// without a readable status fails at HttpsStage::Status instead.
 struct HttpsAnswer {
     std::function<void(int status, const HttpsHeaders& headers)> head;
     std::function<void(std::span<const std::uint8_t>)> body;
