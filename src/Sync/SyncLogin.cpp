@@ -1,6 +1,8 @@
 #include "Sync/SyncLogin.h"
 
+#include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
+#include "Configuration/Folders.h"
 #include "Configuration/Files.h"
 #include "Sync/SyncTransport.h"
 
@@ -8,6 +10,11 @@
 #include <system_error>
 
 namespace pole::sync {
+
+LoginPlaces dataFolderLoginPlaces() {
+    return {syncCredentialsPath(), [] { return config::configurationFilePath(dataDirectory() / "sync.ini"); },
+            [] { return config::isSyncDisabled(); }};
+}
 
 std::optional<Credentials> StoredLogin::load() const noexcept {
     if (signedOut_ || isDisabled()) return std::nullopt;

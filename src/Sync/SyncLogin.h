@@ -18,6 +18,11 @@ struct LoginPlaces {
     std::function<bool()> syncDisabled;                  // "sync-disabled.txt" in the active configuration
 };
 
+// The program's places: "sync-auth.dat" of the data folder, bound to the
+// "sync.ini" in force (the active configuration's, else the data folder's),
+// and sync disabled by the active configuration.
+LoginPlaces dataFolderLoginPlaces();
+
 // The stored login as the application sees it, with the signed-out state
 // of this run: once forgotten, no login counts until the next one succeeds.
 class StoredLogin {

@@ -1,7 +1,9 @@
 // The login with the server and the stored login "sync-auth.dat".
 #include "Sync/SyncLogin.h"
 
+#include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
+#include "Configuration/Folders.h"
 #include "Configuration/Files.h"
 #include "Configuration/Text.h"
 #include "FakeHttpsTransport.h"
@@ -291,6 +293,49 @@ TEST_F(StoredLoginTest, NoLogLineHoldsTheKeyTheTokenOrThePin) {
     for (const std::string& secret : {apiKey, token, std::string("90817263"), std::string("3930383137323633")}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own places: the data folder's "sync-auth.dat", bound to the
+// "sync.ini" in force, which an active configuration may replace or disable.
+TEST(DataFolderLoginPlaces, FollowTheConfigurationInForce) {
+    norv::test::TestEnvironment env;
+    const fs::path data = env / "data";
+    const fs::path active = data / "configuration" / "config-A";
+    fs::create_directories(data);
+    pole::setDataDirectoryOverride(data);
+    pole::config::setConfigurationFolders(env / "program", data);
+    struct Restore {
+        ~Restore() {
+            pole::setDataDirectoryOverride({});
+            pole::config::setConfigurationFolders({}, {});
+        }
+    } restore;
+
+    norv::test::writeFile(data / "sync.ini", "Endpoint=https://sync.example/a\r\nApiKey=" + apiKey + "\r\n");
+    pole::sync::StoredLogin login(pole::platform::ProtectedData(), pole::sync::dataFolderLoginPlaces());
+    EXPECT_EQ(login.places().credentials, data / "sync-auth.dat");
+    EXPECT_EQ(login.places().syncIni(), data / "sync.ini");
+    pole::sync::writeCredentials(login.protection(), login.places().credentials, login.places().syncIni(),
+                                 {"CREWONE", "4821"});
+    EXPECT_TRUE(login.isConfigured());
+
+    // An installed configuration with its own "sync.ini" makes the login stale.
+    fs::create_directories(active);
+    norv::test::writeFile(data / "configuration" / "active.txt", "config-A");
+    norv::test::writeFile(active / "sync.ini", "Endpoint=https://sync.example/b\r\nApiKey=" + apiKey + "\r\n");
+    EXPECT_EQ(login.places().syncIni(), active / "sync.ini");
+    EXPECT_FALSE(login.isConfigured());
+    pole::sync::writeCredentials(login.protection(), login.places().credentials, login.places().syncIni(),
+                                 {"CREWONE", "4821"});
+    EXPECT_TRUE(login.isConfigured());
+    // One that disables sync leaves no login.
+    norv::test::writeFile(active / "sync-disabled.txt", "1\n");
+    EXPECT_TRUE(login.isDisabled());
+    EXPECT_FALSE(login.isConfigured());
 }
 
 }  // namespace
