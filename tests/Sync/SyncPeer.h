@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Configuration/SyncSettings.h"
+#include "Platform/ChildProcess.h"
+#include "TestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace norv::test {
+
+// The sync test peer (peer/sync_peer.py) on 127.0.0.1, serving one of the
+// certificates made for this test program: "good", "other-host",
+// "self-signed", "expired" or "other-ca".
+class SyncPeer {
+public:
+    static constexpr const char* apiKey = "6b1f0c2d9e8a7b6c5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9b8c7d6e5f4a3b2c";
+
+    explicit SyncPeer(const std::string& certificate = "good");
+    ~SyncPeer();
+
+    // The test CA's certificate, which the client trusts.
+    static std::filesystem::path caFile();
+
+    std::uint16_t port() const { return port_; }
+    // Settings that reach the peer; path "/norv/sync".
+    pole::SyncSettings settings() const;
+    // The "sync.ini" text that names the peer.
+    std::string syncIni() const;
+
+    // The faults of the next requests (see the peer's usage); {} for none.
+    void setMode(const nlohmann::json& mode) const;
+    // What a download sends.
+    void setDownload(const std::string& bytes) const;
+
+    std::vector<nlohmann::json> requests() const;
+    std::string connections() const;
+
+private:
+    TempDir folder_;
+    std::unique_ptr<pole::platform::ChildProcess> process_;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace norv::test

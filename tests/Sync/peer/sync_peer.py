@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""A sync server of our own for the tests: HTTPS on 127.0.0.1, speaking the
+operations the client calls, with faults the tests switch on.
+
+usage: sync_peer.py FOLDER CERTIFICATE KEY API_KEY USER:PIN:NAME...
+
+FOLDER receives "port" once the peer listens, "requests.jsonl" (one line per
+request: op, header lines in order, body length and SHA-256, decoded fields,
+protocol violations) and "handshakes.log" (one line per refused TLS
+handshake). Before each request the peer reads "mode.json" from FOLDER when
+present: {"status": n, "fields": {...} | "raw": text | "size": n,
+"headers": {...}, "delay": seconds, "drop": "before-answer" | "mid-upload",
+"truncate": true, "expire_sessions": true}. "download.bin" in FOLDER is what
+a download sends.
+"""
+import hashlib
+import http.server
+import json
+import os
+import secrets
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+HEADER = b"NORV-SYNC-1\n"
+
+
+def decode_message(body):
+    """The peer's own reader of NORV-SYNC-1, kept apart from the client's."""
+    if not body.startswith(HEADER):
+        raise ValueError("no header")
+    fields = {}
+    rest = body[len(HEADER):]
+    lines = rest.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    for line in lines:
+        key, sep, value = line.partition(b"=")
+        if not sep:
+            raise ValueError("line without =")
+        k, v = bytes.fromhex(key.decode("ascii")), bytes.fromhex(value.decode("ascii"))
+        if k in fields:
+            raise ValueError("duplicate")
+        fields[k] = v
+    return {k.decode("utf-8"): v.decode("utf-8") for k, v in fields.items()}
+
+
+def encode_message(fields):
+    out = HEADER
+    for key in sorted(fields, key=lambda k: k.encode("utf-8")):
+        out += key.encode("utf-8").hex().encode() + b"=" + fields[key].encode("utf-8").hex().encode() + b"\n"
+    return out
+
+
+class Peer:
+    def __init__(self, folder, api_key, users):
+        self.folder = folder
+        self.api_key = api_key
+        self.users = users
+        self.sessions = set()
+        self.lock = threading.Lock()
+
+    def mode(self):
+        try:
+            with open(os.path.join(self.folder, "mode.json"), encoding="utf-8") as f:
+                return json.load(f)
+        except FileNotFoundError:
+            return {}
+
+    def log(self, name, line):
+        with self.lock, open(os.path.join(self.folder, name), "a", encoding="utf-8") as f:
+            f.write(line + "\n")
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    peer = None
+
+    def log_message(self, *args):
+        pass
+
+    def finish(self):
+        try:
+            super().finish()
+        finally:
+            self.peer.log("connections.log", "closed")
+
+    def answer(self, status, body, headers=None, truncate=False):
+        self.send_response(status)
+        length = len(body) + (100 if truncate else 0)
+        self.send_header("Content-Length", str(length))
+        self.send_header("Connection", "close")
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+        self.close_connection = True
+
+    def message(self, status, fields, headers=None):
+        self.answer(status, encode_message(fields), headers)
+
+    def do_GET(self):
+        self.answer(405, b"")
+
+    def do_POST(self):
+        peer = self.peer
+        mode = peer.mode()
+        url = urllib.parse.urlsplit(self.path)
+        op = urllib.parse.parse_qs(url.query).get("op", [""])[0]
+        violations = []
+        header_lines = [[name, value] for name, value in self.headers.items()]
+        names = [name.lower() for name, _ in header_lines]
+        if "transfer-encoding" in names:
+            violations.append("chunked body")
+        for unwanted in ("expect", "accept"):
+            if unwanted in names:
+                violations.append("unwanted header " + unwanted)
+        if self.headers.get("User-Agent") != "DWKS NORV Sync/1":
+            violations.append("user agent")
+        if self.headers.get("Content-Type") != "application/x-norvbackup":
+            violations.append("content type")
+        length = int(self.headers.get("Content-Length", "-1"))
+        if length < 0:
+            violations.append("no content length")
+            length = 0
+
+        digest = hashlib.sha256()
+        received = 0
+        body = bytearray()
+        while received < length:
+            if mode.get("drop") == "mid-upload" and received >= 65536:
+                self.record(op, url.path, header_lines, received, None, {}, violations + ["dropped"])
+                self.connection.shutdown(socket.SHUT_RDWR)
+                self.close_connection = True
+                return
+            chunk = self.rfile.read(min(65536, length - received))
+            if not chunk:
+                break
+            digest.update(chunk)
+            received += len(chunk)
+            if received <= 1 << 20:
+                body += chunk
+        fields = {}
+        if op != "prepare":
+            try:
+                fields = decode_message(bytes(body))
+            except (ValueError, UnicodeDecodeError) as error:
+                violations.append("body is no message: %s" % error)
+        self.record(op, url.path, header_lines, received, digest.hexdigest(), fields, violations)
+
+        if mode.get("delay"):
+            time.sleep(float(mode["delay"]))
+        if mode.get("drop") == "before-answer":
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+            return
+        if "status" in mode:
+            headers = mode.get("headers", {})
+            if "fields" in mode:
+                self.answer(mode["status"], encode_message(mode["fields"]), headers, mode.get("truncate", False))
+            elif "size" in mode:
+                self.answer(mode["status"], b"x" * int(mode["size"]), headers)
+            else:
+                self.answer(mode["status"], mode.get("raw", "").encode("utf-8"), headers, mode.get("truncate", False))
+            return
+        self.serve(op, fields, digest.hexdigest(), mode)
+
+    def record(self, op, path, header_lines, length, sha256, fields, violations):
+        self.peer.log("requests.jsonl", json.dumps({
+            "op": op, "path": path, "headers": header_lines, "length": length, "sha256": sha256,
+            "fields": fields, "violations": violations}))
+
+    def serve(self, op, fields, digest, mode):
+        peer = self.peer
+        if self.headers.get("X-Norv-Key") != peer.api_key:
+            return self.message(403, {"error": "Unknown device key."})
+        session = self.headers.get("X-Norv-Session")
+        if op in ("authenticate", "challenge"):
+            if session is not None:
+                return self.message(400, {"error": "A session header is not expected."})
+        elif session not in peer.sessions or mode.get("expire_sessions"):
+            return self.message(401, {"error": "Session expired. Log in again."})
+        if op == "authenticate":
+            user = peer.users.get((fields.get("username"), fields.get("pin")))
+            if user is None:
+                return self.message(401, {"error": "Unknown user name or PIN."})
+            token = secrets.token_hex(32)
+            with peer.lock:
+                peer.sessions.add(token)
+            return self.message(200, {"token": token, "realName": user})
+        if op == "prepare":
+            return self.message(200, {"digest": digest, "id": "upload-1"})
+        if op in ("cancel", "commit"):
+            return self.message(200, {})
+        if op == "receipt":
+            return self.message(200, {"status": "verified", "id": fields.get("id", ""),
+                                      "digest": fields.get("digest", "")})
+        if op == "download":
+            with open(os.path.join(peer.folder, "download.bin"), "rb") as f:
+                data = f.read()
+            sha = mode.get("sha256", hashlib.sha256(data).hexdigest())
+            headers = {} if sha is None else {"X-Norv-Sha256": sha}
+            return self.answer(200, data, headers, mode.get("truncate", False))
+        if op == "challenge":
+            return self.message(200, {"nonce": secrets.token_hex(16)})
+        return self.message(404, {"error": "Unknown operation."})
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def get_request(self):
+        connection, address = self.socket.accept()
+        try:
+            return self.context.wrap_socket(connection, server_side=True), address
+        except (ssl.SSLError, OSError) as error:
+            Handler.peer.log("connections.log", "refused: %s" % error)
+            connection.close()
+            raise
+
+
+def main():
+    folder, certificate, key, api_key = sys.argv[1:5]
+    users = {}
+    for entry in sys.argv[5:]:
+        name, pin, real = entry.split(":", 2)
+        users[(name, pin)] = real
+    Handler.peer = Peer(folder, api_key, users)
+    server = Server(("127.0.0.1", 0), Handler)
+    server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    server.context.load_cert_chain(certificate, key)
+    port_file = os.path.join(folder, "port")
+    with open(port_file + ".tmp", "w", encoding="ascii") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(port_file + ".tmp", port_file)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
