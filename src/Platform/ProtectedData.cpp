@@ -91,7 +91,7 @@ void createKey(const std::filesystem::path& folder, const std::filesystem::path&
     const int linkError = errno;
     ::unlink(temporary.c_str());
     if (!linked && linkError != EEXIST) fail(linkError, "key file");
-    syncFolder(folder);
+    if (const std::error_code synced = syncFolder(folder)) fail(synced.value(), "key file");
 }
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)>;
