@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+namespace pole {
+
+// The editor's main window. A close request asks `closeGuard` (a false
+// answer cancels it); `closed` runs once the window has closed.
+class EditorWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    EditorWindow(std::function<bool()> closeGuard, std::function<void()> closed);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<bool()> closeGuard_;
+    std::function<void()> closed_;
+};
+
+}  // namespace pole

@@ -1,0 +1,153 @@
+#include "ConfigEditor/ui/ListSection.h"
+
+#include "ConfigEditor/Draft.h"
+#include "ConfigEditor/ui/EntryDialog.h"
+#include "UI/WidgetRules.h"
+#include "UI/ui/ContentDialog.h"
+#include "UI/ui/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <exception>
+
+namespace pole {
+namespace {
+
+using ui::toQString;
+
+struct ListCommand {
+    const char* label;
+    QColor colour;
+    enum { Add, Edit, Delete, Up, Down } word;
+};
+
+const QColor plain(0xD3, 0xD7, 0xDC);
+
+const ListCommand listCommands[] = {
+    {"Add", QColor(0x28, 0x73, 0xC3), ListCommand::Add},    {"Edit", plain, ListCommand::Edit},
+    {"Delete", QColor(0xCD, 0x3C, 0x3C), ListCommand::Delete}, {"Move Up", plain, ListCommand::Up},
+    {"Move Down", plain, ListCommand::Down},
+};
+
+std::optional<std::size_t> selectedRow(const QPointer<QListWidget>& list) {
+    if (!list || list->currentRow() < 0 || !list->currentItem() || !list->currentItem()->isSelected()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(list->currentRow());
+}
+
+void moveEntry(SectionHost& host, const std::string& file, const QPointer<QListWidget>& list, int delta) {
+    const auto row = selectedRow(list);
+    if (!row) return;
+    if (!host.draft().moveEntry(file, *row, delta)) return;
+    host.showSection(file);
+    host.selectEntry(static_cast<int>(*row) + delta);
+}
+
+void run(SectionHost& host, const std::string& file, const QPointer<QListWidget>& list, const ListCommand& command) {
+    const auto row = selectedRow(list);
+    switch (command.word) {
+    case ListCommand::Add: editEntry(host, file, std::nullopt); break;
+    case ListCommand::Edit:
+        if (row) editEntry(host, file, row);
+        break;
+    case ListCommand::Delete:
+        if (row) deleteEntry(host, file, *row);
+        break;
+    case ListCommand::Up: moveEntry(host, file, list, -1); break;
+    case ListCommand::Down: moveEntry(host, file, list, 1); break;
+    }
+}
+
+}  // namespace
+
+ListSection::ListSection(SectionHost& host, std::string file) {
+    const config::ListSpec& spec = config::listSpec(file);
+    QWidget* panel = host.contentPanel();
+    const QString hint = QStringLiteral("Select an entry to edit it. Order here controls the order shown in NORV.");
+    panel->layout()->addWidget(host.label(hint, 14));
+
+    const config::XmlElement document = host.draft().readXml(file);
+    list_ = new QListWidget(panel);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setMinimumHeight(180);
+    list_->setMaximumHeight(480);
+    list_->setAccessibleName(toQString(std::string(config::findSection(file).title)));
+    list_->setAccessibleDescription(hint);
+    for (const config::XmlEntry& entry : document.entries) {
+        auto* item = new QListWidgetItem(toQString(config::entryText(spec, entry)), list_);
+        item->setSizeHint(QSize(0, ui::formControlMinimumHeight));
+    }
+    panel->layout()->addWidget(list_);
+
+    QWidget* row = ui::stackPanel(8, Qt::Horizontal);
+    for (const ListCommand& command : listCommands) {
+        QPointer<QListWidget> list = list_;
+        ui::append(row, host.button(QString::fromLatin1(command.label),
+                                    [&host, file, list, &command] { run(host, file, list, command); }, command.colour));
+    }
+    panel->layout()->addWidget(row);
+}
+
+void ListSection::selectEntry(int index) {
+    if (!list_ || index < 0 || index >= list_->count()) return;
+    list_->setCurrentRow(index);
+}
+
+ui::Detached editEntry(SectionHost& host, std::string file, std::optional<std::size_t> index) {
+    const config::ListSpec& spec = config::listSpec(file);
+    const config::XmlElement document = host.draft().readXml(file);
+    config::XmlEntry entry = index ? document.entries.at(*index) : config::XmlEntry{};
+    entry.name = std::string(spec.element);
+
+    QPointer<ui::ContentDialog> dialog = host.makeDialog(index ? QStringLiteral("Edit entry") : QStringLiteral("Add entry"));
+    dialog->setPrimaryButtonText(QStringLiteral("Accept"));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    auto* form = new EntryForm(spec, entry);
+    dialog->setContent(form);
+    dialog->setPrimaryButtonClick([&host, file, document, index, entry, form](ui::ContentDialogButtonClickEventArgs& args) {
+        try {
+            host.draft().putEntry(file, document, index, form->edited(entry));
+        } catch (const std::exception& failure) {
+            form->setMessage(toQString(failure.what()));
+            args.cancel = true;
+        }
+    });
+    dialog->open();
+    co_await dialog->closed();
+    if (dialog) dialog->deleteLater();
+    if (host.currentSection() == file) host.showSection(file);
+}
+
+ui::Detached deleteEntry(SectionHost& host, std::string file, std::size_t index) {
+    const QString title = QStringLiteral("Cannot delete entry");
+    config::XmlElement document;
+    try {
+        document = host.draft().readXml(file);
+    } catch (const std::exception& failure) {
+        host.showMessage(title, toQString(failure.what()));
+        co_return;
+    }
+    QPointer<ui::ContentDialog> dialog = host.makeDialog(QStringLiteral("Delete entry"));
+    dialog->setContent(host.label(QStringLiteral("Remove the selected option from this configuration? Existing "
+                                                 "inspection records will keep their recorded values."),
+                                  14));
+    dialog->setPrimaryButtonText(QStringLiteral("Delete"));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->open();
+    const ui::ContentDialogResult result = co_await dialog->closed();
+    if (dialog) dialog->deleteLater();
+    if (result != ui::ContentDialogResult::Primary) co_return;
+    try {
+        host.draft().removeEntry(file, std::move(document), index);
+        host.showSection(file);
+    } catch (const std::exception& failure) {
+        host.showMessage(title, toQString(failure.what()));
+    }
+}
+
+}  // namespace pole
