@@ -213,6 +213,10 @@ void Editor::showSection(std::string key) {
     case config::SectionKind::Company:
     case config::SectionKind::Sync: section_ = std::make_unique<UnavailableSection>(host); break;
     }
+    // Show the new view now rather than on the next pass of the event loop.
+    for (QWidget* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+    }
 }
 
 void Editor::selectEntry(int index) {
