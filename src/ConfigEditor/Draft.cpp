@@ -26,12 +26,17 @@ void Draft::load() {
     dirty_ = false;
 }
 
+// The lock is held from the change to the reload, so another program's
+// change cannot slip in between and a busy lock cannot fail the reload of
+// a change that has already taken effect.
 void Draft::save() {
+    const ConfigurationLock lock;
     installConfiguration(locations_, files_, false);
     load();
 }
 
 void Draft::restorePrevious() {
+    const ConfigurationLock lock;
     restorePreviousConfiguration(locations_);
     load();
 }
