@@ -256,7 +256,10 @@ TEST_F(EditorTest, RefusedEntryKeepsTheDialogOpenWithTheMessage) {
         fillAndAccept(dialog, c.values);
         QTest::qWait(0);
         ASSERT_EQ(openDialog(), dialog);
-        ASSERT_NE(named<QLabel>(dialog, c.refusal), nullptr) << "message line";
+        QLabel* line = named<QLabel>(dialog, c.refusal);
+        ASSERT_NE(line, nullptr) << "message line";
+        // The whole message shows: the dialog grew to the wrapped text.
+        EXPECT_GE(line->height(), line->heightForWidth(line->width()));
         EXPECT_EQ(named<QLineEdit>(dialog, c.values.front().first)->text(), c.values.front().second);
         EXPECT_TRUE(window()->geometry().contains(dialog->geometry()));
         click(dialog, QStringLiteral("Cancel"));

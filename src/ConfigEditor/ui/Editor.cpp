@@ -92,6 +92,7 @@ void Editor::onLaunched() {
 
     buildWindow();
     placeWindow();
+    window_->setFirstActivation([this] { placeWindow(); });
     showSection("Customers.xml");
     window_->show();
     window_->activateWindow();
@@ -112,7 +113,8 @@ void Editor::buildWindow() {
     root->setStyleSheet(QStringLiteral("#editorRoot { background: #EFF7FD; }"));
     auto* grid = new QGridLayout(root);
     grid->setHorizontalSpacing(24);
-    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setVerticalSpacing(0);
+    grid->setContentsMargins(12, 8, 12, 4);
 
     auto* navigationViewer = new QScrollArea;
     navigationViewer->setWidgetResizable(true);
@@ -127,7 +129,6 @@ void Editor::buildWindow() {
     contentViewer->setFrameShape(QFrame::NoFrame);
     content_ = ui::stackPanel(14);
     content_->setObjectName(QStringLiteral("contentPanel"));
-    static_cast<QBoxLayout*>(content_->layout())->setAlignment(Qt::AlignTop);
     contentViewer->setWidget(content_);
     grid->addWidget(contentViewer, 0, 1);
     grid->setColumnStretch(1, 1);
@@ -135,7 +136,7 @@ void Editor::buildWindow() {
     status_ = label(QStringLiteral("Edit configuration, then save it locally or export NORV.cfg."), 14);
     status_->setObjectName(QStringLiteral("status"));
     status_->setAccessibleName(status_->text());
-    status_->setContentsMargins(0, 18, 0, 0);
+    status_->setContentsMargins(0, 8, 0, 0);
     grid->addWidget(status_, 1, 0, 1, 2);
     grid->setRowStretch(0, 1);
     window_->setCentralWidget(root);
@@ -177,9 +178,15 @@ void Editor::placeWindow() {
     QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
+    // The sizes are the whole window's, its frame included once the window
+    // manager has framed it.
+    const QRect frame = window_->frameGeometry();
+    const QRect client = window_->geometry();
+    const int frameWidth = frame.width() - client.width();
+    const int frameHeight = frame.height() - client.height();
     const int width = std::min(area.width() - 24, 1100);
     const int height = std::min(area.height() - 24, 820);
-    window_->resize(width, height);
+    window_->resize(width - frameWidth, height - frameHeight);
     window_->move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
 }
 
@@ -213,6 +220,7 @@ void Editor::showSection(std::string key) {
     case config::SectionKind::Company:
     case config::SectionKind::Sync: section_ = std::make_unique<UnavailableSection>(host); break;
     }
+    static_cast<QBoxLayout*>(content_->layout())->addStretch(0);
     // Show the new view now rather than on the next pass of the event loop.
     for (QWidget* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
@@ -259,7 +267,8 @@ ui::ContentDialog* Editor::makeDialog(const QString& title) {
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     const int available = content_ ? content_->window()->width() - 64 : 760;
     const int width = std::clamp(available, 280, 760);
-    dialog->setMinimumWidth(std::min(dialog->minimumWidth(), width));
+    // Wide enough for the entry boxes to show their text, never wider than allowed.
+    dialog->setMinimumWidth(std::min(440, width));
     dialog->setMaximumWidth(width);
     return dialog;
 }

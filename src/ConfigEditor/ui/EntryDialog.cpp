@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -18,7 +19,13 @@ namespace {
 void recentre(QWidget* form) {
     auto* dialog = qobject_cast<QDialog*>(form->window());
     if (!dialog || !dialog->parentWidget() || !dialog->isVisible()) return;
-    dialog->adjustSize();
+    // The wrapped message needs the height for the dialog's width, which
+    // adjustSize does not ask for.
+    dialog->layout()->activate();
+    const int width = dialog->width();
+    const int wrapped = dialog->heightForWidth(width);
+    dialog->resize(width, std::max(wrapped >= 0 ? wrapped : dialog->sizeHint().height(),
+                                   dialog->minimumSizeHint().height()));
     const QRect frame = dialog->parentWidget()->window()->geometry();
     const int x = frame.x() + std::max(0, (frame.width() - dialog->width()) / 2);
     const int y = frame.y() + std::max(0, (frame.height() - dialog->height()) / 2);
@@ -66,6 +73,8 @@ void EntryForm::setMessage(const QString& text) {
     message_->setAccessibleName(text);
     recentre(this);
 }
+
+QWidget* EntryForm::firstBox() const { return boxes_.empty() ? nullptr : boxes_.front(); }
 
 QString EntryForm::message() const { return message_->text(); }
 

@@ -23,6 +23,8 @@ public:
     // The entry with every field set to its box's text as typed.
     config::XmlEntry edited(config::XmlEntry entry) const;
     void setMessage(const QString& text);
+    // The first box, which takes the keyboard focus when the dialog opens.
+    QWidget* firstBox() const;
     QString message() const;
 
 private:

@@ -6,7 +6,7 @@
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/Widgets.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -82,7 +82,8 @@ ListSection::ListSection(SectionHost& host, std::string file) {
         auto* item = new QListWidgetItem(toQString(config::entryText(spec, entry)), list_);
         item->setSizeHint(QSize(0, ui::formControlMinimumHeight));
     }
-    panel->layout()->addWidget(list_);
+    // The list takes the height the panel has to spare, up to its maximum.
+    static_cast<QBoxLayout*>(panel->layout())->addWidget(list_, 1);
 
     QWidget* row = ui::stackPanel(8, Qt::Horizontal);
     for (const ListCommand& command : listCommands) {
@@ -109,6 +110,7 @@ ui::Detached editEntry(SectionHost& host, std::string file, std::optional<std::s
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     auto* form = new EntryForm(spec, entry);
     dialog->setContent(form);
+    dialog->setInitialFocus(form->firstBox());
     dialog->setPrimaryButtonClick([&host, file, document, index, entry, form](ui::ContentDialogButtonClickEventArgs& args) {
         try {
             host.draft().putEntry(file, document, index, form->edited(entry));
