@@ -223,6 +223,13 @@ TEST_F(EditorTest, EditsEveryList) {
         EXPECT_EQ(rows(title), expected);
         EXPECT_EQ(list(title)->currentRow(), last - 1);
 
+        // Cancel keeps the entry; Delete removes it.
+        click(window(), QStringLiteral("Delete"));
+        click(waitForDialog(QStringLiteral("Delete entry")), QStringLiteral("Cancel"));
+        waitForNoDialog();
+        QTest::qWait(0);
+        EXPECT_EQ(rows(title), expected);
+
         click(window(), QStringLiteral("Delete"));
         ContentDialog* confirm = waitForDialog(QStringLiteral("Delete entry"));
         ASSERT_NE(confirm, nullptr);

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -32,18 +33,6 @@ using ui::toQString;
 
 const QColor plainColour(0xD3, 0xD7, 0xDC);
 const QColor mainColour(0x1E, 0x82, 0x41);
-
-// Sets a flag for the life of a scope.
-class BusyScope {
-public:
-    explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~BusyScope() { flag_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 // "&" marks a shortcut in a button text; the editor's captions mean it as text.
 QString buttonText(const QString& caption) {
@@ -275,7 +264,8 @@ ui::ContentDialog* Editor::makeDialog(const QString& title) {
 
 QCoro::Task<ui::ContentDialogResult> Editor::showDialog(ui::ContentDialog& dialog) {
     if (busy_) co_return ui::ContentDialogResult::None;
-    const BusyScope busy(busy_);
+    busy_ = true;
+    const auto idle = qScopeGuard([this] { busy_ = false; });
     co_return co_await ui::showContentDialog(dialog);
 }
 
@@ -304,15 +294,23 @@ void Editor::save() {
                              "settings were preserved."));
 }
 
+QCoro::Task<bool> Editor::ask(QString title, QString text, QString action) {
+    QPointer<ui::ContentDialog> dialog = makeDialog(title);
+    if (!text.isEmpty()) dialog->setContent(label(text, 14));
+    dialog->setPrimaryButtonText(action);
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->open();
+    const ui::ContentDialogResult result = co_await dialog->closed();
+    if (dialog) dialog->deleteLater();
+    co_return result == ui::ContentDialogResult::Primary;
+}
+
 ui::Detached Editor::revertUnsaved() {
+    // Each co_await stands in a statement of its own: g++ 12 mishandles one
+    // inside a condition with && (the awaiting frame is lost).
     if (draft_->isDirty()) {
-        QPointer<ui::ContentDialog> dialog = makeDialog(QStringLiteral("Revert unsaved changes?"));
-        dialog->setPrimaryButtonText(QStringLiteral("Revert"));
-        dialog->setCloseButtonText(QStringLiteral("Cancel"));
-        dialog->open();
-        const ui::ContentDialogResult result = co_await dialog->closed();
-        if (dialog) dialog->deleteLater();
-        if (result != ui::ContentDialogResult::Primary) co_return;
+        const bool confirmed = co_await ask(QStringLiteral("Revert unsaved changes?"), QString(), QStringLiteral("Revert"));
+        if (!confirmed) co_return;
     }
     try {
         draft_->load();
@@ -324,16 +322,11 @@ ui::Detached Editor::revertUnsaved() {
 }
 
 ui::Detached Editor::restorePrevious() {
-    QPointer<ui::ContentDialog> dialog = makeDialog(QStringLiteral("Restore previous configuration?"));
-    dialog->setContent(label(QStringLiteral("Restore the configuration saved before the last Save to NORV operation? "
-                                            "Restart NORV after restoring."),
-                             14));
-    dialog->setPrimaryButtonText(QStringLiteral("Restore"));
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    dialog->open();
-    const ui::ContentDialogResult result = co_await dialog->closed();
-    if (dialog) dialog->deleteLater();
-    if (result != ui::ContentDialogResult::Primary) co_return;
+    const bool confirmed = co_await ask(QStringLiteral("Restore previous configuration?"),
+                                        QStringLiteral("Restore the configuration saved before the last Save to "
+                                                       "NORV operation? Restart NORV after restoring."),
+                                        QStringLiteral("Restore"));
+    if (!confirmed) co_return;
     try {
         draft_->restorePrevious();
         showSection(currentSection_);
@@ -352,14 +345,10 @@ bool Editor::closeGuard() {
 ui::Detached Editor::confirmClose() {
     if (busy_) co_return;
     if (draft_->isDirty()) {
-        QPointer<ui::ContentDialog> dialog = makeDialog(QStringLiteral("Unsaved configuration"));
-        dialog->setContent(label(QStringLiteral("Discard changes and close the editor?"), 14));
-        dialog->setPrimaryButtonText(QStringLiteral("Discard"));
-        dialog->setCloseButtonText(QStringLiteral("Cancel"));
-        dialog->open();
-        const ui::ContentDialogResult result = co_await dialog->closed();
-        if (dialog) dialog->deleteLater();
-        if (result != ui::ContentDialogResult::Primary) co_return;
+        const bool confirmed = co_await ask(QStringLiteral("Unsaved configuration"),
+                                            QStringLiteral("Discard changes and close the editor?"),
+                                            QStringLiteral("Discard"));
+        if (!confirmed) co_return;
     }
     closeConfirmed_ = true;
     window_->close();

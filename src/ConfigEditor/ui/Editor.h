@@ -51,6 +51,7 @@ public:
     // set while its dialog is open.
     QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog);
     void showMessage(const QString& title, const QString& text) override;
+    QCoro::Task<bool> ask(QString title, QString text, QString action) override;
     ui::FailureReporter failureReporter() override;
 
 private:

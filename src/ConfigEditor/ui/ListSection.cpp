@@ -134,16 +134,12 @@ ui::Detached deleteEntry(SectionHost& host, std::string file, std::size_t index)
         host.showMessage(title, toQString(failure.what()));
         co_return;
     }
-    QPointer<ui::ContentDialog> dialog = host.makeDialog(QStringLiteral("Delete entry"));
-    dialog->setContent(host.label(QStringLiteral("Remove the selected option from this configuration? Existing "
-                                                 "inspection records will keep their recorded values."),
-                                  14));
-    dialog->setPrimaryButtonText(QStringLiteral("Delete"));
-    dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    dialog->open();
-    const ui::ContentDialogResult result = co_await dialog->closed();
-    if (dialog) dialog->deleteLater();
-    if (result != ui::ContentDialogResult::Primary) co_return;
+    const bool confirmed = co_await host.ask(QStringLiteral("Delete entry"),
+                                             QStringLiteral("Remove the selected option from this configuration? "
+                                                            "Existing inspection records will keep their recorded "
+                                                            "values."),
+                                             QStringLiteral("Delete"));
+    if (!confirmed) co_return;
     try {
         host.draft().removeEntry(file, std::move(document), index);
         host.showSection(file);

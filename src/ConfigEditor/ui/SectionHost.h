@@ -2,6 +2,7 @@
 
 #include "UI/Detached.h"
 
+#include <QCoro/QCoroTask>
 #include <QColor>
 #include <QString>
 
@@ -40,6 +41,10 @@ public:
     // A dialog of the main window with the title and a "Dismiss" close
     // button, sized to the window; the caller deletes it.
     virtual ui::ContentDialog* makeDialog(const QString& title) = 0;
+    // A question shown directly (not through the presenter): the text (none
+    // when empty), `action` as the primary button and "Cancel"; true for
+    // the primary button.
+    virtual QCoro::Task<bool> ask(QString title, QString text, QString action) = 0;
     // Shows a message and returns at once.
     virtual void showMessage(const QString& title, const QString& text) = 0;
     virtual void setStatus(const QString& text) = 0;
