@@ -135,6 +135,25 @@ protected:
     std::unique_ptr<pole::Editor> editor;
 };
 
+// The draft cannot be read while another configuration operation runs:
+// the start-up ends with that message and leaves no scratch folder.
+TEST(EditorStartup, StopsWhileAnotherOperationHoldsTheLock) {
+    const norv::test::TestEnvironment env;
+    pole::setDataDirectoryOverride(env / "data");
+    pole::platform::NamedMutex other("Local\\DWKS-NORV-Configuration");
+    ASSERT_EQ(other.tryLock(), pole::platform::LockResult::Acquired);
+    {
+        pole::Editor editor;
+        EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { editor.onLaunched(); }),
+                  "Another configuration operation is active.");
+        EXPECT_EQ(editor.window(), nullptr);
+    }
+    EXPECT_FALSE(fs::exists(env / "data" / "configuration"));
+    pole::setDataDirectoryOverride({});
+    pole::config::setConfigurationFolders({}, {});
+    pole::diagnostics::configureLogFolder({}, "NORV");
+}
+
 TEST_F(EditorTest, StartsOnTheCustomersWithEveryControlNamed) {
     const std::string log = readFile(data() / "logs" / "NORVconfig-startup.log");
     for (const char* line : {"Configuration editor launched", "Configuration editor window activated"}) {
