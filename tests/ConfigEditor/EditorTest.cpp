@@ -185,6 +185,25 @@ TEST_F(EditorTest, StartsOnTheCustomersWithEveryControlNamed) {
     EXPECT_TRUE(window()->geometry().contains(dialog->geometry())) << "dialog outside the window";
 }
 
+// On a handheld-sized screen the navigation goes above the content, which
+// keeps the whole width: no button is cut and nothing scrolls sideways.
+TEST_F(EditorTest, NarrowWindowKeepsEveryButtonWhole) {
+    // Placed once it is first active; the user's resize comes after.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    window()->resize(366, 795);
+    QCoreApplication::processEvents();
+    click(window(), QStringLiteral("Weather"));
+    EXPECT_EQ(window()->width(), 366) << "the content needs a wider window";
+    expectNamedTargets(window());
+    for (QPushButton* button : window()->findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        SCOPED_TRACE(button->accessibleName().toStdString());
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 24);
+        const QRect shown(button->mapTo(window(), QPoint(0, 0)), button->size());
+        EXPECT_LE(shown.right(), window()->width());
+    }
+}
+
 // Add, edit, move and delete in each list, through the buttons and the
 // entry dialog as a person would.
 TEST_F(EditorTest, EditsEveryList) {

@@ -2,6 +2,7 @@
 
 #include "ConfigEditor/EditorCommand.h"
 #include "ConfigEditor/Sections.h"
+#include "ConfigEditor/ui/EditorFrame.h"
 #include "ConfigEditor/ui/EditorWindow.h"
 #include "ConfigEditor/ui/ListSection.h"
 #include "ConfigEditor/ui/OtherSections.h"
@@ -97,37 +98,12 @@ QWidget* Editor::contentPanel() { return content_; }
 void Editor::buildWindow() {
     window_ = std::make_unique<EditorWindow>([this] { return closeGuard(); }, [this] { windowClosed(); });
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor"));
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("editorRoot"));
-    root->setStyleSheet(QStringLiteral("#editorRoot { background: #EFF7FD; }"));
-    auto* grid = new QGridLayout(root);
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(0);
-    grid->setContentsMargins(12, 8, 12, 4);
-
-    auto* navigationViewer = new QScrollArea;
-    navigationViewer->setWidgetResizable(true);
-    navigationViewer->setFixedWidth(210 + 18);
-    navigationViewer->setFrameShape(QFrame::NoFrame);
-    navigationViewer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    navigationViewer->setWidget(navigation());
-    grid->addWidget(navigationViewer, 0, 0);
-
-    auto* contentViewer = new QScrollArea;
-    contentViewer->setWidgetResizable(true);
-    contentViewer->setFrameShape(QFrame::NoFrame);
     content_ = ui::stackPanel(14);
     content_->setObjectName(QStringLiteral("contentPanel"));
-    contentViewer->setWidget(content_);
-    grid->addWidget(contentViewer, 0, 1);
-    grid->setColumnStretch(1, 1);
-
     status_ = label(QStringLiteral("Edit configuration, then save it locally or export NORV.cfg."), 14);
     status_->setObjectName(QStringLiteral("status"));
     status_->setAccessibleName(status_->text());
-    status_->setContentsMargins(0, 8, 0, 0);
-    grid->addWidget(status_, 1, 0, 1, 2);
-    grid->setRowStretch(0, 1);
+    auto* root = new EditorFrame(navigation(), content_, status_);
     window_->setCentralWidget(root);
 }
 
@@ -156,7 +132,6 @@ QWidget* Editor::navigation() {
          unavailable(QStringLiteral("Custom fields are not available in this version."))},
     };
     QWidget* column = ui::stackPanel(8);
-    column->setFixedWidth(210);
     ui::append(column, label(QStringLiteral("NORV Configuration"), 21));
     for (const Command& command : commands) ui::append(column, button(command.label, command.action, command.colour));
     static_cast<QBoxLayout*>(column->layout())->addStretch(1);

@@ -7,6 +7,8 @@
 #include "UI/ui/Widgets.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -31,6 +33,37 @@ const ListCommand listCommands[] = {
     {"Add", QColor(0x28, 0x73, 0xC3), ListCommand::Add},    {"Edit", plain, ListCommand::Edit},
     {"Delete", QColor(0xCD, 0x3C, 0x3C), ListCommand::Delete}, {"Move Up", plain, ListCommand::Up},
     {"Move Down", plain, ListCommand::Down},
+};
+
+// The list's buttons in one row, or in rows of three in a narrow panel.
+class CommandRow : public QWidget {
+public:
+    explicit CommandRow(std::vector<QPushButton*> buttons) : grid_(new QGridLayout(this)), buttons_(std::move(buttons)) {
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setSpacing(8);
+        place(buttons_.size());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place(event->size().width() < 480 ? 3 : buttons_.size());
+    }
+
+private:
+    void place(std::size_t columns) {
+        if (columns == columns_) return;
+        columns_ = columns;
+        for (std::size_t i = 0; i < buttons_.size(); ++i) {
+            grid_->removeWidget(buttons_[i]);
+            grid_->addWidget(buttons_[i], static_cast<int>(i / columns), static_cast<int>(i % columns));
+            grid_->setColumnStretch(static_cast<int>(i), i < columns ? 1 : 0);
+        }
+    }
+
+    QGridLayout* grid_;
+    std::vector<QPushButton*> buttons_;
+    std::size_t columns_ = 0;
 };
 
 std::optional<std::size_t> selectedRow(const QPointer<QListWidget>& list) {
@@ -79,19 +112,21 @@ ListSection::ListSection(SectionHost& host, std::string file) {
     list_->setAccessibleName(toQString(std::string(config::findSection(file).title)));
     list_->setAccessibleDescription(hint);
     for (const config::XmlEntry& entry : document.entries) {
-        auto* item = new QListWidgetItem(toQString(config::entryText(spec, entry)), list_);
+        const QString text = toQString(config::entryText(spec, entry));
+        auto* item = new QListWidgetItem(text, list_);
+        item->setToolTip(text);  // a narrow list elides it
         item->setSizeHint(QSize(0, ui::formControlMinimumHeight));
     }
     // The list takes the height the panel has to spare, up to its maximum.
     static_cast<QBoxLayout*>(panel->layout())->addWidget(list_, 1);
 
-    QWidget* row = ui::stackPanel(8, Qt::Horizontal);
+    std::vector<QPushButton*> buttons;
     for (const ListCommand& command : listCommands) {
         QPointer<QListWidget> list = list_;
-        ui::append(row, host.button(QString::fromLatin1(command.label),
-                                    [&host, file, list, &command] { run(host, file, list, command); }, command.colour));
+        buttons.push_back(host.button(QString::fromLatin1(command.label),
+                                      [&host, file, list, &command] { run(host, file, list, command); }, command.colour));
     }
-    panel->layout()->addWidget(row);
+    panel->layout()->addWidget(new CommandRow(std::move(buttons)));
 }
 
 void ListSection::selectEntry(int index) {
