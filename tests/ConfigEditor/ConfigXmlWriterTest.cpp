@@ -127,6 +127,8 @@ TEST(ConfigXmlWriter, RewritesEveryShippedConfigurationFileUnchanged) {
         SCOPED_TRACE(std::string(name));
         const fs::path shipped = pole::assetsDirectory() / name;
         EXPECT_EQ(writeConfigurationXml(readConfigurationXml(shipped)), readFile(shipped));
+        const auto lint = norv::test::runCommand("xmllint --noout " + norv::test::shellQuote(shipped.string()) + " 2>&1");
+        EXPECT_EQ(lint.exitCode, 0) << lint.output;
     }
 }
 
