@@ -202,6 +202,12 @@ TEST_F(EditorTest, NarrowWindowKeepsEveryButtonWhole) {
         const QRect shown(button->mapTo(window(), QPoint(0, 0)), button->size());
         EXPECT_LE(shown.right(), window()->width());
     }
+    // Dialogs take the window's width less 64, kept between 280 and 760.
+    click(window(), QStringLiteral("Add"));
+    ContentDialog* dialog = waitForDialog(QStringLiteral("Add entry"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->width(), 366 - 64);
+    EXPECT_TRUE(window()->geometry().contains(dialog->geometry()));
 }
 
 // Add, edit, move and delete in each list, through the buttons and the
