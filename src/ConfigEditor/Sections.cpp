@@ -22,8 +22,8 @@ constexpr std::array<Section, 8> sections{{
     {"export", "Export Configuration", SectionKind::Export},
 }};
 
-const std::vector<ListSpec>& listSpecs() {
-    static const std::vector<ListSpec> specs{
+const std::vector<ListFile>& listFiles() {
+    static const std::vector<ListFile> files{
         {"Customers.xml",
          "Customer",
          {{"name", "Customer name", textLength},
@@ -37,7 +37,7 @@ const std::vector<ListSpec>& listSpecs() {
         {"comment-abbrv.xml", "Code", {{"id", "Code", codeLength}, {textKey, "Definition", textLength}}},
         {"Weather.xml", "Condition", {{"name", "Weather condition", textLength}}},
     };
-    return specs;
+    return files;
 }
 
 std::string attribute(const XmlEntry& entry, const std::string& name) {
@@ -53,10 +53,10 @@ const Section& findSection(std::string_view key) {
     return *found;
 }
 
-const ListSpec& listSpec(std::string_view file) {
-    const auto& specs = listSpecs();
-    const auto found = std::ranges::find(specs, file, &ListSpec::file);
-    if (found == specs.end()) throw std::out_of_range("Unknown list file.");
+const ListFile& listFile(std::string_view file) {
+    const auto& files = listFiles();
+    const auto found = std::ranges::find(files, file, &ListFile::file);
+    if (found == files.end()) throw std::out_of_range("Unknown list file.");
     return *found;
 }
 
@@ -71,13 +71,13 @@ void setFieldValue(XmlEntry& entry, const ListField& field, std::string value) {
         entry.attributes[std::string(field.key)] = std::move(value);
 }
 
-std::string entryText(const ListSpec& spec, const XmlEntry& entry) {
-    if (spec.file == "Customers.xml") {
+std::string entryText(const ListFile& layout, const XmlEntry& entry) {
+    if (layout.file == "Customers.xml") {
         return attribute(entry, "name") + "  |  " + attribute(entry, "addressLine1") + "  " + attribute(entry, "city") +
                " " + attribute(entry, "state") + " " + attribute(entry, "zipCode");
     }
-    if (spec.file == "Weather.xml") return attribute(entry, "name");
-    return fieldValue(entry, spec.fields[0]) + "    " + fieldValue(entry, spec.fields[1]);
+    if (layout.file == "Weather.xml") return attribute(entry, "name");
+    return fieldValue(entry, layout.fields[0]) + "    " + fieldValue(entry, layout.fields[1]);
 }
 
 }  // namespace pole::config

@@ -31,19 +31,19 @@ struct ListField {
 
 // A list file: the element of its entries and the fields the entry dialog
 // edits, in dialog order.
-struct ListSpec {
+struct ListFile {
     std::string_view file;
     std::string_view element;
     std::vector<ListField> fields;
 };
 
 // std::out_of_range for a file that is not one of the five list files.
-const ListSpec& listSpec(std::string_view file);
+const ListFile& listFile(std::string_view file);
 
 std::string fieldValue(const XmlEntry& entry, const ListField& field);
 void setFieldValue(XmlEntry& entry, const ListField& field, std::string value);
 
 // The line the list shows for an entry.
-std::string entryText(const ListSpec& spec, const XmlEntry& entry);
+std::string entryText(const ListFile& layout, const XmlEntry& entry);
 
 }  // namespace pole::config

@@ -34,9 +34,9 @@ protected:
 
 XmlEntry customer(const std::string& name) {
     XmlEntry entry{"Customer", "", {}};
-    const ListSpec& spec = listSpec("Customers.xml");
+    const ListFile& layout = listFile("Customers.xml");
     const std::string values[] = {name, "5 Ridge Rd", "", "Ord", "NE", "68862"};
-    for (std::size_t i = 0; i < spec.fields.size(); ++i) setFieldValue(entry, spec.fields[i], values[i]);
+    for (std::size_t i = 0; i < layout.fields.size(); ++i) setFieldValue(entry, layout.fields[i], values[i]);
     return entry;
 }
 
@@ -52,7 +52,7 @@ TEST_F(DraftTest, AddsReplacesAndRemovesEntriesThroughTheWholeSetCheck) {
 
     XmlEntry edited = draft.readXml("Customers.xml").entries.at(1);
     edited.attributes["region"] = "north";
-    setFieldValue(edited, listSpec("Customers.xml").fields[0], "Ridge Line Power");
+    setFieldValue(edited, listFile("Customers.xml").fields[0], "Ridge Line Power");
     // An attribute the list does not edit stays.
     draft.putEntry("Customers.xml", draft.readXml("Customers.xml"), 1, edited);
     const XmlEntry stored = draft.readXml("Customers.xml").entries.at(1);

@@ -34,12 +34,12 @@ void recentre(QWidget* form) {
 
 }  // namespace
 
-EntryForm::EntryForm(const config::ListSpec& spec, const config::XmlEntry& entry, QWidget* parent)
-    : QWidget(parent), spec_(spec) {
+EntryForm::EntryForm(const config::ListFile& list, const config::XmlEntry& entry, QWidget* parent)
+    : QWidget(parent), list_(list) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    for (const config::ListField& field : spec.fields) {
+    for (const config::ListField& field : list.fields) {
         const QString caption = ui::toQString(std::string(field.caption));
         auto* captionLabel = new QLabel(caption, this);
         captionLabel->setTextFormat(Qt::PlainText);
@@ -62,7 +62,7 @@ EntryForm::EntryForm(const config::ListSpec& spec, const config::XmlEntry& entry
 
 config::XmlEntry EntryForm::edited(config::XmlEntry entry) const {
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        config::setFieldValue(entry, spec_.fields[i], ui::toUtf8(boxes_[i]->text()));
+        config::setFieldValue(entry, list_.fields[i], ui::toUtf8(boxes_[i]->text()));
     }
     return entry;
 }

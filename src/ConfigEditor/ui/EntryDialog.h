@@ -18,7 +18,7 @@ class EntryForm : public QWidget {
     Q_OBJECT
 
 public:
-    EntryForm(const config::ListSpec& spec, const config::XmlEntry& entry, QWidget* parent = nullptr);
+    EntryForm(const config::ListFile& list, const config::XmlEntry& entry, QWidget* parent = nullptr);
 
     // The entry with every field set to its box's text as typed.
     config::XmlEntry edited(config::XmlEntry entry) const;
@@ -28,7 +28,7 @@ public:
     QString message() const;
 
 private:
-    const config::ListSpec& spec_;
+    const config::ListFile& list_;
     std::vector<QLineEdit*> boxes_;
     QLabel* message_;
 };

@@ -99,7 +99,7 @@ void run(SectionHost& host, const std::string& file, const QPointer<QListWidget>
 }  // namespace
 
 ListSection::ListSection(SectionHost& host, std::string file) {
-    const config::ListSpec& spec = config::listSpec(file);
+    const config::ListFile& layout = config::listFile(file);
     QWidget* panel = host.contentPanel();
     const QString hint = QStringLiteral("Select an entry to edit it. Order here controls the order shown in NORV.");
     panel->layout()->addWidget(host.label(hint, 14));
@@ -112,7 +112,7 @@ ListSection::ListSection(SectionHost& host, std::string file) {
     list_->setAccessibleName(toQString(std::string(config::findSection(file).title)));
     list_->setAccessibleDescription(hint);
     for (const config::XmlEntry& entry : document.entries) {
-        const QString text = toQString(config::entryText(spec, entry));
+        const QString text = toQString(config::entryText(layout, entry));
         auto* item = new QListWidgetItem(text, list_);
         item->setToolTip(text);  // a narrow list elides it
         item->setSizeHint(QSize(0, ui::formControlMinimumHeight));
@@ -135,15 +135,15 @@ void ListSection::selectEntry(int index) {
 }
 
 ui::Detached editEntry(SectionHost& host, std::string file, std::optional<std::size_t> index) {
-    const config::ListSpec& spec = config::listSpec(file);
+    const config::ListFile& layout = config::listFile(file);
     const config::XmlElement document = host.draft().readXml(file);
     config::XmlEntry entry = index ? document.entries.at(*index) : config::XmlEntry{};
-    entry.name = std::string(spec.element);
+    entry.name = std::string(layout.element);
 
     QPointer<ui::ContentDialog> dialog = host.makeDialog(index ? QStringLiteral("Edit entry") : QStringLiteral("Add entry"));
     dialog->setPrimaryButtonText(QStringLiteral("Accept"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    auto* form = new EntryForm(spec, entry);
+    auto* form = new EntryForm(layout, entry);
     dialog->setContent(form);
     dialog->setInitialFocus(form->firstBox());
     dialog->setPrimaryButtonClick([&host, file, document, index, entry, form](ui::ContentDialogButtonClickEventArgs& args) {
