@@ -121,6 +121,17 @@ void XmlWriter::plainAttribute(std::string_view name, std::string_view value) {
     check(xmlTextWriterEndAttribute(handles_->writer));
 }
 
+void XmlWriter::escapedAttribute(std::string_view name, std::string_view escaped) {
+    check(xmlTextWriterStartAttribute(handles_->writer, chars(std::string(name))));
+    if (!escaped.empty()) check(xmlTextWriterWriteRaw(handles_->writer, chars(std::string(escaped))));
+    check(xmlTextWriterEndAttribute(handles_->writer));
+}
+
+void XmlWriter::raw(std::string_view text) {
+    check(xmlTextWriterWriteRawLen(handles_->writer, reinterpret_cast<const xmlChar*>(text.data()),
+                                   static_cast<int>(text.size())));
+}
+
 void XmlWriter::text(std::string_view text) {
     check(xmlTextWriterWriteString(handles_->writer, chars(xmlCharacters(text))));
 }

@@ -28,6 +28,11 @@ public:
     // each of them as a blank.
     void plainAttribute(std::string_view name, std::string_view value);
     void text(std::string_view text);
+    // An attribute whose value the caller has already escaped, written as given.
+    void escapedAttribute(std::string_view name, std::string_view escaped);
+    // Markup or character data the caller has already escaped, written as
+    // given (closing a start tag first when one is open).
+    void raw(std::string_view text);
     void end();
     // Ends the element with an end tag even when it is empty.
     void fullEnd();

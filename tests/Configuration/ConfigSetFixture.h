@@ -33,7 +33,7 @@ public:
 
     void nameLogo(const std::string& logo) const {
         std::string branding = readFile(set() / "CompanyBranding.xml");
-        const std::string empty = "<Logo></Logo>";
+        const std::string empty = "<Logo/>";
         branding.replace(branding.find(empty), empty.size(), "<Logo>" + logo + "</Logo>");
         write("CompanyBranding.xml", branding);
     }

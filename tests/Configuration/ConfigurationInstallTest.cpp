@@ -146,7 +146,7 @@ TEST_F(InstallTest, EveryOptionalFileInstalls) {
     set()["company-logo.jpg"] = bytesOf(norv::test::imageBytes(200, 60, "JPEG"));
     set()["CompanyBranding.xml"] = bytesOf(replaced(std::string(set()["CompanyBranding.xml"].begin(),
                                                                 set()["CompanyBranding.xml"].end()),
-                                                    "<Logo></Logo>", "<Logo>company-logo.jpg</Logo>"));
+                                                    "<Logo/>", "<Logo>company-logo.jpg</Logo>"));
     ASSERT_EQ(set().size(), 14u);  // with a manifest, the fullest package there is
     installConfiguration(locations(), set(), false);
     const fs::path version = configuration() / active();

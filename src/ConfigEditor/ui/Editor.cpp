@@ -1,0 +1,337 @@
+#include "ConfigEditor/ui/Editor.h"
+
+#include "ConfigEditor/EditorCommand.h"
+#include "ConfigEditor/Sections.h"
+#include "ConfigEditor/ui/EditorFrame.h"
+#include "ConfigEditor/ui/EditorWindow.h"
+#include "ConfigEditor/ui/ListSection.h"
+#include "ConfigEditor/ui/OtherSections.h"
+#include "Configuration/Diagnostics.h"
+#include "Configuration/Folders.h"
+#include "Platform/DurableFile.h"
+#include "UI/WidgetRules.h"
+#include "UI/ui/DialogPresenter.h"
+#include "UI/ui/Widgets.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace pole {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::toQString;
+
+const QColor plainColour(0xD3, 0xD7, 0xDC);
+const QColor mainColour(0x1E, 0x82, 0x41);
+
+// "&" marks a shortcut in a button text; the editor's captions mean it as text.
+QString buttonText(const QString& caption) {
+    QString text = caption;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+std::filesystem::path editorAssetsFolder() {
+    try {
+        return assetsDirectory();
+    } catch (const std::exception&) {
+        throw std::runtime_error("Cannot locate editor assets.");
+    }
+}
+
+}  // namespace
+
+Editor::Editor() = default;
+
+Editor::~Editor() {
+    // Views and dialogs go before the draft they point at.
+    section_.reset();
+    window_.reset();
+}
+
+void Editor::onLaunched() {
+    dataFolder_ = dataDirectory();
+    diagnostics::configureLogFolder(dataFolder_, "NORVconfig");
+    diagnostics::log("Configuration editor launched");
+    if (const std::error_code ec = platform::createPrivateFolders(dataFolder_)) {
+        throw fs::filesystem_error("create_directories", dataFolder_, ec);
+    }
+    const fs::path programFolder = editorAssetsFolder();
+    config::setConfigurationFolders(programFolder, dataFolder_);
+    // Seeds the data folder's "settings.xml" from the program folder once.
+    const fs::path deviceSettings = settingsPath();
+
+    scratchFolder_ = dataFolder_ / "configuration" / ("editor-" + randomHex(8));
+    draft_ = std::make_unique<config::Draft>(config::Locations{programFolder, dataFolder_, deviceSettings},
+                                             scratchFolder_);
+    draft_->load();
+    if (const std::error_code ec = platform::createPrivateFolders(scratchFolder_)) {
+        throw fs::filesystem_error("create_directories", scratchFolder_, ec);
+    }
+    draft_->setDirtyListener([this] { setStatus(QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg.")); });
+
+    buildWindow();
+    placeWindow();
+    window_->setFirstActivation([this] { placeWindow(); });
+    showSection("Customers.xml");
+    window_->show();
+    window_->activateWindow();
+    diagnostics::log("Configuration editor window activated");
+}
+
+EditorWindow* Editor::window() const { return window_.get(); }
+
+config::Draft& Editor::draft() { return *draft_; }
+
+QWidget* Editor::contentPanel() { return content_; }
+
+void Editor::buildWindow() {
+    window_ = std::make_unique<EditorWindow>([this] { return closeGuard(); }, [this] { windowClosed(); });
+    window_->setWindowTitle(QStringLiteral("NORV Configuration Editor"));
+    content_ = ui::stackPanel(14);
+    content_->setObjectName(QStringLiteral("contentPanel"));
+    status_ = label(QStringLiteral("Edit configuration, then save it locally or export NORV.cfg."), 14);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setAccessibleName(status_->text());
+    auto* root = new EditorFrame(navigation(), content_, status_);
+    window_->setCentralWidget(root);
+}
+
+QWidget* Editor::navigation() {
+    struct Command {
+        QString label;
+        QColor colour;
+        std::function<void()> action;
+    };
+    const auto section = [this](std::string key) { return [this, key] { showSection(key); }; };
+    const auto unavailable = [this](QString text) { return [this, text] { setStatus(text); }; };
+    const std::vector<Command> commands{
+        {QStringLiteral("Customers"), plainColour, section("Customers.xml")},
+        {QStringLiteral("Species"), plainColour, section("SpeciesBrands.xml")},
+        {QStringLiteral("Original Treatments"), plainColour, section("TreatBrands.xml")},
+        {QStringLiteral("Comment Abbreviations"), plainColour, section("comment-abbrv.xml")},
+        {QStringLiteral("Weather"), plainColour, section("Weather.xml")},
+        {QStringLiteral("Company & Branding"), plainColour, section("company")},
+        {QStringLiteral("Sync Server"), plainColour, section("sync")},
+        {QStringLiteral("Export Configuration"), plainColour, section("export")},
+        {QStringLiteral("SAVE TO NORV"), mainColour, [this] { save(); }},
+        {QStringLiteral("REVERT UNSAVED"), plainColour, [this] { revertUnsaved(); }},
+        {QStringLiteral("Invoices"), plainColour,
+         unavailable(QStringLiteral("Invoices are not available in this version."))},
+        {QStringLiteral("EXT FIELDS"), plainColour,
+         unavailable(QStringLiteral("Custom fields are not available in this version."))},
+    };
+    QWidget* column = ui::stackPanel(8);
+    ui::append(column, label(QStringLiteral("NORV Configuration"), 21));
+    for (const Command& command : commands) ui::append(column, button(command.label, command.action, command.colour));
+    static_cast<QBoxLayout*>(column->layout())->addStretch(1);
+    return column;
+}
+
+void Editor::placeWindow() {
+    QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The sizes are the whole window's, its frame included once the window
+    // manager has framed it.
+    const QRect frame = window_->frameGeometry();
+    const QRect client = window_->geometry();
+    const int frameWidth = frame.width() - client.width();
+    const int frameHeight = frame.height() - client.height();
+    const int width = std::min(area.width() - 24, 1100);
+    const int height = std::min(area.height() - 24, 820);
+    window_->resize(width - frameWidth, height - frameHeight);
+    window_->move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
+}
+
+void Editor::markDirty() { draft_->markDirty(); }
+
+void Editor::clearContent() {
+    section_.reset();
+    QLayout* layout = content_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        // The clicked button may be among them: it goes once its signal is done.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void Editor::showSection(std::string key) {
+    const config::Section& section = config::findSection(key);
+    currentSection_ = key;
+    clearContent();
+    content_->layout()->addWidget(label(toQString(std::string(section.title)), 26));
+    SectionHost& host = *this;
+    switch (section.kind) {
+    case config::SectionKind::List: section_ = std::make_unique<ListSection>(host, key); break;
+    case config::SectionKind::Export:
+        section_ = std::make_unique<ExportSection>(host, [this] { restorePrevious(); });
+        break;
+    case config::SectionKind::Company:
+    case config::SectionKind::Sync: section_ = std::make_unique<UnavailableSection>(host); break;
+    }
+    static_cast<QBoxLayout*>(content_->layout())->addStretch(0);
+    // Show the new view now rather than on the next pass of the event loop.
+    for (QWidget* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+    }
+}
+
+void Editor::selectEntry(int index) {
+    if (section_) section_->selectEntry(index);
+}
+
+QPushButton* Editor::button(const QString& caption, std::function<void()> action, QColor colour) {
+    auto* result = new QPushButton(buttonText(caption));
+    result->setAccessibleName(caption);
+    result->setMinimumHeight(ui::formControlMinimumHeight);
+    result->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const QColor text = colour.lightness() < 128 ? Qt::white : Qt::black;
+    result->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid #8A9096;"
+                                         " border-radius: 4px; padding: 7px 12px; }"
+                                         "QPushButton:hover { border-color: #1E1E1E; }"
+                                         "QPushButton:pressed { background: %3; }")
+                              .arg(colour.name(), text.name(), colour.darker(115).name()));
+    QObject::connect(result, &QPushButton::clicked, result, [this, action = std::move(action)] {
+        if (busy_) return;
+        try {
+            action();
+        } catch (const std::exception& failure) {
+            showMessage(QStringLiteral("Unable to complete"), toQString(failure.what()));
+        }
+    });
+    return result;
+}
+
+QLabel* Editor::label(const QString& text, int fontSize) {
+    QLabel* result = ui::wrappedText(text);
+    QFont font = result->font();
+    font.setPixelSize(fontSize);
+    result->setFont(font);
+    return result;
+}
+
+ui::ContentDialog* Editor::makeDialog(const QString& title) {
+    auto* dialog = new ui::ContentDialog(window_.get());
+    dialog->setTitle(title);
+    dialog->setCloseButtonText(QStringLiteral("Dismiss"));
+    const int available = content_ ? content_->window()->width() - 64 : 760;
+    const int width = std::clamp(available, 280, 760);
+    // Wide enough for the entry boxes to show their text, never wider than allowed.
+    dialog->setMinimumWidth(std::min(440, width));
+    dialog->setMaximumWidth(width);
+    return dialog;
+}
+
+QCoro::Task<ui::ContentDialogResult> Editor::showDialog(ui::ContentDialog& dialog) {
+    if (busy_) co_return ui::ContentDialogResult::None;
+    busy_ = true;
+    const auto idle = qScopeGuard([this] { busy_ = false; });
+    co_return co_await ui::showContentDialog(dialog);
+}
+
+void Editor::showMessage(const QString& title, const QString& text) { message(title, text); }
+
+ui::Detached Editor::message(QString title, QString text) {
+    QPointer<ui::ContentDialog> dialog = makeDialog(title);
+    dialog->setContent(label(text, 14));
+    dialog->open();
+    co_await dialog->closed();
+    if (dialog) dialog->deleteLater();
+}
+
+ui::FailureReporter Editor::failureReporter() {
+    return [this](const std::string& text) { showMessage(QStringLiteral("Unable to complete"), toQString(text)); };
+}
+
+void Editor::setStatus(const QString& text) {
+    status_->setText(text);
+    status_->setAccessibleName(text);
+}
+
+void Editor::save() {
+    draft_->save();
+    setStatus(QStringLiteral("Saved to NORV. Restart a running NORV instance to refresh all cached lists. Device "
+                             "settings were preserved."));
+}
+
+QCoro::Task<bool> Editor::ask(QString title, QString text, QString action) {
+    QPointer<ui::ContentDialog> dialog = makeDialog(title);
+    if (!text.isEmpty()) dialog->setContent(label(text, 14));
+    dialog->setPrimaryButtonText(action);
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->open();
+    const ui::ContentDialogResult result = co_await dialog->closed();
+    if (dialog) dialog->deleteLater();
+    co_return result == ui::ContentDialogResult::Primary;
+}
+
+ui::Detached Editor::revertUnsaved() {
+    // Each co_await stands in a statement of its own: g++ 12 mishandles one
+    // inside a condition with && (the awaiting frame is lost).
+    if (draft_->isDirty()) {
+        const bool confirmed = co_await ask(QStringLiteral("Revert unsaved changes?"), QString(), QStringLiteral("Revert"));
+        if (!confirmed) co_return;
+    }
+    try {
+        draft_->load();
+        showSection(currentSection_);
+        setStatus(QStringLiteral("Reloaded saved configuration."));
+    } catch (const std::exception& failure) {
+        showMessage(QStringLiteral("Cannot reload"), toQString(failure.what()));
+    }
+}
+
+ui::Detached Editor::restorePrevious() {
+    const bool confirmed = co_await ask(QStringLiteral("Restore previous configuration?"),
+                                        QStringLiteral("Restore the configuration saved before the last Save to "
+                                                       "NORV operation? Restart NORV after restoring."),
+                                        QStringLiteral("Restore"));
+    if (!confirmed) co_return;
+    try {
+        draft_->restorePrevious();
+        showSection(currentSection_);
+        setStatus(QStringLiteral("Previous configuration restored. Restart NORV to refresh its cached lists."));
+    } catch (const std::exception& failure) {
+        showMessage(QStringLiteral("Restore failed"), toQString(failure.what()));
+    }
+}
+
+bool Editor::closeGuard() {
+    if (closeConfirmed_ || (!draft_->isDirty() && !busy_)) return true;
+    confirmClose();
+    return false;
+}
+
+ui::Detached Editor::confirmClose() {
+    if (busy_) co_return;
+    if (draft_->isDirty()) {
+        const bool confirmed = co_await ask(QStringLiteral("Unsaved configuration"),
+                                            QStringLiteral("Discard changes and close the editor?"),
+                                            QStringLiteral("Discard"));
+        if (!confirmed) co_return;
+    }
+    closeConfirmed_ = true;
+    window_->close();
+}
+
+void Editor::windowClosed() {
+    std::error_code ignored;
+    fs::remove_all(scratchFolder_, ignored);
+}
+
+}  // namespace pole

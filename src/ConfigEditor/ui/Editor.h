@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ConfigEditor/Draft.h"
+#include "ConfigEditor/ui/SectionHost.h"
+#include "UI/ui/ContentDialog.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QWidget;
+
+namespace pole {
+
+class EditorWindow;
+
+// The configuration editor's application object: what every section
+// shares (the window, the dialog presenter, the draft, the folders, the
+// busy and close flags and the status line) and the entry points of its
+// buttons. Sections are views of their own that reach it through
+// SectionHost. Everything runs on the UI thread.
+class Editor : private SectionHost {
+public:
+    Editor();
+    ~Editor() override;
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // Start-up: folders, the device settings, the draft, the scratch folder
+    // and the window, which shows the customers. Throws the first failure.
+    void onLaunched();
+
+    EditorWindow* window() const;
+    config::Draft& draft() override;
+    const std::filesystem::path& scratchFolder() const { return scratchFolder_; }
+    bool isBusy() const { return busy_; }
+
+    void markDirty();
+    void showSection(std::string key) override;
+
+    // Top buttons.
+    void save();
+    ui::Detached revertUnsaved();
+    ui::Detached restorePrevious();
+
+    // The presenter: one dialog at a time, None at once while busy; busy is
+    // set while its dialog is open.
+    QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog);
+    void showMessage(const QString& title, const QString& text) override;
+    QCoro::Task<bool> ask(QString title, QString text, QString action) override;
+    ui::FailureReporter failureReporter() override;
+
+private:
+    QWidget* contentPanel() override;
+    QPushButton* button(const QString& label, std::function<void()> action, QColor colour) override;
+    QLabel* label(const QString& text, int fontSize) override;
+    ui::ContentDialog* makeDialog(const QString& title) override;
+    void setStatus(const QString& text) override;
+    const std::string& currentSection() const override { return currentSection_; }
+    void selectEntry(int index) override;
+
+    void buildWindow();
+    QWidget* navigation();
+    void placeWindow();
+    void clearContent();
+    // True when the window may close now; otherwise asks (confirmClose).
+    bool closeGuard();
+    ui::Detached confirmClose();
+    void windowClosed();
+    ui::Detached message(QString title, QString text);
+
+    std::unique_ptr<EditorWindow> window_;
+    QPointer<QWidget> content_;
+    QPointer<QLabel> status_;
+    std::filesystem::path dataFolder_;
+    std::filesystem::path scratchFolder_;
+    std::unique_ptr<config::Draft> draft_;
+    std::unique_ptr<SectionView> section_;
+    std::string currentSection_ = "Customers.xml";
+    bool busy_ = false;
+    bool closeConfirmed_ = false;
+};
+
+}  // namespace pole
