@@ -168,19 +168,29 @@ TEST(Logger, TwoProcessesShareOneLogWithoutTornLines) {
     constexpr std::uint64_t limit = 16384;
     // On a loaded machine a writer may wait past 500 ms and drop a line (it
     // goes to standard error then); what reaches the files must be whole.
-    auto writeAll = [&](const char* who) {
+    // Both write most lines at once, then meet, so that the last few lines of
+    // each land in the kept files whichever process the scheduler favoured.
+    constexpr int tail = 40;
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    auto writeAll = [&](const char* who, int signal, int wait) {
         Logger logger(dir.path(), tag, limit, 3);
         for (int i = 0; i < linesPerProcess; ++i) {
+            if (i == linesPerProcess - tail) {
+                char byte = 'x';
+                if (write(signal, &byte, 1) != 1 || read(wait, &byte, 1) != 1) return false;
+            }
             writeDiagnosticLine(logger, std::string(who) + " " + std::to_string(i) + " end");
         }
+        return true;
     };
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        writeAll("child");
-        _exit(0);
-    }
-    writeAll("parent");
+    if (child == 0) _exit(writeAll("child", toParent[1], toChild[0]) ? 0 : 1);
+    EXPECT_TRUE(writeAll("parent", toChild[1], toParent[0]));
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
