@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/ui/App.h"
+#include "AppTestAccess.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Screen.h"
 #include "FakeFileChooser.h"
@@ -33,18 +34,21 @@ protected:
     AppTest() {
         app.createMainWindow();
         app.createWindowContent();
-        app.window->resize(390, 844);
-        app.window->show();
+        app.context().window->resize(390, 844);
+        app.context().window->show();
     }
 
     // The status line is shown within the window (the window itself may be hidden).
-    bool statusShown() const { return !app.statusText->isHidden(); }
+    bool statusShown() const { return !app.context().status.label()->isHidden(); }
 
     // Answers the file dialogs of `app`.
     std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
     // Removes the media folder for real unless told to fail.
     std::shared_ptr<FakeFolderRemoval> folderRemoval = std::make_shared<FakeFolderRemoval>();
     pole::App app{withFakes()};
+    // The features' state the application keeps to itself.
+    pole::AppFeatures& features() { return pole::AppTestAccess::features(app); }
+    const pole::AppFeatures& features() const { return pole::AppTestAccess::features(app); }
 
 private:
     pole::AppServices withFakes() const {

@@ -43,7 +43,7 @@ protected:
     // Each control of the window with its own enabled switch.
     std::map<QWidget*, bool> controls() const {
         std::map<QWidget*, bool> states;
-        for (QWidget* widget : app.window->centralWidget()->findChildren<QWidget*>()) {
+        for (QWidget* widget : app.context().window->centralWidget()->findChildren<QWidget*>()) {
             if (widget->focusPolicy() != Qt::NoFocus) states[widget] = !widget->testAttribute(Qt::WA_ForceDisabled);
         }
         return states;
@@ -64,8 +64,8 @@ protected:
 TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords) {
     const pole::Inspection first = saved("M-1", true);
     saved("M-2", false);
-    app.database->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
-    const std::string digest = app.database->recordDigest();
+    app.context().database->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
+    const std::string digest = app.context().database->recordDigest();
     showFiles();
 
     const fs::path backup = out / "records.norvbackup";
@@ -82,12 +82,12 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     EXPECT_EQ(save.patterns, QStringList{"*.norvbackup"});
     EXPECT_EQ(save.defaultSuffix, "norvbackup");
     EXPECT_EQ(save.proposedName, "DWKS NORV Records.norvbackup");
-    EXPECT_EQ(fileChooser->owners[0], app.window.get());
+    EXPECT_EQ(fileChooser->owners[0], app.context().window.get());
 
     // Change the records, then restore them.
     query("DELETE FROM inspections WHERE map_number='M-1'");
-    app.current = saved("M-3", true);
-    ASSERT_NE(app.database->recordDigest(), digest);
+    app.context().current = saved("M-3", true);
+    ASSERT_NE(app.context().database->recordDigest(), digest);
     const pole::FileScreen* before = fileScreen();
     fileChooser->answers.push_back(backup);
     click("Restore");
@@ -95,20 +95,20 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     std::tie(title, text) = message();
     EXPECT_EQ(title, "Restore complete");
     EXPECT_EQ(text.toStdString(), backup.string());
-    EXPECT_EQ(app.database->recordDigest(), digest);
+    EXPECT_EQ(app.context().database->recordDigest(), digest);
     EXPECT_EQ(fileChooser->requests.back().kind, Kind::Open);
     EXPECT_EQ(fileChooser->requests.back().title, "Select DWKS NORV backup");
     EXPECT_TRUE(fileChooser->requests.back().proposedName.isEmpty());
-    EXPECT_EQ(app.current.header.map_number, "M-2") << "the restored draft is current";
-    EXPECT_EQ(app.screens.current(), ScreenId::File);
+    EXPECT_EQ(app.context().current.header.map_number, "M-2") << "the restored draft is current";
+    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
     EXPECT_NE(fileScreen(), before) << "a fresh FILE screen";
-    EXPECT_FALSE(app.busy);
+    EXPECT_FALSE(app.context().busy);
 }
 
 TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackupIsEmpty) {
     const fs::path backup = out / "empty.norvbackup";
-    app.database->createBackup(backup);
-    app.current = saved("M-1", true);
+    app.context().database->createBackup(backup);
+    app.context().current = saved("M-1", true);
     showHome();
     fileChooser->answers.push_back(backup);
     app.requestTabletAction("restore");
@@ -117,8 +117,8 @@ TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackup
     EXPECT_EQ(title, "Restore complete");
     EXPECT_EQ(text.toStdString(), backup.string());
     EXPECT_EQ(count(), "0\n");
-    EXPECT_EQ(app.current.id, 0);
-    EXPECT_EQ(app.screens.current(), ScreenId::Home);
+    EXPECT_EQ(app.context().current.id, 0);
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
 }
 
 TEST_F(FileTransferTest, RestoreAnsweredWithCancelOpensNoFileDialog) {
@@ -155,16 +155,16 @@ TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {
     for (const Case& c : cases) {
         showFiles();
         const auto states = controls();
-        const std::string digest = app.database->recordDigest();
+        const std::string digest = app.context().database->recordDigest();
         fileChooser->answers.push_back(c.chosen);
         click(c.button);
         if (std::string(c.button) == "Restore") answer(restoreTitle, "Continue");
         const auto [title, text] = message();
         EXPECT_EQ(title, failed) << c.button << " " << c.chosen;
         EXPECT_EQ(text, c.expected) << c.button << " " << c.chosen;
-        EXPECT_FALSE(app.busy) << c.button;
+        EXPECT_FALSE(app.context().busy) << c.button;
         EXPECT_EQ(controls(), states) << c.button;
-        EXPECT_EQ(app.database->recordDigest(), digest) << c.button;
+        EXPECT_EQ(app.context().database->recordDigest(), digest) << c.button;
     }
     EXPECT_FALSE(fs::exists(out / "records.csv"));
     EXPECT_FALSE(fs::exists(out / "records.xlsx"));
@@ -172,11 +172,11 @@ TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {
 
 TEST_F(FileTransferTest, WaitsForTheCurrentOperation) {
     showFiles();
-    for (bool* flag : {&app.busy, &app.dialogOpen}) {
+    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
         *flag = true;
         click("Export Excel");
         settle();
-        if (flag == &app.busy) {
+        if (flag == &app.context().busy) {
             const auto [title, text] = message();
             EXPECT_EQ(title, "Please wait");
             EXPECT_EQ(text, "Wait for the current operation to finish.");
@@ -219,7 +219,7 @@ TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
         EXPECT_EQ(controls(), states) << c.button;
         EXPECT_FALSE(named("Backup")->isEnabled()) << c.button;
         EXPECT_TRUE(named("Restore")->isEnabled()) << c.button;
-        EXPECT_FALSE(app.busy) << c.button;
+        EXPECT_FALSE(app.context().busy) << c.button;
         EXPECT_FALSE(fs::exists(c.chosen)) << c.button;
     }
 }
@@ -236,15 +236,15 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     int ticks = 0;
     bool controlsHeld = true;
     bool closedDuringWork = false;
-    PaintCounter counter(app.busy);
-    app.window->installEventFilter(&counter);
+    PaintCounter counter(app.context().busy);
+    app.context().window->installEventFilter(&counter);
     QWidget* excel = named("Export Excel");
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!app.busy) return;
-        if (++ticks == 2) closedDuringWork = app.window->close();
+        if (!app.context().busy) return;
+        if (++ticks == 2) closedDuringWork = app.context().window->close();
         controlsHeld = controlsHeld && !excel->isEnabled() && !named("Clear all records")->isEnabled();
-        app.window->repaint();
+        app.context().window->repaint();
     });
     timer.start(5);
     const fs::path target = out / "records.gpkg";
@@ -258,11 +258,11 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     EXPECT_GT(counter.paints, 0) << "the window repainted during the export";
     EXPECT_TRUE(controlsHeld);
     EXPECT_FALSE(closedDuringWork);
-    EXPECT_TRUE(app.window->isVisible());
-    EXPECT_EQ(app.statusText->text(), "Wait for the current operation to finish.");
+    EXPECT_TRUE(app.context().window->isVisible());
+    EXPECT_EQ(app.context().status.label()->text(), "Wait for the current operation to finish.");
     EXPECT_EQ(controls(), states);
     EXPECT_EQ(norv::test::sqlite(target, "SELECT count(*) FROM \"Inspections\""), "3000\n");
-    EXPECT_TRUE(app.window->close()) << "the window closes once the work is done";
+    EXPECT_TRUE(app.context().window->close()) << "the window closes once the work is done";
 }
 
 }  // namespace

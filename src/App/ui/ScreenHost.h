@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -16,7 +17,7 @@ class QWidget;
 
 namespace pole {
 
-class App;
+class ScreenContext;
 
 // Enters and leaves the screens of the main window. It owns the page (the
 // content panel and the status line in a scroller), the screen shown and
@@ -24,7 +25,7 @@ class App;
 // line) and gives the page the chrome of the layout.
 class ScreenHost {
 public:
-    explicit ScreenHost(App& app);
+    explicit ScreenHost(ScreenContext& context);
     ~ScreenHost();
     ScreenHost(const ScreenHost&) = delete;
     ScreenHost& operator=(const ScreenHost&) = delete;
@@ -80,11 +81,15 @@ public:
     QMenuBar* ribbon() const;
     void setRibbon(QMenuBar* ribbon);
 
+    // Runs at each beginScreen() with the screen that begins.
+    void onBegin(std::function<void(ScreenId)> begins) { begins_ = std::move(begins); }
+
     // Called when the page's viewport changes size.
     void viewportResized(QSize size);
 
 private:
-    App& app_;
+    ScreenContext& context_;
+    std::function<void(ScreenId)> begins_;
     ScreenId current_ = ScreenId::None;
     std::unique_ptr<Screen> shown_;
     QPointer<QWidget> content_;
