@@ -1,4 +1,3 @@
-#include "AppTestAccess.h"
 #include "AppFixture.h"
 #include "Calculator/DecayEvaluation.h"
 #include "Calculator/DecayReference.h"
@@ -26,20 +25,10 @@ using norv::test::waitForDialog;
 using norv::test::waitUntil;
 using pole::ui::ContentDialog;
 
-pole::AppServices servicesWith(std::shared_ptr<norv::test::FakeDocumentOpener> opener) {
-    auto services = pole::AppServices::desktop();
-    services.documentOpener = std::move(opener);
-    return services;
-}
-
 // The application with its records open and a saved current record.
-class EditCalculatorTest : public norv::test::ScreenTest {
+class EditCalculatorTest : public norv::test::AppTest {
 protected:
     EditCalculatorTest() {
-        app.createMainWindow();
-        app.createWindowContent();
-        app.context().window->resize(390, 844);
-        app.context().window->show();
         std::filesystem::create_directories(pole::dataDirectory());
         app.context().database = std::make_unique<pole::Database>(databaseFile(), "Pat Lee", "Eastern Standard Time", false);
         app.context().current = app.context().database->createInspection();
@@ -86,11 +75,7 @@ protected:
 
     QString status() const { return app.context().status.label()->text(); }
 
-    std::shared_ptr<norv::test::FakeDocumentOpener> opener = std::make_shared<norv::test::FakeDocumentOpener>(true);
-    pole::App app{servicesWith(opener)};
-    // The features' state the application keeps to itself.
-    pole::AppFeatures& features() { return pole::AppTestAccess::features(app); }
-    const pole::AppFeatures& features() const { return pole::AppTestAccess::features(app); }
+    std::shared_ptr<norv::test::FakeDocumentOpener> opener = fakes.documentOpener;
 };
 
 TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {

@@ -20,15 +20,13 @@ namespace norv::test {
 // header go on and a configuration in force that the test may fill.
 class EntryTest : public HomeTest {
 protected:
-    EntryTest() {
+    EntryTest() : HomeTest(inForce) {
         app.context().settings.timeZone = "Eastern Standard Time";
         app.context().settings.customer = "Alder Power";
-        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
     }
     ~EntryTest() override {
         if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
         waitUntil([this] { return !app.context().dialogOpen; });
-        pole::config::setConfigurationFolders({}, {});
     }
 
     // Makes a configuration version with these files the one in force.

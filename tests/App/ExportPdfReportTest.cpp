@@ -1,5 +1,5 @@
+#include "AppFixture.h"
 #include "App/ui/App.h"
-#include "AppTestAccess.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
 #include "FakeFileChooser.h"
@@ -33,24 +33,14 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 
 // The application with a tablet-mode window, a database in the data folder
 // and a scripted save dialog.
-class ExportPdfReportTest : public norv::test::ScreenTest {
+class ExportPdfReportTest : public norv::test::AppTest {
 protected:
     ExportPdfReportTest() {
-        app.createMainWindow();
-        app.createWindowContent();
-        app.context().window->resize(390, 844);
-        app.context().window->show();
         app.context().mode = pole::Mode::Tablet;
         app.context().settings.inspector = "Pat Lee";
         app.context().database = std::make_unique<pole::Database>(dataFolder() / "inspections.sqlite3", "Pat Lee",
                                                         "Eastern Standard Time", true);
         fs::create_directories(out);
-    }
-
-    pole::AppServices services() {
-        pole::AppServices given;
-        given.fileChooser = chooser;
-        return given;
     }
 
     pole::Inspection saved(int number, bool complete, const std::string& disposition = "") {
@@ -101,11 +91,7 @@ protected:
         return shown;
     }
 
-    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
-    pole::App app{services()};
-    // The features' state the application keeps to itself.
-    pole::AppFeatures& features() { return pole::AppTestAccess::features(app); }
-    const pole::AppFeatures& features() const { return pole::AppTestAccess::features(app); }
+    std::shared_ptr<FakeFileChooser> chooser = fakes.fileChooser;
     fs::path out = dataFolder() / "out";
     QString layoutShown;
 };

@@ -20,7 +20,7 @@ using norv::test::writeFile;
 // measurement switched on.
 class ExtensionFieldsScreenTest : public norv::test::RecordFlowTest {
 protected:
-    ExtensionFieldsScreenTest() {
+    ExtensionFieldsScreenTest() : RecordFlowTest(norv::test::inForce) {
         app.context().settings.groundingEnabled = true;
         app.context().settings.clearancesEnabled = true;
         app.context().settings.edmEnabled = true;
@@ -30,9 +30,7 @@ protected:
                   "3\t6\t2\t0\tDepth\t\t\t\n"
                   "8\t0\t3\t1\tWire\t\t\t\n");
     }
-    ~ExtensionFieldsScreenTest() override { pole::config::setConfigurationFolders({}, {}); }
     void useLayout(const std::string& tsv) {
-        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
         const auto folder = pole::config::configurationFolder();
         std::filesystem::create_directories(folder / "config-test");
         writeFile(folder / "active.txt", "config-test\n");

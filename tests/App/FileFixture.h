@@ -13,9 +13,7 @@ namespace norv::test {
 // The application on the FILE screen of the handheld layout, with records.
 class FileTest : public HomeTest {
 protected:
-    ~FileTest() override {
-        if (configured) pole::config::setConfigurationFolders({}, {});
-    }
+    FileTest() : HomeTest(inForce) {}
 
     void showFiles() {
         app.showFiles();
@@ -54,8 +52,6 @@ protected:
     }
     // Activates a configuration version holding the given files.
     void activate(const std::vector<std::pair<std::string, std::string>>& files) {
-        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
-        configured = true;
         const std::filesystem::path configuration = pole::dataDirectory() / "configuration";
         std::filesystem::create_directories(configuration / "config-1");
         writeFile(configuration / "active.txt", "config-1\n");
@@ -63,8 +59,6 @@ protected:
     }
     std::string count() const { return query("SELECT count(*) FROM inspections"); }
     pole::FileScreen* fileScreen() const { return app.context().screens.shown<pole::FileScreen>(); }
-
-    bool configured = false;
 };
 
 }  // namespace norv::test

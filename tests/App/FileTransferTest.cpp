@@ -207,6 +207,7 @@ TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
         {"Export Excel", out / "records.xlsx", definitionMessage},
         {"Export Access", out / "records.accdb", "Microsoft Access data components are unavailable."},
     };
+    fakes.accessEngine->registered.clear();  // no Access engine installed
     for (const Case& c : cases) {
         showFiles();
         named("Backup")->setEnabled(false);  // disabled before: stays so

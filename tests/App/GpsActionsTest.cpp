@@ -14,21 +14,16 @@ using norv::test::waitUntil;
 
 class GpsActionsTest : public norv::test::AppTest {
 protected:
-    GpsActionsTest() {
+    GpsActionsTest() : AppTest([](norv::test::AppFakes& fakes) { fakes.portScan.ports = std::vector<std::string>{"COM100"}; }) {
         app.context().settings.gpsEnabled = true;
         app.context().settings.gpsComPort = "COM100";
         app.context().settings.gpsBaudRate = 4800;
         app.context().mode = pole::Mode::Tablet;
-        receiver.linkAs(devices.path(), "ttyUSB0");
-        features().gpsActions.serialPorts = std::make_shared<pole::platform::TermiosSerialPorts>(devices.path());
-        features().gpsActions.scanSetup.helper = pole::platform::programFolder() / "NORV";
-        features().gpsActions.scanSetup.folders.devices = devices.path();
-        features().gpsActions.scanSetup.ports = std::vector<std::string>{"COM100"};
+        receiver.linkAs(fakes.devices->path(), "ttyUSB0");
         features().gpsActions.applySettings = [this](pole::DeviceSettings s) { applied.push_back(std::move(s)); };
         features().gpsActions.showSettings = [this] { ++settingsShown; };
     }
 
-    norv::test::TempDir devices;
     norv::test::PtyReceiver receiver{38400};
     std::vector<pole::DeviceSettings> applied;
     int settingsShown = 0;

@@ -23,8 +23,7 @@ protected:
         app.context().settings.gpsEnabled = true;
         app.context().settings.gpsComPort = "COM100";
         app.context().settings.gpsBaudRate = 4800;
-        receiver.linkAs(devices.path(), "ttyUSB0");
-        features().gpsActions.serialPorts = std::make_shared<pole::platform::TermiosSerialPorts>(devices.path());
+        receiver.linkAs(fakes.devices->path(), "ttyUSB0");
         app.showDocumentation();
         settle();
     }
@@ -51,7 +50,6 @@ protected:
         return features().recordFlow.gpsView && features().recordFlow.gpsView->latestFix().has_value();
     }
 
-    norv::test::TempDir devices;
     norv::test::PtyReceiver receiver{4800};
 };
 

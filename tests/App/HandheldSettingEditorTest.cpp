@@ -117,13 +117,12 @@ protected:
         app.context().settings.gpsComPort = "COM5";
         app.context().settings.save(pole::settingsPath());
         // The machine has COM3 and COM4: two UARTs behind ttyS2 and ttyS3.
-        fs::create_directories(devices / "dev");
+        const fs::path devices = fakes.devices->path();
         for (const char* node : {"ttyS2", "ttyS3"}) {
-            fs::create_symlink("/dev/null", devices / "dev" / node);
+            fs::create_symlink("/dev/null", devices / node);
             fs::create_directories(devices / "class" / node);
             norv::test::writeFile(devices / "class" / node / "type", "4\n");
         }
-        features().gpsActions.scanSetup.folders = {devices / "dev", devices / "class"};
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
 
@@ -150,7 +149,6 @@ protected:
         return note ? note->text() : QString();
     }
 
-    norv::test::TempDir devices;
 };
 
 TEST_F(HandheldSettingEditorTest, InspectorIsSavedAsTypedAndTheTileShowsIt) {

@@ -14,7 +14,7 @@ namespace norv::test {
 // The application object with an open database in the data folder.
 class HomeTest : public AppTest {
 protected:
-    HomeTest() {
+    explicit HomeTest(const Adjust& adjust = {}) : AppTest(adjust) {
         app.context().settings.inspector = "Pat Lee";
         app.context().database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
     }

@@ -37,8 +37,7 @@ using pole::ui::ContentDialog;
 // The application on the pole screen of a saved record with its header.
 class PoleScreenTest : public norv::test::HomeTest {
 protected:
-    PoleScreenTest() {
-        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
+    PoleScreenTest() : HomeTest(norv::test::inForce) {
         app.context().current = app.context().database->createInspection();
         app.context().current.header.job_number = "J-7";
         app.context().current.header.weather = "Sunny";
@@ -47,7 +46,6 @@ protected:
     ~PoleScreenTest() override {
         if (ContentDialog* dialog = openDialog()) dialog->reject();
         waitUntil([this] { return !app.context().dialogOpen; });
-        pole::config::setConfigurationFolders({}, {});
     }
 
     void showPole() {

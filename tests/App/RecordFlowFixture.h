@@ -1,11 +1,8 @@
 #pragma once
 
-#include "App/ui/App.h"
-#include "AppTestAccess.h"
+#include "AppFixture.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
-#include "FakeFileChooser.h"
-#include "ScreenTest.h"
 #include "HandheldChecks.h"
 #include "SyntheticCamera.h"
 
@@ -28,13 +25,9 @@ namespace norv::test {
 // The application on a saved draft that passes every rule, its records in
 // the data folder beside their media, with a file dialog that answers from
 // a queue and no camera; ready for the record screens after the pole screen.
-class RecordFlowTest : public ScreenTest {
+class RecordFlowTest : public AppTest {
 protected:
-    RecordFlowTest() {
-        app.createMainWindow();
-        app.createWindowContent();
-        app.context().window->resize(390, 844);
-        app.context().window->show();
+    explicit RecordFlowTest(const Adjust& adjust = {}) : AppTest(adjust) {
         std::filesystem::create_directories(pole::dataDirectory());
         app.context().settings.inspector = "Pat Lee";
         app.context().settings.gpsEnabled = false;
@@ -60,7 +53,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.context().window.get()); }
-    bool statusShown() const { return !app.context().status.label()->isHidden(); }
     QString status() const { return app.context().status.label()->text(); }
     QString labelText(const char* objectName) const {
         auto* label = app.context().screens.content()->findChild<QLabel*>(objectName);
@@ -99,21 +91,8 @@ protected:
         screenshot(app, name);
     }
 
-    std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
-    std::shared_ptr<SyntheticCamera> cameras = std::make_shared<SyntheticCamera>();
-    pole::App app{services()};
-    // The features' state the application keeps to itself.
-    pole::AppFeatures& features() { return pole::AppTestAccess::features(app); }
-    const pole::AppFeatures& features() const { return pole::AppTestAccess::features(app); }
+    std::shared_ptr<SyntheticCamera> cameras = fakes.camera;
     std::filesystem::path file = pole::dataDirectory() / "inspections.sqlite3";
-
-private:
-    pole::AppServices services() const {
-        auto chosen = pole::AppServices::desktop();
-        chosen.fileChooser = fileChooser;
-        chosen.camera = cameras;
-        return chosen;
-    }
 };
 
 }  // namespace norv::test

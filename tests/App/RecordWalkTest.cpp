@@ -38,7 +38,7 @@ using pole::ScreenId;
 // dialog that answers with a photo taken earlier.
 class RecordWalkTest : public norv::test::RecordFlowTest {
 protected:
-    RecordWalkTest() {
+    RecordWalkTest() : RecordFlowTest(norv::test::inForce) {
         app.context().database.reset();
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
         app.context().database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
@@ -46,7 +46,6 @@ protected:
         app.context().settings.timeZone = "Eastern Standard Time";
         app.context().settings.customer = "Alder Power";
 
-        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
         const auto version = pole::config::configurationFolder() / "config-walk";
         std::filesystem::create_directories(version);
         writeFile(version / "Customers.xml", "<Customers version=\"1\"><Customer name=\"Birch Rural Electric\"/>"
@@ -71,8 +70,7 @@ protected:
         app.context().settings.gpsEnabled = true;
         app.context().settings.gpsComPort = "COM100";
         app.context().settings.gpsBaudRate = 4800;
-        receiver.linkAs(devices.path(), "ttyUSB0");
-        features().gpsActions.serialPorts = std::make_shared<pole::platform::TermiosSerialPorts>(devices.path());
+        receiver.linkAs(fakes.devices->path(), "ttyUSB0");
 
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(QColor(30, 110, 60));
@@ -88,7 +86,6 @@ protected:
             }(view, closed);
             waitUntil([&] { return closed; }, 5000);
         }
-        pole::config::setConfigurationFolders({}, {});
     }
 
     // The control with that accessible name that a person can see now.
@@ -169,7 +166,6 @@ protected:
     }
     static std::string tool(const std::string& command) { return runCommand(command).output; }
 
-    norv::test::TempDir devices;
     norv::test::PtyReceiver receiver{4800};
     std::filesystem::path photo = dataFolder() / "pole-base.jpg";
 };

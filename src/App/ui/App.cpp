@@ -32,6 +32,10 @@ constexpr const char* buttonStyle =
 }  // namespace
 
 App::App(AppServices given) : ScreenContext(*this, std::move(given)) {
+    gpsActions.serialPorts = services.serialPorts;
+    gpsActions.scanSetup = services.portScan;
+    if (!services.environment.dataFolder.empty())
+        config::setConfigurationFolders(services.environment.programFolder, services.environment.dataFolder);
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
     screens.onBegin([this](ScreenId begins) {
@@ -44,6 +48,7 @@ App::~App() {
     screens.leave();
     tabletWorkspace.reset();
     window.reset();
+    if (!services.environment.dataFolder.empty()) config::setConfigurationFolders({}, {});
 }
 
 void App::onLaunched() {

@@ -97,7 +97,7 @@ ui::Detached App::fileOperation(FileOperation kind) {
         }
 
         FileWork work{*database, dataDirectory(), assetsDirectory(), std::move(records),
-                      platform::systemAccessEngine()};
+                      services.accessEngine ? *services.accessEngine : platform::systemAccessEngine()};
         std::string workFailure;
         {
             const FlagScope working(fileOperations.working);
