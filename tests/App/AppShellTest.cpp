@@ -153,7 +153,16 @@ TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
     app.context().mode = pole::Mode::Handheld;
     app.placeStartupWindow(nullptr);
     EXPECT_EQ(app.context().window->appliedMode(), pole::Mode::Handheld);
-    EXPECT_NE(logText().find("Startup window: dpi="), std::string::npos);
+    // The logged line states the screen the window was placed on.
+    const QScreen* screen = app.context().window->screen();
+    const QRect work = screen->availableGeometry();
+    const double ratio = screen->devicePixelRatio();
+    const auto px = [ratio](int value) { return std::to_string(std::lround(value * ratio)); };
+    EXPECT_NE(logText().find("Startup window: dpi=" + px(96) + " pmv2=true client="), std::string::npos) << logText();
+    EXPECT_NE(logText().find(" work=(" + px(work.left()) + "," + px(work.top()) + "," + px(work.left() + work.width()) +
+                             "," + px(work.top() + work.height()) + ")"),
+              std::string::npos)
+        << logText();
     EXPECT_NE(logText().find("Window activated"), std::string::npos);
     app.context().mode = pole::Mode::Tablet;
     app.applyWindowMode();

@@ -48,16 +48,6 @@ protected:
         }
         return states;
     }
-    // Copies of the first record up to `total` records, made by sqlite3.
-    void fillTo(int total) {
-        const std::string columns =
-            query("SELECT group_concat(name) FROM pragma_table_info('inspections') WHERE name NOT IN('id','uuid')");
-        const std::string list = columns.substr(0, columns.size() - 1);
-        query("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(total) +
-              ") INSERT INTO inspections(uuid," + list + ") SELECT printf('{copy-%d}',i)," + list +
-              " FROM n, (SELECT * FROM inspections ORDER BY id LIMIT 1)");
-    }
-
     fs::path out = dataFolder() / "out";
 };
 
@@ -225,44 +215,40 @@ TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
     }
 }
 
+// The export's worker is held inside the Access engine until the test lets
+// it go: meanwhile the window answers timers and repaints, the screen's
+// controls are disabled and the window refuses to close.
 TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     saved("M-1", true);
-    fillTo(3000);
-    ASSERT_EQ(count(), "3000\n");
     showFiles();
     const auto states = controls();
+    fakes.accessEngine->holdCreates();
+    const fs::path target = out / "records.accdb";
+    fileChooser->answers.push_back(target);
+    click("Export Access");
+    ASSERT_TRUE(waitUntil([&] { return fakes.accessEngine->waitingCreates() == 1; })) << "the worker reached the engine";
 
-    // While the export runs: the window repaints, timers fire, the
-    // screen's controls are disabled, and the window refuses to close.
-    int ticks = 0;
-    bool controlsHeld = true;
-    bool closedDuringWork = false;
+    ASSERT_TRUE(app.context().busy);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked; })) << "the event loop runs while the worker is held";
     PaintCounter counter(app.context().busy);
     app.context().window->installEventFilter(&counter);
-    QWidget* excel = named("Export Excel");
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!app.context().busy) return;
-        if (++ticks == 2) closedDuringWork = app.context().window->close();
-        controlsHeld = controlsHeld && !excel->isEnabled() && !named("Clear all records")->isEnabled();
-        app.context().window->repaint();
-    });
-    timer.start(5);
-    const fs::path target = out / "records.gpkg";
-    fileChooser->answers.push_back(target);
-    click("Export GeoPackage");
-    const auto [title, text] = message(300000);
-    timer.stop();
-    EXPECT_EQ(title, "Export saved");
-    EXPECT_EQ(text.toStdString(), target.string());
-    EXPECT_GE(ticks, 3) << "the event loop ran during the export";
-    EXPECT_GT(counter.paints, 0) << "the window repainted during the export";
-    EXPECT_TRUE(controlsHeld);
-    EXPECT_FALSE(closedDuringWork);
+    app.context().window->update();
+    EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; })) << "the window repaints while the worker is held";
+    EXPECT_FALSE(named("Export Excel")->isEnabled());
+    EXPECT_FALSE(named("Clear all records")->isEnabled());
+    EXPECT_FALSE(app.context().window->close());
     EXPECT_TRUE(app.context().window->isVisible());
     EXPECT_EQ(app.context().status.label()->text(), "Wait for the current operation to finish.");
+    EXPECT_EQ(fakes.accessEngine->waitingCreates(), 1) << "still held: all of the above happened during the work";
+
+    fakes.accessEngine->releaseCreates();
+    const auto [title, text] = message();
+    EXPECT_EQ(title, "Export saved");
+    EXPECT_EQ(text.toStdString(), target.string());
+    EXPECT_FALSE(fakes.accessEngine->transcript.empty());
     EXPECT_EQ(controls(), states);
-    EXPECT_EQ(norv::test::sqlite(target, "SELECT count(*) FROM \"Inspections\""), "3000\n");
     EXPECT_TRUE(app.context().window->close()) << "the window closes once the work is done";
 }
 
