@@ -1,18 +1,10 @@
 #pragma once
 
-#include "App/DrawingState.h"
 #include "App/FileOperations.h"
-#include "App/GpsGuard.h"
 #include "App/Mode.h"
-#include "App/ReferenceWarnings.h"
-#include "App/WeatherRefresh.h"
+#include "App/ui/AppFeatures.h"
 #include "App/ui/AppServices.h"
-#include "App/ui/GpsSettingsActions.h"
-#include "App/ui/IntegrityIndicator.h"
-#include "App/ui/RecordFlowState.h"
 #include "App/ui/ScreenContext.h"
-#include "App/ui/SettingsWindowState.h"
-#include "Configuration/Catalogs.h"
 #include "Configuration/DeviceSettings.h"
 #include "Records/Database.h"
 #include "Records/Inspection.h"
@@ -31,37 +23,17 @@
 #include <string>
 #include <vector>
 
-class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QScreen;
 class QWidget;
 
 namespace pole {
 
 namespace ui {
-class TabletWorkspace;
 class VirtualKeyboard;
 }
 
 class MainWindow;
-
-// The App-lifetime state of the features, each in a type of its own with
-// its behaviour; a screen of a feature is handed its part when made.
-struct AppFeatures {
-    IntegrityIndicator integrity;
-    ReferenceWarnings referenceWarnings;
-    WeatherRefresh weather;
-    GpsGuard gps;
-    DrawingState drawing;
-    SettingsWindowState settingsWindow;
-    // The tablet layout's page, kept across screens while in the tablet mode.
-    std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
-    GpsSettingsActions gpsActions;
-    FileOperationState fileOperations;
-    // The NOTES drawing, the GPS screen's view and the last fix taken.
-    RecordFlowState recordFlow;
-};
 
 // The one application object of the field program. Its public part is the
 // entry points of the screens and actions and the context every screen
@@ -174,13 +146,8 @@ public:
     // GPS and advanced weather data on).
     void showWeatherStatus();
 
-    // Pole screen (ENTER POLE RECORD): the keypad edit of one field, which
-    // updates the field's button and caption once saved; the catalog help
-    // of a brand choice, where a handheld pick is saved and shown; the
-    // construction codes, after whose save the pole screen is shown again.
-    ui::Detached editPoleField(std::string key, QString caption, QPointer<QPushButton> button,
-                               QPointer<QLabel> captionBlock);
-    ui::Detached showBrandHelp(QString title, std::vector<Brand> catalog);
+    // The construction codes of the pole screen, after whose save the pole
+    // screen is shown again.
     ui::Detached editConstruction();
 
     // The decay calculator on the current record; its commit saves the
@@ -195,11 +162,6 @@ public:
     ui::Detached exportPdfReport();
     // Every record, newest id first; drafts included.
     std::vector<Inspection> loadExportInspections();
-    // Photos of the current record, slots 1 to 3: whether one is taken, the
-    // image chooser, and the delete action, each run without waiting.
-    bool hasPhoto(int slot) const;
-    void chooseImage(int slot);
-    void deletePhoto(int slot);
 
     // NOTES and the screens it leads to (comment abbreviations, IMAGES, GPS),
     // the record's drawing, and completing the record.
