@@ -117,7 +117,7 @@ TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
     EXPECT_TRUE(features().drawing.largerBrush) << "the notes screen keeps the larger brush";
 
     app.context().screens.enter<PlainScreen<ScreenId::Pole>>(alive);
-    EXPECT_FALSE(features().drawing.largerBrush) << "any other screen clears it";
+    EXPECT_TRUE(features().drawing.largerBrush) << "the brush choice holds for the life of the program";
     app.context().screens.leave();
     EXPECT_EQ(alive, 0);
 }

@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using norv::test::pressDialogButton;
@@ -74,6 +78,27 @@ TEST_F(NotesScreenTest, TransformersClickedTwiceStoresOneThenZero) {
     EXPECT_EQ(stored("transformers"), "0\n");
 }
 
+// NOTES hides the status line; a refused save of a change made there is
+// shown in it, with the reason, however the change was made.
+TEST_F(NotesScreenTest, ARefusedSaveIsShownWhereTheCrewSeesIt) {
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"COMMENTS", [this] { QTest::keyClicks(comments(), "x"); }},
+        {"Transformer(s)",
+         [this] {
+             for (auto* box : app.context().screens.content()->findChildren<QAbstractButton*>())
+                 if (box->text() == "Transformer(s)") QTest::mouseClick(box, Qt::LeftButton);
+         }},
+    };
+    query("CREATE TRIGGER refuse_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+    for (const auto& [what, change] : changes) {
+        showNotes();
+        ASSERT_FALSE(statusShown()) << what << ": NOTES starts without the status line";
+        change();
+        EXPECT_EQ(status(), "Save failed: disk is full") << what;
+        EXPECT_TRUE(statusShown()) << what;
+    }
+}
+
 TEST_F(NotesScreenTest, PositionAndAcquireFollowTheGpsSetting) {
     showNotes();
     EXPECT_EQ(widget("Acquire GPS"), nullptr);
@@ -111,6 +136,13 @@ TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
     ASSERT_NE(features().recordFlow.drawing->drawing(), nullptr);
     EXPECT_EQ(features().recordFlow.drawing->drawing()->brushWidth(), 70);
     showNotes();  // built again: the choice holds
+    EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
+    EXPECT_EQ(features().recordFlow.drawing->drawing()->brushWidth(), 70);
+    app.showImages();  // and across other screens
+    settle();
+    app.showPole(false);
+    settle();
+    showNotes();
     EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
     EXPECT_EQ(features().recordFlow.drawing->drawing()->brushWidth(), 70);
 

@@ -53,6 +53,13 @@ protected:
         settle();
     }
     pole::PoleScreen* screen() const { return app.context().screens.shown<pole::PoleScreen>(); }
+    // A control of the pole screen shown now, to tell when it has been rebuilt.
+    QPointer<QAbstractButton> firstBuild() const { return named("Copy Previous Record"); }
+    // The dialogs are closed and a pole screen built after `first` is shown:
+    // the controls of the first build are gone or hidden.
+    bool rebuiltSince(const QPointer<QAbstractButton>& first) const {
+        return !app.context().dialogOpen && screen() && (!first || !first->isVisible()) && named("Copy Previous Record");
+    }
 
     // The value of columns of the current record, as sqlite3 prints them.
     std::string stored(const std::string& columns) const {
@@ -261,7 +268,8 @@ TEST_F(PoleScreenTest, CalculatorCommitComesBackToThePoleScreen) {
     app.context().current.fields["original"] = "40";
     app.context().database->saveInspection(app.context().current);
     showPole();
-    pole::PoleScreen* first = screen();
+    const QPointer<QAbstractButton> first = firstBuild();
+    ASSERT_NE(first, nullptr);
     QTest::mouseClick(named("Eff Circ calculator"), Qt::LeftButton);
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -271,7 +279,7 @@ TEST_F(PoleScreenTest, CalculatorCommitComesBackToThePoleScreen) {
         QTest::mouseClick(button, Qt::LeftButton);
     }
     ASSERT_TRUE(pressDialogButton("Commit"));
-    ASSERT_TRUE(waitUntil([this, first] { return !app.context().dialogOpen && screen() && screen() != first; }));
+    ASSERT_TRUE(waitUntil([&] { return rebuiltSince(first); }));
     settle();
     const std::string effective = pole::inspectionFieldText(app.context().current, "effective");
     ASSERT_FALSE(effective.empty());
@@ -281,7 +289,8 @@ TEST_F(PoleScreenTest, CalculatorCommitComesBackToThePoleScreen) {
 
 TEST_F(PoleScreenTest, ConstructionCodesAreSavedAndShown) {
     showPole();
-    pole::PoleScreen* first = screen();
+    const QPointer<QAbstractButton> first = firstBuild();
+    ASSERT_NE(first, nullptr);
     QTest::mouseClick(named("Construction "), Qt::LeftButton);
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -291,7 +300,7 @@ TEST_F(PoleScreenTest, ConstructionCodesAreSavedAndShown) {
     ASSERT_TRUE(pressDialogButton("4"));
     ASSERT_TRUE(waitUntil([] { return openDialog() && openDialog()->windowTitle() == "Construction Codes"; }));
     ASSERT_TRUE(pressDialogButton("Accept"));
-    ASSERT_TRUE(waitUntil([this, first] { return !app.context().dialogOpen && screen() && screen() != first; }));
+    ASSERT_TRUE(waitUntil([&] { return rebuiltSince(first); }));
     settle();
     EXPECT_NE(named("Construction B4"), nullptr);
     EXPECT_EQ(stored("construction_mode, construction_order"), "codes|B4\n");
@@ -317,14 +326,15 @@ TEST_F(PoleScreenTest, BrandHelpPicksOnTheHandheld) {
     for (const Case& c : {Case{"Orig Treat additional information", "P Pentachlorophenol", "preservative", "P"},
                           Case{"Species additional information", "DF Douglas Fir", "species", "DF"}}) {
         showPole();
-        pole::PoleScreen* first = screen();
+        const QPointer<QAbstractButton> first = firstBuild();
+        ASSERT_NE(first, nullptr);
         QTest::mouseClick(named(c.help), Qt::LeftButton);
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_NE(findButton(dialog, c.row), nullptr) << c.row;
         EXPECT_GE(findButton(dialog, c.row)->height(), 44);
         ASSERT_TRUE(pressDialogButton(c.row));
-        ASSERT_TRUE(waitUntil([this, first] { return !app.context().dialogOpen && screen() && screen() != first; }));
+        ASSERT_TRUE(waitUntil([&] { return rebuiltSince(first); }));
         settle();
         EXPECT_EQ(stored(c.column), std::string(c.stored) + "\n");
     }

@@ -38,9 +38,6 @@ App::App(AppServices given) : ScreenContext(*this, std::move(given)) {
         config::setConfigurationFolders(services.environment.programFolder, services.environment.dataFolder);
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
-    screens.onBegin([this](ScreenId begins) {
-        if (begins != ScreenId::Documentation) drawing.largerBrush = false;
-    });
     diagnostics::log(startup::applicationConstructed);
 }
 

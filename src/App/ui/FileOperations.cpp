@@ -114,7 +114,7 @@ ui::Detached App::fileOperation(FileOperation kind) {
         }
 
         if (kind == FileOperation::Restore) {
-            drawing = {};
+            drawing.saveFailed = false;
             current = restoredRecord(*database);
             if (fromFiles) {
                 showFiles();

@@ -15,7 +15,8 @@ bool App::saveCurrentInspection() {
         status.write(ui::toQString(savedStatusText(current)));
         return true;
     } catch (const std::exception& error) {
-        status.write(QStringLiteral("Save failed: ") + ui::toQString(error.what()));
+        // Shown also where the screen hides the line (NOTES): the change was not kept.
+        status.show(QStringLiteral("Save failed: ") + ui::toQString(error.what()));
         if (screens.current() == ScreenId::Home) notify(QStringLiteral("Save failed"), ui::toQString(error.what()));
         return false;
     }

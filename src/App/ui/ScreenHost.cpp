@@ -95,7 +95,6 @@ void ScreenHost::beginScreen() {
     if (page_ && scroller_ && pageHost_ && (current_ == ScreenId::Tablet || (content_ && content_->parentWidget()))) {
         applyChrome();
     }
-    if (begins_) begins_(current_);
     if (context_.keyboard) context_.keyboard->hide();
     // Released before the panel is emptied, so a screen can take out
     // widgets it keeps for its next visit.

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -81,15 +80,11 @@ public:
     QMenuBar* ribbon() const;
     void setRibbon(QMenuBar* ribbon);
 
-    // Runs at each beginScreen() with the screen that begins.
-    void onBegin(std::function<void(ScreenId)> begins) { begins_ = std::move(begins); }
-
     // Called when the page's viewport changes size.
     void viewportResized(QSize size);
 
 private:
     ScreenContext& context_;
-    std::function<void(ScreenId)> begins_;
     ScreenId current_ = ScreenId::None;
     std::unique_ptr<Screen> shown_;
     QPointer<QWidget> content_;
