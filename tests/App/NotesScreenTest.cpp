@@ -97,6 +97,7 @@ TEST_F(NotesScreenTest, ARefusedSaveIsShownWhereTheCrewSeesIt) {
         EXPECT_EQ(status(), "Save failed: disk is full") << what;
         EXPECT_TRUE(statusShown()) << what;
     }
+    shoot("notes-save-refused");
 }
 
 TEST_F(NotesScreenTest, PositionAndAcquireFollowTheGpsSetting) {
