@@ -6,7 +6,7 @@ namespace pole {
 struct DrawingState {
     // The last save of the drawing failed; a successful save clears it.
     bool saveFailed = false;
-    // The larger brush is selected; cleared when any other screen begins.
+    // The larger brush is selected; the choice holds while the program runs.
     bool largerBrush = false;
 };
 

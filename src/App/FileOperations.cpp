@@ -21,12 +21,18 @@ namespace fs = std::filesystem;
 constexpr std::string_view backupType = "DWKS NORV backup";
 constexpr std::string_view backupPattern = "*.norvbackup";
 
+// In the order of FileOperation.
 constexpr std::array<TransferKind, 5> kinds = {{
-    {false, backupType, backupPattern, "norvbackup", "Save database backup", "Backup saved", false},
-    {true, backupType, backupPattern, "norvbackup", "Select DWKS NORV backup", "Restore complete", false},
-    {false, "Excel workbook", "*.xlsx", "xlsx", "Export Excel workbook", "Export saved", true},
-    {false, "Microsoft Access database", "*.accdb", "accdb", "Export Microsoft Access database", "Export saved", true},
-    {false, "GeoPackage", "*.gpkg", "gpkg", "Export GeoPackage", "Export saved", true},
+    {FileOperation::Backup, "backup", false, backupType, backupPattern, "norvbackup", "Save database backup",
+     "Backup saved", false},
+    {FileOperation::Restore, "restore", true, backupType, backupPattern, "norvbackup", "Select DWKS NORV backup",
+     "Restore complete", false},
+    {FileOperation::Excel, "excel", false, "Excel workbook", "*.xlsx", "xlsx", "Export Excel workbook", "Export saved",
+     true},
+    {FileOperation::Access, "access", false, "Microsoft Access database", "*.accdb", "accdb",
+     "Export Microsoft Access database", "Export saved", true},
+    {FileOperation::GeoPackage, "gpkg", false, "GeoPackage", "*.gpkg", "gpkg", "Export GeoPackage", "Export saved",
+     true},
 }};
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -35,14 +41,15 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
-void exportRecords(int kind, const fs::path& chosen, FileWork& work) {
-    const char* file = kind == 2 ? "ExcelExportFields.xml" : "AccessExportFields.xml";
-    const int format = kind == 2 ? exports::excelFormat : exports::accessFormat;
+void exportRecords(FileOperation kind, const fs::path& chosen, FileWork& work) {
+    const bool excel = kind == FileOperation::Excel;
+    const char* file = excel ? "ExcelExportFields.xml" : "AccessExportFields.xml";
+    const int format = excel ? exports::excelFormat : exports::accessFormat;
     const exports::ExportDefinition definition = exports::readExportDefinition(work.programFolder / file, format);
     const exports::ExportTable table = exports::exportRows(std::move(work.records), definition);
-    if (kind == 2) {
+    if (excel) {
         exports::saveXlsx(chosen, table);
-    } else if (kind == 3) {
+    } else if (kind == FileOperation::Access) {
         exports::exportAccess(chosen, table, work.database, work.accessEngine);
     } else {
         exports::exportGeoPackage(chosen, table, work.database);
@@ -51,16 +58,29 @@ void exportRecords(int kind, const fs::path& chosen, FileWork& work) {
 
 }  // namespace
 
-const TransferKind& transferKind(int kind) {
-    if (kind < 0 || kind >= static_cast<int>(kinds.size())) throw std::invalid_argument("Unknown file operation.");
-    return kinds[static_cast<std::size_t>(kind)];
+std::span<const TransferKind> fileOperations() {
+    return kinds;
 }
 
-std::string proposedTransferName(int kind) {
+const TransferKind& transferKind(FileOperation kind) {
+    for (const TransferKind& row : kinds) {
+        if (row.operation == kind) return row;
+    }
+    throw std::invalid_argument("Unknown file operation.");
+}
+
+std::optional<FileOperation> fileOperationFor(std::string_view word) {
+    for (const TransferKind& row : kinds) {
+        if (row.word == word) return row.operation;
+    }
+    return std::nullopt;
+}
+
+std::string proposedTransferName(FileOperation kind) {
     return "DWKS NORV Records." + std::string(transferKind(kind).extension);
 }
 
-void checkTransferExtension(const fs::path& chosen, int kind) {
+void checkTransferExtension(const fs::path& chosen, FileOperation kind) {
     const std::string extension = chosen.extension().string();
     if (extension.size() < 2 || !equalIgnoringCase(std::string_view(extension).substr(1), transferKind(kind).extension)) {
         throw std::runtime_error("Select a filename with the displayed file extension.");
@@ -73,18 +93,13 @@ void refuseLiveFile(const fs::path& chosen, const fs::path& databaseFile, const 
     }
 }
 
-void runFileOperation(int kind, const fs::path& chosen, FileWork work) {
-    switch (kind) {
-    case 0:
-        work.database.createBackup(chosen);
-        break;
-    case 1:
-        work.database.restoreBackup(chosen, work.dataFolder);
-        break;
-    default:
-        transferKind(kind);
-        exportRecords(kind, chosen, work);
+void runFileOperation(FileOperation kind, const fs::path& chosen, FileWork work) {
+    if (!transferKind(kind).exports) {
+        if (kind == FileOperation::Backup) work.database.createBackup(chosen);
+        else work.database.restoreBackup(chosen, work.dataFolder);
+        return;
     }
+    exportRecords(kind, chosen, work);
 }
 
 Inspection restoredRecord(const Database& database) {

@@ -4,6 +4,8 @@
 #include "Records/Inspection.h"
 
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +14,14 @@ namespace pole {
 
 class Database;
 
-// The file operations of the FILE screen and the tablet ribbon, by kind:
-// 0 backup, 1 restore, 2 Excel, 3 Access, 4 GeoPackage.
+// The file operations of the FILE screen and the tablet ribbon.
+enum class FileOperation { Backup, Restore, Excel, Access, GeoPackage };
+
+// One row of the file operations' table: the operation, the ribbon word
+// that starts it and its file dialog.
 struct TransferKind {
+    FileOperation operation;
+    std::string_view word;
     // Restore picks an existing file; the others name a file to write.
     bool open = false;
     std::string_view typeName;
@@ -27,15 +34,21 @@ struct TransferKind {
     bool exports = false;
 };
 
-// Throws std::invalid_argument for a kind outside 0 to 4.
-const TransferKind& transferKind(int kind);
+// Every file operation, one row each.
+std::span<const TransferKind> fileOperations();
+
+// Throws std::invalid_argument for a value that is no operation.
+const TransferKind& transferKind(FileOperation kind);
+
+// The operation a ribbon word starts; none for another word.
+std::optional<FileOperation> fileOperationFor(std::string_view word);
 
 // "DWKS NORV Records." and the kind's extension.
-std::string proposedTransferName(int kind);
+std::string proposedTransferName(FileOperation kind);
 
 // The chosen file must carry the kind's extension, in any letter case;
 // else "Select a filename with the displayed file extension.".
-void checkTransferExtension(const std::filesystem::path& chosen, int kind);
+void checkTransferExtension(const std::filesystem::path& chosen, FileOperation kind);
 
 // Refuses the open database and the settings file with "Choose a file other
 // than the live database or settings.xml.".
@@ -64,7 +77,7 @@ inline constexpr const char* operationWaitText = "Wait for the current operation
 
 // Runs the operation; may run on a worker thread while nothing else uses the
 // database. Throws the work's own std::exception.
-void runFileOperation(int kind, const std::filesystem::path& chosen, FileWork work);
+void runFileOperation(FileOperation kind, const std::filesystem::path& chosen, FileWork work);
 
 // The record current after a restore: the newest draft, else the newest
 // record, else a new default record.

@@ -20,8 +20,6 @@ constexpr std::array<RibbonItem, 1> settingItems = {{{"OPEN SETTINGS", "settings
 constexpr std::array<RibbonMenu, 3> menus = {
     {{"FILE", fileItems}, {"FORMS", formItems}, {"SETTINGS", settingItems}}};
 
-constexpr std::array<std::string_view, 5> fileOperations = {"backup", "restore", "excel", "access", "gpkg"};
-
 }  // namespace
 
 std::span<const RibbonMenu> ribbonMenus() {
@@ -35,13 +33,6 @@ std::string_view ribbonCaption(std::string_view word) {
         }
     }
     return {};
-}
-
-std::optional<int> fileOperationKind(std::string_view word) {
-    for (std::size_t kind = 0; kind < fileOperations.size(); ++kind) {
-        if (fileOperations[kind] == word) return static_cast<int>(kind);
-    }
-    return std::nullopt;
 }
 
 std::string nextMode(std::string_view mode) {

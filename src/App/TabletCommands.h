@@ -24,10 +24,6 @@ std::span<const RibbonMenu> ribbonMenus();
 // The caption of a ribbon word; empty for a word the ribbon does not send.
 std::string_view ribbonCaption(std::string_view word);
 
-// The file operation kind of a word: "backup" 0, "restore" 1, "excel" 2,
-// "access" 3, "gpkg" 4, the numbers the FILE screen passes.
-std::optional<int> fileOperationKind(std::string_view word);
-
 // The mode the mode button switches to: "Handheld" from exactly "Tablet",
 // else "Tablet".
 std::string nextMode(std::string_view mode);

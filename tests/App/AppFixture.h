@@ -1,14 +1,16 @@
 #pragma once
 
 #include "App/ui/App.h"
+#include "AppFakes.h"
+#include "AppTestAccess.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Screen.h"
-#include "FakeFileChooser.h"
-#include "FakeFolderRemoval.h"
+#include "Configuration/Folders.h"
 #include "ScreenTest.h"
 
 #include <QLabel>
 
+#include <functional>
 #include <memory>
 
 namespace norv::test {
@@ -27,32 +29,48 @@ private:
     int& alive_;
 };
 
-// An application object with its window and content, as after launch.
+// An application object made from the fakes bundle, with its window and
+// content as after launch. A fixture that needs other fakes changes them
+// in `adjust`, before the application is made with them.
 class AppTest : public ScreenTest {
 protected:
-    AppTest() {
+    using Adjust = std::function<void(AppFakes&)>;
+
+    explicit AppTest(const Adjust& adjust = {}) : fakes(made(adjust)), app(fakes.services()) {
         app.createMainWindow();
         app.createWindowContent();
-        app.window->resize(390, 844);
-        app.window->show();
+        context().window->resize(390, 844);
+        context().window->show();
     }
+
+    // What every screen shares, as the screens receive it.
+    pole::ScreenContext& context() { return app.context(); }
+    const pole::ScreenContext& context() const { return app.context(); }
+    // The features' state the application keeps to itself.
+    pole::AppFeatures& features() { return pole::AppTestAccess::features(app); }
+    const pole::AppFeatures& features() const { return pole::AppTestAccess::features(app); }
 
     // The status line is shown within the window (the window itself may be hidden).
-    bool statusShown() const { return !app.statusText->isHidden(); }
+    bool statusShown() const { return !app.context().status.label()->isHidden(); }
 
+    AppFakes fakes;
     // Answers the file dialogs of `app`.
-    std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
+    std::shared_ptr<FakeFileChooser> fileChooser = fakes.fileChooser;
     // Removes the media folder for real unless told to fail.
-    std::shared_ptr<FakeFolderRemoval> folderRemoval = std::make_shared<FakeFolderRemoval>();
-    pole::App app{withFakes()};
+    std::shared_ptr<FakeFolderRemoval> folderRemoval = fakes.folderRemoval;
+    pole::App app;
 
 private:
-    pole::AppServices withFakes() const {
-        auto services = pole::AppServices::desktop();
-        services.fileChooser = fileChooser;
-        services.folderRemoval = folderRemoval;
-        return services;
+    static AppFakes made(const Adjust& adjust) {
+        AppFakes chosen;
+        if (adjust) adjust(chosen);
+        return chosen;
     }
 };
+
+// The configuration folders of the test's program and data folders.
+inline void inForce(AppFakes& fakes) {
+    fakes.environment = {pole::assetsDirectory(), pole::dataDirectory()};
+}
 
 }  // namespace norv::test

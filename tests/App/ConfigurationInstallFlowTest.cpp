@@ -92,7 +92,7 @@ protected:
         fileChooser->answers.push_back(file);
     }
     int chooserCalls() const {
-        for (QWidget* owner : fileChooser->owners) EXPECT_EQ(owner, app.window.get());
+        for (QWidget* owner : fileChooser->owners) EXPECT_EQ(owner, app.context().window.get());
         for (const auto& request : fileChooser->requests) {
             EXPECT_EQ(request.kind, pole::ui::FileRequest::Kind::Open);
             EXPECT_EQ(request.patterns, QStringList{"*.cfg"});
@@ -112,17 +112,17 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     species.replace(species.find("  <Species"), 0, "  <Species code=\"RP\" name=\"Red Pine\"/>\n");
     set.write("SpeciesBrands.xml", species);
     offer(package(set));
-    app.database = std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false);
-    app.settingsWindow.pendingAction = "config";
-    app.gps.gpsWarningsShown[4] = "GPS warning";
-    app.weather.stop = std::make_shared<std::atomic<bool>>(false);
-    app.weather.advisoryShown = "Storm";
+    app.context().database = std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false);
+    features().settingsWindow.pendingAction = "config";
+    features().gps.gpsWarningsShown[4] = "GPS warning";
+    features().weather.stop = std::make_shared<std::atomic<bool>>(false);
+    features().weather.advisoryShown = "Storm";
     const std::string before = active();
 
     auto task = app.installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_FALSE(app.busy) << "not busy while asking";
+    EXPECT_FALSE(app.context().busy) << "not busy while asking";
     EXPECT_EQ(lines(confirm).size(), 2) << "no sync line without sync.ini";
     auto* apply = confirm->content()->findChild<QCheckBox*>();
     ASSERT_NE(apply, nullptr);
@@ -134,25 +134,25 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     ContentDialog* done = expectMessage("Configuration installed");
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(lines(done), QStringList{"Configuration is ready. Existing inspection records were retained."});
-    EXPECT_FALSE(app.busy);
+    EXPECT_FALSE(app.context().busy);
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
 
     EXPECT_NE(active(), before);
-    EXPECT_EQ(app.settings.inspector, "Dana Reyes");
-    EXPECT_EQ(app.mode, pole::Mode::Tablet) << "Desktop runs the tablet layout";
-    EXPECT_EQ(app.settings.mode, "Tablet") << "Desktop is normalised";
-    EXPECT_TRUE(app.settingsWindow.pendingAction.empty()) << "the mode changed";
-    EXPECT_TRUE(app.gps.gpsWarningsShown.empty());
-    EXPECT_EQ(app.weather.generation, 1u);
-    EXPECT_TRUE(app.weather.stop->load());
-    EXPECT_TRUE(app.weather.advisoryShown.empty());
+    EXPECT_EQ(app.context().settings.inspector, "Dana Reyes");
+    EXPECT_EQ(app.context().mode, pole::Mode::Tablet) << "Desktop runs the tablet layout";
+    EXPECT_EQ(app.context().settings.mode, "Tablet") << "Desktop is normalised";
+    EXPECT_TRUE(features().settingsWindow.pendingAction.empty()) << "the mode changed";
+    EXPECT_TRUE(features().gps.gpsWarningsShown.empty());
+    EXPECT_EQ(features().weather.generation, 1u);
+    EXPECT_TRUE(features().weather.stop->load());
+    EXPECT_TRUE(features().weather.advisoryShown.empty());
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog and record defaults.
-    const auto stored = pole::ReferenceStore(*app.database).referenceValues("species");
+    const auto stored = pole::ReferenceStore(*app.context().database).referenceValues("species");
     EXPECT_NE(std::find(stored.begin(), stored.end(), std::pair<std::string, std::string>{"RP", "Red Pine"}),
               stored.end());
-    EXPECT_EQ(app.database->inspector(), "Dana Reyes");
+    EXPECT_EQ(app.context().database->inspector(), "Dana Reyes");
     EXPECT_EQ(copiesLeft(), 0);
     EXPECT_EQ(chooserCalls(), 1);
 }
@@ -162,13 +162,13 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     device.replace(device.find("<VirtualKeyboardEnabled>false"), 29, "<VirtualKeyboardEnabled>true");
     writeFile(data() / "settings.xml", device);
     app.loadData();
-    ASSERT_TRUE(app.keyboard->enabled());
+    ASSERT_TRUE(app.context().keyboard->enabled());
     ConfigSetFixture set;
     setSetting(set, "Mode", "Desktop");
     setSetting(set, "Inspector", "Dana Reyes");
     set.write("sync.ini", norv::test::syncIni("https://sync.example.com/device"));
     offer(package(set));
-    app.settingsWindow.pendingAction = "config";
+    features().settingsWindow.pendingAction = "config";
 
     auto task = app.installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
@@ -179,11 +179,11 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
 
-    EXPECT_EQ(app.mode, pole::Mode::Handheld);
-    EXPECT_EQ(app.settings.mode, "Handheld");
-    EXPECT_EQ(app.settings.inspector, "");
-    EXPECT_TRUE(app.keyboard->enabled());
-    EXPECT_EQ(app.settingsWindow.pendingAction, "config");
+    EXPECT_EQ(app.context().mode, pole::Mode::Handheld);
+    EXPECT_EQ(app.context().settings.mode, "Handheld");
+    EXPECT_EQ(app.context().settings.inspector, "");
+    EXPECT_TRUE(app.context().keyboard->enabled());
+    EXPECT_EQ(features().settingsWindow.pendingAction, "config");
     EXPECT_NE(readFile(data() / "configuration" / active() / "sync.ini").find("sync.example.com"), std::string::npos);
     EXPECT_EQ(copiesLeft(), 0);
 }
@@ -208,7 +208,7 @@ TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     EXPECT_EQ(active(), before);
     EXPECT_EQ(copiesLeft(), 0);
-    EXPECT_FALSE(app.busy);
+    EXPECT_FALSE(app.context().busy);
 }
 
 TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
@@ -227,7 +227,7 @@ TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(lines(message).front() == "NORV.cfg exceeds the 24 MB limit.", c.refusedForSize);
         ASSERT_TRUE(pressDialogButton("Dismiss"));
-        waitUntil([this] { return !app.dialogOpen; });
+        waitUntil([this] { return !app.context().dialogOpen; });
         EXPECT_EQ(copiesLeft(), 0);
     }
 }
@@ -256,7 +256,7 @@ TEST_F(InstallFlowTest, CancellingChangesNothing) {
 TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
     ConfigSetFixture set;
     offer(package(set));
-    for (bool* flag : {&app.busy, &app.dialogOpen}) {
+    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
         *flag = true;
         auto task = app.installConfiguration();
         EXPECT_TRUE(task.isReady());

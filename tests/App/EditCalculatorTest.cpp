@@ -25,41 +25,31 @@ using norv::test::waitForDialog;
 using norv::test::waitUntil;
 using pole::ui::ContentDialog;
 
-pole::AppServices servicesWith(std::shared_ptr<norv::test::FakeDocumentOpener> opener) {
-    auto services = pole::AppServices::desktop();
-    services.documentOpener = std::move(opener);
-    return services;
-}
-
 // The application with its records open and a saved current record.
-class EditCalculatorTest : public norv::test::ScreenTest {
+class EditCalculatorTest : public norv::test::AppTest {
 protected:
     EditCalculatorTest() {
-        app.createMainWindow();
-        app.createWindowContent();
-        app.window->resize(390, 844);
-        app.window->show();
         std::filesystem::create_directories(pole::dataDirectory());
-        app.database = std::make_unique<pole::Database>(databaseFile(), "Pat Lee", "Eastern Standard Time", false);
-        app.current = app.database->createInspection();
+        app.context().database = std::make_unique<pole::Database>(databaseFile(), "Pat Lee", "Eastern Standard Time", false);
+        app.context().current = app.context().database->createInspection();
         setOriginal("40");
     }
     // A dialog left open closes while the application still exists.
     ~EditCalculatorTest() override {
         if (ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.dialogOpen; });
+        waitUntil([this] { return !app.context().dialogOpen; });
     }
 
     std::filesystem::path databaseFile() const { return pole::dataDirectory() / "inspections.sqlite3"; }
 
     void setOriginal(const std::string& original) {
-        app.current.fields["original"] = original;
-        app.database->saveInspection(app.current);
+        app.context().current.fields["original"] = original;
+        app.context().database->saveInspection(app.context().current);
     }
 
     std::string stored(const std::string& columns) const {
         return norv::test::sqlite(databaseFile(),
-                                  fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.current.id));
+                                  fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current.id));
     }
 
     static QStringList shownTexts(ContentDialog* dialog) {
@@ -83,10 +73,9 @@ protected:
         return dialog;
     }
 
-    QString status() const { return app.statusText->text(); }
+    QString status() const { return app.context().status.label()->text(); }
 
-    std::shared_ptr<norv::test::FakeDocumentOpener> opener = std::make_shared<norv::test::FakeDocumentOpener>(true);
-    pole::App app{servicesWith(opener)};
+    std::shared_ptr<norv::test::FakeDocumentOpener> opener = fakes.documentOpener;
 };
 
 TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
@@ -103,10 +92,10 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
         EXPECT_TRUE(shownTexts(dialog).contains(QStringLiteral("Eff Circ %1").arg(*expected.effective)))
             << shownTexts(dialog).join('|').toStdString();
         ASSERT_TRUE(pressDialogButton("Commit"));
-        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; }));
+        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; }));
         EXPECT_EQ(status(), "Calculator result saved. Eff Circ and drawing remain editable.");
 
-        const std::string path = pole::inspectionFieldText(app.current, "drawing_path");
+        const std::string path = pole::inspectionFieldText(app.context().current, "drawing_path");
         bitmaps.push_back(path);
         EXPECT_EQ(stored("drawing_path"), path + "\n");
         EXPECT_EQ(norv::test::runCommand("identify -format '%m %wx%h' - < " + norv::test::shellQuote(path)).output,
@@ -115,7 +104,7 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
     EXPECT_NE(bitmaps[0], bitmaps[1]);
     EXPECT_FALSE(std::filesystem::exists(bitmaps[0])) << "nothing names the first diagram any more";
     EXPECT_EQ(std::filesystem::path(bitmaps[1]).parent_path(),
-              pole::mediaFolderOf(pole::dataDirectory()) / std::to_string(app.current.id));
+              pole::mediaFolderOf(pole::dataDirectory()) / std::to_string(app.context().current.id));
 
     const std::string basis = expected.disposition.empty() ? "calculator-deduction" : "disposition-assigned";
     EXPECT_EQ(stored("original,effective,disposition,effective_basis,calculator_layer,notes"),
@@ -126,8 +115,8 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
 TEST_F(EditCalculatorTest, RecordSwitchedWhileOpenIsNotWritten) {
     ContentDialog* dialog = enterShellRot();
     ASSERT_NE(dialog, nullptr);
-    const std::int64_t first = app.current.id;
-    app.current = app.database->createInspection();
+    const std::int64_t first = app.context().current.id;
+    app.context().current = app.context().database->createInspection();
     ASSERT_TRUE(pressDialogButton("Commit"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(shownTexts(dialog).contains("Unable to save. Existing record retained; see application status."));
@@ -162,7 +151,7 @@ TEST_F(EditCalculatorTest, OriginalMustBeWholeInchesInRange) {
             EXPECT_TRUE(shownTexts(dialog).contains("Enter original circumference from 14 to 120 whole inches."));
         }
         ASSERT_TRUE(pressDialogButton("Dismiss")) << c.original;
-        EXPECT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; })) << c.original;
+        EXPECT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; })) << c.original;
         EXPECT_EQ(status(), "") << c.original;
     }
 }
@@ -186,7 +175,7 @@ TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
 }
 
 TEST_F(EditCalculatorTest, NothingOpensWhileBusy) {
-    app.busy = true;
+    app.context().busy = true;
     app.editCalculator();
     EXPECT_EQ(status(), "Wait for the current operation to finish.");
     EXPECT_EQ(openDialog(), nullptr);

@@ -20,15 +20,13 @@ namespace norv::test {
 // header go on and a configuration in force that the test may fill.
 class EntryTest : public HomeTest {
 protected:
-    EntryTest() {
-        app.settings.timeZone = "Eastern Standard Time";
-        app.settings.customer = "Alder Power";
-        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
+    EntryTest() : HomeTest(inForce) {
+        app.context().settings.timeZone = "Eastern Standard Time";
+        app.context().settings.customer = "Alder Power";
     }
     ~EntryTest() override {
         if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.dialogOpen; });
-        pole::config::setConfigurationFolders({}, {});
+        waitUntil([this] { return !app.context().dialogOpen; });
     }
 
     // Makes a configuration version with these files the one in force.
@@ -42,7 +40,7 @@ protected:
     // One published row that puts 40 in of class 4, 40 ft SP within range.
     void installCircumferenceReference() {
         pole::CircumferenceReferenceSet set{"test-1", "test rows", {{"SP", "4", "test.csv", 40, 3800, 2200, 600, 1, 1}}};
-        pole::ReferenceStore(*app.database).installCircumferenceReferences(set);
+        pole::ReferenceStore(*app.context().database).installCircumferenceReferences(set);
     }
 
     // Shows the header screen as from the home screen, its widgets settled.
@@ -79,14 +77,14 @@ protected:
         return texts;
     }
 
-    QString status() const { return app.statusText->text(); }
+    QString status() const { return app.context().status.label()->text(); }
     // The pole screen, or (until it is part of the build) its notice.
-    bool poleShown() const { return app.screens.current() == pole::ScreenId::Pole; }
-    bool notesShown() const { return app.screens.current() == pole::ScreenId::Documentation; }
+    bool poleShown() const { return app.context().screens.current() == pole::ScreenId::Pole; }
+    bool notesShown() const { return app.context().screens.current() == pole::ScreenId::Documentation; }
 
     // Columns of the current record as the real sqlite3 prints them.
     std::string stored(const std::string& columns) const {
-        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.current.id));
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current.id));
     }
 };
 

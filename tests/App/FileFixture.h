@@ -13,9 +13,7 @@ namespace norv::test {
 // The application on the FILE screen of the handheld layout, with records.
 class FileTest : public HomeTest {
 protected:
-    ~FileTest() override {
-        if (configured) pole::config::setConfigurationFolders({}, {});
-    }
+    FileTest() : HomeTest(inForce) {}
 
     void showFiles() {
         app.showFiles();
@@ -39,7 +37,7 @@ protected:
         QAbstractButton* dismiss = findButton(dialog, "Dismiss");
         if (dismiss) QTest::mouseClick(dismiss, Qt::LeftButton);
         else dialog->reject();
-        waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; });
+        waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; });
         return shown;
     }
     // Presses a button of the dialog that is open, once it is.
@@ -50,21 +48,17 @@ protected:
         QAbstractButton* pressed = findButton(dialog, button);
         ASSERT_NE(pressed, nullptr) << button.toStdString();
         QTest::mouseClick(pressed, Qt::LeftButton);
-        waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; });
+        waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; });
     }
     // Activates a configuration version holding the given files.
     void activate(const std::vector<std::pair<std::string, std::string>>& files) {
-        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
-        configured = true;
         const std::filesystem::path configuration = pole::dataDirectory() / "configuration";
         std::filesystem::create_directories(configuration / "config-1");
         writeFile(configuration / "active.txt", "config-1\n");
         for (const auto& [name, content] : files) writeFile(configuration / "config-1" / name, content);
     }
     std::string count() const { return query("SELECT count(*) FROM inspections"); }
-    pole::FileScreen* fileScreen() const { return app.screens.shown<pole::FileScreen>(); }
-
-    bool configured = false;
+    pole::FileScreen* fileScreen() const { return app.context().screens.shown<pole::FileScreen>(); }
 };
 
 }  // namespace norv::test

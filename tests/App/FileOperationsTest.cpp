@@ -17,67 +17,73 @@ using norv::test::shellQuote;
 using norv::test::sqlite;
 using norv::test::TempDir;
 using norv::test::writeFile;
+using pole::FileOperation;
 
 constexpr const char* wrongExtension = "Select a filename with the displayed file extension.";
 constexpr const char* liveFile = "Choose a file other than the live database or settings.xml.";
 
 TEST(FileOperations, EachKindNamesItsDialogAndResult) {
     struct Case {
-        int kind;
+        FileOperation kind;
+        std::string_view word;
         bool open;
         std::string_view typeName, pattern, title, resultTitle, proposed;
         bool exports;
     };
     const std::vector<Case> cases = {
-        {0, false, "DWKS NORV backup", "*.norvbackup", "Save database backup", "Backup saved",
+        {FileOperation::Backup, "backup", false, "DWKS NORV backup", "*.norvbackup", "Save database backup", "Backup saved",
          "DWKS NORV Records.norvbackup", false},
-        {1, true, "DWKS NORV backup", "*.norvbackup", "Select DWKS NORV backup", "Restore complete",
+        {FileOperation::Restore, "restore", true, "DWKS NORV backup", "*.norvbackup", "Select DWKS NORV backup", "Restore complete",
          "DWKS NORV Records.norvbackup", false},
-        {2, false, "Excel workbook", "*.xlsx", "Export Excel workbook", "Export saved", "DWKS NORV Records.xlsx", true},
-        {3, false, "Microsoft Access database", "*.accdb", "Export Microsoft Access database", "Export saved",
+        {FileOperation::Excel, "excel", false, "Excel workbook", "*.xlsx", "Export Excel workbook", "Export saved", "DWKS NORV Records.xlsx", true},
+        {FileOperation::Access, "access", false, "Microsoft Access database", "*.accdb", "Export Microsoft Access database", "Export saved",
          "DWKS NORV Records.accdb", true},
-        {4, false, "GeoPackage", "*.gpkg", "Export GeoPackage", "Export saved", "DWKS NORV Records.gpkg", true},
+        {FileOperation::GeoPackage, "gpkg", false, "GeoPackage", "*.gpkg", "Export GeoPackage", "Export saved", "DWKS NORV Records.gpkg", true},
     };
     for (const Case& c : cases) {
         const pole::TransferKind& kind = pole::transferKind(c.kind);
-        EXPECT_EQ(kind.open, c.open) << c.kind;
-        EXPECT_EQ(kind.typeName, c.typeName) << c.kind;
-        EXPECT_EQ(kind.pattern, c.pattern) << c.kind;
-        EXPECT_EQ("*." + std::string(kind.extension), c.pattern) << c.kind;
-        EXPECT_EQ(kind.title, c.title) << c.kind;
-        EXPECT_EQ(kind.resultTitle, c.resultTitle) << c.kind;
-        EXPECT_EQ(pole::proposedTransferName(c.kind), c.proposed) << c.kind;
-        EXPECT_EQ(kind.exports, c.exports) << c.kind;
+        EXPECT_EQ(kind.word, c.word);
+        EXPECT_EQ(pole::fileOperationFor(c.word), c.kind) << c.word;
+        EXPECT_EQ(kind.open, c.open) << c.word;
+        EXPECT_EQ(kind.typeName, c.typeName) << c.word;
+        EXPECT_EQ(kind.pattern, c.pattern) << c.word;
+        EXPECT_EQ("*." + std::string(kind.extension), c.pattern) << c.word;
+        EXPECT_EQ(kind.title, c.title) << c.word;
+        EXPECT_EQ(kind.resultTitle, c.resultTitle) << c.word;
+        EXPECT_EQ(pole::proposedTransferName(c.kind), c.proposed) << c.word;
+        EXPECT_EQ(kind.exports, c.exports) << c.word;
     }
-    for (int kind : {-1, 5}) EXPECT_THROW(pole::transferKind(kind), std::invalid_argument) << kind;
+    for (int kind : {-1, 5})
+        EXPECT_THROW(pole::transferKind(static_cast<FileOperation>(kind)), std::invalid_argument) << kind;
+    for (const char* word : {"pdf", "Backup", ""}) EXPECT_EQ(pole::fileOperationFor(word), std::nullopt) << word;
 }
 
 TEST(FileOperations, TheChosenFileMustCarryTheKindsExtension) {
     struct Case {
         const char* path;
-        int kind;
+        FileOperation kind;
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"/tmp/out.xlsx", 2, true},
-        {"/tmp/OUT.XLSX", 2, true},
-        {"/tmp/out.csv", 2, false},
-        {"/tmp/out", 2, false},
-        {"/tmp/out.", 2, false},
-        {"/tmp/out.xlsx.csv", 2, false},
-        {"/tmp/out.xls", 2, false},
-        {"/tmp/.xlsx", 2, false},
-        {"/tmp/records.NorvBackup", 0, true},
-        {"/tmp/records.norvbackup", 1, true},
-        {"/tmp/records.xlsx", 1, false},
-        {"/tmp/a.accdb", 3, true},
-        {"/tmp/a.gpkg", 4, true},
-        {"/tmp/a.gpkg", 3, false},
+        {"/tmp/out.xlsx", FileOperation::Excel, true},
+        {"/tmp/OUT.XLSX", FileOperation::Excel, true},
+        {"/tmp/out.csv", FileOperation::Excel, false},
+        {"/tmp/out", FileOperation::Excel, false},
+        {"/tmp/out.", FileOperation::Excel, false},
+        {"/tmp/out.xlsx.csv", FileOperation::Excel, false},
+        {"/tmp/out.xls", FileOperation::Excel, false},
+        {"/tmp/.xlsx", FileOperation::Excel, false},
+        {"/tmp/records.NorvBackup", FileOperation::Backup, true},
+        {"/tmp/records.norvbackup", FileOperation::Restore, true},
+        {"/tmp/records.xlsx", FileOperation::Restore, false},
+        {"/tmp/a.accdb", FileOperation::Access, true},
+        {"/tmp/a.gpkg", FileOperation::GeoPackage, true},
+        {"/tmp/a.gpkg", FileOperation::Access, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::checkTransferExtension(c.path, c.kind); }),
                   c.accepted ? "(no error)" : wrongExtension)
-            << c.path << " kind " << c.kind;
+            << c.path << " kind " << pole::transferKind(c.kind).word;
     }
 }
 
@@ -148,13 +154,13 @@ TEST(FileOperations, BackupThenRestoreGivesBackTheSameRecords) {
     const fs::path backup = store.data / "out" / "records.norvbackup";
     fs::create_directories(backup.parent_path());
 
-    pole::runFileOperation(0, backup, store.work());
+    pole::runFileOperation(FileOperation::Backup, backup, store.work());
     ASSERT_TRUE(fs::is_regular_file(backup));
     sqlite(store.data / "inspections.sqlite3", "DELETE FROM inspections WHERE pole_number='P-2'");
     store.add("P-3", true);
     ASSERT_NE(store.db->recordDigest(), digest);
 
-    pole::runFileOperation(1, backup, store.work());
+    pole::runFileOperation(FileOperation::Restore, backup, store.work());
     EXPECT_EQ(store.db->recordDigest(), digest);
 }
 
@@ -164,22 +170,22 @@ TEST(FileOperations, ExportsWriteTheirFilesFromTheLoadedRecords) {
     store.add("P-2", true);
     store.add("P-3", false);
     const fs::path workbook = store.data / "records.xlsx";
-    pole::runFileOperation(2, workbook, store.work());
+    pole::runFileOperation(FileOperation::Excel, workbook, store.work());
     const auto zip = runCommand("python3 -m zipfile -t " + shellQuote(workbook.string()));
     EXPECT_EQ(zip.exitCode, 0) << zip.output;
 
     const fs::path package = store.data / "records.gpkg";
-    pole::runFileOperation(4, package, store.work());
+    pole::runFileOperation(FileOperation::GeoPackage, package, store.work());
     EXPECT_EQ(sqlite(package, "SELECT table_name FROM gpkg_contents WHERE data_type='features'"), "Inspections\n");
     EXPECT_EQ(sqlite(package, "SELECT count(*) FROM \"Inspections\""), "3\n") << "the definition asks for every record";
 
     // Access goes through the engine; this system's reports it missing.
     const fs::path access = store.data / "records.accdb";
-    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::runFileOperation(3, access, store.work()); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::runFileOperation(FileOperation::Access, access, store.work()); }),
               "Microsoft Access data components are unavailable.");
     EXPECT_FALSE(fs::exists(access));
     norv::test::RecordingAccessEngine engine;
-    pole::runFileOperation(3, access, store.work(engine));
+    pole::runFileOperation(FileOperation::Access, access, store.work(engine));
     EXPECT_FALSE(engine.transcript.empty());
     EXPECT_TRUE(fs::is_regular_file(access)) << "the engine made the file";
 }

@@ -43,29 +43,19 @@ protected:
     // Each control of the window with its own enabled switch.
     std::map<QWidget*, bool> controls() const {
         std::map<QWidget*, bool> states;
-        for (QWidget* widget : app.window->centralWidget()->findChildren<QWidget*>()) {
+        for (QWidget* widget : app.context().window->centralWidget()->findChildren<QWidget*>()) {
             if (widget->focusPolicy() != Qt::NoFocus) states[widget] = !widget->testAttribute(Qt::WA_ForceDisabled);
         }
         return states;
     }
-    // Copies of the first record up to `total` records, made by sqlite3.
-    void fillTo(int total) {
-        const std::string columns =
-            query("SELECT group_concat(name) FROM pragma_table_info('inspections') WHERE name NOT IN('id','uuid')");
-        const std::string list = columns.substr(0, columns.size() - 1);
-        query("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(total) +
-              ") INSERT INTO inspections(uuid," + list + ") SELECT printf('{copy-%d}',i)," + list +
-              " FROM n, (SELECT * FROM inspections ORDER BY id LIMIT 1)");
-    }
-
     fs::path out = dataFolder() / "out";
 };
 
 TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords) {
     const pole::Inspection first = saved("M-1", true);
     saved("M-2", false);
-    app.database->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
-    const std::string digest = app.database->recordDigest();
+    app.context().database->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
+    const std::string digest = app.context().database->recordDigest();
     showFiles();
 
     const fs::path backup = out / "records.norvbackup";
@@ -82,12 +72,12 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     EXPECT_EQ(save.patterns, QStringList{"*.norvbackup"});
     EXPECT_EQ(save.defaultSuffix, "norvbackup");
     EXPECT_EQ(save.proposedName, "DWKS NORV Records.norvbackup");
-    EXPECT_EQ(fileChooser->owners[0], app.window.get());
+    EXPECT_EQ(fileChooser->owners[0], app.context().window.get());
 
     // Change the records, then restore them.
     query("DELETE FROM inspections WHERE map_number='M-1'");
-    app.current = saved("M-3", true);
-    ASSERT_NE(app.database->recordDigest(), digest);
+    app.context().current = saved("M-3", true);
+    ASSERT_NE(app.context().database->recordDigest(), digest);
     const pole::FileScreen* before = fileScreen();
     fileChooser->answers.push_back(backup);
     click("Restore");
@@ -95,20 +85,20 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     std::tie(title, text) = message();
     EXPECT_EQ(title, "Restore complete");
     EXPECT_EQ(text.toStdString(), backup.string());
-    EXPECT_EQ(app.database->recordDigest(), digest);
+    EXPECT_EQ(app.context().database->recordDigest(), digest);
     EXPECT_EQ(fileChooser->requests.back().kind, Kind::Open);
     EXPECT_EQ(fileChooser->requests.back().title, "Select DWKS NORV backup");
     EXPECT_TRUE(fileChooser->requests.back().proposedName.isEmpty());
-    EXPECT_EQ(app.current.header.map_number, "M-2") << "the restored draft is current";
-    EXPECT_EQ(app.screens.current(), ScreenId::File);
+    EXPECT_EQ(app.context().current.header.map_number, "M-2") << "the restored draft is current";
+    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
     EXPECT_NE(fileScreen(), before) << "a fresh FILE screen";
-    EXPECT_FALSE(app.busy);
+    EXPECT_FALSE(app.context().busy);
 }
 
 TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackupIsEmpty) {
     const fs::path backup = out / "empty.norvbackup";
-    app.database->createBackup(backup);
-    app.current = saved("M-1", true);
+    app.context().database->createBackup(backup);
+    app.context().current = saved("M-1", true);
     showHome();
     fileChooser->answers.push_back(backup);
     app.requestTabletAction("restore");
@@ -117,8 +107,8 @@ TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackup
     EXPECT_EQ(title, "Restore complete");
     EXPECT_EQ(text.toStdString(), backup.string());
     EXPECT_EQ(count(), "0\n");
-    EXPECT_EQ(app.current.id, 0);
-    EXPECT_EQ(app.screens.current(), ScreenId::Home);
+    EXPECT_EQ(app.context().current.id, 0);
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
 }
 
 TEST_F(FileTransferTest, RestoreAnsweredWithCancelOpensNoFileDialog) {
@@ -155,16 +145,16 @@ TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {
     for (const Case& c : cases) {
         showFiles();
         const auto states = controls();
-        const std::string digest = app.database->recordDigest();
+        const std::string digest = app.context().database->recordDigest();
         fileChooser->answers.push_back(c.chosen);
         click(c.button);
         if (std::string(c.button) == "Restore") answer(restoreTitle, "Continue");
         const auto [title, text] = message();
         EXPECT_EQ(title, failed) << c.button << " " << c.chosen;
         EXPECT_EQ(text, c.expected) << c.button << " " << c.chosen;
-        EXPECT_FALSE(app.busy) << c.button;
+        EXPECT_FALSE(app.context().busy) << c.button;
         EXPECT_EQ(controls(), states) << c.button;
-        EXPECT_EQ(app.database->recordDigest(), digest) << c.button;
+        EXPECT_EQ(app.context().database->recordDigest(), digest) << c.button;
     }
     EXPECT_FALSE(fs::exists(out / "records.csv"));
     EXPECT_FALSE(fs::exists(out / "records.xlsx"));
@@ -172,11 +162,11 @@ TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {
 
 TEST_F(FileTransferTest, WaitsForTheCurrentOperation) {
     showFiles();
-    for (bool* flag : {&app.busy, &app.dialogOpen}) {
+    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
         *flag = true;
         click("Export Excel");
         settle();
-        if (flag == &app.busy) {
+        if (flag == &app.context().busy) {
             const auto [title, text] = message();
             EXPECT_EQ(title, "Please wait");
             EXPECT_EQ(text, "Wait for the current operation to finish.");
@@ -207,6 +197,7 @@ TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
         {"Export Excel", out / "records.xlsx", definitionMessage},
         {"Export Access", out / "records.accdb", "Microsoft Access data components are unavailable."},
     };
+    fakes.accessEngine->registered.clear();  // no Access engine installed
     for (const Case& c : cases) {
         showFiles();
         named("Backup")->setEnabled(false);  // disabled before: stays so
@@ -219,50 +210,46 @@ TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
         EXPECT_EQ(controls(), states) << c.button;
         EXPECT_FALSE(named("Backup")->isEnabled()) << c.button;
         EXPECT_TRUE(named("Restore")->isEnabled()) << c.button;
-        EXPECT_FALSE(app.busy) << c.button;
+        EXPECT_FALSE(app.context().busy) << c.button;
         EXPECT_FALSE(fs::exists(c.chosen)) << c.button;
     }
 }
 
+// The export's worker is held inside the Access engine until the test lets
+// it go: meanwhile the window answers timers and repaints, the screen's
+// controls are disabled and the window refuses to close.
 TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     saved("M-1", true);
-    fillTo(3000);
-    ASSERT_EQ(count(), "3000\n");
     showFiles();
     const auto states = controls();
-
-    // While the export runs: the window repaints, timers fire, the
-    // screen's controls are disabled, and the window refuses to close.
-    int ticks = 0;
-    bool controlsHeld = true;
-    bool closedDuringWork = false;
-    PaintCounter counter(app.busy);
-    app.window->installEventFilter(&counter);
-    QWidget* excel = named("Export Excel");
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!app.busy) return;
-        if (++ticks == 2) closedDuringWork = app.window->close();
-        controlsHeld = controlsHeld && !excel->isEnabled() && !named("Clear all records")->isEnabled();
-        app.window->repaint();
-    });
-    timer.start(5);
-    const fs::path target = out / "records.gpkg";
+    fakes.accessEngine->holdCreates();
+    const fs::path target = out / "records.accdb";
     fileChooser->answers.push_back(target);
-    click("Export GeoPackage");
-    const auto [title, text] = message(300000);
-    timer.stop();
+    click("Export Access");
+    ASSERT_TRUE(waitUntil([&] { return fakes.accessEngine->waitingCreates() == 1; })) << "the worker reached the engine";
+
+    ASSERT_TRUE(app.context().busy);
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked; })) << "the event loop runs while the worker is held";
+    PaintCounter counter(app.context().busy);
+    app.context().window->installEventFilter(&counter);
+    app.context().window->update();
+    EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; })) << "the window repaints while the worker is held";
+    EXPECT_FALSE(named("Export Excel")->isEnabled());
+    EXPECT_FALSE(named("Clear all records")->isEnabled());
+    EXPECT_FALSE(app.context().window->close());
+    EXPECT_TRUE(app.context().window->isVisible());
+    EXPECT_EQ(app.context().status.label()->text(), "Wait for the current operation to finish.");
+    EXPECT_EQ(fakes.accessEngine->waitingCreates(), 1) << "still held: all of the above happened during the work";
+
+    fakes.accessEngine->releaseCreates();
+    const auto [title, text] = message();
     EXPECT_EQ(title, "Export saved");
     EXPECT_EQ(text.toStdString(), target.string());
-    EXPECT_GE(ticks, 3) << "the event loop ran during the export";
-    EXPECT_GT(counter.paints, 0) << "the window repainted during the export";
-    EXPECT_TRUE(controlsHeld);
-    EXPECT_FALSE(closedDuringWork);
-    EXPECT_TRUE(app.window->isVisible());
-    EXPECT_EQ(app.statusText->text(), "Wait for the current operation to finish.");
+    EXPECT_FALSE(fakes.accessEngine->transcript.empty());
     EXPECT_EQ(controls(), states);
-    EXPECT_EQ(norv::test::sqlite(target, "SELECT count(*) FROM \"Inspections\""), "3000\n");
-    EXPECT_TRUE(app.window->close()) << "the window closes once the work is done";
+    EXPECT_TRUE(app.context().window->close()) << "the window closes once the work is done";
 }
 
 }  // namespace

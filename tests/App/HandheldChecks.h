@@ -27,8 +27,8 @@ inline void screenshot(pole::App& app, const QString& name) {
     if (!folder) return;
     QCoreApplication::processEvents();
     const QString base = QString::fromLocal8Bit(folder) + "/" + name;
-    EXPECT_TRUE(app.window->grab().save(base + ".png"));
-    EXPECT_TRUE(app.screens.page()->grab().save(base + "-page.png"));
+    EXPECT_TRUE(app.context().window->grab().save(base + ".png"));
+    EXPECT_TRUE(app.context().screens.page()->grab().save(base + "-page.png"));
     if (auto* dialog = openDialog()) {
         EXPECT_TRUE(dialog->grab().save(base + "-dialog.png"));
     }
@@ -42,9 +42,9 @@ inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
     }
-    const QWidget* window = app.window.get();
-    QWidget* viewport = app.screens.scroller()->viewport();
-    for (QWidget* control : app.screens.content()->findChildren<QWidget*>()) {
+    const QWidget* window = app.context().window.get();
+    QWidget* viewport = app.context().screens.scroller()->viewport();
+    for (QWidget* control : app.context().screens.content()->findChildren<QWidget*>()) {
         if (!control->isVisibleTo(window)) continue;
         if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
             !qobject_cast<QLineEdit*>(control) && !qobject_cast<QPlainTextEdit*>(control))
@@ -56,7 +56,7 @@ inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
             << screen << ": " << name << " is clipped";
         EXPECT_GE(control->mapTo(viewport, QPoint(0, 0)).x(), 0) << screen << ": " << name;
     }
-    for (QLabel* text : app.screens.content()->findChildren<QLabel*>()) {
+    for (QLabel* text : app.context().screens.content()->findChildren<QLabel*>()) {
         if (!text->isVisibleTo(window) || text->text().isEmpty()) continue;
         const int neededHeight = text->wordWrap() ? text->heightForWidth(text->width()) : 0;
         const int neededWidth = text->wordWrap() ? 0 : text->sizeHint().width();
@@ -70,7 +70,7 @@ inline void expectDialogFits(const pole::App& app, const std::string& what) {
     pole::ui::ContentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr) << what;
     QCoreApplication::processEvents();
-    EXPECT_LE(dialog->width(), app.window->width()) << what;
+    EXPECT_LE(dialog->width(), app.context().window->width()) << what;
     for (QLabel* text : dialog->findChildren<QLabel*>()) {
         if (!text->isVisible() || text->text().isEmpty()) continue;
         const int neededHeight = text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height();

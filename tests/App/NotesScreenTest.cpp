@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using norv::test::pressDialogButton;
@@ -39,7 +43,7 @@ protected:
 
 TEST_F(NotesScreenTest, CommentsAreSavedOnEveryChangeUnderTheNotesRule) {
     showNotes();
-    EXPECT_EQ(app.screens.current(), pole::ScreenId::Documentation);
+    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Documentation);
     ASSERT_NE(comments(), nullptr);
     comments()->setFocus();
     QTest::keyClicks(comments(), "5'6\"");
@@ -64,7 +68,7 @@ TEST_F(NotesScreenTest, CommentsAreSavedOnEveryChangeUnderTheNotesRule) {
 TEST_F(NotesScreenTest, TransformersClickedTwiceStoresOneThenZero) {
     showNotes();
     QAbstractButton* box = nullptr;
-    for (auto* candidate : app.screens.content()->findChildren<QAbstractButton*>())
+    for (auto* candidate : app.context().screens.content()->findChildren<QAbstractButton*>())
         if (candidate->text() == "Transformer(s)") box = candidate;
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isChecked());
@@ -74,12 +78,34 @@ TEST_F(NotesScreenTest, TransformersClickedTwiceStoresOneThenZero) {
     EXPECT_EQ(stored("transformers"), "0\n");
 }
 
+// NOTES hides the status line; a refused save of a change made there is
+// shown in it, with the reason, however the change was made.
+TEST_F(NotesScreenTest, ARefusedSaveIsShownWhereTheCrewSeesIt) {
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"COMMENTS", [this] { QTest::keyClicks(comments(), "x"); }},
+        {"Transformer(s)",
+         [this] {
+             for (auto* box : app.context().screens.content()->findChildren<QAbstractButton*>())
+                 if (box->text() == "Transformer(s)") QTest::mouseClick(box, Qt::LeftButton);
+         }},
+    };
+    query("CREATE TRIGGER refuse_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+    for (const auto& [what, change] : changes) {
+        showNotes();
+        ASSERT_FALSE(statusShown()) << what << ": NOTES starts without the status line";
+        change();
+        EXPECT_EQ(status(), "Save failed: disk is full") << what;
+        EXPECT_TRUE(statusShown()) << what;
+    }
+    shoot("notes-save-refused");
+}
+
 TEST_F(NotesScreenTest, PositionAndAcquireFollowTheGpsSetting) {
     showNotes();
     EXPECT_EQ(widget("Acquire GPS"), nullptr);
-    EXPECT_EQ(app.screens.content()->findChild<QLabel*>("latitude"), nullptr);
+    EXPECT_EQ(app.context().screens.content()->findChild<QLabel*>("latitude"), nullptr);
 
-    app.settings.gpsEnabled = true;
+    app.context().settings.gpsEnabled = true;
     showNotes();
     EXPECT_NE(widget("Acquire GPS"), nullptr);
     EXPECT_EQ(line("latitude"), "Latitude: ?");
@@ -88,7 +114,7 @@ TEST_F(NotesScreenTest, PositionAndAcquireFollowTheGpsSetting) {
     pole::GpsReading reading;
     reading.latitude = 44.5;
     reading.longitude = -93.25;
-    app.current.gps = reading;
+    app.context().current.gps = reading;
     showNotes();
     EXPECT_EQ(line("latitude"), "Latitude: 44.500000");
     EXPECT_EQ(line("longitude"), "Longitude: -93.250000");
@@ -98,9 +124,9 @@ TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
     showNotes();
     drawStroke();
     shoot("notes");
-    EXPECT_FALSE(pole::inspectionFieldText(app.current, "drawing_strokes").empty());
+    EXPECT_FALSE(pole::inspectionFieldText(app.context().current, "drawing_strokes").empty());
     EXPECT_EQ(stored("drawing_strokes <> ''"), "1\n");
-    const std::string path = pole::inspectionFieldText(app.current, "drawing_path");
+    const std::string path = pole::inspectionFieldText(app.context().current, "drawing_path");
     EXPECT_EQ(std::filesystem::path(path).filename(), "drawing-a.bmp");
     EXPECT_EQ(stored("length(drawing_data)"), std::to_string(std::filesystem::file_size(path)) + "\n");
     EXPECT_EQ(runCommand("identify -format '%m %wx%h' " + shellQuote(path)).output, "BMP3 1024x1024");
@@ -108,11 +134,18 @@ TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
     QAbstractButton* larger = widget<QAbstractButton>("Larger Brush");
     ASSERT_NE(larger, nullptr);
     QTest::mouseClick(larger, Qt::LeftButton);
-    ASSERT_NE(app.recordFlow.drawing->drawing(), nullptr);
-    EXPECT_EQ(app.recordFlow.drawing->drawing()->brushWidth(), 70);
+    ASSERT_NE(features().recordFlow.drawing->drawing(), nullptr);
+    EXPECT_EQ(features().recordFlow.drawing->drawing()->brushWidth(), 70);
     showNotes();  // built again: the choice holds
     EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
-    EXPECT_EQ(app.recordFlow.drawing->drawing()->brushWidth(), 70);
+    EXPECT_EQ(features().recordFlow.drawing->drawing()->brushWidth(), 70);
+    app.showImages();  // and across other screens
+    settle();
+    app.showPole(false);
+    settle();
+    showNotes();
+    EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
+    EXPECT_EQ(features().recordFlow.drawing->drawing()->brushWidth(), 70);
 
     // CLEAR without the calculator diagram clears at once and saves.
     QTest::mouseClick(widget<QAbstractButton>("Clear drawing"), Qt::LeftButton);
@@ -137,15 +170,15 @@ TEST_F(NotesScreenTest, CodesAppendAbbreviationsToTheComments) {
     EXPECT_EQ(comments()->text(), "pole " + code);
     EXPECT_EQ(stored("notes"), "pole " + code.toStdString() + "\n");
     EXPECT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+    EXPECT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
 }
 
 TEST_F(NotesScreenTest, DamagedCalculatorStateStillShowsTheScreen) {
-    app.current.fields["calculator_layer"] = "1";
-    app.current.fields["calculator_input"] = "not a calculator state";
+    app.context().current.fields["calculator_layer"] = "1";
+    app.context().current.fields["calculator_input"] = "not a calculator state";
     showNotes();
     bool reported = false;
-    for (auto* label : app.screens.content()->findChildren<QLabel*>())
+    for (auto* label : app.context().screens.content()->findChildren<QLabel*>())
         reported = reported || label->text().startsWith("Calculator layer unavailable: ");
     EXPECT_TRUE(reported);
     EXPECT_NE(canvas(), nullptr);

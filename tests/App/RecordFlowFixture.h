@@ -1,10 +1,8 @@
 #pragma once
 
-#include "App/ui/App.h"
+#include "AppFixture.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
-#include "FakeFileChooser.h"
-#include "ScreenTest.h"
 #include "HandheldChecks.h"
 #include "SyntheticCamera.h"
 
@@ -27,48 +25,43 @@ namespace norv::test {
 // The application on a saved draft that passes every rule, its records in
 // the data folder beside their media, with a file dialog that answers from
 // a queue and no camera; ready for the record screens after the pole screen.
-class RecordFlowTest : public ScreenTest {
+class RecordFlowTest : public AppTest {
 protected:
-    RecordFlowTest() {
-        app.createMainWindow();
-        app.createWindowContent();
-        app.window->resize(390, 844);
-        app.window->show();
+    explicit RecordFlowTest(const Adjust& adjust = {}) : AppTest(adjust) {
         std::filesystem::create_directories(pole::dataDirectory());
-        app.settings.inspector = "Pat Lee";
-        app.settings.gpsEnabled = false;
-        app.database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
-        app.current = app.database->createInspection();
-        app.current.header.inspector = "Pat Lee";
-        app.current.header.weather = "Sunny";
-        app.current.header.location = "Elm St";
-        app.current.header.job_number = "A-1";
-        app.current.pole_number = "P-1";
-        app.current.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+        app.context().settings.inspector = "Pat Lee";
+        app.context().settings.gpsEnabled = false;
+        app.context().database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
+        app.context().current = app.context().database->createInspection();
+        app.context().current.header.inspector = "Pat Lee";
+        app.context().current.header.weather = "Sunny";
+        app.context().current.header.location = "Elm St";
+        app.context().current.header.job_number = "A-1";
+        app.context().current.pole_number = "P-1";
+        app.context().current.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
                               {"class", "4"},      {"height", "40"},  {"original", "40"}};
-        app.current.inspection_methods = {"Sound & Bore"};
-        app.database->saveInspection(app.current);
+        app.context().current.inspection_methods = {"Sound & Bore"};
+        app.context().database->saveInspection(app.context().current);
     }
     ~RecordFlowTest() override {
         if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.dialogOpen; });
+        waitUntil([this] { return !app.context().dialogOpen; });
     }
 
     static void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.window.get()); }
-    bool statusShown() const { return !app.statusText->isHidden(); }
-    QString status() const { return app.statusText->text(); }
+    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.context().window.get()); }
+    QString status() const { return app.context().status.label()->text(); }
     QString labelText(const char* objectName) const {
-        auto* label = app.screens.content()->findChild<QLabel*>(objectName);
+        auto* label = app.context().screens.content()->findChild<QLabel*>(objectName);
         return label ? label->text() : QString();
     }
     // The shown control of the screen with that accessible name, or null.
     template <typename T = QWidget>
     T* widget(const QString& name) const {
-        for (T* found : app.screens.content()->findChildren<T*>())
+        for (T* found : app.context().screens.content()->findChildren<T*>())
             if (found->accessibleName() == name && shown(found)) return found;
         return nullptr;
     }
@@ -76,7 +69,7 @@ protected:
     std::string query(const std::string& sql) const { return sqlite(file, sql); }
     // Columns of the current record, as the sqlite3 tool prints them.
     std::string stored(const std::string& columns) const {
-        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.current.id));
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current.id));
     }
 
     // Waits for a dialog, reads its title and texts ("title|text|..."),
@@ -88,7 +81,7 @@ protected:
         if (auto* text = qobject_cast<QLabel*>(dialog->content())) shownText += "|" + text->text();
         for (auto* label : dialog->content()->findChildren<QLabel*>()) shownText += "|" + label->text();
         EXPECT_TRUE(pressDialogButton("Dismiss"));
-        EXPECT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+        EXPECT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
         settle();
         return shownText;
     }
@@ -98,18 +91,8 @@ protected:
         screenshot(app, name);
     }
 
-    std::shared_ptr<FakeFileChooser> fileChooser = std::make_shared<FakeFileChooser>();
-    std::shared_ptr<SyntheticCamera> cameras = std::make_shared<SyntheticCamera>();
-    pole::App app{services()};
+    std::shared_ptr<SyntheticCamera> cameras = fakes.camera;
     std::filesystem::path file = pole::dataDirectory() / "inspections.sqlite3";
-
-private:
-    pole::AppServices services() const {
-        auto chosen = pole::AppServices::desktop();
-        chosen.fileChooser = fileChooser;
-        chosen.camera = cameras;
-        return chosen;
-    }
 };
 
 }  // namespace norv::test

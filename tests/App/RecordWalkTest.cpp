@@ -38,15 +38,14 @@ using pole::ScreenId;
 // dialog that answers with a photo taken earlier.
 class RecordWalkTest : public norv::test::RecordFlowTest {
 protected:
-    RecordWalkTest() {
-        app.database.reset();
+    RecordWalkTest() : RecordFlowTest(norv::test::inForce) {
+        app.context().database.reset();
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
-        app.database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
-        app.current = pole::Inspection{};
-        app.settings.timeZone = "Eastern Standard Time";
-        app.settings.customer = "Alder Power";
+        app.context().database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
+        app.context().current = pole::Inspection{};
+        app.context().settings.timeZone = "Eastern Standard Time";
+        app.context().settings.customer = "Alder Power";
 
-        pole::config::setConfigurationFolders(pole::assetsDirectory(), pole::dataDirectory());
         const auto version = pole::config::configurationFolder() / "config-walk";
         std::filesystem::create_directories(version);
         writeFile(version / "Customers.xml", "<Customers version=\"1\"><Customer name=\"Birch Rural Electric\"/>"
@@ -61,18 +60,17 @@ protected:
                                                     "9\t6\t0\t0\tDepth\t0\t10\t\n");
         writeFile(pole::config::configurationFolder() / "active.txt", "config-walk\n");
 
-        pole::ReferenceStore references(*app.database);
+        pole::ReferenceStore references(*app.context().database);
         references.importBrandCatalogs(
             {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
              pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
         references.installCircumferenceReferences(
             {"test-1", "test rows", {{"SP", "4", "test.csv", 40, 3800, 2200, 600, 1, 1}}});
 
-        app.settings.gpsEnabled = true;
-        app.settings.gpsComPort = "COM100";
-        app.settings.gpsBaudRate = 4800;
-        receiver.linkAs(devices.path(), "ttyUSB0");
-        app.gpsActions.serialPorts = std::make_shared<pole::platform::TermiosSerialPorts>(devices.path());
+        app.context().settings.gpsEnabled = true;
+        app.context().settings.gpsComPort = "COM100";
+        app.context().settings.gpsBaudRate = 4800;
+        receiver.linkAs(fakes.devices->path(), "ttyUSB0");
 
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(QColor(30, 110, 60));
@@ -80,7 +78,7 @@ protected:
         fileChooser->answers.push_back(photo);
     }
     ~RecordWalkTest() override {
-        if (auto view = app.recordFlow.gpsView) {
+        if (auto view = features().recordFlow.gpsView) {
             bool closed = false;
             [](std::shared_ptr<pole::ui::GpsCaptureView> v, bool& done) -> QCoro::Task<> {
                 co_await v->close();
@@ -88,13 +86,12 @@ protected:
             }(view, closed);
             waitUntil([&] { return closed; }, 5000);
         }
-        pole::config::setConfigurationFolders({}, {});
     }
 
     // The control with that accessible name that a person can see now.
     template <typename T = QAbstractButton>
     T* control(const QString& name) const {
-        for (T* found : app.screens.content()->findChildren<T*>())
+        for (T* found : app.context().screens.content()->findChildren<T*>())
             if (found->accessibleName() == name && shown(found)) return found;
         return nullptr;
     }
@@ -104,7 +101,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
     }
-    bool on(ScreenId screen) const { return app.screens.current() == screen; }
+    bool on(ScreenId screen) const { return app.context().screens.current() == screen; }
     // Pictures for a person, and the handheld checks of the shown screen.
     void look(const QString& name) {
         shoot(name);
@@ -149,7 +146,7 @@ protected:
             QTest::mouseClick(pressed, Qt::LeftButton);
         }
         ASSERT_TRUE(pressDialogButton("Accept"));
-        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.dialogOpen; }));
+        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; }));
         settle();
     }
     void drawStroke() {
@@ -169,7 +166,6 @@ protected:
     }
     static std::string tool(const std::string& command) { return runCommand(command).output; }
 
-    norv::test::TempDir devices;
     norv::test::PtyReceiver receiver{4800};
     std::filesystem::path photo = dataFolder() / "pole-base.jpg";
 };
@@ -184,7 +180,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     shoot("walk-01-home");
     press("Header information");
     ASSERT_TRUE(on(ScreenId::Header));
-    const std::int64_t id = app.current.id;
+    const std::int64_t id = app.context().current.id;
     ASSERT_NE(id, 0);
 
     type("Job Number", "WR-0417");
@@ -208,7 +204,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     shoot("walk-04-brand-help");
     norv::test::expectDialogFits(app, "walk-04-brand-help");
     ASSERT_TRUE(pressDialogButton("CCA Chromated Copper Arsenate (CCA)"));
-    ASSERT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
     settle();
     ASSERT_TRUE(on(ScreenId::Pole));
     EXPECT_EQ(control<QComboBox>("Orig Treat")->currentText(), "CCA");
@@ -257,10 +253,10 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     const QString code = firstCode->accessibleName().section(QLatin1Char(' '), 0, 0);
     QTest::mouseClick(firstCode, Qt::LeftButton);
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    ASSERT_TRUE(waitUntil([this] { return !app.dialogOpen; }));
+    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
     EXPECT_EQ(comments->text(), "Guy 5\u20326\u2033 low " + code) << "the pick puts the stored form in the box";
     QCheckBox* transformers = nullptr;
-    for (auto* box : app.screens.content()->findChildren<QCheckBox*>())
+    for (auto* box : app.context().screens.content()->findChildren<QCheckBox*>())
         if (box->accessibleName() == "Transformer(s)" || box->text() == "Transformer(s)") transformers = box;
     ASSERT_NE(transformers, nullptr);
     QTest::mouseClick(transformers, Qt::LeftButton);
@@ -274,7 +270,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     ASSERT_TRUE(pressDialogButton("Image from file"));
     ASSERT_TRUE(waitUntil([this] { return control("Delete image 1") != nullptr; }));
     ASSERT_TRUE(waitUntil([this] {
-        auto* thumb = app.screens.content()->findChild<QLabel*>("thumbnail1");
+        auto* thumb = app.context().screens.content()->findChild<QLabel*>("thumbnail1");
         return thumb && !thumb->pixmap().isNull();
     }));
     look("walk-09-images");
@@ -283,7 +279,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
 
     press("Acquire GPS");
     ASSERT_TRUE(on(ScreenId::Gps));
-    ASSERT_TRUE(waitUntil([this] { return app.recordFlow.gpsView && app.recordFlow.gpsView->latestFix(); }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return features().recordFlow.gpsView && features().recordFlow.gpsView->latestFix(); }, 10000));
     press("Acquire GPS");
     ASSERT_TRUE(waitUntil([this] { return control("Save and go back") != nullptr; }));
     look("walk-10-gps");

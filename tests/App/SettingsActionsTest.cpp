@@ -24,16 +24,16 @@ using pole::ScreenId;
 class SettingsActionsTest : public HomeTest {
 protected:
     SettingsActionsTest() {
-        app.settings.inspector = "Pat Lee";
-        app.settings.timeZone = "Eastern Standard Time";
-        app.settings.save(file());
+        app.context().settings.inspector = "Pat Lee";
+        app.context().settings.timeZone = "Eastern Standard Time";
+        app.context().settings.save(file());
     }
     fs::path file() const { return pole::settingsPath(); }
     std::string settingsFile() const { return readFile(file()); }
     bool wellFormed() const { return runCommand("xmllint --noout " + shellQuote(file().string()) + " 2>&1").exitCode == 0; }
-    QString status() const { return app.statusText->text(); }
+    QString status() const { return app.context().status.label()->text(); }
     // The inspector a record made now gets from the database's defaults.
-    std::string newRecordInspector() const { return app.database->createInspection().header.inspector; }
+    std::string newRecordInspector() const { return app.context().database->createInspection().header.inspector; }
 };
 
 TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
@@ -67,23 +67,23 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         {"only advanced weather", [](DeviceSettings& s) { s.advancedWeatherData = true; }, noCheck, true, false},
     };
     for (const Case& c : cases) {
-        const DeviceSettings before = app.settings;
-        app.gps.gpsWarningsShown = {{4, "Check the GPS position."}};
-        const std::uint64_t generation = app.weather.generation;
-        DeviceSettings changed = app.settings;
+        const DeviceSettings before = app.context().settings;
+        features().gps.gpsWarningsShown = {{4, "Check the GPS position."}};
+        const std::uint64_t generation = features().weather.generation;
+        DeviceSettings changed = app.context().settings;
         c.change(changed);
         app.applySettings(changed);
 
         const DeviceSettings read = pole::readSettings(file());
         c.stored(read);
-        EXPECT_EQ(read, app.settings) << c.name;
+        EXPECT_EQ(read, app.context().settings) << c.name;
         EXPECT_TRUE(wellFormed()) << c.name;
         EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
             << c.name;
-        EXPECT_EQ(app.weather.generation != generation, c.weatherReset) << c.name;
-        EXPECT_EQ(app.gps.gpsWarningsShown.empty(), c.warningsCleared) << c.name;
-        EXPECT_EQ(app.database->gpsEnabled, app.settings.gpsEnabled) << c.name;
-        EXPECT_EQ(newRecordInspector(), app.settings.inspector) << c.name;
+        EXPECT_EQ(features().weather.generation != generation, c.weatherReset) << c.name;
+        EXPECT_EQ(features().gps.gpsWarningsShown.empty(), c.warningsCleared) << c.name;
+        EXPECT_EQ(app.context().database->gpsEnabled, app.context().settings.gpsEnabled) << c.name;
+        EXPECT_EQ(newRecordInspector(), app.context().settings.inspector) << c.name;
         EXPECT_EQ(openDialog(), nullptr) << c.name;
         app.applySettings(before);
     }
@@ -91,15 +91,15 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
 
 TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
     const std::string bytes = settingsFile();
-    const DeviceSettings live = app.settings;
-    DeviceSettings changed = app.settings;
+    const DeviceSettings live = app.context().settings;
+    DeviceSettings changed = app.context().settings;
     changed.gpsComPort = "COM0";
     changed.inspector = "Jo Park";
     app.applySettings(changed);
 
     EXPECT_EQ(settingsFile(), bytes);
     EXPECT_TRUE(wellFormed());
-    EXPECT_EQ(app.settings, live);
+    EXPECT_EQ(app.context().settings, live);
     EXPECT_EQ(newRecordInspector(), "Pat Lee");
     EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
     pole::ui::ContentDialog* message = openDialog();
@@ -114,13 +114,13 @@ TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
 
 TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
     for (const char* mode : {"Handheld", "Tablet"}) {
-        DeviceSettings changed = app.settings;
+        DeviceSettings changed = app.context().settings;
         changed.mode = mode;
         changed.virtualKeyboardEnabled = true;
         app.applySettings(changed);
-        EXPECT_EQ(app.keyboard->enabled(), std::string(mode) == "Handheld") << mode;
+        EXPECT_EQ(app.context().keyboard->enabled(), std::string(mode) == "Handheld") << mode;
         if (std::string(mode) == "Tablet") {
-            EXPECT_FALSE(app.keyboard->root()->isVisibleTo(app.window.get()));
+            EXPECT_FALSE(app.context().keyboard->root()->isVisibleTo(app.context().window.get()));
         }
     }
 }
@@ -135,17 +135,17 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
         settle();
         return first.isNull();
     }));
-    EXPECT_EQ(app.screens.current(), ScreenId::Settings);
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Settings);
 
     app.settingsAction("refresh");
     showHome();
     settle();
-    EXPECT_EQ(app.screens.current(), ScreenId::Home) << "the screen changed first: nothing is rebuilt";
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Home) << "the screen changed first: nothing is rebuilt";
 }
 
 TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowAndThoseNotInThisVersion) {
     showHome();
-    app.statusText->setText("before");
+    app.context().status.label()->setText("before");
     app.settingsAction("gps-source");
     EXPECT_EQ(status(), "before");
     EXPECT_EQ(openDialog(), nullptr);
@@ -157,17 +157,17 @@ TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowAndThoseNotInThisVersion) {
     auto* window = new QWidget;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-    app.settingsWindow.window = window;
+    features().settingsWindow.window = window;
     app.settingsAction("gps-source");
-    EXPECT_EQ(app.settingsWindow.pendingAction, "gps-source");
-    EXPECT_TRUE(norv::test::waitUntil([&] { return app.settingsWindow.window.isNull(); }));
+    EXPECT_EQ(features().settingsWindow.pendingAction, "gps-source");
+    EXPECT_TRUE(norv::test::waitUntil([&] { return features().settingsWindow.window.isNull(); }));
 }
 
 TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
-    app.busy = true;
+    app.context().busy = true;
     app.settingsAction("layout");
     EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
-    app.busy = false;
+    app.context().busy = false;
 
     app.settingsAction("layout");
     pole::ui::ContentDialog* dialog = openDialog();
@@ -186,13 +186,13 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     QTest::mouseClick(partial, Qt::LeftButton, {}, QPoint(8, partial->height() / 2));
     EXPECT_NE(settingsFile().find("<ReportLayout>WRZN</ReportLayout>"), std::string::npos);
     EXPECT_TRUE(wellFormed());
-    EXPECT_EQ(app.settings.reportLayout, "WRZN");
+    EXPECT_EQ(app.context().settings.reportLayout, "WRZN");
 
     // A refused change shows the choice unchecked again.
-    app.settings.gpsComPort = "COM0";
+    app.context().settings.gpsComPort = "COM0";
     QTest::mouseClick(legacy, Qt::LeftButton, {}, QPoint(8, legacy->height() / 2));
     EXPECT_FALSE(legacy->isChecked());
-    EXPECT_EQ(app.settings.reportLayout, "WRZN");
+    EXPECT_EQ(app.context().settings.reportLayout, "WRZN");
     EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
 
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
@@ -204,8 +204,8 @@ TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
     showHome();
     QTest::mouseClick(named("Settings"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.screens.current(), ScreenId::Settings);
-    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - SETTINGS");
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Settings);
+    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - SETTINGS");
 
     QTest::mouseClick(named("GPS on"), Qt::LeftButton);
     EXPECT_NE(settingsFile().find("<GpsEnabled>false</GpsEnabled>"), std::string::npos);
@@ -218,7 +218,7 @@ TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
 
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.screens.current(), ScreenId::Home);
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
 }
 
 }  // namespace

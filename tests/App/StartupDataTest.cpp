@@ -18,16 +18,16 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
     app.loadData();
     const fs::path data = pole::dataDirectory();
     EXPECT_TRUE(fs::exists(data / "settings.xml"));
-    EXPECT_EQ(app.screens.current(), pole::ScreenId::Home);
-    EXPECT_EQ(app.integrity.text, "ok");
-    EXPECT_EQ(app.current.id, 0);
-    EXPECT_EQ(app.current.header.customer, app.settings.customer);
-    EXPECT_EQ(app.current.header.inspector, app.settings.inspector);
-    EXPECT_TRUE(app.referenceWarnings.brand.empty()) << app.referenceWarnings.brand;
+    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Home);
+    EXPECT_EQ(features().integrity.text, "ok");
+    EXPECT_EQ(app.context().current.id, 0);
+    EXPECT_EQ(app.context().current.header.customer, app.context().settings.customer);
+    EXPECT_EQ(app.context().current.header.inspector, app.context().settings.inspector);
+    EXPECT_TRUE(features().referenceWarnings.brand.empty()) << features().referenceWarnings.brand;
     // The shipped reference table may hold no rows yet: a warning, not a failure.
-    if (!app.referenceWarnings.circumference.empty()) {
+    if (!features().referenceWarnings.circumference.empty()) {
         EXPECT_NE(logText().find("] Circumference reference initialization warning: " +
-                                 app.referenceWarnings.circumference),
+                                 features().referenceWarnings.circumference),
                   std::string::npos);
     }
     EXPECT_EQ(sqlite(data / "inspections.sqlite3", "SELECT count(*) FROM inspections"), "0\n");
@@ -36,21 +36,21 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
                      "SELECT count(*) FROM reference_sets WHERE provenance LIKE 'SpeciesBrands.xml;%' OR "
                      "provenance LIKE 'TreatBrands.xml;%'"),
               "2\n");
-    EXPECT_EQ(app.database->gpsEnabled, app.settings.gpsEnabled);
+    EXPECT_EQ(app.context().database->gpsEnabled, app.context().settings.gpsEnabled);
 }
 
 TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     fs::create_directories(pole::dataDirectory() / "inspections.sqlite3");
     app.loadData();
-    EXPECT_TRUE(app.statusText->text().startsWith("Unable to open local records: ")) << app.statusText->text().toStdString();
-    EXPECT_GT(app.statusText->text().size(), QString("Unable to open local records: ").size());
-    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app.statusText);
+    EXPECT_TRUE(app.context().status.label()->text().startsWith("Unable to open local records: ")) << app.context().status.label()->text().toStdString();
+    EXPECT_GT(app.context().status.label()->text().size(), QString("Unable to open local records: ").size());
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app.context().status.label());
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text(QAccessible::Name), app.statusText->text()) << "read out by a screen reader";
+    EXPECT_EQ(status->text(QAccessible::Name), app.context().status.label()->text()) << "read out by a screen reader";
     EXPECT_TRUE(statusShown());
-    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - Ardvane");
-    EXPECT_NE(app.screens.current(), pole::ScreenId::Home);
-    EXPECT_EQ(app.database, nullptr);
+    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - Ardvane");
+    EXPECT_NE(app.context().screens.current(), pole::ScreenId::Home);
+    EXPECT_EQ(app.context().database, nullptr);
     EXPECT_NE(logText().find("] Local records initialization failed: "), std::string::npos);
 }
 
@@ -69,7 +69,7 @@ TEST_F(StartupData, DraftWithABlankInspectorIsFilledFromTheSettings) {
     norv::test::writeFile(pole::dataDirectory() / "settings.xml", settings);
 
     app.loadData();
-    EXPECT_EQ(app.current.header.inspector, "Jo Park");
+    EXPECT_EQ(app.context().current.header.inspector, "Jo Park");
     EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
 }
 

@@ -45,27 +45,27 @@ private:
 class TabletDispatchTest : public HomeTest {
 protected:
     QAction* item(const std::string& word) const {
-        for (QAction* menu : app.screens.ribbon()->actions()) {
+        for (QAction* menu : app.context().screens.ribbon()->actions()) {
             for (QAction* entry : menu->menu()->actions()) {
                 if (entry->data().toString() == QString::fromStdString(word)) return entry;
             }
         }
         return nullptr;
     }
-    QString status() const { return app.statusText->text(); }
+    QString status() const { return app.context().status.label()->text(); }
     static QString unavailable(const char* word) {
         return QString::fromStdString(pole::unavailableText(pole::ribbonCaption(word)));
     }
     std::shared_ptr<FakeWorkspace> installWorkspace() {
-        auto fake = std::make_shared<FakeWorkspace>(pole::workspaceCommand(app));
-        app.tabletWorkspace = fake;
+        auto fake = std::make_shared<FakeWorkspace>(pole::workspaceCommand(app.context(), features().tabletWorkspace));
+        features().tabletWorkspace = fake;
         return fake;
     }
     std::string settingsFile() const { return norv::test::readFile(pole::settingsPath()); }
 };
 
 TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher) {
-    QMenuBar* ribbon = app.screens.ribbon();
+    QMenuBar* ribbon = app.context().screens.ribbon();
     ASSERT_NE(ribbon, nullptr);
     std::vector<std::string> shown;
     for (QAction* menu : ribbon->actions()) {
@@ -86,7 +86,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     // Words whose feature is not in this version say so in the status line.
     for (const char* word : {"sync", "timesheet"}) {
         showHome();
-        app.statusText->clear();
+        app.context().status.label()->clear();
         if (std::string(word) == "sync") {
             EXPECT_FALSE(item(word)->isEnabled()) << "no sync login is stored";
             app.requestTabletAction(word);
@@ -95,18 +95,18 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
         }
         EXPECT_EQ(status(), unavailable(word)) << word;
         EXPECT_TRUE(statusShown()) << word;
-        EXPECT_EQ(app.screens.current(), ScreenId::Home) << word;
+        EXPECT_EQ(app.context().screens.current(), ScreenId::Home) << word;
     }
     // The file operations ask for their file; restore and clear ask first.
     for (const char* word : {"gpkg", "excel", "access", "backup"}) {
         const std::size_t asked = fileChooser->requests.size();
         item(word)->trigger();
-        ASSERT_TRUE(norv::test::waitUntil([&] { return fileChooser->requests.size() > asked && !app.dialogOpen; }))
+        ASSERT_TRUE(norv::test::waitUntil([&] { return fileChooser->requests.size() > asked && !app.context().dialogOpen; }))
             << word;
         EXPECT_EQ(fileChooser->requests.back().title.toStdString(),
-                  pole::transferKind(*pole::fileOperationKind(word)).title)
+                  pole::transferKind(*pole::fileOperationFor(word)).title)
             << word;
-        EXPECT_FALSE(app.busy) << word << ": the fake dialog was cancelled";
+        EXPECT_FALSE(app.context().busy) << word << ": the fake dialog was cancelled";
     }
     for (const auto& [word, title] : {std::pair{"restore", "Restore backup?"},
                                       std::pair{"clear", "Clear all inspection records?"}}) {
@@ -115,7 +115,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
         ASSERT_NE(dialog, nullptr) << word;
         EXPECT_EQ(dialog->title(), title) << word;
         QTest::keyClick(dialog, Qt::Key_Escape);
-        ASSERT_TRUE(norv::test::waitUntil([&] { return norv::test::openDialog() == nullptr && !app.dialogOpen; }));
+        ASSERT_TRUE(norv::test::waitUntil([&] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen; }));
     }
 
     // "pdf" starts the report export, which first asks for the layout.
@@ -125,28 +125,28 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     EXPECT_EQ(layout->title(), "Export PDF Records");
     QTest::keyClick(layout, Qt::Key_Escape);
     ASSERT_TRUE(norv::test::waitUntil(
-        [&] { return norv::test::openDialog() == nullptr && !app.busy && !app.dialogOpen; }));
+        [&] { return norv::test::openDialog() == nullptr && !app.context().busy && !app.context().dialogOpen; }));
 
     item("records")->trigger();
-    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
     item("exit")->trigger();
-    EXPECT_FALSE(app.window->isVisible()) << "exit closes the main window";
+    EXPECT_FALSE(app.context().window->isVisible()) << "exit closes the main window";
 }
 
 TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
-    app.current = saved("M-1", true);
+    app.context().current = saved("M-1", true);
     showHome();
-    for (bool* flag : {&app.busy, &app.dialogOpen}) {
+    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
         *flag = true;
-        app.statusText->setText("before");
+        app.context().status.label()->setText("before");
         for (const char* word : {"records", "pdf", "exit", "cycle-mode"}) {
             app.requestTabletAction(word);
             app.tabletCommand(word);
         }
-        EXPECT_EQ(app.screens.current(), ScreenId::Home);
+        EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
         EXPECT_EQ(status(), "before");
-        EXPECT_TRUE(app.window->isVisible());
-        EXPECT_EQ(app.settings.mode, "Handheld");
+        EXPECT_TRUE(app.context().window->isVisible());
+        EXPECT_EQ(app.context().settings.mode, "Handheld");
         *flag = false;
     }
 }
@@ -154,7 +154,7 @@ TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
 TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst) {
     auto fake = installWorkspace();
     app.showTablet();
-    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
     EXPECT_EQ(fake->renders, 1);
     EXPECT_FALSE(statusShown()) << "the tablet screen has no status line";
 
@@ -170,38 +170,38 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
         }
     }
     EXPECT_EQ(fake->words, sent);
-    EXPECT_EQ(app.screens.current(), ScreenId::Tablet) << "the workspace held every word";
-    for (bool* flag : {&app.busy, &app.dialogOpen}) {
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet) << "the workspace held every word";
+    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
         *flag = true;
         app.requestTabletAction("pdf");
         *flag = false;
     }
     EXPECT_EQ(fake->words, sent) << "busy or a dialog: the workspace is not asked";
-    EXPECT_TRUE(app.window->isVisible());
+    EXPECT_TRUE(app.context().window->isVisible());
 
     // Let through, a word runs on the workspace's record.
     fake->passOn = true;
     fake->record = saved("M-7", true);
     item("timesheet")->trigger();
-    EXPECT_EQ(app.current.id, fake->record.id);
+    EXPECT_EQ(app.context().current.id, fake->record.id);
     EXPECT_EQ(status(), unavailable("timesheet"));
     EXPECT_TRUE(statusShown());
 
     // While a dialog is open the word is dropped and the record not copied.
-    const std::int64_t before = app.current.id;
+    const std::int64_t before = app.context().current.id;
     fake->record = saved("M-8", true);
-    app.dialogOpen = true;
-    app.statusText->clear();
-    pole::workspaceCommand(app)("backup");
-    app.dialogOpen = false;
-    EXPECT_EQ(app.current.id, before);
+    app.context().dialogOpen = true;
+    app.context().status.label()->clear();
+    pole::workspaceCommand(app.context(), features().tabletWorkspace)("backup");
+    app.context().dialogOpen = false;
+    EXPECT_EQ(app.context().current.id, before);
     EXPECT_EQ(status(), "");
 }
 
 TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
     int alive = 0;
-    app.screens.enter<norv::test::PlainScreen<ScreenId::Timesheet>>(alive);
-    app.statusText->setText("before");
+    app.context().screens.enter<norv::test::PlainScreen<ScreenId::Timesheet>>(alive);
+    app.context().status.label()->setText("before");
     app.requestTabletAction("timesheet");
     EXPECT_EQ(status(), "before");
     app.requestTabletAction("sync");
@@ -209,48 +209,48 @@ TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
 }
 
 TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
-    app.current = saved("M-1", true);
-    app.window->showInMode(app.mode);
+    app.context().current = saved("M-1", true);
+    app.context().window->showInMode(app.context().mode);
     showHome();
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.settings.mode, "Tablet");
+    EXPECT_EQ(app.context().settings.mode, "Tablet");
     EXPECT_NE(settingsFile().find("<Mode>Tablet</Mode>"), std::string::npos);
-    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
-    EXPECT_EQ(app.window->windowTitle(), "DWKS NORV - TABLET");
-    EXPECT_TRUE(app.window->isMaximized());
-    EXPECT_TRUE(shown(app.screens.ribbon()));
-    ASSERT_NE(app.tabletWorkspace, nullptr);
-    const pole::ui::TabletWorkspace* workspace = app.tabletWorkspace.get();
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - TABLET");
+    EXPECT_TRUE(app.context().window->isMaximized());
+    EXPECT_TRUE(shown(app.context().screens.ribbon()));
+    ASSERT_NE(features().tabletWorkspace, nullptr);
+    const pole::ui::TabletWorkspace* workspace = features().tabletWorkspace.get();
 
     // The workspace is kept while the layout stays the tablet one.
     app.showHome();
     settle();
-    EXPECT_EQ(app.tabletWorkspace.get(), workspace);
-    EXPECT_EQ(app.screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(features().tabletWorkspace.get(), workspace);
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
 
     QTest::mouseClick(named("Tablet mode - switch mode"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.settings.mode, "Handheld");
+    EXPECT_EQ(app.context().settings.mode, "Handheld");
     EXPECT_NE(settingsFile().find("<Mode>Handheld</Mode>"), std::string::npos);
-    EXPECT_EQ(app.screens.current(), ScreenId::Home);
-    EXPECT_FALSE(app.window->isMaximized());
-    EXPECT_FALSE(shown(app.screens.ribbon()));
-    EXPECT_EQ(app.tabletWorkspace, nullptr) << "the handheld home screen releases the workspace";
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
+    EXPECT_FALSE(app.context().window->isMaximized());
+    EXPECT_FALSE(shown(app.context().screens.ribbon()));
+    EXPECT_EQ(features().tabletWorkspace, nullptr) << "the handheld home screen releases the workspace";
 }
 
 TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
     const pole::Inspection done = saved("M-1", true);
     const pole::Inspection draft = saved("M-2", false);
-    app.current = done;
+    app.context().current = done;
     showHome();
     app.requestTabletAction("cycle-mode");
     settle();
-    EXPECT_EQ(app.current.id, draft.id);
+    EXPECT_EQ(app.context().current.id, draft.id);
 }
 
 TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
-    app.current = saved("M-1", true);
+    app.context().current = saved("M-1", true);
     showHome();
     // A folder in the way of the temporary file makes the save fail.
     const fs::path blocker = fs::path(pole::settingsPath()).concat(".tmp");
@@ -267,9 +267,9 @@ TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
     }
     EXPECT_EQ(open, 1);
     EXPECT_EQ(status(), "Settings were not saved: Cannot write settings.xml.");
-    EXPECT_EQ(app.settings.mode, "Handheld");
-    EXPECT_EQ(app.mode, pole::Mode::Handheld);
-    EXPECT_EQ(app.screens.current(), ScreenId::Home);
+    EXPECT_EQ(app.context().settings.mode, "Handheld");
+    EXPECT_EQ(app.context().mode, pole::Mode::Handheld);
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
     EXPECT_EQ(settingsFile(), before);
     message->reject();
 }

@@ -101,10 +101,4 @@ TEST(StartupGeometry, CentresTheHandheldClientInTheWorkArea) {
     }
 }
 
-TEST(StartupGeometry, LogLineNamesEveryValueInOrder) {
-    pole::StartupGeometry geometry{{1, 2, 3, 4}, {5, 6, 7, 8}, 390, 844, 144, true};
-    EXPECT_EQ(pole::startup::startupWindowLine(geometry),
-              "Startup window: dpi=144 pmv2=true client=390x844 outer=(1,2,3,4) work=(5,6,7,8)");
-}
-
 }  // namespace

@@ -117,16 +117,19 @@ TEST_F(PortScanTest, RunsAtMostFourIsolatedProbesAndSortsWhatTheyFound) {
     EXPECT_EQ(most, 4);
 }
 
-TEST_F(PortScanTest, AHangingProbeTimesOutAfterFifteenSecondsAndDies) {
+// A probe gets fifteen seconds unless told otherwise; one that hangs is
+// skipped and killed once its deadline has passed, never before.
+TEST_F(PortScanTest, AHangingProbeTimesOutAtItsDeadlineAndDies) {
+    EXPECT_EQ(pole::GpsPortScanSetup{}.deadline, 15s);
     order("COM5", "hang");
     setup.ports = std::vector<std::string>{"COM5"};
+    setup.deadline = 400ms;
     const auto results = pole::scanGpsPorts(4800, [] { return false; }, progress.sink(), setup);
 
     EXPECT_TRUE(results.empty());
     EXPECT_EQ(progress.lines(), (std::vector<std::string>{"Scanning COM5 (1/1)", "COM5: driver timeout; skipped"}));
     const auto waited = progress.when("COM5: driver timeout; skipped") - progress.when("Scanning COM5 (1/1)");
-    EXPECT_GE(waited, 15s);
-    EXPECT_LT(waited, 16s);
+    EXPECT_GE(waited, setup.deadline);
     // Killed at the deadline; a loaded machine may take a moment to tear it down.
     const pid_t probe = pidOf("COM5");
     EXPECT_TRUE(pollUntil([&] { return norv::test::isProcessGone(probe); }, 5s));

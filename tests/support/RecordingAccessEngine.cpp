@@ -76,7 +76,31 @@ std::filesystem::path dataSource(const std::string& connection) {
 
 RecordingAccessEngine::RecordingAccessEngine() = default;
 
+void RecordingAccessEngine::holdCreates() {
+    const std::lock_guard lock(holdMutex_);
+    holding_ = true;
+}
+
+void RecordingAccessEngine::releaseCreates() {
+    {
+        const std::lock_guard lock(holdMutex_);
+        holding_ = false;
+    }
+    released_.notify_all();
+}
+
+int RecordingAccessEngine::waitingCreates() const {
+    const std::lock_guard lock(holdMutex_);
+    return waiting_;
+}
+
 AutomationObjectPtr RecordingAccessEngine::create(std::string_view progId) {
+    {
+        std::unique_lock lock(holdMutex_);
+        ++waiting_;
+        released_.wait(lock, [this] { return !holding_; });
+        --waiting_;
+    }
     transcript.push_back(fmt::format("create {}", progId));
     if (!registered.count(std::string(progId))) return nullptr;
     return std::make_shared<RecordedObject>(*this, progId == "ADOX.Catalog" ? "catalog" : "dao");

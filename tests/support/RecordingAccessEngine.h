@@ -2,9 +2,11 @@
 
 #include "Platform/AccessEngine.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +31,12 @@ public:
     RecordingAccessEngine();
 
     pole::platform::AutomationObjectPtr create(std::string_view progId) override;
+
+    // Makes create() wait, on whatever thread calls it, until releaseCreates().
+    void holdCreates();
+    void releaseCreates();
+    // Calls of create() waiting now.
+    int waitingCreates() const;
 
     // The next `times` calls whose transcript line begins with `prefix` fail
     // with the description; a failing "Create" still leaves its file behind.
@@ -55,6 +63,10 @@ private:
         int times;
     };
     std::vector<Failure> failures_;
+    mutable std::mutex holdMutex_;
+    std::condition_variable released_;
+    bool holding_ = false;
+    int waiting_ = 0;
     int bookmarks_ = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "App/ui/App.h"
 
 #include "App/StartupLog.h"
-#include "App/ui/ActionNotice.h"
 #include "App/ui/GpsScreen.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
@@ -32,11 +31,11 @@ constexpr const char* buttonStyle =
 
 }  // namespace
 
-std::filesystem::path dismissIconPath() {
-    return assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "dismiss.png";
-}
-
-App::App(AppServices services) : services(std::move(services)) {
+App::App(AppServices given) : ScreenContext(*this, std::move(given)) {
+    gpsActions.serialPorts = services.serialPorts;
+    gpsActions.scanSetup = services.portScan;
+    if (!services.environment.dataFolder.empty())
+        config::setConfigurationFolders(services.environment.programFolder, services.environment.dataFolder);
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
     diagnostics::log(startup::applicationConstructed);
@@ -46,6 +45,7 @@ App::~App() {
     screens.leave();
     tabletWorkspace.reset();
     window.reset();
+    if (!services.environment.dataFolder.empty()) config::setConfigurationFolders({}, {});
 }
 
 void App::onLaunched() {
@@ -72,9 +72,10 @@ void App::createMainWindow() {
 void App::createWindowContent() {
     qApp->setStyleSheet(buttonStyle);
 
-    statusText = ui::wrappedText(QString());
+    QLabel* statusText = ui::wrappedText(QString());
     // No accessible name: a screen reader reads the line's own text.
     statusText->setObjectName("statusText");
+    status.attach(statusText);
     QWidget* pageHost = screens.createPage(statusText);
 
     auto* root = new QWidget;
@@ -116,10 +117,10 @@ bool App::closeGuard() {
     if (fileOperations.working) {
         // In the status line: a dialog now would take the place of the
         // operation's own result message.
-        showStatus(*this, ui::toQString(operationWaitText));
+        status.show(ui::toQString(operationWaitText));
         return false;
     }
-    if (holdCloseForGps(*this)) return false;
+    if (holdCloseForGps(context(), recordFlow, gps)) return false;
     return true;
 }
 

@@ -1,18 +1,10 @@
 #pragma once
 
-#include "App/DrawingState.h"
 #include "App/FileOperations.h"
-#include "App/GpsGuard.h"
 #include "App/Mode.h"
-#include "App/ReferenceWarnings.h"
-#include "App/WeatherRefresh.h"
+#include "App/ui/AppFeatures.h"
 #include "App/ui/AppServices.h"
-#include "App/ui/GpsSettingsActions.h"
-#include "App/ui/IntegrityIndicator.h"
-#include "App/ui/RecordFlowState.h"
-#include "App/ui/ScreenHost.h"
-#include "App/ui/SettingsWindowState.h"
-#include "Configuration/Catalogs.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/DeviceSettings.h"
 #include "Records/Database.h"
 #include "Records/Inspection.h"
@@ -31,27 +23,23 @@
 #include <string>
 #include <vector>
 
-class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class QScreen;
 class QWidget;
 
 namespace pole {
 
 namespace ui {
-class TabletWorkspace;
 class VirtualKeyboard;
 }
 
 class MainWindow;
 
-// The one application object of the field program: what every screen
-// shares (the main window, the screen host, the dialog presenter, the
-// settings in force, the records, the guard flags and the status line),
-// the state of each feature in a type of its own, and the entry points of
-// the screens and actions. Everything runs on the UI thread.
-class App {
+// The one application object of the field program. Its public part is the
+// entry points of the screens and actions and the context every screen
+// shares; the shared state (`ScreenContext`) and the features' state
+// (`AppFeatures`) are private. Everything runs on the UI thread.
+class App : private ScreenContext, private AppFeatures {
 public:
     // The desktop's services unless others are given (tests).
     explicit App(AppServices services = AppServices::desktop());
@@ -77,22 +65,18 @@ public:
     // True when the window may close now; otherwise the close is cancelled.
     bool closeGuard();
 
-    // Dialog presenter: shows one dialog at a time; None when another is
-    // open or when the dialog cannot be shown.
-    QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog);
-    // The presenter as page objects receive it.
-    ui::DialogPresenter presenter();
+    // What every screen shares.
+    ScreenContext& context() { return *this; }
+    const ScreenContext& context() const { return *this; }
 
-    // Messages.
-    QCoro::Task<> showMessage(QString title, QString text);
-    ui::Detached notify(QString title, QString text);
-    // Shows the failure of an action nobody awaits (the App's own, and
-    // those the application object reports): a message titled "Ardvane".
-    ui::FailureReporter failureReporter();
-    std::shared_ptr<bool> graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
-                                                const std::filesystem::path& icon, const QString& caption,
-                                                std::filesystem::path dismissIcon);
-    void graphicalDismiss(ui::ContentDialog& dialog);
+    // Dialogs and messages, as the context shows them.
+    using ScreenContext::failureReporter;
+    using ScreenContext::graphicalConfirmation;
+    using ScreenContext::graphicalDismiss;
+    using ScreenContext::notify;
+    using ScreenContext::presenter;
+    using ScreenContext::showDialog;
+    using ScreenContext::showMessage;
 
     // Sync state read by the frame: a stored login, and the active
     // configuration's switch.
@@ -100,8 +84,7 @@ public:
     bool isSyncDisabled() const;
 
     // The on-screen keyboard and the numeric keypad.
-    // "keyboard-dismiss.svg" of the program folder.
-    static std::filesystem::path keyboardDismissIcon();
+    using ScreenContext::keyboardDismissIcon;
     // Builds the main keyboard watching the page; returns its root to place.
     QWidget* createMainKeyboard();
     // On only with the keyboard setting in the handheld layout; else hidden.
@@ -163,13 +146,8 @@ public:
     // GPS and advanced weather data on).
     void showWeatherStatus();
 
-    // Pole screen (ENTER POLE RECORD): the keypad edit of one field, which
-    // updates the field's button and caption once saved; the catalog help
-    // of a brand choice, where a handheld pick is saved and shown; the
-    // construction codes, after whose save the pole screen is shown again.
-    ui::Detached editPoleField(std::string key, QString caption, QPointer<QPushButton> button,
-                               QPointer<QLabel> captionBlock);
-    ui::Detached showBrandHelp(QString title, std::vector<Brand> catalog);
+    // The construction codes of the pole screen, after whose save the pole
+    // screen is shown again.
     ui::Detached editConstruction();
 
     // The decay calculator on the current record; its commit saves the
@@ -184,11 +162,6 @@ public:
     ui::Detached exportPdfReport();
     // Every record, newest id first; drafts included.
     std::vector<Inspection> loadExportInspections();
-    // Photos of the current record, slots 1 to 3: whether one is taken, the
-    // image chooser, and the delete action, each run without waiting.
-    bool hasPhoto(int slot) const;
-    void chooseImage(int slot);
-    void deletePhoto(int slot);
 
     // NOTES and the screens it leads to (comment abbreviations, IMAGES, GPS),
     // the record's drawing, and completing the record.
@@ -203,11 +176,10 @@ public:
     void clearDrawing();
 
     // The FILE screen (the tablet workspace in the tablet layout), clearing
-    // every record and the media folder, and the file operations by kind:
-    // 0 backup, 1 restore, 2 Excel, 3 Access, 4 GeoPackage.
+    // every record and the media folder, and the file operations.
     void showFiles();
     ui::Detached clearRecords();
-    ui::Detached fileOperation(int kind);
+    ui::Detached fileOperation(FileOperation kind);
 
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration();
@@ -224,40 +196,9 @@ public:
     // then it opens again.
     ui::Detached tabletSettings();
 
-    // Shared by every screen. The window tree is null until created.
-    const AppServices services;
-    std::unique_ptr<MainWindow> window;
-    QPointer<QLabel> statusText;
-    QPointer<ui::VirtualKeyboard> keyboard;
-    DeviceSettings settings;
-    Mode mode = Mode::Handheld;
-    std::unique_ptr<Database> database;
-    // The record the screens work on; its id is 0 until it is saved.
-    Inspection current;
-    bool busy = false;
-    bool syncRunning = false;
-    bool signedOut = false;
-    bool dialogOpen = false;
-
-    // Feature state.
-    IntegrityIndicator integrity;
-    ReferenceWarnings referenceWarnings;
-    WeatherRefresh weather;
-    GpsGuard gps;
-    DrawingState drawing;
-    SettingsWindowState settingsWindow;
-    // The tablet layout's page, kept across screens while in the tablet mode.
-    std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
-    GpsSettingsActions gpsActions;
-    FileOperationState fileOperations;
-    // The NOTES drawing, the GPS screen's view and the last fix taken.
-    RecordFlowState recordFlow;
-
-    // The screen shown and the page it is built in.
-    ScreenHost screens{*this};
+private:
+    // Tests read and set the features' state through it.
+    friend class AppTestAccess;
 };
-
-// "dismiss.png" of the handheld settings-screen icons.
-std::filesystem::path dismissIconPath();
 
 }  // namespace pole

@@ -12,10 +12,6 @@
 
 namespace pole {
 
-std::filesystem::path App::keyboardDismissIcon() {
-    return assetsDirectory() / "keyboard-dismiss.svg";
-}
-
 QWidget* App::createMainKeyboard() {
     keyboard = new ui::VirtualKeyboard(keyboardDismissIcon());
     if (QWidget* page = screens.pageHost()) keyboard->watch(page);
@@ -33,12 +29,9 @@ void App::applyKeyboardSetting() {
 QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title,
                                                        std::shared_ptr<bool> estimate) {
     NumericEntry entry(record, key);
-    QPointer<QLabel> status = statusText;
     return ui::showNumericDialog(
         std::move(entry), std::move(key), std::move(title), window.get(), presenter(),
-        [status](const QString& text) {
-            if (status) status->setText(text);
-        },
+        [this](const QString& text) { status.write(text); },
         std::move(estimate));
 }
 

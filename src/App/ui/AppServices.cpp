@@ -5,8 +5,14 @@
 namespace pole {
 
 AppServices AppServices::desktop() {
-    return AppServices{ui::dialogFileChooser(), platform::desktopDocumentOpener(), platform::qtLocationSource(),
-                       camera::qtCameraSource()};
+    AppServices services;
+    services.fileChooser = ui::dialogFileChooser();
+    services.documentOpener = platform::desktopDocumentOpener();
+    services.locationSource = platform::qtLocationSource();
+    services.camera = camera::qtCameraSource();
+    // The process-wide engine outlives every application object.
+    services.accessEngine = std::shared_ptr<platform::AccessEngine>(&platform::systemAccessEngine(), [](auto*) {});
+    return services;
 }
 
 }  // namespace pole

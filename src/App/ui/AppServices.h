@@ -1,18 +1,31 @@
 #pragma once
 
+#include "Devices/GpsPortScan.h"
+#include "Platform/AccessEngine.h"
 #include "Platform/CameraFrameSource.h"
 #include "Platform/DocumentOpener.h"
 #include "Platform/FolderRemoval.h"
 #include "Platform/LocationSource.h"
+#include "Platform/SerialPort.h"
 #include "UI/ui/FileChooser.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace pole {
 
-// The outside services the screens reach, handed to the application object
-// when it is made: the desktop's by default, fakes in tests. Each later
-// service (camera, location source, transport) joins as one member.
+// The folders of the configuration in force (the program folder and the
+// data folder the file-in-force rule reads), when the application is given
+// them instead of finding them at launch. The application puts them in
+// force for its lifetime.
+struct AppEnvironment {
+    std::filesystem::path programFolder;
+    std::filesystem::path dataFolder;
+};
+
+// The outside services the application reaches, handed to it when it is
+// made and never changed afterwards: the desktop's by default, fakes in
+// tests. Each later service (transport, weather) joins as one member.
 struct AppServices {
     std::shared_ptr<ui::FileChooser> fileChooser;
     // Opens reference documents in the desktop viewer.
@@ -23,9 +36,18 @@ struct AppServices {
     std::shared_ptr<platform::CameraFrameSource> camera;
     // Removes the media folder when the records are cleared.
     std::shared_ptr<platform::FolderRemoval> folderRemoval = platform::systemFolderRemoval();
+    // The Access database engine of the Access export.
+    std::shared_ptr<platform::AccessEngine> accessEngine;
+    // The serial ports of the GPS test and capture; the device folder's when null.
+    std::shared_ptr<platform::SerialPorts> serialPorts;
+    // The port scan's probe program, device folders and deadlines.
+    GpsPortScanSetup portScan;
+    AppEnvironment environment;
 
     // The desktop's services. Needs a running QApplication.
     static AppServices desktop();
+    // Every service faked; defined by the tests' support library.
+    static AppServices fakes();
 };
 
 }  // namespace pole

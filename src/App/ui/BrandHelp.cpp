@@ -1,4 +1,5 @@
 #include "App/ui/App.h"
+#include "App/ui/PoleScreen.h"
 #include "App/ui/MainWindow.h"
 #include "Entry/BrandChoice.h"
 #include "Entry/ui/PoleFormWidgets.h"
@@ -43,12 +44,12 @@ QWidget* brandRow(const QString& code, const QString& name, bool bold) {
 
 }  // namespace
 
-ui::Detached App::showBrandHelp(QString title, std::vector<Brand> catalog) {
+ui::Detached showBrandHelp(ScreenContext& context, QString title, std::vector<Brand> catalog) {
     try {
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window.get());
         dialog->setTitle(title);
         dialog->setCloseButtonText(QStringLiteral("Close"));
-        const BrandHelpTarget target = brandHelpTarget(ui::toUtf8(title), settings.mode);
+        const BrandHelpTarget target = brandHelpTarget(ui::toUtf8(title), context.settings.mode);
         auto chosen = std::make_shared<std::string>();
 
         QWidget* panel = ui::stackPanel(12);
@@ -79,18 +80,18 @@ ui::Detached App::showBrandHelp(QString title, std::vector<Brand> catalog) {
         scroller->setWidget(panel);
         dialog->setContent(scroller);
 
-        co_await showDialog(*dialog);
+        co_await context.showDialog(*dialog);
         if (dialog) dialog->deleteLater();
         if (chosen->empty()) co_return;
-        const Inspection kept = current;
-        current.fields[target.fieldKey] = *chosen;
-        if (saveCurrentInspection()) {
-            showPole(false);
+        const Inspection kept = context.current;
+        context.current.fields[target.fieldKey] = *chosen;
+        if (context.app.saveCurrentInspection()) {
+            context.app.showPole(false);
         } else {
-            current = kept;
+            context.current = kept;
         }
     } catch (const std::system_error& error) {
-        if (statusText) statusText->setText(QStringLiteral("Cannot open additional information: ") + ui::toQString(error.what()));
+        context.status.write(QStringLiteral("Cannot open additional information: ") + ui::toQString(error.what()));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "App/ClearRecords.h"
 
-#include "App/ui/ActionNotice.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
@@ -58,13 +57,13 @@ ui::Detached App::clearRecords() {
         } else {
             showHome();
         }
-        showStatus(*this, ui::toQString(clearedStatusText(mediaFailure)));
+        status.show(ui::toQString(clearedStatusText(mediaFailure)));
         if (!mediaFailure.empty()) notify(QStringLiteral("Media cleanup incomplete"), ui::toQString(mediaFailure));
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (failure.empty()) co_return;
-    showStatus(*this, QStringLiteral("Clear failed: ") + ui::toQString(failure));
+    status.show(QStringLiteral("Clear failed: ") + ui::toQString(failure));
     notify(QStringLiteral("Clear failed"), ui::toQString(failure));
 }
 

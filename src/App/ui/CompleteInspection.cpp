@@ -1,4 +1,3 @@
-#include "App/ui/ActionNotice.h"
 #include "App/ui/App.h"
 #include "App/ui/DocumentationScreen.h"
 #include "Documentation/ui/RecordDrawing.h"
@@ -12,7 +11,7 @@ namespace pole {
 
 ui::Detached App::completeInspection() {
     if (busy) {
-        showStatus(*this, QStringLiteral("Wait for GPS or camera operation to finish."));
+        status.show(QStringLiteral("Wait for GPS or camera operation to finish."));
         co_return;
     }
     if (!database) co_return;
@@ -39,9 +38,9 @@ ui::Detached App::completeInspection() {
         current.status = InspectionStatus::Completed;
         if (recordFlow.drawing) recordFlow.drawing->close();
         showHome(std::nullopt);
-        showStatus(*this, QStringLiteral("Inspection saved."));
+        status.show(QStringLiteral("Inspection saved."));
     } catch (const std::exception& error) {
-        showStatus(*this, ui::toQString(error.what()));
+        status.show(ui::toQString(error.what()));
     }
 }
 

@@ -115,18 +115,17 @@ Confirmation confirmationDialog(QWidget* owner, bool hasSyncIni) {
 }
 
 // Brings the running program up to the installed configuration.
-void reloadAfterInstall(App& app, bool deviceSettingsApplied, Mode keptMode) {
-    app.resetAfterConfigurationInstall();
+void reloadAfterInstall(ScreenContext& context, bool deviceSettingsApplied, Mode keptMode) {
+    context.app.resetAfterConfigurationInstall();
     DeviceSettings loaded = readSettings(settingsPath());
     if (!deviceSettingsApplied) loaded.mode = modeText(keptMode);
-    app.useSettings(std::move(loaded));
-    app.applyKeyboardSetting();
-    if (app.database) {
-        app.database->setRecordDefaults(app.settings.inspector, app.settings.timeZone);
-        app.database->gpsEnabled = app.settings.gpsEnabled;
-        installBrandCatalogs(*app.database, assetsDirectory());
+    context.app.useSettings(std::move(loaded));
+    context.app.applyKeyboardSetting();
+    if (context.database) {
+        context.database->setRecordDefaults(context.settings.inspector, context.settings.timeZone);
+        context.database->gpsEnabled = context.settings.gpsEnabled;
+        installBrandCatalogs(*context.database, assetsDirectory());
     }
-    app.gps.gpsWarningsShown.clear();
 }
 
 }  // namespace
@@ -187,7 +186,8 @@ QCoro::Task<> App::installConfiguration() {
         }
         installed = done.take();
 
-        reloadAfterInstall(*this, apply, keptMode);
+        reloadAfterInstall(context(), apply, keptMode);
+        gps.gpsWarningsShown.clear();
         co_await showMessage(QStringLiteral("Configuration installed"),
                              QStringLiteral("Configuration is ready. Existing inspection records were retained."));
         if (mode != keptMode) settingsWindow.pendingAction.clear();

@@ -10,15 +10,15 @@ namespace pole {
 namespace {
 
 // Asks before the copy overwrites anything; true only for "Copy".
-QCoro::Task<bool> confirmOverwrite(App& app) {
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(app.window.get());
+QCoro::Task<bool> confirmOverwrite(ScreenContext& context) {
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window.get());
     dialog->setTitle(QStringLiteral("Overwrite pole identification and characteristics?"));
     dialog->setContent(ui::wrappedText(QStringLiteral(
         "Only location, pole number, vintage, preservative, original circumference, species, class, and height "
         "will be copied.")));
     dialog->setPrimaryButtonText(QStringLiteral("Copy"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    const ui::ContentDialogResult result = co_await app.showDialog(*dialog);
+    const ui::ContentDialogResult result = co_await context.showDialog(*dialog);
     if (dialog) dialog->deleteLater();
     co_return result == ui::ContentDialogResult::Primary;
 }
@@ -33,14 +33,14 @@ ui::Detached App::copyPrevious() {
     try {
         previous = database->previousInspection(current.id);
     } catch (const std::exception& error) {
-        if (statusText) statusText->setText(ui::toQString(error.what()));
+        status.write(ui::toQString(error.what()));
         co_return;
     }
     if (!previous) {
         co_await showMessage(QStringLiteral("Copy previous"), QStringLiteral("No previous record exists."));
         co_return;
     }
-    if (copyTargetHasData(current) && !co_await confirmOverwrite(*this)) co_return;
+    if (copyTargetHasData(current) && !co_await confirmOverwrite(context())) co_return;
 
     const Inspection before = current;
     copyPreviousFields(current, *previous);
@@ -51,7 +51,7 @@ ui::Detached App::copyPrevious() {
     try {
         showPole(true);
     } catch (const std::exception& error) {
-        if (statusText) statusText->setText(ui::toQString(error.what()));
+        status.write(ui::toQString(error.what()));
     }
 }
 

@@ -16,15 +16,15 @@ namespace fs = std::filesystem;
 
 // One image switch: it shows the live value, and a click saves the other
 // value and shows the live value again, which a failed save leaves as it was.
-QWidget* dataSwitch(App& app, const fs::path& icons, const DataControl& control) {
-    const bool on = app.settings.*control.setting;
+QWidget* dataSwitch(ScreenContext& context, const fs::path& icons, const DataControl& control) {
+    const bool on = context.settings.*control.setting;
     ui::GraphicButton* button =
         ui::graphicButton(icons / dataControlImage(control, on), ui::toQString(dataControlName(control, on)), 80);
-    QObject::connect(button, &QPushButton::clicked, button, [&app, button, icons, control] {
-        DeviceSettings changed = app.settings;
-        changed.*control.setting = !(app.settings.*control.setting);
-        app.applySettings(std::move(changed));
-        const bool now = app.settings.*control.setting;
+    QObject::connect(button, &QPushButton::clicked, button, [&context, button, icons, control] {
+        DeviceSettings changed = context.settings;
+        changed.*control.setting = !(context.settings.*control.setting);
+        context.app.applySettings(std::move(changed));
+        const bool now = context.settings.*control.setting;
         button->setImage(icons / dataControlImage(control, now));
         const QString name = ui::toQString(dataControlName(control, now));
         button->setAccessibleName(name);
@@ -48,7 +48,7 @@ QCoro::Task<> App::dataControlsDialog() {
     QWidget* panel = ui::stackPanel(12);
     for (const std::vector<DataControl>& controls : dataControlRows(settings)) {
         QWidget* source = ui::stackPanel(0, Qt::Horizontal);
-        for (const DataControl& control : controls) ui::append(source, dataSwitch(*this, icons, control));
+        for (const DataControl& control : controls) ui::append(source, dataSwitch(context(), icons, control));
         // Three equal columns whatever the row holds.
         ui::append(panel, ui::columns(source, {1, 1, 1}, 8));
         delete source;

@@ -1,6 +1,5 @@
 #include "App/ui/DocumentationScreen.h"
 
-#include "App/ui/ActionNotice.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Calculator/CrossSection.h"
@@ -49,7 +48,7 @@ QPushButton* toggle(const QString& header, bool on) {
 
 }  // namespace
 
-void App::showDocumentation() { screens.enter<DocumentationScreen>(*this); }
+void App::showDocumentation() { screens.enter<DocumentationScreen>(context(), drawing, recordFlow); }
 
 QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
                std::function<void()> onClick) {
@@ -58,19 +57,18 @@ QWidget* noted(const char* icon, const QString& name, double size, const QString
     return ui::withNote(button, note, false);
 }
 
-ui::RecordDrawing& notesDrawing(App& app) {
-    RecordFlowState& flow = app.recordFlow;
-    if (!flow.drawing || flow.drawingDatabase != app.database.get()) {
-        flow.drawingDatabase = app.database.get();
+ui::RecordDrawing& notesDrawing(ScreenContext& context, RecordFlowState& flow) {
+    if (!flow.drawing || flow.drawingDatabase != context.database.get()) {
+        flow.drawingDatabase = context.database.get();
         flow.drawing = std::make_shared<ui::RecordDrawing>(ui::DrawingHost{
-            app.window.get(),
-            &app.current,
-            app.database.get(),
+            context.window.get(),
+            &context.current,
+            context.database.get(),
             dataDirectory(),
-            app.presenter(),
-            [&app] { return app.dialogOpen; },
-            [&app] { return app.saveCurrentInspection(); },
-            [&app](const QString& text) { showStatus(app, text); },
+            context.presenter(),
+            [&context] { return context.dialogOpen; },
+            [&context] { return context.app.saveCurrentInspection(); },
+            [&context](const QString& text) { context.status.show(text); },
             [](const Inspection& record) { return decay::calculatorLayer(record); },
         });
     }
@@ -79,37 +77,38 @@ ui::RecordDrawing& notesDrawing(App& app) {
 
 void App::saveDrawing(const std::string& strokesText) {
     if (!database) return;
-    ui::RecordDrawing& holder = notesDrawing(*this);
+    ui::RecordDrawing& holder = notesDrawing(context(), recordFlow);
     holder.saveDrawing(strokesText);
     drawing.saveFailed = holder.saveFailed();
 }
 
 void App::clearDrawing() {
-    if (database) notesDrawing(*this).clearDrawing();
+    if (database) notesDrawing(context(), recordFlow).clearDrawing();
 }
 
-DocumentationScreen::DocumentationScreen(App& app) : app_(app) {
-    QWidget* content = app.screens.content();
+DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& drawingState, RecordFlowState& flow)
+    : context_(context) {
+    QWidget* content = context.screens.content();
 
     auto* backRow = ui::stackPanel(0, Qt::Horizontal);
     backBlock_ = noted("back_001.png", QStringLiteral("Back to Pole Info"), 80, QStringLiteral("BACK"),
-                       [&app] { app.showPole(false); });
+                       [&context] { context.app.showPole(false); });
     backRow->layout()->addWidget(backBlock_);
     static_cast<QBoxLayout*>(backRow->layout())->addStretch(1);
     ui::append(content, backRow);
-    if (app.window) viewportResized(app.window->size());
+    if (context.window) viewportResized(context.window->size());
 
     decay::Layer layer;
     try {
-        layer = decay::calculatorLayer(app.current);
+        layer = decay::calculatorLayer(context.current);
     } catch (const std::exception& error) {
-        app.screens.addText(QStringLiteral("Calculator layer unavailable: ") + ui::toQString(error.what()));
+        context.screens.addText(QStringLiteral("Calculator layer unavailable: ") + ui::toQString(error.what()));
     }
 
     // The drawing: a new canvas on the record's strokes, with the brush
     // the crew chose last.
-    ui::Drawing& drawing = notesDrawing(app).open(std::move(layer));
-    drawing.setBrushWidth(app.drawing.largerBrush ? largerBrush : normalBrush);
+    ui::Drawing& drawing = notesDrawing(context, flow).open(std::move(layer));
+    drawing.setBrushWidth(drawingState.largerBrush ? largerBrush : normalBrush);
 
     auto* diagram = ui::stackPanel(4);
     auto* title = ui::wrappedText(QStringLiteral("DECAY DIAGRAM"));
@@ -124,15 +123,15 @@ DocumentationScreen::DocumentationScreen(App& app) : app_(app) {
     auto* tools = ui::stackPanel(12);
     // A switch under its header, as the narrow column has room for.
     ui::append(tools, ui::wrappedText(QStringLiteral("Larger Brush")));
-    QPushButton* brush = toggle(QStringLiteral("Larger Brush"), app.drawing.largerBrush);
-    QObject::connect(brush, &QPushButton::clicked, brush, [&app](bool on) {
-        app.drawing.largerBrush = on;
-        if (app.recordFlow.drawing && app.recordFlow.drawing->drawing())
-            app.recordFlow.drawing->drawing()->setBrushWidth(on ? largerBrush : normalBrush);
+    QPushButton* brush = toggle(QStringLiteral("Larger Brush"), drawingState.largerBrush);
+    QObject::connect(brush, &QPushButton::clicked, brush, [&drawingState, &flow](bool on) {
+        drawingState.largerBrush = on;
+        if (flow.drawing && flow.drawing->drawing())
+            flow.drawing->drawing()->setBrushWidth(on ? largerBrush : normalBrush);
     });
     ui::append(tools, brush);
     ui::append(tools, noted("clear drawing.png", QStringLiteral("Clear drawing"), 80, QStringLiteral("CLEAR"),
-                            [&app] { app.clearDrawing(); }));
+                            [&context] { context.app.clearDrawing(); }));
     auto* toolsHost = ui::stackPanel(0);
     static_cast<QBoxLayout*>(toolsHost->layout())->addStretch(1);
     ui::append(toolsHost, tools);
@@ -145,48 +144,48 @@ DocumentationScreen::DocumentationScreen(App& app) : app_(app) {
 
     // COMMENTS: each change within the notes rule is stored and saved; a
     // refused one is reported and leaves the stored notes alone.
-    comments_ = ui::notesBox(content, QStringLiteral("COMMENTS"), ui::toQString(app.current.notes),
-                             static_cast<int>(notesLimit), [&app](const QString& typed) {
+    comments_ = ui::notesBox(content, QStringLiteral("COMMENTS"), ui::toQString(context.current.notes),
+                             static_cast<int>(notesLimit), [&context](const QString& typed) {
                                  try {
                                      const std::u16string typedText(reinterpret_cast<const char16_t*>(typed.utf16()),
                                                                     static_cast<std::size_t>(typed.size()));
-                                     app.current.notes = wideToUtf8(normalizeNotes(typedText));
+                                     context.current.notes = wideToUtf8(normalizeNotes(typedText));
                                  } catch (const std::exception& error) {
-                                     showStatus(app, ui::toQString(error.what()));
+                                     context.status.show(ui::toQString(error.what()));
                                      return;
                                  }
-                                 app.saveCurrentInspection();
+                                 context.app.saveCurrentInspection();
                              });
 
-    const bool gps = app.settings.gpsEnabled;
+    const bool gps = context.settings.gpsEnabled;
     auto* actions = ui::stackPanel(0);
     if (gps) {
         ui::append(actions, noted("get gps alt.png", QStringLiteral("Acquire GPS"), 80, QStringLiteral("ACQUIRE"),
-                                  [&app] { app.showGpsScreen(); }));
+                                  [&context] { context.app.showGpsScreen(); }));
     } else {
         ui::append(actions, new QWidget);
     }
     ui::append(actions, noted("codes.png", QStringLiteral("Comment abbreviations"), 80, QStringLiteral("CODES"),
-                              [&app, box = comments_] { app.showCommentAbbreviations(box.data()); }));
+                              [&context, box = comments_] { context.app.showCommentAbbreviations(box.data()); }));
     ui::append(actions, noted("camera.png", QStringLiteral("Images"), 80, QStringLiteral("IMAGES"),
-                              [&app] { app.showImages(); }));
+                              [&context] { context.app.showImages(); }));
     ui::append(content, row(actions, {1, 1, 1}, 8));
 
     auto* record = ui::stackPanel(0);
     auto* transformers = new QCheckBox(QStringLiteral("Transformer(s)"));
     transformers->setAccessibleName(transformers->text());
     transformers->setMinimumHeight(48);
-    transformers->setChecked(inspectionFieldText(app.current, "transformers") == "1");
-    QObject::connect(transformers, &QCheckBox::clicked, transformers, [&app](bool checked) {
-        app.current.fields.insert_or_assign("transformers", std::string(checked ? "1" : "0"));
-        app.saveCurrentInspection();
+    transformers->setChecked(inspectionFieldText(context.current, "transformers") == "1");
+    QObject::connect(transformers, &QCheckBox::clicked, transformers, [&context](bool checked) {
+        context.current.fields.insert_or_assign("transformers", std::string(checked ? "1" : "0"));
+        context.app.saveCurrentInspection();
     });
     ui::append(record, transformers);
     if (gps) {
         auto* position = ui::stackPanel(4);
-        auto* latitude = ui::wrappedText(ui::toQString(latitudeLine(app.current.gps)));
+        auto* latitude = ui::wrappedText(ui::toQString(latitudeLine(context.current.gps)));
         latitude->setObjectName("latitude");
-        auto* longitude = ui::wrappedText(ui::toQString(longitudeLine(app.current.gps)));
+        auto* longitude = ui::wrappedText(ui::toQString(longitudeLine(context.current.gps)));
         longitude->setObjectName("longitude");
         ui::append(position, latitude);
         ui::append(position, longitude);
@@ -196,7 +195,7 @@ DocumentationScreen::DocumentationScreen(App& app) : app_(app) {
 
     ui::GraphicButton* finish =
         ui::graphicButton(handheldIcon("finish save.png"), QStringLiteral("Finished - save inspection"), 88);
-    QObject::connect(finish, &QPushButton::clicked, finish, [&app] { app.completeInspection(); });
+    QObject::connect(finish, &QPushButton::clicked, finish, [&context] { context.app.completeInspection(); });
     ui::append(content, finish);
 }
 
@@ -205,7 +204,7 @@ DocumentationScreen::~DocumentationScreen() = default;
 // The BACK block takes at most a third of the window's width.
 void DocumentationScreen::viewportResized(QSize size) {
     if (!backBlock_) return;
-    const int window = app_.window ? app_.window->width() : size.width();
+    const int window = context_.window ? context_.window->width() : size.width();
     backBlock_->setMaximumWidth(std::min(window * 33 / 100, size.width()));
 }
 

@@ -13,7 +13,9 @@ class QWidget;
 
 namespace pole {
 
-class App;
+struct DrawingState;
+struct RecordFlowState;
+class ScreenContext;
 
 namespace ui {
 class RecordDrawing;
@@ -26,7 +28,7 @@ QWidget* noted(const char* icon, const QString& name, double size, const QString
 
 // The current record's drawing holder, made on first use (and again for
 // another database).
-ui::RecordDrawing& notesDrawing(App& app);
+ui::RecordDrawing& notesDrawing(ScreenContext& context, RecordFlowState& flow);
 
 // NOTES, the last screen of a record: the drawing with the larger brush
 // and CLEAR, the comments with their abbreviations, the ways to the GPS
@@ -37,7 +39,7 @@ public:
     static constexpr ScreenId id = ScreenId::Documentation;
     static constexpr const char* label = "NOTES";
 
-    explicit DocumentationScreen(App& app);
+    DocumentationScreen(ScreenContext& context, DrawingState& drawingState, RecordFlowState& flow);
     ~DocumentationScreen() override;
 
     void viewportResized(QSize size) override;
@@ -45,7 +47,7 @@ public:
     ui::NotesBox* comments() const { return comments_; }
 
 private:
-    App& app_;
+    ScreenContext& context_;
     QPointer<QWidget> backBlock_;
     QPointer<ui::NotesBox> comments_;
 };

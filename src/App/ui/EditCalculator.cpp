@@ -36,7 +36,7 @@ QPushButton* noCircumferenceButton(const QString& caption) {
 
 ui::Detached App::editCalculator() {
     if (dialogOpen || busy) {
-        if (statusText) statusText->setText(QStringLiteral("Wait for the current operation to finish."));
+        status.write(QStringLiteral("Wait for the current operation to finish."));
         co_return;
     }
     const std::int64_t recordId = current.id;
@@ -58,8 +58,8 @@ ui::Detached App::editCalculator() {
         QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
         QObject::connect(bulletin, &QPushButton::clicked, dialog, [this, weak = dialog] {
             if (weak) weak->reject();
-            if (!ui::openReferenceDocument(services.documentOpener.get(), bulletinPath()) && statusText)
-                statusText->setText(QStringLiteral("Could not open RUS 1730B-121. Check the file and default PDF viewer."));
+            if (!ui::openReferenceDocument(services.documentOpener.get(), bulletinPath()))
+                status.write(QStringLiteral("Could not open RUS 1730B-121. Check the file and default PDF viewer."));
         });
         co_await showDialog(*dialog);
         if (dialog) dialog->deleteLater();
@@ -78,14 +78,13 @@ ui::Detached App::editCalculator() {
         const auto commit = [this, recordId](const ui::DecayPlan& plan) {
             if (current.id != recordId || !database) return false;
             current = saveCalculatorResult(current, plan, *database, dataDirectory());
-            if (statusText)
-                statusText->setText(QStringLiteral("Calculator result saved. Eff Circ and drawing remain editable."));
+            status.write(QStringLiteral("Calculator result saved. Eff Circ and drawing remain editable."));
             return true;
         };
         calculator = std::make_shared<ui::DecayCalculator>(window.get(), bulletinPath(), *original, std::move(reference),
                                                            commit, services.documentOpener);
     } catch (const std::exception& error) {
-        if (statusText) statusText->setText(QStringLiteral("Calculator unavailable: ") + ui::toQString(error.what()));
+        status.write(QStringLiteral("Calculator unavailable: ") + ui::toQString(error.what()));
         co_return;
     }
     co_await showDialog(calculator->dialog());

@@ -13,21 +13,18 @@ namespace pole {
 ui::Detached App::editConstruction() {
     if (dialogOpen) co_return;
     const std::int64_t recordId = current.id;
-    QPointer<QLabel> status = statusText;
     ui::ConstructionEditHost host;
     try {
         host.window = window.get();
         host.assetsFolder = assetsDirectory();
     } catch (const std::exception& error) {
-        if (status) status->setText(QStringLiteral("Construction picker unavailable: ") + ui::toQString(error.what()));
+        status.write(QStringLiteral("Construction picker unavailable: ") + ui::toQString(error.what()));
         co_return;
     }
     host.current = &current;
     host.presenter = presenter();
     host.saveCurrent = [this] { return saveCurrentInspection(); };
-    host.status = [status](const QString& text) {
-        if (status) status->setText(text);
-    };
+    host.status = [this](const QString& text) { status.write(text); };
     host.opener = services.documentOpener;
     const bool saved = co_await ui::editConstruction(std::move(host));
     if (saved && current.id == recordId && screens.current() == ScreenId::Pole) showPole(false);

@@ -146,7 +146,7 @@ ui::Detached App::exportPdfReport() {
         }
 
         busy = true;
-        if (statusText) statusText->setText(QStringLiteral("Creating PDF report..."));
+        status.write(QStringLiteral("Creating PDF report..."));
         const fs::path background = assetsDirectory() / "reports" /
                                     (choice.layout == reports::Layout::Wrzn ? "report-background-wrzn.png"
                                                                             : "report-background-legacy.png");
@@ -158,7 +158,7 @@ ui::Detached App::exportPdfReport() {
             co_return;
         }
         const QString summary = ui::toQString(summaryOf(std::get<reports::Result>(outcome)));
-        if (statusText) statusText->setText(summary);
+        status.write(summary);
         co_await showMessage(QStringLiteral("Report saved"),
                              summary + QStringLiteral("\n") + QString::fromStdString(target->string()));
     } catch (const std::exception& error) {
@@ -166,7 +166,7 @@ ui::Detached App::exportPdfReport() {
     }
     if (failure.empty()) co_return;
     busy = false;
-    if (statusText) statusText->setText(QStringLiteral("Report export failed: ") + ui::toQString(failure));
+    status.write(QStringLiteral("Report export failed: ") + ui::toQString(failure));
     notify(QStringLiteral("Report export failed"), ui::toQString(failure));
 }
 

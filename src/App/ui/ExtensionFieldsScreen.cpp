@@ -12,16 +12,16 @@ namespace {
 
 // Checks every value, saves the copy and makes it the current record; a
 // refusal or a failed save keeps everything as it is.
-void backToPole(App& app, const ui::ExtensionFieldsForm& form) {
+void backToPole(ScreenContext& context, const ui::ExtensionFieldsForm& form) {
     try {
         Inspection copy = form.collect();
-        if (app.database) app.database->saveInspection(copy);
-        app.current = std::move(copy);
+        if (context.database) context.database->saveInspection(copy);
+        context.current = std::move(copy);
     } catch (const std::exception& error) {
-        app.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
+        context.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
         return;
     }
-    app.showPole(false);
+    context.app.showPole(false);
 }
 
 }  // namespace
@@ -36,19 +36,19 @@ void App::showExtensionFields() {
         notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
         return;
     }
-    screens.enter<ExtensionFieldsScreen>(*this, std::move(layout));
+    screens.enter<ExtensionFieldsScreen>(context(), std::move(layout));
 }
 
 // BACK holds the form, not the screen, which showing the pole screen ends.
-ExtensionFieldsScreen::ExtensionFieldsScreen(App& app, std::vector<config::CustomField> layout) {
-    QWidget* content = app.screens.content();
+ExtensionFieldsScreen::ExtensionFieldsScreen(ScreenContext& context, std::vector<config::CustomField> layout) {
+    QWidget* content = context.screens.content();
     form_ = std::make_shared<ui::ExtensionFieldsForm>(
         content,
-        ui::ExtensionFieldsForm::Measurements{app.settings.groundingEnabled, app.settings.clearancesEnabled,
-                                              app.settings.edmEnabled},
-        std::move(layout), app.current);
+        ui::ExtensionFieldsForm::Measurements{context.settings.groundingEnabled, context.settings.clearancesEnabled,
+                                              context.settings.edmEnabled},
+        std::move(layout), context.current);
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Pole Info"), 64);
-    QObject::connect(back, &QPushButton::clicked, back, [&app, form = form_] { backToPole(app, *form); });
+    QObject::connect(back, &QPushButton::clicked, back, [&context, form = form_] { backToPole(context, *form); });
     ui::append(content, ui::withNote(back, QStringLiteral("BACK"), false));
 }
 

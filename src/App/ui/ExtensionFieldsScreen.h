@@ -10,7 +10,7 @@
 
 namespace pole {
 
-class App;
+class ScreenContext;
 
 namespace ui {
 class ExtensionFieldsForm;
@@ -25,7 +25,7 @@ public:
     static constexpr const char* label = "CUSTOM FIELDS";
 
     // `layout` is read before the screen is entered.
-    ExtensionFieldsScreen(App& app, std::vector<config::CustomField> layout);
+    ExtensionFieldsScreen(ScreenContext& context, std::vector<config::CustomField> layout);
     ~ExtensionFieldsScreen() override;
 
 private:

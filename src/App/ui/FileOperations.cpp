@@ -27,7 +27,7 @@ const QString waitText = ui::toQString(operationWaitText);
 
 // Runs the operation on a worker thread; its failure comes back as the
 // message, empty when it succeeded.
-QCoro::Task<std::string> workOnPool(int kind, fs::path chosen, FileWork work) {
+QCoro::Task<std::string> workOnPool(FileOperation kind, fs::path chosen, FileWork work) {
     // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
     QFuture<std::string> done = QtConcurrent::run([kind, chosen = std::move(chosen), work = std::move(work)]() mutable {
         // Temporary files get random names.
@@ -42,22 +42,22 @@ QCoro::Task<std::string> workOnPool(int kind, fs::path chosen, FileWork work) {
     co_return co_await done;
 }
 
-QCoro::Task<bool> confirmRestore(App& app) {
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(app.window.get());
+QCoro::Task<bool> confirmRestore(ScreenContext& context) {
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window.get());
     dialog->setTitle(QStringLiteral("Restore backup?"));
     dialog->setContent(ui::wrappedText(
         QStringLiteral("This replaces the entire local database, including inspections, timesheets, invoice designs "
                        "and invoice history, with the selected backup. Are you sure you want to continue?")));
     dialog->setPrimaryButtonText(QStringLiteral("Continue"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    const ui::ContentDialogResult answer = co_await app.showDialog(*dialog);
+    const ui::ContentDialogResult answer = co_await context.showDialog(*dialog);
     if (dialog) dialog->deleteLater();
     co_return answer == ui::ContentDialogResult::Primary;
 }
 
 }  // namespace
 
-ui::Detached App::fileOperation(int kind) {
+ui::Detached App::fileOperation(FileOperation kind) {
     std::string failure;
     // Controls disabled for the work, and whether this run holds `busy`;
     // both are given back however the run ends.
@@ -70,8 +70,8 @@ ui::Detached App::fileOperation(int kind) {
             co_await showMessage(waitTitle, waitText);
             co_return;
         }
-        if (kind == 1) {
-            const bool confirmed = co_await confirmRestore(*this);
+        if (kind == FileOperation::Restore) {
+            const bool confirmed = co_await confirmRestore(context());
             if (!confirmed) co_return;
         }
 
@@ -97,7 +97,7 @@ ui::Detached App::fileOperation(int kind) {
         }
 
         FileWork work{*database, dataDirectory(), assetsDirectory(), std::move(records),
-                      platform::systemAccessEngine()};
+                      services.accessEngine ? *services.accessEngine : platform::systemAccessEngine()};
         std::string workFailure;
         {
             const FlagScope working(fileOperations.working);
@@ -113,8 +113,8 @@ ui::Detached App::fileOperation(int kind) {
             co_return;
         }
 
-        if (kind == 1) {
-            drawing = {};
+        if (kind == FileOperation::Restore) {
+            drawing.saveFailed = false;
             current = restoredRecord(*database);
             if (fromFiles) {
                 showFiles();

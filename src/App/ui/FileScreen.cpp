@@ -1,6 +1,5 @@
 #include "App/ui/FileScreen.h"
 
-#include "App/ui/ActionNotice.h"
 #include "App/ui/App.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
@@ -39,50 +38,50 @@ void App::showFiles() {
         showTablet();
         return;
     }
-    screens.enter<FileScreen>(*this);
+    screens.enter<FileScreen>(context());
 }
 
 // The actions capture the application, never the screen, which the
 // screens they open release.
-FileScreen::FileScreen(App& app) {
+FileScreen::FileScreen(ScreenContext& context) {
     const fs::path icons = assetsDirectory() / "icons" / "handheld" / "filescreen" / "optimized";
     // Started operations run up to their first wait inside the click.
     QWidget* first = row({
         fileButton(icons / "pdf.png", QStringLiteral("PDF reports"), QStringLiteral("EXPORT PDF"),
-                   [&app] { app.exportPdfReport(); }),
+                   [&context] { context.app.exportPdfReport(); }),
         fileButton(icons / "geopackage.png", QStringLiteral("Export GeoPackage"), QStringLiteral("EXPORT GPKG"),
-                   [&app] { app.fileOperation(4); }),
+                   [&context] { context.app.fileOperation(FileOperation::GeoPackage); }),
         fileButton(icons / "excel.png", QStringLiteral("Export Excel"), QStringLiteral("EXPORT EXCEL"),
-                   [&app] { app.fileOperation(2); }),
+                   [&context] { context.app.fileOperation(FileOperation::Excel); }),
     });
     first->layout()->setContentsMargins(0, 10, 0, 0);
     QWidget* second = row({
         fileButton(icons / "access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
-                   [&app] { app.fileOperation(3); }),
+                   [&context] { context.app.fileOperation(FileOperation::Access); }),
         fileButton(icons / "time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
-                   [&app] { showUnavailable(app, "TIME SHEET"); }),
+                   [&context] { context.status.showUnavailable("TIME SHEET"); }),
     });
     QWidget* backup = fileButton(icons / "backup.png", QStringLiteral("Backup"), QStringLiteral("BACKUP"),
-                                 [&app] { app.fileOperation(0); });
+                                 [&context] { context.app.fileOperation(FileOperation::Backup); });
     QWidget* restore = fileButton(icons / "restore.png", QStringLiteral("Restore"), QStringLiteral("RESTORE"),
-                                  [&app] { app.fileOperation(1); });
+                                  [&context] { context.app.fileOperation(FileOperation::Restore); });
     QWidget* third = nullptr;
-    if (app.isSyncDisabled()) {
+    if (context.app.isSyncDisabled()) {
         third = row({backup, restore});
     } else {
-        const bool configured = app.isSyncConfigured();
+        const bool configured = context.app.isSyncConfigured();
         third = row({backup, restore,
                      fileButton(icons / (configured ? "sync.png" : "sync inactive.png"), QStringLiteral("Sync data"),
-                                QStringLiteral("SYNC"), [&app] { showUnavailable(app, "SYNC"); }, configured)});
+                                QStringLiteral("SYNC"), [&context] { context.status.showUnavailable("SYNC"); }, configured)});
     }
     const fs::path back = icons.parent_path().parent_path() / "optimized" / "back_001.png";
     QWidget* fourth = row({
-        fileButton(back, QStringLiteral("Back to Home"), QStringLiteral("BACK"), [&app] { app.showHome(); }),
+        fileButton(back, QStringLiteral("Back to Home"), QStringLiteral("BACK"), [&context] { context.app.showHome(); }),
         new QWidget,
         fileButton(icons / "clear.png", QStringLiteral("Clear all records"), QStringLiteral("CLEAR ALL"),
-                   [&app] { app.clearRecords(); }),
+                   [&context] { context.app.clearRecords(); }),
     });
-    for (QWidget* each : {first, second, third, fourth}) ui::append(app.screens.content(), each);
+    for (QWidget* each : {first, second, third, fourth}) ui::append(context.screens.content(), each);
 }
 
 FileScreen::~FileScreen() = default;

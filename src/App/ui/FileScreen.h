@@ -5,7 +5,7 @@
 
 namespace pole {
 
-class App;
+class ScreenContext;
 
 // The handheld hub of the operations that move records in or out of the
 // device: four rows of image buttons with captions (the report PDF and the
@@ -16,7 +16,7 @@ public:
     static constexpr ScreenId id = ScreenId::File;
     static constexpr const char* label = "FILE";
 
-    explicit FileScreen(App& app);
+    explicit FileScreen(ScreenContext& context);
     ~FileScreen() override;
 };
 

@@ -45,7 +45,7 @@ QCoro::Task<> App::gpsPortScan() {
                 }
             }
         } catch (const std::exception& error) {
-            if (statusText) statusText->setText(ui::toQString(error.what()));
+            status.write(ui::toQString(error.what()));
         }
     }
     if (mode == Mode::Handheld && gpsActions.showSettings) gpsActions.showSettings();
@@ -65,9 +65,9 @@ QCoro::Task<> App::gpsTest() {
         test->initialize();
         co_await showDialog(test->dialog());
     } catch (const std::system_error& error) {
-        if (statusText) statusText->setText(QStringLiteral("GPS test unavailable: ") + ui::toQString(error.what()));
+        status.write(QStringLiteral("GPS test unavailable: ") + ui::toQString(error.what()));
     } catch (const std::exception& error) {
-        if (statusText) statusText->setText(ui::toQString(error.what()));
+        status.write(ui::toQString(error.what()));
     }
     if (test) co_await test->finish();
 }

@@ -18,63 +18,62 @@
 namespace pole {
 namespace {
 
-ui::GpsCaptureView::Sources gpsSources(const App& app) {
-    auto ports = app.gpsActions.serialPorts;
+ui::GpsCaptureView::Sources gpsSources(const ScreenContext& context, std::shared_ptr<platform::SerialPorts> ports) {
     if (!ports) ports = std::make_shared<platform::TermiosSerialPorts>(serialDeviceFolder());
-    return {std::move(ports), app.services.locationSource};
+    return {std::move(ports), context.services.locationSource};
 }
 
 // Stores an accepted reading in the record the screen was opened for.
-void storeReading(App& app, std::int64_t recordId, const GpsReading& reading) {
-    if (app.mode != Mode::Handheld || !app.settings.gpsEnabled || app.current.id != recordId)
+void storeReading(ScreenContext& context, RecordFlowState& flow, std::int64_t recordId, const GpsReading& reading) {
+    if (context.mode != Mode::Handheld || !context.settings.gpsEnabled || context.current.id != recordId)
         throw std::runtime_error("The active record or GPS settings changed. Coordinates were not saved.");
-    app.database->setGpsPosition(recordId, reading);
-    app.recordFlow.lastFix = {true, reading.latitude, reading.longitude, app.current.header.job_number,
-                              std::chrono::system_clock::now()};
-    app.current.gps = reading;
+    context.database->setGpsPosition(recordId, reading);
+    flow.lastFix = {true, reading.latitude, reading.longitude, context.current.header.job_number,
+                    std::chrono::system_clock::now()};
+    context.current.gps = reading;
 }
 
 // Closes the main window from the event loop: a close asked for while the
 // window is already handling one would be dropped.
-void closeWindowSoon(App& app) {
-    if (!app.window) return;
+void closeWindowSoon(ScreenContext& context) {
+    if (!context.window) return;
     QMetaObject::invokeMethod(
-        app.window.get(), [&app] { app.window->close(); }, Qt::QueuedConnection);
+        context.window.get(), [&context] { context.window->close(); }, Qt::QueuedConnection);
 }
 
-void leaveGps(App& app) {
-    app.busy = false;
-    app.recordFlow.gpsView.reset();
-    if (!app.gps.closeAfterGps) {
-        app.showDocumentation();
+void leaveGps(ScreenContext& context, RecordFlowState& flow, const GpsGuard& guard) {
+    context.busy = false;
+    flow.gpsView.reset();
+    if (!guard.closeAfterGps) {
+        context.app.showDocumentation();
         return;
     }
-    app.screens.enter<GpsExitScreen>();
-    closeWindowSoon(app);
+    context.screens.enter<GpsExitScreen>();
+    closeWindowSoon(context);
 }
 
-ui::Detached closeFromGps(App& app, std::shared_ptr<ui::GpsCaptureView> view) {
+ui::Detached closeFromGps(ScreenContext& context, RecordFlowState& flow, std::shared_ptr<ui::GpsCaptureView> view) {
     co_await view->close();
-    if (app.screens.current() != ScreenId::Gps) co_return;  // the view's own dismiss got there first
-    app.recordFlow.gpsView.reset();
-    app.busy = false;
-    app.screens.enter<GpsExitScreen>();
-    closeWindowSoon(app);
+    if (context.screens.current() != ScreenId::Gps) co_return;  // the view's own dismiss got there first
+    flow.gpsView.reset();
+    context.busy = false;
+    context.screens.enter<GpsExitScreen>();
+    closeWindowSoon(context);
 }
 
 }  // namespace
 
 GpsScreen::~GpsScreen() {
-    if (!app_.recordFlow.gpsView) return;
-    app_.recordFlow.gpsView.reset();
-    app_.busy = false;
+    if (!flow_.gpsView) return;
+    flow_.gpsView.reset();
+    context_.busy = false;
 }
 
-bool holdCloseForGps(App& app) {
-    if (app.screens.current() != ScreenId::Gps || !app.recordFlow.gpsView) return false;
-    if (!app.gps.closeAfterGps) {
-        app.gps.closeAfterGps = true;
-        closeFromGps(app, app.recordFlow.gpsView);
+bool holdCloseForGps(ScreenContext& context, RecordFlowState& flow, GpsGuard& guard) {
+    if (context.screens.current() != ScreenId::Gps || !flow.gpsView) return false;
+    if (!guard.closeAfterGps) {
+        guard.closeAfterGps = true;
+        closeFromGps(context, flow, flow.gpsView);
     }
     return true;
 }
@@ -82,8 +81,8 @@ bool holdCloseForGps(App& app) {
 void App::showGpsScreen() {
     if (busy || dialogOpen) return;
     if (mode != Mode::Handheld || !settings.gpsEnabled || current.id == 0 || !database) return;
-    screens.enter<GpsScreen>(*this);
-    if (statusText) statusText->hide();
+    screens.enter<GpsScreen>(context(), recordFlow);
+    status.setVisible(false);
     if (recordFlow.drawing) recordFlow.drawing->close();
     gps.closeAfterGps = false;
     busy = true;
@@ -93,8 +92,8 @@ void App::showGpsScreen() {
         advanced.gpsAdvancedMode = true;
         auto view = ui::GpsCaptureView::create(
             std::move(advanced), current.gps,
-            [this, recordId](GpsReading reading) { storeReading(*this, recordId, reading); },
-            [this] { leaveGps(*this); }, assetsDirectory(), gpsSources(*this));
+            [this, recordId](GpsReading reading) { storeReading(context(), recordFlow, recordId, reading); },
+            [this] { leaveGps(context(), recordFlow, gps); }, assetsDirectory(), gpsSources(context(), gpsActions.serialPorts));
         recordFlow.gpsView = view;
         const int available = screens.scroller() ? screens.scroller()->viewport()->height() - 12 : 0;
         view->root()->setMinimumHeight(std::max(200, available));

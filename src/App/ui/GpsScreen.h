@@ -6,7 +6,9 @@
 
 namespace pole {
 
-class App;
+struct GpsGuard;
+struct RecordFlowState;
+class ScreenContext;
 
 // The GPS screen of a record: the capture view stores each reading the
 // crew accepts in the record it was opened for. The application is busy
@@ -16,13 +18,14 @@ public:
     static constexpr ScreenId id = ScreenId::Gps;
     static constexpr const char* label = "GPS";
 
-    explicit GpsScreen(App& app) : app_(app) {}
+    GpsScreen(ScreenContext& context, RecordFlowState& flow) : context_(context), flow_(flow) {}
     // A view still open when the screen goes (the application ends) is
     // released before the window that holds its widgets.
     ~GpsScreen() override;
 
 private:
-    App& app_;
+    ScreenContext& context_;
+    RecordFlowState& flow_;
 };
 
 // What is left while the window closes from the GPS screen.
@@ -35,6 +38,6 @@ public:
 // A close of the main window asked for while the GPS screen is open: stops
 // the capture, then closes the window from "gps-exit". True when the close
 // is held back for that.
-bool holdCloseForGps(App& app);
+bool holdCloseForGps(ScreenContext& context, RecordFlowState& flow, GpsGuard& guard);
 
 }  // namespace pole

@@ -15,13 +15,13 @@
 namespace pole {
 namespace {
 
-void setStatus(App& app, const std::string& text) {
-    if (app.statusText) app.statusText->setText(ui::toQString(text));
+void setStatus(ScreenContext& context, const std::string& text) {
+    context.status.write(ui::toQString(text));
 }
 
 // The settings' customer, else the names of "Customers.xml" in force with
 // the settings' customer last when the file lacks it.
-std::vector<std::string> customerList(App& app) {
+std::vector<std::string> customerList(ScreenContext& context) {
     std::optional<std::vector<std::string>> names;
     try {
         names.emplace();
@@ -29,9 +29,9 @@ std::vector<std::string> customerList(App& app) {
             names->push_back(customer.name);
     } catch (const std::exception& error) {
         names.reset();
-        app.notify(QStringLiteral("Customer list unavailable"), ui::toQString(error.what()));
+        context.notify(QStringLiteral("Customer list unavailable"), ui::toQString(error.what()));
     }
-    return customerChoices(app.settings.customer, names);
+    return customerChoices(context.settings.customer, names);
 }
 
 QWidget* iconButton(const char* image, const char* name, const char* note, std::function<void()> action) {
@@ -52,7 +52,7 @@ void App::showHeader() {
             current = std::move(created);
         }
     } catch (const std::exception& error) {
-        setStatus(*this, error.what());
+        setStatus(context(), error.what());
         return;
     }
     if (current.status != InspectionStatus::Completed && trim(current.header.inspector).empty() &&
@@ -60,7 +60,7 @@ void App::showHeader() {
         current.header.inspector = settings.inspector;
         if (!saveCurrentInspection()) return;
     }
-    screens.enter<HeaderScreen>(*this);
+    screens.enter<HeaderScreen>(context());
 }
 
 bool App::headerValid() const {
@@ -76,28 +76,28 @@ void App::showWeatherStatus() {
     if (auto* header = screens.shown<HeaderScreen>()) header->showWeatherStatus();
 }
 
-HeaderScreen::HeaderScreen(App& app) : app_(app) {
-    QWidget* content = app.screens.content();
-    const std::vector<std::string> customers = customerList(app);
+HeaderScreen::HeaderScreen(ScreenContext& context) : context_(context) {
+    QWidget* content = context.screens.content();
+    const std::vector<std::string> customers = customerList(context);
 
-    QWidget* forward = iconButton("simple-continue.png", "Continue to Pole Info", "CONTINUE", [&app] {
-        if (app.headerValid() && app.saveCurrentInspection()) app.showPole(true);
+    QWidget* forward = iconButton("simple-continue.png", "Continue to Pole Info", "CONTINUE", [&context] {
+        if (context.app.headerValid() && context.app.saveCurrentInspection()) context.app.showPole(true);
     });
     continue_ = forward;
-    if (app.settings.gpsEnabled && app.settings.advancedWeatherData) {
+    if (context.settings.gpsEnabled && context.settings.advancedWeatherData) {
         weatherLine_ = ui::wrappedText(QString());
         weatherLine_->setObjectName("weatherLine");
         showWeatherStatus();
     }
     ui::headerForm(
-        content, app.current,
-        [&app] {
-            app.saveCurrentInspection();
-            app.refreshHeaderContinue();
+        content, context.current,
+        [&context] {
+            context.app.saveCurrentInspection();
+            context.app.refreshHeaderContinue();
         },
-        [&app](std::string message) { setStatus(app, message); }, customers, weatherLine_);
+        [&context](std::string message) { setStatus(context, message); }, customers, weatherLine_);
 
-    QWidget* back = iconButton("back_001.png", "Back to Home", "BACK", [&app] { app.showHome(); });
+    QWidget* back = iconButton("back_001.png", "Back to Home", "BACK", [&context] { context.app.showHome(); });
     QWidget* row = ui::stackPanel();
     ui::append(row, back);
     ui::append(row, forward);
@@ -107,12 +107,12 @@ HeaderScreen::HeaderScreen(App& app) : app_(app) {
 }
 
 void HeaderScreen::showWeatherStatus() {
-    Inspection& record = app_.current;
+    Inspection& record = context_.current;
     // No weather observation reaches this build: a stored draft with no
     // weather of its own reads "Unavailable".
     if (record.status != InspectionStatus::Completed && record.id != 0 && record.header.weather.empty()) {
         record.header.weather = "Unavailable";
-        app_.saveCurrentInspection();
+        context_.app.saveCurrentInspection();
         refreshContinue();
     }
     if (weatherLine_) {
@@ -122,7 +122,7 @@ void HeaderScreen::showWeatherStatus() {
 }
 
 void HeaderScreen::refreshContinue() {
-    if (continue_) continue_->setVisible(app_.headerValid());
+    if (continue_) continue_->setVisible(context_.app.headerValid());
 }
 
 }  // namespace pole

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace pole {
 
-class App;
+class ScreenContext;
 
 // "Header Info": the header of the current record (job, customer, weather
 // or the weather line, map number, township, range, section and side),
@@ -21,7 +21,7 @@ public:
     static constexpr ScreenId id = ScreenId::Header;
     static constexpr const char* label = "Header Info";
 
-    explicit HeaderScreen(App& app);
+    explicit HeaderScreen(ScreenContext& context);
 
     // Shows CONTINUE exactly while the application's header rule holds.
     void refreshContinue();
@@ -30,7 +30,7 @@ public:
     void showWeatherStatus();
 
 private:
-    App& app_;
+    ScreenContext& context_;
     QPointer<QWidget> continue_;
     QPointer<QLabel> weatherLine_;
 };

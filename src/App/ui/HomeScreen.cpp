@@ -78,9 +78,9 @@ QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::
 
 // The mode button of the header band: the layout shown, and a click
 // switches to the other one.
-QWidget* handheldIcon(App& app) {
-    QWidget* button = ui::modeIcon(assetsDirectory(), std::string(modeText(app.mode)),
-                                   [&app] { app.requestTabletAction("cycle-mode"); }, 32);
+QWidget* handheldIcon(ScreenContext& context) {
+    QWidget* button = ui::modeIcon(assetsDirectory(), std::string(modeText(context.mode)),
+                                   [&context] { context.app.requestTabletAction("cycle-mode"); }, 32);
     // The 32 px image inside a target a fingertip can hit.
     button->setFixedSize(48, 48);
     return button;
@@ -96,35 +96,35 @@ QWidget* row(QWidget* panel) {
 // The start button: the header screen while the header needs entries;
 // else a new draft from a completed record, or the draft itself, saved and
 // opened on the pole screen.
-void startInspection(App& app) {
-    if (!validateRecordHeader(app.current, false).empty()) {
-        app.showHeader();
+void startInspection(ScreenContext& context) {
+    if (!validateRecordHeader(context.current, false).empty()) {
+        context.app.showHeader();
         return;
     }
     try {
-        if (app.current.id == 0 || app.current.status != InspectionStatus::Draft) {
-            app.current = app.database->createInspection(app.current.id != 0 ? std::optional(app.current.id)
+        if (context.current.id == 0 || context.current.status != InspectionStatus::Draft) {
+            context.current = context.database->createInspection(context.current.id != 0 ? std::optional(context.current.id)
                                                                              : std::nullopt);
         }
-        if (app.saveCurrentInspection()) app.showPole(true);
+        if (context.app.saveCurrentInspection()) context.app.showPole(true);
     } catch (const std::exception& error) {
-        app.notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
+        context.notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
     }
 }
 
 // EDIT: the shown record becomes the current one.
-void editRecord(App& app, std::optional<std::int64_t> recordId) {
+void editRecord(ScreenContext& context, std::optional<std::int64_t> recordId) {
     if (!recordId) return;
-    if (app.busy) {
-        app.notify(QStringLiteral("Please wait"),
+    if (context.busy) {
+        context.notify(QStringLiteral("Please wait"),
                    QStringLiteral("Wait for the current GPS or camera operation to finish."));
         return;
     }
     try {
-        app.current = app.database->loadInspection(*recordId);
-        app.showPole(false);
+        context.current = context.database->loadInspection(*recordId);
+        context.app.showPole(false);
     } catch (const std::exception& error) {
-        app.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
+        context.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
     }
 }
 
@@ -139,23 +139,24 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     }
     // The handheld layout has no tablet workspace.
     tabletWorkspace.reset();
-    screens.enter<HomeScreen>(*this, recordId);
+    screens.enter<HomeScreen>(context(), integrity, recordId);
 }
 
 // The actions capture the application, never the screen, which the
 // screens they open release.
-HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(app) {
-    if (!app.database) throw std::runtime_error("Local records are not open.");
+HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, std::optional<std::int64_t> recordId)
+    : integrity_(integrity) {
+    if (!context.database) throw std::runtime_error("Local records are not open.");
 
-    const std::string headerMessages = validateRecordHeader(app.current, false);
+    const std::string headerMessages = validateRecordHeader(context.current, false);
     const HomeModel model =
-        homeModel(app.current, app.database->searchInspections(""), recordId, app.settings.inspector, headerMessages);
+        homeModel(context.current, context.database->searchInspections(""), recordId, context.settings.inspector, headerMessages);
 
     auto* panel = ui::stackPanel(12);
     panel->setObjectName("homePanel");
     const Branding branding = homeBranding();
     // The panel is indented by 14; the logo alone starts at the left edge.
-    auto* band = new ui::HomeBand(branding.logo, branding.name, app.integrity.mark(app.window.get()), handheldIcon(app), 14);
+    auto* band = new ui::HomeBand(branding.logo, branding.name, integrity.mark(context.window.get()), handheldIcon(context), 14);
     ui::append(panel, band);
 
     auto* rows = ui::stackPanel(12);
@@ -168,7 +169,7 @@ HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(ap
     ui::append(rows, tagline);
 
     QWidget* start = homeGraphic(model.start.image, ui::toQString(model.start.caption),
-                                 [&app] { startInspection(app); }, QString(), true, true);
+                                 [&context] { startInspection(context); }, QString(), true, true);
     start->setVisible(model.start.shown);
     ui::append(rows, start);
 
@@ -179,14 +180,14 @@ HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(ap
     const Inspection* shown = model.navigation.selected();
     std::function<void()> deleteShown;
     if (shown) {
-        deleteShown = [&app, id = shown->id, uuid = shown->uuid, pole = shown->pole_number,
-                       after = model.afterDeleteId] { app.deleteRecord(id, uuid, pole, after); };
+        deleteShown = [&context, id = shown->id, uuid = shown->uuid, pole = shown->pole_number,
+                       after = model.afterDeleteId] { context.app.deleteRecord(id, uuid, pole, after); };
     }
     ui::append(rows, ui::recordSummary(shown, std::move(deleteShown)));
 
-    const auto showRecord = [&app](std::optional<std::int64_t> id) {
-        return [&app, id] {
-            if (id) app.showHome(id);
+    const auto showRecord = [&context](std::optional<std::int64_t> id) {
+        return [&context, id] {
+            if (id) context.app.showHome(id);
         };
     };
     auto* navigation = ui::stackPanel(0);
@@ -194,7 +195,7 @@ HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(ap
                                        showRecord(model.previous.target), QStringLiteral("PREV"),
                                        model.previous.enabled, false));
     QWidget* edit = homeGraphic(model.edit.image, ui::toQString(model.edit.caption),
-                                [&app, id = model.edit.target] { editRecord(app, id); }, QStringLiteral("EDIT"),
+                                [&context, id = model.edit.target] { editRecord(context, id); }, QStringLiteral("EDIT"),
                                 model.edit.enabled, false);
     ui::append(navigation, edit);
     ui::append(navigation, homeGraphic(model.next.image, ui::toQString(model.next.caption),
@@ -205,17 +206,17 @@ HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(ap
     ui::append(rows, navigationRow);
 
     auto* places = ui::stackPanel(0);
-    ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [&app] { app.showHeader(); },
+    ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [&context] { context.app.showHeader(); },
                                    QStringLiteral("HEADER"), true, false));
-    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [&app] { app.showFiles(); },
+    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [&context] { context.app.showFiles(); },
                                    QStringLiteral("FILE"), true, false));
     ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption),
-                                   [&app] { app.showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
+                                   [&context] { context.app.showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
     ui::append(rows, row(places));
 
     ui::append(rows, homeGraphic("exit.png", QStringLiteral("Exit"),
-                                 [&app] {
-                                     if (app.window) app.window->close();
+                                 [&context] {
+                                     if (context.window) context.window->close();
                                  },
                                  QString(), true, true));
     ui::append(panel, rows);
@@ -227,13 +228,13 @@ HomeScreen::HomeScreen(App& app, std::optional<std::int64_t> recordId) : app_(ap
     fillLayout->setContentsMargins(0, 0, 0, 0);
     fillLayout->addWidget(panel, 0, Qt::AlignTop);
     fill_ = fill;
-    QScrollArea* scroller = app.screens.scroller();
+    QScrollArea* scroller = context.screens.scroller();
     fill->setMinimumHeight(scroller ? std::max(0, scroller->viewport()->height()) : 0);
-    ui::append(app.screens.content(), fill);
+    ui::append(context.screens.content(), fill);
 }
 
 HomeScreen::~HomeScreen() {
-    app_.integrity.release();
+    integrity_.release();
 }
 
 void HomeScreen::viewportResized(QSize size) {

@@ -12,7 +12,8 @@ class QWidget;
 
 namespace pole {
 
-class App;
+class IntegrityIndicator;
+class ScreenContext;
 
 // The home screen of the handheld layout: the header band with the logo,
 // the integrity mark and the mode button; the start button; the count of
@@ -26,7 +27,7 @@ public:
     // Builds the screen into the content panel, with the card of
     // `recordId`, else of the current record. Throws when the records are
     // not open.
-    HomeScreen(App& app, std::optional<std::int64_t> recordId);
+    HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, std::optional<std::int64_t> recordId);
     ~HomeScreen() override;
 
     void viewportResized(QSize size) override;
@@ -35,7 +36,7 @@ public:
     QWidget* fill() const { return fill_; }
 
 private:
-    App& app_;
+    IntegrityIndicator& integrity_;
     QPointer<QWidget> fill_;
 };
 

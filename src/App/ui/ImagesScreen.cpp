@@ -2,7 +2,10 @@
 
 #include "App/ui/App.h"
 #include "App/ui/DocumentationScreen.h"
+#include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
+#include "Documentation/PhotoSlots.h"
+#include "Documentation/ui/ImageChooser.h"
 #include "Documentation/ui/PhotoSlotActions.h"
 #include "Records/RecordPhotos.h"
 #include "UI/ui/Widgets.h"
@@ -11,13 +14,58 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <exception>
 #include <string>
 
 namespace pole {
+
+ui::PhotoHost photoHost(ScreenContext& context) {
+    return ui::PhotoHost{
+        context.window.get(),
+        &context.current,
+        context.database.get(),
+        &context.busy,
+        dataDirectory(),
+        assetsDirectory(),
+        context.mode == Mode::Handheld,
+        context.presenter(),
+        [&context] { return context.dialogOpen; },
+        [&context] { return context.screens.current() == ScreenId::Images; },
+        [&context] { context.app.showImages(); },
+        [&context](const QString& text) { context.status.write(text); },
+        [&context](const QString& title, const QString& text) { context.notify(title, text); },
+        context.services.fileChooser,
+        context.services.camera,
+    };
+}
+
 namespace {
 
+bool hasPhoto(const ScreenContext& context, int slot) {
+    return context.database && pole::hasPhoto(*context.database, context.current, slot);
+}
+
+void chooseImage(ScreenContext& context, int slot) {
+    if (!context.database) return;
+    try {
+        ui::chooseImage(photoHost(context), slot);
+    } catch (const std::exception& e) {  // the data folder cannot be found
+        context.notify(QStringLiteral("Image unavailable"), ui::toQString(e.what()));
+    }
+}
+
+void deletePhoto(ScreenContext& context, int slot) {
+    if (!context.database) return;
+    try {
+        ui::deletePhoto(photoHost(context), slot);
+    } catch (const std::exception& e) {
+        context.notify(QStringLiteral("Image deletion failed"), ui::toQString(e.what()));
+    }
+}
+
+
 // A thumbnail with a chrome-free delete button over its bottom right corner.
-QWidget* thumbnail(App& app, int slot) {
+QWidget* thumbnail(ScreenContext& context, int slot) {
     auto* cell = new QWidget;
     auto* grid = new QGridLayout(cell);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -34,39 +82,39 @@ QWidget* thumbnail(App& app, int slot) {
     remove->setFixedSize(48, 48);
     remove->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed "
                                          "{ background: transparent; border: none; padding: 0; }"));
-    QObject::connect(remove, &QPushButton::clicked, remove, [&app, slot] { app.deletePhoto(slot); });
+    QObject::connect(remove, &QPushButton::clicked, remove, [&context, slot] { deletePhoto(context, slot); });
     grid->addWidget(remove, 0, 0, Qt::AlignRight | Qt::AlignBottom);
 
-    const std::string path = inspectionFieldText(app.current, "photo" + std::to_string(slot));
-    ui::loadThumbnail(photoHost(app), image, cell, app.current.id, slot, path);
+    const std::string path = inspectionFieldText(context.current, "photo" + std::to_string(slot));
+    ui::loadThumbnail(photoHost(context), image, cell, context.current.id, slot, path);
     return cell;
 }
 
 }  // namespace
 
-void App::showImages() { screens.enter<ImagesScreen>(*this); }
+void App::showImages() { screens.enter<ImagesScreen>(context()); }
 
-ImagesScreen::ImagesScreen(App& app) {
-    QWidget* content = app.screens.content();
+ImagesScreen::ImagesScreen(ScreenContext& context) {
+    QWidget* content = context.screens.content();
     auto* space = new QWidget;
     space->setFixedHeight(20);
     ui::append(content, space);
     ui::append(content, noted("back_001.png", QStringLiteral("Back to Notes"), 80, QStringLiteral("BACK"),
-                              [&app] { app.showDocumentation(); }));
-    if (!app.database) return;
+                              [&context] { context.app.showDocumentation(); }));
+    if (!context.database) return;
     try {
-        app.current = deletePhotoSlot(*app.database, app.current, std::nullopt);
+        context.current = deletePhotoSlot(*context.database, context.current, std::nullopt);
     } catch (const std::exception& error) {
-        app.notify(QStringLiteral("Cannot organize images"), ui::toQString(error.what()));
+        context.notify(QStringLiteral("Cannot organize images"), ui::toQString(error.what()));
         return;
     }
     for (int slot = 1; slot <= 3; ++slot) {
-        if (!app.hasPhoto(slot)) {
+        if (!hasPhoto(context, slot)) {
             ui::append(content, noted("camera.png", QStringLiteral("Image %1").arg(slot), 88,
-                                      QStringLiteral("IMAGE %1").arg(slot), [&app, slot] { app.chooseImage(slot); }));
+                                      QStringLiteral("IMAGE %1").arg(slot), [&context, slot] { chooseImage(context, slot); }));
             break;
         }
-        QWidget* cell = thumbnail(app, slot);
+        QWidget* cell = thumbnail(context, slot);
         content->layout()->addWidget(cell);
         content->layout()->setAlignment(cell, Qt::AlignHCenter);
     }

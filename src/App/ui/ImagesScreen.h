@@ -7,10 +7,10 @@
 
 namespace pole {
 
-class App;
+class ScreenContext;
 
 // What the image chooser and the photo slot actions work with.
-ui::PhotoHost photoHost(App& app);
+ui::PhotoHost photoHost(ScreenContext& context);
 
 // IMAGES: the record's photos packed into slots 1 to n, each a thumbnail
 // with its delete button, then one button that adds a photo to the first
@@ -20,7 +20,7 @@ public:
     static constexpr ScreenId id = ScreenId::Images;
     static constexpr const char* label = "IMAGES";
 
-    explicit ImagesScreen(App& app);
+    explicit ImagesScreen(ScreenContext& context);
 };
 
 }  // namespace pole

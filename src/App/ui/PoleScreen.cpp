@@ -26,7 +26,7 @@ QWidget* noted(ui::GraphicButton* button, const char* note) {
     return ui::withNote(button, QString::fromLatin1(note), false);
 }
 
-void topRow(App& app) {
+void topRow(ScreenContext& context) {
     auto* row = new QWidget;
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -35,96 +35,61 @@ void topRow(App& app) {
 
     ui::GraphicButton* copy = ui::graphicButton(handheldIcon("copy last_001.png"), QStringLiteral("Copy Previous Record"), 80);
     copy->setFixedWidth(80);
-    QObject::connect(copy, &QPushButton::clicked, copy, [&app] { app.copyPrevious(); });
+    QObject::connect(copy, &QPushButton::clicked, copy, [&context] { context.app.copyPrevious(); });
     grid->addWidget(noted(copy, "COPY PREV"), 0, 0, Qt::AlignLeft);
 
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Home"), 80);
     back->setFixedWidth(80);
-    QObject::connect(back, &QPushButton::clicked, back, [&app] { app.showHome(); });
+    QObject::connect(back, &QPushButton::clicked, back, [&context] { context.app.showHome(); });
     grid->addWidget(noted(back, "BACK"), 0, 1);
-    ui::append(app.screens.content(), row);
+    ui::append(context.screens.content(), row);
 }
 
 // Whether CUSTOM FIELDS is offered; a layout that cannot be read is shown
 // as a line of the screen and offers nothing.
-bool offersCustomFields(App& app) {
-    if (app.settings.groundingEnabled || app.settings.clearancesEnabled || app.settings.edmEnabled) return true;
+bool offersCustomFields(ScreenContext& context) {
+    if (context.settings.groundingEnabled || context.settings.clearancesEnabled || context.settings.edmEnabled) return true;
     try {
         return !config::loadCustomFieldDefinitions().empty();
     } catch (const std::exception& error) {
-        app.screens.addText(ui::toQString(error.what()));
+        context.screens.addText(ui::toQString(error.what()));
         return false;
     }
 }
 
-void bottomRow(App& app) {
+void bottomRow(ScreenContext& context) {
     QWidget* row = ui::stackPanel();
-    if (offersCustomFields(app)) {
+    if (offersCustomFields(context)) {
         auto* custom = new QPushButton(QStringLiteral("CUSTOM FIELDS"));
         custom->setAccessibleName(custom->text());
         custom->setAutoDefault(false);
         custom->setMinimumHeight(ui::formControlMinimumHeight);
-        QObject::connect(custom, &QPushButton::clicked, custom, [&app] {
+        QObject::connect(custom, &QPushButton::clicked, custom, [&context] {
             try {
-                app.showExtensionFields();
+                context.app.showExtensionFields();
             } catch (const std::exception& error) {
-                app.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
+                context.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
             }
         });
         ui::append(row, custom);
     }
     ui::GraphicButton* next = ui::graphicButton(handheldIcon("simple-continue.png"), QStringLiteral("Continue to Notes"), 80);
-    QObject::connect(next, &QPushButton::clicked, next, [&app] { app.checkRecord(); });
+    QObject::connect(next, &QPushButton::clicked, next, [&context] { context.app.checkRecord(); });
     ui::append(row, noted(next, "NEXT"));
-    ui::appendColumns(app.screens.content(), row, {1, 1}, ui::weightedRowSpacing);
+    ui::appendColumns(context.screens.content(), row, {1, 1}, ui::weightedRowSpacing);
 }
 
-}  // namespace
-
-PoleScreen::PoleScreen(App& app) {
-    for (const auto& line : plssSummaryLines(app.current)) app.screens.addText(ui::toQString(line));
-    topRow(app);
-    if (!app.referenceWarnings.brand.empty()) {
-        app.screens.addText(QStringLiteral("Brand assets unavailable; retained reference data is shown. ") +
-                            ui::toQString(app.referenceWarnings.brand));
-    }
-
-    ui::PoleFormOptions options;
-    options.changed = [&app] { app.saveCurrentInspection(); };
-    options.helpIcon = assetsDirectory() / "help-tooltip.svg";
-    options.brandHelp = [&app](const QString& caption, const std::vector<Brand>& brands) {
-        app.showBrandHelp(caption, brands);
-    };
-    options.reference = app.window ? app.window->centralWidget() : nullptr;
-    options.editDate = [&app](QPushButton* button, QLabel* caption) {
-        app.editPoleField("vintage", QStringLiteral("Date"), button, caption);
-    };
-    options.editConstruction = [&app] { app.editConstruction(); };
-    options.editField = [&app](const std::string& key, const QString& caption, QPushButton* button, QLabel* block) {
-        app.editPoleField(key, caption, button, block);
-    };
-    options.multipleMethods = app.settings.acceptMultipleInspectionMethods;
-    options.calculatorEnabled = app.settings.circCalcEnabled;
-    options.calculator = [&app] { app.editCalculator(); };
-    ui::poleForm(app.screens.content(), app.current, *app.database, std::move(options));
-
-    bottomRow(app);
-}
-
-void App::showPole(bool) {
-    if (current.header.inspector.empty()) current.header.inspector = settings.inspector;
-    screens.enter<PoleScreen>(*this);
-}
-
-ui::Detached App::editPoleField(std::string key, QString caption, QPointer<QPushButton> button,
-                                QPointer<QLabel> captionBlock) {
-    const std::int64_t recordId = current.id;
-    const std::optional<QString> accepted = co_await numericDialog(current, key, caption, nullptr);
-    if (!accepted || current.id != recordId) co_return;
-    const Inspection before = current;
-    applyPoleFieldEdit(current, key, ui::toUtf8(*accepted));
-    if (!saveCurrentInspection()) {
-        current = before;
+// The keypad edit of one field, which updates the field's button and
+// caption once saved; the record stays as it was when the save fails.
+ui::Detached editPoleField(ScreenContext& context, std::string key, QString caption, QPointer<QPushButton> button,
+                           QPointer<QLabel> captionBlock) {
+    const std::int64_t recordId = context.current.id;
+    const std::optional<QString> accepted = co_await context.app.numericDialog(context.current, key, caption, nullptr);
+    if (!accepted || context.current.id != recordId) co_return;
+    const Inspection before = context.current;
+    applyPoleFieldEdit(context.current, key, ui::toUtf8(*accepted));
+    if (!context.app.saveCurrentInspection()) {
+        context.current = before;
         co_return;
     }
     if (button) {
@@ -132,6 +97,43 @@ ui::Detached App::editPoleField(std::string key, QString caption, QPointer<QPush
         button->setAccessibleName(ui::toQString(fieldButtonName(ui::toUtf8(caption), ui::toUtf8(*accepted))));
     }
     if (captionBlock && (key == "original" || key == "vintage")) ui::markValid(captionBlock, true);
+}
+
+}  // namespace
+
+PoleScreen::PoleScreen(ScreenContext& context, const ReferenceWarnings& warnings) {
+    for (const auto& line : plssSummaryLines(context.current)) context.screens.addText(ui::toQString(line));
+    topRow(context);
+    if (!warnings.brand.empty()) {
+        context.screens.addText(QStringLiteral("Brand assets unavailable; retained reference data is shown. ") +
+                            ui::toQString(warnings.brand));
+    }
+
+    ui::PoleFormOptions options;
+    options.changed = [&context] { context.app.saveCurrentInspection(); };
+    options.helpIcon = assetsDirectory() / "help-tooltip.svg";
+    options.brandHelp = [&context](const QString& caption, const std::vector<Brand>& brands) {
+        showBrandHelp(context, caption, brands);
+    };
+    options.reference = context.window ? context.window->centralWidget() : nullptr;
+    options.editDate = [&context](QPushButton* button, QLabel* caption) {
+        editPoleField(context, "vintage", QStringLiteral("Date"), button, caption);
+    };
+    options.editConstruction = [&context] { context.app.editConstruction(); };
+    options.editField = [&context](const std::string& key, const QString& caption, QPushButton* button, QLabel* block) {
+        editPoleField(context, key, caption, button, block);
+    };
+    options.multipleMethods = context.settings.acceptMultipleInspectionMethods;
+    options.calculatorEnabled = context.settings.circCalcEnabled;
+    options.calculator = [&context] { context.app.editCalculator(); };
+    ui::poleForm(context.screens.content(), context.current, *context.database, std::move(options));
+
+    bottomRow(context);
+}
+
+void App::showPole(bool) {
+    if (current.header.inspector.empty()) current.header.inspector = settings.inspector;
+    screens.enter<PoleScreen>(context(), referenceWarnings);
 }
 
 }  // namespace pole

@@ -2,10 +2,17 @@
 
 #include "App/ScreenId.h"
 #include "App/ui/Screen.h"
+#include "Configuration/Catalogs.h"
+#include "UI/Detached.h"
+
+#include <QString>
+
+#include <vector>
 
 namespace pole {
 
-class App;
+struct ReferenceWarnings;
+class ScreenContext;
 
 // ENTER POLE RECORD: the record's location summary, COPY PREV and BACK, the
 // pole form of the current record (saved after every change), CUSTOM
@@ -18,7 +25,11 @@ public:
 
     // Builds the screen into the content panel. Database failures while
     // building propagate.
-    explicit PoleScreen(App& app);
+    PoleScreen(ScreenContext& context, const ReferenceWarnings& warnings);
 };
+
+// The catalog help of a brand choice; a handheld pick is saved into the
+// current record and the pole screen is shown again.
+ui::Detached showBrandHelp(ScreenContext& context, QString title, std::vector<Brand> catalog);
 
 }  // namespace pole

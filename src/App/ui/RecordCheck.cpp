@@ -10,8 +10,8 @@ namespace {
 
 // A database failure of the reference checks: the record stays as it is and
 // the crew stays on the pole screen.
-void reportCheckFailure(App& app, const std::exception& error) {
-    if (app.statusText) app.statusText->setText(QStringLiteral("Record check failed: ") + ui::toQString(error.what()));
+void reportCheckFailure(ScreenContext& context, const std::exception& error) {
+    context.status.write(QStringLiteral("Record check failed: ") + ui::toQString(error.what()));
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ ui::Detached App::checkRecord() {
         warnings = recordWarnings(current, settings.effectiveCircumferenceWarningPercent,
                                   ReferenceStore(*database).groundlineReference(current));
     } catch (const std::exception& error) {
-        reportCheckFailure(*this, error);
+        reportCheckFailure(context(), error);
         co_return;
     }
     if (warningsDue(current, warnings)) {
@@ -44,7 +44,7 @@ ui::Detached App::checkRecord() {
     try {
         screening = ReferenceStore(*database).checkCircumference(current);
     } catch (const std::exception& error) {
-        reportCheckFailure(*this, error);
+        reportCheckFailure(context(), error);
         co_return;
     }
     if (const auto notice = screeningNotice(screening, referenceWarnings.circumference))

@@ -12,10 +12,11 @@ bool App::saveCurrentInspection() {
     try {
         if (!database) throw std::runtime_error("Local records are not open.");
         database->saveInspection(current);
-        if (statusText) statusText->setText(ui::toQString(savedStatusText(current)));
+        status.write(ui::toQString(savedStatusText(current)));
         return true;
     } catch (const std::exception& error) {
-        if (statusText) statusText->setText(QStringLiteral("Save failed: ") + ui::toQString(error.what()));
+        // Shown also where the screen hides the line (NOTES): the change was not kept.
+        status.show(QStringLiteral("Save failed: ") + ui::toQString(error.what()));
         if (screens.current() == ScreenId::Home) notify(QStringLiteral("Save failed"), ui::toQString(error.what()));
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "App/ScreenFrame.h"
 #include "App/ui/App.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
 #include "UI/ui/VirtualKeyboard.h"
@@ -46,7 +47,7 @@ void setSheet(QWidget* widget, const QString& sheet) {
 
 }  // namespace
 
-ScreenHost::ScreenHost(App& app) : app_(app) {}
+ScreenHost::ScreenHost(ScreenContext& context) : context_(context) {}
 
 ScreenHost::~ScreenHost() = default;
 
@@ -83,9 +84,9 @@ QWidget* ScreenHost::createPage(QLabel* statusLine) {
 
 void ScreenHost::screenFrame(const QString& label) {
     const std::string text = ui::toUtf8(label);
-    if (app_.window) app_.window->setWindowTitle(ui::toQString(frameWindowTitle(text)));
-    ui::updateRibbon(ribbon_, current_, app_.isSyncConfigured(), app_.isSyncDisabled());
-    if (app_.statusText) app_.statusText->setVisible(statusLineVisible(text));
+    if (context_.window) context_.window->setWindowTitle(ui::toQString(frameWindowTitle(text)));
+    ui::updateRibbon(ribbon_, current_, context_.app.isSyncConfigured(), context_.app.isSyncDisabled());
+    context_.status.setVisible(statusLineVisible(text));
 }
 
 void ScreenHost::beginScreen() {
@@ -94,8 +95,7 @@ void ScreenHost::beginScreen() {
     if (page_ && scroller_ && pageHost_ && (current_ == ScreenId::Tablet || (content_ && content_->parentWidget()))) {
         applyChrome();
     }
-    if (current_ != ScreenId::Documentation) app_.drawing.largerBrush = false;
-    if (app_.keyboard) app_.keyboard->hide();
+    if (context_.keyboard) context_.keyboard->hide();
     // Released before the panel is emptied, so a screen can take out
     // widgets it keeps for its next visit.
     shown_.reset();
@@ -117,7 +117,7 @@ void ScreenHost::beginScreen() {
 
 void ScreenHost::applyChrome() {
     if (!page_ || !pageHost_) return;
-    const ScreenChrome chrome = screenChrome(app_.mode, current_);
+    const ScreenChrome chrome = screenChrome(context_.mode, current_);
     const QString background = argb(chrome.background);
     setSheet(page_, QStringLiteral("#page { background-color: %1; }").arg(background));
     setSheet(pageHost_, QStringLiteral("#pageHost { background-color: %1; }").arg(background));

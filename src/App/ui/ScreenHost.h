@@ -16,7 +16,7 @@ class QWidget;
 
 namespace pole {
 
-class App;
+class ScreenContext;
 
 // Enters and leaves the screens of the main window. It owns the page (the
 // content panel and the status line in a scroller), the screen shown and
@@ -24,7 +24,7 @@ class App;
 // line) and gives the page the chrome of the layout.
 class ScreenHost {
 public:
-    explicit ScreenHost(App& app);
+    explicit ScreenHost(ScreenContext& context);
     ~ScreenHost();
     ScreenHost(const ScreenHost&) = delete;
     ScreenHost& operator=(const ScreenHost&) = delete;
@@ -84,7 +84,7 @@ public:
     void viewportResized(QSize size);
 
 private:
-    App& app_;
+    ScreenContext& context_;
     ScreenId current_ = ScreenId::None;
     std::unique_ptr<Screen> shown_;
     QPointer<QWidget> content_;

@@ -1,5 +1,5 @@
-#include "App/ui/ActionNotice.h"
 #include "App/ui/App.h"
+#include "App/ui/Commands.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
 #include "App/ui/SettingsPage.h"
@@ -14,34 +14,46 @@
 namespace pole {
 namespace {
 
-// Starts the configuration install; its failures are its own to report.
-ui::Detached startInstall(App& app) {
-    co_await app.installConfiguration();
+QCoro::Task<> editSetting(ScreenContext& context, std::string word) {
+    return context.app.editHandheldSetting(std::move(word));
 }
 
-// The GPS dialogs report their own failures.
-ui::Detached startGpsTest(App& app) {
-    co_await app.gpsTest();
+QCoro::Task<> unavailable(ScreenContext& context, std::string) {
+    context.status.showUnavailable("Authentication");
+    co_return;
 }
 
-ui::Detached startGpsScan(App& app) {
-    co_await app.gpsPortScan();
-}
+// Each operation reports its own failures.
+const SettingsCommand settingsWords[] = {
+    {"inspector", editSetting},
+    {"time-zone", editSetting},
+    {"serial-port", editSetting},
+    {"gps-source", editSetting, true},
+    {"layout", [](ScreenContext& context, std::string) { return context.app.reportLayoutDialog(); }},
+    {"data", [](ScreenContext& context, std::string) { return context.app.dataControlsDialog(); }},
+    {"config", [](ScreenContext& context, std::string) { return context.app.installConfiguration(); }},
+    {"gps", [](ScreenContext& context, std::string) { return context.app.gpsTest(); }},
+    {"gps-scan", [](ScreenContext& context, std::string) { return context.app.gpsPortScan(); }},
+    // Features this version does not have yet.
+    {"authentication", unavailable},
+};
 
-// The dialogs of the settings words report their own failures.
-ui::Detached startReportLayout(App& app) {
-    co_await app.reportLayoutDialog();
-}
-
-ui::Detached startSettingEditor(App& app, std::string key) {
-    co_await app.editHandheldSetting(std::move(key));
-}
-
-ui::Detached startDataControls(App& app) {
-    co_await app.dataControlsDialog();
+ui::Detached start(const SettingsCommand& command, ScreenContext& context, std::string word) {
+    co_await command.run(context, std::move(word));
 }
 
 }  // namespace
+
+std::span<const SettingsCommand> settingsCommands() {
+    return settingsWords;
+}
+
+const SettingsCommand* settingsCommand(std::string_view word) {
+    for (const SettingsCommand& row : settingsWords) {
+        if (row.word == word) return &row;
+    }
+    return nullptr;
+}
 
 void App::showSettings(bool inWindow) {
     ui::SettingsPage& page = screens.enter<ui::SettingsPage>(
@@ -77,23 +89,8 @@ void App::settingsAction(std::string word) {
         settingsWindow.window->close();
         return;
     }
-    if (word == "inspector" || word == "time-zone" || word == "serial-port") {
-        startSettingEditor(*this, std::move(word));
-    } else if (word == "layout") {
-        startReportLayout(*this);
-    } else if (word == "data") {
-        startDataControls(*this);
-    } else if (word == "config") {
-        startInstall(*this);
-    } else if (word == "gps") {
-        startGpsTest(*this);
-    } else if (word == "gps-scan") {
-        startGpsScan(*this);
-    }
-    // Operations of features this version does not have yet, one line each.
-    else if (word == "authentication") {
-        showUnavailable(*this, "Authentication");
-    }
+    const SettingsCommand* command = settingsCommand(word);
+    if (command && !command->windowOnly) start(*command, context(), std::move(word));
 }
 
 void App::applySettings(DeviceSettings changed) {
@@ -115,13 +112,10 @@ void App::applySettings(DeviceSettings changed) {
         if (database) database->gpsEnabled = settings.gpsEnabled;
         if (locationCheck || receiver) gps.gpsWarningsShown.clear();
         applyKeyboardSetting();
-        if (statusText) {
-            statusText->setText(
-                QStringLiteral("Settings saved to settings.xml. New records will use this inspector and time zone."));
-        }
+        status.write(QStringLiteral("Settings saved to settings.xml. New records will use this inspector and time zone."));
     } catch (const std::exception& error) {
         const QString reason = ui::toQString(error.what());
-        if (statusText) statusText->setText(QStringLiteral("Settings were not saved: ") + reason);
+        status.write(QStringLiteral("Settings were not saved: ") + reason);
         notify(QStringLiteral("Settings were not saved"), reason);
     }
 }

@@ -48,7 +48,7 @@ void App::loadData() {
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Local records initialization failed: ") + error.what());
         screens.screenFrame(QStringLiteral("Ardvane"));
-        statusText->setText(QStringLiteral("Unable to open local records: ") + ui::toQString(error.what()));
+        status.write(QStringLiteral("Unable to open local records: ") + ui::toQString(error.what()));
     }
 }
 

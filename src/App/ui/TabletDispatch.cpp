@@ -1,7 +1,8 @@
+#include "App/FileOperations.h"
 #include "App/StartupRecords.h"
 #include "App/TabletCommands.h"
-#include "App/ui/ActionNotice.h"
 #include "App/ui/App.h"
+#include "App/ui/Commands.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/TabletWorkspace.h"
 
@@ -27,29 +28,48 @@ void App::requestTabletAction(std::string word) {
     }
 }
 
+namespace {
+
+void unavailable(ScreenContext& context, std::string_view word) {
+    context.status.showUnavailable(ribbonCaption(word));
+}
+
+void startFileOperation(ScreenContext& context, std::string_view word) {
+    if (const std::optional<FileOperation> operation = fileOperationFor(word)) context.app.fileOperation(*operation);
+}
+
+constexpr TabletCommand tabletWords[] = {
+    {"cycle-mode", [](ScreenContext& context, std::string_view) { context.app.cycleMode(); }},
+    {"records", [](ScreenContext& context, std::string_view) { context.app.showTablet(); }},
+    {"exit",
+     [](ScreenContext& context, std::string_view) {
+         if (context.window) context.window->close();
+     }},
+    {"pdf", [](ScreenContext& context, std::string_view) { context.app.exportPdfReport(); }},
+    {"settings", [](ScreenContext& context, std::string_view) { context.app.tabletSettings(); }},
+    {"clear", [](ScreenContext& context, std::string_view) { context.app.clearRecords(); }},
+    // Features this version does not have yet.
+    {"sync", unavailable},
+    {"timesheet", unavailable},
+};
+
+}  // namespace
+
+std::span<const TabletCommand> tabletCommands() {
+    return tabletWords;
+}
+
+TabletHandler tabletHandler(std::string_view word) {
+    for (const TabletCommand& row : tabletWords) {
+        if (row.word == word) return row.run;
+    }
+    if (fileOperationFor(word)) return startFileOperation;
+    return nullptr;
+}
+
 void App::tabletCommand(std::string word) {
     if (busy || dialogOpen) return;
-    if (word == "cycle-mode") {
-        cycleMode();
-    } else if (word == "records") {
-        showTablet();
-    } else if (word == "exit") {
-        if (window) window->close();
-    } else if (word == "pdf") {
-        exportPdfReport();
-    } else if (word == "settings") {
-        tabletSettings();
-    } else if (word == "clear") {
-        clearRecords();
-    } else if (const std::optional<int> kind = fileOperationKind(word)) {
-        fileOperation(*kind);
-    }
-    // Operations of features this version does not have yet, one line each.
-    else if (word == "sync") {
-        showUnavailable(*this, ribbonCaption(word));
-    } else if (word == "timesheet") {
-        showUnavailable(*this, ribbonCaption(word));
-    }
+    if (const TabletHandler run = tabletHandler(word)) run(context(), word);
 }
 
 void App::cycleMode() {

@@ -17,25 +17,27 @@ constexpr int homeColumnWidth = 480;
 
 }  // namespace
 
-std::function<void(std::string)> workspaceCommand(App& app) {
-    return [&app](std::string word) {
-        if (app.busy || app.dialogOpen || !app.tabletWorkspace) return;
-        app.current = app.tabletWorkspace->currentOrNewRecord();
-        app.tabletCommand(std::move(word));
+std::function<void(std::string)> workspaceCommand(ScreenContext& context,
+                                                 const std::shared_ptr<ui::TabletWorkspace>& workspace) {
+    return [&context, &workspace](std::string word) {
+        if (context.busy || context.dialogOpen || !workspace) return;
+        context.current = workspace->currentOrNewRecord();
+        context.app.tabletCommand(std::move(word));
     };
 }
 
-HomeWorkspace::HomeWorkspace(App& app, std::function<void(std::string)> command)
-    : app_(app), command_(std::move(command)) {}
+HomeWorkspace::HomeWorkspace(ScreenContext& context, IntegrityIndicator& integrity,
+                             std::function<void(std::string)> command)
+    : context_(context), integrity_(integrity), command_(std::move(command)) {}
 
 HomeWorkspace::~HomeWorkspace() = default;
 
 void HomeWorkspace::render() {
     hosted_.reset();
-    hosted_ = std::make_unique<HomeScreen>(app_, std::exchange(card_, std::nullopt));
+    hosted_ = std::make_unique<HomeScreen>(context_, integrity_, std::exchange(card_, std::nullopt));
     // A phone-wide column with the handheld screen's margins, centred in
     // the tablet frame.
-    QWidget* content = app_.screens.content();
+    QWidget* content = context_.screens.content();
     QWidget* fill = hosted_->fill();
     if (!content || !fill) return;
     auto* layout = static_cast<QBoxLayout*>(content->layout());
@@ -45,7 +47,7 @@ void HomeWorkspace::render() {
 }
 
 Inspection HomeWorkspace::currentOrNewRecord() const {
-    return app_.current;
+    return context_.current;
 }
 
 void HomeWorkspace::requestLeave(std::string word) {
@@ -53,13 +55,14 @@ void HomeWorkspace::requestLeave(std::string word) {
 }
 
 void App::showTablet() {
-    screens.enter<TabletScreen>(*this);
+    screens.enter<TabletScreen>(context(), tabletWorkspace, integrity);
 }
 
-TabletScreen::TabletScreen(App& app) {
-    if (app.statusText) app.statusText->hide();
-    if (!app.tabletWorkspace) app.tabletWorkspace = std::make_shared<HomeWorkspace>(app, workspaceCommand(app));
-    app.tabletWorkspace->render();
+TabletScreen::TabletScreen(ScreenContext& context, std::shared_ptr<ui::TabletWorkspace>& workspace,
+                           IntegrityIndicator& integrity) {
+    context.status.setVisible(false);
+    if (!workspace) workspace = std::make_shared<HomeWorkspace>(context, integrity, workspaceCommand(context, workspace));
+    workspace->render();
 }
 
 TabletScreen::~TabletScreen() = default;

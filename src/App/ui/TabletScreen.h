@@ -12,7 +12,8 @@
 
 namespace pole {
 
-class App;
+class IntegrityIndicator;
+class ScreenContext;
 class HomeScreen;
 
 // The tablet screen: the frame of the tablet layout (ribbon above, no
@@ -23,20 +24,22 @@ public:
     static constexpr ScreenId id = ScreenId::Tablet;
     static constexpr const char* label = "TABLET";
 
-    explicit TabletScreen(App& app);
+    TabletScreen(ScreenContext& context, std::shared_ptr<ui::TabletWorkspace>& workspace,
+                 IntegrityIndicator& integrity);
     ~TabletScreen() override;
 };
 
 // What the workspace's command callback does with a word: nothing while
 // busy or while a dialog is open; otherwise the workspace's record becomes
 // the current one and the word goes to the dispatcher.
-std::function<void(std::string)> workspaceCommand(App& app);
+std::function<void(std::string)> workspaceCommand(ScreenContext& context,
+                                                 const std::shared_ptr<ui::TabletWorkspace>& workspace);
 
 // The workspace until the tablet form is part of the program: it shows
 // the home screen with its record cards, and lets every word through.
 class HomeWorkspace : public ui::TabletWorkspace {
 public:
-    HomeWorkspace(App& app, std::function<void(std::string)> command);
+    HomeWorkspace(ScreenContext& context, IntegrityIndicator& integrity, std::function<void(std::string)> command);
     ~HomeWorkspace() override;
 
     // The record whose card the next render shows; the current one when empty.
@@ -48,7 +51,8 @@ public:
     void requestLeave(std::string word) override;
 
 private:
-    App& app_;
+    ScreenContext& context_;
+    IntegrityIndicator& integrity_;
     std::function<void(std::string)> command_;
     std::optional<std::int64_t> card_;
     std::unique_ptr<HomeScreen> hosted_;

@@ -1,6 +1,6 @@
 #include "App/TabletSettingsWindow.h"
-#include "App/ui/ActionNotice.h"
 #include "App/ui/App.h"
+#include "App/ui/Commands.h"
 #include "App/ui/MainWindow.h"
 #include "UI/ui/Widgets.h"
 
@@ -112,55 +112,38 @@ SettingsWindow* settingsWindowFor(QWidget* owner, QWidget* panel) {
 // Puts the main window back in charge however a pass ends: the settings
 // window goes, and the main window is brought forward.
 struct MainWindowBack {
-    App& app;
+    ScreenContext& context;
+    SettingsWindowState& state;
     ~MainWindowBack() {
         // Its own queued close notice may still be running.
-        if (app.settingsWindow.window) app.settingsWindow.window->deleteLater();
-        app.settingsWindow.window.clear();
-        if (app.window) {
-            app.window->activateWindow();
-            app.window->raise();
+        if (state.window) state.window->deleteLater();
+        state.window.clear();
+        if (context.window) {
+            context.window->activateWindow();
+            context.window->raise();
         }
     }
 };
 
-bool isSettingEditorWord(const std::string& word) {
-    return word == "inspector" || word == "time-zone" || word == "serial-port" || word == "gps-source";
-}
-
 // The operation of a word chosen in the settings window, run over the main
 // window; a word without one does nothing.
-QCoro::Task<> runSettingsWord(App& app, std::string word) {
-    if (word == "layout") {
-        co_await app.reportLayoutDialog();
-    } else if (word == "data") {
-        co_await app.dataControlsDialog();
-    } else if (word == "gps") {
-        co_await app.gpsTest();
-    } else if (word == "gps-scan") {
-        co_await app.gpsPortScan();
-    } else if (word == "config") {
-        co_await app.installConfiguration();
-    } else if (isSettingEditorWord(word)) {
-        co_await app.editHandheldSetting(word);
-    } else if (word == "authentication") {
-        showUnavailable(app, "Authentication");
-    }
+QCoro::Task<> runSettingsWord(ScreenContext& context, std::string word) {
+    if (const SettingsCommand* command = settingsCommand(word)) co_await command->run(context, std::move(word));
 }
 
 // Builds the settings page into a panel of its own; the main window keeps
 // showing what it shows, framed as the settings screen.
-QWidget* settingsPanel(App& app) {
+QWidget* settingsPanel(ScreenContext& context) {
     QWidget* panel = ui::stackPanel(12);
-    QWidget* kept = app.screens.swapContent(panel);
+    QWidget* kept = context.screens.swapContent(panel);
     try {
-        app.showSettings(true);
+        context.app.showSettings(true);
     } catch (...) {
-        app.screens.swapContent(kept);
+        context.screens.swapContent(kept);
         delete panel;
         throw;
     }
-    app.screens.swapContent(kept);
+    context.screens.swapContent(kept);
     return panel;
 }
 
@@ -170,9 +153,9 @@ ui::Detached App::tabletSettings() {
     if (settingsWindow.window || !window) co_return;
     try {
         for (;;) {
-            QWidget* panel = settingsPanel(*this);
+            QWidget* panel = settingsPanel(context());
             {
-                MainWindowBack back{*this};
+                MainWindowBack back{context(), settingsWindow};
                 SettingsWindow* shown = settingsWindowFor(window.get(), panel);
                 settingsWindow.window = shown;
                 shown->show();
@@ -187,7 +170,7 @@ ui::Detached App::tabletSettings() {
                 showHome();
                 co_return;
             }
-            co_await runSettingsWord(*this, word);
+            co_await runSettingsWord(context(), word);
             if (!window) co_return;
         }
     } catch (...) {

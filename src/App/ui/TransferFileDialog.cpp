@@ -5,7 +5,7 @@
 
 namespace pole::ui {
 
-QCoro::Task<std::optional<std::filesystem::path>> transferFileDialog(FileChooser& chooser, QWidget* owner, int kind) {
+QCoro::Task<std::optional<std::filesystem::path>> transferFileDialog(FileChooser& chooser, QWidget* owner, FileOperation kind) {
     const TransferKind& what = transferKind(kind);
     FileRequest request;
     request.kind = what.open ? FileRequest::Kind::Open : FileRequest::Kind::Save;

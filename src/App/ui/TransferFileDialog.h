@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/FileOperations.h"
 #include "UI/ui/FileChooser.h"
 
 #include <QCoro/QCoroTask>
@@ -11,12 +12,12 @@ class QWidget;
 
 namespace pole::ui {
 
-// The file dialog of a file operation kind (0 backup, 1 restore, 2 Excel,
-// 3 Access, 4 GeoPackage), modal to `owner`: an open dialog for restore, a
+// The file dialog of a file operation, modal to `owner`: an open dialog for restore, a
 // save dialog proposing "DWKS NORV Records." and the extension otherwise.
 // Nothing when cancelled; "Select a filename with the displayed file
 // extension." for a file of another type; the chooser's error when the
 // dialog cannot be shown.
-QCoro::Task<std::optional<std::filesystem::path>> transferFileDialog(FileChooser& chooser, QWidget* owner, int kind);
+QCoro::Task<std::optional<std::filesystem::path>> transferFileDialog(FileChooser& chooser, QWidget* owner,
+                                                                     FileOperation kind);
 
 }  // namespace pole::ui

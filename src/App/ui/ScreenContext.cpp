@@ -1,7 +1,9 @@
-#include "App/ui/App.h"
+#include "App/ui/ScreenContext.h"
 
 #include "App/FlagScope.h"
+#include "App/TabletCommands.h"
 #include "App/ui/MainWindow.h"
+#include "Configuration/Folders.h"
 #include "UI/ui/DialogKeyboard.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/VisualTree.h"
@@ -13,10 +15,49 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace pole {
 
-QCoro::Task<ui::ContentDialogResult> App::showDialog(ui::ContentDialog& dialog) {
+std::filesystem::path dismissIconPath() {
+    return assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "dismiss.png";
+}
+
+void StatusLine::attach(QLabel* line) {
+    line_ = line;
+}
+
+QLabel* StatusLine::label() const {
+    return line_;
+}
+
+void StatusLine::show(const QString& text) {
+    if (!line_) return;
+    line_->setText(text);
+    line_->show();
+}
+
+void StatusLine::write(const QString& text) {
+    if (line_) line_->setText(text);
+}
+
+void StatusLine::showUnavailable(std::string_view action) {
+    show(ui::toQString(unavailableText(action)));
+}
+
+void StatusLine::setVisible(bool visible) {
+    if (line_) line_->setVisible(visible);
+}
+
+ScreenContext::ScreenContext(App& entries, AppServices given) : app(entries), services(std::move(given)) {}
+
+ScreenContext::~ScreenContext() = default;
+
+std::filesystem::path ScreenContext::keyboardDismissIcon() {
+    return assetsDirectory() / "keyboard-dismiss.svg";
+}
+
+QCoro::Task<ui::ContentDialogResult> ScreenContext::showDialog(ui::ContentDialog& dialog) {
     if (dialogOpen) co_return ui::ContentDialogResult::None;
     if (keyboard) keyboard->hide();
     ui::ContentDialogResult result = ui::ContentDialogResult::None;
@@ -49,15 +90,15 @@ QCoro::Task<ui::ContentDialogResult> App::showDialog(ui::ContentDialog& dialog) 
         }
     }
     if (dialogKeyboard) dialogKeyboard->root()->deleteLater();
-    if (!failure.isNull() && statusText) statusText->setText(QStringLiteral("Dialog unavailable: ") + failure);
+    if (!failure.isNull()) status.write(QStringLiteral("Dialog unavailable: ") + failure);
     co_return result;
 }
 
-ui::DialogPresenter App::presenter() {
+ui::DialogPresenter ScreenContext::presenter() {
     return [this](ui::ContentDialog& dialog) { return showDialog(dialog); };
 }
 
-QCoro::Task<> App::showMessage(QString title, QString text) {
+QCoro::Task<> ScreenContext::showMessage(QString title, QString text) {
     QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
     dialog->setTitle(title);
     dialog->setContent(ui::wrappedText(text));
@@ -67,15 +108,15 @@ QCoro::Task<> App::showMessage(QString title, QString text) {
     if (dialog) dialog->deleteLater();
 }
 
-ui::Detached App::notify(QString title, QString text) {
+ui::Detached ScreenContext::notify(QString title, QString text) {
     co_await showMessage(std::move(title), std::move(text));
 }
 
-ui::FailureReporter App::failureReporter() {
+ui::FailureReporter ScreenContext::failureReporter() {
     return [this](const std::string& message) { notify(QStringLiteral("Ardvane"), ui::toQString(message)); };
 }
 
-std::shared_ptr<bool> App::graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
+std::shared_ptr<bool> ScreenContext::graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
                                                  const std::filesystem::path& icon, const QString& caption,
                                                  std::filesystem::path dismissIcon) {
     dialog.setPrimaryButtonText(QString());
@@ -106,7 +147,7 @@ std::shared_ptr<bool> App::graphicalConfirmation(ui::ContentDialog& dialog, QWid
     return confirmed;
 }
 
-void App::graphicalDismiss(ui::ContentDialog& dialog) {
+void ScreenContext::graphicalDismiss(ui::ContentDialog& dialog) {
     QWidget* former = dialog.takeContent();
     dialog.setCloseButtonText(QString());
     QWidget* panel = ui::stackPanel(12);
