@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -128,7 +129,7 @@ protected:
         auto* selector = named<QPushButton>("Inspection method");
         ASSERT_NE(selector, nullptr);
         for (QAction* action : selector->menu()->actions()) {
-            if (action->text() == method) {
+            if (action->iconText() == method) {
                 action->trigger();
                 return;
             }
@@ -259,8 +260,11 @@ TEST_F(MeasurementCellTest, MethodSelectorMultipleChoice) {
     auto* selector = named<pole::ui::WrappedButton>("Inspection method");
     ASSERT_NE(selector, nullptr);
     QStringList checked;
-    for (QAction* action : selector->menu()->actions())
-        if (action->isChecked()) checked << action->text();
+    for (QAction* action : selector->menu()->actions()) {
+        if (action->isChecked()) checked << action->iconText();
+        // Names show as written: no "&" is taken for a shortcut mark.
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->iconText().toStdString();
+    }
     EXPECT_EQ(checked, QStringList{"Sound & Bore"});
 
     pick("Sound & Bore");

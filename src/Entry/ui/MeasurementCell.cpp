@@ -101,7 +101,7 @@ QPushButton* measurementCell(QWidget* row, const MeasurementHost& host, const st
     }
 
     const std::string value = inspectionFieldText(*host.record, key);
-    auto* button = new QPushButton(toQString(value));
+    auto* button = new QPushButton(literalText(toQString(value)));
     button->setAccessibleName(toQString(fieldButtonName(toUtf8(caption), value)));
     button->setAutoDefault(false);
     button->setMinimumHeight(formControlMinimumHeight);
@@ -135,7 +135,7 @@ void inspectionMethodRow(QWidget* panel, const MeasurementHost& host) {
     auto* menu = new QMenu(row->selector);
     menu->setAccessibleName(QStringLiteral("Inspection methods"));
     for (const auto& method : inspectionMethodNames()) {
-        QAction* action = menu->addAction(toQString(method));
+        QAction* action = menu->addAction(literalText(toQString(method)));
         if (host.multipleMethods) {
             action->setCheckable(true);
             action->setChecked(host.record->inspection_methods.contains(method));

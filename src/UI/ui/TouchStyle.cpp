@@ -1,0 +1,26 @@
+#include "UI/ui/TouchStyle.h"
+
+#include "UI/WidgetRules.h"
+
+#include <QStyleOptionMenuItem>
+
+#include <algorithm>
+
+namespace pole::ui {
+
+TouchStyle::TouchStyle() : QProxyStyle() {}
+
+QSize TouchStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                   const QWidget* widget) const {
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type == CT_MenuItem) {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (item && item->menuItemType == QStyleOptionMenuItem::Separator) return result;
+        result.setHeight(std::max(result.height(), formControlMinimumHeight));
+    } else if (type == CT_ItemViewItem) {
+        result.setHeight(std::max(result.height(), formControlMinimumHeight));
+    }
+    return result;
+}
+
+}  // namespace pole::ui
