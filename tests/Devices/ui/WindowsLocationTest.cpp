@@ -111,6 +111,7 @@ TEST(WindowsLocation, AnOldPositionIsNoPosition) {
         ASSERT_TRUE(norv::test::waitUntil([&] { return done; }, 10000));
         EXPECT_EQ(fix.has_value(), c.taken);
         if (!c.taken) {
+            ASSERT_TRUE(failure);
             EXPECT_EQ(norv::test::refusalOf<LocationError>([&] { std::rethrow_exception(failure); }),
                       "No position was found in time.");
         }
