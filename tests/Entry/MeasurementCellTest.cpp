@@ -3,11 +3,11 @@
 #include "Entry/ui/PoleFormWidgets.h"
 #include "PoleFormProbes.h"
 #include "ScreenTest.h"
+#include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -129,7 +129,7 @@ protected:
         auto* selector = named<QPushButton>("Inspection method");
         ASSERT_NE(selector, nullptr);
         for (QAction* action : selector->menu()->actions()) {
-            if (action->iconText() == method) {
+            if (action->text() == method) {
                 action->trigger();
                 return;
             }
@@ -260,12 +260,22 @@ TEST_F(MeasurementCellTest, MethodSelectorMultipleChoice) {
     auto* selector = named<pole::ui::WrappedButton>("Inspection method");
     ASSERT_NE(selector, nullptr);
     QStringList checked;
-    for (QAction* action : selector->menu()->actions()) {
-        if (action->isChecked()) checked << action->iconText();
-        // Names show as written: no "&" is taken for a shortcut mark.
-        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->iconText().toStdString();
-    }
+    for (QAction* action : selector->menu()->actions())
+        if (action->isChecked()) checked << action->text();
     EXPECT_EQ(checked, QStringList{"Sound & Bore"});
+    // The name shows as written: drawn like "Sound && Bore" (an escaped "&")
+    // in a menu that takes "&" for a shortcut mark.
+    QMenu written;
+    pole::ui::TouchStyle marks;
+    written.setStyle(&marks);
+    written.addAction(QStringLiteral("Sound && Bore"))->setCheckable(true);
+    QMenu shown;
+    shown.setStyle(selector->menu()->style());
+    shown.addAction(QStringLiteral("Sound & Bore"))->setCheckable(true);
+    EXPECT_EQ(shown.sizeHint(), written.sizeHint());
+    written.resize(written.sizeHint());
+    shown.resize(shown.sizeHint());
+    EXPECT_EQ(shown.grab().toImage(), written.grab().toImage());
 
     pick("Sound & Bore");
     EXPECT_TRUE(record.inspection_methods.empty());

@@ -5,6 +5,7 @@
 #include "Entry/PoleForm.h"
 #include "Entry/ui/PoleFormWidgets.h"
 #include "UI/WidgetRules.h"
+#include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAction>
@@ -133,9 +134,13 @@ void inspectionMethodRow(QWidget* panel, const MeasurementHost& host) {
     row->selector->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->caption->setBuddy(row->selector);
     auto* menu = new QMenu(row->selector);
+    // The names show as written ("Sound & Bore"), the actions keep them.
+    auto* literal = new TouchStyle(true);
+    literal->setParent(menu);
+    menu->setStyle(literal);
     menu->setAccessibleName(QStringLiteral("Inspection methods"));
     for (const auto& method : inspectionMethodNames()) {
-        QAction* action = menu->addAction(literalText(toQString(method)));
+        QAction* action = menu->addAction(toQString(method));
         if (host.multipleMethods) {
             action->setCheckable(true);
             action->setChecked(host.record->inspection_methods.contains(method));

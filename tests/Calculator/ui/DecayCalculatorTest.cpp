@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cstdlib>
@@ -243,6 +244,7 @@ TEST_F(DecayCalculatorTest, EveryScreenFitsAPhoneWindow) {
         ASSERT_NE(scroller, nullptr);
         EXPECT_LE(scroller->widget()->width(), scroller->viewport()->width()) << screen;
         EXPECT_GE(scroller->width(), dialog->width() - 48 - 2) << screen << ": the content takes the dialog's width";
+        EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0) << screen << ": scrolls although the window has room";
         for (QLabel* text : dialog->findChildren<QLabel*>()) {
             if (!text->isVisibleTo(dialog) || text->text().isEmpty()) continue;
             const int needed = text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height();
