@@ -36,5 +36,8 @@ def draw(base):
 
     button(base.GREY, eraser, "clear drawing.png")
     button(base.BLUE, target, "get gps alt.png")
+    # After a capture: green with a position, orange without one.
+    button(base.GREEN, target, "get gps alt 2.png")
+    button(base.ORANGE, target, "get gps.png")
     button(base.BLUE, lines, "codes.png")
     button(base.GREEN, tick, "finish save.png")

@@ -1,5 +1,6 @@
 """The images of the settings dialogs: the switches of Data Controls, their
-dismiss button and the save button of the one-setting editor."""
+dismiss button, the save button of the one-setting editor and the start and
+stop buttons of the GPS diagnostics, the port scan and the PDF export."""
 import os
 
 
@@ -79,3 +80,14 @@ def draw(base):
         c.fill(base.bar(cx + 28, cy + 20, cx + 62, cy - 20, 10), W)
 
     base.wide_button(base.GREEN, save_back, "Save Back alt.png", folder=tiles)
+
+    def play(c, w, h):
+        cx, cy = w / 2, h / 2
+        c.fill(base.polygon([(cx - 20, cy - 28), (cx + 30, cy), (cx - 20, cy + 28)]), W)
+
+    def stop(c, w, h):
+        cx, cy = w / 2, h / 2
+        c.fill(base.rounded(cx - 24, cy - 24, cx + 24, cy + 24, 4), W)
+
+    base.wide_button(base.GREEN, play, "start.png", folder=tiles)
+    base.wide_button(base.RED, stop, "stop.png", folder=tiles)

@@ -267,6 +267,21 @@ fs::path createStagingFolder(const fs::path& parent) {
     return folder;
 }
 
+namespace {
+
+// The temporary a replacement of "active.txt" or "previous.txt" writes
+// first ("previous-{GUID}.txt").
+bool isPointerTemporary(std::string_view name) {
+    for (const std::string_view stem : {"active-", "previous-"}) {
+        if (name.size() == stem.size() + 38 + 4 && name.starts_with(stem) && name.ends_with(".txt") &&
+            platform::isGuidText(name.substr(stem.size(), 38)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void sweepStagingFolders(const fs::path& dataFolder) noexcept {
     try {
         const ConfigurationLock lock;
@@ -281,10 +296,12 @@ void sweepStagingFolders(const fs::path& dataFolder) noexcept {
         for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             std::error_code ignored;
+            const fs::file_status status = it->symlink_status(ignored);
             if (name.starts_with("stage-") && platform::isGuidText(std::string_view(name).substr(6)) &&
-                !named.contains(name) && fs::is_directory(it->symlink_status(ignored))) {
+                !named.contains(name) && fs::is_directory(status)) {
                 leftovers.push_back(it->path());
             }
+            if (isPointerTemporary(name) && fs::is_regular_file(status)) leftovers.push_back(it->path());
         }
         for (const fs::path& folder : leftovers) fs::remove_all(folder, ec);
     } catch (...) {

@@ -90,8 +90,10 @@ std::filesystem::path createStagingFolder(const std::filesystem::path& parent);
 
 // Removes the "stage-<id>" folders that installs which never finished left
 // in "<data folder>/configuration", except one that "active.txt" or
-// "previous.txt" names. Runs under the configuration lock and removes
-// nothing while another operation holds it; never throws.
+// "previous.txt" names, and the temporaries ("active-{GUID}.txt",
+// "previous-{GUID}.txt") an interrupted replacement of those two left.
+// Runs under the configuration lock and removes nothing while another
+// operation holds it; never throws.
 void sweepStagingFolders(const std::filesystem::path& dataFolder) noexcept;
 
 // Writes every entry of the set, in set order, into the folder (plain

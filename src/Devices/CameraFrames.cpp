@@ -29,13 +29,19 @@ std::vector<std::size_t> formatCandidates(const std::vector<platform::CameraForm
     return order;
 }
 
-bool copyRows(std::uint8_t* target, const std::uint8_t* buffer, std::size_t length, std::uint32_t width,
-              std::uint32_t height, std::int64_t stride) {
+bool rowsFit(std::size_t length, std::uint32_t width, std::uint32_t height, std::int64_t stride) {
     const std::uint64_t rowBytes = std::uint64_t{width} * 4;
     const std::uint64_t step = static_cast<std::uint64_t>(std::llabs(stride));
     if (height == 0 || step < rowBytes) return false;
     // The last row needs only its own bytes, not a whole stride.
-    if (length < step * (height - 1) + rowBytes) return false;
+    return length >= step * (height - 1) + rowBytes;
+}
+
+bool copyRows(std::uint8_t* target, const std::uint8_t* buffer, std::size_t length, std::uint32_t width,
+              std::uint32_t height, std::int64_t stride) {
+    if (!rowsFit(length, width, height, stride)) return false;
+    const std::uint64_t rowBytes = std::uint64_t{width} * 4;
+    const std::uint64_t step = static_cast<std::uint64_t>(std::llabs(stride));
     const std::uint8_t* first = stride < 0 ? buffer + step * (height - 1) : buffer;
     for (std::uint32_t row = 0; row < height; ++row) {
         std::memcpy(target + rowBytes * row, first + stride * static_cast<std::int64_t>(row), rowBytes);
@@ -75,13 +81,22 @@ void FrameHandler::fail(StreamState& state, const std::string& text) {
     state.error = text;
 }
 
+bool FrameHandler::due(const StreamState& state, std::uint64_t now) {
+    const std::uint64_t last = state.lastFrameTick.load();
+    return last == 0 || now - last > 32;
+}
+
+bool FrameHandler::wantsSample() {
+    const auto state = running();
+    return state && due(*state, clock_());
+}
+
 void FrameHandler::sample(const platform::CameraBuffer* buffer) {
     const auto state = running();
     if (!state) return;
     try {
         const std::uint64_t now = clock_();
-        const std::uint64_t last = state->lastFrameTick.load();
-        if (buffer != nullptr && (last == 0 || now - last > 32)) publish(*state, *buffer, now);
+        if (buffer != nullptr && due(*state, now)) publish(*state, *buffer, now);
     } catch (const std::exception& e) {
         fail(*state, e.what());
     }
@@ -90,17 +105,19 @@ void FrameHandler::sample(const platform::CameraBuffer* buffer) {
 void FrameHandler::publish(StreamState& state, const platform::CameraBuffer& buffer, std::uint64_t now) {
     const std::uint64_t pixels = std::uint64_t{output_.width} * output_.height;
     if (pixels == 0 || pixels > maxFramePixels) throw std::runtime_error("Unsupported camera frame dimensions.");
-    auto frame = std::make_shared<Frame>();
-    frame->width = output_.width;
-    frame->height = output_.height;
-    frame->pixels.resize(pixels * 4);
     const std::int64_t stride = buffer.rowsLocked ? buffer.pitch : output_.stride;
     if (buffer.rowsLocked && static_cast<std::uint64_t>(std::llabs(stride)) < std::uint64_t{output_.width} * 4) {
         throw std::runtime_error("Invalid camera frame stride.");
     }
-    if (!copyRows(frame->pixels.data(), buffer.data, buffer.length, output_.width, output_.height, stride)) {
+    // Checked before the frame's memory is taken, which a short buffer of a
+    // large format would waste.
+    if (!rowsFit(buffer.length, output_.width, output_.height, stride))
         throw std::runtime_error("Camera returned an incomplete frame.");
-    }
+    auto frame = std::make_shared<Frame>();
+    frame->width = output_.width;
+    frame->height = output_.height;
+    frame->pixels.resize(pixels * 4);
+    copyRows(frame->pixels.data(), buffer.data, buffer.length, output_.width, output_.height, stride);
     {
         const std::lock_guard lock(state.mutex);
         state.latest = std::move(frame);

@@ -48,6 +48,10 @@ std::string cameraFailure(std::string_view step, std::string_view detail);
 // maxFramePixels, equal sizes in the camera's order; empty sizes left out.
 std::vector<std::size_t> formatCandidates(const std::vector<platform::CameraFormat>& formats);
 
+// Whether a buffer of `length` bytes holds height rows of width x 4 bytes
+// that are `stride` bytes apart.
+bool rowsFit(std::size_t length, std::uint32_t width, std::uint32_t height, std::int64_t stride);
+
 // Copies height rows of width x 4 bytes from a buffer whose rows are
 // `stride` bytes apart (negative: the last row comes first in memory) into
 // `target`, top row first. False when the buffer is too short for them.
@@ -65,6 +69,7 @@ class FrameHandler : public platform::CameraListener {
 public:
     FrameHandler(std::weak_ptr<StreamState> state, platform::CameraOutput output, Clock clock);
 
+    bool wantsSample() override;
     void sample(const platform::CameraBuffer* buffer) override;
     void formatChanged(const platform::CameraOutput& output) override;
     void failed(const std::string& detail) override;
@@ -73,6 +78,7 @@ public:
 private:
     // The state while the stream still runs; null once it is closed or failed.
     std::shared_ptr<StreamState> running() const;
+    static bool due(const StreamState& state, std::uint64_t now);
     void fail(StreamState& state, const std::string& text);
     void publish(StreamState& state, const platform::CameraBuffer& buffer, std::uint64_t now);
 

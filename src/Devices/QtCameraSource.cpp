@@ -95,6 +95,13 @@ private:
     }
 
     void deliver(const QVideoFrame& frame) {
+        // Converting costs more than anything else here: only a frame the
+        // listener will take is converted.
+        {
+            const std::lock_guard lock(mutex_);
+            const auto listener = listener_.lock();
+            if (stopped_ || !listener || !listener->wantsSample()) return;
+        }
         QImage image = frame.toImage();
         if (!image.isNull() && image.format() != QImage::Format_RGB32) {
             image = image.convertToFormat(QImage::Format_RGB32);

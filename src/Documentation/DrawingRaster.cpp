@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "Documentation/DrawingImage.h"
 #include "Documentation/StrokeCoverage.h"
+#include "Records/RemovalGuard.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -196,12 +197,26 @@ void writeBitmap(const QImage& image, const std::filesystem::path& target) {
     if (file.error() != QFileDevice::NoError) throw std::runtime_error("Unable to save drawing bitmap");
 }
 
-void flushDurably(const std::filesystem::path& target, const RasterPlatform& platform) {
-    const auto steps = platform.syncFile(target);
+void flushDurably(const std::filesystem::path& file, const RasterPlatform& platform) {
+    const auto steps = platform.syncFile(file);
     if (steps.open) throw std::runtime_error("Cannot open saved media for durable flush");
-    // The folder too, so that a file created here survives a power cut.
-    if (steps.flush || platform.syncFolder(target.parent_path()))
-        throw std::runtime_error("Cannot flush media to local storage");
+    if (steps.flush) throw std::runtime_error("Cannot flush media to local storage");
+}
+
+// The whole bitmap goes to a temporary beside the target, is flushed and
+// then renamed over it, so that an interruption never leaves a partial
+// bitmap under the target's name.
+void replaceDurably(const QImage& image, const std::filesystem::path& target, const RasterPlatform& platform) {
+    const auto temporary = temporaryPathNextTo(target);
+    RemovalGuard guard(temporary, false);
+    writeBitmap(image, temporary);
+    flushDurably(temporary, platform);
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    if (error) throw std::runtime_error("Unable to save drawing bitmap");
+    guard.keep();
+    // The folder too, so that the rename survives a power cut.
+    if (platform.syncFolder(target.parent_path())) throw std::runtime_error("Cannot flush media to local storage");
 }
 
 }  // namespace
@@ -251,8 +266,7 @@ void rasterizeDrawing(const std::filesystem::path& target, const std::vector<Str
     painter.setRenderHint(QPainter::Antialiasing);
     paintOverStrokes(painter, 4);
     painter.end();
-    writeBitmap(image, target);
-    flushDurably(target, platform);
+    replaceDurably(image, target, platform);
 }
 
 }  // namespace pole::ui

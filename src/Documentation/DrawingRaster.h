@@ -38,9 +38,10 @@ struct RasterPlatform {
 RasterPlatform systemRasterPlatform();
 
 // Writes the 1024 x 1024 BMP of a drawing as the canvas shows it (the ring
-// 4 pixels wide; strokes through StrokeCoverage) and flushes it and its
-// folder to the disk. Creates or overwrites `target`; a background that
-// cannot be read leaves it untouched. Throws std::runtime_error "Cannot
+// 4 pixels wide; strokes through StrokeCoverage) to a temporary beside
+// `target` (temporaryPathNextTo), flushes it, renames it over `target` and
+// flushes the folder, so `target` is always a whole bitmap. A failure
+// before the rename leaves `target` untouched and removes the temporary. Throws std::runtime_error "Cannot
 // initialize bitmap encoder", "Cannot read the saved diagram bitmap. The
 // original has been retained.", "Unable to save drawing bitmap", "Cannot
 // open saved media for durable flush" or "Cannot flush media to local

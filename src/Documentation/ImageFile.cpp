@@ -3,6 +3,10 @@
 #include "Platform/FileDescriptor.h"
 #include "Records/RecordPhotos.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +23,23 @@ namespace pole {
 namespace {
 
 [[noreturn]] void systemFailure(int error) { throw std::system_error(error, std::generic_category()); }
+
+// Whether the decoder of the photo's type reads its header and a size, as
+// a damaged file with a valid signature does not.
+bool decodesAs(const Photo& photo) {
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(photo.data.data()),
+                                               static_cast<qsizetype>(photo.data.size()));
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return false;
+    QImageReader reader(&buffer, photo.mime == "image/png" ? "png" : "jpeg");
+    const QSize size = reader.size();
+    return size.isValid() && !size.isEmpty();
+}
+
+Photo checkedPhoto(Photo photo) {
+    if (!decodesAs(photo)) throw std::runtime_error("Select a valid JPG or PNG image no larger than 100 MB.");
+    return photo;
+}
 
 }  // namespace
 
@@ -48,9 +69,9 @@ Photo readImageFile(const std::filesystem::path& file) {
     }
     bytes.resize(filled);
     Photo photo{"image/jpeg", std::move(bytes)};
-    if (photoSignatureMatches(photo)) return photo;
+    if (photoSignatureMatches(photo)) return checkedPhoto(std::move(photo));
     photo.mime = "image/png";
-    if (photoSignatureMatches(photo)) return photo;
+    if (photoSignatureMatches(photo)) return checkedPhoto(std::move(photo));
     throw std::runtime_error("Select a JPG or PNG image.");
 }
 

@@ -29,6 +29,14 @@ std::vector<std::uint8_t> thumbnailBytes(const Database& database, const std::fi
                                          std::int64_t recordId, int slot, const std::string& path) {
     if (auto stored = database.photo(recordId, slot)) return std::move(stored->data);
     if (!storedMediaFile(dataFolder, path)) {
+        // A file that is there but not under "media" is refused on purpose;
+        // say so rather than call it missing.
+        std::error_code error;
+        const std::filesystem::path named(path);
+        if (!path.empty() &&
+            std::filesystem::is_regular_file(named.is_relative() ? dataFolder / named : named, error))
+            throw std::runtime_error("The image file is outside the data folder's \"media\" folder, so it is not "
+                                     "read. Add it again from FILE.");
         throw std::runtime_error("A referenced image/drawing file is missing or unreadable.");
     }
     return readStoredMediaFile(dataFolder, path);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <locale>
@@ -19,6 +20,51 @@ constexpr float defaultWidth = 4;
 // trailing zeros, exponent form below 1e-4 and from 1e6.
 void appendNumber(std::string& text, float value) {
     fmt::format_to(std::back_inserter(text), "{:.6g}", static_cast<double>(value));
+}
+
+std::string formatted(float value) {
+    std::string text;
+    appendNumber(text, value);
+    return text;
+}
+
+bool insideDisc(CanvasPoint point) {
+    const CanvasPoint clamped = clampToDrawingDisc(point);
+    return clamped.x == point.x && clamped.y == point.y;
+}
+
+// The point as the reader gets it back from its six-digit texts.
+CanvasPoint readBack(const std::string& x, const std::string& y) {
+    const auto value = [](const std::string& text) {
+        double number = 0;
+        std::from_chars(text.data(), text.data() + text.size(), number);
+        return static_cast<float>(number);
+    };
+    return {value(x), value(y)};
+}
+
+// A point on the disc's edge may round to just outside it, and the reader
+// would pull it in again to a slightly different place each save. Such a
+// point (one inside the disc or on its edge) moves inward along its radius, a thousandth at a time (the last
+// digit written near the edge), until its texts read back inside.
+void appendPoint(std::string& text, CanvasPoint point) {
+    std::string x = formatted(point.x);
+    std::string y = formatted(point.y);
+    const float dx = point.x - drawingDiscCentre;
+    const float dy = point.y - drawingDiscCentre;
+    const float radius = std::sqrt(dx * dx + dy * dy);
+    // Points on the edge (within float error of it), as clamping leaves them.
+    if (radius > 0 && radius <= drawingDiscRadius + 0.01F) {
+        for (int step = 1; step <= 20 && !insideDisc(readBack(x, y)); ++step) {
+            const float scale = (radius - 0.001F * static_cast<float>(step)) / radius;
+            x = formatted(drawingDiscCentre + dx * scale);
+            y = formatted(drawingDiscCentre + dy * scale);
+        }
+    }
+    text += x;
+    text += ',';
+    text += y;
+    text += ' ';
 }
 
 std::istringstream classicStream(std::string_view text) {
@@ -84,12 +130,7 @@ std::string strokesText(const std::vector<Stroke>& strokes) {
         if (stroke.points.empty()) continue;
         appendNumber(text, stroke.width);
         text += '|';
-        for (const auto& point : stroke.points) {
-            appendNumber(text, point.x);
-            text += ',';
-            appendNumber(text, point.y);
-            text += ' ';
-        }
+        for (const auto& point : stroke.points) appendPoint(text, point);
         text += ';';
     }
     return text;
@@ -97,6 +138,7 @@ std::string strokesText(const std::vector<Stroke>& strokes) {
 
 std::vector<Stroke> parseStrokes(const std::string& text) {
     std::vector<Stroke> strokes;
+    if (text.size() > maxStrokesTextBytes) return strokes;  // unreadable: an empty drawing
     std::string_view rest = text;
     for (;;) {
         const auto end = rest.find(';');

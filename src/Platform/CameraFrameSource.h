@@ -48,6 +48,9 @@ struct CameraBuffer {
 class CameraListener {
 public:
     virtual ~CameraListener() = default;
+    // Whether a sample delivered now would be used; a camera may skip
+    // converting a picture nobody takes.
+    virtual bool wantsSample() { return true; }
     // A sample; `buffer` is null when the camera had no picture this time.
     virtual void sample(const CameraBuffer* buffer) = 0;
     // The output size or stride changed before the next sample.

@@ -38,6 +38,10 @@ public:
     LocationCancelled() : LocationError("The location request was cancelled.") {}
 };
 
+// How far clocks may disagree about a position's time: a position stamped
+// up to this much before a request still counts as fresh for it.
+inline constexpr std::int64_t locationClockToleranceMillis = 2000;
+
 inline constexpr const char* locationDeniedText = "Location permission is unavailable or denied.";
 inline constexpr const char* locationTimeoutText = "No position was found in time.";
 inline constexpr const char* locationUnavailableText = "The location service is unavailable on this system.";
@@ -51,7 +55,9 @@ public:
 };
 
 // The system's location service. requestPosition asks for one fresh
-// position; exactly one of the callbacks runs, later, on the calling
+// position (none stamped before the request, within the clock tolerance;
+// without one in time the request fails with the time-out text); exactly
+// one of the callbacks runs, later, on the calling
 // thread's event loop: onFix with the position, or onError with a
 // LocationError (LocationDenied text, time-out, no service, cancelled).
 class LocationSource {

@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -28,6 +30,14 @@ std::exception_ptr errorOf(QGeoPositionInfoSource::Error error) {
     default:
         return std::make_exception_ptr(LocationError("The location service failed."));
     }
+}
+
+// Qt tells the kind of source, not how each position was found: a
+// satellite receiver is the one case it names.
+LocationMethod methodOf(QGeoPositionInfoSource::PositioningMethods methods) {
+    return methods == QGeoPositionInfoSource::PositioningMethods(QGeoPositionInfoSource::SatellitePositioningMethods)
+               ? LocationMethod::Satellite
+               : LocationMethod::Unknown;
 }
 
 class QtLocationRequest : public LocationRequest, public std::enable_shared_from_this<QtLocationRequest> {
@@ -60,6 +70,9 @@ public:
             if (auto self = weak.lock()) self->fail(std::make_exception_ptr(LocationError(locationTimeoutText)));
         });
         guard->start(timeout + answerGrace);
+        source_ = source;
+        requestedAtMillis_ = QDateTime::currentMSecsSinceEpoch();
+        deadline_.setRemainingTime(timeout);
         source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
         source->requestUpdate(static_cast<int>(timeout.count()));
     }
@@ -76,7 +89,12 @@ private:
             fail(std::make_exception_ptr(LocationError("The location service returned no time.")));
             return;
         }
+        if (info.timestamp().toMSecsSinceEpoch() < requestedAtMillis_ - locationClockToleranceMillis) {
+            waitForFreshPosition();
+            return;
+        }
         LocationFix fix;
+        fix.method = methodOf(source_->supportedPositioningMethods());
         fix.latitude = info.coordinate().latitude();
         fix.longitude = info.coordinate().longitude();
         if (info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)) {
@@ -85,6 +103,18 @@ private:
         }
         fix.timestampMillis = info.timestamp().toMSecsSinceEpoch();
         finish([fix, handler = onFix_] { handler(fix); });
+    }
+
+    // A position from before the request (a cached one) is not taken: the
+    // source goes on updating until a fresh one comes or the time is up.
+    void waitForFreshPosition() {
+        if (waiting_) return;
+        waiting_ = true;
+        std::weak_ptr<QtLocationRequest> weak = weak_from_this();
+        QTimer::singleShot(static_cast<int>(std::max<qint64>(deadline_.remainingTime(), 0)), context_, [weak] {
+            if (auto self = weak.lock()) self->fail(std::make_exception_ptr(LocationError(locationTimeoutText)));
+        });
+        source_->startUpdates();
     }
 
     void fail(std::exception_ptr error) {
@@ -106,6 +136,10 @@ private:
     LocationSource::FixHandler onFix_;
     LocationSource::ErrorHandler onError_;
     QObject* context_ = nullptr;
+    QGeoPositionInfoSource* source_ = nullptr;  // owned by context_
+    qint64 requestedAtMillis_ = 0;
+    QDeadlineTimer deadline_;
+    bool waiting_ = false;
     bool finished_ = false;
 };
 

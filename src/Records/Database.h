@@ -93,8 +93,10 @@ public:
     void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
     // Removes what interrupted restores and imports left: staged copies of
     // the database file beside it (with their journals) and, in the media
-    // folder, restore and import copies that no record points into. Paths in
-    // `keep`, folders holding them and links stay. Throws SQLite's message
+    // folder, restore and import copies that no record points into, and in
+    // each record's media folder the calculator bitmaps no record names and
+    // the temporaries of drawing bitmaps. Paths in `keep`, folders holding
+    // them and links stay. Throws SQLite's message
     // when the records cannot be read.
     void sweepLeftovers(const std::vector<std::filesystem::path>& keep = {}) const;
 

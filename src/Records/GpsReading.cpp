@@ -1,5 +1,7 @@
 #include "Records/GpsReading.h"
 
+#include "Platform/LocationSource.h"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -56,7 +58,7 @@ bool GpsReading::isFresh(std::int64_t nowMillis) const {
     const auto stampMillis = duration_cast<milliseconds>(date.time_since_epoch()).count() +
                              ((std::int64_t{*hour} * 60 + *minute) * 60 + *second) * 1000;
     const std::int64_t age = nowMillis - stampMillis;
-    return age >= -2000 && age <= 10000;
+    return age >= -platform::locationClockToleranceMillis && age <= 10000;
 }
 
 std::string formatUtcTimestamp(std::int64_t secondsSinceEpoch) {

@@ -3,6 +3,7 @@
 #include "Configuration/Diagnostics.h"
 #include "Platform/Guid.h"
 #include "Records/Database.h"
+#include "Records/MediaPaths.h"
 #include "Records/Statement.h"
 
 #include <map>
@@ -39,6 +40,8 @@ public:
         if (stored.empty()) return;
         const auto path = (stored.is_relative() ? base_ / stored : stored).lexically_normal();
         note(path);
+        // A record of a data folder that was moved still names the old place.
+        for (const auto& place : relocatedMediaPaths(media_, path)) note(place);
         auto [folder, added] = canonicalFolders_.try_emplace(path.parent_path());
         if (added) {
             std::error_code error;
@@ -63,6 +66,46 @@ private:
     std::map<std::filesystem::path, std::filesystem::path> canonicalFolders_;
     std::unordered_set<std::string> names_;
 };
+
+bool isAllDigits(std::string_view name) {
+    return !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Bitmaps a drawing or calculator save leaves in a record's media folder
+// when it is interrupted: a calculator bitmap ("calculator-{GUID}.bmp")
+// that the record never came to name, and the temporary of any drawing
+// bitmap ("drawing-a-{GUID}.bmp", "calculator-{GUID}-{GUID}.bmp").
+bool isDrawingLeftoverName(std::string_view name) {
+    if (isNamedWithGuid(name, "calculator-", ".bmp")) return true;
+    for (const char* stem : {"drawing-a-", "drawing-b-"})
+        if (isNamedWithGuid(name, stem, ".bmp")) return true;
+    const std::string_view prefix = "calculator-";
+    return name.starts_with(prefix) && name.size() > prefix.size() + guidLength &&
+           platform::isGuidText(name.substr(prefix.size(), guidLength)) &&
+           isNamedWithGuid(name.substr(prefix.size() + guidLength), "-", ".bmp");
+}
+
+// The drawing leftovers in the numbered record folders of `media`; links
+// and anything not a regular file stay.
+std::vector<std::filesystem::path> drawingLeftovers(const std::filesystem::path& media) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator records(media, error), end; !error && records != end;
+         records.increment(error)) {
+        std::error_code ignored;
+        if (!isAllDigits(records->path().filename().native()) || records->is_symlink(ignored) ||
+            !records->is_directory(ignored))
+            continue;
+        std::error_code inner;
+        for (std::filesystem::directory_iterator files(records->path(), inner); !inner && files != end;
+             files.increment(inner)) {
+            if (isDrawingLeftoverName(files->path().filename().native()) && !files->is_symlink(ignored) &&
+                files->is_regular_file(ignored))
+                found.push_back(files->path());
+        }
+    }
+    return found;
+}
 
 bool isKept(const std::filesystem::path& path, const std::vector<std::filesystem::path>& keep) {
     for (const auto& kept : keep) {
@@ -114,17 +157,31 @@ void Database::sweepLeftovers(const std::vector<std::filesystem::path>& keep) co
             !kept.contains(name))
             candidates.push_back(entries->path());
     }
-    if (candidates.empty()) return;
+    const auto bitmaps = drawingLeftovers(media);
+    if (candidates.empty() && bitmaps.empty()) return;
 
     MediaEntriesInUse used(media, base);
+    // Any file name a record names stays, wherever its path points: a moved
+    // data folder's records still name their bitmaps under the old root.
+    std::unordered_set<std::string> namedFiles;
     Statement paths(connection_, "SELECT drawing_path,photo1,photo2,photo3 FROM inspections");
-    while (paths.stepRow())
-        for (int column = 0; column < 4; ++column)
-            if (!paths.columnIsNull(column)) used.add(paths.columnText(column));
+    while (paths.stepRow()) {
+        for (int column = 0; column < 4; ++column) {
+            if (paths.columnIsNull(column)) continue;
+            const std::filesystem::path stored = paths.columnText(column);
+            used.add(stored);
+            namedFiles.insert(stored.filename().string());
+        }
+    }
     for (const auto& candidate : candidates) {
         if (used.contains(candidate.filename().string())) continue;
         std::error_code ignored;
         std::filesystem::remove_all(candidate, ignored);
+    }
+    for (const auto& bitmap : bitmaps) {
+        if (namedFiles.contains(bitmap.filename().string())) continue;
+        std::error_code ignored;
+        std::filesystem::remove(bitmap, ignored);
     }
 }
 

@@ -13,10 +13,18 @@ std::filesystem::path mediaFolderOf(const std::filesystem::path& dataFolder);
 
 // The file a media path stored in a record names, when it is a regular file
 // inside the data folder's media folder (a relative path counts from the data
-// folder). Any other path, a media folder that is a link, and text that is
-// not UTF-8 give no file.
+// folder). A path that does not lead there but names ".../media/<rest>"
+// (a data folder that was moved, copied or restored elsewhere) names
+// "<rest>" in this media folder, under the same rule. Any other path, a
+// media folder that is a link, and text that is not UTF-8 give no file.
 std::optional<std::filesystem::path> storedMediaFile(const std::filesystem::path& dataFolder,
                                                      std::string_view storedPath);
+
+// Where a stored path would lie in `media` if the data folder had moved:
+// for each "media" part of the path, `media` / what follows it, when that
+// holds no "." or ".." part. Lexical only.
+std::vector<std::filesystem::path> relocatedMediaPaths(const std::filesystem::path& media,
+                                                       const std::filesystem::path& storedPath);
 
 // The bytes of the file a stored media path names. A path outside the media
 // folder is treated as a missing file; otherwise readMediaFile's rules apply.

@@ -125,7 +125,7 @@ void createBaseTables(sqlite3* connection, std::uint32_t version) {
             execWithText(connection,
                          std::string("INSERT OR IGNORE INTO ") + choice.table +
                              "(set_id,code,label) SELECT v.set_id,v.code,v.label FROM reference_values v "
-                             "JOIN reference_sets r ON r.id=v.set_id WHERE r.category=?",
+                             "JOIN reference_sets r ON r.id=v.set_id WHERE r.category=? ORDER BY v.set_id,v.rowid",
                          choice.category);
     }
     if (version < 6) addCustomerConstructionAndRenames(connection);

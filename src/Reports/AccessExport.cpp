@@ -1,6 +1,7 @@
 #include "Reports/AccessExport.h"
 
 #include "Configuration/Files.h"
+#include "Records/Leftovers.h"
 #include "Reports/ExportImages.h"
 
 #include <optional>
@@ -184,6 +185,7 @@ void exportAccess(const std::filesystem::path& target, const ExportTable& table,
     if (table.format != accessFormat) throw std::runtime_error("Access export needs AccessExportFields.xml.");
     if (table.header.size() > maxAccessColumns)
         throw std::runtime_error("Data exceeds Access's 255-column table limit.");
+    removeTemporariesOf(target);  // what an interrupted export to this target left
     replaceFile(target, [&](const std::filesystem::path& file) {
         {
             const auto catalog = createComObject(engine, "ADOX.Catalog");

@@ -1,6 +1,7 @@
 #include "Reports/GeoPackageExport.h"
 
 #include "Configuration/Files.h"
+#include "Records/Leftovers.h"
 #include "Records/Statement.h"
 #include "Reports/ExportImages.h"
 #include "Reports/GeoPackageStyle.h"
@@ -379,6 +380,7 @@ void writeGeoPackageContent(sqlite3* connection, const ExportTable& table, const
 void exportGeoPackage(const std::filesystem::path& target, const ExportTable& table, const Database& database) {
     if (isSameFile(target, database.fileName()))
         throw std::runtime_error("Choose an output other than the live inspection database.");
+    removeTemporariesOf(target);  // what an interrupted export to this target left
     replaceFile(target, [&](const std::filesystem::path& temporary) {
         sqlite3* opened = nullptr;
         const int result =

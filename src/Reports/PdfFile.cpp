@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -25,12 +26,35 @@ std::filesystem::path temporaryPathFor(const std::filesystem::path& target, cons
     return temporary;
 }
 
+// "<target name>.{GUID}.tmp": the temporaries of reports to `target`.
+bool isTemporaryOf(const std::string& name, const std::filesystem::path& target) {
+    const std::string prefix = target.filename().string() + ".";
+    constexpr std::size_t guidLength = 38;
+    return name.size() == prefix.size() + guidLength + 4 && name.starts_with(prefix) && name.ends_with(".tmp") &&
+           platform::isGuidText(std::string_view(name).substr(prefix.size(), guidLength));
+}
+
+// Removes what interrupted reports to `target` left beside it; links,
+// folders and other names stay, errors are ignored.
+void removeStaleTemporaries(const std::filesystem::path& target) {
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+         entries.increment(error)) {
+        std::error_code ignored;
+        if (isTemporaryOf(entries->path().filename().string(), target) && !entries->is_symlink(ignored) &&
+            entries->is_regular_file(ignored))
+            std::filesystem::remove(entries->path(), ignored);
+    }
+}
+
 }  // namespace
 
 PdfFile::PdfFile(std::filesystem::path target, std::uint64_t pageCount, Sizes sizes, PdfMessages messages)
     : messages_(std::move(messages)),
       target_(std::move(target)),
       temporary_(temporaryPathFor(target_, messages_.temporaryName)) {
+    removeStaleTemporaries(target_);
     stream_.open(temporary_, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!stream_.good()) {
         std::error_code ignored;

@@ -24,6 +24,8 @@ struct PdfMessages {
 // A JPEG-page PDF written beside its target as "<target>.{GUID}.tmp",
 // flushed to the disk and moved over the target by commit(). Until then the
 // target is untouched; a file never committed is deleted with this object.
+// Creating one removes the temporaries earlier reports to the same target
+// left when they were interrupted.
 class PdfFile {
 public:
     struct Sizes {

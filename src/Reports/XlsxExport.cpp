@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "Configuration/ZipWriter.h"
 #include "Platform/XmlWriter.h"
+#include "Records/Leftovers.h"
 
 #include <fmt/format.h>
 
@@ -234,6 +235,7 @@ void writeZipStored(const std::filesystem::path& path, const std::vector<XlsxPar
 }
 
 void saveXlsx(const std::filesystem::path& target, const ExportTable& table) {
+    removeTemporariesOf(target);  // what an interrupted export to this target left
     replaceFile(target, [&table](const std::filesystem::path& temporary) { xlsxParts(temporary, table); });
 }
 

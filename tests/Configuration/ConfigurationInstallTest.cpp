@@ -193,6 +193,44 @@ void killAtFileSize(rlim_t limit) {
     setrlimit(RLIMIT_FSIZE, &size);
 }
 
+// An install killed while it replaces "previous.txt" leaves the pointer's
+// temporary; the start-up sweep removes it and keeps the pointers.
+TEST_F(InstallTest, SweepRemovesThePointerTemporaryOfAKilledInstall) {
+    installConfiguration(locations(), set(), false);
+    installConfiguration(locations(), set(), false);
+    // The pointer's next copy outgrows the child's file size limit.
+    const std::string pointer = active();
+    writeFile(configuration() / "active.txt", pointer + "\n" + std::string(300 * 1024, ' '));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        killAtFileSize(256 * 1024);
+        try {
+            installConfiguration(locations(), set(), false);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const auto& name : versions())
+            if (name.starts_with("previous-")) found.push_back(name);
+        return found;
+    };
+    ASSERT_EQ(temporaries().size(), 1u) << "the kill came while the pointer was written";
+    writeFile(configuration() / "active-not-ours.txt", "kept");
+
+    sweepStagingFolders(data());
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_TRUE(versions().contains("active-not-ours.txt"));
+    EXPECT_TRUE(versions().contains("previous.txt"));
+    EXPECT_TRUE(readFile(configuration() / "active.txt").starts_with(pointer));
+}
+
 TEST_F(InstallTest, AnInstallKilledWhileWritingTheBaselineLeavesNoVersion) {
     // Only the program folder's customer list (the baseline's) passes the limit.
     std::string customers = "<Customers version=\"1\">\n";

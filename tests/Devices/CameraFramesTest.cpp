@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -166,12 +167,39 @@ TEST_F(FrameHandlerTest, CopiesAtMostOneFrameEvery32Milliseconds) {
     const std::vector<Step> steps{{5000, 10, 10}, {5020, 20, 10}, {5032, 30, 10}, {5033, 40, 40}, {5100, 50, 50}};
     for (const Step& step : steps) {
         now = step.at;
+        // The camera asks first, so that it converts only what is taken.
+        EXPECT_EQ(handler.wantsSample(), step.shade == step.shown) << "at " << step.at;
         deliver(step.shade);
         EXPECT_EQ(shownShade(), step.shown) << "at " << step.at;
     }
     handler.sample(nullptr);  // a sample without a picture changes nothing
     EXPECT_EQ(shownShade(), 50);
     EXPECT_EQ(state->lastFrameTick.load(), 5100U);
+}
+
+// Peak resident memory of this process in KiB, from /proc/self/status.
+long peakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A buffer too short for its large format is refused before memory for
+// the whole frame is taken (256 MB here).
+TEST_F(FrameHandlerTest, AShortBufferOfALargeFormatTakesNoFrameMemory) {
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";  // the peak starts again from the current size
+    }
+    const long before = peakKilobytes();
+    if (before < 0) GTEST_SKIP() << "no peak memory figure";
+    handler.formatChanged(CameraOutput{8000, 8000, 0});
+    const std::vector<std::uint8_t> pixels(64, 1);
+    const CameraBuffer buffer{pixels.data(), pixels.size(), false, 0};
+    handler.sample(&buffer);
+    EXPECT_EQ(state->error, "Camera returned an incomplete frame.");
+    EXPECT_LT(peakKilobytes() - before, 64 * 1024) << "KiB taken for a refused frame";
 }
 
 TEST_F(FrameHandlerTest, AFormatChangeAppliesToTheNextCopy) {

@@ -251,6 +251,21 @@ TEST_F(CameraWindowTest, FailuresShowOnTheStatusLine) {
     EXPECT_TRUE(outcome.photo);
 }
 
+TEST_F(CameraWindowTest, PickingTheOpenCameraAgainKeepsTheHeldPhoto) {
+    ASSERT_NE(start(), nullptr);
+    ASSERT_TRUE(showFrame(30));
+    QTest::mouseClick(button("CAPTURE"), Qt::LeftButton);
+    const auto opened = source->calls().size();
+    pick(0);
+    EXPECT_EQ(source->calls().size(), opened) << "the camera was not opened again";
+    ASSERT_NE(button("RETAKE"), nullptr);
+    EXPECT_TRUE(button("ACCEPT")->isEnabled());
+    EXPECT_TRUE(statusIs("Photo captured. ACCEPT to save, or RETAKE."));
+    QTest::mouseClick(button("ACCEPT"), Qt::LeftButton);
+    ASSERT_TRUE(finished());
+    ASSERT_TRUE(outcome.photo);
+}
+
 TEST_F(CameraWindowTest, AnEndedStreamKeepsItsLastFrame) {
     ASSERT_NE(start(), nullptr);
     ASSERT_TRUE(showFrame(70));

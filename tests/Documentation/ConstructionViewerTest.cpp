@@ -163,6 +163,30 @@ TEST_F(ConstructionViewerTest, StaleAndClosedLoadsChangeNothing) {
     EXPECT_TRUE(saved.empty());
 }
 
+// A code list is comma-separated: a drawing whose name holds a comma is
+// shown as not choosable, and nothing of it is stored.
+TEST_F(ConstructionViewerTest, ADrawingNameWithACommaCannotBeChosen) {
+    std::filesystem::remove(constructions() / "a10.png");
+    writeDrawing(constructions() / "A3,4.png", blue);
+    std::shared_ptr<std::optional<bool>> result;
+    ViewerView view = openViewer(result);
+    ASSERT_TRUE(view.complete());
+    ASSERT_TRUE(click(viewerTitle, "A"));
+    ASSERT_TRUE(click(viewerTitle, "Next drawing"));
+    ASSERT_TRUE(click(viewerTitle, "Next drawing"));
+    EXPECT_EQ(view.caption->text(), "A3,4");
+    EXPECT_EQ(view.message->text(), "This drawing cannot be chosen: its file name holds a comma, which a "
+                                    "construction code cannot. Rename the file without the comma.");
+    EXPECT_FALSE(view.picture->isEnabled());
+    QTest::mouseClick(view.picture, Qt::LeftButton);
+    EXPECT_EQ(openDialog(), view.dialog);
+
+    QTest::keyClick(view.dialog, Qt::Key_Escape);
+    ASSERT_TRUE(click(mainTitle, "Cancel"));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_TRUE(saved.empty());
+}
+
 TEST_F(ConstructionViewerTest, UnreadableDrawingAndFailedListing) {
     norv::test::writeFile(constructions() / "A3.png", "not a picture");
     std::shared_ptr<std::optional<bool>> result;

@@ -173,7 +173,9 @@ TEST(DrawingModel, DragOutAndBackReportsOnceWithBothStrokes) {
     drawing.model.move(1, {700, 500});
     EXPECT_TRUE(drawing.reports.empty());
     drawing.model.release(1, {700, 500});
-    EXPECT_EQ(drawing.reports, std::vector<std::string>{"35|512,512 512,12 ;35|457.49,14.9802 700,500 ;"});
+    // The point clamped onto the edge is written a thousandth inside, so that
+    // it reads back where it was written.
+    EXPECT_EQ(drawing.reports, std::vector<std::string>{"35|512,512 512,12 ;35|457.49,14.9812 700,500 ;"});
 }
 
 TEST(DrawingModel, BrushChangeEndsTheStroke) {

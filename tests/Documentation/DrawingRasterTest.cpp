@@ -6,7 +6,13 @@
 #include <QImageReader>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cmath>
 #include <filesystem>
@@ -148,6 +154,9 @@ pole::ui::RasterPlatform failing(const char* part) {
     if (which == "open") platform.syncFile = [](const std::filesystem::path&) {
         return pole::platform::FileSyncSteps{std::make_error_code(std::errc::permission_denied), {}};
     };
+    if (which == "flush") platform.syncFile = [](const std::filesystem::path&) {
+        return pole::platform::FileSyncSteps{{}, std::make_error_code(std::errc::io_error)};
+    };
     if (which == "folder") platform.syncFolder = [](const std::filesystem::path&) {
         return std::make_error_code(std::errc::io_error);
     };
@@ -172,19 +181,39 @@ TEST(DrawingRaster, FailuresHaveTheirOwnTexts) {
         {folder / "a.bmp", folder / "pipe.bmp", "", unreadable},
         {folder / "missing" / "a.bmp", {}, "", "Unable to save drawing bitmap"},
         {folder / "folder.bmp", {}, "", "Unable to save drawing bitmap"},
-        {"/dev/full", {}, "", "Unable to save drawing bitmap"},  // a full disk
+        {folder / "full" / "a.bmp", {}, "", "Unable to save drawing bitmap"},  // a full disk
         {folder / "a.bmp", {}, "open", "Cannot open saved media for durable flush"},
-        {"/dev/null", {}, "", "Cannot flush media to local storage"},  // fsync refused
+        {folder / "a.bmp", {}, "flush", "Cannot flush media to local storage"},
         {folder / "a.bmp", {}, "folder", "Cannot flush media to local storage"},
     };
+    std::filesystem::create_directory(folder / "full");
     for (const auto& test : cases) {
+        // Writes beyond a few bytes fail as on a full disk (EFBIG, SIGXFSZ ignored).
+        const bool full = test.target.parent_path().filename() == "full";
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (full) {
+            rlimit small = before;
+            small.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
         EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] {
                       rasterizeDrawing(test.target, {{{{512, 512}}, 35}}, {}, test.background,
                                        failing(test.failingPart));
                   }),
                   test.message)
             << test.target << " " << test.background << " " << test.failingPart;
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+        std::filesystem::remove(folder / "a.bmp");  // written whole by the folder-flush case
     }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder.bmp", "full", "notes.txt", "pipe.bmp"}))
+        << "no temporary is left behind";
 }
 
 TEST(DrawingRaster, UnreadableBackgroundLeavesTheTargetAlone) {
@@ -208,7 +237,38 @@ TEST(DrawingRaster, FlushesTheCompleteFileAndItsFolder) {
         return pole::platform::syncFolder(path);
     };
     rasterizeDrawing(folder / "drawing.bmp", {}, {}, {}, platform);
-    EXPECT_EQ(calls, (std::vector<std::string>{"file drawing.bmp 1024", "folder"}));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].starts_with("file drawing-{") && calls[0].ends_with("}.bmp 1024"))
+        << calls[0] << ": the temporary is flushed before it takes the name";
+    EXPECT_EQ(calls[1], "folder");
+    EXPECT_EQ(readBack(folder / "drawing.bmp").size(), QSize(1024, 1024));
+}
+
+// A save killed after the new bitmap is written but before it takes its
+// name leaves the earlier bitmap whole under the name.
+TEST(DrawingRaster, KilledSaveKeepsTheEarlierBitmap) {
+    TempDir folder;
+    const auto target = folder / "drawing-b.bmp";
+    rasterizeDrawing(target, {}, {}, {});
+    const std::string earlier = norv::test::readFile(target);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto platform = pole::ui::systemRasterPlatform();
+        platform.syncFile = [](const std::filesystem::path&) -> pole::platform::FileSyncSteps {
+            ::kill(::getpid(), SIGKILL);
+            return {};
+        };
+        try {
+            rasterizeDrawing(target, {{{{512, 512}}, 35}}, {}, {}, platform);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(norv::test::readFile(target), earlier);
 }
 
 }  // namespace

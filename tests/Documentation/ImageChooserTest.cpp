@@ -72,9 +72,8 @@ TEST_F(ImageChooserTest, StoresAPickedFileByItsContent) {
 }
 
 TEST_F(ImageChooserTest, TakesFilesUpTo100Megabytes) {
-    const auto file = dataFolder() / "large.jpg";
-    writeFile(file, std::string("\xFF\xD8\xFF\xE0", 4));
-    std::filesystem::resize_file(file, 104'857'600);
+    const auto file = image("large.jpg", "JPEG");
+    std::filesystem::resize_file(file, 104'857'600);  // zeros after the image's end
     files->answers.push_back(file);
     script.answer("FILE");
     choose(2);
@@ -90,6 +89,7 @@ TEST_F(ImageChooserTest, RefusalsAreShownAndKeepTheSlot) {
     writeFile(big, std::string("\xFF\xD8\xFF\xE0", 4));
     std::filesystem::resize_file(big, 104'857'601);
     writeFile(dataFolder() / "notes.png", "not a picture");
+    writeFile(dataFolder() / "damaged.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(2048, 'x'));
     struct Case {
         std::filesystem::path file;
         int slot;
@@ -101,6 +101,7 @@ TEST_F(ImageChooserTest, RefusalsAreShownAndKeepTheSlot) {
         {dataFolder() / "missing.png", 1,
          "Image unavailable: Camera or file operation failed. Existing image retained. No such file or directory"},
         {image("good.png", "PNG"), 4, "Image unavailable: Select a valid JPG or PNG image no larger than 100 MB."},
+        {dataFolder() / "damaged.jpg", 1, "Image unavailable: Select a valid JPG or PNG image no larger than 100 MB."},
     };
     for (const Case& c : cases) {
         messages.clear();

@@ -49,10 +49,24 @@ TEST_F(PhotoSlotsTest, ThumbnailsPreferStoredBytesOverTheFile) {
     EXPECT_EQ(std::string(fromFile.begin(), fromFile.end()), "from the file");
 
     const std::string unreadable = "A referenced image/drawing file is missing or unreadable.";
-    for (const std::string& path : {std::string(), (data / "media/9/gone.jpg").string(), file("outside/x.jpg")}) {
-        EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::thumbnailBytes(database, data.path(), record.id, 3, path); }),
-                  unreadable)
-            << path;
+    const std::string outside =
+        "The image file is outside the data folder's \"media\" folder, so it is not read. Add it again from FILE.";
+    std::filesystem::create_directory(data / "folder.jpg");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"", unreadable},
+        {(data / "media/9/gone.jpg").string(), unreadable},
+        {file("outside/x.jpg"), outside},
+        {"outside/x.jpg", outside},  // relative to the data folder
+        {(data / "outside/gone.jpg").string(), unreadable},
+        {(data / "folder.jpg").string(), unreadable},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::thumbnailBytes(database, data.path(), record.id, 3, c.path); }),
+                  c.message)
+            << c.path;
     }
     EXPECT_DOUBLE_EQ(pole::thumbnailMaxWidth(4000, 3000), 400);
     EXPECT_DOUBLE_EQ(pole::thumbnailMaxWidth(3000, 4000), 225);

@@ -1,4 +1,6 @@
 #include "Documentation/RecordDrawingSave.h"
+#include "Configuration/Files.h"
+#include "Documentation/DrawingRaster.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
 #include "TestSupport.h"
@@ -9,6 +11,10 @@
 
 #include <fmt/format.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -151,6 +157,55 @@ TEST_F(DrawingSaveTest, WithoutACanvasTheTextIsDrawnOverTheRecordLayer) {
     EXPECT_FALSE(save().save("", nullptr));
     EXPECT_EQ(status.back(), "Drawing save failed: Unsupported or damaged calculator data.");
     EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+}
+
+// A calculator commit killed while its bitmap is written (before the
+// rename) or once it is written (before the record names it) leaves files
+// the start-up sweep removes; the bitmap the record names stays.
+TEST_F(DrawingSaveTest, StartupSweepRemovesWhatKilledCalculatorSavesLeft) {
+    std::filesystem::create_directories(folder());
+    const auto named = pole::temporaryPathNextTo(folder() / "calculator.bmp");
+    pole::ui::rasterizeDrawing(named, {}, layer, {});
+    current.fields["drawing_path"] = named.string();
+    database.saveInspection(current);
+    struct Case { const char* point; bool killOnFileFlush; };
+    for (const Case c : {Case{"written, not renamed", true}, Case{"renamed, not named", false}}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto platform = pole::ui::systemRasterPlatform();
+            const auto killSelf = [] { ::kill(::getpid(), SIGKILL); };
+            if (c.killOnFileFlush) {
+                platform.syncFile = [&](const std::filesystem::path&) {
+                    killSelf();
+                    return pole::platform::FileSyncSteps{};
+                };
+            } else {
+                platform.syncFolder = [&](const std::filesystem::path&) {
+                    killSelf();
+                    return std::error_code{};
+                };
+            }
+            try {
+                pole::ui::rasterizeDrawing(pole::temporaryPathNextTo(folder() / "calculator.bmp"), {}, layer, {},
+                                           platform);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int statusCode = 0;
+        ASSERT_EQ(::waitpid(child, &statusCode, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(statusCode) && WTERMSIG(statusCode) == SIGKILL) << c.point;
+    }
+    const auto entries = [this] {
+        return std::vector<std::filesystem::path>(std::filesystem::directory_iterator(folder()),
+                                                  std::filesystem::directory_iterator());
+    };
+    EXPECT_EQ(entries().size(), 3u) << "the two leftovers are there";
+
+    database.sweepLeftovers();
+    EXPECT_EQ(entries(), std::vector<std::filesystem::path>{named});
+    EXPECT_EQ(QImage(QString::fromStdString(named.string())).size(), QSize(1024, 1024));
 }
 
 }  // namespace

@@ -160,4 +160,29 @@ TEST(StrokeText, RandomStrokeSetsSurviveARoundTrip) {
     }
 }
 
+// A point clamped onto the disc's edge is written so that it reads back
+// inside: a second save writes the same text.
+TEST(StrokeText, EdgePointsKeepTheirTextOnTheNextSave) {
+    for (const char* text : {"4|6,600 ;", "35|512,5 ;", "35|1024,512 ;", "35|100,100 ;", "70|900,950 ;",
+                             "35|12.0001,512 ;", "35|866.5,865.9 ;"}) {
+        const std::string first = strokesText(parseStrokes(text));
+        const auto read = parseStrokes(first);
+        ASSERT_EQ(read.size(), 1u) << text;
+        const CanvasPoint point = read[0].points[0];
+        const CanvasPoint clamped = pole::ui::clampToDrawingDisc(point);
+        EXPECT_TRUE(clamped.x == point.x && clamped.y == point.y) << text << " reads back inside: " << first;
+        EXPECT_EQ(strokesText(read), first) << text;
+    }
+}
+
+// Longer texts than a hand can draw are not read (an empty drawing); the
+// limit itself is read.
+TEST(StrokeText, TextsBeyondTheLimitAreNotRead) {
+    const std::string stroke = "35|512,512 ;";
+    std::string text = stroke + std::string(pole::ui::maxStrokesTextBytes - stroke.size(), ' ');
+    EXPECT_EQ(parseStrokes(text).size(), 1u);
+    text += ' ';
+    EXPECT_TRUE(parseStrokes(text).empty());
+}
+
 }  // namespace

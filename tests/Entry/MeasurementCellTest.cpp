@@ -3,6 +3,7 @@
 #include "Entry/ui/PoleFormWidgets.h"
 #include "PoleFormProbes.h"
 #include "ScreenTest.h"
+#include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAction>
@@ -262,6 +263,19 @@ TEST_F(MeasurementCellTest, MethodSelectorMultipleChoice) {
     for (QAction* action : selector->menu()->actions())
         if (action->isChecked()) checked << action->text();
     EXPECT_EQ(checked, QStringList{"Sound & Bore"});
+    // The name shows as written: drawn like "Sound && Bore" (an escaped "&")
+    // in a menu that takes "&" for a shortcut mark.
+    QMenu written;
+    pole::ui::TouchStyle marks;
+    written.setStyle(&marks);
+    written.addAction(QStringLiteral("Sound && Bore"))->setCheckable(true);
+    QMenu shown;
+    shown.setStyle(selector->menu()->style());
+    shown.addAction(QStringLiteral("Sound & Bore"))->setCheckable(true);
+    EXPECT_EQ(shown.sizeHint(), written.sizeHint());
+    written.resize(written.sizeHint());
+    shown.resize(shown.sizeHint());
+    EXPECT_EQ(shown.grab().toImage(), written.grab().toImage());
 
     pick("Sound & Bore");
     EXPECT_TRUE(record.inspection_methods.empty());

@@ -46,6 +46,16 @@ TEST(Leftovers, SweepRemovesWhatNoRecordUses) {
         {"inspections.pre-cleanup-" + guid(12) + ".sqlite3", true, "a migration snapshot"},
         {"other-" + guid(13) + ".sqlite3", true, "another file's name"},
         {"inspections-" + guid(14) + ".sqlite3.bak", true, "another extension"},
+        {"media/17/calculator-" + guid(20) + ".bmp", true, "a record's calculator bitmap"},
+        {"media/17/calculator-" + guid(21) + ".bmp", false, "a calculator bitmap no record names"},
+        {"media/18/calculator-" + guid(22) + "-" + guid(23) + ".bmp", false, "a calculator bitmap's temporary"},
+        {"media/18/drawing-a-" + guid(24) + ".bmp", false, "a drawing bitmap's temporary"},
+        {"media/18/drawing-b.bmp", true, "a drawing bitmap no record names yet"},
+        {"media/18/calculator-" + guid(25) + ".bmp", true, "named by a record under the data folder's old root"},
+        {"media/18/calculator-" + guid(26) + ".bmp/", true, "a folder"},
+        {"media/calculator-" + guid(27) + ".bmp", true, "not in a record's folder"},
+        {"media/notes/calculator-" + guid(28) + ".bmp", true, "not in a record's folder"},
+        {"media/19/calculator-" + guid(29) + ".jpg", true, "another extension"},
     };
     for (const auto& entry : planted) {
         const auto path = store.dir / entry.path;
@@ -60,6 +70,10 @@ TEST(Leftovers, SweepRemovesWhatNoRecordUses) {
         "('{{B}}','t','Co',NULL,NULL,'{0}/sync-import-{3}/media/restored-{4}/asset-1.bin',"
         "'{0}/restored-{6}/../restored-{5}/asset-2.bin')",
         media.string(), guid(1), guid(2), guid(3), guid(4), guid(5), guid(6)));
+    store.query(fmt::format("INSERT INTO inspections(uuid,created_local,customer,drawing_path) VALUES"
+                            "('{{C}}','t','Co','{0}/17/calculator-{1}.bmp'),"
+                            "('{{D}}','t','Co','/mnt/old/Ardvane/media/18/calculator-{2}.bmp')",
+                            media.string(), guid(20), guid(25)));
 
     store.db().sweepLeftovers();
     for (const auto& entry : planted) {

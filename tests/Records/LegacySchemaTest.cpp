@@ -82,7 +82,7 @@ TEST(LegacySchema, ReferenceChoicesOfEarlyVersionsAreRenamedAndCopied) {
     pole::Database(path, "Pat", zone, false);
     EXPECT_EQ(sqlite(path, "SELECT group_concat(code) FROM (SELECT code FROM preservative_codes ORDER BY rowid);"
                            "SELECT count(*) FROM construction_codes; SELECT count(*) FROM pole_heights"),
-              "C,CCA,P,X\n29\n25\n");
+              "C,P,CCA,X\n29\n25\n");  // the order the choices were given in
 }
 
 TEST(LegacySchema, SnapshotsOnlyForFilesWithRecordsWhenAsked) {

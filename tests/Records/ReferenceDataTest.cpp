@@ -240,4 +240,18 @@ TEST(ReferenceStore, CodeListsReadTheNewestSet) {
     EXPECT_EQ(references.referenceValues("preservative").back(), (std::pair<std::string, std::string>{"X", "Historical/Unknown"}));
 }
 
+// The lists keep the order their reference rows were given in, not text
+// order ("100" before "20", "0" before "00").
+TEST(ReferenceStore, CodeListsKeepTheReferenceOrder) {
+    StoreFixture f;
+    pole::ReferenceStore references(f.db());
+    std::vector<std::string> heights;
+    for (int height = 20; height <= 140; height += 5) heights.push_back(std::to_string(height));
+    EXPECT_EQ(references.referenceCodes("height"), heights);
+    EXPECT_EQ(references.referenceCodes("class"),
+              (std::vector<std::string>{"8", "7", "6", "5", "4", "3", "2", "1", "0", "00", "000", "H1", "H2", "H3",
+                                        "H4", "H5"}));
+    EXPECT_EQ(references.referenceCodes("species"), (std::vector<std::string>{"SP", "WC", "DF", "LP"}));
+}
+
 }  // namespace

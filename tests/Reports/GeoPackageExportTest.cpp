@@ -262,4 +262,23 @@ TEST_F(GeoPackageExportTest, HelpersFollowTheFormat) {
     EXPECT_EQ(refusalOf<std::runtime_error>([] { checkSqlite(nullptr, SQLITE_ERROR); }), "GeoPackage: SQLite operation failed");
 }
 
+// An export killed while it writes leaves its temporary (and journal); the
+// next export to the same target removes them, and only names of its own
+// pattern.
+TEST_F(GeoPackageExportTest, TheNextExportRemovesWhatAKilledOneLeft) {
+    const ExportTable table = standardTable();
+    ASSERT_TRUE(norv::test::killedWhileWriting(8192, [&] { exportGeoPackage(target, table, database); }));
+    const auto left = folderContents(folder);
+    ASSERT_FALSE(left.empty());
+    for (const auto& name : left) EXPECT_TRUE(name.starts_with("poles-{")) << name;
+    const std::vector<std::string> others = {"poles-{00000000-0000-4000-8000-000000000001}.sqlite",
+                                             "records-{00000000-0000-4000-8000-000000000001}.gpkg"};
+    for (const auto& name : others) norv::test::writeFile(folder / name, "kept");
+    exportGeoPackage(target, table, database);
+    std::vector<std::string> expected = others;
+    expected.push_back("poles.gpkg");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderContents(folder), expected);
+}
+
 }  // namespace

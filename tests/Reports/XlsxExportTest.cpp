@@ -218,4 +218,25 @@ TEST(XlsxExport, UnwritableFolderFailsWithoutOutput) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// An export killed while it writes leaves its temporary; the next export to
+// the same target removes it, and only names of its own pattern.
+TEST(XlsxExport, TheNextExportRemovesWhatAKilledOneLeft) {
+    TempDir dir;
+    const fs::path target = dir / "records.xlsx";
+    const ExportTable t = table({"pole_number"}, {{"P1"}, {"P2"}});
+    ASSERT_TRUE(norv::test::killedWhileWriting(1024, [&] { saveXlsx(target, t); }));
+    const auto left = folderContents(dir.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with("records-{") && left[0].ends_with("}.xlsx")) << left[0];
+    const std::vector<std::string> others = {"notes-{00000000-0000-4000-8000-000000000001}.xlsx",
+                                             "records-copy.xlsx",
+                                             "records-{00000000-0000-4000-8000-000000000001}.xls"};
+    for (const auto& name : others) norv::test::writeFile(dir / name, "kept");
+    saveXlsx(target, t);
+    std::vector<std::string> expected = others;
+    expected.push_back("records.xlsx");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderContents(dir.path()), expected);
+}
+
 }  // namespace

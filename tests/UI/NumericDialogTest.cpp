@@ -64,9 +64,12 @@ protected:
         }
     }
 
+    // The read-out's text; its accessible name carries the same value.
     QString readOut() const {
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
-            if (label->accessibleName() == "Value") return label->text();
+            if (label->objectName() != "value") continue;
+            EXPECT_EQ(label->accessibleName(), label->text().isEmpty() ? "Value" : "Value: " + label->text());
+            return label->text();
         }
         return "<none>";
     }
@@ -77,7 +80,8 @@ protected:
         QStringList names;
         for (int i = 0; i < dialog->content()->layout()->count(); ++i) {
             QWidget* child = dialog->content()->layout()->itemAt(i)->widget();
-            if (auto* label = qobject_cast<QLabel*>(child)) names << (label->accessibleName().isEmpty() ? label->text() : label->accessibleName());
+            if (auto* label = qobject_cast<QLabel*>(child))
+                names << (label->objectName() == "value" ? QStringLiteral("Value") : label->accessibleName().isEmpty() ? label->text() : label->accessibleName());
             else if (qobject_cast<QGridLayout*>(child->layout())) names << "keypad";
             else names << child->accessibleName();
         }

@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <memory>
@@ -38,6 +40,29 @@ TEST_F(WidgetsTest, CheckCallsBackOnClicksOnly) {
     EXPECT_TRUE(changes.empty());
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
     EXPECT_EQ(changes, std::vector<bool>{false});
+}
+
+// The whole row takes the tap, far right of the text and above it too; a
+// catalogue text shows as written.
+TEST_F(WidgetsTest, CheckTakesATapAnywhereOnItsRow) {
+    std::vector<bool> changes;
+    QCheckBox* box = check(panel.get(), "Sound & Bore", false, [&](bool state) { changes.push_back(state); });
+    panel->resize(390, 200);
+    panel->show();
+    QCoreApplication::processEvents();
+    ASSERT_GE(box->width(), 300);
+    for (const QPoint at : {QPoint(box->width() - 4, box->height() / 2), QPoint(box->width() / 2, 2),
+                            QPoint(5, box->height() - 2)})
+        QTest::mouseClick(box, Qt::LeftButton, {}, at);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(box->accessibleName(), "Sound & Bore");
+    EXPECT_TRUE(QKeySequence::mnemonic(box->text()).isEmpty()) << "no shortcut mark is taken from the text";
+    EXPECT_EQ(literalText("Sound & Bore && more"), "Sound && Bore &&&& more");
+
+    RowRadioButton radio("Option");
+    radio.resize(300, 48);
+    QTest::mouseClick(&radio, Qt::LeftButton, {}, QPoint(290, 24));
+    EXPECT_TRUE(radio.isChecked());
 }
 
 TEST_F(WidgetsTest, ChoiceSelectsAndColoursItsCaption) {
@@ -220,11 +245,47 @@ TEST_F(WidgetsTest, ShippedModeImagesAreDrawn) {
     }
 }
 
+int pixelsUnlike(const QImage& image, QRgb colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != colour;
+    }
+    return count;
+}
+
+TEST_F(WidgetsTest, ImageButtonWithoutItsImageShowsItsText) {
+    struct Case { const char* caption; const char* name; };
+    for (const Case c : {Case{"START", "Start port scan"}, Case{"", "Start port scan"}}) {
+        std::unique_ptr<GraphicButton> button(graphicButton(dataFolder() / "none.png", c.name, 64));
+        button->setText(c.caption);
+        button->resize(240, 64);
+        const QImage image = button->grab().toImage();
+        EXPECT_GT(pixelsUnlike(image, image.pixel(0, 0)), 50) << c.name << " draws a text in place of its image";
+    }
+}
+
+TEST_F(WidgetsTest, DisabledImageButtonLooksDisabled) {
+    const auto png = dataFolder() / "blue.png";
+    QImage blue(40, 40, QImage::Format_ARGB32);
+    blue.fill(QColor(22, 92, 160));
+    ASSERT_TRUE(blue.save(QString::fromStdString(png.string())));
+    std::unique_ptr<GraphicButton> button(graphicButton(png, "Capture image", 40));
+    button->setFixedImageSize(40);
+    const QColor enabled = button->grab().toImage().pixelColor(20, 20);
+    button->setEnabled(false);
+    const QColor disabled = button->grab().toImage().pixelColor(20, 20);
+    EXPECT_EQ(enabled, QColor(22, 92, 160));
+    EXPECT_LT(disabled.hsvSaturation(), enabled.hsvSaturation() / 2) << "a disabled image is greyed";
+}
+
 TEST_F(WidgetsTest, SetCaptionNamesTheButton) {
     QPushButton button;
     setCaption(&button, "Q");
     EXPECT_EQ(button.text(), "Q");
     EXPECT_EQ(button.accessibleName(), "Q");
+    setCaption(&button, "Sound & Bore");
+    EXPECT_TRUE(QKeySequence::mnemonic(button.text()).isEmpty());
+    EXPECT_EQ(button.accessibleName(), "Sound & Bore");
     EXPECT_EQ(brush(190, 0, 0).color(), QColor(190, 0, 0, 255));
 }
 

@@ -8,7 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 #include <thread>
 #include <utility>
 
@@ -111,6 +114,27 @@ bool isProcessGone(int pid) {
     if (!std::getline(stat, line)) return true;
     const auto nameEnd = line.rfind(')');
     return nameEnd != std::string::npos && line.compare(nameEnd + 2, 1, "Z") == 0;
+}
+
+bool killedWhileWriting(std::uint64_t limitBytes, const std::function<void()>& action) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        struct sigaction killer {};
+        killer.sa_handler = [](int) { ::kill(::getpid(), SIGKILL); };
+        ::sigaction(SIGXFSZ, &killer, nullptr);
+        const rlimit size{limitBytes, limitBytes};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        try {
+            action();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 std::filesystem::path sourceDir() { return NORV_SOURCE_DIR; }

@@ -101,6 +101,11 @@ bool pollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // True when no process has the id, or only a zombie nobody has reaped.
 bool isProcessGone(int pid);
 
+// Runs `action` in a child process that dies by SIGKILL, like a crash at
+// that step, as soon as it writes past `limitBytes` of any one file. True
+// when the child died so (false when `action` finished or threw first).
+bool killedWhileWriting(std::uint64_t limitBytes, const std::function<void()>& action);
+
 // Root of the source tree (for scripts and golden files).
 std::filesystem::path sourceDir();
 

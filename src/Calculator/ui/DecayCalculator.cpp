@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -119,6 +120,8 @@ ContentDialog& DecayCalculator::dialog() {
         if (!committed) session_.dismiss();
     });
     render();
+    // Once shown, its contents have their real sizes: fit again.
+    QTimer::singleShot(0, receiver_.get(), [this] { fitToContent(); });
     return *box;
 }
 

@@ -88,7 +88,11 @@ CaptureWindow::CaptureWindow(QWidget* owner, std::vector<Device> devices, platfo
     capture_->setEnabled(false);
     accept_->setEnabled(false);
 
-    connect(list_, &QComboBox::activated, this, [this](int index) { openCamera(index); });
+    // Picking the camera that is open already changes nothing (a held photo
+    // stays); only a change of camera, or a retry of one that failed, opens.
+    connect(list_, &QComboBox::activated, this, [this](int index) {
+        if (index != openIndex_ || !reader_) openCamera(index);
+    });
     connect(capture_, &QPushButton::clicked, this, [this] { captureOrRetake(); });
     connect(accept_, &QPushButton::clicked, this, [this] { acceptPhoto(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -114,6 +118,7 @@ void CaptureWindow::dropHeldPhoto() {
 }
 
 void CaptureWindow::openCamera(int index) {
+    openIndex_ = index;
     reader_.reset();
     dropHeldPhoto();
     actionText_.clear();

@@ -52,6 +52,7 @@ private:
     platform::CameraFrameSource* source_;
     Clock clock_;
     std::unique_ptr<Reader> reader_;
+    int openIndex_ = -1;  // the list entry last opened
     std::shared_ptr<const Frame> held_;
     std::optional<Photo> result_;
     // The failure of the open camera or its stream, shown until another

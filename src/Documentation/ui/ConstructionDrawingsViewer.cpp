@@ -81,6 +81,13 @@ struct ViewerPage {
         caption->setText(stem);
         messageLine->clear();
         picture->setAccessibleName(QStringLiteral("Select construction ") + stem);
+        // Codes are kept as one comma-separated text: such a name would
+        // come back as two codes.
+        if (stem.contains(u',')) {
+            messageLine->setText(QStringLiteral("This drawing cannot be chosen: its file name holds a comma, which "
+                                                "a construction code cannot. Rename the file without the comma."));
+            return;
+        }
         loadDrawingImage(picture, messageLine, viewer, file, state.generation, loadDrawing);
     }
 

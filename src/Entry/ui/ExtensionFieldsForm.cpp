@@ -40,22 +40,12 @@ Reader cycleButton(QWidget* cell, const CustomField& field, const std::string& v
     return [current] { return *current; };
 }
 
-// A radio button that takes a tap anywhere on its row, not only on the
-// circle and the text, so the whole 48 px row is the touch target.
-class RowRadioButton : public QRadioButton {
-public:
-    using QRadioButton::QRadioButton;
-
-protected:
-    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
-};
-
 Reader radios(QWidget* cell, const CustomField& field, const std::string& value) {
     auto* group = new QButtonGroup(cell);
     group->setObjectName(QStringLiteral("extension-%1").arg(field.position));
     for (const std::string& option : field.options) {
-        auto* radio = new RowRadioButton(toQString(option));
-        radio->setAccessibleName(radio->text());
+        auto* radio = new RowRadioButton(literalText(toQString(option)));
+        radio->setAccessibleName(toQString(option));
         radio->setMinimumHeight(touchHeight);
         radio->setChecked(option == value);
         group->addButton(radio);
@@ -107,9 +97,8 @@ Reader textBox(QWidget* cell, QLabel* caption, const CustomField& field, const s
 // A three-state box whose clicks go unchecked, checked, not set, as the
 // layout designer shows them; like the radio buttons it takes a tap
 // anywhere on its row.
-class ThreeStateBox : public QCheckBox {
+class ThreeStateBox : public RowCheckBox {
 protected:
-    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
     void nextCheckState() override {
         switch (checkState()) {
             case Qt::Unchecked: setCheckState(Qt::Checked); break;

@@ -5,6 +5,7 @@
 #include "Entry/PoleForm.h"
 #include "Entry/ui/PoleFormWidgets.h"
 #include "UI/WidgetRules.h"
+#include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAction>
@@ -101,7 +102,7 @@ QPushButton* measurementCell(QWidget* row, const MeasurementHost& host, const st
     }
 
     const std::string value = inspectionFieldText(*host.record, key);
-    auto* button = new QPushButton(toQString(value));
+    auto* button = new QPushButton(literalText(toQString(value)));
     button->setAccessibleName(toQString(fieldButtonName(toUtf8(caption), value)));
     button->setAutoDefault(false);
     button->setMinimumHeight(formControlMinimumHeight);
@@ -133,6 +134,10 @@ void inspectionMethodRow(QWidget* panel, const MeasurementHost& host) {
     row->selector->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->caption->setBuddy(row->selector);
     auto* menu = new QMenu(row->selector);
+    // The names show as written ("Sound & Bore"), the actions keep them.
+    auto* literal = new TouchStyle(true);
+    literal->setParent(menu);
+    menu->setStyle(literal);
     menu->setAccessibleName(QStringLiteral("Inspection methods"));
     for (const auto& method : inspectionMethodNames()) {
         QAction* action = menu->addAction(toQString(method));

@@ -2,13 +2,16 @@
 
 #include "Configuration/Diagnostics.h"
 #include "UI/FailureEvent.h"
+#include "UI/ui/TouchStyle.h"
 
 #include <utility>
 
 namespace pole::ui {
 
 Application::Application(int& argc, char** argv, FailureReporter reporter)
-    : QApplication(argc, argv), reporter_(std::move(reporter)) {}
+    : QApplication(argc, argv), reporter_(std::move(reporter)) {
+    setStyle(new TouchStyle);  // the application owns it
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

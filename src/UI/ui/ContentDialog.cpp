@@ -2,11 +2,13 @@
 
 #include "UI/Detached.h"
 #include "UI/WidgetRules.h"
+#include "UI/ui/Widgets.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,7 +37,7 @@ QPushButton* dialogButton(QWidget* parent) {
 }
 
 void setButtonText(QPushButton* button, const QString& text) {
-    button->setText(text);
+    button->setText(literalText(text));
     button->setAccessibleName(text);
     button->setVisible(!text.isEmpty());
 }
@@ -129,15 +131,15 @@ void ContentDialog::setCloseButtonText(const QString& text) {
 }
 
 QString ContentDialog::primaryButtonText() const {
-    return primary_->text();
+    return primary_->accessibleName();
 }
 
 QString ContentDialog::secondaryButtonText() const {
-    return secondary_->text();
+    return secondary_->accessibleName();
 }
 
 QString ContentDialog::closeButtonText() const {
-    return close_->text();
+    return close_->accessibleName();
 }
 
 void ContentDialog::setPrimaryButtonEnabled(bool enabled) {
@@ -157,7 +159,17 @@ void ContentDialog::setInitialFocus(QWidget* control) {
 
 void ContentDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    placeInWindow();
     if (initialFocus_ && isAncestorOf(initialFocus_)) initialFocus_->setFocus(Qt::OtherFocusReason);
+}
+
+void ContentDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (isVisible()) placeInWindow();
+}
+
+void ContentDialog::placeInWindow() {
+    if (parentWidget()) fitInWindow(*this, *parentWidget()->window());
 }
 
 void ContentDialog::setPrimaryButtonClick(ClickHandler handler) {

@@ -92,8 +92,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Every size change keeps the open dialog inside its window and centred
+    // on it.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeInWindow();
     void updateButtons();
     void primaryClicked();
 

@@ -1,7 +1,11 @@
 #include "UI/WidgetRules.h"
 #include "UI/ui/Widgets.h"
 
+#include <QFontMetrics>
+#include <QIcon>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -70,22 +74,67 @@ double GraphicButton::imageHeight() const {
 }
 
 void GraphicButton::paintEvent(QPaintEvent*) {
-    // Only the image shows: no fill or border in any state.
+    // Only the image shows: no fill or border in any state but disabled,
+    // which greys the image.
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSizeF natural = svg_ ? QSizeF(svg_->defaultSize()) : QSizeF(bitmap_.size());
-    QSizeF size = imageSize(natural, imageHeight());
-    if (size.width() > width()) size = imageSize(natural, imageHeight() * width() / size.width());
-    const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    if (svg_) {
-        svg_->render(&painter, target);
-    } else if (!bitmap_.isNull()) {
-        painter.drawPixmap(target, bitmap_, QRectF(bitmap_.rect()));
+    if (!svg_ && bitmap_.isNull()) {
+        paintText(painter);
+    } else {
+        const QSizeF natural = svg_ ? QSizeF(svg_->defaultSize()) : QSizeF(bitmap_.size());
+        QSizeF size = imageSize(natural, imageHeight());
+        if (size.width() > width()) size = imageSize(natural, imageHeight() * width() / size.width());
+        const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        if (isEnabled() && svg_) {
+            svg_->render(&painter, target);
+        } else if (isEnabled()) {
+            painter.drawPixmap(target, bitmap_, QRectF(bitmap_.rect()));
+        } else {
+            painter.drawPixmap(target.topLeft(), disabledImage(target.size()));
+        }
     }
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+QPixmap GraphicButton::disabledImage(QSizeF size) const {
+    const qreal ratio = devicePixelRatioF();
+    QPixmap image((size * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF whole(QPointF(0, 0), size);
+        if (svg_) {
+            svg_->render(&painter, whole);
+        } else {
+            painter.drawPixmap(whole, bitmap_, QRectF(bitmap_.rect()));
+        }
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    return style()->generatedIconPixmap(QIcon::Disabled, image, &option);
+}
+
+// A missing or unreadable image shows the caption (or the accessible name)
+// in an outlined box, so the action stays visible and usable.
+void GraphicButton::paintText(QPainter& painter) {
+    const QString caption = text().isEmpty() ? accessibleName() : text();
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(group, QPalette::ButtonText), 1.5));
+    painter.setBrush(palette().color(group, QPalette::Button));
+    painter.drawRoundedRect(box, 6, 6);
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    const QRect inner = rect().adjusted(8, 4, -8, -4);
+    painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap,
+                     QFontMetrics(font).elidedText(caption, Qt::ElideRight, inner.width() * 2));
 }
 
 GraphicButton* graphicButton(const std::filesystem::path& image, const QString& name, double maximumSize) {

@@ -97,7 +97,7 @@ QCoro::Task<std::optional<QString>> showNumericDialog(NumericEntry entry, std::s
         auto* readOut = new QLabel;
         readOut->setTextFormat(Qt::PlainText);
         readOut->setAlignment(Qt::AlignHCenter);
-        readOut->setAccessibleName(QStringLiteral("Value"));
+        readOut->setObjectName(QStringLiteral("value"));
         QFont big = readOut->font();
         big.setPixelSize(28);
         readOut->setFont(big);
@@ -118,6 +118,10 @@ QCoro::Task<std::optional<QString>> showNumericDialog(NumericEntry entry, std::s
 
         auto refresh = [working, readOut, accept] {
             readOut->setText(toQString(working->valueText));
+            // Assistive technology reads a label's name, not its text.
+            readOut->setAccessibleName(working->valueText.empty()
+                                           ? QStringLiteral("Value")
+                                           : QStringLiteral("Value: ") + toQString(working->valueText));
             accept->setVisible(working->valid());
         };
         refresh();

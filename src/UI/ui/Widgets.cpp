@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -81,7 +82,8 @@ QLabel* captionOf(const QWidget* control) {
 }
 
 QCheckBox* check(QWidget* panel, const QString& label, bool checked, std::function<void(bool)> onChange) {
-    auto* box = new QCheckBox(label);
+    auto* box = new RowCheckBox(literalText(label));
+    box->setAccessibleName(label);
     box->setMinimumHeight(formControlMinimumHeight);
     box->setChecked(checked);
     // clicked, not toggled: setting the state in code calls nothing.
@@ -184,8 +186,38 @@ QBrush brush(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 }
 
 void setCaption(QPushButton* button, const QString& text) {
-    button->setText(text);
+    button->setText(literalText(text));
     button->setAccessibleName(text);
+}
+
+void fitInWindow(QWidget& dialog, const QWidget& owner) {
+    if (!owner.isVisible()) return;
+    const QRect area = owner.geometry();
+    const QRect outer = dialog.frameGeometry();
+    const QRect inner = dialog.geometry();
+    const int frameWidth = outer.width() - inner.width();
+    const int frameHeight = outer.height() - inner.height();
+    const QSize room(std::max(area.width() - frameWidth, 0), std::max(area.height() - frameHeight, 0));
+    const QSize fitted = dialog.size().boundedTo(room).expandedTo(dialog.minimumSize());
+    if (fitted != dialog.size()) dialog.resize(fitted);
+    const int left = area.left() + (area.width() - fitted.width() - frameWidth) / 2;
+    const int top = area.top() + (area.height() - fitted.height() - frameHeight) / 2;
+    // Never above or left of the window, where its title would be lost.
+    const QPoint place(std::max(left, area.left()), std::max(top, area.top()));
+    if (dialog.frameGeometry().topLeft() != place) dialog.move(place);
+}
+
+QString literalText(const QString& text) {
+    QString shown = text;
+    return shown.replace(u'&', QStringLiteral("&&"));
+}
+
+bool RowCheckBox::hitButton(const QPoint& point) const {
+    return rect().contains(point);
+}
+
+bool RowRadioButton::hitButton(const QPoint& point) const {
+    return rect().contains(point);
 }
 
 QWidget* columns(QWidget* source, std::initializer_list<double> weights, int spacing) {

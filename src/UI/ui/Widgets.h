@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QBrush>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QWidget>
 
@@ -13,10 +15,10 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
+class QPainter;
 class QSvgRenderer;
 
 namespace pole::ui {
@@ -31,6 +33,7 @@ void append(QWidget* panel, QWidget* child);
 // The caption placed over a control made by `choice` or `text`.
 QLabel* captionOf(const QWidget* control);
 
+// A RowCheckBox showing `label` literally, named by it.
 QCheckBox* check(QWidget* panel, const QString& label, bool checked, std::function<void(bool)> onChange);
 
 QComboBox* choice(QWidget* panel, const QString& label, const std::string& selected,
@@ -51,7 +54,8 @@ QWidget* withNote(QWidget* control, const QString& note, bool error);
 // A button that shows only its image, kept between 24 and `maximumSize`
 // high as the button's width allows (or exactly size x size when fixed).
 // ".svg" (exact, lower case) is drawn as a vector image, anything else as
-// a bitmap. A missing image draws nothing.
+// a bitmap. A missing image shows the button's text, else its accessible
+// name; a disabled button shows its image greyed.
 class GraphicButton : public QPushButton {
     Q_OBJECT
 
@@ -74,7 +78,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
 private:
+    QPixmap disabledImage(QSizeF size) const;
+    void paintText(QPainter& painter);
+
     std::filesystem::path image_;
     std::unique_ptr<QSvgRenderer> svg_;
     QPixmap bitmap_;
@@ -121,7 +129,40 @@ void markValid(QLabel* caption, bool valid);
 
 QBrush brush(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
+// Keeps a dialog window inside the window `owner` and centred on it: a
+// larger one is made smaller (down to its minimum), and one that grew after
+// it was shown is moved back, since Qt centres a dialog only when it is
+// first shown. Window manager frames count. Nothing while `owner` is hidden.
+void fitInWindow(QWidget& dialog, const QWidget& owner);
+
+// Shows the text on the button (literally, see literalText) and names the
+// button with it.
 void setCaption(QPushButton* button, const QString& text);
+
+// The text as a button, check box, menu item or action shows it: Qt takes a
+// single "&" for a shortcut mark ("Sound & Bore" would read "Sound _Bore"),
+// so each is doubled. For catalogue and record texts; accessible names take
+// the plain text.
+QString literalText(const QString& text);
+
+// A check box and a radio button that take a tap anywhere on the widget,
+// so that the whole 48 px row is the touch target, not only the box or
+// circle and the text.
+class RowCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& point) const override;
+};
+
+class RowRadioButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& point) const override;
+};
 
 // Colours the widgets share.
 QColor errorColour();

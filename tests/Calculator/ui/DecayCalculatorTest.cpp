@@ -5,10 +5,14 @@
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/DialogPresenter.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -223,8 +227,32 @@ TEST_F(DecayCalculatorTest, HeartRotShellsAndMissingTableValues) {
 TEST_F(DecayCalculatorTest, EveryScreenFitsAPhoneWindow) {
     open([](const DecayPlan&) { return true; });
     const auto checkScreen = [this](const char* screen) {
+        QCoreApplication::processEvents();
+        norv::test::screenshot(QStringLiteral("calculator-") + screen);
         EXPECT_LE(dialog->width(), 390 - 24) << screen;
         EXPECT_LE(dialog->height(), 844 - 12) << screen;
+        // Inside the window and centred on it, also after it grew.
+        const QRect window = owner.geometry();
+        const QRect box = dialog->frameGeometry();
+        EXPECT_GE(box.left(), window.left()) << screen;
+        EXPECT_LE(box.right(), window.right()) << screen;
+        EXPECT_GE(box.top(), window.top()) << screen;
+        EXPECT_LE(box.bottom(), window.bottom()) << screen;
+        EXPECT_LE(std::abs(box.center().x() - window.center().x()), 1) << screen;
+        // Nothing under the scroll bar or cut.
+        auto* scroller = dialog->findChild<QScrollArea*>();
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_LE(scroller->widget()->width(), scroller->viewport()->width()) << screen;
+        EXPECT_GE(scroller->width(), dialog->width() - 48 - 2) << screen << ": the content takes the dialog's width";
+        EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0) << screen << ": scrolls although the window has room";
+        for (QLabel* text : dialog->findChildren<QLabel*>()) {
+            if (!text->isVisibleTo(dialog) || text->text().isEmpty()) continue;
+            const int needed = text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height();
+            EXPECT_GE(text->height(), needed) << screen << ": " << text->text().toStdString() << " is cut";
+            if (!scroller->viewport()->isAncestorOf(text)) continue;
+            EXPECT_LE(text->mapTo(scroller->viewport(), QPoint(text->width(), 0)).x(), scroller->viewport()->width())
+                << screen << ": " << text->text().toStdString() << " is under the scroll bar";
+        }
         for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
             if (!button->isVisibleTo(dialog)) continue;
             EXPECT_GE(button->height(), 48) << screen << ": " << button->text().toStdString();

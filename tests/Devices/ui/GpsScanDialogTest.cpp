@@ -1,5 +1,6 @@
 #include "Devices/ui/GpsScanDialog.h"
 
+#include "Configuration/Folders.h"
 #include "Platform/KnownFolders.h"
 #include "PtyReceiver.h"
 #include "ScreenTest.h"
@@ -101,13 +102,15 @@ TEST_F(GpsScanDialogTest, PlainLookScansAtOnceAndOffersTheReceiver) {
 }
 
 TEST_F(GpsScanDialogTest, HandheldLookScansOnStartAndEachScanStartsAfresh) {
-    auto scan = open(devices.path());
+    auto scan = open(pole::assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized");
+    norv::test::screenshot(QStringLiteral("gps-scan-handheld"));
     auto* list = scan->dialog().findChild<QComboBox*>();
     QTest::mouseClick(buttonNamed(&scan->dialog(), "Start port scan"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return scan->isIdle(); }, 30000));
     EXPECT_EQ(status(*scan), "Scan complete.");
     ASSERT_EQ(list->count(), 1);
     ASSERT_TRUE(buttonNamed(&scan->dialog(), "Use selected GPS port"));
+    norv::test::screenshot(QStringLiteral("gps-scan-handheld-found"));
 
     QTest::mouseClick(buttonNamed(&scan->dialog(), "Start port scan"), Qt::LeftButton);
     EXPECT_EQ(list->count(), 0);

@@ -3,6 +3,7 @@
 #include "Devices/ui/SkyPlot.h"
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
+#include "Configuration/Folders.h"
 #include "ScreenTest.h"
 #include "TestSupport.h"
 
@@ -95,12 +96,15 @@ TEST_F(GpsTestDialogTest, StopThenStartReopensThePort) {
 }
 
 TEST_F(GpsTestDialogTest, HandheldLookShowsOnlyTheFailureReason) {
-    auto test = open("COM7", devices.path());  // no device behind COM7
+    // No device behind COM7; the shipped images.
+    auto test = open("COM7", pole::assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized");
     EXPECT_EQ(test->dialog().title(), "");
+    norv::test::screenshot(QStringLiteral("gps-test-handheld"));
     QTest::mouseClick(buttonNamed(&test->dialog(), "Start GPS diagnostics"), Qt::LeftButton);
     auto* status = test->dialog().findChild<QLabel*>("statusLine");
     ASSERT_TRUE(waitUntil([&] { return status->text().startsWith("Cannot open COM7."); }, 5000));
     EXPECT_TRUE(status->isVisible());
+    norv::test::screenshot(QStringLiteral("gps-test-handheld-failed"));
     EXPECT_TRUE(buttonNamed(&test->dialog(), "Start GPS diagnostics"));
     EXPECT_FALSE(buttonNamed(&test->dialog(), "Stop GPS diagnostics"));
     QTest::mouseClick(buttonNamed(&test->dialog(), "Close GPS diagnostics"), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "ScreenTest.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QNmeaPositionInfoSource>
 #include <gtest/gtest.h>
 
@@ -51,11 +52,22 @@ pole::platform::PositionSourceFactory replaying(QByteArray log) {
     };
 }
 
+// GGA and RMC sentences of a fix at 48 07.038 N, 11 31.000 E at `time` (UTC).
+QByteArray nmeaFixAt(const QDateTime& time) {
+    const auto sentence = [](const QString& body) {
+        int sum = 0;
+        for (const char c : body.toLatin1()) sum ^= static_cast<unsigned char>(c);
+        return QStringLiteral("$%1*%2\r\n").arg(body).arg(sum, 2, 16, QLatin1Char('0')).toUpper().toLatin1();
+    };
+    const QString clock = time.toString(QStringLiteral("hhmmss.zzz")).left(9);
+    const QString date = time.toString(QStringLiteral("ddMMyy"));
+    return sentence(QStringLiteral("GPGGA,%1,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,").arg(clock)) +
+           sentence(QStringLiteral("GPRMC,%1,A,4807.038,N,01131.000,E,022.4,084.4,%2,003.1,W").arg(clock, date));
+}
+
 TEST(WindowsLocation, QtPositionSourceReplayingNmeaGivesTheReading) {
-    // 2024-03-10 17:45:30.9 UTC at 48 07.038 N, 11 31.000 E.
-    auto source = pole::platform::qtLocationSource(replaying(
-        "$GPGGA,174530.90,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*69\r\n"
-        "$GPRMC,174530.90,A,4807.038,N,01131.000,E,022.4,084.4,100324,003.1,W*4F\r\n"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto source = pole::platform::qtLocationSource(replaying(nmeaFixAt(now)));
     Outcome outcome;
     auto request = acquire(*source, outcome);
     ASSERT_TRUE(norv::test::waitUntil([&] { return outcome.done; }, 10000));
@@ -64,12 +76,46 @@ TEST(WindowsLocation, QtPositionSourceReplayingNmeaGivesTheReading) {
     const GpsReading& reading = **outcome.out;
     EXPECT_NEAR(reading.latitude, 48.1173, 1e-6);
     EXPECT_NEAR(reading.longitude, 11.516667, 1e-6);
-    EXPECT_EQ(reading.dateTimeUtc, "2024-03-10T17:45:30Z");
-    EXPECT_EQ(reading.positionSource, 6);
+    EXPECT_EQ(reading.dateTimeUtc, now.toString(QStringLiteral("yyyy-MM-ddThh:mm:ssZ")).toStdString());
+    EXPECT_EQ(reading.positionSource, 3) << "a receiver of satellites";
     EXPECT_FALSE(reading.accuracyMethod);
     EXPECT_FALSE(reading.hdop);
     EXPECT_FALSE(reading.fixQuality);
     EXPECT_TRUE(reading.sourceDetail.empty());
+}
+
+// A position stamped before the request (beyond the clocks' tolerance) is a
+// cached one: no reading, and the request ends as finding no position.
+TEST(WindowsLocation, AnOldPositionIsNoPosition) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    struct Case {
+        QDateTime stamp;
+        bool taken;
+    };
+    for (const Case& c : {Case{now.addYears(-2), false}, Case{now.addSecs(-60), false}, Case{now.addSecs(-1), true}}) {
+        SCOPED_TRACE(c.stamp.toString(Qt::ISODate).toStdString());
+        auto source = pole::platform::qtLocationSource(replaying(nmeaFixAt(c.stamp)));
+        bool done = false;
+        std::optional<LocationFix> fix;
+        std::exception_ptr failure;
+        auto request = source->requestPosition(
+            std::chrono::milliseconds(300),
+            [&](LocationFix f) {
+                fix = f;
+                done = true;
+            },
+            [&](std::exception_ptr e) {
+                failure = e;
+                done = true;
+            });
+        ASSERT_TRUE(norv::test::waitUntil([&] { return done; }, 10000));
+        EXPECT_EQ(fix.has_value(), c.taken);
+        if (!c.taken) {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(norv::test::refusalOf<LocationError>([&] { std::rethrow_exception(failure); }),
+                      "No position was found in time.");
+        }
+    }
 }
 
 TEST(WindowsLocation, MissingServiceIsReportedNotAwaited) {

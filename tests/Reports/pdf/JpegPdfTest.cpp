@@ -5,7 +5,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -173,6 +175,32 @@ TEST_F(PdfFileTest, ReportsAMoveThatFailsAndLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(names(), std::vector<std::string>{"report.pdf"});
     EXPECT_TRUE(fs::is_directory(target / "inside"));
+}
+
+// A report killed while it writes leaves its temporary; the next report to
+// the same target removes it, and nothing of another name.
+TEST_F(PdfFileTest, TheNextReportRemovesWhatAKilledOneLeft) {
+    const std::string page(64 * 1024, 'j');
+    ASSERT_TRUE(norv::test::killedWhileWriting(16 * 1024, [&] {
+        PdfFile file(target, 2, sizes);
+        file.addPage(bytesOf(page));
+        file.addPage(bytesOf(page));
+        file.commit();
+    }));
+    ASSERT_EQ(names().size(), 1u);
+    EXPECT_TRUE(names()[0].starts_with("report.pdf.{")) << names()[0];
+    const std::string others[] = {"other.pdf.{00000000-0000-4000-8000-000000000001}.tmp", "report.pdf.tmp",
+                                  "report.pdf.{00000000-0000-4000-8000-000000000001}.bak"};
+    for (const auto& name : others) norv::test::writeFile(dir / name, "kept");
+    {
+        PdfFile file(target, 1, sizes);
+        file.addPage(bytesOf("jpeg"));
+        file.commit();
+    }
+    std::vector<std::string> expected(std::begin(others), std::end(others));
+    expected.push_back("report.pdf");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
 }
 
 TEST_F(PdfFileTest, AMissingFolderIsReported) {

@@ -4,9 +4,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
 
 namespace norv::test {
@@ -21,6 +23,14 @@ ScreenTest::~ScreenTest() {
     }
     QCoreApplication::processEvents();
     pole::diagnostics::configureLogFolder({}, "NORV");
+}
+
+void screenshot(const QString& name) {
+    const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
+    if (!folder) return;
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_TRUE(screen && screen->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/" + name + ".png")) << name.toStdString();
 }
 
 std::string ScreenTest::logText() const {

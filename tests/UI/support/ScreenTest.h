@@ -30,6 +30,11 @@ private:
     TestEnvironment env_;
 };
 
+// With NORV_SCREENSHOT_DIR set: a picture of the whole screen (with the
+// window manager's frames when one runs) as "<name>.png", for a person to
+// look at. Does nothing otherwise.
+void screenshot(const QString& name);
+
 // The content dialog that is open now, or null.
 pole::ui::ContentDialog* openDialog();
 
