@@ -1,5 +1,6 @@
 #include "Timesheet/ui/SaveTimesheetPdf.h"
 
+#include "Platform/CryptoThreadScope.h"
 #include "Reports/ui/SavePdfDialog.h"
 #include "Timesheet/TimesheetPdf.h"
 #include "Timesheet/ui/TimesheetWidgets.h"
@@ -18,6 +19,7 @@ namespace {
 using Outcome = std::variant<std::size_t, std::string>;
 
 Outcome writeOnPool(std::filesystem::path target, std::filesystem::path logo, timesheet::Sheet sheet) {
+    const platform::CryptoThreadScope crypto;
     try {
         return timesheet::writePdf(target, logo, sheet);
     } catch (const std::exception& error) {
