@@ -41,18 +41,6 @@ QString styleOf(DecayCalculator::Color color) {
         .arg(padding, QLatin1String(background));
 }
 
-void clearPanel(QWidget* panel) {
-    QLayout* layout = panel->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        // Later: the button being clicked is among them.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 // Widgets added to a shown panel would appear only later, from the event
 // loop; shown now, they count in the size the dialog takes at once.
 void showChildren(QWidget* panel) {

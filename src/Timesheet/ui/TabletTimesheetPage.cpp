@@ -85,17 +85,8 @@ void TabletTimesheetPage::State::render() {
     append(panel, wrappedText(QStringLiteral("Job Number: ") + toQString(sheet_.jobNumber) + QStringLiteral("    Customer: ") +
                               toQString(sheet_.customer)));
 
-    auto* caption = new QLabel(QStringLiteral("Week Ending"));
-    append(panel, caption);
-    auto* picker = new QDateEdit;
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setKeyboardTracking(false);
-    picker->setMinimumHeight(48);
+    QDateEdit* picker = weekEndingPicker(panel);
     picker->setFixedWidth(280);
-    picker->setAccessibleName(QStringLiteral("Week Ending"));
-    picker->setAccessibleDescription(QStringLiteral("Week Ending"));
-    caption->setBuddy(picker);
     const std::int32_t today = context_.today();
     const std::int32_t ending = parseWeekEndingDate(sheet_.weekEnding);
     // The range always holds the stored ending, however old it is.

@@ -89,17 +89,8 @@ void TimesheetPage::render() {
                      toQString(sheet_.customer),
           16);
 
-    auto* caption = new QLabel(QStringLiteral("Week Ending"));
-    append(panel, caption);
-    auto* picker = new QDateEdit;
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setKeyboardTracking(false);
+    QDateEdit* picker = weekEndingPicker(panel);
     picker->setMinimumWidth(0);
-    picker->setMinimumHeight(48);
-    picker->setAccessibleName(QStringLiteral("Week Ending"));
-    picker->setAccessibleDescription(QStringLiteral("Week Ending"));
-    caption->setBuddy(picker);
     const std::int32_t today = context_.today();
     picker->setDateRange(toDate(today - 14), toDate(today + 14));
     picker->setDate(toDate(parseWeekEndingDate(sheet_.weekEnding)));

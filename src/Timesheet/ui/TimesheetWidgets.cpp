@@ -5,6 +5,8 @@
 #include "UI/ui/NumericDialog.h"
 #include "UI/ui/Widgets.h"
 
+#include <QDateEdit>
+#include <QLabel>
 #include <QLayout>
 
 #include <algorithm>
@@ -84,15 +86,18 @@ QCoro::Task<std::optional<QString>> hoursEntry(const TimesheetContext& context, 
                              nullptr);
 }
 
-void clearPanel(QWidget* panel) {
-    QLayout* layout = panel->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+QDateEdit* weekEndingPicker(QWidget* panel) {
+    auto* caption = new QLabel(QStringLiteral("Week Ending"));
+    append(panel, caption);
+    auto* picker = new QDateEdit;
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setKeyboardTracking(false);
+    picker->setMinimumHeight(48);
+    picker->setAccessibleName(QStringLiteral("Week Ending"));
+    picker->setAccessibleDescription(QStringLiteral("Week Ending"));
+    caption->setBuddy(picker);
+    return picker;
 }
 
 }  // namespace pole::ui

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+class QDateEdit;
+
 namespace pole::ui {
 
 // The look of a page button.
@@ -38,8 +40,8 @@ QCoro::Task<> showTimesheetNotice(DialogPresenter presenter, QPointer<QWidget> w
 // The numeric keypad for an hours value: the accepted text, or nothing.
 QCoro::Task<std::optional<QString>> hoursEntry(const TimesheetContext& context, std::string hours, QString title);
 
-// Removes every child of a panel (deleted later, so a handler of one of
-// them may still be running).
-void clearPanel(QWidget* panel);
+// Appends the "Week Ending" caption and its date picker (the caption's buddy)
+// to `panel`; the page sets the range, the date and what a change does.
+QDateEdit* weekEndingPicker(QWidget* panel);
 
 }  // namespace pole::ui

@@ -77,6 +77,17 @@ void append(QWidget* panel, QWidget* child) {
     }
 }
 
+void clearPanel(QWidget* panel) {
+    QLayout* layout = panel->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 QLabel* captionOf(const QWidget* control) {
     return qobject_cast<QLabel*>(control->property(captionProperty).value<QObject*>());
 }

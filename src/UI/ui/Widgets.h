@@ -29,6 +29,9 @@ QWidget* stackPanel(int spacing = 0, Qt::Orientation orientation = Qt::Vertical,
 
 // Appends a child to a panel made by stackPanel (or any widget with a box layout).
 void append(QWidget* panel, QWidget* child);
+// Removes every child of a panel; deleted later, so a handler of one of them
+// (the button being clicked) may still be running.
+void clearPanel(QWidget* panel);
 
 // The caption placed over a control made by `choice` or `text`.
 QLabel* captionOf(const QWidget* control);
