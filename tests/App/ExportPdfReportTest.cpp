@@ -3,12 +3,14 @@
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
 #include "FakeFileChooser.h"
+#include "HandheldChecks.h"
 #include "ScreenTest.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -189,7 +191,22 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(findButton(dialog, "Continue"), nullptr);
     ASSERT_NE(findButton(dialog, "Start PDF export"), nullptr);
-    findButton(dialog, "w/ PARTIAL")->click();
+    norv::test::screenshot(app, "export-pdf-handheld");
+    norv::test::screenshot(QStringLiteral("export-pdf-handheld-screen"));
+    norv::test::expectDialogFits(app, "Export PDF Records");
+
+    // Each choice takes a tap anywhere on its row, far right of its caption too.
+    struct Tap {
+        QString name;
+        bool checkedAfter;
+    };
+    for (const Tap& tap : {Tap{"w/ PARTIAL", true}, Tap{"Reject", true}, Tap{"Reject", false}, Tap{"Legacy", true},
+                           Tap{"w/ PARTIAL", true}}) {
+        QAbstractButton* row = findButton(dialog, tap.name);
+        ASSERT_NE(row, nullptr) << tap.name.toStdString();
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 3, row->height() - 3));
+        EXPECT_EQ(row->isChecked(), tap.checkedAfter) << tap.name.toStdString();
+    }
     findButton(dialog, "Start PDF export")->click();
     EXPECT_EQ(message().first, "Report saved");
     EXPECT_TRUE(fs::exists(out / "r.pdf"));

@@ -2,10 +2,13 @@
 #include "FileFixture.h"
 #include "UI/ui/Widgets.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QPaintEvent>
 #include <QTimer>
 
 #include <map>
+#include <regex>
 
 namespace {
 
@@ -253,3 +256,111 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> encoded(QSize size, QColor colour, const char* format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Points "--data-dir" at a folder until the test ends.
+struct DataDirectoryOverride {
+    explicit DataDirectoryOverride(const fs::path& folder) { pole::setDataDirectoryOverride(folder); }
+    ~DataDirectoryOverride() { pole::setDataDirectoryOverride({}); }
+};
+
+}  // namespace
+
+// A data folder made in one place and moved with `mv`: its record still
+// names the photo and drawing under the old place, and backup, GeoPackage
+// export and PDF report through the screens all carry both.
+TEST_F(FileTransferTest, AFolderMovedWithMvIsBackedUpExportedAndReportedWithItsMedia) {
+    const fs::path before = dataFolder() / "old" / "Ardvane";
+    const fs::path after = dataFolder() / "new" / "Ardvane";
+    const std::vector<std::uint8_t> photo = encoded({64, 48}, Qt::darkGreen, "JPEG");
+    const std::vector<std::uint8_t> drawing = encoded({96, 72}, Qt::darkBlue, "BMP");
+    std::int64_t id = 0;
+    {
+        const DataDirectoryOverride made(before);
+        pole::Database database(before / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", true);
+        pole::Inspection record = database.createInspection();
+        id = record.id;
+        record.header.job_number = "A-1";
+        record.header.inspector = "Pat Lee";
+        record.header.weather = "Sunny";
+        record.header.location = "Elm St";
+        record.header.map_number = "M-1";
+        record.pole_number = "P-1";
+        record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                         {"class", "4"},      {"height", "40"},  {"original", "40"}};
+        record.inspection_methods = {"Sound & Bore"};
+        const fs::path media = before / "media" / std::to_string(id);
+        fs::create_directories(media);
+        norv::test::writeFile(media / "photo-1.jpg", std::string(photo.begin(), photo.end()));
+        norv::test::writeFile(media / "drawing-a.bmp", std::string(drawing.begin(), drawing.end()));
+        record.fields["photo1"] = (media / "photo-1.jpg").string();
+        record.fields["drawing_path"] = (media / "drawing-a.bmp").string();
+        database.completeInspection(record);
+    }
+    fs::create_directories(after.parent_path());
+    ASSERT_EQ(norv::test::runCommand("mv " + norv::test::shellQuote(before.string()) + " " +
+                                     norv::test::shellQuote(after.string()))
+                  .exitCode,
+              0);
+    const DataDirectoryOverride moved(after);
+    app.context().database = std::make_unique<pole::Database>(after / "inspections.sqlite3", "Pat Lee",
+                                                              "Eastern Standard Time", true);
+    const pole::Inspection record = app.context().database->loadInspection(id);
+    ASSERT_EQ(pole::inspectionFieldText(record, "drawing_path").rfind(before.string(), 0), 0u)
+        << "the record still names the old place";
+    showFiles();
+
+    const fs::path backup = out / "moved.norvbackup";
+    fileChooser->answers.push_back(backup);
+    click("Backup");
+    EXPECT_EQ(message().first, "Backup saved");
+    EXPECT_EQ(norv::test::sqlite(backup, "SELECT count(*) FROM norv_backup_assets WHERE length(data) IN (" +
+                                             std::to_string(photo.size()) + "," + std::to_string(drawing.size()) +
+                                             ");"),
+              "2\n");
+
+    const fs::path geoPackage = out / "moved.gpkg";
+    fileChooser->answers.push_back(geoPackage);
+    click("Export GeoPackage");
+    EXPECT_EQ(message().first, "Export saved");
+    EXPECT_EQ(norv::test::sqlite(geoPackage, "SELECT length(image_1), length(decay_diagram) FROM Inspections;"),
+              std::to_string(photo.size()) + "|" + std::to_string(drawing.size()) + "\n");
+
+    const fs::path report = out / "moved.pdf";
+    fileChooser->answers.push_back(report);
+    app.exportPdfReport();
+    ASSERT_TRUE(norv::test::pressDialogButton("Start PDF export"));
+    const auto [reportTitle, reportText] = message();
+    EXPECT_EQ(reportTitle, "Report saved");
+    EXPECT_EQ(reportText.toStdString(), "1 records exported to 1 PDF pages. 0 fields truncated to fit.\n" + report.string())
+        << "no image reported missing";
+    const std::string info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote(report.string())).output;
+    EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +1\n"))) << info;
+    // The drawing shows in its column: dark blue on a page otherwise without it.
+    const fs::path page = out / "page";
+    ASSERT_EQ(norv::test::runCommand("pdftoppm -r 40 -png -singlefile " + norv::test::shellQuote(report.string()) +
+                                     " " + norv::test::shellQuote(page.string()))
+                  .exitCode,
+              0);
+    const QImage rendered(QString::fromStdString(page.string() + ".png"));
+    ASSERT_FALSE(rendered.isNull());
+    int blue = 0;
+    for (int y = 0; y < rendered.height(); ++y) {
+        for (int x = 0; x < rendered.width(); ++x) {
+            const QColor pixel = rendered.pixelColor(x, y);
+            if (pixel.red() < 40 && pixel.green() < 40 && pixel.blue() > 90) ++blue;
+        }
+    }
+    EXPECT_GT(blue, 20);
+}

@@ -7,6 +7,7 @@
 #include "UI/ui/ContentDialog.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -71,6 +72,25 @@ inline void expectDialogFits(const pole::App& app, const std::string& what) {
     ASSERT_NE(dialog, nullptr) << what;
     QCoreApplication::processEvents();
     EXPECT_LE(dialog->width(), app.context().window->width()) << what;
+    const QRect window = app.context().window->geometry();
+    EXPECT_TRUE(window.contains(dialog->geometry())) << what << ": the dialog leaves the window";
+    // Every button shows whole inside the dialog; one in a scrolled list
+    // only across, as scrolling brings it into view.
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible()) continue;
+        const std::string name = button->accessibleName().toStdString();
+        QWidget* frame = dialog;
+        for (QWidget* up = button->parentWidget(); up && up != dialog; up = up->parentWidget())
+            if (auto* scroller = qobject_cast<QAbstractScrollArea*>(up)) frame = scroller->viewport();
+        const QRect shown(button->mapTo(frame, QPoint(0, 0)), button->size());
+        if (frame == dialog) {
+            EXPECT_TRUE(frame->rect().contains(shown)) << what << ": " << name << " is cut";
+        } else {
+            EXPECT_GE(shown.left(), 0) << what << ": " << name << " is cut";
+            EXPECT_LE(shown.right(), frame->rect().right()) << what << ": " << name << " is cut";
+        }
+        EXPECT_GE(button->height(), 48) << what << ": " << name;
+    }
     for (QLabel* text : dialog->findChildren<QLabel*>()) {
         if (!text->isVisible() || text->text().isEmpty()) continue;
         const int neededHeight = text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height();

@@ -72,9 +72,10 @@ TEST_F(NotesScreenTest, TransformersClickedTwiceStoresOneThenZero) {
         if (candidate->text() == "Transformer(s)") box = candidate;
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isChecked());
-    QTest::mouseClick(box, Qt::LeftButton);
+    // Anywhere on the 48 px row: far right of the caption, then its top edge.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 2, box->height() / 2));
     EXPECT_EQ(stored("transformers"), "1\n");
-    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, 1));
     EXPECT_EQ(stored("transformers"), "0\n");
 }
 

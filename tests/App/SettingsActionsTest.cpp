@@ -183,14 +183,15 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     EXPECT_TRUE(legacy->isChecked());
     EXPECT_FALSE(partial->isChecked());
 
-    QTest::mouseClick(partial, Qt::LeftButton, {}, QPoint(8, partial->height() / 2));
+    // The whole row takes the tap, far right of the caption too.
+    QTest::mouseClick(partial, Qt::LeftButton, {}, QPoint(partial->width() - 4, partial->height() / 2));
     EXPECT_NE(settingsFile().find("<ReportLayout>WRZN</ReportLayout>"), std::string::npos);
     EXPECT_TRUE(wellFormed());
     EXPECT_EQ(app.context().settings.reportLayout, "WRZN");
 
     // A refused change shows the choice unchecked again.
     app.context().settings.gpsComPort = "COM0";
-    QTest::mouseClick(legacy, Qt::LeftButton, {}, QPoint(8, legacy->height() / 2));
+    QTest::mouseClick(legacy, Qt::LeftButton, {}, QPoint(legacy->width() - 4, legacy->height() / 2));
     EXPECT_FALSE(legacy->isChecked());
     EXPECT_EQ(app.context().settings.reportLayout, "WRZN");
     EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");

@@ -172,7 +172,7 @@ DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& d
     ui::append(content, row(actions, {1, 1, 1}, 8));
 
     auto* record = ui::stackPanel(0);
-    auto* transformers = new QCheckBox(QStringLiteral("Transformer(s)"));
+    auto* transformers = new ui::RowCheckBox(QStringLiteral("Transformer(s)"));
     transformers->setAccessibleName(transformers->text());
     transformers->setMinimumHeight(48);
     transformers->setChecked(inspectionFieldText(context.current, "transformers") == "1");

@@ -103,14 +103,14 @@ ui::Detached App::exportPdfReport() {
         dialog->setPrimaryButtonText(QStringLiteral("Continue"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
         QWidget* panel = ui::stackPanel(16);
-        auto* legacy = touchControl<QRadioButton>(panel, QStringLiteral("Legacy"));
-        auto* partial = touchControl<QRadioButton>(panel, QStringLiteral("w/ PARTIAL"));
+        auto* legacy = touchControl<ui::RowRadioButton>(panel, QStringLiteral("Legacy"));
+        auto* partial = touchControl<ui::RowRadioButton>(panel, QStringLiteral("w/ PARTIAL"));
         auto* group = new QButtonGroup(panel);
         group->setObjectName(QStringLiteral("ExportReportLayout"));
         group->addButton(legacy);
         group->addButton(partial);
         (settings.reportLayout == "WRZN" ? partial : legacy)->setChecked(true);
-        auto* reject = touchControl<QCheckBox>(panel, QStringLiteral("Reject"));
+        auto* reject = touchControl<ui::RowCheckBox>(panel, QStringLiteral("Reject"));
         std::shared_ptr<bool> confirmed = std::make_shared<bool>(false);
         if (mode == Mode::Handheld) {
             const fs::path icon = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "start.png";

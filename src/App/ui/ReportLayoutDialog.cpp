@@ -27,7 +27,7 @@ QCoro::Task<> App::reportLayoutDialog() {
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     QWidget* panel = ui::stackPanel(12);
     for (const Layout& layout : layouts) {
-        auto* choice = new QRadioButton(QString::fromUtf8(layout.caption));
+        auto* choice = new ui::RowRadioButton(QString::fromUtf8(layout.caption));
         choice->setAccessibleName(choice->text());
         choice->setMinimumHeight(48);
         choice->setChecked(settings.reportLayout == layout.value);
