@@ -100,16 +100,45 @@ TEST_F(FileScreenTest, TabletModeShowsTheWorkspaceInstead) {
     EXPECT_EQ(fileScreen(), nullptr);
 }
 
-TEST_F(FileScreenTest, BackGoesHomeAndTimeSheetSaysItIsNotAvailable) {
+TEST_F(FileScreenTest, TimeSheetOpensTheTimesheetAndBothBackButtonsGoHome) {
+    app.context().current = saved("M-1", false);
     showFiles();
     EXPECT_FALSE(statusShown()) << "the FILE screen has no status line of its own";
+    // Busy or with a dialog open, nothing opens.
+    for (bool pole::ScreenContext::*flag : {&pole::ScreenContext::busy, &pole::ScreenContext::dialogOpen}) {
+        app.context().*flag = true;
+        click("Time Sheet");
+        app.context().*flag = false;
+        EXPECT_EQ(app.context().screens.current(), ScreenId::File);
+    }
+
     click("Time Sheet");
-    EXPECT_EQ(app.context().status.label()->text(), "Not available in this version: TIME SHEET.");
-    EXPECT_TRUE(statusShown());
-    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
+    settle();
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Timesheet);
+    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - TIMESHEET");
+    EXPECT_TRUE(shown(named<QWidget>("Week Ending")));
+    EXPECT_TRUE(shown(named("Sunday hours"))) << "the handheld page";
+    EXPECT_EQ(named("CLEAR ALL"), nullptr);
+    EXPECT_FALSE(statusShown());
+    click("RETURN");
+    EXPECT_TRUE(waitUntil([this] { return app.context().screens.current() == ScreenId::Home; }));
+
+    showFiles();
     click("Back to Home");
     settle();
     EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
+}
+
+TEST_F(FileScreenTest, TimesheetThatCannotLoadIsReportedAndHomeShown) {
+    showFiles();
+    // The week's table is gone from under the open database.
+    query("DROP TABLE timesheet_weeks;");
+    click("Time Sheet");
+    const auto [title, text] = message();
+    EXPECT_EQ(title, "Timesheet unavailable");
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
+    EXPECT_FALSE(app.context().busy);
 }
 
 TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen) {

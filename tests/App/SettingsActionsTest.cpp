@@ -2,8 +2,12 @@
 #include "App/ui/SettingsPage.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
+#include "Sync/SyncMessage.h"
 #include "UI/ui/VirtualKeyboard.h"
 
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTest>
 
@@ -143,15 +147,12 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
     EXPECT_EQ(app.context().screens.current(), ScreenId::Home) << "the screen changed first: nothing is rebuilt";
 }
 
-TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowAndThoseNotInThisVersion) {
+TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
     showHome();
     app.context().status.label()->setText("before");
     app.settingsAction("gps-source");
     EXPECT_EQ(status(), "before");
     EXPECT_EQ(openDialog(), nullptr);
-
-    app.settingsAction("authentication");
-    EXPECT_EQ(status(), QString::fromStdString(pole::unavailableText("Authentication")));
 
     // While the settings window is open, a word closes it and waits there.
     auto* window = new QWidget;
@@ -220,6 +221,89 @@ TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
     EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
+}
+
+}  // namespace
+
+namespace {
+
+// The settings page with a sync server in "sync.ini" that accepts the
+// login and names the user "Dana Whitfield".
+class AuthenticationTest : public HomeTest {
+protected:
+    AuthenticationTest()
+        : HomeTest([](norv::test::AppFakes& fakes) {
+              norv::test::inForce(fakes);
+              norv::test::FakeHttpsTransport::Reply accepted;
+              accepted.body = pole::sync::formatSyncMessage(
+                  {{"token", "0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0"},
+                   {"realName", "Dana Whitfield"}});
+              fakes.transport->replies = {accepted};
+          }) {
+        fs::create_directories(pole::dataDirectory());
+        norv::test::writeFile(pole::dataDirectory() / "sync.ini",
+                              "Endpoint=https://sync.example/norv\r\nApiKey=" + std::string(64, '7') + "\r\n");
+        app.context().settings.inspector = "Pat Lee";
+        app.context().settings.save(pole::settingsPath());
+        app.showSettings(false);
+        settle();
+    }
+    QAction* syncItem() const {
+        for (QAction* menu : app.context().screens.ribbon()->actions()) {
+            for (QAction* entry : menu->menu()->actions()) {
+                if (entry->data().toString() == "sync") return entry;
+            }
+        }
+        return nullptr;
+    }
+    // Whether the settings page shows `text` on one of its labels.
+    bool pageShows(const QString& text) const {
+        for (QLabel* label : app.context().screens.content()->findChildren<QLabel*>()) {
+            if (label->text() == text && shown(label)) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
+    QAbstractButton* tile = named("Authentication");
+    ASSERT_NE(tile, nullptr);
+    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
+        *flag = true;
+        QTest::mouseClick(tile, Qt::LeftButton);
+        *flag = false;
+        EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy or over a dialog";
+    }
+    EXPECT_FALSE(app.isSyncConfigured());
+    ASSERT_NE(syncItem(), nullptr);
+    EXPECT_FALSE(syncItem()->isEnabled());
+
+    QTest::mouseClick(tile, Qt::LeftButton);
+    pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "AUTHENTICATION");
+    for (auto [name, typed] : {std::pair{"USERNAME", "CREWONE"}, std::pair{"PIN", "4821"}}) {
+        QLineEdit* box = nullptr;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->accessibleName() == name) box = edit;
+        }
+        ASSERT_NE(box, nullptr) << name;
+        box->clear();
+        QTest::keyClicks(box, typed);
+    }
+    QAbstractButton* accept = norv::test::findButton(dialog, "Accept authentication");
+    ASSERT_NE(accept, nullptr);
+    QTest::mouseClick(accept, Qt::LeftButton);
+
+    ASSERT_TRUE(norv::test::waitUntil([this] { return app.context().settings.inspector == "Dana Whitfield"; }, 20000));
+    EXPECT_TRUE(app.isSyncConfigured());
+    EXPECT_NE(readFile(pole::settingsPath()).find("Dana Whitfield"), std::string::npos);
+    EXPECT_EQ(app.context().database->createInspection().header.inspector, "Dana Whitfield");
+    ASSERT_EQ(fakes.transport->requests.size(), 1U);
+    EXPECT_EQ(fakes.transport->requests[0].target, "/norv?op=authenticate");
+    EXPECT_TRUE(syncItem()->isEnabled()) << "the ribbon follows the stored login";
+    EXPECT_TRUE(norv::test::waitUntil([this] { return pageShows("Dana Whitfield"); })) << "the page is rebuilt";
+    EXPECT_FALSE(app.context().busy);
 }
 
 }  // namespace

@@ -83,20 +83,14 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     }
     EXPECT_EQ(shown, expected);
 
-    // Words whose feature is not in this version say so in the status line.
-    for (const char* word : {"sync", "timesheet"}) {
-        showHome();
-        app.context().status.label()->clear();
-        if (std::string(word) == "sync") {
-            EXPECT_FALSE(item(word)->isEnabled()) << "no sync login is stored";
-            app.requestTabletAction(word);
-        } else {
-            item(word)->trigger();
-        }
-        EXPECT_EQ(status(), unavailable(word)) << word;
-        EXPECT_TRUE(statusShown()) << word;
-        EXPECT_EQ(app.context().screens.current(), ScreenId::Home) << word;
-    }
+    // The sync run is not in this version: its word says so in the status line.
+    showHome();
+    app.context().status.label()->clear();
+    EXPECT_FALSE(item("sync")->isEnabled()) << "no sync login is stored";
+    app.requestTabletAction("sync");
+    EXPECT_EQ(status(), unavailable("sync"));
+    EXPECT_TRUE(statusShown());
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
     // The file operations ask for their file; restore and clear ask first.
     for (const char* word : {"gpkg", "excel", "access", "backup"}) {
         const std::size_t asked = fileChooser->requests.size();
@@ -184,8 +178,7 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     fake->record = saved("M-7", true);
     item("timesheet")->trigger();
     EXPECT_EQ(app.context().current.id, fake->record.id);
-    EXPECT_EQ(status(), unavailable("timesheet"));
-    EXPECT_TRUE(statusShown());
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Timesheet);
 
     // While a dialog is open the word is dropped and the record not copied.
     const std::int64_t before = app.context().current.id;
@@ -206,6 +199,27 @@ TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
     EXPECT_EQ(status(), "before");
     app.requestTabletAction("sync");
     EXPECT_EQ(status(), unavailable("sync"));
+}
+
+TEST_F(TabletDispatchTest, RibbonTimesheetShowsTheTabletSheetAndReturnGoesBack) {
+    app.context().mode = pole::Mode::Tablet;
+    app.context().window->resize(1280, 800);
+    app.context().current = saved("M-1", false);
+    showHome();
+    ASSERT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    item("timesheet")->trigger();
+    settle();
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Timesheet);
+    EXPECT_TRUE(shown(named("CLEAR ALL"))) << "the tablet sheet";
+    EXPECT_EQ(named("Sunday hours"), nullptr);
+    bool header = false;
+    for (QLabel* label : app.context().screens.content()->findChildren<QLabel*>()) {
+        header = header || label->text().startsWith("Job Number: A-1 ");
+    }
+    EXPECT_TRUE(header) << "the job of the record in hand";
+    EXPECT_FALSE(item("timesheet")->isEnabled()) << "already shown";
+    QTest::mouseClick(named("RETURN"), Qt::LeftButton);
+    EXPECT_TRUE(norv::test::waitUntil([this] { return app.context().screens.current() == ScreenId::Tablet; }));
 }
 
 TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {

@@ -4,6 +4,7 @@
 #include "FakeDocumentOpener.h"
 #include "FakeFileChooser.h"
 #include "FakeFolderRemoval.h"
+#include "FakeHttpsTransport.h"
 #include "FakeLocationSource.h"
 #include "RecordingAccessEngine.h"
 #include "SyntheticCamera.h"
@@ -16,7 +17,8 @@ namespace norv::test {
 // Every outside service of the application faked, each kept typed for the
 // test to drive and inspect: file dialogs answered from a queue, documents
 // recorded and not opened, no position until told, no camera, real folder
-// removal unless told to fail, an Access engine that records its calls, and
+// removal unless told to fail, an Access engine that records its calls, an
+// HTTPS transport answering from a script, and
 // serial ports under a private device folder where the test may put
 // pseudo-terminals. The port scan runs this program's own probe over that
 // folder.
@@ -32,6 +34,8 @@ struct AppFakes {
     std::shared_ptr<SyntheticCamera> camera = std::make_shared<SyntheticCamera>();
     std::shared_ptr<FakeFolderRemoval> folderRemoval = std::make_shared<FakeFolderRemoval>();
     std::shared_ptr<RecordingAccessEngine> accessEngine = std::make_shared<RecordingAccessEngine>();
+    // The sync server: answers 200 with an empty body until told otherwise.
+    std::shared_ptr<FakeHttpsTransport> transport = std::make_shared<FakeHttpsTransport>();
     // The serial devices' folder ("ttyS*", "ttyUSB*" and the like).
     std::shared_ptr<TempDir> devices = std::make_shared<TempDir>();
     pole::GpsPortScanSetup portScan;

@@ -36,6 +36,7 @@ App::App(AppServices given) : ScreenContext(*this, std::move(given)) {
     gpsActions.scanSetup = services.portScan;
     if (!services.environment.dataFolder.empty())
         config::setConfigurationFolders(services.environment.programFolder, services.environment.dataFolder);
+    syncLogin.emplace(platform::ProtectedData(), sync::dataFolderLoginPlaces());
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
     diagnostics::log(startup::applicationConstructed);
@@ -125,7 +126,7 @@ bool App::closeGuard() {
 }
 
 bool App::isSyncConfigured() const {
-    return false;
+    return syncLogin && syncLogin->isConfigured();
 }
 
 bool App::isSyncDisabled() const {

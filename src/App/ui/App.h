@@ -178,6 +178,9 @@ public:
     // The FILE screen (the tablet workspace in the tablet layout), clearing
     // every record and the media folder, and the file operations.
     void showFiles();
+    // The timesheet of the layout in force; nothing while busy or while a
+    // dialog is open. A page that cannot load is reported and home shown.
+    void showTimesheet();
     ui::Detached clearRecords();
     ui::Detached fileOperation(FileOperation kind);
 
@@ -195,6 +198,8 @@ public:
     // input while it is open. A word chosen there runs once it has closed,
     // then it opens again.
     ui::Detached tabletSettings();
+    // The sync login dialog; a login that succeeds names the inspector.
+    QCoro::Task<> authenticationDialog();
 
 private:
     // Tests read and set the features' state through it.

@@ -9,8 +9,10 @@
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/RecordFlowState.h"
 #include "App/ui/SettingsWindowState.h"
+#include "Sync/SyncLogin.h"
 
 #include <memory>
+#include <optional>
 
 namespace pole {
 
@@ -33,6 +35,8 @@ struct AppFeatures {
     FileOperationState fileOperations;
     // The NOTES drawing, the GPS screen's view and the last fix taken.
     RecordFlowState recordFlow;
+    // The stored sync login; made once the data folder in force is known.
+    std::optional<sync::StoredLogin> syncLogin;
 };
 
 }  // namespace pole

@@ -1,6 +1,7 @@
 #include "App/ui/AppServices.h"
 
 #include "Devices/QtCameraSource.h"
+#include "Platform/CurlHttpsTransport.h"
 
 namespace pole {
 
@@ -12,6 +13,7 @@ AppServices AppServices::desktop() {
     services.camera = camera::qtCameraSource();
     // The process-wide engine outlives every application object.
     services.accessEngine = std::shared_ptr<platform::AccessEngine>(&platform::systemAccessEngine(), [](auto*) {});
+    services.transport = std::make_shared<platform::CurlHttpsTransport>();
     return services;
 }
 

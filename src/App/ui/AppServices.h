@@ -5,6 +5,7 @@
 #include "Platform/CameraFrameSource.h"
 #include "Platform/DocumentOpener.h"
 #include "Platform/FolderRemoval.h"
+#include "Platform/HttpsTransport.h"
 #include "Platform/LocationSource.h"
 #include "Platform/SerialPort.h"
 #include "UI/ui/FileChooser.h"
@@ -42,6 +43,8 @@ struct AppServices {
     std::shared_ptr<platform::SerialPorts> serialPorts;
     // The port scan's probe program, device folders and deadlines.
     GpsPortScanSetup portScan;
+    // The HTTPS exchanges with the sync server (the login).
+    std::shared_ptr<platform::HttpsTransport> transport;
     AppEnvironment environment;
 
     // The desktop's services. Needs a running QApplication.

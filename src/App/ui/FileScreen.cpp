@@ -59,7 +59,7 @@ FileScreen::FileScreen(ScreenContext& context) {
         fileButton(icons / "access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
                    [&context] { context.app.fileOperation(FileOperation::Access); }),
         fileButton(icons / "time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
-                   [&context] { context.status.showUnavailable("TIME SHEET"); }),
+                   [&context] { context.app.showTimesheet(); }),
     });
     QWidget* backup = fileButton(icons / "backup.png", QStringLiteral("Backup"), QStringLiteral("BACKUP"),
                                  [&context] { context.app.fileOperation(FileOperation::Backup); });

@@ -18,11 +18,6 @@ QCoro::Task<> editSetting(ScreenContext& context, std::string word) {
     return context.app.editHandheldSetting(std::move(word));
 }
 
-QCoro::Task<> unavailable(ScreenContext& context, std::string) {
-    context.status.showUnavailable("Authentication");
-    co_return;
-}
-
 // Each operation reports its own failures.
 const SettingsCommand settingsWords[] = {
     {"inspector", editSetting},
@@ -34,8 +29,7 @@ const SettingsCommand settingsWords[] = {
     {"config", [](ScreenContext& context, std::string) { return context.app.installConfiguration(); }},
     {"gps", [](ScreenContext& context, std::string) { return context.app.gpsTest(); }},
     {"gps-scan", [](ScreenContext& context, std::string) { return context.app.gpsPortScan(); }},
-    // Features this version does not have yet.
-    {"authentication", unavailable},
+    {"authentication", [](ScreenContext& context, std::string) { return context.app.authenticationDialog(); }},
 };
 
 ui::Detached start(const SettingsCommand& command, ScreenContext& context, std::string word) {

@@ -48,9 +48,9 @@ constexpr TabletCommand tabletWords[] = {
     {"pdf", [](ScreenContext& context, std::string_view) { context.app.exportPdfReport(); }},
     {"settings", [](ScreenContext& context, std::string_view) { context.app.tabletSettings(); }},
     {"clear", [](ScreenContext& context, std::string_view) { context.app.clearRecords(); }},
-    // Features this version does not have yet.
+    {"timesheet", [](ScreenContext& context, std::string_view) { context.app.showTimesheet(); }},
+    // The sync run is not part of this version.
     {"sync", unavailable},
-    {"timesheet", unavailable},
 };
 
 }  // namespace
