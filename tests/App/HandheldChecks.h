@@ -4,6 +4,7 @@
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenHost.h"
 #include "ScreenTest.h"
+#include "TouchLayout.h"
 #include "UI/ui/ContentDialog.h"
 
 #include <QAbstractButton>
@@ -38,32 +39,8 @@ inline void screenshot(pole::App& app, const QString& name) {
 // The shown screen at handheld size: every control a person can reach is
 // named, at least 48 px high and inside the width; no text is cut.
 inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
-    // A text just changed lays out its panels one level per pass.
-    for (int pass = 0; pass < 4; ++pass) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-    const QWidget* window = app.context().window.get();
-    QWidget* viewport = app.context().screens.scroller()->viewport();
-    for (QWidget* control : app.context().screens.content()->findChildren<QWidget*>()) {
-        if (!control->isVisibleTo(window)) continue;
-        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
-            !qobject_cast<QLineEdit*>(control) && !qobject_cast<QPlainTextEdit*>(control))
-            continue;
-        const std::string name = control->accessibleName().toStdString();
-        EXPECT_FALSE(name.empty()) << screen << ": " << control->metaObject()->className();
-        EXPECT_GE(control->height(), 48) << screen << ": " << name;
-        EXPECT_LE(control->mapTo(viewport, QPoint(control->width(), 0)).x(), viewport->width())
-            << screen << ": " << name << " is clipped";
-        EXPECT_GE(control->mapTo(viewport, QPoint(0, 0)).x(), 0) << screen << ": " << name;
-    }
-    for (QLabel* text : app.context().screens.content()->findChildren<QLabel*>()) {
-        if (!text->isVisibleTo(window) || text->text().isEmpty()) continue;
-        const int neededHeight = text->wordWrap() ? text->heightForWidth(text->width()) : 0;
-        const int neededWidth = text->wordWrap() ? 0 : text->sizeHint().width();
-        EXPECT_GE(text->height(), neededHeight) << screen << ": " << text->text().toStdString() << " is cut";
-        EXPECT_GE(text->width(), neededWidth) << screen << ": " << text->text().toStdString() << " is cut";
-    }
+    norv::test::expectTouchLayout(app.context().screens.content(), app.context().screens.scroller()->viewport(),
+                                  app.context().window.get(), screen);
 }
 
 // The open dialog stands within the handheld window's width.
