@@ -81,6 +81,11 @@ void FrameHandler::fail(StreamState& state, const std::string& text) {
     state.error = text;
 }
 
+void FrameHandler::rejectFormat(StreamState& state) {
+    failed_ = true;
+    state.formatRejected.store(true);
+}
+
 bool FrameHandler::due(const StreamState& state, std::uint64_t now) {
     const std::uint64_t last = state.lastFrameTick.load();
     return last == 0 || now - last > 32;
@@ -95,8 +100,12 @@ void FrameHandler::sample(const platform::CameraBuffer* buffer) {
     const auto state = running();
     if (!state) return;
     try {
+        if (buffer == nullptr) {
+            if (!published_) rejectFormat(*state);
+            return;
+        }
         const std::uint64_t now = clock_();
-        if (buffer != nullptr && due(*state, now)) publish(*state, *buffer, now);
+        if (due(*state, now)) publish(*state, *buffer, now);
     } catch (const std::exception& e) {
         fail(*state, e.what());
     }
@@ -123,6 +132,7 @@ void FrameHandler::publish(StreamState& state, const platform::CameraBuffer& buf
         state.latest = std::move(frame);
     }
     state.lastFrameTick.store(now == 0 ? 1 : now);
+    published_ = true;
 }
 
 void FrameHandler::formatChanged(const platform::CameraOutput& output) {
@@ -131,7 +141,13 @@ void FrameHandler::formatChanged(const platform::CameraOutput& output) {
 }
 
 void FrameHandler::failed(const std::string& detail) {
-    if (const auto state = running()) fail(*state, cameraFailure("Camera frame", detail));
+    const auto state = running();
+    if (!state) return;
+    if (published_) {
+        fail(*state, cameraFailure("Camera frame", detail));
+    } else {
+        rejectFormat(*state);
+    }
 }
 
 void FrameHandler::ended() {

@@ -36,6 +36,9 @@ struct StreamState {
     std::shared_ptr<const Frame> latest;
     std::string error;
     std::atomic<bool> stop{false};
+    // Set when the current format gave no picture or failed before its
+    // first frame: the reader moves on to the next format.
+    std::atomic<bool> formatRejected{false};
     // Milliseconds of the clock when the last frame was published; 0 before.
     std::atomic<std::uint64_t> lastFrameTick{0};
 };
@@ -64,7 +67,8 @@ std::uint64_t steadyMilliseconds();
 
 // Turns what the camera delivers into published frames of one stream: at
 // most one copy per 32 ms; a failure becomes the stream's error text and
-// ends the stream, keeping the last frame.
+// ends the stream, keeping the last frame. Before the first frame, a sample
+// without a picture or a camera failure rejects the format instead.
 class FrameHandler : public platform::CameraListener {
 public:
     FrameHandler(std::weak_ptr<StreamState> state, platform::CameraOutput output, Clock clock);
@@ -80,12 +84,14 @@ private:
     std::shared_ptr<StreamState> running() const;
     static bool due(const StreamState& state, std::uint64_t now);
     void fail(StreamState& state, const std::string& text);
+    void rejectFormat(StreamState& state);
     void publish(StreamState& state, const platform::CameraBuffer& buffer, std::uint64_t now);
 
     std::weak_ptr<StreamState> state_;
     platform::CameraOutput output_;
     Clock clock_;
     bool failed_ = false;
+    bool published_ = false;
 };
 
 }  // namespace pole::camera

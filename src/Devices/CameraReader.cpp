@@ -6,6 +6,12 @@
 
 namespace pole::camera {
 
+namespace {
+
+const char* const noFormat = "The camera has no supported RGB photo/preview format.";
+
+}  // namespace
+
 Reader::Reader(platform::CameraFrameSource& source, Clock clock) : source_(&source), clock_(std::move(clock)) {}
 
 Reader::~Reader() {
@@ -27,16 +33,28 @@ void Reader::startReader(const Device& device) {
     } catch (const std::exception& e) {
         throw std::runtime_error(cameraFailure("Open camera", e.what()));
     }
-    bool selected = false;
-    for (const std::size_t index : formatCandidates(stream_->formats())) {
-        if (stream_->selectFormat(index)) {
-            selected = true;
-            break;
-        }
+    candidates_ = formatCandidates(stream_->formats());
+    nextCandidate_ = 0;
+    if (!startNextFormat()) throw std::runtime_error(noFormat);
+}
+
+bool Reader::startNextFormat() {
+    while (nextCandidate_ < candidates_.size()) {
+        if (!stream_->selectFormat(candidates_[nextCandidate_++])) continue;
+        handler_ = std::make_shared<FrameHandler>(state_, stream_->output(), clock_);
+        stream_->start(handler_);
+        return true;
     }
-    if (!selected) throw std::runtime_error("The camera has no supported RGB photo/preview format.");
-    handler_ = std::make_shared<FrameHandler>(state_, stream_->output(), clock_);
-    stream_->start(handler_);
+    return false;
+}
+
+void Reader::fallBack() {
+    if (!stream_ || !state_->formatRejected.exchange(false)) return;
+    stream_->stop();
+    handler_.reset();
+    if (startNextFormat()) return;
+    const std::lock_guard lock(state_->mutex);
+    state_->error = noFormat;
 }
 
 }  // namespace pole::camera

@@ -10,6 +10,7 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -62,7 +63,12 @@ public:
     CameraOutput output() override { return output_; }
 
     void start(std::weak_ptr<CameraListener> listener) override {
-        listener_ = std::move(listener);
+        {
+            const std::lock_guard lock(mutex_);
+            listener_ = std::move(listener);
+            stopped_ = false;
+            ++run_;
+        }
         QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &sink_,
                          [this](const QVideoFrame& frame) { deliver(frame); }, Qt::DirectConnection);
         QObject::connect(&camera_, &QCamera::errorOccurred, &camera_,
@@ -97,16 +103,21 @@ private:
     void deliver(const QVideoFrame& frame) {
         // Converting costs more than anything else here: only a frame the
         // listener will take is converted.
+        std::uint64_t run = 0;
         {
             const std::lock_guard lock(mutex_);
             const auto listener = listener_.lock();
             if (stopped_ || !listener || !listener->wantsSample()) return;
+            run = run_;
         }
         QImage image = frame.toImage();
         if (!image.isNull() && image.format() != QImage::Format_RGB32) {
             image = image.convertToFormat(QImage::Format_RGB32);
         }
         report([&](CameraListener& listener) {
+            // A frame of an earlier run (before a restart with another
+            // format) says nothing about the current one.
+            if (run != run_) return;
             if (image.isNull()) {
                 listener.sample(nullptr);
                 return;
@@ -132,6 +143,8 @@ private:
     std::weak_ptr<CameraListener> listener_;
     std::mutex mutex_;
     bool stopped_ = false;
+    // Counts starts, so that a frame converted across a restart is dropped.
+    std::uint64_t run_ = 0;
 };
 
 class QtCameraSource : public platform::CameraFrameSource {

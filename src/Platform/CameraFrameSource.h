@@ -73,7 +73,8 @@ public:
     virtual bool selectFormat(std::size_t index) = 0;
     virtual CameraOutput output() = 0;
     // Starts delivering samples to the listener. It is held weakly: once it
-    // is gone, nothing more is delivered.
+    // is gone, nothing more is delivered. A stopped camera may be started
+    // again, with another format selected first.
     virtual void start(std::weak_ptr<CameraListener> listener) = 0;
     // Stops the camera; no listener call begins after it returns.
     virtual void stop() = 0;

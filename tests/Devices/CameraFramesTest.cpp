@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -99,6 +100,60 @@ TEST_F(ReaderTest, RefusesCamerasItCannotUse) {
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { reader()->startReader(source.cameras[1].device); }),
               "Open camera failed (Device or resource busy)" + advice);
     EXPECT_FALSE(source.streaming());
+}
+
+// A format is known to deliver RGB frames only once one arrives: one that
+// gives no picture or fails before its first frame is given up for the next
+// candidate; after a frame, failures end the stream as usual.
+TEST_F(ReaderTest, AFormatThatDeliversNothingUsableFallsBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> refused;
+        std::function<void(Reader&)> events;
+        std::vector<std::string> calls;
+        std::uint32_t width;  // of the latest frame; 0 for none
+        std::string error;
+    };
+    const std::vector<std::string> opened{"open cam0", "select 1", "start"};
+    const auto plus = [&](std::vector<std::string> more) {
+        auto all = opened;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const std::string none = "The camera has no supported RGB photo/preview format.";
+    const std::vector<Case> cases{
+        {"first sample without a picture", {},
+         [&](Reader& r) { source.deliver(nullptr); r.fallBack(); },
+         plus({"stop", "select 0", "start"}), 1280, ""},
+        {"camera failure before the first frame, next format refused", {0},
+         [&](Reader& r) { source.fail("system error 5"); r.fallBack(); },
+         plus({"stop", "select 0", "select 2", "start"}), 640, ""},
+        {"nothing to fall back from", {},
+         [&](Reader& r) { r.fallBack(); }, opened, 1920, ""},
+        {"failure after a frame ends the stream", {},
+         [&](Reader& r) { source.deliverFrame(7); source.fail("system error 5"); r.fallBack(); },
+         opened, 1920, "Camera frame failed (system error 5)" + advice},
+        {"no picture after a frame is skipped", {},
+         [&](Reader& r) { source.deliverFrame(7); now += 100; source.deliver(nullptr); r.fallBack(); },
+         opened, 1920, ""},
+        {"every format unusable", {0},
+         [&](Reader& r) { source.deliver(nullptr); r.fallBack(); source.fail("system error 5"); r.fallBack(); },
+         plus({"stop", "select 0", "select 2", "start", "stop"}), 0, none},
+    };
+    for (const Case& c : cases) {
+        source = SyntheticCamera{};
+        camera({{1280, 720}, {1920, 1080}, {640, 480}}, c.refused);
+        auto reading = reader();
+        reading->startReader(source.cameras[0].device);
+        c.events(*reading);
+        EXPECT_EQ(source.calls(), c.calls) << c.name;
+        now += 100;
+        source.deliverFrame(9);
+        const auto frame = latest(*reading->state());
+        EXPECT_EQ(frame ? frame->width : 0, c.width) << c.name;
+        EXPECT_EQ(error(*reading->state()), c.error) << c.name;
+        EXPECT_EQ(source.streaming(), c.width != 0) << c.name;
+    }
 }
 
 TEST(CameraRowCopy, CopiesRowsTopFirstForAnyStride) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Qt's media device list starts the sound server's client library, which
 // keeps its context until the process ends.
@@ -273,6 +274,17 @@ TEST_F(CameraWindowTest, AnEndedStreamKeepsItsLastFrame) {
     EXPECT_TRUE(statusIs("Camera disconnected or stopped."));
     EXPECT_FALSE(button("CAPTURE")->isEnabled());
     EXPECT_EQ(shownShade(), 70);
+}
+
+TEST_F(CameraWindowTest, AFormatWithoutPicturesGivesWayToTheNextOne) {
+    ASSERT_NE(start(), nullptr);
+    ASSERT_TRUE(waitUntil([this] { return source->streaming(); }));
+    ASSERT_TRUE(source->deliver(nullptr));
+    const std::vector<std::string> reopened{"open front", "select 1", "start", "stop", "select 0", "start"};
+    ASSERT_TRUE(waitUntil([&] { return source->calls() == reopened; }));
+    ASSERT_TRUE(showFrame(40));
+    EXPECT_EQ(preview()->shown()->width, 320U);
+    EXPECT_TRUE(statusIs("Live camera preview. CAPTURE to take a photo."));
 }
 
 TEST_F(CameraWindowTest, FitsASmallScreen) {

@@ -147,6 +147,7 @@ std::shared_ptr<const Frame> CaptureWindow::latestFrame() const {
 void CaptureWindow::tick() {
     bool live = false;
     if (reader_) {
+        reader_->fallBack();
         QString streamError;
         {
             const std::lock_guard lock(reader_->state()->mutex);
