@@ -183,16 +183,6 @@ TEST_F(InstallTest, AnInstallInAnotherProcessIsRefusedAndWritesNothing) {
     EXPECT_EQ(versions().size(), 4u);
 }
 
-// The child writes files of at most `limit` bytes; a write past it kills the
-// child at once, like a crash at that step.
-void killAtFileSize(rlim_t limit) {
-    struct sigaction action {};
-    action.sa_handler = [](int) { ::kill(::getpid(), SIGKILL); };
-    sigaction(SIGXFSZ, &action, nullptr);
-    const rlimit size{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &size);
-}
-
 // An install killed while it replaces "previous.txt" leaves the pointer's
 // temporary; the start-up sweep removes it and keeps the pointers.
 TEST_F(InstallTest, SweepRemovesThePointerTemporaryOfAKilledInstall) {
@@ -201,20 +191,7 @@ TEST_F(InstallTest, SweepRemovesThePointerTemporaryOfAKilledInstall) {
     // The pointer's next copy outgrows the child's file size limit.
     const std::string pointer = active();
     writeFile(configuration() / "active.txt", pointer + "\n" + std::string(300 * 1024, ' '));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        killAtFileSize(256 * 1024);
-        try {
-            installConfiguration(locations(), set(), false);
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(norv::test::killedWhileWriting(256 * 1024, [&] { installConfiguration(locations(), set(), false); }));
     const auto temporaries = [&] {
         std::vector<std::string> found;
         for (const auto& name : versions())
@@ -236,20 +213,7 @@ TEST_F(InstallTest, AnInstallKilledWhileWritingTheBaselineLeavesNoVersion) {
     std::string customers = "<Customers version=\"1\">\n";
     for (int i = 0; i < 20000; ++i) customers += "  <Customer name=\"Customer " + std::to_string(i) + "\"/>\n";
     writeFile(program() / "Customers.xml", customers + "</Customers>\n");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        killAtFileSize(256 * 1024);
-        try {
-            installConfiguration(locations(), set(), false);
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(norv::test::killedWhileWriting(256 * 1024, [&] { installConfiguration(locations(), set(), false); }));
 
     // Two staging folders (the set and the half-written baseline), no version
     // and no pointer: the defaults stay in force.
