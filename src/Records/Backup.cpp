@@ -114,11 +114,15 @@ ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOn
 
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path) {
     auto connection = openDatabaseFile(path, true);
-    int enabled = 0;
-    if (sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, &enabled) != SQLITE_OK || enabled != 1)
-        throw std::runtime_error(databaseMessage(connection.get()));
-    execSql(connection.get(), "PRAGMA trusted_schema=OFF");
+    makeConnectionDefensive(connection.get());
     return connection;
+}
+
+void makeConnectionDefensive(sqlite3* connection) {
+    int enabled = 0;
+    if (sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, &enabled) != SQLITE_OK || enabled != 1)
+        throw std::runtime_error(databaseMessage(connection));
+    execSql(connection, "PRAGMA trusted_schema=OFF");
 }
 
 void refuseExecutableSchemaObjects(sqlite3* connection, const std::string& message) {

@@ -23,6 +23,10 @@ ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOn
 // download) read-only, in defensive mode and without trusting its schema.
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path);
 
+// Puts an open connection to such a file in defensive mode and stops it
+// trusting the file's schema; throws std::runtime_error with SQLite's message.
+void makeConnectionDefensive(sqlite3* connection);
+
 // Throws std::runtime_error(message) when the database holds a trigger, a
 // view or a virtual table.
 void refuseExecutableSchemaObjects(sqlite3* connection, const std::string& message);

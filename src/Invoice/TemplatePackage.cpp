@@ -1,0 +1,238 @@
+#include "Invoice/TemplatePackage.h"
+
+#include "Configuration/Files.h"
+#include "Invoice/rules/DesignXml.h"
+#include "Platform/Guid.h"
+#include "Records/Backup.h"
+#include "Records/Statement.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pole::invoice {
+
+namespace {
+
+constexpr std::string_view packageApplication = "DWKS NORV Invoice Design";
+constexpr std::size_t maxPackageTextBytes = 2097152;
+
+constexpr const char* structureFailure = "Invalid invoice package structure.";
+constexpr const char* accessFailure = "Cannot read/write invoice package.";
+constexpr const char* bindFailure = "Cannot bind invoice package.";
+constexpr const char* unsupportedPackage = "This is not a supported .norvinvoice file.";
+constexpr const char* missingBackground = "Invoice background is missing.";
+
+ConnectionHandle openPackage(const std::filesystem::path& path) {
+    sqlite3* raw = nullptr;
+    const int result =
+        sqlite3_open_v2(path.string().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    ConnectionHandle connection(raw);
+    if (result != SQLITE_OK || !raw) throw std::runtime_error("Cannot open .norvinvoice file.");
+    sqlite3_busy_timeout(raw, 3000);
+    return connection;
+}
+
+// One statement on a package, finalised on every path.
+class PackageStatement {
+public:
+    PackageStatement(sqlite3* connection, const char* sql) {
+        if (sqlite3_prepare_v2(connection, sql, -1, &statement_, nullptr) != SQLITE_OK || !statement_) {
+            sqlite3_finalize(statement_);
+            throw std::runtime_error(structureFailure);
+        }
+    }
+    ~PackageStatement() { sqlite3_finalize(statement_); }
+    PackageStatement(const PackageStatement&) = delete;
+    PackageStatement& operator=(const PackageStatement&) = delete;
+
+    // True for a row, false at the end.
+    bool nextRow() {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW) return true;
+        if (result == SQLITE_DONE) return false;
+        throw std::runtime_error(accessFailure);
+    }
+
+    void runToEnd() {
+        while (nextRow()) {
+        }
+    }
+
+    void bindText(int index, std::string_view text) {
+        if (sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+            SQLITE_OK)
+            throw std::runtime_error(bindFailure);
+    }
+
+    void bindBlob(int index, std::span<const std::uint8_t> bytes) {
+        if (sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+            throw std::runtime_error("Cannot store invoice background.");
+    }
+
+    // A NULL gives an empty text.
+    std::string text(int column) const {
+        const auto* bytes = sqlite3_column_text(statement_, column);
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
+        if (size > maxPackageTextBytes) throw std::runtime_error("Invoice text exceeds limit.");
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+    }
+
+    sqlite3_stmt* handle() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+void runPackageStatement(sqlite3* connection, const char* sql) { PackageStatement(connection, sql).runToEnd(); }
+
+// The whole file, its size checked before it is opened and again while it is
+// read (it may grow in between).
+std::vector<std::uint8_t> readPackageBytes(const std::filesystem::path& path) {
+    constexpr const char* tooLarge = "Invoice package exceeds 40 MB.";
+    if (std::filesystem::file_size(path) > maxPackageBytes) throw std::runtime_error(tooLarge);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open .norvinvoice file.");
+    std::vector<std::uint8_t> bytes;
+    constexpr std::size_t block = 1 << 20;
+    while (in && bytes.size() <= maxPackageBytes) {
+        const std::size_t start = bytes.size();
+        bytes.resize(start + block);
+        in.read(reinterpret_cast<char*>(bytes.data() + start), block);
+        bytes.resize(start + static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) throw std::runtime_error(accessFailure);
+    if (bytes.size() > maxPackageBytes) throw std::runtime_error(tooLarge);
+    return bytes;
+}
+
+// A package is an SQLite 3 file in a rollback journal mode, as the writer
+// makes it. A WAL file is refused rather than read without its log.
+void checkPackageHeader(std::span<const std::uint8_t> bytes) {
+    constexpr char magic[] = "SQLite format 3";  // with its terminating zero
+    constexpr std::size_t headerBytes = 100;
+    if (bytes.size() < headerBytes || std::memcmp(bytes.data(), magic, sizeof magic) != 0 || bytes[18] != 1 ||
+        bytes[19] != 1)
+        throw std::runtime_error(unsupportedPackage);
+}
+
+// A private in-memory copy: nothing is ever written beside the file.
+ConnectionHandle openPackageCopy(std::vector<std::uint8_t>& bytes) {
+    sqlite3* raw = nullptr;
+    const int result = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    ConnectionHandle connection(raw);
+    if (result != SQLITE_OK || !raw ||
+        sqlite3_deserialize(raw, "main", bytes.data(), static_cast<sqlite3_int64>(bytes.size()),
+                            static_cast<sqlite3_int64>(bytes.size()), SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+        throw std::runtime_error("Cannot open .norvinvoice file.");
+    try {
+        makeConnectionDefensive(raw);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error("Cannot open .norvinvoice file.");
+    }
+    return connection;
+}
+
+// trusted_schema=OFF does not keep a view, a generated column or a virtual
+// table from running the file's own SQL when read, so such a file is refused
+// before anything reads its tables.
+void refuseExecutableSchema(sqlite3* connection) {
+    try {
+        refuseExecutableSchemaObjects(connection, structureFailure);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(structureFailure);
+    }
+    PackageStatement generated(connection,
+                               "SELECT 1 FROM sqlite_master AS m JOIN pragma_table_xinfo(m.name) AS c "
+                               "WHERE m.type='table' AND c.hidden IN (2,3) LIMIT 1");
+    if (generated.nextRow()) throw std::runtime_error(structureFailure);
+}
+
+rules::Design readPackageDesign(sqlite3* connection) {
+    PackageStatement rows(connection, "SELECT application,format,design FROM norv_invoice");
+    if (!rows.nextRow() || rows.text(0) != packageApplication ||
+        sqlite3_column_type(rows.handle(), 1) != SQLITE_INTEGER || sqlite3_column_int64(rows.handle(), 1) != 1)
+        throw std::runtime_error(unsupportedPackage);
+    rules::Design design = readDesign(rows.text(2));
+    if (rows.nextRow()) throw std::runtime_error("Multiple designs in one invoice package.");
+    return design;
+}
+
+std::optional<BackgroundAsset> readPackageBackground(sqlite3* connection, const rules::Design& design) {
+    PackageStatement rows(connection, "SELECT hash,png FROM norv_invoice_asset");
+    if (!rows.nextRow()) return std::nullopt;
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(rows.handle(), 1));
+    if (size < 1 || size > maxBackgroundBytes) throw std::runtime_error("Invalid invoice background size.");
+    BackgroundAsset asset;
+    asset.hash = rows.text(0);
+    const auto* png = static_cast<const std::uint8_t*>(sqlite3_column_blob(rows.handle(), 1));
+    if (!png) throw std::runtime_error(accessFailure);
+    asset.png.assign(png, png + size);
+    checkBackground(asset);
+    if (asset.hash != design.layout.background || rows.nextRow())
+        throw std::runtime_error("Invalid invoice package assets.");
+    return asset;
+}
+
+}  // namespace
+
+void writePackage(const std::filesystem::path& target, const rules::Design& design,
+                  const std::optional<BackgroundAsset>& background) {
+    design.validate();
+    if (design.layout.background.empty() == background.has_value()) throw std::runtime_error(missingBackground);
+    if (background) {
+        checkBackground(*background);
+        if (background->hash != design.layout.background)
+            throw std::runtime_error("Background hash does not match the design.");
+    }
+    const std::string xml = writeDesign(design);
+    replaceFile(target, [&](const std::filesystem::path& temporary) {
+        auto connection = openPackage(temporary);
+        sqlite3* package = connection.get();
+        for (const char* sql : {"PRAGMA synchronous=FULL", "BEGIN IMMEDIATE",
+                                "CREATE TABLE norv_invoice(application TEXT,format INTEGER,design TEXT)",
+                                "CREATE TABLE norv_invoice_asset(hash TEXT PRIMARY KEY,png BLOB NOT NULL)"})
+            runPackageStatement(package, sql);
+        {
+            PackageStatement insert(package, "INSERT INTO norv_invoice VALUES('DWKS NORV Invoice Design',1,?)");
+            insert.bindText(1, xml);
+            insert.runToEnd();
+        }
+        if (background) {
+            PackageStatement insert(package, "INSERT INTO norv_invoice_asset VALUES(?,?)");
+            insert.bindText(1, background->hash);
+            insert.bindBlob(2, background->png);
+            insert.runToEnd();
+        }
+        runPackageStatement(package, "COMMIT");
+    });
+}
+
+TemplatePackage readPackage(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes = readPackageBytes(path);
+    checkPackageHeader(bytes);
+    const auto connection = openPackageCopy(bytes);
+    sqlite3* package = connection.get();
+    refuseExecutableSchema(package);
+    {
+        PackageStatement check(package, "PRAGMA quick_check");
+        if (!check.nextRow() || check.text(0) != "ok") throw std::runtime_error("Damaged invoice package.");
+    }
+    TemplatePackage result{readPackageDesign(package), std::nullopt};
+    result.background = readPackageBackground(package, result.design);
+    if (!result.design.layout.background.empty() && !result.background) throw std::runtime_error(missingBackground);
+    try {
+        result.design.id = platform::newGuid();
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error("Cannot read invoice design XML.");
+    }
+    result.design.revision = 0;
+    result.design.published = false;
+    return result;
+}
+
+}  // namespace pole::invoice
