@@ -218,6 +218,9 @@ TemplatePackage readPackage(const std::filesystem::path& path) {
     const auto connection = openPackageCopy(bytes);
     sqlite3* package = connection.get();
     refuseExecutableSchema(package);
+    // The check would otherwise evaluate the file's CHECK constraints, which
+    // a file that is only read has no use for.
+    runPackageStatement(package, "PRAGMA ignore_check_constraints=ON");
     {
         PackageStatement check(package, "PRAGMA quick_check");
         if (!check.nextRow() || check.text(0) != "ok") throw std::runtime_error("Damaged invoice package.");
