@@ -165,13 +165,12 @@ rules::Design readPackageDesign(sqlite3* connection) {
 std::optional<BackgroundAsset> readPackageBackground(sqlite3* connection, const rules::Design& design) {
     PackageStatement rows(connection, "SELECT hash,png FROM norv_invoice_asset");
     if (!rows.nextRow()) return std::nullopt;
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(rows.handle(), 1));
-    if (size < 1 || size > maxBackgroundBytes) throw std::runtime_error("Invalid invoice background size.");
-    BackgroundAsset asset;
-    asset.hash = rows.text(0);
     const auto* png = static_cast<const std::uint8_t*>(sqlite3_column_blob(rows.handle(), 1));
-    if (!png) throw std::runtime_error(accessFailure);
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(rows.handle(), 1));
+    if (!png || size < 1 || size > maxBackgroundBytes) throw std::runtime_error("Invalid invoice background size.");
+    BackgroundAsset asset;
     asset.png.assign(png, png + size);
+    asset.hash = rows.text(0);
     checkBackground(asset);
     if (asset.hash != design.layout.background || rows.nextRow())
         throw std::runtime_error("Invalid invoice package assets.");
