@@ -146,10 +146,6 @@ void refuseExecutableSchema(sqlite3* connection) {
     } catch (const std::runtime_error&) {
         throw std::runtime_error(structureFailure);
     }
-    PackageStatement generated(connection,
-                               "SELECT 1 FROM sqlite_master AS m JOIN pragma_table_xinfo(m.name) AS c "
-                               "WHERE m.type='table' AND c.hidden IN (2,3) LIMIT 1");
-    if (generated.nextRow()) throw std::runtime_error(structureFailure);
 }
 
 rules::Design readPackageDesign(sqlite3* connection) {

@@ -130,6 +130,11 @@ void refuseExecutableSchemaObjects(sqlite3* connection, const std::string& messa
                       "SELECT 1 FROM sqlite_master WHERE type IN ('trigger','view') "
                       "OR instr(upper(sql),'VIRTUAL TABLE')>0 LIMIT 1");
     if (objects.stepRow()) throw std::runtime_error(message);
+    // Reading a generated column runs the file's expression as well.
+    Statement generated(connection,
+                        "SELECT 1 FROM sqlite_master AS m JOIN pragma_table_xinfo(m.name) AS c "
+                        "WHERE m.type='table' AND c.hidden IN (2,3) LIMIT 1");
+    if (generated.stepRow()) throw std::runtime_error(message);
 }
 
 void BackupStore::createBackup(const std::filesystem::path& target) const {

@@ -133,6 +133,7 @@ TEST(Restore, RefusalsLeaveTheLiveDatabaseUnchanged) {
     const Case cases[] = {
         {"a trigger", "CREATE TRIGGER t AFTER INSERT ON inspections BEGIN DELETE FROM inspections; END", executable},
         {"a view", "CREATE VIEW v AS SELECT * FROM inspections", executable},
+        {"a generated column", "CREATE TABLE g(a, b AS (a + 1))", executable},
         {"a newer schema", "UPDATE norv_backup_metadata SET schema_version=18; PRAGMA user_version=18",
          "This is not a supported DWKS NORV backup."},
         {"a foreign SQLite file", "DROP TABLE norv_backup_metadata", "no such table: norv_backup_metadata"},

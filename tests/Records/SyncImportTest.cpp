@@ -224,6 +224,9 @@ TEST(SyncImport, RefusalsChangeNothing) {
         {"view in the download",
          [](SyncPair& sync) { norv::test::sqlite(sync.download, "CREATE VIEW v AS SELECT 1"); },
          [](SyncPair& sync) { sync.import({{"{A}", 2}}); }, "Sync backups may not contain executable schema objects."},
+        {"generated column in the download",
+         [](SyncPair& sync) { norv::test::sqlite(sync.download, "CREATE TABLE g(a, b AS (a + 1) STORED)"); },
+         [](SyncPair& sync) { sync.import({{"{A}", 2}}); }, "Sync backups may not contain executable schema objects."},
         {"trigger in the download",
          [](SyncPair& sync) {
              norv::test::sqlite(sync.download,
