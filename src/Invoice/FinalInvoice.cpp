@@ -91,11 +91,12 @@ SampleInvoice sampleInvoice(const rules::Design& design, std::int32_t today) {
     }
 }
 
-Calculation recalculatePreview(const Calculation& preview, const std::vector<Inspection>& records) {
+Calculation recalculatePreview(const Calculation& preview,
+                               const std::function<std::vector<Inspection>()>& loadRecords) {
     if (!preview.design.published)
         throw std::runtime_error(
             "Publish the design, then create a new preview before generating a final invoice.");
-    return calculateInvoice(preview.design, records, preview.customer, preview.date, preview.number);
+    return calculateInvoice(preview.design, loadRecords(), preview.customer, preview.date, preview.number);
 }
 
 bool sameInvoiceRun(const Calculation& preview, const Calculation& fresh) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +36,13 @@ inline constexpr std::string_view inspectionDataChangedTitle = "Inspection data 
 inline constexpr std::string_view inspectionDataChangedText =
     "Saved inspections changed after this preview. Refresh the preview before generating the invoice.";
 
-// The preview calculated again over the records as saved now. Throws
-// "Publish the design, then create a new preview before generating a final
-// invoice." for a preview of an unpublished design, and what the calculation
-// throws.
-Calculation recalculatePreview(const Calculation& preview, const std::vector<Inspection>& records);
+// The preview calculated again over the records as saved now (which
+// `loadRecords` reads only for a published design). Throws "Publish the
+// design, then create a new preview before generating a final invoice." for
+// a preview of an unpublished design, and what the loading and the
+// calculation throw.
+Calculation recalculatePreview(const Calculation& preview,
+                               const std::function<std::vector<Inspection>()>& loadRecords);
 // True when the evidence of both is the same, byte for byte.
 bool sameInvoiceRun(const Calculation& preview, const Calculation& fresh);
 

@@ -257,3 +257,23 @@ TEST(InvoicePdf, Texts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped background is the one the project's tool draws, and meets the
+// background rule.
+TEST(InvoiceBackground, ShippedImageIsTheToolsDrawing) {
+    const BackgroundAsset shipped = norv::test::shippedBackground();
+    EXPECT_NO_THROW(checkBackground(shipped));
+    norv::test::TempDir dir;
+    const auto made = norv::test::runCommand(std::string(NORV_MAKE_INVOICE_BACKGROUND) + " " +
+                                             norv::test::shellQuote(dir.path().string()) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const QImage drawn(QString::fromStdString((dir / "invoice-background.png").string()));
+    const QImage expected(QString::fromStdString(
+        (norv::test::sourceDir() / "assets" / "invoices" / "invoice-background.png").string()));
+    ASSERT_EQ(drawn.size(), QSize(1836, 2376));
+    EXPECT_TRUE(drawn == expected);
+}
+
+}  // namespace
