@@ -111,7 +111,7 @@ void checkInvoiceTarget(const std::filesystem::path& target, const std::filesyst
                         const std::filesystem::path& settingsFile, const std::filesystem::path& programFolder) {
     for (const std::filesystem::path& reserved :
          {databaseFile, settingsFile, programFolder / "Customers.xml", programFolder / "invoices" / "invoice-template.pdf"}) {
-        if (isSameFile(target, reserved))
+        if (!reserved.empty() && isSameFile(target, reserved))
             throw std::runtime_error("Choose a filename other than application data or template.");
     }
 }
