@@ -134,10 +134,13 @@ void writePdfPage(PdfWriter& writer, const std::uint8_t* jpeg, std::size_t lengt
     std::ostream& out = *writer.stream;
     const std::uint64_t page = 3 * writer.pagesWritten + 3;
 
+    const bool points = writer.pointWidth > 0 && writer.pointHeight > 0;
+    const std::string mediaBox = points ? fmt::format("{:g} {:g}", writer.pointWidth, writer.pointHeight)
+                                        : fmt::format("{} {}", writer.pageWidth, writer.pageHeight);
     beginObject(writer, page);
-    write(out, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /XObject << /Image {} "
+    write(out, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {}] /Resources << /XObject << /Image {} "
                            "0 R >> >> /Contents {} 0 R >>\nendobj\n",
-                           writer.pageWidth, writer.pageHeight, page + 1, page + 2));
+                           mediaBox, page + 1, page + 2));
 
     beginObject(writer, page + 1);
     write(out, fmt::format("<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceRGB "
@@ -146,7 +149,9 @@ void writePdfPage(PdfWriter& writer, const std::uint8_t* jpeg, std::size_t lengt
     out.write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(length));
     write(out, "\nendstream\nendobj\n");
 
-    const std::string content = fmt::format("q {} 0 0 {} 0 0 cm /Image Do Q\n", writer.pageWidth, writer.pageHeight);
+    const std::string content =
+        points ? fmt::format("q {:f} 0 0 {:f} 0 0 cm /Image Do Q\n", writer.pointWidth, writer.pointHeight)
+               : fmt::format("q {} 0 0 {} 0 0 cm /Image Do Q\n", writer.pageWidth, writer.pageHeight);
     beginObject(writer, page + 2);
     write(out, fmt::format("<< /Length {} >>\nstream\n", content.size()) + content + "endstream\nendobj\n");
     ++writer.pagesWritten;

@@ -21,6 +21,11 @@ struct PdfWriter {
     std::int32_t pageHeight = 0;
     std::int32_t imageWidth = 0;
     std::int32_t imageHeight = 0;
+    // Page sizes in fractional points, when set: the MediaBox then holds
+    // them in the shortest form ("612", "612.5") and the content matrix with
+    // six decimals.
+    double pointWidth = 0;
+    double pointHeight = 0;
 };
 
 // Writes the header, the catalog and the page tree listing every page.

@@ -41,6 +41,12 @@ public:
     PdfFile(const PdfFile&) = delete;
     PdfFile& operator=(const PdfFile&) = delete;
 
+    // Writes the page size as fractional points (see PdfWriter); before the
+    // first page.
+    void setPointSize(double width, double height) {
+        writer_.pointWidth = width;
+        writer_.pointHeight = height;
+    }
     void addPage(const std::vector<std::uint8_t>& jpeg);
     // Finishes, flushes and moves the file over the target.
     void commit();

@@ -1,0 +1,98 @@
+#include "Invoice/RunEvidence.h"
+
+#include "Configuration/Text.h"
+#include "Invoice/rules/DesignXml.h"
+#include "Platform/XmlWriter.h"
+
+#include <fmt/format.h>
+
+namespace pole::invoice {
+
+namespace {
+
+using platform::XmlWriter;
+
+// Every value goes through escapeXml, which refuses control bytes instead of
+// dropping them, so two different texts never give one evidence.
+void text(XmlWriter& out, std::string_view name, std::string_view value) {
+    out.escapedAttribute(name, escapeXml(value));
+}
+
+void number(XmlWriter& out, std::string_view name, std::int64_t value) {
+    out.escapedAttribute(name, fmt::format("{}", value));
+}
+
+void flag(XmlWriter& out, std::string_view name, bool value) {
+    out.escapedAttribute(name, value ? "true" : "false");
+}
+
+void writeSource(XmlWriter& out, const rules::Source& source) {
+    out.start("Source");
+    number(out, "id", source.id);
+    text(out, "uuid", source.uuid);
+    text(out, "pole", source.pole);
+    for (const auto& [field, value] : source.values) {
+        out.start("Value");
+        text(out, "field", field);
+        flag(out, "present", value.present);
+        text(out, "text", value.text);
+        for (const std::string& member : value.members) {
+            out.start("Member");
+            text(out, "value", member);
+            out.end();
+        }
+        out.fullEnd();
+    }
+    out.fullEnd();
+}
+
+void writeLine(XmlWriter& out, const Line& line) {
+    out.start("Line");
+    text(out, "id", line.item.id);
+    number(out, "quantity", line.quantity);
+    number(out, "amount", line.amount);
+    number(out, "quantityScale", line.quantityScale);
+    number(out, "basisCents", line.basisCents);
+    for (const Contribution& contribution : line.contributions) {
+        out.start("Contribution");
+        out.escapedAttribute("source", fmt::format("{}", contribution.source));
+        flag(out, "included", contribution.included);
+        flag(out, "excluded", contribution.excluded);
+        flag(out, "unresolved", contribution.unresolved);
+        number(out, "quantity", contribution.quantity);
+        out.end();
+    }
+    out.fullEnd();
+}
+
+}  // namespace
+
+std::string invoiceRunXml(const Calculation& calculation) {
+    const config::Customer& customer = calculation.customer;
+    XmlWriter out;
+    out.start("InvoiceRun");
+    number(out, "format", 2);
+    text(out, "number", calculation.number);
+    text(out, "date", formatDate(calculation.date));
+    number(out, "total", calculation.total);
+    text(out, "customer", customer.name);
+    text(out, "address1", customer.addressLine1);
+    text(out, "address2", customer.addressLine2.value_or(std::string()));
+    text(out, "city", customer.city);
+    text(out, "state", customer.state);
+    text(out, "zip", customer.zipCode);
+    out.start("Design");
+    out.raw(escapeXml(writeDesign(calculation.design)));
+    out.fullEnd();
+    for (const rules::Source& source : calculation.sources) writeSource(out, source);
+    for (const Line& line : calculation.lines) writeLine(out, line);
+    out.fullEnd();
+    // take(), not finish(): the text ends with the root's end tag.
+    return out.take();
+}
+
+std::string uint64Attribute(std::string_view name, std::uint64_t value) {
+    return textAttribute(name, fmt::format("{}", value));
+}
+
+}  // namespace pole::invoice

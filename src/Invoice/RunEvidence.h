@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Invoice/Calculation.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pole::invoice {
+
+// The invoice run evidence: the header, the design, every record value the
+// calculation saw and every line with each record's part, as one XML text
+// without declaration or white space. A canonical form: the same calculation
+// always gives the same bytes, so two calculations are compared by their
+// evidence. Throws what writeDesign throws and "Invalid XML control
+// character." for a control byte in any text.
+std::string invoiceRunXml(const Calculation& calculation);
+
+// ` name="value"` with the unsigned decimal value.
+std::string uint64Attribute(std::string_view name, std::uint64_t value);
+
+}  // namespace pole::invoice

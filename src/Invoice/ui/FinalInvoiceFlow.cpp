@@ -1,0 +1,140 @@
+#include "Invoice/ui/FinalInvoiceFlow.h"
+
+#include "Configuration/Files.h"
+#include "Invoice/FinalInvoice.h"
+#include "Invoice/InvoicePdf.h"
+#include "Platform/CryptoThreadScope.h"
+#include "Reports/ui/SavePdfDialog.h"
+#include "UI/ui/Widgets.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace pole::ui {
+
+namespace {
+
+// Draws the PDF on a worker thread from copies; answers the failure text.
+std::optional<std::string> drawOnPool(std::filesystem::path target, invoice::Calculation calculation,
+                                      std::optional<invoice::BackgroundAsset> background) {
+    const platform::CryptoThreadScope crypto;
+    try {
+        invoice::writeInvoicePdf(target, calculation, background);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+}
+
+// A dialog whose content is one wrapped text of size 16.
+QCoro::Task<ContentDialogResult> showText(FinalInvoiceDesigner& designer, const QString& title, const QString& text,
+                                          const QString& primary, const QString& close) {
+    ContentDialog dialog(designer.window);
+    dialog.setTitle(title);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel* line = label(content, text, 16);
+    line->setAccessibleDescription(text);
+    dialog.setContent(content);
+    dialog.setPrimaryButtonText(primary);
+    dialog.setCloseButtonText(close);
+    co_return co_await designer.presenter(dialog);
+}
+
+// Clears the busy flag and enables the panel again on every way out.
+class BusyScope {
+public:
+    explicit BusyScope(FinalInvoiceDesigner& designer) : designer_(designer) {
+        designer_.busy = true;
+        if (designer_.content) designer_.content->setEnabled(false);
+    }
+    ~BusyScope() { release(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    void release() {
+        if (!held_) return;
+        held_ = false;
+        designer_.busy = false;
+        if (designer_.content) designer_.content->setEnabled(true);
+    }
+
+private:
+    FinalInvoiceDesigner& designer_;
+    bool held_ = true;
+};
+
+// Removes a temporary file and its companions when the run ends.
+class Leftover {
+public:
+    explicit Leftover(std::filesystem::path path) : path_(std::move(path)) {}
+    ~Leftover() { removeFileAndSidecars(path_); }
+    Leftover(const Leftover&) = delete;
+    Leftover& operator=(const Leftover&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+QCoro::Task<> generate(FinalInvoiceDesigner& designer) {
+    const invoice::Calculation preview = *designer.preview;
+    const invoice::Calculation fresh = invoice::recalculatePreview(preview, designer.loadRecords);
+    if (!invoice::sameInvoiceRun(preview, fresh)) {
+        const ContentDialogResult answer =
+            co_await showText(designer, toQString(std::string(invoice::inspectionDataChangedTitle)),
+                              toQString(std::string(invoice::inspectionDataChangedText)), QStringLiteral("Refresh"),
+                              QStringLiteral("Cancel"));
+        if (answer == ContentDialogResult::Primary) {
+            designer.preview = fresh;
+            designer.runId.clear();
+            if (designer.showPreview) designer.showPreview();
+        }
+        co_return;
+    }
+
+    const Leftover drawn(invoice::finalInvoiceDraftPath(designer.dataFolder));
+    const std::optional<invoice::BackgroundAsset> background = designer.background;
+    std::optional<std::string> failure;
+    {
+        BusyScope busy(designer);
+        failure = co_await QtConcurrent::run(drawOnPool, drawn.path(), preview, background);
+    }
+    if (failure) throw std::runtime_error(*failure);
+
+    const std::optional<std::filesystem::path> target = co_await savePdfDialog(
+        *designer.chooser, designer.window, QStringLiteral("Invoice.pdf"), QStringLiteral("Save invoice"));
+    if (!target) co_return;
+    invoice::checkInvoiceTarget(*target, designer.databaseFile, designer.settingsFile, designer.programFolder);
+    invoice::saveInvoiceCopy(drawn.path(), *target);
+
+    std::optional<std::string> historyFailure;
+    if (designer.runId.empty()) {
+        try {
+            designer.runId = designer.recordRun(preview, background);
+        } catch (const std::exception& error) {
+            historyFailure = error.what();
+        }
+    }
+    co_await showText(designer, QStringLiteral("Invoice saved"),
+                      toQString(invoice::invoiceSavedText(*target, preview.total, historyFailure)), QString(),
+                      QStringLiteral("Dismiss"));
+}
+
+}  // namespace
+
+QCoro::Task<> generateInvoice(std::shared_ptr<FinalInvoiceDesigner> designer) {
+    if (!designer->preview || designer->busy) co_return;
+    std::string failure;
+    try {
+        co_await generate(*designer);
+        co_return;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (designer->message) designer->message(failure);
+}
+
+}  // namespace pole::ui

@@ -1,0 +1,95 @@
+#include "Invoice/RunEvidence.h"
+
+#include "Invoice/rules/DesignXml.h"
+#include "InvoiceFixture.h"
+#include "SampleDesign.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pole::invoice;
+using norv::test::refusalOf;
+
+// The evidence of the fixture run is fixed to the byte (the golden file was
+// read against the format: attribute order, escaping, empty elements).
+TEST(RunEvidence, FixtureRunMatchesTheGoldenTextAndRepeats) {
+    const std::string evidence = invoiceRunXml(norv::test::fixtureRun());
+    EXPECT_EQ(evidence, norv::test::readFile(norv::test::invoiceTestData("invoice-run.xml")));
+    // A second calculation over the same records gives the same bytes.
+    EXPECT_EQ(invoiceRunXml(norv::test::fixtureRun()), evidence);
+
+    // An outside parser reads it as one well-formed document whose design is
+    // the design XML as text.
+    norv::test::TempDir dir;
+    norv::test::writeFile(dir / "run.xml", evidence);
+    const auto parsed = norv::test::runCommand(
+        "python3 -c \"import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
+        "print(r.tag, r.get('customer'), len(r.findall('Source')), len(r.findall('Line')), "
+        "r.find('Design').text.startswith('<?xml'))\" " +
+        norv::test::shellQuote((dir / "run.xml").string()));
+    EXPECT_EQ(parsed.exitCode, 0);
+    EXPECT_EQ(parsed.output, "InvoiceRun Wrenholt & Sons Electric 2 3 True\n");
+}
+
+// Each change the evidence must notice gives another text.
+TEST(RunEvidence, ChangedRecordsOrDesignChangeTheText) {
+    const std::string before = invoiceRunXml(norv::test::fixtureRun());
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<pole::Inspection>&, rules::Design&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a value", [](auto& records, auto&) { records[1].notes = "Tab\there & <thers>"; }},
+        {"a member", [](auto& records, auto&) { records[1].inspection_methods.insert("Visual"); }},
+        {"one more record", [](auto& records, auto&) { records[0].status = pole::InspectionStatus::Completed; }},
+        {"the revision", [](auto&, auto& design) { design.revision = 3; }},
+    };
+    for (const Case& c : cases) {
+        auto records = norv::test::fixtureRecords();
+        auto design = norv::test::fixtureDesign(false);
+        c.change(records, design);
+        const Calculation changed =
+            calculateInvoice(design, records, norv::test::fixtureCustomer(), 19786, "INV-1001");
+        EXPECT_NE(invoiceRunXml(changed), before) << c.what;
+    }
+}
+
+TEST(RunEvidence, EdgeForms) {
+    Calculation empty;
+    empty.design = norv::test::fixtureDesign(false);
+    empty.customer = {"A", "1 Rd", std::nullopt, "C", "S", "1"};
+    empty.date = 0;
+    empty.number = "N";
+    const std::string text = invoiceRunXml(empty);
+    EXPECT_EQ(text, R"(<InvoiceRun format="2" number="N" date="1970-01-01" total="0" customer="A" address1="1 Rd" )"
+                    R"(address2="" city="C" state="S" zip="1"><Design>)" +
+                        escapeXml(writeDesign(empty.design)) + "</Design></InvoiceRun>");
+
+    // A value without members closes at once; a negative quantity keeps its sign.
+    rules::Source source;
+    source.id = -7;
+    source.values.emplace("notes", rules::FieldValue{"x", {}, std::nullopt, std::nullopt, true});
+    empty.sources.push_back(source);
+    Line line;
+    line.item.id = "l";
+    line.contributions.push_back({0, true, false, -150, false});
+    empty.lines.push_back(line);
+    const std::string filled = invoiceRunXml(empty);
+    EXPECT_NE(filled.find(R"(<Source id="-7" uuid="" pole=""><Value field="notes" present="true" text="x"></Value>)"
+                          "</Source>"),
+              std::string::npos);
+    EXPECT_NE(filled.find(R"(<Contribution source="0" included="true" excluded="false" unresolved="false" )"
+                          R"(quantity="-150"/></Line></InvoiceRun>)"),
+              std::string::npos);
+
+    empty.customer.city = "Al\x01" "der";
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { invoiceRunXml(empty); }), "Invalid XML control character.");
+}
+
+TEST(RunEvidence, Uint64Attribute) {
+    EXPECT_EQ(uint64Attribute("source", 18446744073709551615ull), R"( source="18446744073709551615")");
+}
+
+}  // namespace
