@@ -73,6 +73,9 @@ public:
         layout_->addWidget(fields, 0, Qt::AlignTop);
         layout_->addWidget(palette, 0, Qt::AlignTop);
         layout_->addStretch(1);
+        // The width decides the arrangement, so the side-by-side one must
+        // not hold the window wider.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setAcceptDrops(true);
     }
 
