@@ -45,6 +45,7 @@ protected:
 // what the field program's reader reads.
 TEST_F(CompanySectionTest, TextsAndSwitchAreSavedForTheFieldProgram) {
     EXPECT_NE(shownText(window(), QStringLiteral("Company & Document Branding")), nullptr);
+    EXPECT_FALSE(editor->draft().isDirty()) << "building the form stores nothing";
     for (const char* caption : {"Company name", "Telephone", "Address line 1", "Address line 2", "City",
                                 "State / region", "Postal code", "Email", "Website"}) {
         ASSERT_NE(box(caption), nullptr) << caption;
@@ -84,14 +85,14 @@ TEST_F(CompanySectionTest, TextsAndSwitchAreSavedForTheFieldProgram) {
 }
 
 TEST_F(CompanySectionTest, LogoIsCheckedBeforeItIsTaken) {
-    const std::string png = image("mark.png", 260, 100, "PNG");
+    const std::string png = image("mark.png", 200, 100, "PNG");
     chooseLogo("mark.png");
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview() != nullptr; }, waitMs));
     EXPECT_EQ(chooser->requests.back().title, QStringLiteral("Select company logo"));
     EXPECT_EQ(chooser->requests.back().patterns,
               (QStringList{QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}));
     EXPECT_EQ(preview()->height(), 130);
-    EXPECT_EQ(preview()->pixmap().height(), 130);
+    EXPECT_EQ(preview()->pixmap().size(), QSize(260, 130));
     EXPECT_NE(branding().find("<Logo>company-logo.png</Logo>"), std::string::npos);
 
     // A JPEG in capitals replaces the PNG.

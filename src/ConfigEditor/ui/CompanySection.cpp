@@ -23,6 +23,8 @@ const QString failedTitle = QStringLiteral("Unable to complete");
 const QColor plain(0xD3, 0xD7, 0xDC);
 constexpr int textLength = 256;
 constexpr int previewHeight = 130;
+// A wide logo is made narrower so that it fits a handheld's window.
+constexpr int previewWidth = 320;
 
 struct CompanyText {
     const char* caption;
@@ -59,8 +61,8 @@ void addText(SectionHost& host, QWidget* panel, const std::shared_ptr<config::Co
     box->setAccessibleDescription(caption);
 }
 
-// The logo scaled to the preview's height as it is decoded; nothing when
-// the bytes are no image.
+// The logo scaled uniformly to the preview's height (or less, to fit its
+// width) as it is decoded; nothing when the bytes are no image.
 QLabel* logoPreview(const config::Bytes& bytes) {
     QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
@@ -68,7 +70,7 @@ QLabel* logoPreview(const config::Bytes& bytes) {
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (size.isEmpty()) return nullptr;
-    reader.setScaledSize(QSize(std::max(1, size.width() * previewHeight / size.height()), previewHeight));
+    reader.setScaledSize(size.scaled(QSize(previewWidth, previewHeight), Qt::KeepAspectRatio));
     const QImage image = reader.read();
     if (image.isNull()) return nullptr;
     auto* preview = new QLabel;
