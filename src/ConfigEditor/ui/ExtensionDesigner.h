@@ -8,11 +8,7 @@
 #include <cstdint>
 #include <string>
 
-class QLabel;
-class QLineEdit;
 class QMimeData;
-class QPlainTextEdit;
-class QCheckBox;
 
 namespace pole {
 
@@ -62,27 +58,6 @@ protected:
 private:
     SectionHost& host_;
     std::uint64_t position_;
-};
-
-// The "Custom field" dialog's content: the label, the boxes of the control
-// type, "Required" and a message line for refusals.
-class CustomFieldForm : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit CustomFieldForm(const config::CustomControlType& type, QWidget* parent = nullptr);
-    config::CustomFieldInput input() const;
-    void setMessage(const QString& text);
-    QString message() const;
-    QWidget* firstBox() const;
-
-private:
-    QLineEdit* label_;
-    std::vector<QLineEdit*> boxes_;  // the type's one-line boxes, in order
-    QPlainTextEdit* options_ = nullptr;
-    QCheckBox* required_;
-    QLabel* message_;
-    std::uint64_t type_;
 };
 
 // Adds a field of the dropped control type at the position after the
