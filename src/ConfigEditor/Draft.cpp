@@ -53,12 +53,26 @@ void Draft::writeXml(const std::string& name, const XmlElement& document) {
     markDirty();
 }
 
-void Draft::takeChecked(const std::string& file, const XmlElement& document) {
-    FileSet candidate = files_;
-    candidate[file] = bytesOf(writeConfigurationXml(document));
+void Draft::putFile(const std::string& name, const std::string& content) {
+    files_[name] = bytesOf(content);
+    markDirty();
+}
+
+void Draft::removeFile(const std::string& name) {
+    files_.erase(name);
+    markDirty();
+}
+
+void Draft::replaceChecked(FileSet candidate) {
     checkConfigurationSet(locations_, candidate, scratchFolder_);
     files_ = std::move(candidate);
     markDirty();
+}
+
+void Draft::takeChecked(const std::string& file, const XmlElement& document) {
+    FileSet candidate = files_;
+    candidate[file] = bytesOf(writeConfigurationXml(document));
+    replaceChecked(std::move(candidate));
 }
 
 void Draft::putEntry(const std::string& file, XmlElement document, std::optional<std::size_t> index, XmlEntry entry) {

@@ -45,6 +45,14 @@ public:
     // Stores the written document (adding the file when missing); marks dirty.
     void writeXml(const std::string& name, const XmlElement& document);
 
+    // Stores a file's content (adding the file when missing) or removes the
+    // file, without the whole-set check; marks dirty.
+    void putFile(const std::string& name, const std::string& content);
+    void removeFile(const std::string& name);
+    // Takes `candidate` as the whole set once it passes the whole-set check;
+    // marks dirty. A refused set leaves the draft as it was.
+    void replaceChecked(FileSet candidate);
+
     // Adds (no index) or replaces the entry of a list file in `document`,
     // checks the whole changed set and only then takes it; marks dirty.
     void putEntry(const std::string& file, XmlElement document, std::optional<std::size_t> index, XmlEntry entry);

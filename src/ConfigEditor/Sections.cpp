@@ -11,7 +11,7 @@ constexpr int codeLength = 16;
 constexpr int textLength = 512;
 constexpr std::string_view textKey = "$text";
 
-constexpr std::array<Section, 8> sections{{
+constexpr std::array<Section, 9> sections{{
     {"Customers.xml", "Customers", SectionKind::List},
     {"SpeciesBrands.xml", "Pole Species", SectionKind::List},
     {"TreatBrands.xml", "Original Treatments", SectionKind::List},
@@ -20,6 +20,7 @@ constexpr std::array<Section, 8> sections{{
     {"company", "Company & Document Branding", SectionKind::Company},
     {"sync", "Sync Server", SectionKind::Sync},
     {"export", "Export Configuration", SectionKind::Export},
+    {"extensions", "EXT FIELDS", SectionKind::Extensions},
 }};
 
 const std::vector<ListFile>& listFiles() {

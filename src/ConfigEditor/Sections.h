@@ -8,10 +8,10 @@
 
 namespace pole::config {
 
-enum class SectionKind { List, Company, Sync, Export };
+enum class SectionKind { List, Company, Sync, Export, Extensions };
 
 // One section of the editor window: its key (a list file's name, or
-// "company", "sync", "export"), its title and what it shows.
+// "company", "sync", "export", "extensions"), its title and what it shows.
 struct Section {
     std::string_view key;
     std::string_view title;

@@ -43,6 +43,23 @@ std::vector<std::string> Company::addressLines() const {
     return lines;
 }
 
+ConfigXml Company::toXml() const {
+    ConfigXml xml{"CompanyBranding", "", {{"version", "1"}}, {}};
+    const auto add = [&xml](const char* name, const std::string& value) { xml.entries.push_back({name, value, {}}); };
+    add("Enabled", enabled ? "true" : "false");
+    add("Name", name);
+    add("Address1", address1);
+    add("Address2", address2);
+    add("City", city);
+    add("State", state);
+    add("PostalCode", postalCode);
+    add("Phone", phone);
+    add("Email", email);
+    add("Website", website);
+    add("Logo", logo);
+    return xml;
+}
+
 void appendNonEmpty(std::vector<std::string>& lines, std::string text) {
     if (!text.empty()) lines.push_back(std::move(text));
 }

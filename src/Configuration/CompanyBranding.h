@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Configuration/ConfigXml.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,12 @@ struct Company {
     // The letterhead lines: name, address lines, "City, ST 12345", phone,
     // email, website; empty lines are left out.
     std::vector<std::string> addressLines() const;
+
+    // The document of "CompanyBranding.xml": root CompanyBranding version
+    // "1" with the eleven children Enabled, Name, Address1, Address2, City,
+    // State, PostalCode, Phone, Email, Website and Logo, always all of them
+    // and in this order.
+    ConfigXml toXml() const;
 
     bool operator==(const Company&) const = default;
 };

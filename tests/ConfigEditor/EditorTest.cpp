@@ -1,139 +1,15 @@
-#include "ConfigEditor/ui/Editor.h"
-#include "ConfigEditor/ui/EditorWindow.h"
 #include "Configuration/Catalogs.h"
-#include "Configuration/Diagnostics.h"
-#include "Configuration/Folders.h"
+#include "EditorFixture.h"
 #include "Platform/NamedMutex.h"
-#include "TestSupport.h"
-#include "UI/ui/ContentDialog.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTest>
 #include <QCoro/QCoroTask>
-#include <gtest/gtest.h>
 
 #include <regex>
 
 namespace {
 
-namespace fs = std::filesystem;
-using pole::ui::ContentDialog;
+using namespace norv::test::editor;
 using norv::test::readFile;
-
-constexpr int waitMs = 10000;
-
-// The visible widget of type W with that accessible name, inside `root`.
-template <class W>
-W* named(QWidget* root, const QString& name) {
-    for (W* widget : root->findChildren<W*>()) {
-        if (widget->isVisible() && widget->accessibleName() == name) return widget;
-    }
-    return nullptr;
-}
-
-ContentDialog* openDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<ContentDialog*>(widget);
-        if (dialog && dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-}
-
-// Clicks the visible button of that name inside `root`; fails the test when there is none.
-void click(QWidget* root, const QString& name) {
-    QPushButton* button = named<QPushButton>(root, name);
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-    // Controls added to a shown window appear once their queued show has run.
-    QCoreApplication::processEvents();
-}
-
-ContentDialog* waitForDialog(const QString& title) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() && openDialog()->title() == title; }, waitMs))
-        << title.toStdString();
-    return openDialog();
-}
-
-void waitForNoDialog() { EXPECT_TRUE(QTest::qWaitFor([] { return openDialog() == nullptr; }, waitMs)); }
-
-// The text of the only label in a message dialog.
-QString messageOf(ContentDialog* dialog) {
-    auto* label = qobject_cast<QLabel*>(dialog->content());
-    return label ? label->text() : QString();
-}
-
-class EditorTest : public ::testing::Test {
-protected:
-    EditorTest() {
-        pole::setDataDirectoryOverride(data());
-        editor = std::make_unique<pole::Editor>();
-        editor->onLaunched();
-    }
-    ~EditorTest() override {
-        while (ContentDialog* dialog = openDialog()) dialog->reject();
-        QTest::qWait(0);
-        editor.reset();
-        pole::setDataDirectoryOverride({});
-        pole::config::setConfigurationFolders({}, {});
-        pole::diagnostics::configureLogFolder({}, "NORV");
-    }
-
-    fs::path data() const { return env / "data"; }
-    fs::path configuration() const { return data() / "configuration"; }
-    QWidget* window() const { return editor->window(); }
-    QListWidget* list(const QString& title) const { return named<QListWidget>(window(), title); }
-    QString status() const { return window()->findChild<QLabel*>(QStringLiteral("status"))->accessibleName(); }
-    std::vector<std::string> rows(const QString& title) const {
-        std::vector<std::string> texts;
-        if (QListWidget* shown = list(title))
-            for (int i = 0; i < shown->count(); ++i) texts.push_back(shown->item(i)->text().toStdString());
-        return texts;
-    }
-    // Waits for the list to be rebuilt after a dialog has closed.
-    void expectRows(const QString& title, const std::vector<std::string>& expected) const {
-        (void)QTest::qWaitFor([&] { return rows(title) == expected; }, waitMs);
-        EXPECT_EQ(rows(title), expected);
-    }
-    void select(const QString& title, int row) {
-        QListWidget* shown = list(title);
-        ASSERT_NE(shown, nullptr);
-        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->visualItemRect(shown->item(row)).center());
-    }
-    // Fills the entry dialog's boxes by caption and accepts it.
-    void fillAndAccept(ContentDialog* dialog, const std::vector<std::pair<QString, QString>>& values) {
-        ASSERT_NE(dialog, nullptr);
-        for (const auto& [caption, value] : values) {
-            QLineEdit* box = named<QLineEdit>(dialog, caption);
-            ASSERT_NE(box, nullptr) << caption.toStdString();
-            box->clear();
-            QTest::keyClicks(box, value);
-        }
-        click(dialog, QStringLiteral("Accept"));
-    }
-    // Every visible control of `root` is named and at least 48 px high.
-    static void expectNamedTargets(QWidget* root) {
-        for (QWidget* control : root->findChildren<QWidget*>()) {
-            if (!control->isVisible()) continue;
-            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
-                !qobject_cast<QListWidget*>(control)) {
-                continue;
-            }
-            EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
-            EXPECT_GE(control->height(), 48) << control->accessibleName().toStdString();
-            if (auto* shown = qobject_cast<QListWidget*>(control)) {
-                for (int i = 0; i < shown->count(); ++i) EXPECT_GE(shown->visualItemRect(shown->item(i)).height(), 48);
-            }
-        }
-    }
-
-    norv::test::TestEnvironment env;
-    std::unique_ptr<pole::Editor> editor;
-};
 
 // The draft cannot be read while another configuration operation runs:
 // the start-up ends with that message and leaves no scratch folder.

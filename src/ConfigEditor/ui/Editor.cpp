@@ -2,8 +2,10 @@
 
 #include "ConfigEditor/EditorCommand.h"
 #include "ConfigEditor/Sections.h"
+#include "ConfigEditor/ui/CompanySection.h"
 #include "ConfigEditor/ui/EditorFrame.h"
 #include "ConfigEditor/ui/EditorWindow.h"
+#include "ConfigEditor/ui/ExtensionDesigner.h"
 #include "ConfigEditor/ui/ListSection.h"
 #include "ConfigEditor/ui/OtherSections.h"
 #include "Configuration/Diagnostics.h"
@@ -51,7 +53,8 @@ std::filesystem::path editorAssetsFolder() {
 
 }  // namespace
 
-Editor::Editor() = default;
+Editor::Editor(std::shared_ptr<ui::FileChooser> fileChooser)
+    : fileChooser_(fileChooser ? std::move(fileChooser) : ui::dialogFileChooser()) {}
 
 Editor::~Editor() {
     // Views and dialogs go before the draft they point at.
@@ -128,8 +131,7 @@ QWidget* Editor::navigation() {
         {QStringLiteral("REVERT UNSAVED"), plainColour, [this] { revertUnsaved(); }},
         {QStringLiteral("Invoices"), plainColour,
          unavailable(QStringLiteral("Invoices are not available in this version."))},
-        {QStringLiteral("EXT FIELDS"), plainColour,
-         unavailable(QStringLiteral("Custom fields are not available in this version."))},
+        {QStringLiteral("EXT FIELDS"), plainColour, section("extensions")},
     };
     QWidget* column = ui::stackPanel(8);
     ui::append(column, label(QStringLiteral("NORV Configuration"), 21));
@@ -175,19 +177,23 @@ void Editor::showSection(std::string key) {
     currentSection_ = key;
     clearContent();
     content_->layout()->addWidget(label(toQString(std::string(section.title)), 26));
+    // Shown now rather than on the next pass of the event loop, also when
+    // the view fails and only its title stands.
+    const auto show = qScopeGuard([this] {
+        static_cast<QBoxLayout*>(content_->layout())->addStretch(0);
+        for (QWidget* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+        }
+    });
     SectionHost& host = *this;
     switch (section.kind) {
     case config::SectionKind::List: section_ = std::make_unique<ListSection>(host, key); break;
     case config::SectionKind::Export:
         section_ = std::make_unique<ExportSection>(host, [this] { restorePrevious(); });
         break;
-    case config::SectionKind::Company:
+    case config::SectionKind::Company: section_ = std::make_unique<CompanySection>(host); break;
+    case config::SectionKind::Extensions: section_ = std::make_unique<ExtensionDesigner>(host); break;
     case config::SectionKind::Sync: section_ = std::make_unique<UnavailableSection>(host); break;
-    }
-    static_cast<QBoxLayout*>(content_->layout())->addStretch(0);
-    // Show the new view now rather than on the next pass of the event loop.
-    for (QWidget* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
     }
 }
 

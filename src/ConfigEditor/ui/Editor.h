@@ -3,6 +3,7 @@
 #include "ConfigEditor/Draft.h"
 #include "ConfigEditor/ui/SectionHost.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/FileChooser.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -25,7 +26,8 @@ class EditorWindow;
 // SectionHost. Everything runs on the UI thread.
 class Editor : private SectionHost {
 public:
-    Editor();
+    // `fileChooser` answers the editor's file dialogs; the desktop's when null.
+    explicit Editor(std::shared_ptr<ui::FileChooser> fileChooser = nullptr);
     ~Editor() override;
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
@@ -49,7 +51,7 @@ public:
 
     // The presenter: one dialog at a time, None at once while busy; busy is
     // set while its dialog is open.
-    QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog);
+    QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog) override;
     void showMessage(const QString& title, const QString& text) override;
     QCoro::Task<bool> ask(QString title, QString text, QString action) override;
     ui::FailureReporter failureReporter() override;
@@ -62,6 +64,7 @@ private:
     void setStatus(const QString& text) override;
     const std::string& currentSection() const override { return currentSection_; }
     void selectEntry(int index) override;
+    ui::FileChooser& fileChooser() override { return *fileChooser_; }
 
     void buildWindow();
     QWidget* navigation();
@@ -73,6 +76,7 @@ private:
     void windowClosed();
     ui::Detached message(QString title, QString text);
 
+    std::shared_ptr<ui::FileChooser> fileChooser_;
     std::unique_ptr<EditorWindow> window_;
     QPointer<QWidget> content_;
     QPointer<QLabel> status_;

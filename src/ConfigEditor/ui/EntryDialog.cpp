@@ -12,11 +12,7 @@
 #include <algorithm>
 
 namespace pole {
-namespace {
-
-// A dialog that grew keeps its left edge: centre it over its window again,
-// inside the window.
-void recentre(QWidget* form) {
+void recentreDialog(QWidget* form) {
     auto* dialog = qobject_cast<QDialog*>(form->window());
     if (!dialog || !dialog->parentWidget() || !dialog->isVisible()) return;
     // The wrapped message needs the height for the dialog's width, which
@@ -31,8 +27,6 @@ void recentre(QWidget* form) {
     const int y = frame.y() + std::max(0, (frame.height() - dialog->height()) / 2);
     dialog->move(x, y);
 }
-
-}  // namespace
 
 EntryForm::EntryForm(const config::ListFile& list, const config::XmlEntry& entry, QWidget* parent)
     : QWidget(parent), list_(list) {
@@ -71,7 +65,7 @@ void EntryForm::setMessage(const QString& text) {
     message_->setText(text);
     // The line's text is what assistive technology reads.
     message_->setAccessibleName(text);
-    recentre(this);
+    recentreDialog(this);
 }
 
 QWidget* EntryForm::firstBox() const { return boxes_.empty() ? nullptr : boxes_.front(); }

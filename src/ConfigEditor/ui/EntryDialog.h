@@ -12,6 +12,10 @@ class QLineEdit;
 
 namespace pole {
 
+// A dialog that grew keeps its left edge: sizes the dialog holding `form`
+// to its wrapped content and centres it over its window again, inside it.
+void recentreDialog(QWidget* form);
+
 // The content of the entry dialog: one captioned text box per field of the
 // list, filled from the entry, and a message line for refusals.
 class EntryForm : public QWidget {

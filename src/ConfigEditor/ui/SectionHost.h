@@ -19,6 +19,8 @@ class Draft;
 
 namespace pole::ui {
 class ContentDialog;
+class FileChooser;
+enum class ContentDialogResult;
 }
 
 namespace pole {
@@ -45,6 +47,11 @@ public:
     // when empty), `action` as the primary button and "Cancel"; true for
     // the primary button.
     virtual QCoro::Task<bool> ask(QString title, QString text, QString action) = 0;
+    // The presenter: one dialog at a time (None at once while busy); the
+    // editor is busy while it is open.
+    virtual QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog) = 0;
+    // The desktop's file dialogs.
+    virtual ui::FileChooser& fileChooser() = 0;
     // Shows a message and returns at once.
     virtual void showMessage(const QString& title, const QString& text) = 0;
     virtual void setStatus(const QString& text) = 0;
