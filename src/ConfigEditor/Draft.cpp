@@ -53,6 +53,21 @@ void Draft::writeXml(const std::string& name, const XmlElement& document) {
     markDirty();
 }
 
+void Draft::setFile(const std::string& name, Bytes content) {
+    files_[name] = std::move(content);
+    markDirty();
+}
+
+void Draft::removeFile(const std::string& name) {
+    files_.erase(name);
+    markDirty();
+}
+
+void Draft::replaceWith(FileSet files) {
+    files_ = std::move(files);
+    markDirty();
+}
+
 void Draft::takeChecked(const std::string& file, const XmlElement& document) {
     FileSet candidate = files_;
     candidate[file] = bytesOf(writeConfigurationXml(document));

@@ -45,6 +45,12 @@ public:
     // Stores the written document (adding the file when missing); marks dirty.
     void writeXml(const std::string& name, const XmlElement& document);
 
+    // Sets or removes one file as it is, unchecked; marks dirty.
+    void setFile(const std::string& name, Bytes content);
+    void removeFile(const std::string& name);
+    // Takes a whole set (a loaded package) in place of the draft; dirty.
+    void replaceWith(FileSet files);
+
     // Adds (no index) or replaces the entry of a list file in `document`,
     // checks the whole changed set and only then takes it; marks dirty.
     void putEntry(const std::string& file, XmlElement document, std::optional<std::size_t> index, XmlEntry entry);

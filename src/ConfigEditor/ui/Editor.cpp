@@ -4,8 +4,10 @@
 #include "ConfigEditor/Sections.h"
 #include "ConfigEditor/ui/EditorFrame.h"
 #include "ConfigEditor/ui/EditorWindow.h"
+#include "ConfigEditor/ui/ExportSection.h"
 #include "ConfigEditor/ui/ListSection.h"
 #include "ConfigEditor/ui/OtherSections.h"
+#include "ConfigEditor/ui/SyncSection.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Platform/DurableFile.h"
@@ -51,7 +53,7 @@ std::filesystem::path editorAssetsFolder() {
 
 }  // namespace
 
-Editor::Editor() = default;
+Editor::Editor(EditorServices services) : services_(std::move(services)) {}
 
 Editor::~Editor() {
     // Views and dialogs go before the draft they point at.
@@ -179,10 +181,13 @@ void Editor::showSection(std::string key) {
     switch (section.kind) {
     case config::SectionKind::List: section_ = std::make_unique<ListSection>(host, key); break;
     case config::SectionKind::Export:
-        section_ = std::make_unique<ExportSection>(host, [this] { restorePrevious(); });
+        section_ = std::make_unique<ExportSection>(host, services_.fileChooser, [this] { restorePrevious(); });
         break;
-    case config::SectionKind::Company:
-    case config::SectionKind::Sync: section_ = std::make_unique<UnavailableSection>(host); break;
+    case config::SectionKind::Sync:
+        section_ = std::make_unique<SyncSection>(
+            host, SyncTestServices{services_.transport, [this](bool busy) { busy_ = busy; }});
+        break;
+    case config::SectionKind::Company: section_ = std::make_unique<UnavailableSection>(host); break;
     }
     static_cast<QBoxLayout*>(content_->layout())->addStretch(0);
     // Show the new view now rather than on the next pass of the event loop.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigEditor/Draft.h"
+#include "ConfigEditor/ui/EditorServices.h"
 #include "ConfigEditor/ui/SectionHost.h"
 #include "UI/ui/ContentDialog.h"
 
@@ -25,7 +26,7 @@ class EditorWindow;
 // SectionHost. Everything runs on the UI thread.
 class Editor : private SectionHost {
 public:
-    Editor();
+    explicit Editor(EditorServices services = EditorServices::system());
     ~Editor() override;
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
@@ -73,6 +74,7 @@ private:
     void windowClosed();
     ui::Detached message(QString title, QString text);
 
+    EditorServices services_;
     std::unique_ptr<EditorWindow> window_;
     QPointer<QWidget> content_;
     QPointer<QLabel> status_;
