@@ -1,4 +1,5 @@
 #include "ConfigEditor/ui/Editor.h"
+#include "EditorDriver.h"
 #include "ConfigEditor/ui/EditorWindow.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/Diagnostics.h"
@@ -24,48 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using pole::ui::ContentDialog;
 using norv::test::readFile;
-
-constexpr int waitMs = 10000;
-
-// The visible widget of type W with that accessible name, inside `root`.
-template <class W>
-W* named(QWidget* root, const QString& name) {
-    for (W* widget : root->findChildren<W*>()) {
-        if (widget->isVisible() && widget->accessibleName() == name) return widget;
-    }
-    return nullptr;
-}
-
-ContentDialog* openDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<ContentDialog*>(widget);
-        if (dialog && dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-}
-
-// Clicks the visible button of that name inside `root`; fails the test when there is none.
-void click(QWidget* root, const QString& name) {
-    QPushButton* button = named<QPushButton>(root, name);
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-    // Controls added to a shown window appear once their queued show has run.
-    QCoreApplication::processEvents();
-}
-
-ContentDialog* waitForDialog(const QString& title) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() && openDialog()->title() == title; }, waitMs))
-        << title.toStdString();
-    return openDialog();
-}
-
-void waitForNoDialog() { EXPECT_TRUE(QTest::qWaitFor([] { return openDialog() == nullptr; }, waitMs)); }
-
-// The text of the only label in a message dialog.
-QString messageOf(ContentDialog* dialog) {
-    auto* label = qobject_cast<QLabel*>(dialog->content());
-    return label ? label->text() : QString();
-}
+using namespace norv::test::editor;
 
 class EditorTest : public ::testing::Test {
 protected:
