@@ -1,5 +1,13 @@
 #pragma once
 
+#include "ConfigEditor/ui/Editor.h"
+#include "ConfigEditor/ui/EditorWindow.h"
+#include "Configuration/ConfigurationStore.h"
+#include "Configuration/Diagnostics.h"
+#include "Configuration/Folders.h"
+#include "FakeFileChooser.h"
+#include "Platform/CurlHttpsTransport.h"
+#include "TestSupport.h"
 #include "UI/ui/ContentDialog.h"
 
 #include <QApplication>
@@ -55,5 +63,35 @@ inline QString messageOf(ContentDialog* dialog) {
     auto* label = qobject_cast<QLabel*>(dialog->content());
     return label ? label->text() : QString();
 }
+
+// The editor started on a private data folder, its file dialogs answered by
+// a fake, torn down with its dialogs.
+class EditorFixture {
+protected:
+    explicit EditorFixture(std::shared_ptr<pole::platform::HttpsTransport> transport =
+                               std::make_shared<pole::platform::CurlHttpsTransport>())
+        : chooser(std::make_shared<norv::test::FakeFileChooser>()) {
+        pole::setDataDirectoryOverride(data());
+        editor = std::make_unique<pole::Editor>(pole::EditorServices{chooser, std::move(transport)});
+        editor->onLaunched();
+    }
+    ~EditorFixture() {
+        while (ContentDialog* dialog = openDialog()) dialog->reject();
+        QTest::qWait(0);
+        editor.reset();
+        pole::setDataDirectoryOverride({});
+        pole::config::setConfigurationFolders({}, {});
+        pole::diagnostics::configureLogFolder({}, "NORV");
+    }
+
+    std::filesystem::path data() const { return env / "data"; }
+    QWidget* window() const { return editor->window(); }
+    QString status() const { return window()->findChild<QLabel*>(QStringLiteral("status"))->accessibleName(); }
+
+    norv::test::TestEnvironment env;
+    // Answers the editor's file dialogs.
+    std::shared_ptr<norv::test::FakeFileChooser> chooser;
+    std::unique_ptr<pole::Editor> editor;
+};
 
 }  // namespace norv::test::editor

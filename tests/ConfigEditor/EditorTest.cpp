@@ -27,25 +27,9 @@ using pole::ui::ContentDialog;
 using norv::test::readFile;
 using namespace norv::test::editor;
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public ::testing::Test, protected EditorFixture {
 protected:
-    EditorTest() {
-        pole::setDataDirectoryOverride(data());
-        editor = std::make_unique<pole::Editor>();
-        editor->onLaunched();
-    }
-    ~EditorTest() override {
-        while (ContentDialog* dialog = openDialog()) dialog->reject();
-        QTest::qWait(0);
-        editor.reset();
-        pole::setDataDirectoryOverride({});
-        pole::config::setConfigurationFolders({}, {});
-        pole::diagnostics::configureLogFolder({}, "NORV");
-    }
-
-    fs::path data() const { return env / "data"; }
     fs::path configuration() const { return data() / "configuration"; }
-    QWidget* window() const { return editor->window(); }
     QListWidget* list(const QString& title) const { return named<QListWidget>(window(), title); }
     QString status() const { return window()->findChild<QLabel*>(QStringLiteral("status"))->accessibleName(); }
     std::vector<std::string> rows(const QString& title) const {
@@ -90,9 +74,6 @@ protected:
             }
         }
     }
-
-    norv::test::TestEnvironment env;
-    std::unique_ptr<pole::Editor> editor;
 };
 
 // The draft cannot be read while another configuration operation runs:

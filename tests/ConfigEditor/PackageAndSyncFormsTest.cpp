@@ -30,26 +30,11 @@ using pole::config::FileSet;
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-class FormsTest : public ::testing::Test {
+class FormsTest : public ::testing::Test, protected EditorFixture {
 protected:
-    FormsTest() {
-        pole::setDataDirectoryOverride(data());
-        editor = std::make_unique<pole::Editor>(
-            pole::EditorServices{chooser, std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile())});
-        editor->onLaunched();
-    }
-    ~FormsTest() override {
-        while (ContentDialog* dialog = openDialog()) dialog->reject();
-        QTest::qWait(0);
-        editor.reset();
-        pole::setDataDirectoryOverride({});
-        pole::config::setConfigurationFolders({}, {});
-        pole::diagnostics::configureLogFolder({}, "NORV");
-    }
+    FormsTest()
+        : EditorFixture(std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile())) {}
 
-    fs::path data() const { return env / "data"; }
-    QWidget* window() const { return editor->window(); }
-    QString status() const { return window()->findChild<QLabel*>(QStringLiteral("status"))->accessibleName(); }
     bool waitForStatus(const QString& text) const {
         return QTest::qWaitFor([&] { return status() == text; }, waitMs);
     }
@@ -63,10 +48,7 @@ protected:
     }
     std::string log() const { return readFile(data() / "logs" / "NORVconfig-startup.log"); }
 
-    norv::test::TestEnvironment env;
     norv::test::TempDir out;
-    std::shared_ptr<norv::test::FakeFileChooser> chooser = std::make_shared<norv::test::FakeFileChooser>();
-    std::unique_ptr<pole::Editor> editor;
 };
 
 // Export asks for a folder and before replacing; loading asks before
