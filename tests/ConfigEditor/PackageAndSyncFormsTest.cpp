@@ -283,8 +283,6 @@ TEST_F(FormsTest, ConnectionTestReportsEachOutcome) {
         const std::size_t requests = good.requests().size();
 
         click(window(), QStringLiteral("Test connection"));
-        EXPECT_TRUE(editor->isBusy());
-        EXPECT_EQ(status(), QStringLiteral("Testing sync connection\u2026"));
         if (c.failure.empty()) {
             EXPECT_TRUE(waitForStatus(QStringLiteral("Connection succeeded. No inspection records were transferred.")));
             EXPECT_EQ(openDialog(), nullptr);
@@ -306,6 +304,36 @@ TEST_F(FormsTest, ConnectionTestReportsEachOutcome) {
         EXPECT_EQ(log().find(c.key), std::string::npos);
     }
     EXPECT_TRUE(otherHost.requests().empty());
+}
+
+// While the server has not answered, the editor is busy: its buttons do
+// nothing and the status line says what runs.
+TEST_F(FormsTest, ConnectionTestKeepsTheEditorBusyUntilTheAnswer) {
+    norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
+    SyncPeer peer;
+    peer.setMode({{"delay", 2}});
+    click(window(), QStringLiteral("Sync Server"));
+    named<QLineEdit>(window(), QStringLiteral("HTTPS server endpoint"))
+        ->setText(QString::fromStdString("https://127.0.0.1:" + std::to_string(peer.port()) + "/norv/sync"));
+    named<QLineEdit>(window(), QStringLiteral("API key"))->setText(QString::fromLatin1(SyncPeer::apiKey));
+    click(window(), QStringLiteral("Test connection"));
+    // The peer holds its answer for two seconds once it has the request.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.requests().empty(); }, waitMs));
+    EXPECT_TRUE(editor->isBusy());
+    EXPECT_EQ(status(), QStringLiteral("Testing sync connection\u2026"));
+    click(window(), QStringLiteral("Export Configuration"));
+    EXPECT_EQ(named<QPushButton>(window(), QStringLiteral("EXPORT NORV.cfg")), nullptr);
+    EXPECT_FALSE(editor->window()->close());
+
+    EXPECT_TRUE(waitForStatus(QStringLiteral("Connection succeeded. No inspection records were transferred.")));
+    EXPECT_FALSE(editor->isBusy());
+    ASSERT_EQ(peer.requests().size(), 1u);
+    EXPECT_EQ(peer.requests()[0]["op"], "challenge");
+    EXPECT_EQ(peer.requests()[0]["path"], "/norv/sync");
+    EXPECT_TRUE(peer.requests()[0]["fields"].empty());
+    EXPECT_TRUE(peer.requests()[0]["violations"].empty()) << peer.requests()[0].dump();
+    click(window(), QStringLiteral("Export Configuration"));
+    EXPECT_NE(named<QPushButton>(window(), QStringLiteral("EXPORT NORV.cfg")), nullptr);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using ui::toQString;
 
 const QColor plain(0xD3, 0xD7, 0xDC);
-const QColor main(0x1E, 0x82, 0x41);
+const QColor exportColour(0x1E, 0x82, 0x41);
 
 // True when anything (a file, a folder, a link) has the name; a failure
 // other than "not found" throws.
@@ -55,7 +55,7 @@ ExportSection::ExportSection(SectionHost& host, std::shared_ptr<ui::FileChooser>
     layout->addWidget(host.button(
         QStringLiteral("EXPORT NORV.cfg"),
         [&host, chooser, includeSync] { exportArchive(host, chooser, includeSync && includeSync->isChecked()); },
-        main));
+        exportColour));
     layout->addWidget(host.button(QStringLiteral("Open an existing NORV.cfg"),
                                   [&host, chooser] { openArchive(host, chooser); }, plain));
     layout->addWidget(host.button(QStringLiteral("Restore previous saved configuration"), std::move(restorePrevious),
