@@ -10,7 +10,10 @@
 #include "TestSupport.h"
 #include "UI/ui/ContentDialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -87,6 +90,21 @@ protected:
     std::filesystem::path data() const { return env / "data"; }
     QWidget* window() const { return editor->window(); }
     QString status() const { return window()->findChild<QLabel*>(QStringLiteral("status"))->accessibleName(); }
+    // Every visible control of `root` is named and at least 48 px high.
+    static void expectNamedTargets(QWidget* root) {
+        for (QWidget* control : root->findChildren<QWidget*>()) {
+            if (!control->isVisible()) continue;
+            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
+                !qobject_cast<QListWidget*>(control)) {
+                continue;
+            }
+            EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+            EXPECT_GE(control->height(), 48) << control->accessibleName().toStdString();
+            if (auto* shown = qobject_cast<QListWidget*>(control)) {
+                for (int i = 0; i < shown->count(); ++i) EXPECT_GE(shown->visualItemRect(shown->item(i)).height(), 48);
+            }
+        }
+    }
 
     norv::test::TestEnvironment env;
     // Answers the editor's file dialogs.

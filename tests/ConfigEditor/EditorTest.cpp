@@ -59,21 +59,6 @@ protected:
         }
         click(dialog, QStringLiteral("Accept"));
     }
-    // Every visible control of `root` is named and at least 48 px high.
-    static void expectNamedTargets(QWidget* root) {
-        for (QWidget* control : root->findChildren<QWidget*>()) {
-            if (!control->isVisible()) continue;
-            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
-                !qobject_cast<QListWidget*>(control)) {
-                continue;
-            }
-            EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
-            EXPECT_GE(control->height(), 48) << control->accessibleName().toStdString();
-            if (auto* shown = qobject_cast<QListWidget*>(control)) {
-                for (int i = 0; i < shown->count(); ++i) EXPECT_GE(shown->visualItemRect(shown->item(i)).height(), 48);
-            }
-        }
-    }
 };
 
 // The draft cannot be read while another configuration operation runs:

@@ -201,6 +201,25 @@ TEST_F(FormsTest, ShowsEachRefusalOfALoadedPackage) {
     }
 }
 
+// On a handheld-sized window both forms keep every control named, at least
+// 48 px high and whole.
+TEST_F(FormsTest, FormsFitANarrowWindow) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    window()->resize(366, 795);
+    QCoreApplication::processEvents();
+    for (const char* section : {"Sync Server", "Export Configuration"}) {
+        SCOPED_TRACE(section);
+        click(window(), QString::fromLatin1(section));
+        expectNamedTargets(window());
+        for (QPushButton* button : window()->findChildren<QPushButton*>()) {
+            if (!button->isVisible()) continue;
+            const QRect shown(button->mapTo(window(), QPoint(0, 0)), button->size());
+            EXPECT_LE(shown.right(), window()->width()) << button->accessibleName().toStdString();
+        }
+    }
+    EXPECT_EQ(window()->width(), 366) << "the forms need a wider window";
+}
+
 // The form writes what is typed into the draft at once, unchecked.
 TEST_F(FormsTest, SyncFormEditsTheDraft) {
     click(window(), QStringLiteral("Sync Server"));
