@@ -24,9 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using ui::toQString;
 
-const QColor plain(0xD3, 0xD7, 0xDC);
-const QColor exportColour(0x1E, 0x82, 0x41);
-
 // True when anything (a file, a folder, a link) has the name; a failure
 // other than "not found" throws.
 bool nameTaken(const fs::path& path) {
@@ -55,11 +52,11 @@ ExportSection::ExportSection(SectionHost& host, std::shared_ptr<ui::FileChooser>
     layout->addWidget(host.button(
         QStringLiteral("EXPORT NORV.cfg"),
         [&host, chooser, includeSync] { exportArchive(host, chooser, includeSync && includeSync->isChecked()); },
-        exportColour));
+        mainButtonColour));
     layout->addWidget(host.button(QStringLiteral("Open an existing NORV.cfg"),
-                                  [&host, chooser] { openArchive(host, chooser); }, plain));
+                                  [&host, chooser] { openArchive(host, chooser); }, plainButtonColour));
     layout->addWidget(host.button(QStringLiteral("Restore previous saved configuration"), std::move(restorePrevious),
-                                  plain));
+                                  plainButtonColour));
 }
 
 ui::Detached exportArchive(SectionHost& host, std::shared_ptr<ui::FileChooser> chooser, bool includeSync) {

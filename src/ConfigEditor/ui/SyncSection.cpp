@@ -27,7 +27,6 @@ namespace {
 using ui::toQString;
 using ui::toUtf8;
 
-const QColor plain(0xD3, 0xD7, 0xDC);
 const std::string syncIni = "sync.ini";
 const std::string syncDisabled = "sync-disabled.txt";
 
@@ -87,7 +86,7 @@ SyncSection::SyncSection(SectionHost& host, SyncTestServices services) {
         [&host, services, endpoint, key] {
             if (endpoint && key) testConnection(host, services, toUtf8(endpoint->text()), toUtf8(key->text()));
         },
-        plain));
+        plainButtonColour));
     layout->addWidget(host.label(QStringLiteral("Test connection checks HTTPS and API access using a temporary server "
                                                 "challenge. It does not upload, download, or delete inspection records."),
                                  14));
@@ -96,7 +95,7 @@ SyncSection::SyncSection(SectionHost& host, SyncTestServices services) {
                                       host.draft().removeFile(syncIni);
                                       host.showSection("sync");
                                   },
-                                  plain));
+                                  plainButtonColour));
 }
 
 ui::Detached testConnection(SectionHost& host, SyncTestServices services, std::string endpoint, std::string key) {
