@@ -9,7 +9,6 @@
 namespace pole::config {
 namespace {
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 }  // namespace
 
@@ -53,13 +52,18 @@ void Draft::writeXml(const std::string& name, const XmlElement& document) {
     markDirty();
 }
 
-void Draft::putFile(const std::string& name, const std::string& content) {
-    files_[name] = bytesOf(content);
+void Draft::setFile(const std::string& name, Bytes content) {
+    files_[name] = std::move(content);
     markDirty();
 }
 
 void Draft::removeFile(const std::string& name) {
     files_.erase(name);
+    markDirty();
+}
+
+void Draft::replaceWith(FileSet files) {
+    files_ = std::move(files);
     markDirty();
 }
 

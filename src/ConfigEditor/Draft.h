@@ -45,10 +45,11 @@ public:
     // Stores the written document (adding the file when missing); marks dirty.
     void writeXml(const std::string& name, const XmlElement& document);
 
-    // Stores a file's content (adding the file when missing) or removes the
-    // file, without the whole-set check; marks dirty.
-    void putFile(const std::string& name, const std::string& content);
+    // Sets or removes one file as it is, unchecked; marks dirty.
+    void setFile(const std::string& name, Bytes content);
     void removeFile(const std::string& name);
+    // Takes a whole set (a loaded package) in place of the draft; dirty.
+    void replaceWith(FileSet files);
     // Takes `candidate` as the whole set once it passes the whole-set check;
     // marks dirty. A refused set leaves the draft as it was.
     void replaceChecked(FileSet candidate);

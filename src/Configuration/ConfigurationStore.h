@@ -25,6 +25,8 @@ inline constexpr std::uintmax_t maxConfigurationFileBytes = 0x1800000;
 
 using Bytes = std::vector<std::uint8_t>;
 
+inline Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
 // A configuration set: file name -> content, in byte order of the names.
 using FileSet = std::map<std::string, Bytes>;
 

@@ -142,7 +142,7 @@ TEST_F(BrandingDraftTest, SavedBrandingAndLayoutAreWhatTheFieldProgramReads) {
     const std::string layout = writeCustomFieldDefinitions(
         {makeCustomField(3, CustomControl::Text, 0, {"Remark", "", "", "", "", false}),
          makeCustomField(0, CustomControl::Dropdown, 1, {"Crew", "", "", "", "North\nSouth", true})});
-    draft.putFile("extension-fields.tsv", layout);
+    draft.setFile("extension-fields.tsv", bytesOf(layout));
     draft.save();
 
     const fs::path branding = companyBrandingPath();

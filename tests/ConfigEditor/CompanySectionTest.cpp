@@ -1,5 +1,5 @@
 #include "Configuration/CompanyBranding.h"
-#include "EditorFixture.h"
+#include "EditorDriver.h"
 
 #include <QBuffer>
 #include <QCheckBox>

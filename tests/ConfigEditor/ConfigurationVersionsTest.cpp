@@ -16,7 +16,6 @@ using norv::test::readFile;
 using norv::test::refusalOf;
 using norv::test::writeFile;
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 class VersionsTest : public ::testing::Test, protected norv::test::EditorDataFixture {
 protected:

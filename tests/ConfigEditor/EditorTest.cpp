@@ -1,5 +1,5 @@
 #include "Configuration/Catalogs.h"
-#include "EditorFixture.h"
+#include "EditorDriver.h"
 #include "Platform/NamedMutex.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "ConfigEditor/ui/ExtensionDesigner.h"
 #include "Configuration/CustomFields.h"
-#include "EditorFixture.h"
+#include "EditorDriver.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
@@ -157,7 +157,7 @@ TEST_F(ExtensionDesignerTest, RefusalsKeepTheDialogOpen) {
 // Checkbox drop whose dialog, once it shows, proves the earlier one was
 // handled without a dialog of its own.
 TEST_F(ExtensionDesignerTest, IgnoresDropsItCannotTake) {
-    editor->draft().putFile("extension-fields.tsv", "NORV-EXT-1\n0\t3\t0\t0\tRemark\t\t\t\n");
+    editor->draft().setFile("extension-fields.tsv", bytesOf("NORV-EXT-1\n0\t3\t0\t0\tRemark\t\t\t\n"));
     click(window(), QStringLiteral("EXT FIELDS"));
     const pole::config::FileSet before = editor->draft().files();
     const auto expectOnlyTheCheckbox = [&] {
@@ -206,7 +206,7 @@ TEST_F(ExtensionDesignerTest, LimitsDimThePaletteAndRemovalFreesThem) {
     };
     std::string text = "NORV-EXT-1\n";
     for (int i = 0; i < 5; ++i) text += std::to_string(i) + "\t4\t" + std::to_string(i) + "\t0\tCount " + std::to_string(i) + "\t\t\t\n";
-    editor->draft().putFile("extension-fields.tsv", text);
+    editor->draft().setFile("extension-fields.tsv", bytesOf(text));
     click(window(), QStringLiteral("EXT FIELDS"));
     ASSERT_NE(entry("Integer"), nullptr);
     EXPECT_FALSE(entry("Integer")->isEnabled());
@@ -216,7 +216,7 @@ TEST_F(ExtensionDesignerTest, LimitsDimThePaletteAndRemovalFreesThem) {
         EXPECT_DOUBLE_EQ(opacity(entry(type)), 1.0) << type;
     }
     for (int i = 5; i < 10; ++i) text += std::to_string(i) + "\t6\t" + std::to_string(i - 5) + "\t0\tLean " + std::to_string(i) + "\t\t\t\n";
-    editor->draft().putFile("extension-fields.tsv", text);
+    editor->draft().setFile("extension-fields.tsv", bytesOf(text));
     click(window(), QStringLiteral("EXT FIELDS"));
     for (const char* type : {"Button", "Radio", "Dropdown", "Text", "Integer", "Checkbox", "Decimal"}) {
         EXPECT_FALSE(entry(type)->isEnabled()) << type;
@@ -257,7 +257,7 @@ TEST_F(ExtensionDesignerTest, LimitsDimThePaletteAndRemovalFreesThem) {
 // control stays named and a finger high.
 TEST_F(ExtensionDesignerTest, NarrowWindowStacksThePalette) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
-    editor->draft().putFile("extension-fields.tsv", "NORV-EXT-1\n0\t3\t0\t0\tRemark\t\t\t\n");
+    editor->draft().setFile("extension-fields.tsv", bytesOf("NORV-EXT-1\n0\t3\t0\t0\tRemark\t\t\t\n"));
     window()->resize(366, 795);
     click(window(), QStringLiteral("EXT FIELDS"));
     QCoreApplication::processEvents();

@@ -123,6 +123,8 @@ TEST_F(TwoProgramsTest, EditorStartsAsAProgram) {
     ASSERT_TRUE(activated);
     EXPECT_NE(readFile(log).find("Configuration editor entry"), std::string::npos);
     EXPECT_EQ(countEntries("editor-"), 1);
+    // What the editor writes is its owner's alone: it may hold the sync key.
+    EXPECT_EQ(fs::status(log).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 
 }  // namespace

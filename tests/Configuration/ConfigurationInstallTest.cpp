@@ -28,7 +28,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // A device: a program folder with the defaults, a data folder with its own
 // "settings.xml", and a set to install.

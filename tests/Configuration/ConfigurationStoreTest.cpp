@@ -27,7 +27,6 @@ using norv::test::writeFile;
 constexpr const char* invalidPointer = "Invalid active configuration pointer.";
 constexpr const char* missingVersion = "Active configuration is missing. Restore the previous configuration.";
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 // A program folder and a data folder with an optional active version.
 struct StoreFixture {

@@ -6,8 +6,10 @@
 #include "ConfigEditor/ui/EditorFrame.h"
 #include "ConfigEditor/ui/EditorWindow.h"
 #include "ConfigEditor/ui/ExtensionDesigner.h"
+#include "ConfigEditor/ui/ExportSection.h"
 #include "ConfigEditor/ui/ListSection.h"
 #include "ConfigEditor/ui/OtherSections.h"
+#include "ConfigEditor/ui/SyncSection.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Platform/DurableFile.h"
@@ -53,8 +55,7 @@ std::filesystem::path editorAssetsFolder() {
 
 }  // namespace
 
-Editor::Editor(std::shared_ptr<ui::FileChooser> fileChooser)
-    : fileChooser_(fileChooser ? std::move(fileChooser) : ui::dialogFileChooser()) {}
+Editor::Editor(EditorServices services) : services_(std::move(services)) {}
 
 Editor::~Editor() {
     // Views and dialogs go before the draft they point at.
@@ -189,11 +190,14 @@ void Editor::showSection(std::string key) {
     switch (section.kind) {
     case config::SectionKind::List: section_ = std::make_unique<ListSection>(host, key); break;
     case config::SectionKind::Export:
-        section_ = std::make_unique<ExportSection>(host, [this] { restorePrevious(); });
+        section_ = std::make_unique<ExportSection>(host, services_.fileChooser, [this] { restorePrevious(); });
         break;
     case config::SectionKind::Company: section_ = std::make_unique<CompanySection>(host); break;
     case config::SectionKind::Extensions: section_ = std::make_unique<ExtensionDesigner>(host); break;
-    case config::SectionKind::Sync: section_ = std::make_unique<UnavailableSection>(host); break;
+    case config::SectionKind::Sync:
+        section_ = std::make_unique<SyncSection>(
+            host, SyncTestServices{services_.transport, [this](bool busy) { busy_ = busy; }});
+        break;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigEditor/Draft.h"
+#include "ConfigEditor/ui/EditorServices.h"
 #include "ConfigEditor/ui/SectionHost.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/FileChooser.h"
@@ -26,8 +27,7 @@ class EditorWindow;
 // SectionHost. Everything runs on the UI thread.
 class Editor : private SectionHost {
 public:
-    // `fileChooser` answers the editor's file dialogs; the desktop's when null.
-    explicit Editor(std::shared_ptr<ui::FileChooser> fileChooser = nullptr);
+    explicit Editor(EditorServices services = EditorServices::system());
     ~Editor() override;
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
@@ -64,7 +64,7 @@ private:
     void setStatus(const QString& text) override;
     const std::string& currentSection() const override { return currentSection_; }
     void selectEntry(int index) override;
-    ui::FileChooser& fileChooser() override { return *fileChooser_; }
+    ui::FileChooser& fileChooser() override { return *services_.fileChooser; }
 
     void buildWindow();
     QWidget* navigation();
@@ -76,7 +76,7 @@ private:
     void windowClosed();
     ui::Detached message(QString title, QString text);
 
-    std::shared_ptr<ui::FileChooser> fileChooser_;
+    EditorServices services_;
     std::unique_ptr<EditorWindow> window_;
     QPointer<QWidget> content_;
     QPointer<QLabel> status_;

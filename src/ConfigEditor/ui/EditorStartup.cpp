@@ -4,6 +4,7 @@
 #include "ConfigEditor/ui/Editor.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
+#include "Platform/PrivateFiles.h"
 #include "UI/ui/Application.h"
 #include "UI/ui/Widgets.h"
 
@@ -30,6 +31,8 @@ void showStartFailure(const QString& caption, const std::string& text) {
 }  // namespace
 
 int startEditor(int argc, char** argv) {
+    // Versions, the scratch folder and exported packages may hold the sync key.
+    platform::createFilesOwnerOnly();
     try {
         const auto override = editorDataFolderOverride(std::vector<std::string>(argv, argv + argc));
         if (override) setDataDirectoryOverride(*override);

@@ -321,7 +321,7 @@ ui::Detached dropExtension(SectionHost& host, std::uint64_t position, std::strin
     if (dialog) dialog->deleteLater();
     if (result != ui::ContentDialogResult::Primary) co_return;
     try {
-        host.draft().putFile(layoutFile, *written);
+        host.draft().setFile(layoutFile, config::bytesOf(*written));
         host.showSection("extensions");
     } catch (const std::exception& failure) {
         host.showMessage(QStringLiteral("Custom fields"), toQString(failure.what()));
@@ -332,7 +332,7 @@ void removeExtension(SectionHost& host, std::uint64_t position) {
     const config::Bytes& content = host.draft().files().at(layoutFile);
     std::vector<config::CustomField> fields = config::readCustomFieldList(std::string(content.begin(), content.end()));
     std::erase_if(fields, [position](const config::CustomField& field) { return field.position == position; });
-    host.draft().putFile(layoutFile, config::writeCustomFieldDefinitions(fields));
+    host.draft().setFile(layoutFile, config::bytesOf(config::writeCustomFieldDefinitions(fields)));
     host.showSection("extensions");
 }
 

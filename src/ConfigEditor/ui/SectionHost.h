@@ -25,6 +25,10 @@ enum class ContentDialogResult;
 
 namespace pole {
 
+// The colours of an ordinary button and of a screen's main action.
+inline const QColor plainButtonColour{0xD3, 0xD7, 0xDC};
+inline const QColor mainButtonColour{0x1E, 0x82, 0x41};
+
 // What a section view of the editor may reach: the draft, the editor's
 // controls and dialogs, and moving to another section. The editor
 // implements it; a view never sees the editor itself.

@@ -2,18 +2,20 @@
 
 #include "ConfigEditor/ui/Editor.h"
 #include "ConfigEditor/ui/EditorWindow.h"
+#include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "FakeFileChooser.h"
+#include "Platform/CurlHttpsTransport.h"
 #include "TestSupport.h"
 #include "UI/ui/ContentDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -23,8 +25,7 @@
 #include <string>
 #include <vector>
 
-// The editor on a test data folder with its file dialogs faked, and the
-// helpers that drive it as a person would, through accessible names.
+// Driving the editor's window the way a person would, by accessible names.
 namespace norv::test::editor {
 
 namespace fs = std::filesystem;
@@ -80,14 +81,18 @@ inline QString messageOf(ContentDialog* dialog) {
     return label ? label->text() : QString();
 }
 
-class EditorTest : public ::testing::Test {
+// The editor started on a private data folder, its file dialogs answered by
+// a fake, torn down with its dialogs.
+class EditorFixture {
 protected:
-    EditorTest() {
+    explicit EditorFixture(std::shared_ptr<pole::platform::HttpsTransport> transport =
+                               std::make_shared<pole::platform::CurlHttpsTransport>())
+        : chooser(std::make_shared<norv::test::FakeFileChooser>()) {
         pole::setDataDirectoryOverride(data());
-        editor = std::make_unique<pole::Editor>(chooser);
+        editor = std::make_unique<pole::Editor>(pole::EditorServices{chooser, std::move(transport)});
         editor->onLaunched();
     }
-    ~EditorTest() override {
+    ~EditorFixture() {
         while (ContentDialog* dialog = openDialog()) dialog->reject();
         QTest::qWait(0);
         editor.reset();
@@ -96,11 +101,36 @@ protected:
         pole::diagnostics::configureLogFolder({}, "NORV");
     }
 
-    fs::path data() const { return env / "data"; }
-    fs::path configuration() const { return data() / "configuration"; }
+    std::filesystem::path data() const { return env / "data"; }
     QWidget* window() const { return editor->window(); }
-    QListWidget* list(const QString& title) const { return named<QListWidget>(window(), title); }
     QString status() const { return window()->findChild<QLabel*>(QStringLiteral("status"))->accessibleName(); }
+    // Every visible control of `root` is named and at least 48 px high.
+    static void expectNamedTargets(QWidget* root) {
+        for (QWidget* control : root->findChildren<QWidget*>()) {
+            if (!control->isVisible()) continue;
+            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
+                !qobject_cast<QListWidget*>(control)) {
+                continue;
+            }
+            EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
+            EXPECT_GE(control->height(), 48) << control->accessibleName().toStdString();
+            if (auto* shown = qobject_cast<QListWidget*>(control)) {
+                for (int i = 0; i < shown->count(); ++i) EXPECT_GE(shown->visualItemRect(shown->item(i)).height(), 48);
+            }
+        }
+    }
+
+    norv::test::TestEnvironment env;
+    // Answers the editor's file dialogs.
+    std::shared_ptr<norv::test::FakeFileChooser> chooser;
+    std::unique_ptr<pole::Editor> editor;
+};
+
+// The editor's lists and entry dialogs, driven by caption.
+class EditorTest : public ::testing::Test, protected EditorFixture {
+protected:
+    fs::path configuration() const { return data() / "configuration"; }
+    QListWidget* list(const QString& title) const { return named<QListWidget>(window(), title); }
     std::vector<std::string> rows(const QString& title) const {
         std::vector<std::string> texts;
         if (QListWidget* shown = list(title))
@@ -132,26 +162,6 @@ protected:
         fill(dialog, values);
         if (dialog) click(dialog, QStringLiteral("Accept"));
     }
-    // Every visible control of `root` is named and at least 48 px high.
-    static void expectNamedTargets(QWidget* root) {
-        for (QWidget* control : root->findChildren<QWidget*>()) {
-            if (!control->isVisible()) continue;
-            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control) &&
-                !qobject_cast<QListWidget*>(control)) {
-                continue;
-            }
-            EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
-            EXPECT_GE(control->height(), 48) << control->accessibleName().toStdString();
-            if (auto* shown = qobject_cast<QListWidget*>(control)) {
-                for (int i = 0; i < shown->count(); ++i) EXPECT_GE(shown->visualItemRect(shown->item(i)).height(), 48);
-            }
-        }
-    }
-
-    norv::test::TestEnvironment env;
-    // Answers the editor's file dialogs.
-    std::shared_ptr<norv::test::FakeFileChooser> chooser = std::make_shared<norv::test::FakeFileChooser>();
-    std::unique_ptr<pole::Editor> editor;
 };
 
 }  // namespace norv::test::editor
