@@ -60,6 +60,7 @@ std::string SyncPeer::syncIni() const {
 }
 
 void SyncPeer::setMode(const nlohmann::json& mode) const {
+    fs::remove(folder_ / "release");  // a new hold waits for a new release
     writeFile(folder_ / "mode.json.tmp", mode.dump());
     fs::rename(folder_ / "mode.json.tmp", folder_ / "mode.json");
 }

@@ -34,6 +34,7 @@ public:
     std::string syncIni() const;
 
     // The faults of the next requests (see the peer's usage); {} for none.
+    // Held answers wait for the next release().
     void setMode(const nlohmann::json& mode) const;
     // What a download sends.
     void setDownload(const std::string& bytes) const;

@@ -1,5 +1,6 @@
 #include "Sync/ui/SyncFlow.h"
 
+#include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
 #include "Platform/CryptoThreadScope.h"
 #include "Records/Database.h"
@@ -221,7 +222,9 @@ QCoro::Task<> SyncFlow::download() {
     }
 
     co_await step(QStringLiteral("Applying downloaded records"), [&] {
-        sync::applyDownload(database_, file.path, dataFolder_, keep, erase, expectedDigest);
+        const SyncImportCounts counts = sync::applyDownload(database_, file.path, dataFolder_, keep, erase, expectedDigest);
+        diagnostics::log("Sync download applied: " + std::to_string(counts.inserted) + " added, " +
+                         std::to_string(counts.updated) + " replaced, " + std::to_string(counts.skipped) + " kept");
     });
 
     const auto done = dialogFor(*this, QStringLiteral("Download complete"));

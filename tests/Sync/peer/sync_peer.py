@@ -87,7 +87,7 @@ class Peer:
     def mode(self):
         try:
             with open(os.path.join(self.folder, "mode.json"), encoding="utf-8") as f:
-                return json.load(f)
+                return json.load(f) or {}  # "null" stands for no fault too
         except FileNotFoundError:
             return {}
 
