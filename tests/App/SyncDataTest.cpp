@@ -1,0 +1,171 @@
+// SYNC on the FILE screen and SYNC DATA on the ribbon against the test sync
+// server: the guards, the flags held during a sync, the message of a failed
+// sync and the record and screen afterwards.
+#include "HomeFixture.h"
+#include "Platform/CurlHttpsTransport.h"
+#include "Sync/SyncCredentials.h"
+#include "SyncPeer.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::openDialog;
+using norv::test::SyncPeer;
+using norv::test::waitUntil;
+using pole::ScreenId;
+
+constexpr int networkWait = 60000;
+const QString retained = QStringLiteral("Any backup created for this upload is retained in the sync-backup folder.");
+
+class SyncDataTest : public norv::test::HomeTest {
+protected:
+    SyncDataTest()
+        : HomeTest([](norv::test::AppFakes& fakes) {
+              norv::test::inForce(fakes);
+              fakes.server = std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile());
+          }) {
+        // The records live in the data folder, as on a device.
+        fs::create_directories(pole::dataDirectory());
+        app.context().database = std::make_unique<pole::Database>(pole::dataDirectory() / "inspections.sqlite3",
+                                                                  "Pat Lee", "Eastern Standard Time", true);
+        norv::test::writeFile(pole::dataDirectory() / "sync.ini", peer.syncIni());
+        storeLogin("4821");
+    }
+    void storeLogin(const std::string& pin) {
+        pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
+                                     pole::dataDirectory() / "sync.ini", {"CREWONE", pin});
+    }
+    QAction* ribbonItem(const QString& word) const {
+        for (QAction* menu : app.context().screens.ribbon()->actions())
+            for (QAction* entry : menu->menu()->actions())
+                if (entry->data().toString() == word) return entry;
+        return nullptr;
+    }
+    void answer(const QString& title, const QString& button) {
+        ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == title; }, networkWait))
+            << title.toStdString() << " (open: " << (openDialog() ? openDialog()->title().toStdString() : "none") << ")";
+        QAbstractButton* pressed = norv::test::findButton(openDialog(), button);
+        ASSERT_NE(pressed, nullptr) << button.toStdString();
+        QTest::mouseClick(pressed, Qt::LeftButton);
+    }
+    QString messageText(const QString& title) {
+        EXPECT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == title; }, networkWait));
+        QString text;
+        if (openDialog())
+            for (QLabel* label : openDialog()->findChildren<QLabel*>())
+                if (label->text().contains('\n')) text = label->text();
+        return text;
+    }
+    void showFiles() {
+        app.showFiles();
+        settle();
+    }
+    bool idle() const { return !app.context().busy && !app.context().syncRunning && !app.context().dialogOpen; }
+
+    norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
+    SyncPeer peer;
+};
+
+TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) {
+    saved("1", false);
+    showFiles();
+    for (bool* flag : {&app.context().busy, &app.context().dialogOpen, &app.context().syncRunning}) {
+        *flag = true;
+        app.syncData();
+        *flag = false;
+        settle();
+    }
+    fs::remove(pole::syncCredentialsPath());
+    app.syncData();
+    settle();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(peer.requests().empty());
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
+    saved("1", true);
+    saved("2", false);
+    showFiles();
+    QAbstractButton* sync = named("Sync data");
+    ASSERT_NE(sync, nullptr);
+    ASSERT_TRUE(sync->isEnabled());
+    peer.setMode({{"ops", {{"prepare", {{"hold", true}}}}}});
+    QTest::mouseClick(sync, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, networkWait));
+    EXPECT_TRUE(app.context().busy && app.context().syncRunning);
+    EXPECT_FALSE(app.context().window->close()) << "no closing while a sync runs";
+    peer.release();
+
+    // The handheld layout gives the result its image dismiss button.
+    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Sync complete"; }, networkWait));
+    EXPECT_TRUE(openDialog()->closeButton()->isHidden());
+    answer("Sync complete", "Dismiss");
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, networkWait));
+    settle();
+    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
+    EXPECT_TRUE(app.context().database->searchInspections("").empty());
+    EXPECT_EQ(app.context().current.id, 0) << "a new default record";
+    EXPECT_EQ(peer.operations().back(), "receipt");
+}
+
+TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
+    const pole::Inspection record = saved("1", false);
+    app.context().current = record;
+    storeLogin("0000");
+    showFiles();
+    QTest::mouseClick(named("Sync data"), Qt::LeftButton);
+    EXPECT_EQ(messageText("Sync did not finish"), "Unknown user name or PIN.\n" + retained);
+    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
+    EXPECT_FALSE(named("Sync data")->isEnabled()) << "the login is gone";
+    EXPECT_FALSE(fs::exists(pole::syncCredentialsPath()));
+    answer("Sync did not finish", "Dismiss");
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(app.context().current.id, record.id) << "the current record stays";
+    EXPECT_EQ(app.context().database->searchInspections("").size(), 1U);
+}
+
+TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) {
+    saved("1", true);
+    // The server holds a draft of another device.
+    norv::test::TempDir other;
+    {
+        pole::Database server(other / "inspections.sqlite3", "Lee", "Eastern Standard Time", false);
+        pole::Inspection draft = server.createInspection();
+        draft.pole_number = "S-9";
+        server.saveInspection(draft);
+        server.prepareSyncUpload(other / "server.norvbackup");
+    }
+    peer.setDownload(norv::test::readFile(other / "server.norvbackup"));
+    app.context().mode = pole::Mode::Tablet;
+    app.context().settings.mode = "Tablet";
+    app.context().window->resize(1280, 800);
+    showHome();
+    ASSERT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    const auto workspace = features().tabletWorkspace;
+    ASSERT_NE(ribbonItem("sync"), nullptr);
+    ASSERT_TRUE(ribbonItem("sync")->isEnabled());
+    ribbonItem("sync")->trigger();
+    answer("SYNC DATA", "Download");
+    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Download PIN"; }, networkWait));
+    QTest::keyClicks(openDialog()->findChild<QLineEdit*>(), "4821");
+    answer("Download PIN", "Download");
+    answer("Records already on this device", "Merge");
+    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Download complete"; }, networkWait));
+    EXPECT_FALSE(openDialog()->closeButton()->isHidden()) << "the tablet layout keeps the text button";
+    answer("Download complete", "Dismiss");
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, networkWait));
+    settle();
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    EXPECT_NE(features().tabletWorkspace, workspace) << "a fresh workspace with the new records";
+    EXPECT_EQ(app.context().current.pole_number, "S-9") << "the newest draft";
+    EXPECT_EQ(app.context().database->searchInspections("").size(), 2U);
+}
+
+}  // namespace
