@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QTest>
 
@@ -96,16 +97,28 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     QAbstractButton* sync = named("Sync data");
     ASSERT_NE(sync, nullptr);
     ASSERT_TRUE(sync->isEnabled());
-    peer.setMode({{"ops", {{"prepare", {{"hold", true}}}}}});
+    const std::string uid = "{0F3A9C2E-5B7D-4E61-9A8F-2C4D6E8F0A1B}";
+    peer.setMode({{"ops", {{"prepare", {{"hold", true}, {"conflicts", {{uid, "P-1"}}}}}}}});
     QTest::mouseClick(sync, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, networkWait));
     EXPECT_TRUE(app.context().busy && app.context().syncRunning);
     EXPECT_FALSE(app.context().window->close()) << "no closing while a sync runs";
+    norv::test::screenshot("sync-busy-handheld");
     peer.release();
+    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Record already exists"; }, networkWait));
+    norv::test::screenshot("sync-conflict-handheld");
+    // Three captions too wide for one row at 390 px stand one above the other, none cut.
+    for (QAbstractButton* button : {openDialog()->primaryButton(), openDialog()->secondaryButton(), openDialog()->closeButton()}) {
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        EXPECT_GE(button->height(), 48);
+        EXPECT_LE(button->mapTo(app.context().window.get(), QPoint(button->width(), 0)).x(), 390);
+    }
+    answer("Record already exists", "Replace");
 
     // The handheld layout gives the result its image dismiss button.
     ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Sync complete"; }, networkWait));
     EXPECT_TRUE(openDialog()->closeButton()->isHidden());
+    norv::test::screenshot("sync-complete-handheld");
     answer("Sync complete", "Dismiss");
     ASSERT_TRUE(waitUntil([&] { return idle(); }, networkWait));
     settle();
@@ -113,6 +126,7 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     EXPECT_TRUE(app.context().database->searchInspections("").empty());
     EXPECT_EQ(app.context().current.id, 0) << "a new default record";
     EXPECT_EQ(peer.operations().back(), "receipt");
+    EXPECT_EQ(peer.requests()[2]["fields"]["decision:" + uid], "replace");
 }
 
 TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
@@ -122,6 +136,7 @@ TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
     showFiles();
     QTest::mouseClick(named("Sync data"), Qt::LeftButton);
     EXPECT_EQ(messageText("Sync did not finish"), "Unknown user name or PIN.\n" + retained);
+    norv::test::screenshot("sync-failed-handheld");
     EXPECT_EQ(app.context().screens.current(), ScreenId::File);
     EXPECT_FALSE(named("Sync data")->isEnabled()) << "the login is gone";
     EXPECT_FALSE(fs::exists(pole::syncCredentialsPath()));
@@ -152,10 +167,15 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
     ASSERT_NE(ribbonItem("sync"), nullptr);
     ASSERT_TRUE(ribbonItem("sync")->isEnabled());
     ribbonItem("sync")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "SYNC DATA"; }, networkWait));
+    norv::test::screenshot("sync-choose-tablet");
     answer("SYNC DATA", "Download");
     ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Download PIN"; }, networkWait));
     QTest::keyClicks(openDialog()->findChild<QLineEdit*>(), "4821");
+    norv::test::screenshot("sync-pin-tablet");
     answer("Download PIN", "Download");
+    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Records already on this device"; }, networkWait));
+    norv::test::screenshot("sync-merge-tablet");
     answer("Records already on this device", "Merge");
     ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Download complete"; }, networkWait));
     EXPECT_FALSE(openDialog()->closeButton()->isHidden()) << "the tablet layout keeps the text button";
