@@ -4,6 +4,7 @@
 #include "HomeFixture.h"
 #include "Platform/CurlHttpsTransport.h"
 #include "Sync/SyncCredentials.h"
+#include "SyncDialogs.h"
 #include "SyncPeer.h"
 
 #include <QAbstractButton>
@@ -21,7 +22,6 @@ using norv::test::SyncPeer;
 using norv::test::waitUntil;
 using pole::ScreenId;
 
-constexpr int networkWait = 60000;
 const QString retained = QStringLiteral("Any backup created for this upload is retained in the sync-backup folder.");
 
 class SyncDataTest : public norv::test::HomeTest {
@@ -48,15 +48,8 @@ protected:
                 if (entry->data().toString() == word) return entry;
         return nullptr;
     }
-    void answer(const QString& title, const QString& button) {
-        ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == title; }, networkWait))
-            << title.toStdString() << " (open: " << (openDialog() ? openDialog()->title().toStdString() : "none") << ")";
-        QAbstractButton* pressed = norv::test::findButton(openDialog(), button);
-        ASSERT_NE(pressed, nullptr) << button.toStdString();
-        QTest::mouseClick(pressed, Qt::LeftButton);
-    }
     QString messageText(const QString& title) {
-        EXPECT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == title; }, networkWait));
+        EXPECT_TRUE(norv::test::waitForTitled(title));
         QString text;
         if (openDialog())
             for (QLabel* label : openDialog()->findChildren<QLabel*>())
@@ -100,12 +93,12 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     const std::string uid = "{0F3A9C2E-5B7D-4E61-9A8F-2C4D6E8F0A1B}";
     peer.setMode({{"ops", {{"prepare", {{"hold", true}, {"conflicts", {{uid, "P-1"}}}}}}}});
     QTest::mouseClick(sync, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, networkWait));
+    ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
     EXPECT_TRUE(app.context().busy && app.context().syncRunning);
     EXPECT_FALSE(app.context().window->close()) << "no closing while a sync runs";
     norv::test::screenshot("sync-busy-handheld");
     peer.release();
-    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Record already exists"; }, networkWait));
+    ASSERT_TRUE(norv::test::waitForTitled("Record already exists"));
     norv::test::screenshot("sync-conflict-handheld");
     // Three captions too wide for one row at 390 px stand one above the other, none cut.
     for (QAbstractButton* button : {openDialog()->primaryButton(), openDialog()->secondaryButton(), openDialog()->closeButton()}) {
@@ -113,14 +106,14 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
         EXPECT_GE(button->height(), 48);
         EXPECT_LE(button->mapTo(app.context().window.get(), QPoint(button->width(), 0)).x(), 390);
     }
-    answer("Record already exists", "Replace");
+    norv::test::answerDialog("Record already exists", "Replace");
 
     // The handheld layout gives the result its image dismiss button.
-    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Sync complete"; }, networkWait));
+    ASSERT_TRUE(norv::test::waitForTitled("Sync complete"));
     EXPECT_TRUE(openDialog()->closeButton()->isHidden());
     norv::test::screenshot("sync-complete-handheld");
-    answer("Sync complete", "Dismiss");
-    ASSERT_TRUE(waitUntil([&] { return idle(); }, networkWait));
+    norv::test::answerDialog("Sync complete", "Dismiss");
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, norv::test::syncWait));
     settle();
     EXPECT_EQ(app.context().screens.current(), ScreenId::File);
     EXPECT_TRUE(app.context().database->searchInspections("").empty());
@@ -140,7 +133,7 @@ TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
     EXPECT_EQ(app.context().screens.current(), ScreenId::File);
     EXPECT_FALSE(named("Sync data")->isEnabled()) << "the login is gone";
     EXPECT_FALSE(fs::exists(pole::syncCredentialsPath()));
-    answer("Sync did not finish", "Dismiss");
+    norv::test::answerDialog("Sync did not finish", "Dismiss");
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
     EXPECT_EQ(app.context().current.id, record.id) << "the current record stays";
     EXPECT_EQ(app.context().database->searchInspections("").size(), 1U);
@@ -167,20 +160,19 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
     ASSERT_NE(ribbonItem("sync"), nullptr);
     ASSERT_TRUE(ribbonItem("sync")->isEnabled());
     ribbonItem("sync")->trigger();
-    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "SYNC DATA"; }, networkWait));
+    ASSERT_TRUE(norv::test::waitForTitled("SYNC DATA"));
     norv::test::screenshot("sync-choose-tablet");
-    answer("SYNC DATA", "Download");
-    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Download PIN"; }, networkWait));
-    QTest::keyClicks(openDialog()->findChild<QLineEdit*>(), "4821");
+    norv::test::answerDialog("SYNC DATA", "Download");
+    ASSERT_TRUE(norv::test::waitForTitled("Download PIN"));
     norv::test::screenshot("sync-pin-tablet");
-    answer("Download PIN", "Download");
-    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Records already on this device"; }, networkWait));
+    norv::test::downloadWithPin("4821");
+    ASSERT_TRUE(norv::test::waitForTitled("Records already on this device"));
     norv::test::screenshot("sync-merge-tablet");
-    answer("Records already on this device", "Merge");
-    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Download complete"; }, networkWait));
+    norv::test::answerDialog("Records already on this device", "Merge");
+    ASSERT_TRUE(norv::test::waitForTitled("Download complete"));
     EXPECT_FALSE(openDialog()->closeButton()->isHidden()) << "the tablet layout keeps the text button";
-    answer("Download complete", "Dismiss");
-    ASSERT_TRUE(waitUntil([&] { return idle(); }, networkWait));
+    norv::test::answerDialog("Download complete", "Dismiss");
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, norv::test::syncWait));
     settle();
     EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
     EXPECT_NE(features().tabletWorkspace, workspace) << "a fresh workspace with the new records";

@@ -32,6 +32,9 @@ using norv::test::SyncPeer;
 
 const pole::sync::Credentials crew{"CREWONE", "4821"};
 const std::string hashOfNothing = std::string(64, '0');
+// Faults of one operation's answer.
+const json serverError = {{"status", 500}, {"fields", {{"error", "Server fault."}}}};
+const json dropped = {{"drop", "before-answer"}};
 
 // The UUIDs of a backup file, read by sqlite3.
 std::set<std::string> uuidsIn(const fs::path& backup) {
@@ -109,8 +112,6 @@ TEST_F(SyncStepsTest, ACleanUploadClearsTheDeviceOnlyAfterAVerifiedReceipt) {
 
 // Each row is a cell of the table steps x faults.
 TEST_F(SyncStepsTest, AFaultAtAnyUploadStepLosesNoRecord) {
-    const json serverError = {{"status", 500}, {"fields", {{"error", "Server fault."}}}};
-    const json dropped = {{"drop", "before-answer"}};
     struct Case {
         const char* step;
         const char* fault;
@@ -171,8 +172,6 @@ TEST_F(SyncStepsTest, AFaultAtAnyDownloadStepChangesNoRecord) {
     other.add("S-2");
     other.db().prepareSyncUpload(other.data / "server.norvbackup");
     peer.setDownload(norv::test::readFile(other.data / "server.norvbackup"));
-    const json serverError = {{"status", 500}, {"fields", {{"error", "Server fault."}}}};
-    const json dropped = {{"drop", "before-answer"}};
     struct Case {
         const char* step;
         const char* fault;

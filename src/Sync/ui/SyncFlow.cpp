@@ -118,14 +118,6 @@ QCoro::Task<> SyncFlow::run() {
         if (answer == ContentDialogResult::None) co_return;
         uploading = answer == ContentDialogResult::Primary;
     }
-    if (uploading) {
-        co_await upload();
-    } else {
-        co_await download();
-    }
-}
-
-QCoro::Task<> SyncFlow::upload() {
     SyncSettings server;
     try {
         co_await step(QStringLiteral("Checking NORV Server credentials"), [&] {
@@ -135,7 +127,14 @@ QCoro::Task<> SyncFlow::upload() {
         if (error.status() == 401 && forgetLogin_) forgetLogin_();
         throw;
     }
+    if (uploading) {
+        co_await upload(server);
+    } else {
+        co_await download(server);
+    }
+}
 
+QCoro::Task<> SyncFlow::upload(SyncSettings& server) {
     sync::UploadInProgress upload;
     co_await step(QStringLiteral("Backing up and preparing upload"), [&] {
         upload = sync::prepareUpload(*transport_, server, database_, dataFolder_, settings_.inspector);
@@ -166,17 +165,7 @@ QCoro::Task<> SyncFlow::upload() {
     co_await presenter_(*done);
 }
 
-QCoro::Task<> SyncFlow::download() {
-    SyncSettings server;
-    try {
-        co_await step(QStringLiteral("Checking NORV Server credentials"), [&] {
-            server = sync::checkCredentials(*transport_, dataFolder_, login_);
-        });
-    } catch (const sync::HttpError& error) {
-        if (error.status() == 401 && forgetLogin_) forgetLogin_();
-        throw;
-    }
-
+QCoro::Task<> SyncFlow::download(SyncSettings& server) {
     const auto ask = dialogFor(*this, QStringLiteral("Download PIN"));
     QWidget* panel = stackPanel(12);
     QLineEdit* box = text(panel, QStringLiteral("PIN"), std::string(), 12, nullptr, false, nullptr);

@@ -46,8 +46,9 @@ public:
     QWidget* element() const { return element_; }
 
 private:
-    QCoro::Task<> upload();
-    QCoro::Task<> download();
+    // After the login check; `server` carries the session.
+    QCoro::Task<> upload(SyncSettings& server);
+    QCoro::Task<> download(SyncSettings& server);
 
     QPointer<QWidget> element_;
     Database& database_;

@@ -7,6 +7,7 @@
 #include "Sync/SyncUpload.h"
 #include "ScreenTest.h"
 #include "SyncDevice.h"
+#include "SyncDialogs.h"
 #include "SyncPeer.h"
 
 #include <QAbstractButton>
@@ -30,7 +31,6 @@ using norv::test::SyncPeer;
 using norv::test::waitUntil;
 using pole::ui::ContentDialog;
 
-constexpr int networkWait = 60000;
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -79,20 +79,13 @@ protected:
     }
 
     // Waits for the dialog with that title and presses the button.
-    void answer(const QString& title, const QString& button) {
-        ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == title; }, networkWait))
-            << title.toStdString() << " (open: " << (openDialog() ? openDialog()->title().toStdString() : "none") << ")";
-        QAbstractButton* pressed = norv::test::findButton(openDialog(), button);
-        ASSERT_NE(pressed, nullptr) << button.toStdString();
-        QTest::mouseClick(pressed, Qt::LeftButton);
-    }
     QString dialogText(const QString& title) {
-        EXPECT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == title; }, networkWait)) << title.toStdString();
+        EXPECT_TRUE(norv::test::waitForTitled(title)) << title.toStdString();
         QLabel* label = openDialog() ? openDialog()->content()->findChild<QLabel*>() : nullptr;
         if (!label && openDialog()) label = qobject_cast<QLabel*>(openDialog()->content());
         return label ? label->text() : QString();
     }
-    void waitFinished() { ASSERT_TRUE(waitUntil([&] { return finished; }, networkWait)) << "the flow ended"; }
+    void waitFinished() { ASSERT_TRUE(waitUntil([&] { return finished; }, norv::test::syncWait)) << "the flow ended"; }
     std::string downloads() const {
         std::string found;
         for (const auto& entry : fs::directory_iterator(device.data.path()))
@@ -117,15 +110,15 @@ protected:
 TEST_F(SyncFlowTest, AnUploadWithConflictsAnsweredEachWayClearsTheDeviceAfterTheReceipt) {
     peer.setMode({{"ops", {{"prepare", {{"conflicts", {{"B2", "P-2"}, {"A1", "P-1"}}}}}}}});
     start();
-    answer("SYNC DATA", "Upload");
+    norv::test::answerDialog("SYNC DATA", "Upload");
     EXPECT_EQ(dialogText("Record already exists"), "Pole: P-1\nUID: A1");
-    answer("Record already exists", "Replace");
+    norv::test::answerDialog("Record already exists", "Replace");
     EXPECT_EQ(dialogText("Record already exists"), "Pole: P-2\nUID: B2");
-    answer("Record already exists", "Skip");
+    norv::test::answerDialog("Record already exists", "Skip");
     const QString backup = QString::fromStdString((device.backups() / pole::sync::uploadBackupName(pole::sync::localToday())).string());
     EXPECT_EQ(dialogText("Sync complete"),
               "Upload verified. Device inspection records cleared.\nBackup retained:\n" + backup);
-    answer("Sync complete", "Dismiss");
+    norv::test::answerDialog("Sync complete", "Dismiss");
     waitFinished();
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(device.uuids().empty());
@@ -141,7 +134,7 @@ TEST_F(SyncFlowTest, AnUploadWithConflictsAnsweredEachWayClearsTheDeviceAfterThe
 
 TEST_F(SyncFlowTest, OnTheHandheldItUploadsWithoutAsking) {
     start("Handheld");
-    answer("Sync complete", "Dismiss");
+    norv::test::answerDialog("Sync complete", "Dismiss");
     waitFinished();
     EXPECT_EQ(titles.first(), "Checking NORV Server credentials");
     EXPECT_TRUE(device.uuids().empty());
@@ -151,7 +144,7 @@ TEST_F(SyncFlowTest, ACommitLostInTransportIsRescuedOnlyByAVerifiedReceipt) {
     // The commit took effect but its answer never came: two receipts, cleared.
     peer.setMode({{"ops", {{"commit", {{"drop", "after-store"}}}}}});
     start("Handheld");
-    answer("Sync complete", "Dismiss");
+    norv::test::answerDialog("Sync complete", "Dismiss");
     waitFinished();
     EXPECT_EQ(peer.operations(), (std::vector<std::string>{"authenticate", "prepare", "commit", "receipt", "receipt"}));
     EXPECT_TRUE(device.uuids().empty());
@@ -176,7 +169,7 @@ TEST_F(SyncFlowTest, AReceiptWithAnotherDigestClearsNothing) {
 
 TEST_F(SyncFlowTest, ARefusedLoginIsForgottenOnlyInTheCredentialStep) {
     start("Tablet", {"CREWONE", "0000"});
-    answer("SYNC DATA", "Upload");
+    norv::test::answerDialog("SYNC DATA", "Upload");
     waitFinished();
     EXPECT_EQ(failure, "Unknown user name or PIN.");
     EXPECT_EQ(forgotten, 1);
@@ -185,14 +178,14 @@ TEST_F(SyncFlowTest, ARefusedLoginIsForgottenOnlyInTheCredentialStep) {
     finished = false;
     failure.clear();
     start();
-    answer("SYNC DATA", "Download");
-    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Download PIN"; }, networkWait));
+    norv::test::answerDialog("SYNC DATA", "Download");
+    ASSERT_TRUE(norv::test::waitForTitled("Download PIN"));
     QLineEdit* pin = openDialog()->findChild<QLineEdit*>();
     ASSERT_NE(pin, nullptr);
     EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
     QTest::keyClicks(pin, "12345678901234");
     EXPECT_EQ(pin->text(), "123456789012") << "no more than 12 characters";
-    answer("Download PIN", "Download");
+    norv::test::answerDialog("Download PIN", "Download");
     waitFinished();
     EXPECT_EQ(failure, "Unknown user name or PIN.");
     EXPECT_EQ(forgotten, 1);
@@ -231,10 +224,10 @@ TEST_F(SyncFlowTest, CancelAtEachQuestionChangesNothing) {
         start();
         for (const auto& [title, button] : c.answers) {
             if (title == "Download PIN") {
-                ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == title; }, networkWait));
+                ASSERT_TRUE(norv::test::waitForTitled(title));
                 QTest::keyClicks(openDialog()->findChild<QLineEdit*>(), "4821");
             }
-            answer(title, button);
+            norv::test::answerDialog(title, button);
         }
         waitFinished();
         EXPECT_EQ(failure, "") << c.what;
@@ -274,13 +267,11 @@ TEST_F(SyncFlowTest, ADownloadMergesOrReplacesAndItsFileIsAlwaysDeleted) {
     for (const Case& c : cases) {
         finished = false;
         start();
-        answer("SYNC DATA", "Download");
-        ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Download PIN"; }, networkWait));
-        QTest::keyClicks(openDialog()->findChild<QLineEdit*>(), "4821");
-        answer("Download PIN", "Download");
-        answer("Records already on this device", c.how);
+        norv::test::answerDialog("SYNC DATA", "Download");
+        norv::test::downloadWithPin("4821");
+        norv::test::answerDialog("Records already on this device", c.how);
         EXPECT_EQ(dialogText("Download complete"), "Device records updated. Server records were not changed.");
-        answer("Download complete", "Dismiss");
+        norv::test::answerDialog("Download complete", "Dismiss");
         waitFinished();
         EXPECT_EQ(failure, "") << c.how.toStdString();
         EXPECT_EQ(device.poles(), c.poles) << c.how.toStdString();
@@ -293,10 +284,8 @@ TEST_F(SyncFlowTest, ADownloadMergesOrReplacesAndItsFileIsAlwaysDeleted) {
     peer.setMode({{"ops", {{"download", {{"sha256", std::string(64, '0')}}}}}});
     finished = false;
     start();
-    answer("SYNC DATA", "Download");
-    ASSERT_TRUE(waitUntil([&] { return openDialog() && openDialog()->title() == "Download PIN"; }, networkWait));
-    QTest::keyClicks(openDialog()->findChild<QLineEdit*>(), "4821");
-    answer("Download PIN", "Download");
+    norv::test::answerDialog("SYNC DATA", "Download");
+    norv::test::downloadWithPin("4821");
     waitFinished();
     EXPECT_EQ(failure, "Downloaded backup hash did not match. No records changed.");
     EXPECT_EQ(device.db().recordDigest(), digest);
@@ -308,7 +297,7 @@ TEST_F(SyncFlowTest, ADownloadMergesOrReplacesAndItsFileIsAlwaysDeleted) {
 TEST_F(SyncFlowTest, TheBusyDialogShowsWhileTheWindowKeepsRepainting) {
     peer.setMode({{"ops", {{"prepare", {{"hold", true}}}}}});
     start("Handheld");
-    ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, networkWait)) << "prepare is held";
+    ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait)) << "prepare is held";
     ContentDialog* busy = openDialog();
     ASSERT_NE(busy, nullptr);
     EXPECT_EQ(busy->title(), "Backing up and preparing upload");
@@ -329,7 +318,7 @@ TEST_F(SyncFlowTest, TheBusyDialogShowsWhileTheWindowKeepsRepainting) {
     EXPECT_EQ(peer.operations().size(), 2U) << "still held: all of the above happened during the work";
 
     peer.release();
-    answer("Sync complete", "Dismiss");
+    norv::test::answerDialog("Sync complete", "Dismiss");
     waitFinished();
     EXPECT_EQ(failure, "");
 }
