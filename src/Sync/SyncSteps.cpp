@@ -2,6 +2,7 @@
 
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
+#include "Configuration/Files.h"
 #include "Records/Database.h"
 #include "Sync/SyncTransport.h"
 
@@ -58,6 +59,21 @@ void downloadBackup(platform::HttpsTransport& transport, SyncSettings& server, c
     }
     wipe(pin);
     post(transport, server, "download", {{"gps_metadata", "1"}, {"inspection_schema", "17"}}, {}, target);
+}
+
+std::filesystem::path newDownloadPath(const std::filesystem::path& dataFolder) {
+    return temporaryPathNextTo(dataFolder / "server-download.norvbackup");
+}
+
+void removeStaleDownloads(const std::filesystem::path& dataFolder) noexcept {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry(dataFolder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with("server-download-{") || name.find(".norvbackup") == std::string::npos) continue;
+        std::error_code ignored;
+        if (entry->is_symlink(ignored) || !entry->is_regular_file(ignored)) continue;
+        std::filesystem::remove(entry->path(), ignored);
+    }
 }
 
 SyncImportCounts applyDownload(Database& database, const std::filesystem::path& download,

@@ -50,6 +50,13 @@ UploadClearing commitUpload(platform::HttpsTransport& transport, const SyncSetti
 void downloadBackup(platform::HttpsTransport& transport, SyncSettings& server, const std::string& username,
                     std::string& pin, const std::filesystem::path& target);
 
+// The data folder's name for a download in progress: "server-download-"
+// and a GUID in braces, ".norvbackup".
+std::filesystem::path newDownloadPath(const std::filesystem::path& dataFolder);
+// Removes the download files (and their companions) that a run killed
+// before it could delete them left in the data folder. Never throws.
+void removeStaleDownloads(const std::filesystem::path& dataFolder) noexcept;
+
 // Merges the download into the records (a keep flag of 1 keeps the device's
 // record of that UUID) or replaces them, only when the records still have
 // the digest taken after the download.

@@ -202,16 +202,21 @@ TEST_F(SyncStepsTest, AFaultAtAnyDownloadStepChangesNoRecord) {
 
 // The program is killed while the server holds the answer of one step, and
 // started again: the records are all still there, and the next sync
-// uploads and clears them.
+// uploads and clears them. Killed while the receipt is held, the commit has
+// already taken effect: that is the kill between commit and clear.
 TEST_F(SyncStepsTest, KilledAtAnyStepThenRestartedLosesNoRecord) {
-    for (const char* held : {"prepare", "commit", "receipt"}) {
+    for (const std::string held : {"prepare", "commit", "receipt", "download"}) {
         peer.setMode({{"ops", {{held, {{"hold", true}}}}}});
         device.database.reset();  // no connection crosses the fork
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            std::unique_ptr<pole::Database> database = device.open();
-            upload(*database);
+            device.database = device.open();
+            if (held == "download") {
+                download(device.data / "download.norvbackup");
+            } else {
+                upload(device.db());
+            }
             ::_exit(0);
         }
         const bool reached = norv::test::pollUntil(
@@ -225,8 +230,9 @@ TEST_F(SyncStepsTest, KilledAtAnyStepThenRestartedLosesNoRecord) {
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(reached) << held;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << held;
-        // Killed while the receipt was held: the commit had taken effect.
-        EXPECT_EQ(peer.state().value("committed", json::object()).empty(), std::string(held) != "receipt") << held;
+        if (held != "download") {
+            EXPECT_EQ(peer.state().value("committed", json::object()).empty(), held != "receipt") << held;
+        }
         peer.setMode({});
         peer.release();
 

@@ -184,7 +184,8 @@ QCoro::Task<> SyncFlow::download(SyncSettings& server) {
         co_return;
     }
 
-    const DownloadFile file{temporaryPathNextTo(dataFolder_ / "server-download.norvbackup")};
+    sync::removeStaleDownloads(dataFolder_);
+    const DownloadFile file{sync::newDownloadPath(dataFolder_)};
     std::string expectedDigest;
     std::vector<std::string> deviceRecords;
     co_await step(QStringLiteral("Authorizing and downloading"), [&] {

@@ -264,6 +264,9 @@ TEST_F(SyncFlowTest, ADownloadMergesOrReplacesAndItsFileIsAlwaysDeleted) {
         // The server's records only.
         {"Erase device records first", {"P-1", "P-2 changed", "S-1"}, "3 added, 0 replaced, 0 kept"},
     };
+    // What a run killed during its download left behind goes with the next one.
+    norv::test::writeFile(device.data / "server-download-{4B1C2D3E-0000-4000-8000-000000000001}.norvbackup", "left");
+    norv::test::writeFile(device.data / "server-download-{4B1C2D3E-0000-4000-8000-000000000001}.norvbackup-wal", "");
     for (const Case& c : cases) {
         finished = false;
         start();
