@@ -205,8 +205,9 @@ TEST_F(SyncStepsTest, AFaultAtAnyDownloadStepChangesNoRecord) {
 // uploads and clears them. Killed while the receipt is held, the commit has
 // already taken effect: that is the kill between commit and clear.
 TEST_F(SyncStepsTest, KilledAtAnyStepThenRestartedLosesNoRecord) {
-    for (const std::string held : {"prepare", "commit", "receipt", "download"}) {
+    for (const std::string held : {"authenticate", "prepare", "commit", "receipt", "download"}) {
         peer.setMode({{"ops", {{held, {{"hold", true}}}}}});
+        const std::size_t earlier = peer.operations().size();
         device.database.reset();  // no connection crosses the fork
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -222,7 +223,7 @@ TEST_F(SyncStepsTest, KilledAtAnyStepThenRestartedLosesNoRecord) {
         const bool reached = norv::test::pollUntil(
             [&] {
                 const std::vector<std::string> ops = peer.operations();
-                return std::find(ops.begin(), ops.end(), held) != ops.end();
+                return std::find(ops.begin() + static_cast<long>(earlier), ops.end(), held) != ops.end();
             },
             std::chrono::seconds(60));
         ::kill(child, SIGKILL);
