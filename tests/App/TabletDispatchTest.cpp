@@ -53,9 +53,6 @@ protected:
         return nullptr;
     }
     QString status() const { return app.context().status.label()->text(); }
-    static QString unavailable(const char* word) {
-        return QString::fromStdString(pole::unavailableText(pole::ribbonCaption(word)));
-    }
     std::shared_ptr<FakeWorkspace> installWorkspace() {
         auto fake = std::make_shared<FakeWorkspace>(pole::workspaceCommand(app.context(), features().tabletWorkspace));
         features().tabletWorkspace = fake;
@@ -83,13 +80,15 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     }
     EXPECT_EQ(shown, expected);
 
-    // The sync run is not in this version: its word says so in the status line.
+    // Without a stored login the sync word does nothing at all.
     showHome();
     app.context().status.label()->clear();
     EXPECT_FALSE(item("sync")->isEnabled()) << "no sync login is stored";
     app.requestTabletAction("sync");
-    EXPECT_EQ(status(), unavailable("sync"));
-    EXPECT_TRUE(statusShown());
+    EXPECT_EQ(status(), QString());
+    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().dialogOpen);
+    EXPECT_TRUE(fakes.transport->requests.empty());
     EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
     // The file operations ask for their file; restore and clear ask first.
     for (const char* word : {"gpkg", "excel", "access", "backup"}) {
@@ -197,8 +196,8 @@ TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
     app.context().status.label()->setText("before");
     app.requestTabletAction("timesheet");
     EXPECT_EQ(status(), "before");
-    app.requestTabletAction("sync");
-    EXPECT_EQ(status(), unavailable("sync"));
+    app.requestTabletAction("records");
+    EXPECT_NE(app.context().screens.current(), ScreenId::Timesheet) << "another word passes";
 }
 
 TEST_F(TabletDispatchTest, RibbonTimesheetShowsTheTabletSheetAndReturnGoesBack) {

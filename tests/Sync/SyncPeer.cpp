@@ -60,11 +60,27 @@ std::string SyncPeer::syncIni() const {
 }
 
 void SyncPeer::setMode(const nlohmann::json& mode) const {
+    fs::remove(folder_ / "release");  // a new hold waits for a new release
     writeFile(folder_ / "mode.json.tmp", mode.dump());
     fs::rename(folder_ / "mode.json.tmp", folder_ / "mode.json");
 }
 
 void SyncPeer::setDownload(const std::string& bytes) const { writeFile(folder_ / "download.bin", bytes); }
+
+void SyncPeer::release() const { writeFile(folder_ / "release", ""); }
+
+nlohmann::json SyncPeer::state() const {
+    const fs::path file = folder_ / "state.json";
+    return fs::exists(file) ? nlohmann::json::parse(readFile(file)) : nlohmann::json::object();
+}
+
+fs::path SyncPeer::uploaded(const std::string& id) const { return folder_ / "uploads" / (id + ".norvbackup"); }
+
+std::vector<std::string> SyncPeer::operations() const {
+    std::vector<std::string> ops;
+    for (const nlohmann::json& request : requests()) ops.push_back(request["op"]);
+    return ops;
+}
 
 std::vector<nlohmann::json> SyncPeer::requests() const {
     std::vector<nlohmann::json> lines;

@@ -34,11 +34,22 @@ public:
     std::string syncIni() const;
 
     // The faults of the next requests (see the peer's usage); {} for none.
+    // Held answers wait for the next release().
     void setMode(const nlohmann::json& mode) const;
     // What a download sends.
     void setDownload(const std::string& bytes) const;
 
+    // Lets held answers go.
+    void release() const;
+    // What the peer keeps: "uploads" (id to digest), "committed" (id to
+    // decisions) and "cancelled"; empty before the first upload.
+    nlohmann::json state() const;
+    // The file a prepare with that id sent.
+    std::filesystem::path uploaded(const std::string& id) const;
+
     std::vector<nlohmann::json> requests() const;
+    // The operations requested so far, in order.
+    std::vector<std::string> operations() const;
     std::string connections() const;
 
 private:

@@ -36,7 +36,7 @@ pole::AppServices AppFakes::services() const {
     bundle.accessEngine = accessEngine;
     bundle.serialPorts = std::make_shared<DeviceFolderPorts>(devices);
     bundle.portScan = portScan;
-    bundle.transport = transport;
+    bundle.transport = server ? server : transport;
     bundle.environment = environment;
     return bundle;
 }

@@ -200,6 +200,11 @@ public:
     ui::Detached tabletSettings();
     // The sync login dialog; a login that succeeds names the inspector.
     QCoro::Task<> authenticationDialog();
+    // One sync with the stored login (nothing without one, while busy, while
+    // a dialog is open or while a sync runs); the application takes no other
+    // action meanwhile. A failure is shown in one message and changes
+    // nothing else; afterwards the current record and screen are made anew.
+    ui::Detached syncData();
 
 private:
     // Tests read and set the features' state through it.

@@ -43,7 +43,7 @@ struct AppServices {
     std::shared_ptr<platform::SerialPorts> serialPorts;
     // The port scan's probe program, device folders and deadlines.
     GpsPortScanSetup portScan;
-    // The HTTPS exchanges with the sync server (the login).
+    // The HTTPS exchanges with the sync server (the login and the sync).
     std::shared_ptr<platform::HttpsTransport> transport;
     AppEnvironment environment;
 

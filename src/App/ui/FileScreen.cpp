@@ -72,7 +72,7 @@ FileScreen::FileScreen(ScreenContext& context) {
         const bool configured = context.app.isSyncConfigured();
         third = row({backup, restore,
                      fileButton(icons / (configured ? "sync.png" : "sync inactive.png"), QStringLiteral("Sync data"),
-                                QStringLiteral("SYNC"), [&context] { context.status.showUnavailable("SYNC"); }, configured)});
+                                QStringLiteral("SYNC"), [&context] { context.app.syncData(); }, configured)});
     }
     const fs::path back = icons.parent_path().parent_path() / "optimized" / "back_001.png";
     QWidget* fourth = row({

@@ -30,10 +30,6 @@ void App::requestTabletAction(std::string word) {
 
 namespace {
 
-void unavailable(ScreenContext& context, std::string_view word) {
-    context.status.showUnavailable(ribbonCaption(word));
-}
-
 void startFileOperation(ScreenContext& context, std::string_view word) {
     if (const std::optional<FileOperation> operation = fileOperationFor(word)) context.app.fileOperation(*operation);
 }
@@ -49,8 +45,7 @@ constexpr TabletCommand tabletWords[] = {
     {"settings", [](ScreenContext& context, std::string_view) { context.app.tabletSettings(); }},
     {"clear", [](ScreenContext& context, std::string_view) { context.app.clearRecords(); }},
     {"timesheet", [](ScreenContext& context, std::string_view) { context.app.showTimesheet(); }},
-    // The sync run is not part of this version.
-    {"sync", unavailable},
+    {"sync", [](ScreenContext& context, std::string_view) { context.app.syncData(); }},
 };
 
 }  // namespace

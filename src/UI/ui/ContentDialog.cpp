@@ -65,16 +65,16 @@ ContentDialog::ContentDialog(QWidget* parent) : QDialog(parent) {
     contentArea_->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(contentArea_, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
+    buttonRow_ = new QHBoxLayout;
+    buttonRow_->setSpacing(8);
+    buttonRow_->addStretch(1);
     primary_ = dialogButton(this);
     secondary_ = dialogButton(this);
     close_ = dialogButton(this);
-    buttons->addWidget(primary_);
-    buttons->addWidget(secondary_);
-    buttons->addWidget(close_);
-    layout->addLayout(buttons);
+    buttonRow_->addWidget(primary_);
+    buttonRow_->addWidget(secondary_);
+    buttonRow_->addWidget(close_);
+    layout->addLayout(buttonRow_);
 
     connect(primary_, &QPushButton::clicked, this, &ContentDialog::primaryClicked);
     connect(secondary_, &QPushButton::clicked, this, [this] { done(secondaryCode); });
@@ -169,7 +169,20 @@ void ContentDialog::resizeEvent(QResizeEvent* event) {
 }
 
 void ContentDialog::placeInWindow() {
-    if (parentWidget()) fitInWindow(*this, *parentWidget()->window());
+    if (!parentWidget()) return;
+    const QWidget& owner = *parentWidget()->window();
+    // Buttons too wide to stand side by side in the window stand one above
+    // the other, so no caption is cut.
+    int wanted = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    int shown = 0;
+    for (const QPushButton* button : {primary_, secondary_, close_}) {
+        if (button->isHidden()) continue;
+        wanted += std::max(button->sizeHint().width(), button->minimumWidth()) + (shown++ ? buttonRow_->spacing() : 0);
+    }
+    const QBoxLayout::Direction direction =
+        shown > 1 && wanted > owner.width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (buttonRow_->direction() != direction) buttonRow_->setDirection(direction);
+    fitInWindow(*this, owner);
 }
 
 void ContentDialog::setPrimaryButtonClick(ClickHandler handler) {

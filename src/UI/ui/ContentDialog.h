@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QBoxLayout;
 class QVBoxLayout;
 
 namespace pole::ui {
@@ -103,6 +104,7 @@ private:
 
     QLabel* titleLabel_;
     QVBoxLayout* contentArea_;
+    QBoxLayout* buttonRow_;
     QPointer<QWidget> content_;
     QPushButton* primary_;
     QPushButton* secondary_;

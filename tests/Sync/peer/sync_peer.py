@@ -9,9 +9,20 @@ request: op, header lines in order, body length and SHA-256, decoded fields,
 protocol violations) and "handshakes.log" (one line per refused TLS
 handshake). Before each request the peer reads "mode.json" from FOLDER when
 present: {"status": n, "fields": {...} | "raw": text | "size": n,
-"headers": {...}, "delay": seconds, "drop": "before-answer" | "mid-upload",
-"truncate": true, "expire_sessions": true}. "download.bin" in FOLDER is what
-a download sends.
+"headers": {...}, "delay": seconds, "drop": "before-answer" | "mid-upload" |
+"after-store", "truncate": true, "expire_sessions": true, "hold": true,
+"conflicts": {uid: pole}, "digest": text, "receipt": {field: value},
+"ops": {op: {...}}}; the entries under "ops" apply to that operation only,
+over the others. "hold" keeps the answer back until the file "release"
+exists in FOLDER; "after-store" drops the connection once the request took
+effect, before the answer.
+
+The peer keeps what it was sent: each prepared upload in
+"uploads/<id>.norvbackup", and in "state.json" the uploads' digests, the
+committed ones with their decisions and the cancelled ones. A receipt is
+"verified" only for a committed upload with the same digest, else
+"pending". A download sends "download.bin" in FOLDER when present, else the
+last committed upload.
 """
 import hashlib
 import http.server
@@ -62,11 +73,21 @@ class Peer:
         self.users = users
         self.sessions = set()
         self.lock = threading.Lock()
+        self.uploads = {}  # id -> digest
+        self.committed = {}  # id -> decisions
+        self.cancelled = []
+        self.last_committed = None
+        os.makedirs(os.path.join(folder, "uploads"), exist_ok=True)
+
+    def save_state(self):
+        with open(os.path.join(self.folder, "state.json.tmp"), "w", encoding="utf-8") as f:
+            json.dump({"uploads": self.uploads, "committed": self.committed, "cancelled": self.cancelled}, f)
+        os.replace(os.path.join(self.folder, "state.json.tmp"), os.path.join(self.folder, "state.json"))
 
     def mode(self):
         try:
             with open(os.path.join(self.folder, "mode.json"), encoding="utf-8") as f:
-                return json.load(f)
+                return json.load(f) or {}  # "null" stands for no fault too
         except FileNotFoundError:
             return {}
 
@@ -111,6 +132,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         mode = peer.mode()
         url = urllib.parse.urlsplit(self.path)
         op = urllib.parse.parse_qs(url.query).get("op", [""])[0]
+        mode = {**mode, **mode.get("ops", {}).get(op, {})}
         violations = []
         header_lines = [[name, value] for name, value in self.headers.items()]
         names = [name.lower() for name, _ in header_lines]
@@ -131,8 +153,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         digest = hashlib.sha256()
         received = 0
         body = bytearray()
+        spool = None
+        if op == "prepare":
+            spool = open(os.path.join(peer.folder, "uploads", "incoming-%d" % threading.get_ident()), "wb")
         while received < length:
             if mode.get("drop") == "mid-upload" and received >= 65536:
+                if spool:
+                    spool.close()
                 self.record(op, url.path, header_lines, received, None, {}, violations + ["dropped"])
                 self.connection.shutdown(socket.SHUT_RDWR)
                 self.close_connection = True
@@ -142,8 +169,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 break
             digest.update(chunk)
             received += len(chunk)
+            if spool:
+                spool.write(chunk)
             if received <= 1 << 20:
                 body += chunk
+        if spool:
+            spool.close()
         fields = {}
         if op != "prepare":
             try:
@@ -154,6 +185,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         if mode.get("delay"):
             time.sleep(float(mode["delay"]))
+        if mode.get("hold"):
+            while not os.path.exists(os.path.join(peer.folder, "release")):
+                time.sleep(0.02)
         if mode.get("drop") == "before-answer":
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
@@ -167,14 +201,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             else:
                 self.answer(mode["status"], mode.get("raw", "").encode("utf-8"), headers, mode.get("truncate", False))
             return
-        self.serve(op, fields, digest.hexdigest(), mode)
+        self.serve(op, fields, digest.hexdigest(), mode, spool.name if spool else None)
 
     def record(self, op, path, header_lines, length, sha256, fields, violations):
         self.peer.log("requests.jsonl", json.dumps({
             "op": op, "path": path, "headers": header_lines, "length": length, "sha256": sha256,
             "fields": fields, "violations": violations}))
 
-    def serve(self, op, fields, digest, mode):
+    def serve(self, op, fields, digest, mode, spooled):
         peer = self.peer
         if self.headers.get("X-Norv-Key") != peer.api_key:
             return self.message(403, {"error": "Unknown device key."})
@@ -193,14 +227,44 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 peer.sessions.add(token)
             return self.message(200, {"token": token, "realName": user})
         if op == "prepare":
-            return self.message(200, {"digest": digest, "id": "upload-1"})
-        if op in ("cancel", "commit"):
+            with peer.lock:
+                upload = "upload-%d" % (len(peer.uploads) + 1)
+                peer.uploads[upload] = digest
+                os.replace(spooled, os.path.join(peer.folder, "uploads", upload + ".norvbackup"))
+                peer.save_state()
+            answer = {"digest": mode.get("digest", digest), "id": upload}
+            for uid, pole in mode.get("conflicts", {}).items():
+                answer["conflict:" + uid] = pole
+            return self.message(200, answer)
+        if op == "cancel":
+            with peer.lock:
+                peer.cancelled.append(fields.get("id"))
+                peer.save_state()
+            return self.message(200, {})
+        if op == "commit":
+            upload = fields.get("id")
+            if peer.uploads.get(upload) != fields.get("digest") or upload in peer.cancelled:
+                return self.message(409, {"error": "Unknown upload."})
+            with peer.lock:
+                peer.committed[upload] = {k: v for k, v in fields.items() if k.startswith("decision:")}
+                peer.last_committed = upload
+                peer.save_state()
+            if mode.get("drop") == "after-store":
+                self.connection.shutdown(socket.SHUT_RDWR)
+                self.close_connection = True
+                return
             return self.message(200, {})
         if op == "receipt":
-            return self.message(200, {"status": "verified", "id": fields.get("id", ""),
-                                      "digest": fields.get("digest", "")})
+            upload = fields.get("id", "")
+            done = upload in peer.committed and peer.uploads.get(upload) == fields.get("digest")
+            answer = {"status": "verified" if done else "pending", "id": upload, "digest": fields.get("digest", "")}
+            answer.update(mode.get("receipt", {}))
+            return self.message(200, answer)
         if op == "download":
-            with open(os.path.join(peer.folder, "download.bin"), "rb") as f:
+            source = os.path.join(peer.folder, "download.bin")
+            if not os.path.exists(source) and peer.last_committed:
+                source = os.path.join(peer.folder, "uploads", peer.last_committed + ".norvbackup")
+            with open(source, "rb") as f:
                 data = f.read()
             sha = mode.get("sha256", hashlib.sha256(data).hexdigest())
             headers = {} if sha is None else {"X-Norv-Sha256": sha}

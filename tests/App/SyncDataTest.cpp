@@ -1,0 +1,183 @@
+// SYNC on the FILE screen and SYNC DATA on the ribbon against the test sync
+// server: the guards, the flags held during a sync, the message of a failed
+// sync and the record and screen afterwards.
+#include "HomeFixture.h"
+#include "Platform/CurlHttpsTransport.h"
+#include "Sync/SyncCredentials.h"
+#include "SyncDialogs.h"
+#include "SyncPeer.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::openDialog;
+using norv::test::SyncPeer;
+using norv::test::waitUntil;
+using pole::ScreenId;
+
+const QString retained = QStringLiteral("Any backup created for this upload is retained in the sync-backup folder.");
+
+class SyncDataTest : public norv::test::HomeTest {
+protected:
+    SyncDataTest()
+        : HomeTest([](norv::test::AppFakes& fakes) {
+              norv::test::inForce(fakes);
+              fakes.server = std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile());
+          }) {
+        // The records live in the data folder, as on a device.
+        fs::create_directories(pole::dataDirectory());
+        app.context().database = std::make_unique<pole::Database>(pole::dataDirectory() / "inspections.sqlite3",
+                                                                  "Pat Lee", "Eastern Standard Time", true);
+        norv::test::writeFile(pole::dataDirectory() / "sync.ini", peer.syncIni());
+        storeLogin("4821");
+    }
+    void storeLogin(const std::string& pin) {
+        pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
+                                     pole::dataDirectory() / "sync.ini", {"CREWONE", pin});
+    }
+    QAction* ribbonItem(const QString& word) const {
+        for (QAction* menu : app.context().screens.ribbon()->actions())
+            for (QAction* entry : menu->menu()->actions())
+                if (entry->data().toString() == word) return entry;
+        return nullptr;
+    }
+    QString messageText(const QString& title) {
+        EXPECT_TRUE(norv::test::waitForTitled(title));
+        QString text;
+        if (openDialog())
+            for (QLabel* label : openDialog()->findChildren<QLabel*>())
+                if (label->text().contains('\n')) text = label->text();
+        return text;
+    }
+    void showFiles() {
+        app.showFiles();
+        settle();
+    }
+    bool idle() const { return !app.context().busy && !app.context().syncRunning && !app.context().dialogOpen; }
+
+    norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
+    SyncPeer peer;
+};
+
+TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) {
+    saved("1", false);
+    showFiles();
+    for (bool* flag : {&app.context().busy, &app.context().dialogOpen, &app.context().syncRunning}) {
+        *flag = true;
+        app.syncData();
+        *flag = false;
+        settle();
+    }
+    fs::remove(pole::syncCredentialsPath());
+    app.syncData();
+    settle();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(peer.requests().empty());
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
+    saved("1", true);
+    saved("2", false);
+    showFiles();
+    QAbstractButton* sync = named("Sync data");
+    ASSERT_NE(sync, nullptr);
+    ASSERT_TRUE(sync->isEnabled());
+    const std::string uid = "{0F3A9C2E-5B7D-4E61-9A8F-2C4D6E8F0A1B}";
+    peer.setMode({{"ops", {{"prepare", {{"hold", true}, {"conflicts", {{uid, "P-1"}}}}}}}});
+    QTest::mouseClick(sync, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
+    EXPECT_TRUE(app.context().busy && app.context().syncRunning);
+    EXPECT_FALSE(app.context().window->close()) << "no closing while a sync runs";
+    norv::test::screenshot("sync-busy-handheld");
+    peer.release();
+    ASSERT_TRUE(norv::test::waitForTitled("Record already exists"));
+    norv::test::screenshot("sync-conflict-handheld");
+    // Three captions too wide for one row at 390 px stand one above the other, none cut.
+    for (QAbstractButton* button : {openDialog()->primaryButton(), openDialog()->secondaryButton(), openDialog()->closeButton()}) {
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        EXPECT_GE(button->height(), 48);
+        EXPECT_LE(button->mapTo(app.context().window.get(), QPoint(button->width(), 0)).x(), 390);
+    }
+    norv::test::answerDialog("Record already exists", "Replace");
+
+    // The handheld layout gives the result its image dismiss button.
+    ASSERT_TRUE(norv::test::waitForTitled("Sync complete"));
+    EXPECT_TRUE(openDialog()->closeButton()->isHidden());
+    norv::test::screenshot("sync-complete-handheld");
+    norv::test::answerDialog("Sync complete", "Dismiss");
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, norv::test::syncWait));
+    settle();
+    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
+    EXPECT_TRUE(app.context().database->searchInspections("").empty());
+    EXPECT_EQ(app.context().current.id, 0) << "a new default record";
+    EXPECT_EQ(peer.operations().back(), "receipt");
+    EXPECT_EQ(peer.requests()[2]["fields"]["decision:" + uid], "replace");
+}
+
+TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
+    const pole::Inspection record = saved("1", false);
+    app.context().current = record;
+    storeLogin("0000");
+    showFiles();
+    QTest::mouseClick(named("Sync data"), Qt::LeftButton);
+    EXPECT_EQ(messageText("Sync did not finish"), "Unknown user name or PIN.\n" + retained);
+    norv::test::screenshot("sync-failed-handheld");
+    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
+    EXPECT_FALSE(named("Sync data")->isEnabled()) << "the login is gone";
+    EXPECT_FALSE(fs::exists(pole::syncCredentialsPath()));
+    norv::test::answerDialog("Sync did not finish", "Dismiss");
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(app.context().current.id, record.id) << "the current record stays";
+    EXPECT_EQ(app.context().database->searchInspections("").size(), 1U);
+}
+
+TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) {
+    saved("1", true);
+    // The server holds a draft of another device.
+    norv::test::TempDir other;
+    {
+        pole::Database server(other / "inspections.sqlite3", "Lee", "Eastern Standard Time", false);
+        pole::Inspection draft = server.createInspection();
+        draft.pole_number = "S-9";
+        server.saveInspection(draft);
+        server.prepareSyncUpload(other / "server.norvbackup");
+    }
+    peer.setDownload(norv::test::readFile(other / "server.norvbackup"));
+    app.context().mode = pole::Mode::Tablet;
+    app.context().settings.mode = "Tablet";
+    app.context().window->resize(1280, 800);
+    showHome();
+    ASSERT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    const auto workspace = features().tabletWorkspace;
+    ASSERT_NE(ribbonItem("sync"), nullptr);
+    ASSERT_TRUE(ribbonItem("sync")->isEnabled());
+    ribbonItem("sync")->trigger();
+    ASSERT_TRUE(norv::test::waitForTitled("SYNC DATA"));
+    norv::test::screenshot("sync-choose-tablet");
+    norv::test::answerDialog("SYNC DATA", "Download");
+    ASSERT_TRUE(norv::test::waitForTitled("Download PIN"));
+    norv::test::screenshot("sync-pin-tablet");
+    norv::test::downloadWithPin("4821");
+    ASSERT_TRUE(norv::test::waitForTitled("Records already on this device"));
+    norv::test::screenshot("sync-merge-tablet");
+    norv::test::answerDialog("Records already on this device", "Merge");
+    ASSERT_TRUE(norv::test::waitForTitled("Download complete"));
+    EXPECT_FALSE(openDialog()->closeButton()->isHidden()) << "the tablet layout keeps the text button";
+    norv::test::answerDialog("Download complete", "Dismiss");
+    ASSERT_TRUE(waitUntil([&] { return idle(); }, norv::test::syncWait));
+    settle();
+    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    EXPECT_NE(features().tabletWorkspace, workspace) << "a fresh workspace with the new records";
+    EXPECT_EQ(app.context().current.pole_number, "S-9") << "the newest draft";
+    EXPECT_EQ(app.context().database->searchInspections("").size(), 2U);
+}
+
+}  // namespace
