@@ -80,7 +80,7 @@ class CheckLayering(unittest.TestCase):
 
     def test_the_build_lists_the_folders_in_the_same_order(self):
         order = ("Platform Configuration Records UI Calculator Devices Documentation Entry Reports Tablet "
-                 "Timesheet Sync Invoice App ConfigEditor")
+                 "Timesheet Sync Weather Invoice App ConfigEditor")
         swapped = order.replace("Reports Tablet", "Tablet Reports")
         for folders, failing in [(order, False), (swapped, True), (order.replace(" Tablet", ""), True)]:
             with self.subTest(folders=folders), tempfile.TemporaryDirectory() as folder:
