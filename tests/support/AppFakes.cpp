@@ -37,6 +37,8 @@ pole::AppServices AppFakes::services() const {
     bundle.serialPorts = std::make_shared<DeviceFolderPorts>(devices);
     bundle.portScan = portScan;
     bundle.transport = transport;
+    bundle.weatherTransport = weatherTransport;
+    bundle.weatherService = weatherService;
     bundle.environment = environment;
     return bundle;
 }

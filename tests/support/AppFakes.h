@@ -36,6 +36,10 @@ struct AppFakes {
     std::shared_ptr<RecordingAccessEngine> accessEngine = std::make_shared<RecordingAccessEngine>();
     // The sync server: answers 200 with an empty body until told otherwise.
     std::shared_ptr<FakeHttpsTransport> transport = std::make_shared<FakeHttpsTransport>();
+    // The weather service: a transport of its own, answering 200 with an
+    // empty body until told otherwise.
+    std::shared_ptr<pole::platform::HttpsTransport> weatherTransport = std::make_shared<FakeHttpsTransport>();
+    pole::weather::NwsOptions weatherService;
     // The serial devices' folder ("ttyS*", "ttyUSB*" and the like).
     std::shared_ptr<TempDir> devices = std::make_shared<TempDir>();
     pole::GpsPortScanSetup portScan;

@@ -9,6 +9,7 @@
 #include "Platform/LocationSource.h"
 #include "Platform/SerialPort.h"
 #include "UI/ui/FileChooser.h"
+#include "Weather/Nws.h"
 
 #include <filesystem>
 #include <memory>
@@ -45,6 +46,10 @@ struct AppServices {
     GpsPortScanSetup portScan;
     // The HTTPS exchanges with the sync server (the login).
     std::shared_ptr<platform::HttpsTransport> transport;
+    // The weather service: its exchanges and its address (the public
+    // service unless a test points it elsewhere).
+    std::shared_ptr<platform::HttpsTransport> weatherTransport;
+    weather::NwsOptions weatherService;
     AppEnvironment environment;
 
     // The desktop's services. Needs a running QApplication.
