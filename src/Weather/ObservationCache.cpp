@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace pole::weather {
@@ -89,8 +88,11 @@ std::optional<Observation> readObservationCache(const std::filesystem::path& pat
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     // The line is small; a file far larger than any line we write is not ours.
-    std::string line(std::istreambuf_iterator<char>(in), {});
-    if (line.size() > 1048576) return std::nullopt;
+    constexpr std::size_t limit = 1048576;
+    std::string line(limit + 1, '\0');
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(in.gcount()));
+    if (line.size() > limit) return std::nullopt;
 
     Fields fields(line);
     Observation o;

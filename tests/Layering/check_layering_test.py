@@ -40,7 +40,7 @@ VIOLATIONS = [
     ("Entry/main.cpp", '#include "App/ui/App.h"\n', "Entry is below App"),
     ("Invoice/rules/Bad.cpp", '#include "Records/Database.h"\n', "the invoice rules sit below Records"),
     ("Records/Bad.cpp", '#include "Invoice/Engine.h"\n', "Records is below Invoice"),
-    ("Weather/Client.cpp", '#include "App/ui/App.h"\n', "folder is not placed in the folder order"),
+    ("Mapping/Client.cpp", '#include "App/ui/App.h"\n', "folder is not placed in the folder order"),
 ]
 
 

@@ -37,8 +37,7 @@ pole::AppServices AppFakes::services() const {
     bundle.serialPorts = std::make_shared<DeviceFolderPorts>(devices);
     bundle.portScan = portScan;
     bundle.transport = transport;
-    bundle.weatherTransport = weatherTransport;
-    bundle.weatherService = weatherService;
+    bundle.weather = weather;
     bundle.environment = environment;
     return bundle;
 }

@@ -38,8 +38,7 @@ struct AppFakes {
     std::shared_ptr<FakeHttpsTransport> transport = std::make_shared<FakeHttpsTransport>();
     // The weather service: a transport of its own, answering 200 with an
     // empty body until told otherwise.
-    std::shared_ptr<pole::platform::HttpsTransport> weatherTransport = std::make_shared<FakeHttpsTransport>();
-    pole::weather::NwsOptions weatherService;
+    pole::WeatherServiceAccess weather{std::make_shared<FakeHttpsTransport>(), {}};
     // The serial devices' folder ("ttyS*", "ttyUSB*" and the like).
     std::shared_ptr<TempDir> devices = std::make_shared<TempDir>();
     pole::GpsPortScanSetup portScan;

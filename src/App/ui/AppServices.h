@@ -25,6 +25,13 @@ struct AppEnvironment {
     std::filesystem::path dataFolder;
 };
 
+// The weather service: its exchanges and where it is (the public service
+// unless a test points the client elsewhere).
+struct WeatherServiceAccess {
+    std::shared_ptr<platform::HttpsTransport> transport;
+    weather::NwsOptions options;
+};
+
 // The outside services the application reaches, handed to it when it is
 // made and never changed afterwards: the desktop's by default, fakes in
 // tests. Each later service (transport, weather) joins as one member.
@@ -46,10 +53,7 @@ struct AppServices {
     GpsPortScanSetup portScan;
     // The HTTPS exchanges with the sync server (the login).
     std::shared_ptr<platform::HttpsTransport> transport;
-    // The weather service: its exchanges and its address (the public
-    // service unless a test points it elsewhere).
-    std::shared_ptr<platform::HttpsTransport> weatherTransport;
-    weather::NwsOptions weatherService;
+    WeatherServiceAccess weather;
     AppEnvironment environment;
 
     // The desktop's services. Needs a running QApplication.

@@ -49,11 +49,11 @@ private:
 }  // namespace
 
 void App::startWeather() {
-    if (weather.started() || !services.weatherTransport) return;
+    if (weather.started() || !services.weather.transport) return;
     std::shared_ptr<weather::Nws> client;
     try {
         client = std::make_shared<weather::Nws>("NORV/1.0.0.14 (" + weatherContact() + ")", weather::Nws::FetchHook(),
-                                                services.weatherTransport, services.weatherService);
+                                                services.weather.transport, services.weather.options);
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Advanced weather unavailable: ") + error.what());
         return;
