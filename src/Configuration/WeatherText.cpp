@@ -68,6 +68,23 @@ std::string replaceCondition(std::string_view text, std::string_view condition) 
     return std::string(condition) + std::string(text.substr(current.size()));
 }
 
+bool conditionsDiffer(std::string_view recordText, std::string_view observed) {
+    std::string crew = conditionText(recordText);
+    if (crew == "Rainy") crew = "Rain";
+    else if (crew == "Foggy") crew = "Fog";
+    else if (crew == "Partly Cloudy" || crew == "Mostly Cloudy") crew = "Cloudy";
+    if (crew.empty() || observed.empty() || crew == observed) return false;
+    static constexpr std::string_view sky[] = {"Sunny", "Clear", "Cloudy", "Overcast"};
+    const bool crewSky = std::ranges::find(sky, std::string_view(crew)) != std::end(sky);
+    const bool observedSky = std::ranges::find(sky, observed) != std::end(sky);
+    return !(crewSky && observedSky);
+}
+
+std::string advisoryText(std::string_view recordText) {
+    return "Online weather services indicate review of current weather selection (" + conditionText(recordText) +
+           ") maybe warranted.";
+}
+
 std::vector<std::string> filterChoices(const std::vector<std::string>& choices) {
     static constexpr std::string_view retired[] = {"rainy",      "foggy",         "partly cloudy",    "mostly cloudy",
                                                    "heavy rain", "freezing rain", "freezing drizzle", "thunderstorm",

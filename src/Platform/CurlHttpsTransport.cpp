@@ -117,6 +117,7 @@ std::size_t writeBody(char* buffer, std::size_t size, std::size_t count, void* u
 // until the whole body is out, receiving after that.
 int watchProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
     auto& exchange = *static_cast<Exchange*>(user);
+    if (exchange.request.cancel && exchange.request.cancel->load()) return 1;
     const auto now = std::chrono::steady_clock::now();
     curl_off_t connected = 0;
     curl_easy_getinfo(exchange.handle, CURLINFO_APPCONNECT_TIME_T, &connected);
@@ -204,11 +205,16 @@ void CurlHttpsTransport::post(const HttpsRequest& request, const HttpsAnswer& an
     set(h, CURLOPT_FRESH_CONNECT, 1L);
     set(h, CURLOPT_USERAGENT, request.userAgent.c_str());
     set(h, CURLOPT_HTTPHEADER, headers.get());
-    set(h, CURLOPT_POST, 1L);
-    set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodySize));
-    set(h, CURLOPT_READFUNCTION, &readBody);
-    set(h, CURLOPT_READDATA, &exchange);
-    set(h, CURLOPT_UPLOAD_BUFFERSIZE, chunkBytes);
+    if (request.method == HttpsMethod::Get) {
+        if (request.bodySize != 0) fail(HttpsStage::Open, CURLE_BAD_FUNCTION_ARGUMENT);
+        set(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        set(h, CURLOPT_POST, 1L);
+        set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodySize));
+        set(h, CURLOPT_READFUNCTION, &readBody);
+        set(h, CURLOPT_READDATA, &exchange);
+        set(h, CURLOPT_UPLOAD_BUFFERSIZE, chunkBytes);
+    }
     set(h, CURLOPT_BUFFERSIZE, chunkBytes);
     set(h, CURLOPT_HEADERFUNCTION, &readHeader);
     set(h, CURLOPT_HEADERDATA, &exchange);

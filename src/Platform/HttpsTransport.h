@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,11 +23,16 @@ struct HttpsTimeouts {
     std::chrono::milliseconds receive{120000};
 };
 
-// One HTTPS POST. The header lines ("Name: value", no line ending) are sent
-// in their order and nothing else of ours; the body is exactly `bodySize`
-// bytes pulled from `readBody`, which fills the buffer it is given (at most
-// 65,536 bytes) and returns how many bytes it put there.
+enum class HttpsMethod { Post, Get };
+
+// One HTTPS POST or GET. The header lines ("Name: value", no line ending)
+// are sent in their order and nothing else of ours; a POST's body is
+// exactly `bodySize` bytes pulled from `readBody`, which fills the buffer it
+// is given (at most 65,536 bytes) and returns how many bytes it put there.
+// A GET sends no body. Once `cancel` is set the exchange ends, failing at
+// the stage it reached, within about a second.
 struct HttpsRequest {
+    HttpsMethod method = HttpsMethod::Post;
     std::string host;  // a name, an IPv4 address or a bracketed IPv6 address
     std::uint16_t port = 443;
     std::string target;  // path and query, beginning with "/"
@@ -35,6 +41,7 @@ struct HttpsRequest {
     std::uint64_t bodySize = 0;
     std::function<std::size_t(std::span<std::uint8_t>)> readBody;
     HttpsTimeouts timeouts;
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 using HttpsHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -75,6 +82,7 @@ private:
 class HttpsTransport {
 public:
     virtual ~HttpsTransport() = default;
+    // Sends the request with its method (the name is the sync client's).
     virtual void post(const HttpsRequest& request, const HttpsAnswer& answer) = 0;
 };
 

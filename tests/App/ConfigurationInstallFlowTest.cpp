@@ -115,8 +115,6 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     app.context().database = std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false);
     features().settingsWindow.pendingAction = "config";
     features().gps.gpsWarningsShown[4] = "GPS warning";
-    features().weather.stop = std::make_shared<std::atomic<bool>>(false);
-    features().weather.advisoryShown = "Storm";
     const std::string before = active();
 
     auto task = app.installConfiguration();
@@ -144,9 +142,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_EQ(app.context().settings.mode, "Tablet") << "Desktop is normalised";
     EXPECT_TRUE(features().settingsWindow.pendingAction.empty()) << "the mode changed";
     EXPECT_TRUE(features().gps.gpsWarningsShown.empty());
-    EXPECT_EQ(features().weather.generation, 1u);
-    EXPECT_TRUE(features().weather.stop->load());
-    EXPECT_TRUE(features().weather.advisoryShown.empty());
+    EXPECT_EQ(features().weather.schedule().generation(), 1) << "the weather schedule was reset";
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog and record defaults.
     const auto stored = pole::ReferenceStore(*app.context().database).referenceValues("species");

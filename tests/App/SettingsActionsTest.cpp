@@ -73,7 +73,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
     for (const Case& c : cases) {
         const DeviceSettings before = app.context().settings;
         features().gps.gpsWarningsShown = {{4, "Check the GPS position."}};
-        const std::uint64_t generation = features().weather.generation;
+        const std::int64_t generation = features().weather.schedule().generation();
         DeviceSettings changed = app.context().settings;
         c.change(changed);
         app.applySettings(changed);
@@ -84,7 +84,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         EXPECT_TRUE(wellFormed()) << c.name;
         EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
             << c.name;
-        EXPECT_EQ(features().weather.generation != generation, c.weatherReset) << c.name;
+        EXPECT_EQ(features().weather.schedule().generation() != generation, c.weatherReset) << c.name;
         EXPECT_EQ(features().gps.gpsWarningsShown.empty(), c.warningsCleared) << c.name;
         EXPECT_EQ(app.context().database->gpsEnabled, app.context().settings.gpsEnabled) << c.name;
         EXPECT_EQ(newRecordInspector(), app.context().settings.inspector) << c.name;

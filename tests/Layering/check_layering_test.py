@@ -40,7 +40,7 @@ VIOLATIONS = [
     ("Entry/main.cpp", '#include "App/ui/App.h"\n', "Entry is below App"),
     ("Invoice/rules/Bad.cpp", '#include "Records/Database.h"\n', "the invoice rules sit below Records"),
     ("Records/Bad.cpp", '#include "Invoice/Engine.h"\n', "Records is below Invoice"),
-    ("Weather/Client.cpp", '#include "App/ui/App.h"\n', "folder is not placed in the folder order"),
+    ("Mapping/Client.cpp", '#include "App/ui/App.h"\n', "folder is not placed in the folder order"),
 ]
 
 
@@ -80,7 +80,7 @@ class CheckLayering(unittest.TestCase):
 
     def test_the_build_lists_the_folders_in_the_same_order(self):
         order = ("Platform Configuration Records UI Calculator Devices Documentation Entry Reports Tablet "
-                 "Timesheet Sync Invoice App ConfigEditor")
+                 "Timesheet Sync Weather Invoice App ConfigEditor")
         swapped = order.replace("Reports Tablet", "Tablet Reports")
         for folders, failing in [(order, False), (swapped, True), (order.replace(" Tablet", ""), True)]:
             with self.subTest(folders=folders), tempfile.TemporaryDirectory() as folder:

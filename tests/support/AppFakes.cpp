@@ -37,6 +37,7 @@ pole::AppServices AppFakes::services() const {
     bundle.serialPorts = std::make_shared<DeviceFolderPorts>(devices);
     bundle.portScan = portScan;
     bundle.transport = server ? server : transport;
+    bundle.weather = weather;
     bundle.environment = environment;
     return bundle;
 }

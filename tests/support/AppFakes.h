@@ -38,6 +38,9 @@ struct AppFakes {
     std::shared_ptr<FakeHttpsTransport> transport = std::make_shared<FakeHttpsTransport>();
     // When set, the application reaches this server instead of `transport`.
     std::shared_ptr<pole::platform::HttpsTransport> server;
+    // The weather service: a transport of its own, answering 200 with an
+    // empty body until told otherwise.
+    pole::WeatherServiceAccess weather{std::make_shared<FakeHttpsTransport>(), {}};
     // The serial devices' folder ("ttyS*", "ttyUSB*" and the like).
     std::shared_ptr<TempDir> devices = std::make_shared<TempDir>();
     pole::GpsPortScanSetup portScan;

@@ -122,6 +122,7 @@ bool App::closeGuard() {
         return false;
     }
     if (holdCloseForGps(context(), recordFlow, gps)) return false;
+    weather.windowClosed();
     return true;
 }
 

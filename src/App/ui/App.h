@@ -142,8 +142,13 @@ public:
     // the shown CONTINUE follows the rule when refreshed.
     bool headerValid() const;
     void refreshHeaderContinue();
-    // The record's weather on the header screen's weather line (handheld,
-    // GPS and advanced weather data on).
+    // Weather (GPS and advanced weather data on). Started once with the
+    // start-up data; the refresh runs every 10 seconds, on window
+    // activation and when the header screen is built.
+    void startWeather();
+    void refreshWeather();
+    // Handheld: the observed weather into the open record (saved) and the
+    // header screen's weather line. Writes nothing while busy or syncing.
     void showWeatherStatus();
 
     // The construction codes of the pole screen, after whose save the pole

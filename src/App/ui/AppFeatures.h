@@ -4,12 +4,12 @@
 #include "App/FileOperations.h"
 #include "App/GpsGuard.h"
 #include "App/ReferenceWarnings.h"
-#include "App/WeatherRefresh.h"
 #include "App/ui/GpsSettingsActions.h"
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/RecordFlowState.h"
 #include "App/ui/SettingsWindowState.h"
 #include "Sync/SyncLogin.h"
+#include "Weather/ui/WeatherRoom.h"
 
 #include <memory>
 #include <optional>
@@ -25,7 +25,7 @@ class TabletWorkspace;
 struct AppFeatures {
     IntegrityIndicator integrity;
     ReferenceWarnings referenceWarnings;
-    WeatherRefresh weather;
+    weather::WeatherRoom weather;
     GpsGuard gps;
     DrawingState drawing;
     SettingsWindowState settingsWindow;

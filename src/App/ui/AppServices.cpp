@@ -14,6 +14,7 @@ AppServices AppServices::desktop() {
     // The process-wide engine outlives every application object.
     services.accessEngine = std::shared_ptr<platform::AccessEngine>(&platform::systemAccessEngine(), [](auto*) {});
     services.transport = std::make_shared<platform::CurlHttpsTransport>();
+    services.weather.transport = services.transport;
     return services;
 }
 

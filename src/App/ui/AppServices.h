@@ -9,6 +9,7 @@
 #include "Platform/LocationSource.h"
 #include "Platform/SerialPort.h"
 #include "UI/ui/FileChooser.h"
+#include "Weather/Nws.h"
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,13 @@ namespace pole {
 struct AppEnvironment {
     std::filesystem::path programFolder;
     std::filesystem::path dataFolder;
+};
+
+// The weather service: its exchanges and where it is (the public service
+// unless a test points the client elsewhere).
+struct WeatherServiceAccess {
+    std::shared_ptr<platform::HttpsTransport> transport;
+    weather::NwsOptions options;
 };
 
 // The outside services the application reaches, handed to it when it is
@@ -45,6 +53,7 @@ struct AppServices {
     GpsPortScanSetup portScan;
     // The HTTPS exchanges with the sync server (the login and the sync).
     std::shared_ptr<platform::HttpsTransport> transport;
+    WeatherServiceAccess weather;
     AppEnvironment environment;
 
     // The desktop's services. Needs a running QApplication.

@@ -29,8 +29,7 @@ ui::Detached App::completeInspection() {
                              ui::toQString(review.check.message));
         gps.gpsWarningsShown[recordId] = review.changeKey;
     }
-    // The weather observation is not refreshed here: this build has no
-    // weather service, so the record keeps the weather it has.
+    showWeatherStatus();
     saveDrawing(inspectionFieldText(current, "drawing_strokes"));
     if (drawing.saveFailed) co_return;
     try {

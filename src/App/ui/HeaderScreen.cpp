@@ -71,11 +71,6 @@ void App::refreshHeaderContinue() {
     if (auto* header = screens.shown<HeaderScreen>()) header->refreshContinue();
 }
 
-void App::showWeatherStatus() {
-    if (mode != Mode::Handheld || !settings.gpsEnabled || !settings.advancedWeatherData) return;
-    if (auto* header = screens.shown<HeaderScreen>()) header->showWeatherStatus();
-}
-
 HeaderScreen::HeaderScreen(ScreenContext& context) : context_(context) {
     QWidget* content = context.screens.content();
     const std::vector<std::string> customers = customerList(context);
@@ -87,7 +82,8 @@ HeaderScreen::HeaderScreen(ScreenContext& context) : context_(context) {
     if (context.settings.gpsEnabled && context.settings.advancedWeatherData) {
         weatherLine_ = ui::wrappedText(QString());
         weatherLine_->setObjectName("weatherLine");
-        showWeatherStatus();
+        context.app.showWeatherStatus();
+        showWeatherLine();
     }
     ui::headerForm(
         content, context.current,
@@ -104,19 +100,12 @@ HeaderScreen::HeaderScreen(ScreenContext& context) : context_(context) {
     ui::append(content, ui::columns(row, {1, 1}, 8));
     delete row;
     refreshContinue();
+    if (weatherLine_) context.app.refreshWeather();
 }
 
-void HeaderScreen::showWeatherStatus() {
-    Inspection& record = context_.current;
-    // No weather observation reaches this build: a stored draft with no
-    // weather of its own reads "Unavailable".
-    if (record.status != InspectionStatus::Completed && record.id != 0 && record.header.weather.empty()) {
-        record.header.weather = "Unavailable";
-        context_.app.saveCurrentInspection();
-        refreshContinue();
-    }
+void HeaderScreen::showWeatherLine() {
     if (weatherLine_) {
-        const std::string condition = weather::conditionText(record.header.weather);
+        const std::string condition = weather::conditionText(context_.current.header.weather);
         weatherLine_->setText(ui::toQString("Weather: " + (condition.empty() ? "Unavailable" : condition)));
     }
 }

@@ -25,9 +25,9 @@ public:
 
     // Shows CONTINUE exactly while the application's header rule holds.
     void refreshContinue();
-    // The record's weather on the weather line, when the settings ask for
-    // one; a stored draft without weather reads "Unavailable".
-    void showWeatherStatus();
+    // The condition of the record's weather on the weather line, when the
+    // settings ask for one ("Unavailable" when empty).
+    void showWeatherLine();
 
 private:
     ScreenContext& context_;

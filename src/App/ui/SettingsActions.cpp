@@ -101,7 +101,10 @@ void App::applySettings(DeviceSettings changed) {
         const bool weatherChanged = gpsSwitched || changed.advancedWeatherData != settings.advancedWeatherData;
 
         useSettings(std::move(changed));
-        if (weatherChanged) weather.reset();
+        if (weatherChanged) {
+            weather.reset();
+            weather.refresh();
+        }
         ui::updateRibbon(screens.ribbon(), screens.current(), isSyncConfigured(), isSyncDisabled());
         if (database) database->gpsEnabled = settings.gpsEnabled;
         if (locationCheck || receiver) gps.gpsWarningsShown.clear();

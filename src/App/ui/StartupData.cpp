@@ -39,6 +39,7 @@ void App::loadData() {
         database->gpsEnabled = settings.gpsEnabled;
 
         current = startupRecord(*database, settings);
+        startWeather();
         // Checked on a connection of its own while the home screen reads the
         // records; the home screen's mark waits for the result.
         integrity.await(

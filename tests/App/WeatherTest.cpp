@@ -1,0 +1,166 @@
+#include "App/ui/HeaderScreen.h"
+#include "App/ui/TabletWorkspace.h"
+#include "EntryFixture.h"
+#include "Weather/ObservationCache.h"
+
+#include <QLabel>
+
+namespace {
+
+using norv::test::EntryTest;
+using norv::test::openDialog;
+using norv::test::waitUntil;
+using namespace pole::weather;
+
+const Point here{45.0, -93.0};
+
+pole::GpsReading gpsAt(double latitude, double longitude) {
+    pole::GpsReading reading;
+    reading.latitude = latitude;
+    reading.longitude = longitude;
+    return reading;
+}
+
+// A tablet page on one record, editing it or not.
+class RecordWorkspace : public pole::ui::TabletWorkspace {
+public:
+    void render() override {}
+    pole::Inspection currentOrNewRecord() const override { return record; }
+    bool isEditing() const override { return editing; }
+    void requestLeave(std::string) override {}
+
+    pole::Inspection record;
+    bool editing = false;
+};
+
+// The application with GPS and advanced weather data on and an observation
+// of "Rain" (6.2 mph from SSW, 51.4 °F) made a minute ago at `here`, cached
+// in the data folder before the weather starts.
+class WeatherTest : public EntryTest {
+protected:
+    WeatherTest() {
+        context().settings.gpsEnabled = true;
+        context().settings.advancedWeatherData = true;
+        Observation rain;
+        rain.stationId = "KONE";
+        rain.station = here;
+        rain.location = here;
+        rain.observedAt = nowTicks() - 60 * ticksPerSecond;
+        rain.condition = "Rain";
+        rain.windMph = 6.2;
+        rain.windText = "SSW";
+        rain.temperatureF = 51.4;
+        std::filesystem::create_directories(pole::dataDirectory());
+        writeObservationCache(pole::dataDirectory() / observationCacheName, rain);
+    }
+
+    // A saved draft at `here` whose crew chose `weather`.
+    pole::Inspection draftAtHere(const std::string& weather) {
+        pole::Inspection record = saved("M-1", false);
+        record.header.weather = weather;
+        record.gps = gpsAt(here.latitude, here.longitude);
+        context().database->saveInspection(record);
+        return context().database->loadInspection(record.id);
+    }
+
+    void startWithActiveWindow() {
+        app.startWeather();
+        features().weather.setWindowActive(true);
+        settle();
+    }
+    QString weatherLine() const {
+        auto* line = context().screens.content()->findChild<QLabel*>("weatherLine");
+        return line ? line->text() : QString();
+    }
+};
+
+TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
+    context().current = draftAtHere("Sunny");
+    startWithActiveWindow();
+    EXPECT_EQ(stored("weather"), "Rain 6mph-SSW 51F\n");
+    openHeader();
+    EXPECT_EQ(weatherLine(), "Weather: Rain");
+    EXPECT_EQ(context().current.header.weather, "Rain 6mph-SSW 51F");
+    EXPECT_EQ(openDialog(), nullptr) << "never the advisory in the handheld layout";
+
+    // Not on the custom fields screen, and nothing is written while other
+    // work or a sync holds the database.
+    const std::string crew = "Sunny";
+    for (const char* when : {"extensions", "busy", "sync"}) {
+        context().current.header.weather = crew;
+        context().database->saveInspection(context().current);
+        context().busy = std::string(when) == "busy";
+        context().syncRunning = std::string(when) == "sync";
+        if (std::string(when) == "extensions") app.showExtensionFields();
+        else openHeader();
+        settle();
+        app.refreshWeather();
+        EXPECT_EQ(stored("weather"), crew + "\n") << when;
+        context().busy = false;
+        context().syncRunning = false;
+    }
+}
+
+TEST_F(WeatherTest, CompletingARecordRefreshesItsWeatherFirst) {
+    context().current = draftAtHere("Sunny");
+    app.startWeather();  // the window is not active: no refresh has run
+    EXPECT_EQ(stored("weather"), "Sunny\n");
+    app.completeInspection();
+    waitUntil([this] { return context().screens.current() == pole::ScreenId::Home; });
+    EXPECT_EQ(stored("weather, status"), "Rain 6mph-SSW 51F|Completed\n");
+}
+
+TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
+    context().mode = pole::Mode::Tablet;
+    context().settings.mode = "Tablet";
+    auto workspace = std::make_shared<RecordWorkspace>();
+    workspace->record = draftAtHere("Sunny 3mph-N 70F");
+    features().tabletWorkspace = workspace;
+    app.showTablet();
+    settle();
+
+    workspace->editing = true;
+    startWithActiveWindow();
+    EXPECT_EQ(openDialog(), nullptr) << "not while a record is being edited";
+    workspace->editing = false;
+    context().busy = true;
+    app.refreshWeather();
+    EXPECT_EQ(openDialog(), nullptr) << "not while busy";
+    context().busy = false;
+
+    app.refreshWeather();
+    pole::ui::ContentDialog* advisory = norv::test::waitForDialog();
+    ASSERT_NE(advisory, nullptr);
+    EXPECT_EQ(advisory->title(), "Weather Advisory");
+    EXPECT_EQ(advisory->closeButtonText(), "OKAY");
+    auto* text = advisory->findChild<QLabel*>("weatherAdvisoryText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Online weather services indicate review of current weather selection (Sunny) maybe "
+                            "warranted.");
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_EQ(query(fmt::format("SELECT weather FROM inspections WHERE id={};", workspace->record.id)),
+              "Sunny 3mph-N 70F\n")
+        << "the tablet record is left to the crew";
+    ASSERT_TRUE(norv::test::pressDialogButton("OKAY"));
+    waitUntil([this] { return !context().dialogOpen; });
+
+    app.refreshWeather();
+    EXPECT_EQ(openDialog(), nullptr) << "the same disagreement is shown once";
+}
+
+TEST_F(WeatherTest, ANewRecordOfTheSameJobGetsTheObservedWindAndTemperature) {
+    context().mode = pole::Mode::Tablet;
+    auto workspace = std::make_shared<RecordWorkspace>();
+    workspace->record = draftAtHere("Sunny");
+    features().tabletWorkspace = workspace;
+    app.startWeather();
+
+    EXPECT_EQ(context().database->createInspection().header.weather, "Sunny 6mph-SSW 51F")
+        << "the crew's condition with the observed wind and temperature";
+    pole::Inspection other = draftAtHere("Cloudy 5mph 40F");
+    other.header.job_number = "B-2";
+    context().database->saveInspection(other);
+    EXPECT_EQ(context().database->createInspection().header.weather, "Cloudy") << "another job keeps the condition";
+}
+
+}  // namespace

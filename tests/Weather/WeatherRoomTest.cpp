@@ -1,0 +1,179 @@
+#include "TestSupport.h"
+#include "Weather/ObservationCache.h"
+#include "Weather/ui/WeatherRoom.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <fmt/chrono.h>
+
+#include <future>
+
+namespace {
+
+using namespace pole::weather;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+const Point here{45.0, -93.0};
+
+pole::GpsReading gpsAt(double latitude, double longitude) {
+    pole::GpsReading reading;
+    reading.latitude = latitude;
+    reading.longitude = longitude;
+    return reading;
+}
+
+// A service answered by a fetch hook that holds every answer until the
+// test lets it go.
+class HeldService {
+public:
+    HeldService() : released_(release_.get_future().share()) {}
+    ~HeldService() { letGo(); }
+
+    void letGo() {
+        if (!letGo_) release_.set_value();
+        letGo_ = true;
+    }
+
+    std::shared_ptr<Nws> client(const char* condition) {
+        const std::shared_future<void> released = released_;
+        const std::string described = condition;
+        return std::make_shared<Nws>("NORV/1.0.0.14 ()", [released, described](const std::string& url) -> json {
+            released.wait();
+            if (url.find("/points/") != std::string::npos)
+                return {{"properties", {{"observationStations", "https://nws.test/stations"}}}};
+            if (url.ends_with("/stations"))
+                return {{"features", json::array({{{"properties", {{"stationIdentifier", "KONE"}}},
+                                                   {"geometry", {{"coordinates", {here.longitude, here.latitude}}}}}})}};
+            const auto when = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) - std::chrono::minutes(5);
+            return {{"properties",
+                     {{"timestamp", fmt::format("{:%Y-%m-%dT%H:%M:%S}Z", when)},
+                      {"textDescription", described},
+                      {"temperature", {{"value", 10.8}, {"unitCode", "wmoUnit:degC"}}},
+                      {"windSpeed", {{"value", 10.0}, {"unitCode", "wmoUnit:km_h-1"}}},
+                      {"windDirection", {{"value", 200}, {"unitCode", "wmoUnit:degree_(angle)"}}}}}};
+        }, nullptr, NwsOptions{"https://nws.test", {}, nowTicks});
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_;
+    bool letGo_ = false;
+};
+
+class WeatherRoomTest : public ::testing::Test {
+protected:
+    WeatherContext context() {
+        WeatherContext c;
+        c.enabled = [this] { return enabled; };
+        c.handheld = [this] { return handheld; };
+        c.currentRecord = [this] { return record; };
+        c.lastFix = [] { return std::nullopt; };
+        c.advisoryAllowed = [this] { return allowed; };
+        c.showStatus = [this] { ++statusShown; };
+        c.showAdvisory = [this](const std::string& text) { advisories.push_back(text); };
+        c.cacheFile = dir / observationCacheName;
+        return c;
+    }
+
+    bool waitForFetch(WeatherRoom& room) {
+        QSignalSpy ended(&room, &WeatherRoom::fetchEnded);
+        return ended.wait(60000);
+    }
+
+    void SetUp() override {
+        record.header.weather = "Sunny";
+        record.gps = gpsAt(here.latitude, here.longitude);
+    }
+
+    norv::test::TempDir dir;
+    HeldService service;
+    bool enabled = true;
+    bool handheld = false;
+    bool allowed = true;
+    pole::Inspection record;
+    int statusShown = 0;
+    std::vector<std::string> advisories;
+};
+
+TEST_F(WeatherRoomTest, AnAnswerFromBeforeAResetIsDropped) {
+    WeatherRoom room;
+    room.start(context(), service.client("Light Rain"));
+    room.setWindowActive(true);
+    ASSERT_TRUE(room.schedule().fetching());
+    room.reset();
+    service.letGo();
+    ASSERT_TRUE(waitForFetch(room));
+    EXPECT_FALSE(room.observation());
+    EXPECT_FALSE(fs::exists(dir / observationCacheName));
+    EXPECT_EQ(room.schedule().nextFetch(), 0);
+
+    // The next refresh fetches at once, and this answer is kept.
+    room.refresh();
+    ASSERT_TRUE(room.schedule().fetching());
+    ASSERT_TRUE(waitForFetch(room));
+    ASSERT_TRUE(room.observation());
+    EXPECT_EQ(room.observation()->condition, "Light Rain");
+    const std::optional<Observation> cached = readObservationCache(dir / observationCacheName);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->condition, "Light Rain");
+    EXPECT_EQ(statusShown, 0) << "the handheld record is not touched in the tablet layout";
+
+    // The tablet advisory: once, then not again for the same disagreement.
+    room.refresh();
+    room.refresh();
+    EXPECT_EQ(advisories, std::vector<std::string>{"Online weather services indicate review of current weather "
+                                                   "selection (Sunny) maybe warranted."});
+    EXPECT_FALSE(room.schedule().fetching()) << "not due again within the hour";
+}
+
+TEST_F(WeatherRoomTest, NothingIsKeptOnceTheWeatherIsSwitchedOff) {
+    handheld = true;
+    WeatherRoom room;
+    room.start(context(), service.client("Rain"));
+    room.setWindowActive(true);
+    ASSERT_TRUE(room.schedule().fetching());
+    enabled = false;
+    service.letGo();
+    ASSERT_TRUE(waitForFetch(room));
+    EXPECT_FALSE(room.observation());
+    EXPECT_EQ(statusShown, 0);
+    room.refresh();
+    EXPECT_FALSE(room.schedule().fetching()) << "nothing while switched off";
+}
+
+TEST_F(WeatherRoomTest, TheCachedObservationIsUsedAndStillRefreshed) {
+    handheld = true;
+    Observation cached;
+    cached.stationId = "KONE";
+    cached.location = here;
+    cached.station = here;
+    cached.observedAt = nowTicks() - 600 * ticksPerSecond;
+    cached.condition = "Fog";
+    writeObservationCache(dir / observationCacheName, cached);
+    WeatherRoom room;
+    room.start(context(), service.client("Rain"));
+    ASSERT_TRUE(room.observation());
+    EXPECT_EQ(room.observation()->condition, "Fog");
+
+    record.header.job_number = "JOB-1";
+    pole::Header sameJob;
+    sameJob.job_number = "JOB-1";
+    sameJob.weather = "Sunny";
+    EXPECT_EQ(room.newRecordWeather(sameJob), "Fog") << "the handheld layout takes the observed condition";
+    pole::Header otherJob = sameJob;
+    otherJob.job_number = "JOB-2";
+    EXPECT_EQ(room.newRecordWeather(otherJob), "Sunny");
+
+    room.setWindowActive(true);
+    EXPECT_EQ(statusShown, 1) << "the handheld record gets the cached observation at once";
+    EXPECT_TRUE(room.schedule().fetching()) << "and the first refresh still fetches";
+    EXPECT_TRUE(advisories.empty()) << "never an advisory in the handheld layout";
+    service.letGo();
+    ASSERT_TRUE(waitForFetch(room));
+    EXPECT_EQ(room.observation()->condition, "Rain");
+    EXPECT_EQ(statusShown, 2);
+}
+
+}  // namespace
