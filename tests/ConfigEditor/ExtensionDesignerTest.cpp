@@ -12,6 +12,8 @@
 
 namespace {
 
+using pole::config::bytesOf;
+
 using namespace norv::test::editor;
 using norv::test::readFile;
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+using pole::config::bytesOf;
+
 namespace fs = std::filesystem;
 using namespace norv::test::editor;
 using norv::test::readFile;
