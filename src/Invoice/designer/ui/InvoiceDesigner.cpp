@@ -195,7 +195,7 @@ std::optional<Design> InvoiceDesigner::selectedTemplate(const QPointer<QListWidg
     return templates[static_cast<std::size_t>(index)];
 }
 
-void InvoiceDesigner::open(Design opened, bool createInvoice) {
+bool InvoiceDesigner::open(Design opened, bool createInvoice) {
     try {
         state_.open(std::move(opened));
         if (createInvoice) {
@@ -203,8 +203,10 @@ void InvoiceDesigner::open(Design opened, bool createInvoice) {
         } else {
             editor();
         }
+        return true;
     } catch (const std::exception& failure) {
         message(toQString(failure.what()));
+        return false;
     }
 }
 
@@ -329,7 +331,8 @@ Detached InvoiceDesigner::newTemplate(std::optional<Design> source) {
         created.label = toUtf8(*name);
         created.revision = 0;
         created.published = false;
-        open(std::move(created), false);
+        // A template that cannot be opened stays unmade.
+        if (!open(std::move(created), false)) co_return;
         state_.dirty = true;
         editor();
     } catch (const std::exception& failure) {

@@ -57,8 +57,9 @@ public:
     void editor();
 
     // Makes the template the edited one; with `createInvoice` the invoice
-    // options follow instead of the editor. Failures go to `message`.
-    void open(invoice::rules::Design opened, bool createInvoice);
+    // options follow instead of the editor. Failures go to `message` and
+    // leave the current screen; false then.
+    bool open(invoice::rules::Design opened, bool createInvoice);
     std::optional<invoice::rules::Design> selectedTemplate(const QPointer<QListWidget>& list,
                                                            const std::vector<invoice::rules::Design>& templates) const;
     void removePreview();
