@@ -5,6 +5,8 @@
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/Widgets.h"
 
+#include <QColor>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +185,7 @@ void InvoiceDesigner::library() {
                           if (back) back();
                       },
                       Color::Green));
+    endScreen();
 }
 
 std::optional<Design> InvoiceDesigner::selectedTemplate(const QPointer<QListWidget>& list,
@@ -263,6 +266,12 @@ void InvoiceDesigner::editor() {
     } else {
         append(designPanel_, textLine(QStringLiteral("Record range"), 16, true));
     }
+    endScreen();
+}
+
+void InvoiceDesigner::endScreen() {
+    // Spare height stays below the controls instead of spreading them out.
+    if (auto* layout = qobject_cast<QBoxLayout*>(host_ ? host_->layout() : nullptr)) layout->addStretch(1);
 }
 
 void InvoiceDesigner::undo(bool redo) {
@@ -300,6 +309,7 @@ QCoro::Task<std::optional<QString>> InvoiceDesigner::requestName(QString title, 
     dialog->setContent(content);
     dialog->setPrimaryButtonText(QStringLiteral("ACCEPT"));
     dialog->setCloseButtonText(QStringLiteral("CANCEL"));
+    dialog->setDefaultButton(ContentDialogButton::Primary);
     dialog->setInitialFocus(box);
     const std::weak_ptr<InvoiceDesigner> weak = self;
     const auto validate = [weak, box, refusal, dialog = dialog.data(), id] {
@@ -416,11 +426,14 @@ QPushButton* InvoiceDesigner::action(const QString& text, std::function<void()> 
     const auto known = static_cast<std::uint32_t>(color);
     if (known != 0) {
         const QString fill = colourName(known == 1 ? Color::Blue : known == 2 ? Color::Green : Color::Red);
+        // A disabled button is the same colour faded, so it reads as unavailable.
+        QColor faded(fill);
+        faded.setAlpha(0x60);
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; "
                                              "border-radius: 4px; padding: 8px; }"
                                              "QPushButton:hover, QPushButton:pressed { background: %1; }"
-                                             "QPushButton:disabled { background: %1; color: #FFFFFF; }")
-                                  .arg(fill));
+                                             "QPushButton:disabled { background: %2; color: #F4F4F4; }")
+                                  .arg(fill, faded.name(QColor::HexArgb)));
     }
     std::weak_ptr<InvoiceDesigner> weak = weak_from_this();
     QObject::connect(button, &QPushButton::clicked, button, [weak, onClick] {

@@ -103,6 +103,7 @@ public:
 
 private:
     void clearHost();
+    void endScreen();
     QWidget* heading(const QString& text, int size, bool bold);
     QCoro::Task<bool> askLeave(std::shared_ptr<InvoiceDesigner> self);
 
