@@ -1,5 +1,6 @@
 #include "Invoice/designer/DesignerState.h"
 
+#include "Configuration/Catalogs.h"
 #include "Configuration/Files.h"
 #include "Configuration/Text.h"
 #include "Invoice/InvoiceStore.h"
@@ -7,10 +8,10 @@
 
 #include <QUuid>
 
-#include <fmt/format.h>
 
-#include <array>
 #include <chrono>
+#include <ctime>
+#include <limits>
 #include <exception>
 #include <stdexcept>
 
@@ -98,18 +99,20 @@ std::string newId() {
     return id.toString(QUuid::WithBraces).toUpper().toStdString();
 }
 
-std::string longDateText(std::int32_t day) {
-    static constexpr std::array<const char*, 7> weekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                         "Thursday", "Friday", "Saturday"};
-    static constexpr std::array<const char*, 12> months{"January", "February", "March",     "April",
-                                                        "May",     "June",     "July",      "August",
-                                                        "September", "October", "November", "December"};
-    const std::chrono::sys_days days{std::chrono::days{day}};
-    const std::chrono::year_month_day date{days};
-    const std::chrono::weekday weekday{days};
-    return fmt::format("{}, {} {}, {}", weekdays[weekday.c_encoding()],
-                       months[static_cast<unsigned>(date.month()) - 1], static_cast<unsigned>(date.day()),
-                       static_cast<int>(date.year()));
+std::int32_t invoiceDay(std::int64_t fileTime) {
+    constexpr std::int64_t ticksPerSecond = 10000000;
+    constexpr std::int64_t secondsTo1970 = 11644473600;
+    if (fileTime < 0) throw std::runtime_error("Cannot read invoice date.");
+    const std::time_t seconds = static_cast<std::time_t>(fileTime / ticksPerSecond - secondsTo1970);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) throw std::runtime_error("Cannot read invoice date.");
+    const std::chrono::year_month_day date{std::chrono::year{local.tm_year + 1900},
+                                           std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                           std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+    const auto days = std::chrono::sys_days{date}.time_since_epoch().count();
+    if (days < std::numeric_limits<std::int32_t>::min() || days > std::numeric_limits<std::int32_t>::max())
+        throw std::runtime_error("Cannot read invoice date.");
+    return static_cast<std::int32_t>(days);
 }
 
 std::string templateNameProblem(const InvoiceStore& store, const std::string& typed, const std::string& id) {
@@ -126,3 +129,14 @@ std::string templateNameProblem(const InvoiceStore& store, const std::string& ty
 }
 
 }  // namespace pole::invoice
+
+namespace pole::config {
+
+const Customer* findCustomer(const std::vector<Customer>& customers, const std::string& name) {
+    for (const Customer& customer : customers) {
+        if (customer.name == name) return &customer;
+    }
+    return nullptr;
+}
+
+}  // namespace pole::config

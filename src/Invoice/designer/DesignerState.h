@@ -15,6 +15,10 @@ namespace pole {
 class InvoiceStore;
 }
 
+namespace pole::config {
+struct Customer;
+}
+
 namespace pole::invoice {
 
 // How many earlier templates undo keeps.
@@ -70,8 +74,21 @@ rules::Layout classicTemplate();
 // A new identifier: a GUID in braces, upper-case, 38 characters.
 std::string newId();
 
-// A day number (days since 1970-01-01) as "Thursday, January 1, 1970".
-std::string longDateText(std::int32_t day);
+// The calendar day, on this computer's clock, of a date picker's value (a
+// file time: 100 ns units since 1601, UTC), as days since 1970-01-01.
+// Throws std::runtime_error "Cannot read invoice date.".
+std::int32_t invoiceDay(std::int64_t fileTime);
+
+}  // namespace pole::invoice
+
+namespace pole::config {
+
+// The first customer whose name is byte for byte `name`; null when none.
+const Customer* findCustomer(const std::vector<Customer>& customers, const std::string& name);
+
+}  // namespace pole::config
+
+namespace pole::invoice {
 
 // What the name prompt says about a typed name: empty when it may be
 // accepted, else the refusal. `id` is the template being named (empty for a

@@ -1,10 +1,12 @@
 #include "Invoice/designer/DesignerState.h"
 
+#include "Configuration/Catalogs.h"
 #include "Configuration/Folders.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -162,15 +164,42 @@ TEST(DesignerState, ReplacedBackgroundReachesTheRestoredTemplate) {
     EXPECT_EQ(state.design.layout.background, state.background->hash);
 }
 
-TEST(DesignerText, LongDatesAndIdentifiers) {
-    EXPECT_EQ(pole::invoice::longDateText(0), "Thursday, January 1, 1970");
-    EXPECT_EQ(pole::invoice::longDateText(20156), "Sunday, March 9, 2025");
+TEST(DesignerText, IdentifiersAreBracedUpperCaseGuids) {
     const std::string id = pole::invoice::newId();
     EXPECT_EQ(id.size(), 38u);
     EXPECT_EQ(id.front(), '{');
     EXPECT_EQ(id.back(), '}');
     EXPECT_EQ(id.find_first_of("abcdef"), std::string::npos);
     EXPECT_NE(id, pole::invoice::newId());
+}
+
+TEST(DesignerText, InvoiceDayFollowsThisComputersZone) {
+    // 2025-03-09 04:30 UTC as a file time.
+    const std::int64_t fileTime = (1741494600LL + 11644473600LL) * 10000000LL;
+    {
+        norv::test::ScopedEnv zone("TZ", "UTC");
+        tzset();
+        EXPECT_EQ(pole::invoice::invoiceDay(fileTime), 20156);
+    }
+    {
+        norv::test::ScopedEnv zone("TZ", "America/Chicago");
+        tzset();
+        EXPECT_EQ(pole::invoice::invoiceDay(fileTime), 20155) << "still the evening before in Chicago";
+    }
+    tzset();
+    EXPECT_THROW(pole::invoice::invoiceDay(-1), std::runtime_error);
+}
+
+TEST(DesignerText, CustomersAreFoundByTheirExactName) {
+    std::vector<pole::config::Customer> customers(3);
+    customers[0].name = "Wrenholt Electric";
+    customers[1].name = "Dalby Power";
+    customers[2].name = "Dalby Power";
+    customers[2].city = "second";
+    EXPECT_EQ(pole::config::findCustomer(customers, "Dalby Power"), &customers[1]);
+    EXPECT_EQ(pole::config::findCustomer(customers, "dalby power"), nullptr);
+    EXPECT_EQ(pole::config::findCustomer(customers, "Dalby Power "), nullptr);
+    EXPECT_EQ(pole::config::findCustomer({}, "Dalby Power"), nullptr);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using invoice::rules::Design;
 
 constexpr int touchHeight = 48;
+constexpr const char* contentMaxWidth = "ContentDialogMaxWidth";
 
 QString colourName(InvoiceDesigner::Color color) {
     switch (color) {
@@ -286,7 +287,7 @@ Detached InvoiceDesigner::message(QString text) {
     line->setTextFormat(Qt::PlainText);
     showText(line, text);
     append(content, line);
-    dialog->setContent(content);
+    setDialogContent(*dialog, content);
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     co_await showDialog_(*dialog);
     if (dialog) dialog->deleteLater();
@@ -306,7 +307,7 @@ QCoro::Task<std::optional<QString>> InvoiceDesigner::requestName(QString title, 
     refusal->setObjectName(QStringLiteral("templateNameMessage"));
     refusal->setStyleSheet(QStringLiteral("color: #BE0000;"));
     append(content, refusal);
-    dialog->setContent(content);
+    setDialogContent(*dialog, content);
     dialog->setPrimaryButtonText(QStringLiteral("ACCEPT"));
     dialog->setCloseButtonText(QStringLiteral("CANCEL"));
     dialog->setDefaultButton(ContentDialogButton::Primary);
@@ -356,7 +357,7 @@ Detached InvoiceDesigner::deleteTemplate(std::string id) {
         QPointer<ContentDialog> dialog = styleDialog(QStringLiteral("Delete invoice design?"));
         QWidget* content = stackPanel(0);
         append(content, textLine(QStringLiteral("Delete this design? Generated invoice data will be retained."), 16));
-        dialog->setContent(content);
+        setDialogContent(*dialog, content);
         dialog->setPrimaryButtonText(QStringLiteral("Delete"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
         const ContentDialogResult result = co_await showDialog_(*dialog);
@@ -389,7 +390,7 @@ QCoro::Task<bool> InvoiceDesigner::askLeave(std::shared_ptr<InvoiceDesigner> sel
     QPointer<ContentDialog> dialog = styleDialog(QStringLiteral("Leave unsaved changes?"));
     QWidget* content = stackPanel(0);
     append(content, textLine(QStringLiteral("The saved template will be kept. Unsaved edits will be discarded."), 16));
-    dialog->setContent(content);
+    setDialogContent(*dialog, content);
     dialog->setPrimaryButtonText(QStringLiteral("Leave"));
     dialog->setCloseButtonText(QStringLiteral("Stay"));
     const ContentDialogResult result = co_await self->showDialog_(*dialog);
@@ -452,16 +453,22 @@ ContentDialog* InvoiceDesigner::styleDialog(const QString& title) {
     QWidget* owner = ownerWindow_ ? ownerWindow_.data() : host_ ? host_->window() : nullptr;
     auto* dialog = new ContentDialog(owner);
     dialog->setTitle(title);
-    const int width = owner ? owner->width() : 800;
+    const int width = owner ? owner->width() : 0;
     dialog->setMinimumWidth(0);
-    const int contentWidth = std::max(240, std::min(width - 64, 1120));
-    dialog->setMaximumWidth(std::min(std::max(width - 24, 200), contentWidth + 48));
+    dialog->setMaximumWidth(std::max(width - 24, 200));
+    dialog->setProperty(contentMaxWidth, std::max(240, std::min(width - 64, 1120)));
     if (QPushButton* primary = dialog->primaryButton()) {
         primary->setStyleSheet(QStringLiteral("QPushButton { background: #147337; color: #FFFFFF; border: none; "
                                               "border-radius: 4px; padding: 8px; }"
-                                              "QPushButton:disabled { background: #8FB39C; color: #FFFFFF; }"));
+                                              "QPushButton:disabled { background: #60147337; color: #F4F4F4; }"));
     }
     return dialog;
+}
+
+void InvoiceDesigner::setDialogContent(ContentDialog& dialog, QWidget* content) {
+    const QVariant limit = dialog.property(contentMaxWidth);
+    if (limit.isValid()) content->setMaximumWidth(limit.toInt());
+    dialog.setContent(content);
 }
 
 void InvoiceDesigner::buttonRow(QWidget* panel, std::vector<QPushButton*> buttons) {

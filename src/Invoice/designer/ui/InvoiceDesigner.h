@@ -78,7 +78,12 @@ public:
 
     // Controls.
     QPushButton* action(const QString& text, std::function<void()> onClick, Color color);
+    // A dialog of the designer's window, at most the window's width less 24
+    // (200 at least); its primary button is green.
     ContentDialog* styleDialog(const QString& title);
+    // Puts the content into a dialog made by styleDialog, at most the
+    // window's width less 64 wide (240 to 1120).
+    static void setDialogContent(ContentDialog& dialog, QWidget* content);
     void buttonRow(QWidget* panel, std::vector<QPushButton*> buttons);
 
     // Where the preview options dialog, the template import and export
