@@ -94,6 +94,43 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
     EXPECT_EQ(templates()->count(), 1);
 }
 
+TEST_F(DesignerTest, CreateInvoiceLoadsTheTemplateForThePreviewOnly) {
+    pole::invoice::rules::Design stored;
+    stored.id = pole::invoice::newId();
+    stored.label = "Billing";
+    pole::invoice::rules::Charge item;
+    item.id = "fee";
+    item.description = "Fee";
+    item.kind = "fixed";
+    stored.items.push_back(item);
+    designer->state().open(stored);
+    designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+    designer->state().edit([](pole::invoice::rules::Design& design) { design.label = "Edited"; });
+    int previews = 0;
+    designer->makePreview = [&previews] { ++previews; };
+    designer->library();
+    select(0);
+    click("CREATE INVOICE");
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(designer->state().design.id, stored.id);
+    EXPECT_TRUE(designer->state().undoStack.empty());
+    EXPECT_FALSE(designer->state().dirty);
+    EXPECT_EQ(named<QPushButton>(window.get(), "Undo"), nullptr) << "the template editor is not shown first";
+}
+
+TEST_F(DesignerTest, PreviewPdfsGoWhenReplacedAndWithTheDesigner) {
+    const fs::path first = env / "invoice-preview-{1}.pdf";
+    const fs::path second = env / "invoice-preview-{2}.pdf";
+    writeFile(first, "%PDF-1.4");
+    writeFile(second, "%PDF-1.4");
+    designer->setPreviewPdf(first);
+    designer->setPreviewPdf(second);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(second));
+    designer.reset();
+    EXPECT_FALSE(fs::exists(second));
+}
+
 // What the name prompt says about each typed name.
 TEST_F(DesignerTest, NamePromptFollowsTheNameRules) {
     pole::invoice::rules::Design stored;

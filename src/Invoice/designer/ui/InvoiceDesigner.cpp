@@ -80,6 +80,11 @@ void InvoiceDesigner::removePreview() {
     previewPdfPath_.clear();
 }
 
+void InvoiceDesigner::setPreviewPdf(fs::path path) {
+    if (path != previewPdfPath_) removePreview();
+    previewPdfPath_ = std::move(path);
+}
+
 void InvoiceDesigner::clearHost() {
     removePreview();
     designPanel_ = nullptr;

@@ -63,6 +63,10 @@ public:
     std::optional<invoice::rules::Design> selectedTemplate(const QPointer<QListWidget>& list,
                                                            const std::vector<invoice::rules::Design>& templates) const;
     void removePreview();
+    // The temporary PDF the preview pane shows; the one it replaces is
+    // deleted, and so is this one with the next screen or the designer.
+    void setPreviewPdf(std::filesystem::path path);
+    const std::filesystem::path& previewPdf() const { return previewPdfPath_; }
 
     // Undo and redo from the editor; re-renders only when a step was taken.
     void undo(bool redo);
