@@ -26,6 +26,28 @@ TEST_F(EditorTest, InvoicesShowTheDesignerInPlaceOfTheSections) {
     EXPECT_EQ(editor->database(), opened) << "the database is opened once";
 }
 
+TEST_F(EditorTest, PriceEntryShowsTheKeypadThroughThePresenter) {
+    click(window(), QStringLiteral("Invoices"));
+    ASSERT_NE(editor->invoiceDesigner(), nullptr);
+    bool done = false;
+    std::optional<QString> entered = QStringLiteral("(not set)");
+    [](pole::ui::InvoiceDesigner::PriceEntry entry, bool& finished,
+       std::optional<QString>& answer) -> pole::ui::Detached {
+        answer = co_await entry("12.5", QStringLiteral("Unit price"));
+        finished = true;
+    }(editor->invoiceDesigner()->enterPrice(), done, entered);
+    ContentDialog* keypad = waitForDialog(QStringLiteral("Unit price"));
+    ASSERT_NE(keypad, nullptr);
+    EXPECT_TRUE(editor->isBusy()) << "the keypad goes through the editor's presenter";
+    auto* value = keypad->findChild<QLabel*>(QStringLiteral("value"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->text(), QStringLiteral("12.5"));
+    keypad->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, waitMs));
+    EXPECT_FALSE(entered.has_value()) << "a dismissed keypad gives no value";
+    EXPECT_FALSE(editor->isBusy());
+}
+
 TEST_F(EditorTest, ClosingAsksTheDesignerAboutUnsavedTemplateEdits) {
     click(window(), QStringLiteral("Invoices"));
     click(window(), QStringLiteral("New blank"));
