@@ -1,11 +1,40 @@
 #include "DesignerFixture.h"
 
+#include "Invoice/InvoiceStore.h"
+#include "TouchLayout.h"
+
 #include <QGridLayout>
 
 namespace norv::test::designer {
 namespace {
 
 using Color = pole::ui::InvoiceDesigner::Color;
+
+TEST_F(DesignerTest, ScreensFitHandheldAndTabletWidths) {
+    pole::invoice::rules::Design stored;
+    stored.id = pole::invoice::newId();
+    stored.label = "A rather long template name for utility inspections in the northern district";
+    pole::invoice::rules::Charge item;
+    item.id = "fee";
+    item.description = "Inspection fee";
+    item.kind = "fixed";
+    stored.items.push_back(item);
+    designer->state().open(stored);
+    designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+    auto* viewport = window->findChild<QScrollArea*>()->viewport();
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        window->setMinimumSize(0, 0);
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, waitMs));
+        designer->library();
+        select(0);
+        expectTouchLayout(host, viewport, window.get(), "library " + std::to_string(size.width()));
+        QListWidget* list = templates();
+        EXPECT_GE(list->visualItemRect(list->item(0)).height(), 48);
+        click("Open");
+        expectTouchLayout(host, viewport, window.get(), "editor " + std::to_string(size.width()));
+    }
+}
 
 TEST_F(DesignerTest, DialogsAreSizedToTheWindow) {
     const struct {
