@@ -10,11 +10,16 @@
 #include "ConfigEditor/ui/ListSection.h"
 #include "ConfigEditor/ui/OtherSections.h"
 #include "ConfigEditor/ui/SyncSection.h"
+#include "Configuration/DeviceSettings.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
+#include "Invoice/designer/ui/InvoiceDesigner.h"
 #include "Platform/DurableFile.h"
+#include "Records/Database.h"
+#include "Records/NumericEntry.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/DialogPresenter.h"
+#include "UI/ui/NumericDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QApplication>
@@ -59,6 +64,7 @@ Editor::Editor(EditorServices services) : services_(std::move(services)) {}
 
 Editor::~Editor() {
     // Views and dialogs go before the draft they point at.
+    designer_.reset();
     section_.reset();
     window_.reset();
 }
@@ -118,7 +124,6 @@ QWidget* Editor::navigation() {
         std::function<void()> action;
     };
     const auto section = [this](std::string key) { return [this, key] { showSection(key); }; };
-    const auto unavailable = [this](QString text) { return [this, text] { setStatus(text); }; };
     const std::vector<Command> commands{
         {QStringLiteral("Customers"), plainColour, section("Customers.xml")},
         {QStringLiteral("Species"), plainColour, section("SpeciesBrands.xml")},
@@ -130,8 +135,7 @@ QWidget* Editor::navigation() {
         {QStringLiteral("Export Configuration"), plainColour, section("export")},
         {QStringLiteral("SAVE TO NORV"), mainColour, [this] { save(); }},
         {QStringLiteral("REVERT UNSAVED"), plainColour, [this] { revertUnsaved(); }},
-        {QStringLiteral("Invoices"), plainColour,
-         unavailable(QStringLiteral("Invoices are not available in this version."))},
+        {QStringLiteral("Invoices"), plainColour, [this] { openInvoices(); }},
         {QStringLiteral("EXT FIELDS"), plainColour, section("extensions")},
     };
     QWidget* column = ui::stackPanel(8);
@@ -321,14 +325,52 @@ ui::Detached Editor::restorePrevious() {
     }
 }
 
+void Editor::openInvoices() {
+    const fs::path settingsFile = settingsPath();
+    if (!database_) {
+        const DeviceSettings settings = readSettings(settingsFile);
+        database_ = std::make_unique<Database>(dataFolder_ / "inspections.sqlite3", settings.inspector,
+                                               settings.timeZone, true);
+    }
+    const auto priceEntry = [this](std::string current, QString title) {
+        Inspection record;
+        record.fields["invoice_price"] = std::move(current);
+        return ui::showNumericDialog(
+            NumericEntry(record, "invoice_price"), "invoice_price", std::move(title), window_.get(),
+            [this](ui::ContentDialog& dialog) { return showDialog(dialog); },
+            [this](const QString& text) { showMessage(QStringLiteral("Invoice price"), text); }, nullptr);
+    };
+    designer_ = std::make_shared<ui::InvoiceDesigner>(
+        content_, window_.get(), database_.get(), editorAssetsFolder(), dataFolder_, settingsFile,
+        [this](ui::ContentDialog& dialog) { return showDialog(dialog); }, [this] { closeInvoices(); }, priceEntry,
+        ui::InvoiceDesigner::RecordsProvider());
+    section_.reset();
+    window_->findChild<EditorFrame*>()->setNavigationShown(false);
+    window_->setWindowTitle(QStringLiteral("NORV Configuration Editor - Invoices"));
+    designer_->library();
+}
+
+void Editor::closeInvoices() {
+    const std::shared_ptr<ui::InvoiceDesigner> leaving = std::move(designer_);
+    window_->findChild<EditorFrame*>()->setNavigationShown(true);
+    window_->setWindowTitle(QStringLiteral("NORV Configuration Editor"));
+    showSection(currentSection_);
+}
+
 bool Editor::closeGuard() {
-    if (closeConfirmed_ || (!draft_->isDirty() && !busy_)) return true;
+    const bool designerHolds = designer_ && (designer_->state().dirty || designer_->state().busy);
+    if (closeConfirmed_ || (!draft_->isDirty() && !busy_ && !designerHolds)) return true;
     confirmClose();
     return false;
 }
 
 ui::Detached Editor::confirmClose() {
     if (busy_) co_return;
+    if (designer_) {
+        const std::shared_ptr<ui::InvoiceDesigner> designer = designer_;
+        const bool leave = co_await designer->confirmLeave();
+        if (!leave) co_return;
+    }
     if (draft_->isDirty()) {
         const bool confirmed = co_await ask(QStringLiteral("Unsaved configuration"),
                                             QStringLiteral("Discard changes and close the editor?"),

@@ -18,7 +18,12 @@ class QWidget;
 
 namespace pole {
 
+class Database;
 class EditorWindow;
+
+namespace ui {
+class InvoiceDesigner;
+}
 
 // The configuration editor's application object: what every section
 // shares (the window, the dialog presenter, the draft, the folders, the
@@ -48,6 +53,12 @@ public:
     void save();
     ui::Detached revertUnsaved();
     ui::Detached restorePrevious();
+    // Shows the invoice designer in place of the sections; the database is
+    // opened on first use and kept. closeInvoices is the designer's way back.
+    void openInvoices();
+    void closeInvoices();
+    ui::InvoiceDesigner* invoiceDesigner() const { return designer_.get(); }
+    Database* database() const { return database_.get(); }
 
     // The presenter: one dialog at a time, None at once while busy; busy is
     // set while its dialog is open.
@@ -84,6 +95,8 @@ private:
     std::filesystem::path scratchFolder_;
     std::unique_ptr<config::Draft> draft_;
     std::unique_ptr<SectionView> section_;
+    std::unique_ptr<Database> database_;
+    std::shared_ptr<ui::InvoiceDesigner> designer_;
     std::string currentSection_ = "Customers.xml";
     bool busy_ = false;
     bool closeConfirmed_ = false;

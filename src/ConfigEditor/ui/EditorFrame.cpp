@@ -44,6 +44,13 @@ void EditorFrame::resizeEvent(QResizeEvent* event) {
     arrange(event->size().width() < narrowBelow);
 }
 
+void EditorFrame::setNavigationShown(bool shown) {
+    navigationShown_ = shown;
+    navigation_->setVisible(shown);
+    arranged_ = false;
+    arrange(narrow_);
+}
+
 void EditorFrame::arrange(bool narrow) {
     if (arranged_ && narrow == narrow_) return;
     arranged_ = true;
@@ -68,6 +75,10 @@ void EditorFrame::arrange(bool narrow) {
         grid_->setRowStretch(0, 1);
         grid_->setRowStretch(1, 0);
         grid_->setColumnStretch(0, 0);
+    }
+    if (!navigationShown_) {
+        grid_->removeWidget(content_);
+        grid_->addWidget(content_, 0, 0, 2, 2);
     }
     grid_->setColumnStretch(1, 1);
 }

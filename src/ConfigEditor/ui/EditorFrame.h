@@ -19,6 +19,8 @@ public:
     EditorFrame(QWidget* navigation, QWidget* content, QLabel* status);
 
     bool isNarrow() const { return narrow_; }
+    // Hidden navigation gives the content the whole width.
+    void setNavigationShown(bool shown);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -31,6 +33,7 @@ private:
     QScrollArea* content_;
     bool narrow_ = false;
     bool arranged_ = false;
+    bool navigationShown_ = true;
 };
 
 }  // namespace pole

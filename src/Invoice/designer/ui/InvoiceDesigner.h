@@ -1,0 +1,135 @@
+#pragma once
+
+#include "Invoice/designer/DesignerState.h"
+#include "Records/Inspection.h"
+#include "UI/Detached.h"
+#include "UI/ui/DialogPresenter.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+namespace pole {
+class Database;
+class InvoiceStore;
+}
+
+namespace pole::ui {
+
+class ContentDialog;
+
+// The invoice template designer hosted in the editor's window: the template
+// library, the template being edited with its history, and the dialogs
+// that name, publish and delete templates. It builds its screens in the
+// panel it is lent and shows every dialog through the presenter it is lent.
+// Coroutines hold a strong reference, so the object outlives the editor's
+// reference while a dialog is open. UI thread only.
+class InvoiceDesigner : public std::enable_shared_from_this<InvoiceDesigner> {
+public:
+    enum class Color : std::uint32_t { Plain = 0, Blue = 1, Green = 2, Red = 3 };
+
+    using PriceEntry = std::function<QCoro::Task<std::optional<QString>>(std::string, QString)>;
+    using RecordsProvider = std::function<std::vector<Inspection>()>;
+
+    InvoiceDesigner(QWidget* host, QWidget* ownerWindow, Database* database, std::filesystem::path programFolder,
+                    std::filesystem::path dataFolder, std::filesystem::path settingsPath, DialogPresenter showDialog,
+                    std::function<void()> back, PriceEntry enterPrice, RecordsProvider loadRecords);
+    ~InvoiceDesigner();
+    InvoiceDesigner(const InvoiceDesigner&) = delete;
+    InvoiceDesigner& operator=(const InvoiceDesigner&) = delete;
+
+    // Screens.
+    void library();
+    // The template editor: the template's name and state, its items and the
+    // commands to undo, redo, publish and go back.
+    void editor();
+
+    // Makes the template the edited one; with `createInvoice` the invoice
+    // options follow instead of the editor. Failures go to `message` and
+    // leave the current screen; false then.
+    bool open(invoice::rules::Design opened, bool createInvoice);
+    std::optional<invoice::rules::Design> selectedTemplate(const QPointer<QListWidget>& list,
+                                                           const std::vector<invoice::rules::Design>& templates) const;
+    void removePreview();
+    // The temporary PDF the preview pane shows; the one it replaces is
+    // deleted, and so is this one with the next screen or the designer.
+    void setPreviewPdf(std::filesystem::path path);
+    const std::filesystem::path& previewPdf() const { return previewPdfPath_; }
+
+    // Undo and redo from the editor; re-renders only when a step was taken.
+    void undo(bool redo);
+
+    // Dialogs.
+    Detached message(QString text);
+    QCoro::Task<std::optional<QString>> requestName(QString title, QString initialName, std::string id);
+    Detached newTemplate(std::optional<invoice::rules::Design> source);
+    Detached deleteTemplate(std::string id);
+    Detached publish();
+    Detached backToLibrary();
+    QCoro::Task<bool> confirmLeave();
+
+    // Controls.
+    QPushButton* action(const QString& text, std::function<void()> onClick, Color color);
+    // A dialog of the designer's window, at most the window's width less 24
+    // (200 at least); its primary button is green.
+    ContentDialog* styleDialog(const QString& title);
+    // Puts the content into a dialog made by styleDialog, at most the
+    // window's width less 64 wide (240 to 1120).
+    static void setDialogContent(ContentDialog& dialog, QWidget* content);
+    void buttonRow(QWidget* panel, std::vector<QPushButton*> buttons);
+
+    // Where the preview options dialog, the template import and export
+    // plug in; until they do, these commands do nothing.
+    std::function<void()> makePreview;
+    std::function<void()> importTemplate;
+    std::function<void(const invoice::rules::Design&)> exportTemplate;
+
+    invoice::DesignerState& state() { return state_; }
+    const invoice::DesignerState& state() const { return state_; }
+    InvoiceStore& store();
+    const DialogPresenter& presenter() const { return showDialog_; }
+    const PriceEntry& enterPrice() const { return enterPrice_; }
+    QWidget* host() const { return host_; }
+    QWidget* ownerWindow() const { return ownerWindow_; }
+    Database* database() const { return database_; }
+    const std::filesystem::path& dataFolder() const { return dataFolder_; }
+    const std::filesystem::path& settingsPath() const { return settingsPath_; }
+    const RecordsProvider& loadRecords() const { return loadRecords_; }
+
+    FailureReporter failureReporter();
+
+private:
+    void clearHost();
+    void endScreen();
+    QWidget* heading(const QString& text, int size, bool bold);
+    QCoro::Task<bool> askLeave(std::shared_ptr<InvoiceDesigner> self);
+
+    QPointer<QWidget> host_;
+    QPointer<QWidget> ownerWindow_;
+    Database* database_;
+    std::filesystem::path programFolder_;
+    std::filesystem::path dataFolder_;
+    std::filesystem::path settingsPath_;
+    DialogPresenter showDialog_;
+    PriceEntry enterPrice_;
+    RecordsProvider loadRecords_;
+    std::function<void()> back_;
+    std::unique_ptr<InvoiceStore> store_;
+    invoice::DesignerState state_;
+    std::filesystem::path previewPdfPath_;
+    QPointer<QWidget> designPanel_;
+};
+
+}  // namespace pole::ui

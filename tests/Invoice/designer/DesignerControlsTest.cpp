@@ -1,0 +1,112 @@
+#include "DesignerFixture.h"
+
+#include "Invoice/InvoiceStore.h"
+#include "TouchLayout.h"
+
+#include <QGridLayout>
+
+namespace norv::test::designer {
+namespace {
+
+using Color = pole::ui::InvoiceDesigner::Color;
+
+TEST_F(DesignerTest, ScreensFitHandheldAndTabletWidths) {
+    pole::invoice::rules::Design stored;
+    stored.id = pole::invoice::newId();
+    stored.label = "A rather long template name for utility inspections in the northern district";
+    pole::invoice::rules::Charge item;
+    item.id = "fee";
+    item.description = "Inspection fee";
+    item.kind = "fixed";
+    stored.items.push_back(item);
+    designer->state().open(stored);
+    designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+    auto* viewport = window->findChild<QScrollArea*>()->viewport();
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        window->setMinimumSize(0, 0);
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, waitMs));
+        designer->library();
+        select(0);
+        expectTouchLayout(host, viewport, window.get(), "library " + std::to_string(size.width()));
+        QListWidget* list = templates();
+        EXPECT_GE(list->visualItemRect(list->item(0)).height(), 48);
+        click("Open");
+        expectTouchLayout(host, viewport, window.get(), "editor " + std::to_string(size.width()));
+    }
+}
+
+TEST_F(DesignerTest, DialogsAreSizedToTheWindow) {
+    const struct {
+        int window;
+        int dialog;
+        int content;
+    } cases[] = {{200, 200, 240}, {1000, 976, 936}, {2000, 1976, 1120}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.window);
+        window->setMinimumWidth(0);
+        window->resize(row.window, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == row.window; }, waitMs));
+        std::unique_ptr<ContentDialog> dialog(designer->styleDialog("Sized"));
+        EXPECT_EQ(dialog->title(), "Sized");
+        EXPECT_EQ(dialog->maximumWidth(), row.dialog);
+        auto* content = new QWidget;
+        pole::ui::InvoiceDesigner::setDialogContent(*dialog, content);
+        EXPECT_EQ(content->maximumWidth(), row.content);
+    }
+}
+
+TEST_F(DesignerTest, ActionButtonsTakeTheirColourAndRowsShareTheWidth) {
+    QWidget* panel = pole::ui::stackPanel(0);
+    int clicks = 0;
+    const struct {
+        Color color;
+        const char* fill;
+    } cases[] = {{Color::Plain, nullptr},
+                 {Color::Blue, "#0067C0"},
+                 {Color::Green, "#147337"},
+                 {Color::Red, "#BE0000"},
+                 {static_cast<Color>(7), "#BE0000"}};
+    std::vector<QPushButton*> buttons;
+    for (const auto& row : cases) {
+        QPushButton* button = designer->action("Go", [&clicks] { ++clicks; }, row.color);
+        EXPECT_EQ(button->accessibleName(), "Go");
+        EXPECT_GE(button->minimumHeight(), 48);
+        if (row.fill) {
+            EXPECT_TRUE(button->styleSheet().contains(QString::fromLatin1(row.fill))) << row.fill;
+        } else {
+            EXPECT_TRUE(button->styleSheet().isEmpty()) << "a plain button keeps the default look";
+        }
+        buttons.push_back(button);
+    }
+    designer->buttonRow(panel, buttons);
+    designer->buttonRow(panel, {});
+    ASSERT_EQ(panel->layout()->count(), 2) << "an empty row is still appended";
+    auto* grid = qobject_cast<QGridLayout*>(panel->layout()->itemAt(0)->widget()->layout());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->horizontalSpacing(), 6);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(grid->itemAtPosition(0, i)->widget(), buttons[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(grid->columnStretch(i), 1);
+    }
+
+    buttons[0]->click();
+    EXPECT_EQ(clicks, 1);
+    QPushButton* failing = designer->action("Fail", [] { throw std::runtime_error("Maximum 100 invoice items."); },
+                                            Color::Blue);
+    failing->click();
+    ContentDialog* dialog = waitForDialog("Invoice designer");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(shownText(dialog, "Maximum 100 invoice items."), nullptr);
+
+    // After the designer is gone a click reaches nothing.
+    dialog->reject();
+    waitForNoDialog();
+    designer.reset();
+    buttons[0]->click();
+    EXPECT_EQ(clicks, 1);
+    delete panel;
+}
+
+}  // namespace
+}  // namespace norv::test::designer

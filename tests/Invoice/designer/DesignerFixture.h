@@ -1,0 +1,193 @@
+#pragma once
+
+#include "Configuration/Folders.h"
+#include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "Records/Database.h"
+#include "TestSupport.h"
+#include "UI/ui/ContentDialog.h"
+#include "UI/ui/Widgets.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// The designer in a window of its own, on a fresh database and a program
+// folder with the shipped background, driven through accessible names.
+namespace norv::test::designer {
+
+namespace fs = std::filesystem;
+using pole::ui::ContentDialog;
+
+inline constexpr int waitMs = 10000;
+
+template <class W>
+W* named(QWidget* root, const QString& name) {
+    for (W* widget : root->findChildren<W*>()) {
+        if (widget->isVisible() && widget->accessibleName() == name) return widget;
+    }
+    return nullptr;
+}
+
+inline QLabel* shownText(QWidget* root, const QString& text) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == text) return label;
+    }
+    return nullptr;
+}
+
+inline ContentDialog* openDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        for (auto* dialog : widget->findChildren<ContentDialog*>()) {
+            if (dialog->isVisible()) return dialog;
+        }
+        auto* dialog = qobject_cast<ContentDialog*>(widget);
+        if (dialog && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+}
+
+inline ContentDialog* waitForDialog(const QString& title) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() && openDialog()->title() == title; }, waitMs))
+        << title.toStdString();
+    return openDialog();
+}
+
+
+class DesignerTest : public ::testing::Test {
+protected:
+    DesignerTest() {
+        fs::create_directories(program / "invoices");
+        fs::copy_file(pole::assetsDirectory() / "invoices" / "invoice-background.png",
+                      program / "invoices" / "invoice-background.png");
+        database = std::make_unique<pole::Database>(databaseFile(), "Tester", "", true);
+        window = std::make_unique<QWidget>();
+        window->resize(1280, 800);
+        auto* scroller = new QScrollArea(window.get());
+        scroller->setWidgetResizable(true);
+        host = pole::ui::stackPanel(10);
+        host->layout()->setContentsMargins(12, 12, 12, 12);
+        scroller->setWidget(host);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(scroller);
+        designer = std::make_shared<pole::ui::InvoiceDesigner>(
+            host, window.get(), database.get(), program.path(), env.path(), env / "settings.xml",
+            [this](ContentDialog& dialog) { return present(dialog); }, [this] { ++backCalls; },
+            pole::ui::InvoiceDesigner::PriceEntry(), pole::ui::InvoiceDesigner::RecordsProvider());
+        window->show();
+        designer->library();
+        QCoreApplication::processEvents();
+    }
+    ~DesignerTest() override {
+        while (ContentDialog* dialog = openDialog()) dialog->reject();
+        QTest::qWait(0);
+        designer.reset();
+        window.reset();
+    }
+
+    // One dialog at a time, as the editor's presenter.
+    QCoro::Task<pole::ui::ContentDialogResult> present(ContentDialog& dialog) {
+        if (presenting) co_return pole::ui::ContentDialogResult::None;
+        presenting = true;
+        const auto result = co_await pole::ui::showContentDialog(dialog);
+        presenting = false;
+        co_return result;
+    }
+
+    // Waits until no dialog is open and the coroutine that showed it has
+    // gone on.
+    void waitForNoDialog() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return openDialog() == nullptr && !presenting; }, waitMs));
+        QCoreApplication::processEvents();
+    }
+
+    fs::path databaseFile() const { return env / "inspections.sqlite3"; }
+    std::string sql(const std::string& query) const { return sqlite(databaseFile(), query); }
+
+    void click(const QString& name) {
+        QCoreApplication::processEvents();
+        QPushButton* button = named<QPushButton>(window.get(), name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    bool enabled(const QString& name) {
+        QCoreApplication::processEvents();
+        QPushButton* button = named<QPushButton>(window.get(), name);
+        return button && button->isEnabled();
+    }
+    QListWidget* templates() {
+        QCoreApplication::processEvents();
+        return named<QListWidget>(window.get(), QStringLiteral("Invoice templates")); }
+    void select(int row) {
+        QListWidget* list = templates();
+        ASSERT_NE(list, nullptr);
+        ASSERT_LT(row, list->count());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+    // The name box of the open name prompt.
+    QLineEdit* nameBox(ContentDialog* dialog) {
+        return dialog ? named<QLineEdit>(dialog, QStringLiteral("Template name")) : nullptr;
+    }
+    QString refusal(ContentDialog* dialog) {
+        auto* line = dialog->findChild<QLabel*>(QStringLiteral("templateNameMessage"));
+        return line ? line->accessibleName() : QStringLiteral("(no message line)");
+    }
+    void retype(QLineEdit* box, const QString& text) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+    // Names the template in the open prompt and accepts.
+    void accept(const QString& title, const QString& name) {
+        ContentDialog* dialog = waitForDialog(title);
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* box = nameBox(dialog);
+        ASSERT_NE(box, nullptr);
+        retype(box, name);
+        ASSERT_TRUE(dialog->primaryButton()->isEnabled()) << refusal(dialog).toStdString();
+        QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+        waitForNoDialog();
+    }
+    // Gives the edited template one item, as the item editor would.
+    void addItem(const std::string& description) {
+        designer->state().edit([&](pole::invoice::rules::Design& design) {
+            pole::invoice::rules::Charge item;
+            item.id = pole::invoice::newId();
+            item.description = description;
+            item.kind = "fixed";
+            item.cents = 2500;
+            design.items.push_back(item);
+        });
+        designer->editor();
+    }
+    QString stateLine() {
+        QCoreApplication::processEvents();
+        for (const char* state : {"Unsaved", "Published", "Draft"}) {
+            if (shownText(window.get(), QString::fromLatin1(state))) return QString::fromLatin1(state);
+        }
+        return {};
+    }
+
+    TestEnvironment env;
+    TempDir program;
+    std::unique_ptr<pole::Database> database;
+    std::unique_ptr<QWidget> window;
+    QWidget* host = nullptr;
+    std::shared_ptr<pole::ui::InvoiceDesigner> designer;
+    bool presenting = false;
+    int backCalls = 0;
+};
+
+}  // namespace norv::test::designer
