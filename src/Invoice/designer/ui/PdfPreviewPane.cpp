@@ -22,6 +22,12 @@
 
 namespace pole::ui {
 
+void fitThreeButtons(ContentDialog& dialog) {
+    for (QPushButton* button : {dialog.primaryButton(), dialog.secondaryButton(), dialog.closeButton()}) {
+        button->setMinimumWidth(0);
+    }
+}
+
 namespace {
 
 constexpr int renderWidth = 1000;
@@ -115,6 +121,7 @@ PdfPreviewPane::PdfPreviewPane(const QString& title, bool templateEditing, std::
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* panel = stackPanel(8);
     layout->addWidget(panel);
+    layout->addStretch(1);
 
     QLabel* heading = label(panel, title, 20);
     QFont bold = heading->font();
@@ -306,6 +313,7 @@ QCoro::Task<> view(PdfViewerHost& host, invoice::Calculation calculation,
         dialog.setSecondaryButtonText(QStringLiteral("Previous"));
         dialog.setCloseButtonText(QStringLiteral("Dismiss"));
         dialog.setPrimaryButtonEnabled(index + 1 < count);
+        fitThreeButtons(dialog);
         dialog.secondaryButton()->setEnabled(index != 0);
         const ContentDialogResult answer = co_await host.presenter(dialog);
         if (answer == ContentDialogResult::Primary && index + 1 < count) {

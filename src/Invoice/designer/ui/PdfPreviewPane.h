@@ -110,6 +110,10 @@ private:
     std::uint64_t renderGeneration_ = 0;
 };
 
+// Lets a dialog's three buttons take only their text's width, so that
+// they fit a handheld screen side by side.
+void fitThreeButtons(ContentDialog& dialog);
+
 // What the page-by-page PDF viewer borrows from the designer.
 struct PdfViewerHost {
     QPointer<QWidget> window;  // its height sizes the page

@@ -2,6 +2,7 @@
 
 #include "Invoice/InvoiceStore.h"
 #include "Invoice/designer/TemplateTransfer.h"
+#include "Invoice/designer/ui/PdfPreviewPane.h"
 #include "UI/ui/Widgets.h"
 
 #include <exception>
@@ -26,6 +27,7 @@ QCoro::Task<ContentDialogResult> showTexts(TemplateTransfer& transfer, const QSt
     dialog.setPrimaryButtonText(primary);
     dialog.setSecondaryButtonText(secondary);
     dialog.setCloseButtonText(close);
+    fitThreeButtons(dialog);
     co_return co_await transfer.presenter(dialog);
 }
 
