@@ -303,9 +303,13 @@ QCoro::Task<> view(PdfViewerHost& host, invoice::Calculation calculation,
     const int count = document->pageCount();
     int index = 0;
     for (;;) {
-        const int rootHeight = host.window ? host.window->height() : 0;
-        auto* image = new PageImage(std::max(rootHeight - 270, 180), false);
+        const QSize root = host.window ? host.window->size() : QSize();
+        const int maximumHeight = std::max(root.height() - 270, 180);
+        auto* image = new PageImage(maximumHeight, false);
         image->setPage(QPixmap::fromImage(renderPdfPage(*document, index)));
+        // As large as the window lets the dialog be: its margins take about 120 px.
+        image->setMinimumSize(image->page().size().scaled(QSize(std::max(root.width() - 120, 180), maximumHeight),
+                                                          Qt::KeepAspectRatio));
         ContentDialog dialog(host.window);
         dialog.setTitle(QStringLiteral("Invoice - page %1 / %2").arg(index + 1).arg(count));
         dialog.setContent(image);
