@@ -1,0 +1,70 @@
+#include "Invoice/designer/ui/ExplanationDialog.h"
+
+#include "Invoice/designer/ItemExplanation.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <exception>
+
+namespace pole::ui {
+
+namespace {
+
+void addText(QWidget* panel, const std::string& text, double size) {
+    QLabel* line = label(panel, toQString(text), size);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line->setAccessibleDescription(line->text());
+}
+
+}  // namespace
+
+std::unique_ptr<ContentDialog> explanationDialog(const invoice::Calculation& calculation, std::size_t index,
+                                                 int maximumHeight, QWidget* parent) {
+    const invoice::ItemExplanation explanation = invoice::explainLine(calculation, index);
+    auto dialog = std::make_unique<ContentDialog>(parent);
+    dialog->setTitle(toQString(explanation.title));
+
+    QWidget* panel = stackPanel(12);
+    addText(panel, explanation.quantity, 16);
+    addText(panel, explanation.rules, 13);
+    if (!explanation.formula.empty()) addText(panel, explanation.formula, 14);
+    if (!explanation.notice.empty()) addText(panel, explanation.notice, 13);
+    for (const invoice::RecordExplanation& record : explanation.records) {
+        addText(panel, record.heading, 15);
+        addText(panel, record.values, 12);
+    }
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAccessibleName(QStringLiteral("Calculation details"));
+    scroll->setWidget(panel);
+    scroll->setMaximumHeight(maximumHeight);
+    dialog->setContent(scroll);
+    dialog->setCloseButtonText(QStringLiteral("Dismiss"));
+    return dialog;
+}
+
+QCoro::Task<> explainLine(invoice::Calculation calculation, std::size_t index, QWidget* window,
+                          DialogPresenter presenter, std::function<void(const std::string&)> message) {
+    std::string failure;
+    try {
+        const QPointer<QWidget> owner(window);
+        const int height = std::max((owner ? owner->height() : 0) - 230, 150);
+        const std::unique_ptr<ContentDialog> dialog = explanationDialog(calculation, index, height, owner);
+        co_await presenter(*dialog);
+        co_return;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (message) message(failure);
+}
+
+}  // namespace pole::ui

@@ -1,0 +1,348 @@
+#include "Invoice/designer/ui/PdfPreviewPane.h"
+
+#include "Configuration/Files.h"
+#include "Invoice/InvoicePdf.h"
+#include "Platform/CryptoThreadScope.h"
+#include "UI/ui/Widgets.h"
+
+#include <QCoro/QCoroFuture>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+namespace pole::ui {
+
+void fitThreeButtons(ContentDialog& dialog) {
+    for (QPushButton* button : {dialog.primaryButton(), dialog.secondaryButton(), dialog.closeButton()}) {
+        button->setMinimumWidth(0);
+    }
+}
+
+namespace {
+
+constexpr int renderWidth = 1000;
+
+std::optional<std::string> writeOnPool(std::filesystem::path target, invoice::Calculation calculation,
+                                       std::optional<invoice::BackgroundAsset> background) {
+    const platform::CryptoThreadScope crypto;
+    try {
+        invoice::writeInvoicePdf(target, calculation, background);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+}
+
+std::filesystem::path newPreviewPath(const std::filesystem::path& dataFolder) {
+    return temporaryPathNextTo(dataFolder / "invoice-preview.pdf");
+}
+
+std::unique_ptr<QPdfDocument> loadPdf(const std::filesystem::path& path) {
+    auto document = std::make_unique<QPdfDocument>();
+    if (document->load(QString::fromStdString(path.string())) != QPdfDocument::Error::None ||
+        document->pageCount() < 1) {
+        throw std::runtime_error("The PDF cannot be read.");
+    }
+    return document;
+}
+
+QPushButton* pageButton(QWidget* row, const QString& text) {
+    auto* button = new QPushButton(row);
+    setCaption(button, text);
+    button->setMinimumHeight(48);
+    button->setEnabled(false);
+    append(row, button);
+    return button;
+}
+
+}  // namespace
+
+PageImage::PageImage(int maximumHeight, bool stretch, QWidget* parent)
+    : QWidget(parent), maximumHeight_(maximumHeight), stretch_(stretch) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(!stretch);
+    setSizePolicy(policy);
+    setAccessibleName(QStringLiteral("Invoice page"));
+}
+
+void PageImage::setPage(const QPixmap& page) {
+    page_ = page;
+    updateGeometry();
+    update();
+}
+
+QSize PageImage::sizeHint() const {
+    const int width = page_.isNull() ? 612 : page_.width();
+    return {std::min(width, 612), heightForWidth(std::min(width, 612))};
+}
+
+int PageImage::heightForWidth(int width) const {
+    const double aspect = page_.isNull() ? 792.0 / 612.0 : double(page_.height()) / page_.width();
+    return std::min(maximumHeight_, static_cast<int>(std::lround(width * aspect)));
+}
+
+void PageImage::paintEvent(QPaintEvent*) {
+    if (page_.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (stretch_) {
+        painter.drawPixmap(rect(), page_);
+        return;
+    }
+    const QSize fitted = page_.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    painter.drawPixmap(target, page_);
+}
+
+QImage renderPdfPage(QPdfDocument& document, int index) {
+    const QSizeF points = document.pagePointSize(index);
+    if (points.width() <= 0 || points.height() <= 0) throw std::runtime_error("The page cannot be drawn.");
+    const int height = static_cast<int>(std::lround(renderWidth * points.height() / points.width()));
+    QImage image = document.render(index, QSize(renderWidth, height));
+    if (image.isNull()) throw std::runtime_error("The page cannot be drawn.");
+    return image;
+}
+
+PdfPreviewPane::PdfPreviewPane(const QString& title, bool templateEditing, std::filesystem::path dataFolder,
+                               QSizeF pageSize, int rootHeight, QWidget* parent)
+    : QWidget(parent), templateEditing_(templateEditing), dataFolder_(std::move(dataFolder)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* panel = stackPanel(8);
+    layout->addWidget(panel);
+    layout->addStretch(1);
+
+    QLabel* heading = label(panel, title, 20);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    status_ = label(panel, QString(), 13);
+    setStatus(QStringLiteral("Rendering the invoice..."));
+
+    if (!templateEditing_) {
+        view_ = new PageImage(std::max(rootHeight - 230, 240), false);
+        append(panel, view_);
+    } else {
+        label(panel, QStringLiteral("Select a quantity to edit its rules, a description to edit the item, or a "
+                                    "price to change it."),
+              13);
+        const QSize page(static_cast<int>(std::lround(pageSize.width())),
+                         static_cast<int>(std::lround(pageSize.height())));
+        auto* sheet = new QWidget;
+        sheet->setFixedSize(page);
+        view_ = new PageImage(page.height(), true, sheet);
+        view_->setGeometry(QRect(QPoint(0, 0), page));
+        overlay_ = new QWidget(sheet);
+        overlay_->setGeometry(QRect(QPoint(0, 0), page));
+        overlay_->setAccessibleName(QStringLiteral("Template lines"));
+        auto* scroll = new QScrollArea;
+        scroll->setWidget(sheet);
+        scroll->setMaximumHeight(std::max(rootHeight - 130, 240));
+        scroll->setAccessibleName(QStringLiteral("Invoice page"));
+        append(panel, scroll);
+    }
+
+    QWidget* buttons = stackPanel(8, Qt::Horizontal);
+    previous_ = pageButton(buttons, QStringLiteral("Previous page"));
+    next_ = pageButton(buttons, QStringLiteral("Next page"));
+    append(panel, buttons);
+    connect(previous_, &QPushButton::clicked, this, [this] {
+        if (page_ != 0) showPage(page_ - 1);
+    });
+    connect(next_, &QPushButton::clicked, this, [this] {
+        if (document_ && page_ + 1 < document_->pageCount()) showPage(page_ + 1);
+    });
+}
+
+PdfPreviewPane::~PdfPreviewPane() {
+    document_.reset();
+    if (!previewPath_.empty()) removeFileAndSidecars(previewPath_);
+}
+
+int PdfPreviewPane::pageCount() const { return document_ ? document_->pageCount() : 0; }
+
+QString PdfPreviewPane::statusText() const { return status_->text(); }
+
+const QPixmap& PdfPreviewPane::shownPage() const { return view_->page(); }
+
+void PdfPreviewPane::setStatus(const QString& status) {
+    status_->setText(status);
+    status_->setAccessibleName(status);
+    emit statusChanged(status);
+}
+
+void PdfPreviewPane::reset() {
+    ++documentGeneration_;
+    ++renderGeneration_;
+    document_.reset();
+    if (!previewPath_.empty()) removeFileAndSidecars(previewPath_);
+    previewPath_.clear();
+    page_ = 0;
+    view_->setPage(QPixmap());
+    previous_->setEnabled(false);
+    next_->setEnabled(false);
+    setStatus(QStringLiteral("Rendering the invoice..."));
+}
+
+QCoro::Task<> PdfPreviewPane::refresh(invoice::Calculation calculation,
+                                      std::optional<invoice::BackgroundAsset> background) {
+    const QPointer<PdfPreviewPane> self(this);
+    const std::uint64_t generation = documentGeneration_;
+    const std::filesystem::path path = newPreviewPath(dataFolder_);
+    setStatus(QStringLiteral("Updating PDF preview..."));
+    const std::optional<std::string> failure =
+        co_await QtConcurrent::run(writeOnPool, path, std::move(calculation), std::move(background));
+    if (!self || documentGeneration_ != generation) {
+        removeFileAndSidecars(path);
+        co_return;
+    }
+    if (failure) {
+        removeFileAndSidecars(path);
+        setStatus(QStringLiteral("PDF preview unavailable: ") + toQString(*failure));
+        co_return;
+    }
+    std::unique_ptr<QPdfDocument> document;
+    try {
+        document = loadPdf(path);
+    } catch (const std::exception& error) {
+        removeFileAndSidecars(path);
+        setStatus(QStringLiteral("PDF preview unavailable: ") + toQString(error.what()));
+        co_return;
+    }
+    const std::filesystem::path older = previewPath_;
+    previewPath_ = path;
+    document_ = std::move(document);
+    if (!older.empty()) removeFileAndSidecars(older);
+    page_ = 0;
+    previous_->setEnabled(false);
+    next_->setEnabled(document_->pageCount() > 1);
+    showPage(templateEditing_ ? std::min(document_->pageCount() - 1, restorePage_) : 0);
+}
+
+void PdfPreviewPane::showPage(int index) {
+    if (!document_ || index < 0 || index >= document_->pageCount()) return;
+    const std::uint64_t documentGeneration = documentGeneration_;
+    const std::uint64_t renderGeneration = ++renderGeneration_;
+    // Drawn from the event loop, so that a newer request made meanwhile wins
+    // without the older page being drawn at all.
+    QTimer::singleShot(0, this, [this, index, documentGeneration, renderGeneration] {
+        render(index, documentGeneration, renderGeneration);
+    });
+}
+
+void PdfPreviewPane::render(int index, std::uint64_t documentGeneration, std::uint64_t renderGeneration) {
+    const auto current = [&] {
+        return document_ && documentGeneration == documentGeneration_ && renderGeneration == renderGeneration_;
+    };
+    if (!current()) return;
+    QPixmap page;
+    try {
+        page = QPixmap::fromImage(renderPdfPage(*document_, index));
+    } catch (const std::exception& error) {
+        setStatus(QStringLiteral("PDF page unavailable: ") + toQString(error.what()));
+        return;
+    }
+    view_->setPage(page);
+    page_ = index;
+    if (templateEditing_) restorePage_ = index;
+    if (templateControls) templateControls(index);
+    const int count = document_->pageCount();
+    setStatus(QStringLiteral("Page %1 of %2").arg(index + 1).arg(count));
+    previous_->setEnabled(index != 0);
+    next_->setEnabled(index + 1 < count);
+    emit pageShown(index);
+}
+
+namespace {
+
+// Clears the host's busy flag and takes input again on every way out.
+class ViewerBusy {
+public:
+    explicit ViewerBusy(PdfViewerHost& host) : host_(host) {
+        host_.setBusy(true);
+        if (host_.host) host_.host->setEnabled(false);
+    }
+    ~ViewerBusy() {
+        host_.setBusy(false);
+        if (host_.host) host_.host->setEnabled(true);
+    }
+    ViewerBusy(const ViewerBusy&) = delete;
+    ViewerBusy& operator=(const ViewerBusy&) = delete;
+
+private:
+    PdfViewerHost& host_;
+};
+
+// Removes the viewer's file when the viewer ends.
+struct ViewerFile {
+    std::filesystem::path path;
+    ~ViewerFile() { removeFileAndSidecars(path); }
+};
+
+QCoro::Task<> view(PdfViewerHost& host, invoice::Calculation calculation,
+                   std::optional<invoice::BackgroundAsset> background) {
+    const ViewerFile file{newPreviewPath(host.dataFolder)};
+    std::optional<std::string> failure;
+    {
+        const ViewerBusy busy(host);
+        failure = co_await QtConcurrent::run(writeOnPool, file.path, std::move(calculation), std::move(background));
+    }
+    if (failure) throw std::runtime_error(*failure);
+    const std::unique_ptr<QPdfDocument> document = loadPdf(file.path);
+    const int count = document->pageCount();
+    int index = 0;
+    for (;;) {
+        const QSize root = host.window ? host.window->size() : QSize();
+        const int maximumHeight = std::max(root.height() - 270, 180);
+        auto* image = new PageImage(maximumHeight, false);
+        image->setPage(QPixmap::fromImage(renderPdfPage(*document, index)));
+        // As large as the window lets the dialog be: its margins take about 120 px.
+        image->setMinimumSize(image->page().size().scaled(QSize(std::max(root.width() - 120, 180), maximumHeight),
+                                                          Qt::KeepAspectRatio));
+        ContentDialog dialog(host.window);
+        dialog.setTitle(QStringLiteral("Invoice - page %1 / %2").arg(index + 1).arg(count));
+        dialog.setContent(image);
+        dialog.setPrimaryButtonText(QStringLiteral("Next"));
+        dialog.setSecondaryButtonText(QStringLiteral("Previous"));
+        dialog.setCloseButtonText(QStringLiteral("Dismiss"));
+        dialog.setPrimaryButtonEnabled(index + 1 < count);
+        fitThreeButtons(dialog);
+        dialog.secondaryButton()->setEnabled(index != 0);
+        const ContentDialogResult answer = co_await host.presenter(dialog);
+        if (answer == ContentDialogResult::Primary && index + 1 < count) {
+            ++index;
+        } else if (answer == ContentDialogResult::Secondary && index != 0) {
+            --index;
+        } else {
+            co_return;
+        }
+    }
+}
+
+}  // namespace
+
+QCoro::Task<> viewPdf(std::shared_ptr<PdfViewerHost> host, invoice::Calculation calculation,
+                      std::optional<invoice::BackgroundAsset> background) {
+    if (host->isBusy()) co_return;
+    std::string failure;
+    try {
+        co_await view(*host, std::move(calculation), std::move(background));
+        co_return;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (host->message) host->message(failure);
+}
+
+}  // namespace pole::ui

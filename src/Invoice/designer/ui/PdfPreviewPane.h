@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Invoice/BackgroundAsset.h"
+#include "Invoice/Calculation.h"
+#include "UI/ui/DialogPresenter.h"
+
+#include <QCoro/QCoroTask>
+#include <QPixmap>
+#include <QPointer>
+#include <QSizeF>
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QPdfDocument;
+class QPushButton;
+
+namespace pole::ui {
+
+// A page picture drawn as large as its room allows, keeping its shape, at
+// most `maximumHeight` high; or stretched over the whole widget.
+class PageImage : public QWidget {
+    Q_OBJECT
+public:
+    PageImage(int maximumHeight, bool stretch, QWidget* parent = nullptr);
+    void setPage(const QPixmap& page);
+    const QPixmap& page() const { return page_; }
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return !stretch_; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap page_;
+    int maximumHeight_;
+    bool stretch_;
+};
+
+// Renders page `index` of the document 1000 pixels wide; throws
+// std::runtime_error when the page cannot be drawn.
+QImage renderPdfPage(QPdfDocument& document, int index);
+
+// The pane that shows an invoice as its PDF pages: a title, a status line,
+// the page and "Previous page" / "Next page". Each refresh writes the
+// calculation's PDF beside the data folder's "invoice-preview.pdf" on a
+// worker thread and loads it; the file shown stays until a newer one
+// replaces it or the pane is reset or destroyed. A refresh or page render
+// that a newer request or a reset overtook changes nothing.
+class PdfPreviewPane : public QWidget {
+    Q_OBJECT
+public:
+    // In template-editing mode the page is drawn at the design's page size
+    // (`pageSize`, one pixel per point) under an overlay for the line
+    // controls. `rootHeight` is the height of the window the pane fills.
+    PdfPreviewPane(const QString& title, bool templateEditing, std::filesystem::path dataFolder, QSizeF pageSize,
+                   int rootHeight, QWidget* parent = nullptr);
+    ~PdfPreviewPane() override;
+
+    // Never fails: a failure shows in the status line.
+    QCoro::Task<> refresh(invoice::Calculation calculation, std::optional<invoice::BackgroundAsset> background);
+    // Shows that page once it is drawn (nothing for a page the document
+    // does not have); only the newest request is shown.
+    void showPage(int index);
+    // Drops the document and its file; every refresh and render still
+    // running is outdated.
+    void reset();
+
+    int page() const { return page_; }
+    int pageCount() const;
+    // The page the overlay was last built for (template-editing mode).
+    int restorePage() const { return restorePage_; }
+    void setRestorePage(int page) { restorePage_ = page; }
+    QString statusText() const;
+    const std::filesystem::path& previewPath() const { return previewPath_; }
+    const QPixmap& shownPage() const;
+    QWidget* overlay() const { return overlay_; }
+    QPushButton* previousButton() const { return previous_; }
+    QPushButton* nextButton() const { return next_; }
+    // Places the line controls on the overlay for the page shown.
+    std::function<void(int)> templateControls;
+
+signals:
+    void pageShown(int index);
+    void statusChanged(const QString& status);
+
+private:
+    void setStatus(const QString& status);
+    void render(int index, std::uint64_t documentGeneration, std::uint64_t renderGeneration);
+
+    bool templateEditing_;
+    std::filesystem::path dataFolder_;
+    QLabel* status_;
+    PageImage* view_;
+    QWidget* overlay_ = nullptr;
+    QPushButton* previous_;
+    QPushButton* next_;
+    std::unique_ptr<QPdfDocument> document_;
+    std::filesystem::path previewPath_;
+    int page_ = 0;
+    int restorePage_ = 0;
+    std::uint64_t documentGeneration_ = 0;
+    std::uint64_t renderGeneration_ = 0;
+};
+
+// Lets a dialog's three buttons take only their text's width, so that
+// they fit a handheld screen side by side.
+void fitThreeButtons(ContentDialog& dialog);
+
+// What the page-by-page PDF viewer borrows from the designer.
+struct PdfViewerHost {
+    QPointer<QWidget> window;  // its height sizes the page
+    QPointer<QWidget> host;    // takes no input while the PDF is written
+    DialogPresenter presenter;
+    std::filesystem::path dataFolder;
+    std::function<bool()> isBusy;
+    std::function<void(bool)> setBusy;
+    std::function<void(const std::string&)> message;
+};
+
+// Writes the calculation's PDF and shows it a page at a time in a dialog
+// ("Next", "Previous", "Dismiss"); does nothing while the host is busy.
+// Its file is deleted when the viewer ends; failures go to `message`.
+QCoro::Task<> viewPdf(std::shared_ptr<PdfViewerHost> host, invoice::Calculation calculation,
+                      std::optional<invoice::BackgroundAsset> background);
+
+}  // namespace pole::ui

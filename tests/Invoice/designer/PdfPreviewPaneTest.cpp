@@ -1,0 +1,217 @@
+#include "Invoice/designer/ui/PdfPreviewPane.h"
+
+#include "TestSupport.h"
+#include "documents/InvoiceFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+using namespace pole::invoice;
+using pole::ui::ContentDialogResult;
+using pole::ui::PdfPreviewPane;
+namespace fs = std::filesystem;
+
+// The fixture run with `extra` fixed items more, so it prints over
+// several pages of twelve lines.
+Calculation runWith(int extra) {
+    rules::Design design = norv::test::fixtureDesign(true);
+    for (int i = 0; i < extra; ++i) {
+        rules::Charge fee;
+        fee.id = "fee" + std::to_string(i);
+        fee.description = "Fee " + std::to_string(i + 1);
+        fee.kind = "fixed";
+        fee.cents = 100 * (i + 1);
+        design.items.insert(design.items.end() - 1, fee);
+    }
+    return calculateInvoice(design, norv::test::fixtureRecords(), norv::test::fixtureCustomer(), 19786, "INV-1001");
+}
+
+// Runs the event loop until the condition holds (true) or a long time has
+// passed (false).
+bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 20000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class PdfPreviewPaneTest : public ::testing::Test {
+protected:
+    // The preview files in the data folder.
+    std::vector<fs::path> previews() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(env.path() / "data")) files.push_back(entry.path());
+        return files;
+    }
+    void refresh(PdfPreviewPane& pane, const Calculation& calculation) {
+        QCoro::waitFor(pane.refresh(calculation, norv::test::shippedBackground()));
+    }
+    static bool waitForStatus(const PdfPreviewPane& pane, const QString& status) {
+        return waitUntil([&] { return pane.statusText() == status; });
+    }
+
+    norv::test::TestEnvironment env;
+    fs::path data = [this] {
+        fs::create_directories(env.path() / "data");
+        return env.path() / "data";
+    }();
+};
+
+TEST_F(PdfPreviewPaneTest, PagesThroughTheInvoicePdf) {
+    PdfPreviewPane pane(QStringLiteral("Invoice"), false, data, {}, 800);
+    EXPECT_EQ(pane.statusText(), "Rendering the invoice...");
+    EXPECT_FALSE(pane.previousButton()->isEnabled());
+    EXPECT_FALSE(pane.nextButton()->isEnabled());
+    int shown = 0;
+    QObject::connect(&pane, &PdfPreviewPane::pageShown, [&] { ++shown; });
+
+    refresh(pane, runWith(25));
+    ASSERT_TRUE(waitForStatus(pane, "Page 1 of 3")) << pane.statusText().toStdString();
+    ASSERT_EQ(previews(), std::vector<fs::path>{pane.previewPath()});
+    EXPECT_TRUE(std::regex_match(pane.previewPath().filename().string(),
+                                 std::regex(R"(invoice-preview-\{[0-9A-F-]{36}\}\.pdf)")));
+    const auto info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote(pane.previewPath().string()));
+    EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
+    EXPECT_EQ(pane.pageCount(), 3);
+    EXPECT_EQ(pane.shownPage().size(), QSize(1000, 1294));
+    EXPECT_FALSE(pane.previousButton()->isEnabled());
+    EXPECT_TRUE(pane.nextButton()->isEnabled());
+    const QImage first = pane.shownPage().toImage();
+
+    // Two quick presses: only the last page asked for is drawn.
+    pane.nextButton()->click();
+    pane.showPage(2);
+    ASSERT_TRUE(waitForStatus(pane, "Page 3 of 3"));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(pane.page(), 2);
+    EXPECT_TRUE(pane.previousButton()->isEnabled());
+    EXPECT_FALSE(pane.nextButton()->isEnabled());
+    EXPECT_NE(pane.shownPage().toImage(), first);
+    pane.previousButton()->click();
+    ASSERT_TRUE(waitForStatus(pane, "Page 2 of 3"));
+    EXPECT_TRUE(pane.nextButton()->isEnabled());
+    pane.showPage(3);  // no such page
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.page(), 1);
+
+    // A failed refresh keeps the page and says why; a good one replaces
+    // the file; a reset drops it.
+    const fs::path kept = pane.previewPath();
+    Calculation broken = runWith(0);
+    QCoro::waitFor(pane.refresh(broken, std::nullopt));
+    EXPECT_EQ(pane.statusText().left(28), "PDF preview unavailable: Inv");
+    EXPECT_EQ(pane.page(), 1);
+    EXPECT_FALSE(pane.shownPage().isNull());
+    EXPECT_EQ(previews(), std::vector<fs::path>{kept});
+
+    refresh(pane, runWith(0));
+    ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1"));
+    EXPECT_FALSE(pane.previousButton()->isEnabled());
+    EXPECT_FALSE(pane.nextButton()->isEnabled());
+    EXPECT_NE(pane.previewPath(), kept);
+    EXPECT_EQ(previews(), std::vector<fs::path>{pane.previewPath()});
+
+    pane.reset();
+    EXPECT_TRUE(previews().empty());
+    EXPECT_EQ(pane.statusText(), "Rendering the invoice...");
+}
+
+TEST_F(PdfPreviewPaneTest, AResetOvertakesARunningRefresh) {
+    auto pane = std::make_unique<PdfPreviewPane>(QStringLiteral("Invoice"), false, data, QSizeF(), 800);
+    QCoro::Task<> running = pane->refresh(runWith(0), norv::test::shippedBackground());
+    EXPECT_EQ(pane->statusText(), "Updating PDF preview...");
+    pane->reset();
+    QCoro::waitFor(std::move(running));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->statusText(), "Rendering the invoice...");
+    EXPECT_EQ(pane->pageCount(), 0);
+    EXPECT_TRUE(previews().empty());
+
+    // A pane destroyed while its refresh runs leaves no file either.
+    QCoro::Task<> orphan = pane->refresh(runWith(0), norv::test::shippedBackground());
+    pane.reset();
+    QCoro::waitFor(std::move(orphan));
+    EXPECT_TRUE(previews().empty());
+}
+
+TEST_F(PdfPreviewPaneTest, TemplateEditingKeepsTheOverlaysPage) {
+    PdfPreviewPane pane(QStringLiteral("Template"), true, data, QSizeF(612, 792), 800);
+    ASSERT_NE(pane.overlay(), nullptr);
+    EXPECT_EQ(pane.overlay()->size(), QSize(612, 792));
+    std::vector<int> controls;
+    pane.templateControls = [&](int page) { controls.push_back(page); };
+    refresh(pane, runWith(25));
+    ASSERT_TRUE(waitForStatus(pane, "Page 1 of 3"));
+    pane.showPage(2);
+    ASSERT_TRUE(waitForStatus(pane, "Page 3 of 3"));
+    EXPECT_EQ(pane.restorePage(), 2);
+
+    refresh(pane, runWith(22));  // still three pages: stays on the third
+    ASSERT_TRUE(waitUntil([&] { return controls.size() == 3; }));
+    EXPECT_EQ(pane.statusText(), "Page 3 of 3");
+    refresh(pane, runWith(0));  // one page now: its last
+    ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1"));
+    EXPECT_EQ(controls, (std::vector<int>{0, 2, 2, 0}));
+}
+
+TEST_F(PdfPreviewPaneTest, ViewerShowsPagesInADialogAndRemovesItsFile) {
+    QWidget window;
+    window.resize(800, 700);
+    auto host = std::make_shared<pole::ui::PdfViewerHost>();
+    bool busy = false;
+    std::vector<std::string> seen, messages;
+    std::deque<ContentDialogResult> answers;
+    host->window = &window;
+    host->host = &window;
+    host->dataFolder = data;
+    host->isBusy = [&] { return busy; };
+    host->setBusy = [&](bool value) { busy = value; };
+    host->message = [&](const std::string& text) { messages.push_back(text); };
+    host->presenter = [&](pole::ui::ContentDialog& dialog) -> QCoro::Task<ContentDialogResult> {
+        seen.push_back(dialog.title().toStdString() + (dialog.primaryButton()->isEnabled() ? " next" : "") +
+                       (dialog.secondaryButton()->isEnabled() ? " previous" : ""));
+        EXPECT_EQ(previews().size(), 1u);
+        EXPECT_FALSE(busy);
+        EXPECT_TRUE(window.isEnabled());
+        ContentDialogResult result = ContentDialogResult::None;
+        if (!answers.empty()) {
+            result = answers.front();
+            answers.pop_front();
+        }
+        co_return result;
+    };
+
+    answers = {ContentDialogResult::Primary, ContentDialogResult::Primary, ContentDialogResult::Secondary};
+    QCoro::waitFor(pole::ui::viewPdf(host, runWith(25), norv::test::shippedBackground()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Invoice - page 1 / 3 next", "Invoice - page 2 / 3 next previous",
+                                              "Invoice - page 3 / 3 previous", "Invoice - page 2 / 3 next previous"}));
+    EXPECT_TRUE(previews().empty());
+
+    seen.clear();
+    QCoro::waitFor(pole::ui::viewPdf(host, runWith(0), norv::test::shippedBackground()));
+    EXPECT_EQ(seen, std::vector<std::string>{"Invoice - page 1 / 1"});
+    EXPECT_TRUE(previews().empty());
+
+    // Busy: nothing happens. A writer failure goes to the message.
+    busy = true;
+    QCoro::waitFor(pole::ui::viewPdf(host, runWith(0), norv::test::shippedBackground()));
+    busy = false;
+    QCoro::waitFor(pole::ui::viewPdf(host, runWith(0), std::nullopt));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(busy);
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_TRUE(previews().empty());
+}
+
+}  // namespace
