@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace pole::ui {
@@ -59,6 +60,7 @@ QComboBox* choiceList() {
     list->setMinimumHeight(formControlMinimumHeight);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(4);
+    list->setMinimumWidth(72);
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return list;
 }
@@ -90,7 +92,7 @@ void buildValueEditor(QWidget* host, const std::weak_ptr<InvoiceConditionBuilder
     }
     auto* box = new QLineEdit;
     box->setMinimumHeight(formControlMinimumHeight);
-    box->setMinimumWidth(0);
+    box->setMinimumWidth(72);
     box->setMaxLength(512);
     box->setText(qs(node->condition.value));
     if (editor.kind == designer::ValueEditorKind::Number) box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -283,10 +285,12 @@ void ConditionLeafGrid::layoutLeaf(bool narrow) {
     QWidget* const value = children_[2];
     QWidget* const remove = children_[3];
     if (narrow) {
+        // The remove button beside the field leaves the comparison and the
+        // value the whole width of a handheld screen.
         grid_->addWidget(field, 0, 0, 1, 2);
+        grid_->addWidget(remove, 0, 2, Qt::AlignBottom);
         grid_->addWidget(comparison, 1, 0);
-        grid_->addWidget(value, 1, 1, Qt::AlignTop);
-        grid_->addWidget(remove, 0, 2, 2, 1, Qt::AlignBottom);
+        grid_->addWidget(value, 1, 1, 1, 2, Qt::AlignTop);
         grid_->setColumnStretch(0, 1);
         grid_->setColumnStretch(1, 1);
     } else {
@@ -298,6 +302,14 @@ void ConditionLeafGrid::layoutLeaf(bool narrow) {
         grid_->setColumnStretch(1, 17);
         grid_->setColumnStretch(2, 23);
     }
+}
+
+QSize ConditionLeafGrid::minimumSizeHint() const {
+    const auto least = [](const QWidget* child) { return child->minimumSizeHint().width(); };
+    const int spacing = grid_->horizontalSpacing();
+    const int width = std::max(least(children_[0]) + spacing + least(children_[3]),
+                               least(children_[1]) + spacing + least(children_[2]));
+    return {width, QWidget::minimumSizeHint().height()};
 }
 
 void ConditionLeafGrid::resizeEvent(QResizeEvent* event) {

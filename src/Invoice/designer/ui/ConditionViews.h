@@ -68,8 +68,8 @@ private:
 };
 
 // The grid of one condition view: field, comparison, value and remove
-// button in one row, or from below 650 px wide the comparison and value
-// under the field with the remove button beside them.
+// button in one row, or below 650 px wide the comparison and value under
+// the field and its remove button.
 class ConditionLeafGrid : public QWidget {
     Q_OBJECT
 
@@ -77,6 +77,8 @@ public:
     ConditionLeafGrid(QWidget* field, QWidget* comparison, QWidget* value, QWidget* remove, QWidget* parent = nullptr);
     bool isNarrow() const { return narrow_; }
     void layoutLeaf(bool narrow);
+    // As narrow as the narrow arrangement, which any width below 650 takes.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
