@@ -48,6 +48,10 @@ private:
         const int needed = content->hasHeightForWidth() && width > 0 ? content->heightForWidth(width)
                                                                      : content->sizeHint().height();
         const int height = std::min(std::max(needed, 0), limit_);
+        // As wide as the narrowest arrangement of the rule, scroll bar
+        // included, so nothing is cut off; the dialog stays inside its window.
+        const int least = content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+        if (least != minimumWidth()) setMinimumWidth(least);
         if (height != minimumHeight()) {
             setMinimumHeight(height);
             if (QWidget* dialog = window(); dialog && dialog->isVisible()) {
@@ -94,7 +98,7 @@ QCoro::Task<std::optional<invoice::rules::Condition>> editConditions(ConditionDi
     dialog.setContent(scroller);
     dialog.setPrimaryButtonText(QStringLiteral("Apply conditions"));
     dialog.setCloseButtonText(QStringLiteral("Cancel"));
-    dialog.setPrimaryButtonClick([&builder, &accepted, error](ContentDialogButtonClickEventArgs& args) {
+    dialog.setPrimaryButtonClick([&builder, &accepted, error, scroller](ContentDialogButtonClickEventArgs& args) {
         try {
             invoice::rules::Condition rule = builder->condition();
             rule.validate();
@@ -103,6 +107,9 @@ QCoro::Task<std::optional<invoice::rules::Condition>> editConditions(ConditionDi
             error->setText(toQString(refusal.what()));
             error->setAccessibleName(error->text());
             args.cancel = true;
+            // Once the line has its height, scroll it into view.
+            QMetaObject::invokeMethod(
+                scroller, [scroller, error] { scroller->ensureWidgetVisible(error); }, Qt::QueuedConnection);
         }
     });
 

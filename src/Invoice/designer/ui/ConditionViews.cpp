@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,9 +61,16 @@ QComboBox* choiceList() {
     list->setMinimumHeight(formControlMinimumHeight);
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(4);
-    list->setMinimumWidth(72);
+    list->setMinimumWidth(96);
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return list;
+}
+
+// The least width a layout gives the widget.
+int leastWidth(const QWidget* widget) {
+    const bool shrinks = widget->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag;
+    const int hint = shrinks ? widget->minimumSizeHint().width() : widget->sizeHint().width();
+    return std::max({hint, widget->minimumWidth(), 0});
 }
 
 // The value editor of a leaf, rebuilt into `host` after each change of its
@@ -92,7 +100,7 @@ void buildValueEditor(QWidget* host, const std::weak_ptr<InvoiceConditionBuilder
     }
     auto* box = new QLineEdit;
     box->setMinimumHeight(formControlMinimumHeight);
-    box->setMinimumWidth(72);
+    box->setMinimumWidth(96);
     box->setMaxLength(512);
     box->setText(qs(node->condition.value));
     if (editor.kind == designer::ValueEditorKind::Number) box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -148,26 +156,19 @@ QWidget* InvoiceConditionBuilder::groupView(const NodePtr& node, int depth, cons
     panel->setContentsMargins(12, 10, 10, 10);
     panel->setSpacing(10);
 
-    auto* header = new QGridLayout;
-    header->setHorizontalSpacing(10);
-    header->setContentsMargins(0, 0, 0, 0);
     QComboBox* kind = choiceList();
     for (const std::string_view label : designer::groupKindLabels) kind->addItem(qs(std::string(label)));
     kind->setCurrentIndex(designer::groupKindIndex(node->condition.op));
     kind->setMinimumWidth(112);
     kind->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     kind->setAccessibleName(QStringLiteral("Condition group match"));
-    header->addWidget(kind, 0, 0, Qt::AlignVCenter);
     QLabel* description = noteText({}, 13);
     setLiveText(description, qs(designer::groupDescription(node->condition.op, node->children.empty())));
-    header->addWidget(description, 0, 1, Qt::AlignVCenter);
-    header->setColumnStretch(1, 1);
-    if (parent) {
-        header->addWidget(button(QStringLiteral("Remove group"),
-                                 edit(self, [parent, node](auto& tree) { return tree.removeNode(parent, node); }), true),
-                          0, 2, Qt::AlignVCenter);
-    }
-    panel->addLayout(header);
+    QPushButton* removeGroup =
+        parent ? button(QStringLiteral("Remove group"),
+                        edit(self, [parent, node](auto& tree) { return tree.removeNode(parent, node); }), true)
+               : nullptr;
+    panel->addWidget(new ConditionGroupHeader(kind, description, removeGroup));
     QObject::connect(kind, &QComboBox::currentIndexChanged, description, [self, node, description](int index) {
         if (self.expired()) return;
         node->condition.op = designer::groupKindOp(index);
@@ -278,19 +279,30 @@ ConditionLeafGrid::ConditionLeafGrid(QWidget* field, QWidget* comparison, QWidge
 
 void ConditionLeafGrid::layoutLeaf(bool narrow) {
     narrow_ = narrow;
-    for (QWidget* child : children_) grid_->removeWidget(child);
-    for (int column = 0; column < 4; ++column) grid_->setColumnStretch(column, 0);
     QWidget* const field = children_[0];
     QWidget* const comparison = children_[1];
     QWidget* const value = children_[2];
     QWidget* const remove = children_[3];
+    if (top_) {
+        top_->removeWidget(field);
+        top_->removeWidget(remove);
+        grid_->removeItem(top_);
+        delete top_;
+        top_ = nullptr;
+    }
+    for (QWidget* child : children_) grid_->removeWidget(child);
+    for (int column = 0; column < 4; ++column) grid_->setColumnStretch(column, 0);
     if (narrow) {
         // The remove button beside the field leaves the comparison and the
-        // value the whole width of a handheld screen.
-        grid_->addWidget(field, 0, 0, 1, 2);
-        grid_->addWidget(remove, 0, 2, Qt::AlignBottom);
-        grid_->addWidget(comparison, 1, 0);
-        grid_->addWidget(value, 1, 1, 1, 2, Qt::AlignTop);
+        // value half the width of a handheld screen each.
+        auto* top = new QHBoxLayout;
+        top->setSpacing(grid_->horizontalSpacing());
+        top->addWidget(field, 1);
+        top->addWidget(remove, 0, Qt::AlignBottom);
+        grid_->addLayout(top, 0, 0, 1, 2);
+        top_ = top;
+        grid_->addWidget(comparison, 1, 0, Qt::AlignTop);
+        grid_->addWidget(value, 1, 1, Qt::AlignTop);
         grid_->setColumnStretch(0, 1);
         grid_->setColumnStretch(1, 1);
     } else {
@@ -305,11 +317,46 @@ void ConditionLeafGrid::layoutLeaf(bool narrow) {
 }
 
 QSize ConditionLeafGrid::minimumSizeHint() const {
-    const auto least = [](const QWidget* child) { return child->minimumSizeHint().width(); };
     const int spacing = grid_->horizontalSpacing();
-    const int width = std::max(least(children_[0]) + spacing + least(children_[3]),
-                               least(children_[1]) + spacing + least(children_[2]));
+    const int width = std::max(leastWidth(children_[0]) + spacing + leastWidth(children_[3]),
+                               2 * std::max(leastWidth(children_[1]), leastWidth(children_[2])) + spacing);
     return {width, QWidget::minimumSizeHint().height()};
+}
+
+ConditionGroupHeader::ConditionGroupHeader(QWidget* kind, QWidget* description, QWidget* remove, QWidget* parent)
+    : QWidget(parent), grid_(new QGridLayout(this)), kind_(kind), description_(description), remove_(remove) {
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(10);
+    grid_->setVerticalSpacing(6);
+    arrange(false);
+}
+
+void ConditionGroupHeader::arrange(bool narrow) {
+    narrow_ = narrow;
+    grid_->removeWidget(kind_);
+    grid_->removeWidget(description_);
+    if (remove_) grid_->removeWidget(remove_);
+    grid_->addWidget(kind_, 0, 0, Qt::AlignVCenter);
+    if (narrow) {
+        grid_->addWidget(description_, 1, 0, 1, 3);
+    } else {
+        grid_->addWidget(description_, 0, 1, Qt::AlignVCenter);
+    }
+    if (remove_) grid_->addWidget(remove_, 0, 2, Qt::AlignVCenter | Qt::AlignRight);
+    grid_->setColumnStretch(1, 1);
+}
+
+QSize ConditionGroupHeader::minimumSizeHint() const {
+    const int width =
+        leastWidth(kind_) + 2 * grid_->horizontalSpacing() + (remove_ ? leastWidth(remove_) : 0);
+    return {width, QWidget::minimumSizeHint().height()};
+}
+
+void ConditionGroupHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The description keeps room for a few words beside the other two.
+    const bool narrow = event->size().width() < minimumSizeHint().width() + 160;
+    if (narrow != narrow_) arrange(narrow);
 }
 
 void ConditionLeafGrid::resizeEvent(QResizeEvent* event) {

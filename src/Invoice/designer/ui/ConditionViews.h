@@ -68,8 +68,8 @@ private:
 };
 
 // The grid of one condition view: field, comparison, value and remove
-// button in one row, or below 650 px wide the comparison and value under
-// the field and its remove button.
+// button in one row, or below 650 px wide the field and the remove button
+// over the comparison and the value.
 class ConditionLeafGrid : public QWidget {
     Q_OBJECT
 
@@ -85,8 +85,33 @@ protected:
 
 private:
     QGridLayout* grid_;
+    QLayout* top_ = nullptr;  // field and remove button of the narrow arrangement
     QWidget* children_[4];
     bool narrow_ = false;
+};
+
+// The header of a group view: kind list, description and (but for the
+// root) the remove button in one row, or on a narrow screen the
+// description under the other two.
+class ConditionGroupHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    ConditionGroupHeader(QWidget* kind, QWidget* description, QWidget* remove, QWidget* parent = nullptr);
+    bool isNarrow() const { return narrow_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange(bool narrow);
+
+    QGridLayout* grid_;
+    QWidget* kind_;
+    QWidget* description_;
+    QWidget* remove_;
+    bool narrow_ = true;
 };
 
 }  // namespace pole::ui
