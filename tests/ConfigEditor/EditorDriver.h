@@ -12,6 +12,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QCoreApplication>
@@ -48,6 +51,22 @@ inline QLabel* shownText(QWidget* root, const QString& text) {
         if (label->isVisible() && label->text() == text) return label;
     }
     return nullptr;
+}
+
+// A drag carrying `text` entering, moving over and dropped on `target`, as
+// the window system delivers it; true when the target took each as a copy.
+inline bool dropText(QWidget* target, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return enter.isAccepted() && enter.dropAction() == Qt::CopyAction && move.isAccepted() && drop.isAccepted() &&
+           drop.dropAction() == Qt::CopyAction;
 }
 
 inline ContentDialog* openDialog() {

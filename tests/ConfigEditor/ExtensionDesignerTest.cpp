@@ -34,27 +34,12 @@ protected:
         return found == editor->draft().files().end() ? std::string()
                                                      : std::string(found->second.begin(), found->second.end());
     }
-    // A drag entering, moving over and dropped on the cell, as the window
-    // system delivers it; true when the cell took each as a copy.
-    static bool dropOn(QWidget* target, const QString& text) {
-        QMimeData data;
-        data.setText(text);
-        const QPointF at(target->width() / 2.0, target->height() / 2.0);
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &drop);
-        return enter.isAccepted() && enter.dropAction() == Qt::CopyAction && move.isAccepted() &&
-               drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
-    }
     // Drags the palette entry's own payload onto the position's cell.
     bool drag(const char* type, int position) {
         pole::PaletteEntry* source = entry(type);
         if (!source || !cell(position)) return false;
         const std::unique_ptr<QMimeData> payload(source->dragData());
-        return dropOn(cell(position), payload->text());
+        return dropText(cell(position), payload->text());
     }
     QLabel* cellText(const QString& text) const { return named<QLabel>(window(), text); }
 };
@@ -173,7 +158,7 @@ TEST_F(ExtensionDesignerTest, IgnoresDropsItCannotTake) {
         SCOPED_TRACE(text);
         const int position = std::string(text) == "NORV-EXT:3" ? 0 : 1;  // the first onto the occupied cell
         EXPECT_EQ(cell(position)->acceptDrops(), position == 1);
-        dropOn(cell(position), QString::fromUtf8(text));
+        dropText(cell(position), QString::fromUtf8(text));
         ASSERT_TRUE(drag("Checkbox", 9));
         expectOnlyTheCheckbox();
     }
@@ -190,7 +175,7 @@ TEST_F(ExtensionDesignerTest, IgnoresDropsItCannotTake) {
     expectOnlyTheCheckbox();
 
     // A payload whose number is no number is reported.
-    dropOn(cell(1), QStringLiteral("NORV-EXT:x"));
+    dropText(cell(1), QStringLiteral("NORV-EXT:x"));
     ContentDialog* message = waitForDialog(QStringLiteral("Custom fields"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(messageOf(message), QStringLiteral("Enter a valid number."));

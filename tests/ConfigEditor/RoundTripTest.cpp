@@ -1,9 +1,13 @@
 #include "ConfigEditor/ui/Editor.h"
 #include "ConfigEditor/ui/EditorWindow.h"
+#include "ConfigEditor/ui/ExtensionDesigner.h"
+#include "Configuration/CompanyBranding.h"
+#include "Configuration/Folders.h"
 #include "EditorDriver.h"
 #include "EntryFixture.h"
 #include "Platform/CurlHttpsTransport.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 
 #include <functional>
@@ -21,8 +25,11 @@ namespace editor = norv::test::editor;
 class RoundTripTest : public norv::test::EntryTest {
 public:
     // What a check may look at in the field program.
+    using EntryTest::app;
+    using EntryTest::box;
     using EntryTest::items;
     using EntryTest::openHeader;
+    using EntryTest::settle;
 
 protected:
     // One change made in the editor's window and what the field program
@@ -35,7 +42,8 @@ protected:
     };
 
     // Fills the open entry dialog's boxes by caption and accepts it.
-    static void fillAndAccept(const QString& title, const std::vector<std::pair<QString, QString>>& values) {
+    static void fillAndAccept(const QString& title, const std::vector<std::pair<QString, QString>>& values,
+                              const QString& accept = QStringLiteral("Accept")) {
         pole::ui::ContentDialog* dialog = editor::waitForDialog(title);
         ASSERT_NE(dialog, nullptr);
         for (const auto& [caption, value] : values) {
@@ -43,7 +51,7 @@ protected:
             ASSERT_NE(box, nullptr) << caption.toStdString();
             QTest::keyClicks(box, value);
         }
-        editor::click(dialog, QStringLiteral("Accept"));
+        editor::click(dialog, accept);
         editor::waitForNoDialog();
     }
 
@@ -66,6 +74,39 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
              field.openHeader();
              EXPECT_TRUE(field.items("Customer").contains(QStringLiteral("Juniper Valley Electric")))
                  << field.items("Customer").join(", ").toStdString();
+         }},
+        {"the company branding",
+         [](QWidget* window) {
+             editor::click(window, QStringLiteral("Company & Branding"));
+             auto* toggle = editor::named<QCheckBox>(window, QStringLiteral("Use custom document branding"));
+             ASSERT_NE(toggle, nullptr);
+             QTest::mouseClick(toggle, Qt::LeftButton);
+             auto* name = editor::named<QLineEdit>(window, QStringLiteral("Company name"));
+             ASSERT_NE(name, nullptr);
+             QTest::keyClicks(name, QStringLiteral("Ridge Line Power"));
+         },
+         [](RoundTripTest&) {
+             // The reports draw their header from what this reader gives.
+             const auto company = pole::config::readCompanyBranding(pole::config::companyBrandingPath());
+             EXPECT_TRUE(company.enabled);
+             ASSERT_FALSE(company.addressLines().empty());
+             EXPECT_EQ(company.addressLines().front(), "Ridge Line Power");
+         }},
+        {"a custom field",
+         [](QWidget* window) {
+             editor::click(window, QStringLiteral("EXT FIELDS"));
+             pole::PaletteEntry* text = nullptr;
+             for (auto* entry : window->findChildren<pole::PaletteEntry*>())
+                 if (entry->isVisible() && entry->accessibleName() == QStringLiteral("Text")) text = entry;
+             ASSERT_NE(text, nullptr);
+             const std::unique_ptr<QMimeData> payload(text->dragData());
+             ASSERT_TRUE(editor::dropText(editor::named<QWidget>(window, QStringLiteral("Position 1")), payload->text()));
+             fillAndAccept(QStringLiteral("Custom field"), {{"Field label", "Crossarm tag"}}, QStringLiteral("Add"));
+         },
+         [](RoundTripTest& field) {
+             field.app.showExtensionFields();
+             field.settle();
+             EXPECT_NE(field.box(QStringLiteral("Crossarm tag")), nullptr);
          }},
     };
 
