@@ -19,6 +19,13 @@ void FormCanvas::place(QWidget* element, const QRectF& units, double fontSize) {
     element->show();
 }
 
+void FormCanvas::placeControl(QWidget* element, const QRectF& units, double fontSize, Grow grow) {
+    element->setParent(this);
+    items_.push_back({element, units, fontSize, true, grow});
+    layOut(items_.back());
+    element->show();
+}
+
 void FormCanvas::setFormSize(const QSize& size) {
     formSize_ = size;
     setMaximumWidth(size.width());
@@ -33,7 +40,14 @@ QRectF FormCanvas::toScreen(const QRectF& units) const {
 
 void FormCanvas::layOut(const Item& item) const {
     if (!item.element) return;
-    item.element->setGeometry(toScreen(item.units).toAlignedRect());
+    QRect box = toScreen(item.units).toAlignedRect();
+    if (item.control && box.height() < touchHeight) {
+        if (item.grow == Grow::Up) box.setTop(box.bottom() + 1 - touchHeight);
+        else box.setHeight(touchHeight);
+        // A small form keeps the grown control on it.
+        if (box.bottom() >= height()) box.moveBottom(height() - 1);
+    }
+    item.element->setGeometry(box);
     if (item.fontSize > 0) {
         QFont font = item.element->font();
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(item.fontSize * scale()))));

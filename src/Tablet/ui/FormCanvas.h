@@ -16,6 +16,8 @@ namespace pole::ui {
 inline constexpr double formWidth = 1008.0;
 inline constexpr double formTop = 23.0;
 inline constexpr double formShownHeight = 592.0;
+// The least height in pixels of a control of the form.
+inline constexpr int touchHeight = 48;
 
 // The form page on screen: children are placed by their rectangle in form
 // units (and a font size in form units) and follow every size change.
@@ -25,6 +27,10 @@ public:
 
     // Takes `element` as a child; later elements lie above earlier ones.
     void place(QWidget* element, const QRectF& units, double fontSize = 0);
+    // A control a finger must hit: never less than `touchHeight` pixels high,
+    // growing downwards from its top, or upwards from its bottom.
+    enum class Grow { Down, Up };
+    void placeControl(QWidget* element, const QRectF& units, double fontSize, Grow grow);
     // The picture drawn under everything over the units 0, 0 to 1008, 612.
     void setBackground(QImage background) { background_ = std::move(background); }
     // The size the form would like; it may be given less width, never forces
@@ -46,6 +52,8 @@ private:
         QPointer<QWidget> element;
         QRectF units;
         double fontSize = 0;
+        bool control = false;
+        Grow grow = Grow::Down;
     };
     void layOut(const Item& item) const;
 

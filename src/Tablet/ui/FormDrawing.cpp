@@ -210,11 +210,15 @@ void NativeTabletWorkspace::State::renderControls() {
     FormCanvas& canvas = *formCanvas;
     const std::weak_ptr<State> weak = weak_from_this();
     if (editing) {
-        formLabel(canvas, toQString("Editing pole\n" + record.pole_number), {22, 463, 87, 20}, 7, false, false);
-        canvas.place(formAction(weak, QStringLiteral("Cancel Edit"), [](State& state) { state.discardPrompt(); }, 0),
-                     {25, 486, 76, 18}, 7);
-        canvas.place(formAction(weak, QStringLiteral("SAVE RECORD"), [](State& state) { state.saveRecordHandler(); }, 1),
-                     {25, 507, 76, 76}, 7);
+        // Above Cancel Edit, which may grow upwards over the label's place.
+        formLabel(canvas, toQString("Editing pole\n" + record.pole_number), {22, 440, 87, 20}, 7, false, false);
+        // Cancel grows upwards, clear of SAVE RECORD below it.
+        canvas.placeControl(
+            formAction(weak, QStringLiteral("Cancel Edit"), [](State& state) { state.discardPrompt(); }, 0),
+            {25, 486, 76, 18}, 7, FormCanvas::Grow::Up);
+        canvas.placeControl(
+            formAction(weak, QStringLiteral("SAVE RECORD"), [](State& state) { state.saveRecordHandler(); }, 1),
+            {25, 507, 76, 76}, 7, FormCanvas::Grow::Down);
     } else {
         QPushButton* previous = formAction(
             weak, QStringLiteral("<--"),
@@ -226,7 +230,7 @@ void NativeTabletWorkspace::State::renderControls() {
             0);
         previous->setAccessibleName(QStringLiteral("Previous page"));
         previous->setEnabled(currentPage != 0);
-        canvas.place(previous, {25, 550, 36, 20}, 9);
+        canvas.placeControl(previous, {25, 550, 36, 20}, 9, FormCanvas::Grow::Down);
         QPushButton* next = formAction(
             weak, QStringLiteral("-->"),
             [](State& state) {
@@ -237,7 +241,7 @@ void NativeTabletWorkspace::State::renderControls() {
             0);
         next->setAccessibleName(QStringLiteral("Next page"));
         next->setEnabled(currentPage + 1 < pages.size());
-        canvas.place(next, {65, 550, 36, 20}, 9);
+        canvas.placeControl(next, {65, 550, 36, 20}, 9, FormCanvas::Grow::Down);
     }
     statusText = formLabel(canvas, QString(), {22, 246, 85, 110}, 7, false, false);
     statusText->setObjectName(QStringLiteral("tabletStatus"));
@@ -254,7 +258,8 @@ void NativeTabletWorkspace::State::renderControls() {
             state->saveDraft();
             state->render();
         });
-        canvas.place(estimated, {23, 223, 82, 18}, 7);
+        // Grows upwards, clear of the status text below it.
+        canvas.placeControl(estimated, {23, 223, 82, 18}, 7, FormCanvas::Grow::Up);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <exception>
@@ -34,13 +35,15 @@ namespace {
 // Sizes the form whenever the panel it is shown in changes size.
 class HostWatcher : public QObject {
 public:
-    HostWatcher(QObject* host, std::weak_ptr<NativeTabletWorkspace::State> state)
-        : QObject(host), state_(std::move(state)) {}
+    // Lives as long as the panel it belongs to.
+    HostWatcher(QObject* owner, std::weak_ptr<NativeTabletWorkspace::State> state)
+        : QObject(owner), state_(std::move(state)) {}
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Resize) {
-            if (const auto state = state_.lock()) state->fitCanvas(static_cast<QWidget*>(watched)->width());
+            const auto state = state_.lock();
+            if (state && state->watchedHost) state->fitCanvas(state->watchedHost->width());
         }
         return false;
     }
@@ -151,8 +154,13 @@ QCoro::Task<ContentDialogResult> NativeTabletWorkspace::State::ask(QString title
 
 void NativeTabletWorkspace::State::fitCanvas(double width) {
     if (!formCanvas || width <= 0) return;
-    const double available = context.window ? context.window->height() : 0.0;
-    const double w = std::min(std::max(available - 28 - 6, 1.0) * formWidth / formShownHeight, width);
+    // The height below the ribbon and whatever else lies above the panel,
+    // less the panel's margins.
+    double available = context.window ? context.window->height() : 0.0;
+    QScrollArea* scroller = nullptr;
+    for (QWidget* up = watchedHost; up && !scroller; up = up->parentWidget()) scroller = qobject_cast<QScrollArea*>(up);
+    if (scroller) available = scroller->viewport()->height();
+    const double w = std::min(std::max(available - 6, 1.0) * formWidth / formShownHeight, width);
     const double h = w * formShownHeight / formWidth;
     const QSize size(static_cast<int>(w), static_cast<int>(h));
     if (formCanvas->formSize() != size) formCanvas->setFormSize(size);
@@ -167,6 +175,13 @@ void NativeTabletWorkspace::State::render() {
     if (watchedHost != host) {
         watchedHost = host;
         host->installEventFilter(new HostWatcher(host, weak_from_this()));
+        // The height below the ribbon bounds the form too.
+        for (QWidget* up = host->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroller = qobject_cast<QScrollArea*>(up)) {
+                scroller->viewport()->installEventFilter(new HostWatcher(host, weak_from_this()));
+                break;
+            }
+        }
     }
     clearPanel(host);
     if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
@@ -202,10 +217,12 @@ void NativeTabletWorkspace::State::reloadRows() {
         rowsLoaded = true;
     }
     if (editing) upsertRow(record);
-    std::stable_sort(rows.begin(), rows.end(), [](const reports::Row& a, const reports::Row& b) {
+    const auto earlier = [](const reports::Row& a, const reports::Row& b) {
         if (a.record.created_local != b.record.created_local) return a.record.created_local < b.record.created_local;
         return a.record.id < b.record.id;
-    });
+    };
+    // A redraw after an edit finds the rows in order already.
+    if (!std::is_sorted(rows.begin(), rows.end(), earlier)) std::stable_sort(rows.begin(), rows.end(), earlier);
     pages = reports::paginateRows(rows);
     if (selectedId != 0) {
         for (std::size_t page = pages.size(); page-- > 0;) {
@@ -568,6 +585,7 @@ Detached NativeTabletWorkspace::State::confirmPoleDelete(std::int64_t id, std::s
     append(buttons, confirm);
     append(buttons, cancel);
     append(content, columns(buttons, {1, 1}, 8));
+    delete buttons;  // emptied into the columns
     QObject::connect(confirm, &QPushButton::clicked, confirm, [confirm, confirmed] {
         *confirmed = true;
         if (auto* dialog = qobject_cast<QDialog*>(confirm->window())) dialog->reject();
