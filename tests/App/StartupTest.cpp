@@ -34,17 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using norv::test::TempDir;
 
-// Arguments for startApplication, kept alive for the Qt application.
-struct Arguments {
-    explicit Arguments(std::vector<std::string> list) : texts(std::move(list)) {
-        for (auto& text : texts) pointers.push_back(text.data());
-        pointers.push_back(nullptr);
-        count = static_cast<int>(texts.size());
-    }
-    std::vector<std::string> texts;
-    std::vector<char*> pointers;
-    int count = 0;
-};
+using norv::test::Arguments;
 
 std::string logOf(const fs::path& dataFolder) {
     const fs::path path = dataFolder / "logs" / "NORV-startup.log";

@@ -27,6 +27,7 @@ public:
     explicit FakeWorkspace(std::function<void(std::string)> command) : command_(std::move(command)) {}
     void render() override { ++renders; }
     pole::Inspection currentOrNewRecord() const override { return record; }
+    std::optional<pole::Inspection> currentRecord() const override { return std::nullopt; }
     bool isEditing() const override { return false; }
     void requestLeave(std::string word) override {
         words.push_back(word);

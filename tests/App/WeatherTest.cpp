@@ -26,6 +26,7 @@ class RecordWorkspace : public pole::ui::TabletWorkspace {
 public:
     void render() override {}
     pole::Inspection currentOrNewRecord() const override { return record; }
+    std::optional<pole::Inspection> currentRecord() const override { return record; }
     bool isEditing() const override { return editing; }
     void requestLeave(std::string) override {}
 

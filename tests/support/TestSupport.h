@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norv::test {
@@ -47,6 +48,18 @@ private:
 // left for the program to create) and XDG_RUNTIME_DIR, where lock files go,
 // <root>/runtime (created, mode 0700), so tests running in parallel never meet
 // in the user's home or on a lock.
+// Arguments of a program's main, kept alive for as long as it runs.
+struct Arguments {
+    explicit Arguments(std::vector<std::string> list) : texts(std::move(list)) {
+        for (auto& text : texts) pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        count = static_cast<int>(texts.size());
+    }
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+    int count = 0;
+};
+
 class TestEnvironment {
 public:
     TestEnvironment();

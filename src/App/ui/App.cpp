@@ -122,6 +122,11 @@ bool App::closeGuard() {
         return false;
     }
     if (holdCloseForGps(context(), recordFlow, gps)) return false;
+    // An open tablet record is finished (saved or discarded) before the window closes.
+    if (tabletWorkspace && screens.current() == ScreenId::Tablet && tabletWorkspace->isEditing()) {
+        if (!dialogOpen) tabletWorkspace->requestLeave("exit");
+        return false;
+    }
     weather.windowClosed();
     return true;
 }

@@ -2,6 +2,9 @@
 
 #include "App/ui/App.h"
 #include "App/ui/HomeScreen.h"
+#include "App/ui/MainWindow.h"
+#include "Configuration/Folders.h"
+#include "Tablet/ui/NativeTabletWorkspace.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -14,6 +17,31 @@ namespace pole {
 namespace {
 
 constexpr int homeColumnWidth = 480;
+
+// The tablet form behind the application's workspace slot.
+class FormWorkspace : public ui::TabletWorkspace {
+public:
+    explicit FormWorkspace(ui::WorkspaceContext context) : form_(std::move(context)) {}
+    void render() override { form_.render(); }
+    Inspection currentOrNewRecord() const override { return form_.currentOrNewRecord(); }
+    std::optional<Inspection> currentRecord() const override { return form_.currentRecord(); }
+    bool isEditing() const override { return form_.isEditing(); }
+    void requestLeave(std::string word) override { form_.requestLeave(std::move(word)); }
+
+private:
+    ui::NativeTabletWorkspace form_;
+};
+
+std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
+                                                   std::shared_ptr<ui::TabletWorkspace>& workspace,
+                                                   IntegrityIndicator& integrity) {
+    if (!context.database) return std::make_shared<HomeWorkspace>(context, integrity, workspaceCommand(context, workspace));
+    // The media folder of the records is the one beside their database.
+    return std::make_shared<FormWorkspace>(ui::WorkspaceContext{
+        [&context] { return context.screens.content(); }, context.window.get(), *context.database, context.settings,
+        assetsDirectory(), context.database->fileName().parent_path(), context.presenter(), workspaceCommand(context, workspace),
+        [&context] { return context.busy || context.dialogOpen; }});
+}
 
 }  // namespace
 
@@ -61,7 +89,7 @@ void App::showTablet() {
 TabletScreen::TabletScreen(ScreenContext& context, std::shared_ptr<ui::TabletWorkspace>& workspace,
                            IntegrityIndicator& integrity) {
     context.status.setVisible(false);
-    if (!workspace) workspace = std::make_shared<HomeWorkspace>(context, integrity, workspaceCommand(context, workspace));
+    if (!workspace) workspace = makeWorkspace(context, workspace, integrity);
     workspace->render();
 }
 

@@ -35,8 +35,8 @@ public:
 std::function<void(std::string)> workspaceCommand(ScreenContext& context,
                                                  const std::shared_ptr<ui::TabletWorkspace>& workspace);
 
-// The workspace until the tablet form is part of the program: it shows
-// the home screen with its record cards, and lets every word through.
+// The workspace while no database is open: it shows the home screen with
+// its record cards, and lets every word through.
 class HomeWorkspace : public ui::TabletWorkspace {
 public:
     HomeWorkspace(ScreenContext& context, IntegrityIndicator& integrity, std::function<void(std::string)> command);
@@ -47,6 +47,7 @@ public:
 
     void render() override;
     Inspection currentOrNewRecord() const override;
+    std::optional<Inspection> currentRecord() const override { return std::nullopt; }
     bool isEditing() const override { return false; }
     void requestLeave(std::string word) override;
 

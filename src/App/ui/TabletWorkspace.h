@@ -2,6 +2,7 @@
 
 #include "Records/Inspection.h"
 
+#include <optional>
 #include <string>
 
 namespace pole::ui {
@@ -17,6 +18,8 @@ public:
     // A copy of the record the page is on: the one open for editing, else
     // the selected saved one, else a new record.
     virtual Inspection currentOrNewRecord() const = 0;
+    // A copy of the record open for editing, else of the selected one.
+    virtual std::optional<Inspection> currentRecord() const = 0;
     // True while a record is open with changes not yet finished.
     virtual bool isEditing() const = 0;
     // Lets `word` go on through the page's command callback once no

@@ -1,0 +1,342 @@
+#include "App/ui/TabletWorkspace.h"
+#include "HomeFixture.h"
+#include "Tablet/ui/FormCanvas.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTest>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::HomeTest;
+using norv::test::openDialog;
+using norv::test::waitUntil;
+
+// The tablet layout at tablet size, on an open database.
+class WorkspaceTest : public HomeTest {
+protected:
+    WorkspaceTest() {
+        app.context().mode = pole::Mode::Tablet;
+        app.context().settings.mode = "Tablet";
+        app.context().settings.customer = "Brookfield Power";
+        app.context().window->resize(1280, 800);
+    }
+
+    // Shows the tablet screen with the records saved so far.
+    void openTablet() {
+        app.showTablet();
+        settle();
+    }
+
+    pole::ui::TabletWorkspace& workspace() { return *features().tabletWorkspace; }
+
+    // The form cell or control with this accessible name, once it is shown.
+    QAbstractButton* control(const QString& name) {
+        QAbstractButton* found = nullptr;
+        waitUntil([&] {
+            found = named(name);
+            return found && found->isVisible();
+        });
+        return found;
+    }
+    bool tap(const QString& name) {
+        QAbstractButton* button = control(name);
+        if (!button) return false;
+        button->click();
+        return true;
+    }
+    // The open inline editor of the field with this caption.
+    QLineEdit* editor(const QString& caption) {
+        QLineEdit* found = nullptr;
+        waitUntil([&] {
+            for (auto* box : app.context().screens.content()->findChildren<QLineEdit*>()) {
+                if (box->accessibleName() == caption && box->isVisible()) found = box;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    QString dialogTitle() {
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        return dialog ? dialog->title() : QString();
+    }
+    // Answers the open dialog and waits until the presenter has let it go
+    // (or shows the next one).
+    bool pressDialogButton(const QString& name) {
+        QPointer<pole::ui::ContentDialog> pressed = norv::test::waitForDialog();
+        if (!norv::test::pressDialogButton(name)) return false;
+        return waitUntil([&] {
+            pole::ui::ContentDialog* now = openDialog();
+            return now ? now != pressed.data() : !app.context().dialogOpen;
+        });
+    }
+    QString statusLine() const {
+        auto* label = app.context().screens.content()->findChild<QLabel*>("tabletStatus");
+        return label ? label->text() : QString();
+    }
+    std::string column(std::int64_t id, const std::string& name) {
+        return value("SELECT " + name + " FROM inspections WHERE id=" + std::to_string(id));
+    }
+    // One value of the database, read by the sqlite3 program.
+    std::string value(const std::string& sql) {
+        std::string text = query(sql);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    static QString poleCell(const pole::Inspection& record) {
+        return QString::fromStdString("pole " + record.pole_number + " record " + std::to_string(record.id));
+    }
+    // A saved record with a whole township, range and section, so the
+    // cadastral check applies (and, with no boundaries installed, warns).
+    pole::Inspection withPlss(const std::string& mapNumber) {
+        app.context().settings.checkGpsCadastral = true;
+        pole::Inspection record = saved(mapNumber, false);
+        record.header.township = 3;
+        record.header.range_number = 4;
+        record.header.section = 5;
+        return record;
+    }
+    // A one-pixel PNG in the data folder's media folder.
+    std::string mediaPng() {
+        const fs::path file = dataFolder() / "media" / "old" / "photo.png";
+        fs::create_directories(file.parent_path());
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(QString::fromStdString(file.string()), "PNG");
+        return file.string();
+    }
+};
+
+TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
+    openTablet();
+    EXPECT_EQ(statusLine(), "Select a row to edit, or the next empty pole number to begin.");
+    EXPECT_FALSE(workspace().currentRecord()) << "nothing selected, nothing open";
+    ASSERT_TRUE(tap("new + record 0"));
+    QLineEdit* pole = editor("Pole #");
+    ASSERT_NE(pole, nullptr) << "a new record opens with its pole number";
+    ASSERT_TRUE(workspace().isEditing());
+    const std::int64_t id = workspace().currentRecord()->id;
+    EXPECT_EQ(value("SELECT count(*)||status FROM inspections"), "1Draft");
+
+    QTest::keyClicks(pole, "P-17");
+    EXPECT_EQ(column(id, "pole_number"), "") << "typing alone waits for a pause";
+    EXPECT_TRUE(waitUntil([&] { return column(id, "pole_number") == "P-17"; }, 3000))
+        << "the pause writes the draft " << statusLine().toStdString();
+    EXPECT_EQ(column(id, "customer"), "Brookfield Power") << "the first record takes the Customer setting";
+    EXPECT_NE(named("Estimated?"), nullptr);
+    EXPECT_EQ(named("Previous page"), nullptr) << "no paging while a record is open";
+
+    ASSERT_TRUE(tap("Cancel Edit"));
+    EXPECT_EQ(dialogTitle(), "Discard changes?");
+    ASSERT_TRUE(pressDialogButton("Stay"));
+    EXPECT_TRUE(workspace().isEditing());
+    ASSERT_TRUE(tap("Cancel Edit"));
+    EXPECT_EQ(dialogTitle(), "Discard changes?");
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    EXPECT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    EXPECT_EQ(column(id, "pole_number"), "") << "the draft is back as it was opened";
+
+    // The next new tap resumes that draft rather than making another record.
+    ASSERT_TRUE(tap("new + record 0"));
+    ASSERT_NE(editor("Pole #"), nullptr);
+    EXPECT_EQ(workspace().currentRecord()->id, id);
+    EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1");
+}
+
+TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
+    const pole::Inspection first = saved("M-1", true);
+    openTablet();
+    // A saved row's cell asks first; CANCEL leaves it closed.
+    ASSERT_TRUE(tap(poleCell(first)));
+    EXPECT_EQ(dialogTitle(), "Edit Record?");
+    ASSERT_TRUE(pressDialogButton("CANCEL"));
+    EXPECT_FALSE(workspace().isEditing());
+    EXPECT_EQ(workspace().currentOrNewRecord().id, first.id) << "the page's first row while none is selected";
+
+    ASSERT_TRUE(tap(poleCell(first)));
+    ASSERT_TRUE(pressDialogButton("YES"));
+    ASSERT_TRUE(waitUntil([&] { return workspace().isEditing(); }));
+    EXPECT_EQ(workspace().currentRecord()->id, first.id);
+    EXPECT_NE(editor("Pole #"), nullptr);
+
+    // While busy, or while the record is open, the new-record cell is gone or ignored.
+    EXPECT_EQ(named("new + record 0"), nullptr);
+    ASSERT_TRUE(tap("Cancel Edit"));
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    app.context().busy = true;
+    ASSERT_TRUE(tap("new + record 0"));
+    QCoreApplication::processEvents();
+    app.context().busy = false;
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_FALSE(workspace().isEditing());
+    EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "a busy tap makes no record";
+
+    // A header cell belongs to the page's first record.
+    ASSERT_TRUE(tap(QString::fromStdString("customer " + first.header.customer + " record ") + QString::number(first.id)));
+    EXPECT_EQ(dialogTitle(), "Edit Record?");
+    ASSERT_TRUE(pressDialogButton("CANCEL"));
+}
+
+TEST_F(WorkspaceTest, SaveRecordChecksRulesWarnsOnceAndCompletesWithPhotos) {
+    pole::Inspection draft = withPlss("M-2");
+    draft.header.job_number.clear();  // refused by the rules
+    draft.fields["photo1"] = mediaPng();
+    app.context().database->saveInspection(draft);
+    openTablet();
+
+    ASSERT_TRUE(tap("new + record 0"));
+    ASSERT_NE(editor("Pole #"), nullptr);
+    ASSERT_EQ(workspace().currentRecord()->id, draft.id) << "the draft is resumed";
+    EXPECT_EQ(statusLine(), "") << "the older photo file is staged";
+    ASSERT_TRUE(tap("SAVE RECORD"));
+    EXPECT_EQ(dialogTitle(), "Tablet inspection");
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_TRUE(workspace().isEditing());
+    EXPECT_EQ(column(draft.id, "status"), "Draft");
+
+    // Type the job number, save.
+    ASSERT_TRUE(tap("job  record " + QString::number(draft.id)));
+    QLineEdit* job = editor("Job Number");
+    ASSERT_NE(job, nullptr);
+    QTest::keyClicks(job, "J-9");
+    ASSERT_TRUE(tap("SAVE RECORD"));
+    EXPECT_EQ(dialogTitle(), "GPS/Cadastral warning - may continue");
+    ASSERT_TRUE(pressDialogButton("Continue"));
+    EXPECT_EQ(dialogTitle(), "Inspection warning - may continue") << "no reference data is installed";
+    ASSERT_TRUE(pressDialogButton("Continue"));
+    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    EXPECT_EQ(statusLine(), "Record saved.");
+    EXPECT_EQ(column(draft.id, "status||job_number"), "CompletedJ-9");
+    EXPECT_EQ(column(draft.id, "quote(photo1)||'|'||image_1_mime"), "NULL|image/png")
+        << "the staged photo is in the database, its path gone";
+    EXPECT_EQ(workspace().currentRecord()->id, draft.id) << "the saved record is selected";
+}
+
+TEST_F(WorkspaceTest, ChangeByAnotherSessionIsNeverOverwritten) {
+    pole::Inspection done = withPlss("M-3");
+    app.context().database->completeInspection(done);
+    done = app.context().database->loadInspection(done.id);
+    openTablet();
+    ASSERT_TRUE(tap(poleCell(done)));
+    ASSERT_TRUE(pressDialogButton("YES"));
+    ASSERT_NE(editor("Pole #"), nullptr);
+
+    // Another process changes the record while it is open here.
+    query("UPDATE inspections SET notes='changed elsewhere' WHERE id=" + std::to_string(done.id));
+    ASSERT_TRUE(tap("SAVE RECORD"));
+    EXPECT_EQ(dialogTitle(), "GPS/Cadastral warning - may continue");
+    ASSERT_TRUE(pressDialogButton("Continue"));
+    EXPECT_EQ(dialogTitle(), "Inspection warning - may continue");
+    ASSERT_TRUE(pressDialogButton("Continue"));
+    ASSERT_EQ(dialogTitle(), "Tablet inspection");
+    auto* text = qobject_cast<QLabel*>(openDialog()->content());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "This saved record changed in another session. Cancel and reopen it before overwriting.");
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_TRUE(workspace().isEditing());
+
+    // Each warning once per key: the second try goes straight to the refusal.
+    ASSERT_TRUE(tap("SAVE RECORD"));
+    EXPECT_EQ(dialogTitle(), "Tablet inspection");
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_EQ(column(done.id, "notes"), "changed elsewhere");
+
+    // Discarding a completed record writes nothing; reopened, it saves.
+    ASSERT_TRUE(tap("Cancel Edit"));
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    EXPECT_EQ(column(done.id, "notes"), "changed elsewhere");
+    workspace().requestLeave("records");  // forgets the rows, so the next render reads them again
+    workspace().render();
+    ASSERT_TRUE(tap(poleCell(done)));
+    ASSERT_TRUE(pressDialogButton("YES"));
+    ASSERT_NE(editor("Pole #"), nullptr);
+    ASSERT_TRUE(tap("SAVE RECORD"));
+    EXPECT_EQ(dialogTitle(), "Inspection warning - may continue") << "opening again shows the warning again";
+    ASSERT_TRUE(pressDialogButton("Continue"));
+    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    EXPECT_EQ(column(done.id, "notes||status"), "changed elsewhereCompleted");
+}
+
+TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
+    openTablet();
+    ASSERT_TRUE(tap("new + record 0"));
+    QLineEdit* pole = editor("Pole #");
+    ASSERT_NE(pole, nullptr);
+    QTest::keyClicks(pole, "L-1");
+    const std::int64_t id = workspace().currentRecord()->id;
+
+    // A ribbon word: Stay keeps the record open and drops the word.
+    app.requestTabletAction("timesheet");
+    EXPECT_EQ(dialogTitle(), "Finish editing this record?");
+    ASSERT_TRUE(pressDialogButton("Stay"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Tablet);
+    EXPECT_TRUE(workspace().isEditing());
+
+    // Closing the window asks the same; Save with a refusal keeps it open.
+    EXPECT_FALSE(app.context().window->close());
+    EXPECT_EQ(dialogTitle(), "Finish editing this record?");
+    ASSERT_TRUE(pressDialogButton("Save"));
+    EXPECT_EQ(dialogTitle(), "Tablet inspection") << "the new record breaks the rules";
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_TRUE(app.context().window->isVisible());
+    EXPECT_TRUE(workspace().isEditing());
+
+    // Discard: the draft goes back to how it was opened, then the word runs.
+    app.requestTabletAction("timesheet");
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    EXPECT_TRUE(waitUntil([&] { return app.context().screens.current() == pole::ScreenId::Timesheet; }));
+    EXPECT_EQ(column(id, "pole_number"), "");
+    EXPECT_EQ(column(id, "status"), "Draft") << "a discarded new record stays as the draft it was";
+}
+
+TEST_F(WorkspaceTest, CompletedRowOffersDeleteThatAsksFirst) {
+    const pole::Inspection done = saved("M-4", true);
+    const pole::Inspection draft = saved("M-4", false);  // on the same page
+    openTablet();
+    QAbstractButton* draftCell = control(poleCell(draft));
+    ASSERT_NE(draftCell, nullptr);
+    EXPECT_TRUE(draftCell->actions().isEmpty()) << "a draft has no delete item";
+    QAbstractButton* cell = control(poleCell(done));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->actions().size(), 1);
+    EXPECT_EQ(cell->actions().front()->text(), "DELETE \"P-M-4\"?");
+
+    cell->actions().front()->trigger();
+    EXPECT_EQ(dialogTitle(), "Delete record?");
+    ASSERT_TRUE(pressDialogButton("CANCEL ACTION"));
+    EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(done.id)), "1");
+
+    control(poleCell(done))->actions().front()->trigger();
+    ASSERT_TRUE(pressDialogButton("CONFIRM DELETE"));
+    EXPECT_TRUE(waitUntil([&] { return statusLine() == "Record deleted."; }));
+    EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(done.id)), "0");
+    EXPECT_EQ(named(poleCell(done)), nullptr);
+}
+
+TEST_F(WorkspaceTest, ReleasingTheWorkspaceWritesTheOpenDraft) {
+    openTablet();
+    ASSERT_TRUE(tap("new + record 0"));
+    QLineEdit* pole = editor("Pole #");
+    ASSERT_NE(pole, nullptr);
+    const std::int64_t id = workspace().currentRecord()->id;
+    QTest::keyClicks(pole, "R-2");
+    app.requestTabletAction("timesheet");
+    EXPECT_EQ(dialogTitle(), "Finish editing this record?");
+    features().tabletWorkspace.reset();
+    EXPECT_EQ(column(id, "pole_number"), "R-2") << "written at once, without waiting for the pause";
+
+    // The leave prompt outlived the workspace: its answer does nothing.
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Tablet);
+    EXPECT_EQ(column(id, "pole_number"), "R-2") << "not discarded by a workspace that is gone";
+}
+
+}  // namespace
