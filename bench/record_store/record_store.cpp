@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
     report("complete", complete, &completeBare);
     report("load", load, &loadBare);
 
-    // Search terms: one pole number (or id), "P-0" (10,000 records), "P-" (all).
+    // Search terms: one pole number (or id), "P-01" (P-010000 to P-019999:
+    // 10,000 records), "P-" (all).
     struct Term {
         const char* name;
         std::function<std::string(int)> text;
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     };
     const std::vector<Term> terms{
         {"search 1", [&](int i) { return fmt::format("P-{:06}", anyId(random) + i % 2); }, searchSamples},
-        {"search 10k", [](int) { return std::string("P-0"); }, broadSamples},
+        {"search 10k", [](int) { return std::string("P-01"); }, broadSamples},
         {"search 50k", [](int) { return std::string("P-"); }, broadSamples},
     };
     double worstP99 = 0;
