@@ -1,8 +1,14 @@
 // Times a backup and a restore of 50,000 records naming 1,000 photo files of
 // 200 KB, each beside outside tools doing the same work on the same data:
-//   backup:  sqlite3 ".backup", "cp -r" of the media folder, "sync -f";
-//   restore: sqlite3 ".restore" into a copy of the live database, removing
-//            its old media, "cp -r" of the backup's media, "sync -f".
+//   backup:  sqlite3 ".backup", "cp -r" of the media folder, then a flush;
+//   restore: sqlite3 ".restore" of a photo-less copy into a copy of the live
+//            database, removing its old media, "cp -r" of the backup's
+//            media, then a flush.
+// Each baseline is timed with both flushes: one "sync -f" of the file system
+// (syncfs), and an fsync of every file written and of its folder. The goals
+// are against the "sync -f" baselines: backup and restore at most 2 times.
+// Product and baselines run in turns, three rounds; each figure is the
+// median.
 //
 // usage: bench_backup [work folder]   (default: a new folder under $TMPDIR)
 
@@ -11,6 +17,9 @@
 #include "Records/Statement.h"
 
 #include <fmt/format.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +42,27 @@ void run(const std::string& command) {
 }
 
 std::string shellWord(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+void fsyncPath(const std::filesystem::path& path, int flags) {
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (descriptor < 0 || ::fsync(descriptor) != 0) throw std::runtime_error("cannot flush " + path.string());
+    ::close(descriptor);
+}
+
+// An fsync of every file named, then of their folders.
+void fsyncEach(const std::vector<std::filesystem::path>& files, const std::vector<std::filesystem::path>& folders) {
+    for (const auto& file : files) fsyncPath(file, O_RDONLY);
+    for (const auto& folder : folders) fsyncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+    return files;
+}
+
+// One flush of the file system holding `path`, or an fsync per file.
+enum class Flush { FileSystem, EachFile };
 
 void makeData(const std::filesystem::path& folder) {
     const auto media = folder / "media";
@@ -68,30 +98,70 @@ int main(int argc, char** argv) {
 
         const auto copy = work / "copy.sqlite3";
         const auto copyMedia = work / "copy-media";
-        const auto baseline = norv::bench::seconds([&] {
-            run("sqlite3 " + shellWord(data / "inspections.sqlite3") + " " + shellWord(".backup " + copy.string()));
-            run("cp -r " + shellWord(data / "media") + " " + shellWord(copyMedia));
-            run("sync -f " + shellWord(copy));
-        });
+        const auto backupBaseline = [&](Flush flush) {
+            return norv::bench::seconds([&] {
+                std::filesystem::remove(copy);
+                std::filesystem::remove_all(copyMedia);
+                run("sqlite3 " + shellWord(data / "inspections.sqlite3") + " " +
+                    shellWord(".backup " + copy.string()));
+                run("cp -r " + shellWord(data / "media") + " " + shellWord(copyMedia));
+                if (flush == Flush::FileSystem) {
+                    run("sync -f " + shellWord(copy));
+                } else {
+                    auto files = filesIn(copyMedia);
+                    files.push_back(copy);
+                    fsyncEach(files, {copyMedia, work});
+                }
+            });
+        };
+        const auto restoreBaseline = [&](Flush flush) {
+            return norv::bench::seconds([&] {
+                run("sqlite3 " + shellWord(other / "inspections.sqlite3") + " " +
+                    shellWord(".restore " + copy.string()));
+                run("rm -rf " + shellWord(other / "media"));
+                run("cp -r " + shellWord(copyMedia) + " " + shellWord(other / "media"));
+                if (flush == Flush::FileSystem) {
+                    run("sync -f " + shellWord(other / "inspections.sqlite3"));
+                } else {
+                    auto files = filesIn(other / "media");
+                    files.push_back(other / "inspections.sqlite3");
+                    fsyncEach(files, {other / "media", other});
+                }
+            });
+        };
+
         pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
         const auto backupFile = work / "bench.norvbackup";
-        const auto backup = norv::bench::seconds([&] { database.createBackup(backupFile); });
+        std::vector<double> backupSyncfs, backupFsync, backups, restoreSyncfs, restoreFsync, restores;
+        for (int round = 0; round < 3; ++round) {
+            backupSyncfs.push_back(backupBaseline(Flush::FileSystem));
+            backupFsync.push_back(backupBaseline(Flush::EachFile));
+            std::filesystem::remove(backupFile);
+            backups.push_back(norv::bench::seconds([&] { database.createBackup(backupFile); }));
+            restoreSyncfs.push_back(restoreBaseline(Flush::FileSystem));
+            restoreFsync.push_back(restoreBaseline(Flush::EachFile));
+            restores.push_back(norv::bench::seconds([&] { database.restoreBackup(backupFile, data); }));
+        }
+        using norv::bench::median;
+        const double backup = median(backups), restore = median(restores);
+        const double backupBySyncfs = median(backupSyncfs), backupByFsync = median(backupFsync);
+        const double restoreBySyncfs = median(restoreSyncfs), restoreByFsync = median(restoreFsync);
 
-        const auto restoreBaseline = norv::bench::seconds([&] {
-            run("sqlite3 " + shellWord(other / "inspections.sqlite3") + " " + shellWord(".restore " + copy.string()));
-            run("rm -rf " + shellWord(other / "media"));
-            run("cp -r " + shellWord(copyMedia) + " " + shellWord(other / "media"));
-            run("sync -f " + shellWord(other / "inspections.sqlite3"));
-        });
-        const auto restore = norv::bench::seconds([&] { database.restoreBackup(backupFile, data); });
-
-        std::cout << fmt::format("records {}, photo files {} of {} KB\n", recordCount, photoCount, photoBytes / 1024)
-                  << fmt::format("sqlite3 .backup + cp -r media + sync -f:           {:.2f} s\n", baseline)
-                  << fmt::format("createBackup:                                      {:.2f} s ({:.2f}x)\n", backup,
-                                 backup / baseline)
-                  << fmt::format("sqlite3 .restore + rm media + cp -r media + sync -f: {:.2f} s\n", restoreBaseline)
-                  << fmt::format("restoreBackup:                                     {:.2f} s ({:.2f}x)\n", restore,
-                                 restore / restoreBaseline);
+        std::cout << fmt::format("records {}, photo files {} of {} KB; median of 3 rounds\n", recordCount, photoCount,
+                                 photoBytes / 1024)
+                  << fmt::format("sqlite3 .backup + cp -r media + sync -f:             {:.2f} s\n", backupBySyncfs)
+                  << fmt::format("sqlite3 .backup + cp -r media + fsync per file:      {:.2f} s\n", backupByFsync)
+                  << fmt::format("createBackup:                                        {:.2f} s ({:.2f}x sync -f, "
+                                 "{:.2f}x fsync per file)\n",
+                                 backup, backup / backupBySyncfs, backup / backupByFsync)
+                  << fmt::format("sqlite3 .restore + rm + cp -r media + sync -f:        {:.2f} s\n", restoreBySyncfs)
+                  << fmt::format("sqlite3 .restore + rm + cp -r media + fsync per file: {:.2f} s\n", restoreByFsync)
+                  << fmt::format("restoreBackup:                                       {:.2f} s ({:.2f}x sync -f, "
+                                 "{:.2f}x fsync per file)\n",
+                                 restore, restore / restoreBySyncfs, restore / restoreByFsync)
+                  << std::flush;
+        norv::bench::printGoal("backup / (.backup + cp -r + sync -f)", backup / backupBySyncfs, true, 2.0);
+        norv::bench::printGoal("restore / (.restore + cp -r + sync -f)", restore / restoreBySyncfs, true, 2.0);
         if (argc <= 1) std::filesystem::remove_all(work);
         return 0;
     } catch (const std::exception& error) {

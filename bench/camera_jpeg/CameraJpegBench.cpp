@@ -1,32 +1,29 @@
 // Times the camera photo: encoding a 12-megapixel (4000 x 3000) frame as a
-// JPEG at quality 95, against libjpeg-turbo's own cjpeg at -quality 95 on
-// the same pixels (as a PPM file) in the same run. The goal is within 1.2
-// times cjpeg.
+// JPEG at quality 95, against libjpeg-turbo encoding the same pixels in the
+// same process: the frame's own rows (blue, green, red, unused) handed to
+// the library as they are, its default 4:2:0 sampling at quality 95, into
+// memory. The goal is within 1.2 times that.
 //
 // The two are run in turns, 9 times each, so that other work on the machine
-// weighs on both alike; each figure is the median of its runs. cjpeg's time
-// includes starting it and reading its input, which the camera never pays;
-// the encoder's includes dropping the fourth byte of each pixel.
+// weighs on both alike; each figure is the median of its runs. The camera's
+// time includes dropping the fourth byte of each pixel, which the baseline
+// leaves to the library.
 //
-// usage: bench_camera_jpeg [work folder]
+// usage: bench_camera_jpeg
 
 #include "BenchSupport.h"
 #include "Devices/JpegEncoder.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
-#include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -50,60 +47,50 @@ pole::camera::Frame cameraFrame(std::uint32_t width, std::uint32_t height) {
     return frame;
 }
 
-// The frame as a binary PPM (red, green, blue).
-void writePpm(const pole::camera::Frame& frame, const std::filesystem::path& target) {
-    std::ofstream out(target, std::ios::binary);
-    out << "P6\n" << frame.width << ' ' << frame.height << "\n255\n";
-    std::vector<char> row(std::size_t{frame.width} * 3);
-    for (std::uint32_t y = 0; y < frame.height; ++y) {
-        for (std::uint32_t x = 0; x < frame.width; ++x) {
-            const std::uint8_t* p = &frame.pixels[(std::size_t{y} * frame.width + x) * 4];
-            row[x * 3] = static_cast<char>(p[2]);
-            row[x * 3 + 1] = static_cast<char>(p[1]);
-            row[x * 3 + 2] = static_cast<char>(p[0]);
-        }
-        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+// libjpeg-turbo on the frame's rows as they are, at quality 95; the size of
+// the JPEG. Library errors end the process (the default error handler).
+std::size_t libjpegTurbo(const pole::camera::Frame& frame) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* output = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &output, &size);
+    info.image_width = frame.width;
+    info.image_height = frame.height;
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t rowBytes = std::size_t{frame.width} * 4;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<std::uint8_t*>(frame.pixels.data()) + rowBytes * info.next_scanline;
+        jpeg_write_scanlines(&info, &row, 1);
     }
-    if (!out) throw std::runtime_error("cannot write the PPM file");
-}
-
-void runCjpeg(const std::filesystem::path& input, const std::filesystem::path& output) {
-    std::vector<std::string> words{"cjpeg", "-quality", "95", "-outfile", output.string(), input.string()};
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, "cjpeg", nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("cannot start cjpeg (libjpeg-turbo-progs)");
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("cjpeg failed");
-    }
-}
-
-double median(std::vector<double> runs) {
-    std::nth_element(runs.begin(), runs.begin() + static_cast<long>(runs.size() / 2), runs.end());
-    return runs[runs.size() / 2];
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::free(output);
+    return size;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const auto folder = norv::bench::workFolder(argc, argv);
+int main() {
     const pole::camera::Frame frame = cameraFrame(4000, 3000);
-    writePpm(frame, folder / "frame.ppm");
 
-    std::vector<double> encoderRuns, cjpegRuns;
-    std::size_t photoBytes = 0;
+    std::vector<double> encoderRuns, libraryRuns;
+    std::size_t photoBytes = 0, libraryBytes = 0;
     for (int run = 0; run < 9; ++run) {
         encoderRuns.push_back(norv::bench::seconds([&] { photoBytes = pole::camera::encodeJpeg(frame).data.size(); }));
-        cjpegRuns.push_back(norv::bench::seconds([&] { runCjpeg(folder / "frame.ppm", folder / "cjpeg.jpg"); }));
+        libraryRuns.push_back(norv::bench::seconds([&] { libraryBytes = libjpegTurbo(frame); }));
     }
-    const double encoder = median(encoderRuns), cjpeg = median(cjpegRuns);
-    fmt::print("cjpeg -quality 95, 4000 x 3000:         {:8.1f} ms  ({} bytes)\n", cjpeg * 1e3,
-               std::filesystem::file_size(folder / "cjpeg.jpg"));
-    fmt::print("camera photo at quality 95, 4000 x 3000: {:7.1f} ms  ({} bytes; {:.2f} x cjpeg; goal <= 1.2)\n",
-               encoder * 1e3, photoBytes, encoder / cjpeg);
+    const double encoder = norv::bench::median(encoderRuns), library = norv::bench::median(libraryRuns);
+    fmt::print("libjpeg-turbo, BGRX rows, quality 95, 4000 x 3000: {:7.1f} ms  ({} bytes)\n", library * 1e3,
+               libraryBytes);
+    fmt::print("camera photo at quality 95, 4000 x 3000:           {:7.1f} ms  ({} bytes)\n", encoder * 1e3,
+               photoBytes);
+    norv::bench::printGoal("camera photo / libjpeg-turbo", encoder / library, true, 1.2);
     return 0;
 }

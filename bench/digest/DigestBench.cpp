@@ -1,6 +1,9 @@
 // Times the record digest of 50,000 records, 1,000 of which name a photo file
 // of 200 KB, beside "openssl dgst -sha256" (the libcrypto the store uses) over
-// the database file and the photo files.
+// the database file and the photo files, with as many openssl processes at
+// once as the digest may use threads (the processors this process may run
+// on). The two run in turns, three rounds; each figure is the median. The
+// goal is at most 1.5 times.
 //
 // usage: bench_digest [work folder]   (default: a new folder under $TMPDIR)
 
@@ -56,23 +59,36 @@ int main(int argc, char** argv) {
         const auto data = work / "data";
         makeData(data);
 
-        const auto command = fmt::format("openssl dgst -sha256 '{}' '{}'/*.jpg > /dev/null",
-                                         (data / "inspections.sqlite3").string(), (data / "media").string());
-        const auto baseline = norv::bench::seconds([&] {
-            if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-        });
+        // The database file first, then the photos, shared out in equal runs
+        // over one openssl process per allowed processor.
+        const int processes = norv::bench::allowedProcessors();
+        const int perProcess = (photoCount + 1 + processes - 1) / processes;
+        const auto command = fmt::format(
+            "{{ printf '%s\\0' '{}'; printf '%s\\0' '{}'/*.jpg; }} | xargs -0 -P {} -n {} openssl dgst -sha256 > /dev/null",
+            (data / "inspections.sqlite3").string(), (data / "media").string(), processes, perProcess);
         pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
         std::string digest;
-        const auto elapsed = norv::bench::seconds([&] { digest = database.recordDigest(); });
+        std::vector<double> baselines, digests;
+        for (int round = 0; round < 3; ++round) {
+            baselines.push_back(norv::bench::seconds([&] {
+                if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+            }));
+            digests.push_back(norv::bench::seconds([&] { digest = database.recordDigest(); }));
+        }
+        const double baseline = norv::bench::median(baselines), elapsed = norv::bench::median(digests);
         // The phase that no hashing can overlap: reading every record.
         const auto reading = norv::bench::seconds([&] { database.forEachInspection("", [](const pole::Inspection&) {}); });
 
         std::cout << fmt::format("records {}, photo files {} of {} KB\n", recordCount, photoCount, photoBytes / 1024)
-                  << fmt::format("openssl dgst -sha256 database + photos: {:.2f} s\n", baseline)
+                  << fmt::format("openssl dgst -sha256 database + photos, {} processes: {:.2f} s\n", processes,
+                                 baseline)
                   << fmt::format("recordDigest:                           {:.2f} s ({:.2f}x) {}\n", elapsed,
                                  elapsed / baseline, digest)
                   << fmt::format("  of which reading the records alone:  {:.2f} s ({:.0f}%)\n", reading,
-                                 100 * reading / elapsed);
+                                 100 * reading / elapsed)
+                  << std::flush;
+        norv::bench::printGoal(fmt::format("digest / openssl, {} threads each", processes), elapsed / baseline, true,
+                               1.5);
         if (argc <= 1) std::filesystem::remove_all(work);
         return 0;
     } catch (const std::exception& error) {

@@ -1,7 +1,8 @@
 // Times the drawing bitmap: rasterising a drawing of 200 strokes of 100
 // points each over a background picture (the tablet's previous diagram
 // bitmap) into a durable 1024 x 1024 BMP, against writing the same BMP from
-// a blank image with the same durable flush. The goal is under 3 times.
+// a blank image with the same durable flushes (the file, then its folder).
+// The goal is at most 2 times.
 //
 // The two are run in turns, 21 times each, so that other work on the
 // machine weighs on both alike; each figure is the median of its runs.
@@ -53,15 +54,10 @@ std::vector<Stroke> fingerStrokes(int strokes, int points) {
     return result;
 }
 
-double median(std::vector<double> runs) {
-    std::nth_element(runs.begin(), runs.begin() + static_cast<long>(runs.size() / 2), runs.end());
-    return runs[runs.size() / 2];
-}
-
 double medianSeconds(const std::function<void()>& work) {
     std::vector<double> runs;
     for (int run = 0; run < 15; ++run) runs.push_back(norv::bench::seconds(work));
-    return median(runs);
+    return norv::bench::median(runs);
 }
 
 // The baseline: a blank image written as the same BMP, then flushed as the
@@ -92,7 +88,7 @@ int main(int argc, char** argv) {
         drawingRuns.push_back(norv::bench::seconds(
             [&] { pole::ui::rasterizeDrawing(folder / "drawing.bmp", strokes, {}, background); }));
     }
-    const double blank = median(blankRuns), drawing = median(drawingRuns);
+    const double blank = norv::bench::median(blankRuns), drawing = norv::bench::median(drawingRuns);
     const double coverage = medianSeconds([&] {
         pole::ui::StrokeCoverage cover(1024);
         for (const auto& stroke : strokes) cover.addStroke(stroke.points, stroke.width);
@@ -103,9 +99,10 @@ int main(int argc, char** argv) {
     });
 
     fmt::print("blank 1024 x 1024 BMP, written and flushed:   {:8.2f} ms\n", blank * 1e3);
-    fmt::print("200 strokes x 100 points over a background:   {:8.2f} ms  ({:.2f} x the blank BMP; goal < 3)\n",
+    fmt::print("200 strokes x 100 points over a background:   {:8.2f} ms  ({:.2f} x the blank BMP)\n",
                drawing * 1e3, drawing / blank);
     fmt::print("  the strokes' coverage alone, on one thread:  {:8.2f} ms\n", coverage * 1e3);
     fmt::print("stroke text of those strokes, written and read: {:6.2f} ms\n", text * 1e3);
+    norv::bench::printGoal("drawing save / blank BMP with the same flushes", drawing / blank, true, 2.0);
     return 0;
 }

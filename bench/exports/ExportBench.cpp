@@ -2,6 +2,9 @@
 // export definitions) beside outside tools writing the same data:
 //   GeoPackage: ogr2ogr from a CSV of the same points and attributes;
 //   Excel: openpyxl in write-only mode writing the same cells.
+// Each export's headline includes building its rows from the records (the
+// outside tools are handed rows ready made); the goal is at most the
+// outside tool's time.
 //
 // usage: bench_exports [work folder [gpkg|excel]]
 //   (default: a new folder under $TMPDIR, both comparisons; run one per
@@ -169,12 +172,17 @@ void compareGeoPackage(const std::string& label, const ExportDefinition& definit
     table = {};
     const double rowsAgain = norv::bench::seconds([&] { table = exportRows(std::move(again), definition); });
     std::cout << fmt::format("GeoPackage, {}: {} columns\n", label, table.fields.size())
-              << fmt::format("  ogr2ogr from CSV:  {:.2f} s (start-up and one feature: {:.2f} s)\n", ogr, startUp)
-              << fmt::format("  exportGeoPackage:  {:.2f} s ({:.2f}x ogr2ogr)\n", writer, writer / ogr)
-              << fmt::format("  with exportRows:   {:.2f} s ({:.2f}x ogr2ogr, {:.2f}x ogr2ogr without start-up)\n",
+              << fmt::format("  ogr2ogr from CSV:             {:.2f} s (start-up and one feature: {:.2f} s)\n", ogr,
+                             startUp)
+              << fmt::format("  exportRows + exportGeoPackage: {:.2f} s ({:.2f}x ogr2ogr, {:.2f}x ogr2ogr without "
+                             "start-up)\n",
                              rows + writer, (rows + writer) / ogr, (rows + writer) / (ogr - startUp))
-              << fmt::format("  exportRows:        {:.2f} s; again on memory the process holds: {:.2f} s\n\n", rows,
-                             rowsAgain);
+              << fmt::format("    exportGeoPackage alone:     {:.2f} s ({:.2f}x ogr2ogr)\n", writer, writer / ogr)
+              << fmt::format("    exportRows alone:           {:.2f} s; again on memory the process holds: {:.2f} s\n",
+                             rows, rowsAgain)
+              << std::flush;
+    norv::bench::printGoal("GeoPackage with rows / ogr2ogr, " + label, (rows + writer) / ogr, true, 1.0);
+    std::cout << "\n";
 }
 
 // The workbook export against openpyxl's write-only mode writing the same
@@ -200,7 +208,9 @@ void compareExcel(const ExportDefinition& definition, std::vector<pole::Inspecti
               << fmt::format("  openpyxl write-only:    {:.2f} s writing ({:.2f} s with start-up and input)\n",
                              openpyxl, openpyxlProcess)
               << fmt::format("  exportRows + saveXlsx:  {:.2f} s ({:.2f} + {:.2f}), {:.1f}x faster\n", rows + workbook,
-                             rows, workbook, openpyxl / (rows + workbook));
+                             rows, workbook, openpyxl / (rows + workbook))
+              << std::flush;
+    norv::bench::printGoal("Excel with rows / openpyxl", (rows + workbook) / openpyxl, true, 1.0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // Without --data-dir a temporary folder is used and removed. A folder
 // without "inspections.sqlite3" is first filled with N records (every
 // fifth a draft); --runs 0 only fills it.
+#include "BenchSupport.h"
 #include "Records/Database.h"
 
 #include <fmt/format.h>
@@ -153,16 +154,22 @@ int main(int argc, char** argv) {
         }
 
         std::vector<double> totals;
+        double peakMebibytes = 0;
         for (int run = 0; run < runs; ++run) {
             const Launch launch = launchToHome(program, folder);
             totals.push_back(launch.milliseconds);
-            fmt::print("run {}: launch to home screen shown {:.0f} ms, peak memory {:.1f} MB\n", run + 1,
+            peakMebibytes = std::max(peakMebibytes, static_cast<double>(launch.peakKilobytes) / 1024.0);
+            fmt::print("run {}: launch to home screen shown {:.0f} ms, peak memory {:.1f} MiB\n", run + 1,
                        launch.milliseconds, static_cast<double>(launch.peakKilobytes) / 1024.0);
         }
         if (!totals.empty()) {
             std::sort(totals.begin(), totals.end());
-            fmt::print("median {:.0f} ms, best {:.0f} ms, worst {:.0f} ms over {} runs (goal: under 1000 ms, 150 MB)\n",
-                       totals[totals.size() / 2], totals.front(), totals.back(), totals.size());
+            fmt::print("worst {:.0f} ms over {} runs (median {:.0f} ms, best {:.0f} ms); peak memory {:.1f} MiB "
+                       "(goal: worst under 1000 ms, under 150 MB = {:.1f} MiB)\n",
+                       totals.back(), totals.size(), totals[totals.size() / 2], totals.front(), peakMebibytes,
+                       150e6 / (1024.0 * 1024.0));
+            std::fflush(stdout);
+            norv::bench::printGoal("start-up worst launch, s", totals.back() / 1000, true, 1.0);
         }
         if (runs > 0) {
             // Where the time goes: the parts of the store that start-up calls.

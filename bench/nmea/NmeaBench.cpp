@@ -1,5 +1,8 @@
-// Bytes per second through the sentence framer and both NMEA parsers, fed
-// as the GPS monitor feeds them: reads of up to 2048 bytes, a snapshot after
+// Bytes per second through the serial reader's own fix parser and the GPS
+// monitor's status parser, fed as the serial reader feeds them: a read asks
+// for at least one byte and returns what has arrived, so on a fast line it
+// returns a few bytes at a time (here 1 to 64, the most a full-speed USB
+// serial adapter hands over per packet, drawn at random); a snapshot after
 // each read. The capture is a multi-constellation receiver's full output
 // (RMC, VTG, GGA, three GSA, seven GSV, GLL, GST, PUBX) over 30,000 epochs,
 // about 30 MB. The goal is a hundred times the fastest serial line
@@ -8,6 +11,7 @@
 // usage: bench_nmea [epochs]
 
 #include "BenchSupport.h"
+#include "Devices/NmeaFixParser.h"
 #include "Devices/NmeaStatusParser.h"
 
 #include <fmt/format.h>
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,26 +82,37 @@ Capture makeCapture(int epochs) {
 int main(int argc, char** argv) {
     const int epochs = argc > 1 ? std::stoi(argv[1]) : 30000;
     const Capture capture = makeCapture(epochs);
-    constexpr std::size_t readSize = 2048;
+    // The sizes of the reads, drawn before timing.
+    std::vector<std::size_t> reads;
+    {
+        std::mt19937 random(9);
+        std::uniform_int_distribution<std::size_t> size(1, 64);
+        for (std::size_t total = 0; total < capture.bytes.size(); total += reads.back()) reads.push_back(size(random));
+    }
 
     int fixes = 0;
     const double elapsed = norv::bench::seconds([&] {
+        pole::NmeaFixParser reader(0.0);
         pole::NmeaStatusParser parser(2.5);
         std::size_t epoch = 0;
-        for (std::size_t at = 0; at < capture.bytes.size(); at += readSize) {
+        std::size_t at = 0;
+        for (const std::size_t size : reads) {
             while (epoch + 1 < capture.epochStarts.size() && capture.epochStarts[epoch + 1] <= at) ++epoch;
             const std::int64_t now = firstEpoch + static_cast<std::int64_t>(epoch);
-            parser.feed(std::string_view(capture.bytes).substr(at, readSize), now);
+            const auto bytes = std::string_view(capture.bytes).substr(at, size);
+            reader.feed(bytes, now);
+            parser.feed(bytes, now);
             if (parser.snapshot(now).fix) ++fixes;
+            at += size;
         }
     });
 
     const double rate = static_cast<double>(capture.bytes.size()) / elapsed;
-    std::cout << fmt::format("capture: {} epochs, {:.1f} MB, reads of {} bytes, {} with a current fix\n", epochs,
-                             capture.bytes.size() / 1e6, readSize, fixes)
-              << fmt::format("framer + fix parser + status parser + snapshot: {:.2f} s, {:.1f} MB/s\n", elapsed,
+    std::cout << fmt::format("capture: {} epochs, {:.1f} MB, {} reads of 1 to 64 bytes, {} with a current fix\n",
+                             epochs, capture.bytes.size() / 1e6, reads.size(), fixes)
+              << fmt::format("reader's fix parser + status parser + snapshot: {:.2f} s, {:.1f} MB/s\n", elapsed,
                              rate / 1e6)
-              << fmt::format("{:.0f} times the 921,600-baud line (goal 100): {}\n", rate / lineCeiling,
-                             rate >= 100 * lineCeiling ? "met" : "missed");
+              << std::flush;
+    norv::bench::printGoal("NMEA rate / 921,600-baud line", rate / lineCeiling, false, 100);
     return 0;
 }

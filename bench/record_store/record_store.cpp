@@ -1,8 +1,14 @@
 // Times the record store on a database of 50,000 records beside bare
-// prepared statements over the same columns with the same pragmas.
+// prepared statements over the same columns with the same pragmas. Each
+// sample runs the store's call and then its bare statement, so other work
+// on the machine weighs on both alike. Searches are timed for a narrow term
+// (one record) and for broad ones matching 10,000 and all 50,000 records;
+// the bare search runs the search's own SELECT and reads every column. The
+// goals: save and load within 3 times bare, every search's p99 under 100 ms.
 //
 //   record_store [folder]   (default: a new folder under the temporary folder)
 
+#include "BenchSupport.h"
 #include "Records/Database.h"
 #include "Records/RecordColumns.h"
 #include "Records/ColumnGroups.h"
@@ -24,6 +30,7 @@ namespace {
 constexpr int recordCount = 50000;
 constexpr int samples = 1000;
 constexpr int searchSamples = 1000;
+constexpr int broadSamples = 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,17 +40,27 @@ struct Timing {
     double max = 0;
 };
 
-Timing measure(int count, const std::function<void(int)>& step) {
-    std::vector<double> times;
-    times.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const auto start = Clock::now();
-        step(i);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
+Timing summary(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     const auto at = [&](double q) { return times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))]; };
     return {at(0.5), at(0.99), times.back()};
+}
+
+double milliseconds(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The store's step and its bare step, in turns.
+std::pair<Timing, Timing> measurePair(int count, const std::function<void(int)>& store,
+                                      const std::function<void(int)>& bare) {
+    std::vector<double> storeTimes, bareTimes;
+    for (int i = 0; i < count; ++i) {
+        storeTimes.push_back(milliseconds([&] { store(i); }));
+        bareTimes.push_back(milliseconds([&] { bare(i); }));
+    }
+    return {summary(std::move(storeTimes)), summary(std::move(bareTimes))};
 }
 
 pole::Inspection fill(pole::Inspection record, int n) {
@@ -119,17 +136,6 @@ int main(int argc, char** argv) {
     std::vector<pole::Inspection> records;
     for (int i = 0; i < samples; ++i) records.push_back(database.loadInspection(anyId(random)));
 
-    const auto save = measure(samples, [&](int i) {
-        auto record = records[static_cast<std::size_t>(i)];
-        record.notes = fmt::format("save {}", i);
-        database.saveInspection(record);
-    });
-    const auto complete = measure(samples, [&](int i) { database.completeInspection(records[static_cast<std::size_t>(i)]); });
-    const auto load = measure(samples, [&](int) { database.loadInspection(anyId(random)); });
-    const auto search = measure(searchSamples, [&](int i) {
-        database.searchInspections(fmt::format("P-{:06}", anyId(random) + i % 2));
-    });
-
     // Bare statements: the same columns, one prepared statement each.
     const std::string columns = storedColumns();
     pole::execSql(connection, "CREATE TABLE bare AS SELECT " + columns + " FROM inspections WHERE 0");
@@ -137,28 +143,79 @@ int main(int argc, char** argv) {
     for (int i = 1; i < columnCount(columns); ++i) marks += ",?";
     pole::Statement insert(connection, "INSERT INTO bare(" + columns + ") VALUES(" + marks + ")");
     pole::Statement select(connection, "SELECT " + columns + " FROM inspections WHERE id=?");
+    pole::Statement find(connection, "SELECT id," + columns +
+                                         " FROM inspections WHERE ?1='' OR instr(pole_number,?1)>0 OR "
+                                         "CAST(id AS TEXT)=?1 ORDER BY id DESC");
     const int width = columnCount(columns);
-    const auto bareInsert = measure(samples, [&](int i) {
+    const auto bareInsert = [&](int i) {
         sqlite3_reset(insert.handle());
         for (int c = 1; c <= width; ++c) insert.bindText(c, c == 15 ? "Draft" : fmt::format("v{}", i + c));
         insert.stepDone();
-    });
-    const auto bareSelect = measure(samples, [&](int) {
+    };
+    const auto bareSelect = [&](int) {
         sqlite3_reset(select.handle());
         select.bindInt64(1, anyId(random));
         select.stepRow();
         for (int c = 0; c < width; ++c) (void)select.columnText(c);
-    });
+    };
+    std::size_t found = 0;
+    const auto bareSearch = [&](const std::string& term) {
+        sqlite3_reset(find.handle());
+        find.bindText(1, term);
+        found = 0;
+        for (; find.stepRow(); ++found)
+            for (int c = 0; c <= width; ++c) (void)find.columnText(c);
+    };
 
-    fmt::print("columns   {} per record; {} samples (search {}); pragmas WAL, synchronous=FULL, foreign_keys=ON\n",
-               width, samples, searchSamples);
-    report("save", save, &bareInsert);
-    report("complete", complete, &bareInsert);
-    report("load", load, &bareSelect);
-    report("search", search, nullptr);
-    fmt::print("targets   save and load within 3x bare: {}; search under 100 ms: {}\n",
-               save.median <= 3 * bareInsert.median && load.median <= 3 * bareSelect.median ? "met" : "NOT met",
-               search.p99 < 100 ? "met" : "NOT met");
+    const auto [save, saveBare] = measurePair(
+        samples,
+        [&](int i) {
+            auto record = records[static_cast<std::size_t>(i)];
+            record.notes = fmt::format("save {}", i);
+            database.saveInspection(record);
+        },
+        bareInsert);
+    const auto [complete, completeBare] = measurePair(
+        samples, [&](int i) { database.completeInspection(records[static_cast<std::size_t>(i)]); }, bareInsert);
+    const auto [load, loadBare] = measurePair(samples, [&](int) { database.loadInspection(anyId(random)); }, bareSelect);
+
+    fmt::print("columns   {} per record; {} samples; pragmas WAL, synchronous=FULL, foreign_keys=ON\n", width,
+               samples);
+    report("save", save, &saveBare);
+    report("complete", complete, &completeBare);
+    report("load", load, &loadBare);
+
+    // Search terms: one pole number (or id), "P-01" (P-010000 to P-019999:
+    // 10,000 records), "P-" (all).
+    struct Term {
+        const char* name;
+        std::function<std::string(int)> text;
+        int samples;
+    };
+    const std::vector<Term> terms{
+        {"search 1", [&](int i) { return fmt::format("P-{:06}", anyId(random) + i % 2); }, searchSamples},
+        {"search 10k", [](int) { return std::string("P-01"); }, broadSamples},
+        {"search 50k", [](int) { return std::string("P-"); }, broadSamples},
+    };
+    double worstP99 = 0;
+    for (const auto& term : terms) {
+        std::size_t matched = 0;
+        std::string text;
+        const auto [store, bare] = measurePair(
+            term.samples,
+            [&](int i) {
+                text = term.text(i);
+                matched = database.searchInspections(text).size();
+            },
+            [&](int) { bareSearch(text); });
+        if (matched != found) fmt::print("search for \"{}\": the store found {}, the bare SELECT {}\n", text, matched, found);
+        report(term.name, store, &bare);
+        worstP99 = std::max(worstP99, store.p99);
+    }
+    std::fflush(stdout);
+    norv::bench::printGoal("save / bare insert, median", save.median / saveBare.median, true, 3.0);
+    norv::bench::printGoal("load / bare select, median", load.median / loadBare.median, true, 3.0);
+    norv::bench::printGoal("worst search p99, s", worstP99 / 1000, true, 0.1);
     if (argc <= 1) fs::remove_all(folder);
     return 0;
 }

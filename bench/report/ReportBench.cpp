@@ -91,7 +91,10 @@ int main(int argc, char** argv) {
                              encodeSeconds, bytes / 1000000)
               << fmt::format("drawing only, one thread, same pages:          {:.3f} s\n", drawSeconds)
               << fmt::format("reading the form once (part of export):        {:.3f} s\n", loadSeconds)
-              << fmt::format("ratio export / encoding: {:.2f} (goal <= 1.0)\n", exportSeconds / encodeSeconds);
+              << std::flush;
+    norv::bench::printGoal(fmt::format("report export / one-thread encoding, {} threads",
+                                       QThread::idealThreadCount()),
+                           exportSeconds / encodeSeconds, true, 1.0);
     fs::remove_all(folder);
     return 0;
 }

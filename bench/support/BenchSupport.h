@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sched.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +46,30 @@ inline void writePhotoFiles(const std::filesystem::path& media, int count, std::
         std::ofstream(media / fmt::format("photo-{}.jpg", i), std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
+}
+
+// The processors this process may run on (two under "taskset -c 6,7").
+inline int allowedProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return CPU_COUNT(&set);
+}
+
+// The line bench/run-goals collects: a measure's ratio (or figure) against
+// its goal. `atMost` says whether the figure must stay at or under `goal`
+// (else reach at least it).
+inline void printGoal(const std::string& measure, double figure, bool atMost, double goal) {
+    const bool met = atMost ? figure <= goal : figure >= goal;
+    fmt::print("GOAL {}: {:.2f} (goal {} {:g}) {}\n", measure, figure, atMost ? "<=" : ">=", goal,
+               met ? "met" : "NOT met");
+    std::fflush(stdout);
+}
+
+// The median of the runs.
+inline double median(std::vector<double> runs) {
+    std::nth_element(runs.begin(), runs.begin() + static_cast<long>(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2];
 }
 
 }  // namespace norv::bench

@@ -16,6 +16,8 @@ namespace {
 // Fewer records are read sooner on one connection.
 constexpr std::int64_t minimumParallelRecords = 4096;
 constexpr std::size_t maximumParts = 4;
+// Fewer matches are read at once on the calling connection.
+constexpr std::size_t fewRecords = 512;
 
 std::optional<std::int32_t> optionalNumber(const Statement& statement, int index) {
     if (statement.columnIsNull(index)) return std::nullopt;
@@ -64,21 +66,28 @@ ConnectionHandle openReader(const std::filesystem::path& file) {
 
 // Whether the ids span enough records to share the read out.
 bool worthSharing(sqlite3* connection) {
-    Statement span(connection, "SELECT max(id)-min(id) FROM inspections");
+    // Each bound alone is one look-up; max(id)-min(id) would scan the table.
+    Statement span(connection, "SELECT (SELECT max(id) FROM inspections)-(SELECT min(id) FROM inspections)");
     return span.stepRow() && span.columnInt64(0) >= minimumParallelRecords;
 }
 
-// Reads the records of ids[first] to ids[end - 1] (newest first) into the
-// same places of `records`.
-void readRun(sqlite3* reader, const std::vector<std::int64_t>& ids, std::size_t first, std::size_t end,
-             std::vector<Inspection>& records) {
+// Which records a search text matches: every record for the empty text,
+// else those whose pole number contains it or whose id is it in decimal.
+const std::string matchingText = "(?3='' OR instr(pole_number,?3)>0 OR CAST(id AS TEXT)=?3)";
+
+// Reads the matching records of ids[first] to ids[end - 1] (newest first)
+// into the same places of `records`; only the rows between those ids are
+// visited.
+void readRun(sqlite3* reader, const std::string& text, const std::vector<std::int64_t>& ids, std::size_t first,
+             std::size_t end, std::vector<Inspection>& records) {
     if (first == end) return;
-    static const std::string select =
-        "SELECT " + headerColumnList() + "," + recordColumnList() + " FROM inspections WHERE id<=?1";
-    const bool last = end == ids.size();
-    Statement statement(reader, select + (last ? "" : " AND id>?2") + " ORDER BY id DESC");
+    static const std::string select = "SELECT " + headerColumnList() + "," + recordColumnList() +
+                                      " FROM inspections WHERE id<=?1 AND id>=?2 AND " + matchingText +
+                                      " ORDER BY id DESC";
+    Statement statement(reader, select);
     statement.bindInt64(1, ids[first]);
-    if (!last) statement.bindInt64(2, ids[end]);
+    statement.bindInt64(2, ids[end - 1]);
+    statement.bindText(3, text);
     std::size_t index = first;
     for (; statement.stepRow(); ++index) {
         // One snapshot holds the same rows as the id list.
@@ -127,16 +136,29 @@ void fillRecordRow(const Statement& statement, Inspection& record) {
 }
 
 std::optional<std::vector<Inspection>> readAllRecordsInParallel(sqlite3* connection,
-                                                               const std::filesystem::path& file) {
+                                                               const std::filesystem::path& file,
+                                                               const std::string& text) {
     const std::size_t parts = std::min(availableProcessors(), maximumParts);
     if (parts < 2 || file.empty() || !sqlite3_get_autocommit(connection) || !worthSharing(connection))
         return std::nullopt;
 
+    std::vector<std::int64_t> ids;
     std::vector<ConnectionHandle> readers;
     {
-        // No commit can come between the readers' snapshots while this is held.
+        // No commit can come between the id list and the readers' snapshots
+        // while this is held.
         const WriteLock lock(connection);
         if (!lock.held()) return std::nullopt;
+        {
+            Statement matching(connection, "SELECT id FROM inspections WHERE " + matchingText + " ORDER BY id DESC");
+            matching.bindText(3, text);
+            while (matching.stepRow()) ids.push_back(matching.columnInt64(0));
+        }
+        if (ids.size() < fewRecords) {
+            std::vector<Inspection> records(ids.size());
+            readRun(connection, text, ids, 0, ids.size(), records);
+            return records;
+        }
         try {
             for (std::size_t part = 0; part < parts; ++part) readers.push_back(openReader(file));
         } catch (const std::exception&) {
@@ -144,12 +166,7 @@ std::optional<std::vector<Inspection>> readAllRecordsInParallel(sqlite3* connect
         }
     }
 
-    // The ids, newest first, split into runs of about equal length.
-    std::vector<std::int64_t> ids;
-    {
-        Statement all(readers.front().get(), "SELECT id FROM inspections ORDER BY id DESC");
-        while (all.stepRow()) ids.push_back(all.columnInt64(0));
-    }
+    // The matching ids, newest first, split into runs of about equal length.
     std::vector<Inspection> records;
     records.reserve(ids.size());
     platform::adviseHugePages(records.data(), ids.size() * sizeof(Inspection));
@@ -158,7 +175,8 @@ std::optional<std::vector<Inspection>> readAllRecordsInParallel(sqlite3* connect
     runInParallel(
         parts,
         [&](std::size_t part) {
-            readRun(readers[part].get(), ids, ids.size() * part / parts, ids.size() * (part + 1) / parts, records);
+            readRun(readers[part].get(), text, ids, ids.size() * part / parts, ids.size() * (part + 1) / parts,
+                    records);
         },
         parts);
     return records;

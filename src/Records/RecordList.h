@@ -20,13 +20,16 @@ void fillHeaderColumns(const Statement& statement, Inspection& record);
 // Fills the record from a row of headerColumnList followed by recordColumnList.
 void fillRecordRow(const Statement& statement, Inspection& record);
 
-// Every record of the database file, newest first, read in a few runs of ids
-// at once, each on a read connection of its own. `connection` holds the write
-// lock while the readers take their snapshots, so all of them see the same
-// records. None (and nothing read) when `connection` is inside a transaction
+// The records of the database file that `text` matches as the search
+// matches them (every record for the empty text), newest first, read in a
+// few runs of ids at once, each on a read connection of its own (a few
+// matches on `connection` itself). `connection` holds the write lock while
+// it lists the matching ids and the readers take their snapshots, so all of
+// them see the same records. None (and nothing read) when `connection` is inside a transaction
 // (the readers would miss its changes), cannot take the lock at once, or the
 // records are too few to share out.
 std::optional<std::vector<Inspection>> readAllRecordsInParallel(sqlite3* connection,
-                                                               const std::filesystem::path& file);
+                                                               const std::filesystem::path& file,
+                                                               const std::string& text = "");
 
 }  // namespace pole

@@ -118,9 +118,7 @@ void Database::forEachInspection(const std::string& text, const std::function<vo
 }
 
 std::vector<Inspection> Database::searchInspections(const std::string& text) const {
-    if (text.empty()) {
-        if (auto all = readAllRecordsInParallel(connection_, fileName())) return std::move(*all);
-    }
+    if (auto matching = readAllRecordsInParallel(connection_, fileName(), text)) return std::move(*matching);
     std::vector<Inspection> records;
     if (text.empty()) {
         // Room for every record at once, so none is moved and the list never

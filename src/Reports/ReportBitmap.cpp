@@ -11,6 +11,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pole::reports {
 
 namespace {
@@ -22,6 +26,30 @@ void release(void* memory) { std::free(memory); }
 // Formats a form keeps as it was read.
 bool keptFormat(QImage::Format format) {
     return format == QImage::Format_Grayscale8 || format == reportPageFormat;
+}
+
+// A row of gray levels as opaque RGB32 pixels. The page is far larger than
+// the caches, so whole blocks are stored around them: the old content is
+// never read in.
+void grayRow(const uchar* gray, std::uint32_t* pixel, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    if (reinterpret_cast<std::uintptr_t>(pixel) % 16 == 0) {
+        const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xff));
+        for (; x + 16 <= width; x += 16) {
+            const __m128i level = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
+            // Bytes (g, g) and (g, 0xff) interleave into (g, g, g, 0xff).
+            const __m128i twiceLow = _mm_unpacklo_epi8(level, level), twiceHigh = _mm_unpackhi_epi8(level, level);
+            const __m128i alphaLow = _mm_unpacklo_epi8(level, opaque), alphaHigh = _mm_unpackhi_epi8(level, opaque);
+            auto* out = reinterpret_cast<__m128i*>(pixel + x);
+            _mm_stream_si128(out, _mm_unpacklo_epi16(twiceLow, alphaLow));
+            _mm_stream_si128(out + 1, _mm_unpackhi_epi16(twiceLow, alphaLow));
+            _mm_stream_si128(out + 2, _mm_unpacklo_epi16(twiceHigh, alphaHigh));
+            _mm_stream_si128(out + 3, _mm_unpackhi_epi16(twiceHigh, alphaHigh));
+        }
+    }
+#endif
+    for (; x < width; ++x) pixel[x] = 0xff000000u | gray[x] * 0x010101u;
 }
 
 }  // namespace
@@ -57,14 +85,11 @@ QImage readReportForm(const std::filesystem::path& file) {
 void copyForm(const QImage& form, QImage& page) {
     const int width = page.width();
     if (form.format() == QImage::Format_Grayscale8) {
-        for (int y = 0; y < page.height(); ++y) {
-            const uchar* gray = form.constScanLine(y);
-            auto* pixel = reinterpret_cast<std::uint32_t*>(page.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t level = gray[x];
-                pixel[x] = 0xff000000u | level << 16 | level << 8 | level;
-            }
-        }
+        for (int y = 0; y < page.height(); ++y)
+            grayRow(form.constScanLine(y), reinterpret_cast<std::uint32_t*>(page.scanLine(y)), width);
+#if defined(__SSE2__)
+        _mm_sfence();  // the streamed stores are seen before the page is drawn on
+#endif
         return;
     }
     const auto lineBytes = static_cast<std::size_t>(width) * 4;

@@ -183,8 +183,9 @@ TEST(RecordStore, OnePassReadEqualsLoadingEachRecord) {
     EXPECT_EQ(empty.ext_int, (std::array<std::optional<std::int64_t>, 5>{}));
 }
 
-// Ids spread wide enough that the whole list is read in runs on several
-// connections: every record still equals its own load, newest first. A
+// Ids spread wide enough that the whole list, or the records a search text
+// matches, is read in runs on several connections: every record still
+// equals its own load, newest first. A
 // transaction's own changes and another writer's lock leave the read to the
 // database's own connection.
 TEST(RecordStore, ListReadInRunsEqualsLoadingEachRecord) {
@@ -210,6 +211,19 @@ TEST(RecordStore, ListReadInRunsEqualsLoadingEachRecord) {
     EXPECT_EQ((*records)[1].fields.size(), 41u);  // 5003 copies the full record 3
     EXPECT_TRUE((*records)[2].fields.empty());
     EXPECT_EQ(f.db().searchInspections(""), *records);
+    // A search text matches in runs as on one connection: the pole numbers
+    // "F1" and "F3" of the odd records (case-sensitive) or the id in decimal.
+    const std::pair<std::string, std::vector<std::int64_t>> searches[] = {
+        {"F", {5003, 5001, 3, 1}}, {"F3", {5003, 3}}, {"3", {5003, 3}}, {"5003", {5003}}, {"f", {}}, {"F35", {}}};
+    for (const auto& [text, ids] : searches) {
+        std::vector<Inspection> alone;
+        f.db().forEachInspection(text, [&](const Inspection& record) { alone.push_back(record); });
+        const auto matching = pole::readAllRecordsInParallel(f.db().connection(), f.file, text);
+        ASSERT_TRUE(matching) << text;
+        EXPECT_EQ(idsOf(*matching), ids) << text;
+        EXPECT_EQ(*matching, alone) << text;
+        EXPECT_EQ(f.db().searchInspections(text), alone) << text;
+    }
 
     {
         // Not yet committed: only this connection sees the new record.
@@ -231,6 +245,28 @@ TEST(RecordStore, ListReadInRunsEqualsLoadingEachRecord) {
     }
     ASSERT_TRUE(inRuns());
     EXPECT_EQ(idsOf(*inRuns()), std::vector<std::int64_t>(expected.begin(), expected.end() - 1));
+}
+
+// Many matches are shared out over several connections, a few read on the
+// store's own: either way the records equal those read on one connection.
+TEST(RecordStore, ManyMatchesReadInRunsEqualTheOneConnectionRead) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
+    StoreFixture f;
+    norv::test::insertAlternatingRecords(f);
+    // Ids 1-4, 51-54, ..., 20001-20004; the odd ones "F1" and "F3".
+    f.query("CREATE TABLE copied AS SELECT * FROM inspections");
+    for (int copy = 0; copy < 400; ++copy)
+        f.query("UPDATE copied SET id=id+50, uuid=uuid||'c'; INSERT INTO inspections SELECT * FROM copied");
+    f.query("DROP TABLE copied");
+    const std::pair<std::string, std::size_t> searches[] = {{"", 1604}, {"F", 802}, {"F3", 401}, {"1", 401}};
+    for (const auto& [text, count] : searches) {
+        std::vector<Inspection> alone;
+        f.db().forEachInspection(text, [&](const Inspection& record) { alone.push_back(record); });
+        const auto matching = pole::readAllRecordsInParallel(f.db().connection(), f.file, text);
+        ASSERT_TRUE(matching) << text;
+        EXPECT_EQ(matching->size(), count) << text;
+        EXPECT_EQ(*matching, alone) << text;
+    }
 }
 
 TEST(RecordStore, CreatedLocalIsTheConfiguredZonesTime) {
