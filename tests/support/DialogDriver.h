@@ -4,15 +4,30 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // Driving screens and their dialogs the way a person would, by accessible names.
 namespace norv::test::driving {
 
 inline constexpr int waitMs = 10000;
+
+// Runs the event loop until the condition holds (true) or a long time has
+// passed (false).
+inline bool waitUntil(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 20000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 // The visible widget of type W with that accessible name, inside `root`.
 template <class W>
