@@ -2,6 +2,7 @@
 
 #include "Configuration/Folders.h"
 #include "DialogDriver.h"
+#include "Invoice/InvoiceStore.h"
 #include "Invoice/designer/ui/InvoiceDesigner.h"
 #include "Records/Database.h"
 #include "TestSupport.h"
@@ -130,6 +131,21 @@ protected:
         ASSERT_TRUE(dialog->primaryButton()->isEnabled()) << refusal(dialog).toStdString();
         QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
         waitForNoDialog();
+    }
+    // Opens and saves a template of that name with one fixed item "fee";
+    // answers it as stored.
+    pole::invoice::rules::Design storeTemplate(const std::string& label, const std::string& description) {
+        pole::invoice::rules::Design stored;
+        stored.id = pole::invoice::newId();
+        stored.label = label;
+        pole::invoice::rules::Charge item;
+        item.id = "fee";
+        item.description = description;
+        item.kind = "fixed";
+        stored.items.push_back(item);
+        designer->state().open(stored);
+        designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+        return stored;
     }
     // Gives the edited template one item, as the item editor would.
     void addItem(const std::string& description) {
