@@ -3,6 +3,7 @@
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Files.h"
 #include "Configuration/Text.h"
+#include "Platform/CryptoThreadScope.h"
 #include "Platform/FontFamilies.h"
 #include "Reports/BrandingHeader.h"
 #include "Reports/JpegPdf.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <stdexcept>
 #include <system_error>
 
@@ -234,6 +236,17 @@ void renderInvoicePage(QPainter& painter, const QImage* background, const Calcul
 void writeInvoicePdf(const std::filesystem::path& target, const Calculation& calculation,
                      const std::optional<BackgroundAsset>& background) {
     writeInvoicePdf(target, calculation, background, config::companyBrandingPath());
+}
+
+std::optional<std::string> writeInvoicePdfOnPool(std::filesystem::path target, Calculation calculation,
+                                                 std::optional<BackgroundAsset> background) {
+    const platform::CryptoThreadScope crypto;
+    try {
+        writeInvoicePdf(target, calculation, background);
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
 }
 
 void writeInvoicePdf(const std::filesystem::path& target, const Calculation& calculation,

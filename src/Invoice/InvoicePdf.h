@@ -34,6 +34,11 @@ void writeInvoicePdf(const std::filesystem::path& target, const Calculation& cal
 void writeInvoicePdf(const std::filesystem::path& target, const Calculation& calculation,
                      const std::optional<BackgroundAsset>& background, const std::filesystem::path& brandingPath);
 
+// The first form run on a pool thread from copies, the thread's crypto state
+// released after; answers the failure text, nothing when the PDF was written.
+std::optional<std::string> writeInvoicePdfOnPool(std::filesystem::path target, Calculation calculation,
+                                                 std::optional<BackgroundAsset> background);
+
 // The lines an invoice prints: those whose item shows zero amounts or whose
 // quantity is not 0, in order.
 std::vector<const Line*> printedLines(const Calculation& calculation);

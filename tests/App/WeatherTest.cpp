@@ -1,6 +1,7 @@
 #include "App/ui/HeaderScreen.h"
 #include "App/ui/TabletWorkspace.h"
 #include "EntryFixture.h"
+#include "GpsReadings.h"
 #include "Weather/ObservationCache.h"
 
 #include <QLabel>
@@ -8,18 +9,12 @@
 namespace {
 
 using norv::test::EntryTest;
+using norv::test::gpsAt;
 using norv::test::openDialog;
 using norv::test::waitUntil;
 using namespace pole::weather;
 
 const Point here{45.0, -93.0};
-
-pole::GpsReading gpsAt(double latitude, double longitude) {
-    pole::GpsReading reading;
-    reading.latitude = latitude;
-    reading.longitude = longitude;
-    return reading;
-}
 
 // A tablet page on one record, editing it or not.
 class RecordWorkspace : public pole::ui::TabletWorkspace {

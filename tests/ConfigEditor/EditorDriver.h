@@ -5,6 +5,7 @@
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
+#include "DialogDriver.h"
 #include "FakeFileChooser.h"
 #include "Platform/CurlHttpsTransport.h"
 #include "TestSupport.h"
@@ -34,24 +35,14 @@ namespace norv::test::editor {
 namespace fs = std::filesystem;
 using pole::ui::ContentDialog;
 
-inline constexpr int waitMs = 10000;
-
-// The visible widget of type W with that accessible name, inside `root`.
-template <class W>
-W* named(QWidget* root, const QString& name) {
-    for (W* widget : root->findChildren<W*>()) {
-        if (widget->isVisible() && widget->accessibleName() == name) return widget;
-    }
-    return nullptr;
-}
-
-// The visible label showing that text, inside `root`.
-inline QLabel* shownText(QWidget* root, const QString& text) {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->isVisible() && label->text() == text) return label;
-    }
-    return nullptr;
-}
+using driving::click;
+using driving::messageOf;
+using driving::named;
+using driving::openDialog;
+using driving::shownText;
+using driving::waitForDialog;
+using driving::waitForNoDialog;
+using driving::waitMs;
 
 // A drag carrying `text` entering, moving over and dropped on `target`, as
 // the window system delivers it; true when the target took each as a copy.
@@ -69,36 +60,6 @@ inline bool dropText(QWidget* target, const QString& text) {
            drop.dropAction() == Qt::CopyAction;
 }
 
-inline ContentDialog* openDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<ContentDialog*>(widget);
-        if (dialog && dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-}
-
-// Clicks the visible button of that name inside `root`; fails the test when there is none.
-inline void click(QWidget* root, const QString& name) {
-    QPushButton* button = named<QPushButton>(root, name);
-    ASSERT_NE(button, nullptr) << name.toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-    // Controls added to a shown window appear once their queued show has run.
-    QCoreApplication::processEvents();
-}
-
-inline ContentDialog* waitForDialog(const QString& title) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() && openDialog()->title() == title; }, waitMs))
-        << title.toStdString();
-    return openDialog();
-}
-
-inline void waitForNoDialog() { EXPECT_TRUE(QTest::qWaitFor([] { return openDialog() == nullptr; }, waitMs)); }
-
-// The text of the only label in a message dialog.
-inline QString messageOf(ContentDialog* dialog) {
-    auto* label = qobject_cast<QLabel*>(dialog->content());
-    return label ? label->text() : QString();
-}
 
 // The editor started on a private data folder, its file dialogs answered by
 // a fake, torn down with its dialogs.

@@ -2,49 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-#include <stdexcept>
 
 namespace norv::test {
-namespace {
 
 namespace fs = std::filesystem;
 
-// The certificates, made once for the test program.
-const fs::path& certificates() {
-    static TempDir folder;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const fs::path script = sourceDir() / "tests" / "Sync" / "peer" / "make-certificates";
-        const CommandResult made = runCommand(shellQuote(script.string()) + " " + shellQuote(folder.path().string()));
-        if (made.exitCode != 0) throw std::runtime_error("making the test certificates failed");
-    });
-    return folder.path();
-}
-
-}  // namespace
-
-fs::path SyncPeer::caFile() { return certificates() / "ca.pem"; }
-
-SyncPeer::SyncPeer(const std::string& certificate) {
-    const fs::path certs = certificates();
-    process_ = std::make_unique<pole::platform::ChildProcess>(
-        "/usr/bin/python3",
-        std::vector<std::string>{"python3", (sourceDir() / "tests" / "Sync" / "peer" / "sync_peer.py").string(),
-                                 folder_.path().string(), (certs / (certificate + ".pem")).string(),
-                                 (certs / (certificate + ".key")).string(), apiKey, "CREWONE:4821:Dana Whitfield",
-                                 "CREWTWO:99887766:Lee Ortega"});
-    const fs::path portFile = folder_ / "port";
-    if (!pollUntil([&] { return fs::exists(portFile); }, std::chrono::seconds(20))) {
-        throw std::runtime_error("the sync test peer did not start");
-    }
-    port_ = static_cast<std::uint16_t>(std::stoi(readFile(portFile)));
-}
-
-SyncPeer::~SyncPeer() { process_->kill(); }
+SyncPeer::SyncPeer(const std::string& certificate)
+    : LoopbackPeer(sourceDir() / "tests" / "Sync" / "peer" / "sync_peer.py", certificate,
+                   {apiKey, "CREWONE:4821:Dana Whitfield", "CREWTWO:99887766:Lee Ortega"},
+                   "the sync test peer did not start") {}
 
 pole::SyncSettings SyncPeer::settings() const {
     pole::SyncSettings settings;

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Configuration/SyncSettings.h"
-#include "Platform/ChildProcess.h"
-#include "TestSupport.h"
+#include "LoopbackPeer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,15 +16,11 @@ namespace norv::test {
 // The sync test peer (peer/sync_peer.py) on 127.0.0.1, serving one of the
 // certificates made for this test program: "good", "other-host",
 // "self-signed", "expired" or "other-ca".
-class SyncPeer {
+class SyncPeer : public LoopbackPeer {
 public:
     static constexpr const char* apiKey = "6b1f0c2d9e8a7b6c5d4e3f2a1b0c9d8e7f6a5b4c3d2e1f0a9b8c7d6e5f4a3b2c";
 
     explicit SyncPeer(const std::string& certificate = "good");
-    ~SyncPeer();
-
-    // The test CA's certificate, which the client trusts.
-    static std::filesystem::path caFile();
 
     std::uint16_t port() const { return port_; }
     // Settings that reach the peer; path "/norv/sync".
@@ -51,11 +46,6 @@ public:
     // The operations requested so far, in order.
     std::vector<std::string> operations() const;
     std::string connections() const;
-
-private:
-    TempDir folder_;
-    std::unique_ptr<pole::platform::ChildProcess> process_;
-    std::uint16_t port_ = 0;
 };
 
 }  // namespace norv::test

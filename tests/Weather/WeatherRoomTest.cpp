@@ -1,3 +1,4 @@
+#include "GpsReadings.h"
 #include "TestSupport.h"
 #include "Weather/ObservationCache.h"
 #include "Weather/ui/WeatherRoom.h"
@@ -12,17 +13,11 @@
 namespace {
 
 using namespace pole::weather;
+using norv::test::gpsAt;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
 const Point here{45.0, -93.0};
-
-pole::GpsReading gpsAt(double latitude, double longitude) {
-    pole::GpsReading reading;
-    reading.latitude = latitude;
-    reading.longitude = longitude;
-    return reading;
-}
 
 // A service answered by a fetch hook that holds every answer until the
 // test lets it go.

@@ -1,3 +1,4 @@
+#include "GpsReadings.h"
 #include "Weather/WeatherSchedule.h"
 
 #include <gtest/gtest.h>
@@ -7,18 +8,12 @@
 namespace {
 
 using namespace pole::weather;
+using norv::test::gpsAt;
 
 constexpr double milesPerDegree = 3958.76 * std::numbers::pi / 180.0;
 constexpr std::int64_t second = ticksPerSecond;
 constexpr std::int64_t start = 1781805600LL * second;
 const Point here{45.0, -93.0};
-
-pole::GpsReading gpsAt(double latitude, double longitude) {
-    pole::GpsReading reading;
-    reading.latitude = latitude;
-    reading.longitude = longitude;
-    return reading;
-}
 
 Point north(double miles) { return {here.latitude + miles / milesPerDegree, here.longitude}; }
 

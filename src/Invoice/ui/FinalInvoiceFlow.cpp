@@ -3,7 +3,6 @@
 #include "Configuration/Files.h"
 #include "Invoice/FinalInvoice.h"
 #include "Invoice/InvoicePdf.h"
-#include "Platform/CryptoThreadScope.h"
 #include "Reports/ui/SavePdfDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -15,18 +14,6 @@
 namespace pole::ui {
 
 namespace {
-
-// Draws the PDF on a worker thread from copies; answers the failure text.
-std::optional<std::string> drawOnPool(std::filesystem::path target, invoice::Calculation calculation,
-                                      std::optional<invoice::BackgroundAsset> background) {
-    const platform::CryptoThreadScope crypto;
-    try {
-        invoice::writeInvoicePdf(target, calculation, background);
-        return std::nullopt;
-    } catch (const std::exception& error) {
-        return std::string(error.what());
-    }
-}
 
 // A dialog whose content is one wrapped text of size 16.
 QCoro::Task<ContentDialogResult> showText(FinalInvoiceDesigner& designer, const QString& title, const QString& text,
@@ -100,7 +87,7 @@ QCoro::Task<> generate(FinalInvoiceDesigner& designer) {
     std::optional<std::string> failure;
     {
         BusyScope busy(designer);
-        failure = co_await QtConcurrent::run(drawOnPool, drawn.path(), preview, background);
+        failure = co_await QtConcurrent::run(invoice::writeInvoicePdfOnPool, drawn.path(), preview, background);
     }
     if (failure) throw std::runtime_error(*failure);
 

@@ -11,16 +11,7 @@ namespace {
 using Color = pole::ui::InvoiceDesigner::Color;
 
 TEST_F(DesignerTest, ScreensFitHandheldAndTabletWidths) {
-    pole::invoice::rules::Design stored;
-    stored.id = pole::invoice::newId();
-    stored.label = "A rather long template name for utility inspections in the northern district";
-    pole::invoice::rules::Charge item;
-    item.id = "fee";
-    item.description = "Inspection fee";
-    item.kind = "fixed";
-    stored.items.push_back(item);
-    designer->state().open(stored);
-    designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+    storeTemplate("A rather long template name for utility inspections in the northern district", "Inspection fee");
     auto* viewport = window->findChild<QScrollArea*>()->viewport();
     for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
         window->setMinimumSize(0, 0);

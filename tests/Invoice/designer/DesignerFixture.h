@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Configuration/Folders.h"
+#include "DialogDriver.h"
+#include "Invoice/InvoiceStore.h"
 #include "Invoice/designer/ui/InvoiceDesigner.h"
 #include "Records/Database.h"
 #include "TestSupport.h"
@@ -28,40 +30,11 @@ namespace norv::test::designer {
 namespace fs = std::filesystem;
 using pole::ui::ContentDialog;
 
-inline constexpr int waitMs = 10000;
-
-template <class W>
-W* named(QWidget* root, const QString& name) {
-    for (W* widget : root->findChildren<W*>()) {
-        if (widget->isVisible() && widget->accessibleName() == name) return widget;
-    }
-    return nullptr;
-}
-
-inline QLabel* shownText(QWidget* root, const QString& text) {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->isVisible() && label->text() == text) return label;
-    }
-    return nullptr;
-}
-
-inline ContentDialog* openDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        for (auto* dialog : widget->findChildren<ContentDialog*>()) {
-            if (dialog->isVisible()) return dialog;
-        }
-        auto* dialog = qobject_cast<ContentDialog*>(widget);
-        if (dialog && dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-}
-
-inline ContentDialog* waitForDialog(const QString& title) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() && openDialog()->title() == title; }, waitMs))
-        << title.toStdString();
-    return openDialog();
-}
-
+using driving::named;
+using driving::openDialog;
+using driving::shownText;
+using driving::waitForDialog;
+using driving::waitMs;
 
 class DesignerTest : public ::testing::Test {
 protected:
@@ -119,8 +92,7 @@ protected:
         QPushButton* button = named<QPushButton>(window.get(), name);
         ASSERT_NE(button, nullptr) << name.toStdString();
         ASSERT_TRUE(button->isEnabled()) << name.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        driving::click(window.get(), name);
     }
     bool enabled(const QString& name) {
         QCoreApplication::processEvents();
@@ -159,6 +131,21 @@ protected:
         ASSERT_TRUE(dialog->primaryButton()->isEnabled()) << refusal(dialog).toStdString();
         QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
         waitForNoDialog();
+    }
+    // Opens and saves a template of that name with one fixed item "fee";
+    // answers it as stored.
+    pole::invoice::rules::Design storeTemplate(const std::string& label, const std::string& description) {
+        pole::invoice::rules::Design stored;
+        stored.id = pole::invoice::newId();
+        stored.label = label;
+        pole::invoice::rules::Charge item;
+        item.id = "fee";
+        item.description = description;
+        item.kind = "fixed";
+        stored.items.push_back(item);
+        designer->state().open(stored);
+        designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+        return stored;
     }
     // Gives the edited template one item, as the item editor would.
     void addItem(const std::string& description) {

@@ -1,10 +1,10 @@
 #include "Invoice/designer/ui/PdfPreviewPane.h"
 
+#include "DialogDriver.h"
 #include "TestSupport.h"
 #include "documents/InvoiceFixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@ using namespace pole::invoice;
 using pole::ui::ContentDialogResult;
 using pole::ui::PdfPreviewPane;
 namespace fs = std::filesystem;
+using norv::test::driving::waitUntil;
 
 // The fixture run with `extra` fixed items more, so it prints over
 // several pages of twelve lines.
@@ -31,18 +32,6 @@ Calculation runWith(int extra) {
         design.items.insert(design.items.end() - 1, fee);
     }
     return calculateInvoice(design, norv::test::fixtureRecords(), norv::test::fixtureCustomer(), 19786, "INV-1001");
-}
-
-// Runs the event loop until the condition holds (true) or a long time has
-// passed (false).
-bool waitUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 20000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 class PdfPreviewPaneTest : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "FakeFileChooser.h"
 #include "Invoice/InvoiceStore.h"
 #include "Invoice/designer/TemplateTransfer.h"
@@ -27,6 +28,7 @@ using namespace pole::invoice;
 using pole::ui::ContentDialog;
 using pole::ui::ContentDialogResult;
 namespace fs = std::filesystem;
+using norv::test::driving::waitUntil;
 
 struct Screen {
     int width;
@@ -43,16 +45,6 @@ std::vector<Screen> screens() {
         return {{std::stoi(text.substr(0, x)), std::stoi(text.substr(x + 1))}};
     }
     return {{1280, 800}, {390, 844}};
-}
-
-bool waitUntil(const std::function<bool()>& condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 20000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // With NORV_SCREENSHOT_DIR set (on a real display), saves the screen.

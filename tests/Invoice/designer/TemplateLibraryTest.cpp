@@ -95,16 +95,7 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
 }
 
 TEST_F(DesignerTest, CreateInvoiceLoadsTheTemplateForThePreviewOnly) {
-    pole::invoice::rules::Design stored;
-    stored.id = pole::invoice::newId();
-    stored.label = "Billing";
-    pole::invoice::rules::Charge item;
-    item.id = "fee";
-    item.description = "Fee";
-    item.kind = "fixed";
-    stored.items.push_back(item);
-    designer->state().open(stored);
-    designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+    const pole::invoice::rules::Design stored = storeTemplate("Billing", "Fee");
     designer->state().edit([](pole::invoice::rules::Design& design) { design.label = "Edited"; });
     int previews = 0;
     designer->makePreview = [&previews] { ++previews; };
@@ -133,16 +124,7 @@ TEST_F(DesignerTest, PreviewPdfsGoWhenReplacedAndWithTheDesigner) {
 
 // What the name prompt says about each typed name.
 TEST_F(DesignerTest, NamePromptFollowsTheNameRules) {
-    pole::invoice::rules::Design stored;
-    stored.id = pole::invoice::newId();
-    stored.label = "Élan rates";
-    pole::invoice::rules::Charge item;
-    item.id = "fee";
-    item.description = "Fee";
-    item.kind = "fixed";
-    stored.items.push_back(item);
-    designer->state().open(stored);
-    designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+    storeTemplate("Élan rates", "Fee");
 
     const QString invalid = "Enter a unique name (1-80 UTF-8 bytes).";
     const QString clash = "A template with this name already exists.";

@@ -30,11 +30,15 @@ import json
 import os
 import secrets
 import socket
-import ssl
 import sys
 import threading
 import time
 import urllib.parse
+
+# The shared server plumbing, imported without leaving bytecode in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import loopback_server  # noqa: E402
 
 HEADER = b"NORV-SYNC-1\n"
 
@@ -274,19 +278,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.message(404, {"error": "Unknown operation."})
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-    def get_request(self):
-        connection, address = self.socket.accept()
-        try:
-            return self.context.wrap_socket(connection, server_side=True), address
-        except (ssl.SSLError, OSError) as error:
-            Handler.peer.log("connections.log", "refused: %s" % error)
-            connection.close()
-            raise
-
-
 def main():
     folder, certificate, key, api_key = sys.argv[1:5]
     users = {}
@@ -294,14 +285,8 @@ def main():
         name, pin, real = entry.split(":", 2)
         users[(name, pin)] = real
     Handler.peer = Peer(folder, api_key, users)
-    server = Server(("127.0.0.1", 0), Handler)
-    server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    server.context.load_cert_chain(certificate, key)
-    port_file = os.path.join(folder, "port")
-    with open(port_file + ".tmp", "w", encoding="ascii") as f:
-        f.write(str(server.server_address[1]))
-    os.rename(port_file + ".tmp", port_file)
-    server.serve_forever()
+    loopback_server.serve(folder, certificate, key, Handler,
+                          lambda error: Handler.peer.log("connections.log", "refused: %s" % error))
 
 
 if __name__ == "__main__":

@@ -19,11 +19,14 @@ import http.server
 import json
 import os
 import re
-import ssl
 import sys
 import threading
 import time
 
+# The shared server plumbing, imported without leaving bytecode in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import loopback_server  # noqa: E402
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -86,29 +89,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send(answer.get("status", 200), body, answer.get("headers", {}))
 
 
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-    def get_request(self):
-        connection, address = self.socket.accept()
-        try:
-            return self.context.wrap_socket(connection, server_side=True), address
-        except (ssl.SSLError, OSError):
-            connection.close()
-            raise
-
-
 def main():
     folder, certificate, key = sys.argv[1:4]
     Handler.folder = folder
-    server = Server(("127.0.0.1", 0), Handler)
-    server.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    server.context.load_cert_chain(certificate, key)
-    port_file = os.path.join(folder, "port")
-    with open(port_file + ".tmp", "w", encoding="ascii") as f:
-        f.write(str(server.server_address[1]))
-    os.rename(port_file + ".tmp", port_file)
-    server.serve_forever()
+    loopback_server.serve(folder, certificate, key, Handler)
 
 
 if __name__ == "__main__":

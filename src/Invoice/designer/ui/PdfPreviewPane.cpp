@@ -2,7 +2,6 @@
 
 #include "Configuration/Files.h"
 #include "Invoice/InvoicePdf.h"
-#include "Platform/CryptoThreadScope.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCoro/QCoroFuture>
@@ -31,17 +30,6 @@ void fitThreeButtons(ContentDialog& dialog) {
 namespace {
 
 constexpr int renderWidth = 1000;
-
-std::optional<std::string> writeOnPool(std::filesystem::path target, invoice::Calculation calculation,
-                                       std::optional<invoice::BackgroundAsset> background) {
-    const platform::CryptoThreadScope crypto;
-    try {
-        invoice::writeInvoicePdf(target, calculation, background);
-        return std::nullopt;
-    } catch (const std::exception& error) {
-        return std::string(error.what());
-    }
-}
 
 std::filesystem::path newPreviewPath(const std::filesystem::path& dataFolder) {
     return temporaryPathNextTo(dataFolder / "invoice-preview.pdf");
@@ -202,7 +190,7 @@ QCoro::Task<> PdfPreviewPane::refresh(invoice::Calculation calculation,
     const std::filesystem::path path = newPreviewPath(dataFolder_);
     setStatus(QStringLiteral("Updating PDF preview..."));
     const std::optional<std::string> failure =
-        co_await QtConcurrent::run(writeOnPool, path, std::move(calculation), std::move(background));
+        co_await QtConcurrent::run(invoice::writeInvoicePdfOnPool, path, std::move(calculation), std::move(background));
     if (!self || documentGeneration_ != generation) {
         removeFileAndSidecars(path);
         co_return;
@@ -296,7 +284,8 @@ QCoro::Task<> view(PdfViewerHost& host, invoice::Calculation calculation,
     std::optional<std::string> failure;
     {
         const ViewerBusy busy(host);
-        failure = co_await QtConcurrent::run(writeOnPool, file.path, std::move(calculation), std::move(background));
+        failure = co_await QtConcurrent::run(invoice::writeInvoicePdfOnPool, file.path, std::move(calculation),
+                                             std::move(background));
     }
     if (failure) throw std::runtime_error(*failure);
     const std::unique_ptr<QPdfDocument> document = loadPdf(file.path);
