@@ -59,8 +59,12 @@ def read_line(fd):
 class Desktop:
     """Xvfb with openbox, a session bus and the accessibility bus."""
 
-    def __init__(self):
+    def __init__(self, runtime):
         self.processes = []
+        # Its own runtime folder: the accessibility bus and the programs keep
+        # sockets there, which another desktop on this machine must not share.
+        os.makedirs(runtime, mode=0o700)
+        os.environ["XDG_RUNTIME_DIR"] = runtime
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
                                      pass_fds=(write,), stderr=subprocess.DEVNULL)
@@ -94,7 +98,15 @@ class Desktop:
         """Waits until a window of that title is shown and active."""
         ids = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", "^" + title + "$").stdout.split(),
                        "the window " + title)
-        wait_for(lambda: self.xdotool("getactivewindow").stdout.strip() in ids, title + " to be active")
+
+        def active():
+            if self.xdotool("getactivewindow").stdout.strip() in ids:
+                return True
+            # A window mapped before openbox took over the screen is never
+            # given the focus by it.
+            self.xdotool("windowactivate", ids[-1])
+            return False
+        wait_for(active, title + " to be active")
 
     def gone(self, title):
         wait_for(lambda: not self.shown(title), title + " to close")
@@ -173,7 +185,9 @@ class Program:
         self.process = desktop.start(*command)
 
     def application(self):
-        for application in children(Atspi.get_desktop(0)):
+        desktop = Atspi.get_desktop(0)
+        desktop.clear_cache()  # the list of programs, kept up to date only by events
+        for application in children(desktop):
             try:
                 if application.get_process_id() == self.process.pid:
                     return application
@@ -245,7 +259,7 @@ def round_trip(programs, work):
     for folder in (office, device, out):
         os.makedirs(folder, exist_ok=True)
     package = os.path.join(out, "NORV.cfg")
-    desktop = Desktop()
+    desktop = Desktop(os.path.join(work, "runtime"))
     try:
         editor = Program(desktop, "NORVconfig", os.path.join(programs, "NORVconfig"), "--data-dir", office)
         desktop.window("NORV Configuration Editor")
