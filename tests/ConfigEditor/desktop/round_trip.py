@@ -7,8 +7,10 @@ NORVconfig (on its own data folder) adds a customer and exports NORV.cfg;
 python's zipfile tests the package; NORV (on another data folder, as
 another device) installs it through SETTINGS > UPLOAD CFG, opens the header
 and picks the new customer from its list, which NORV then saves in the
-record. Needs Xvfb, openbox and xdotool; exits 77 (skipped) without them.
-The clicks are at places of the two windows on a 1280 x 800 screen.
+record. Controls are found by role and accessible name over AT-SPI, as
+assistive technology finds them, and clicked where AT-SPI says they are. Needs Xvfb, openbox, xdotool,
+dbus-daemon and AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0); exits
+77 (skipped) without them.
 """
 import os
 import shutil
@@ -20,29 +22,66 @@ import time
 import zipfile
 
 CUSTOMER = "Juniper Valley Electric"
-TIMEOUT = 120
+TIMEOUT = 180
+
+Atspi = None
+
+
+def load_atspi():
+    """The AT-SPI client library, or None when it is not installed."""
+    global Atspi
+    try:
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi as module
+    except (ImportError, ValueError):
+        return None
+    Atspi = module
+    return Atspi
 
 
 def wait_for(condition, what, timeout=TIMEOUT):
+    """Polls until condition() returns something true and returns that."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
-        if condition():
-            return
+        result = condition()
+        if result:
+            return result
         time.sleep(0.2)
     raise SystemExit("timed out waiting for " + what)
 
 
+def read_line(fd):
+    with os.fdopen(fd) as f:
+        return f.readline().strip()
+
+
 class Desktop:
-    def __init__(self):
+    """Xvfb with openbox, a session bus and the accessibility bus."""
+
+    def __init__(self, runtime):
+        self.processes = []
+        # Its own runtime folder: the accessibility bus and the programs keep
+        # sockets there, which another desktop on this machine must not share.
+        os.makedirs(runtime, mode=0o700)
+        os.environ["XDG_RUNTIME_DIR"] = runtime
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
                                      pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
-        with os.fdopen(read) as f:
-            self.env = dict(os.environ, DISPLAY=":" + f.readline().strip(), QT_QPA_PLATFORM="xcb")
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.processes = [subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL)]
+        display = ":" + read_line(read)
+        read, write = os.pipe()
+        self.processes.append(subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=" + str(write)],
+                                               pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        os.close(write)
+        bus = read_line(read)
+        # The AT-SPI client in this process reads the same variables when it
+        # first connects.
+        os.environ.update(DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=bus)
+        os.environ.pop("WAYLAND_DISPLAY", None)
+        self.env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                        QT_ACCESSIBILITY="1")
+        self.start("openbox")
 
     def start(self, *command):
         process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -52,37 +91,25 @@ class Desktop:
     def xdotool(self, *arguments):
         return subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True)
 
-    def window(self, title):
-        """Waits until a window of that title is shown and active."""
-        wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", "^" + title + "$").stdout.strip(),
-                 "the window " + title)
-        ids = self.xdotool("search", "--onlyvisible", "--name", "^" + title + "$").stdout.split()
-        wait_for(lambda: self.xdotool("getactivewindow").stdout.strip() in ids, title + " to be active")
-        time.sleep(0.3)  # its first paint, before input reaches it
-
     def shown(self, title):
         return bool(self.xdotool("search", "--onlyvisible", "--name", "^" + title + "$").stdout.strip())
 
+    def window(self, title):
+        """Waits until a window of that title is shown and active."""
+        ids = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", "^" + title + "$").stdout.split(),
+                       "the window " + title)
+
+        def active():
+            if self.xdotool("getactivewindow").stdout.strip() in ids:
+                return True
+            # A window mapped before openbox took over the screen is never
+            # given the focus by it.
+            self.xdotool("windowactivate", ids[-1])
+            return False
+        wait_for(active, title + " to be active")
+
     def gone(self, title):
         wait_for(lambda: not self.shown(title), title + " to close")
-
-    def answer(self, title, path):
-        """Types the path into the file dialog and presses Return until the
-        dialog has taken it (the first Return may only close the name
-        completer)."""
-        self.type(path)
-        for _ in range(5):
-            self.key("Return")
-            end = time.monotonic() + 3
-            while time.monotonic() < end and self.shown(title):
-                time.sleep(0.2)
-            if not self.shown(title):
-                return
-        raise SystemExit("the dialog " + title + " did not take " + path)
-
-    def click(self, x, y):
-        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
-        time.sleep(0.3)
 
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
@@ -98,9 +125,130 @@ class Desktop:
         self.xvfb.wait()
 
 
+def states(node):
+    return node.get_state_set()
+
+
+def visible(node):
+    return states(node).contains(Atspi.StateType.SHOWING)
+
+
+def children(node):
+    try:
+        return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+    except Exception:  # the object went away while it was read
+        return []
+
+
+def labels(node):
+    """The names of the labels that label node (Qt names a choice list by
+    its current text and links its caption this way)."""
+    names = []
+    for relation in node.get_relation_set():
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            names += [relation.get_target(i).get_name() for i in range(relation.get_n_targets())]
+    return names
+
+
+def find(node, role, name):
+    """The first showing object under node of that role and of that name or
+    caption; with no name, the one that has the keyboard focus."""
+    try:
+        if node.get_role_name() == role and visible(node) and (
+                states(node).contains(Atspi.StateType.FOCUSED) if name is None
+                else node.get_name() == name or name in labels(node)):
+            return node
+    except Exception:
+        return None
+    for child in children(node):
+        found = find(child, role, name)
+        if found:
+            return found
+    return None
+
+
+def outline(node, depth=0):
+    """The objects under node, one a line, for a failure message."""
+    try:
+        line = "  " * depth + f"[{node.get_role_name()}] {node.get_name()!r}" + ("" if visible(node) else " (hidden)")
+    except Exception:
+        return []
+    return [line] + [text for child in children(node) for text in outline(child, depth + 1)]
+
+
+class Program:
+    """A running program, seen through AT-SPI."""
+
+    def __init__(self, desktop, name, *command):
+        self.desktop = desktop
+        self.name = name
+        self.process = desktop.start(*command)
+
+    def application(self):
+        desktop = Atspi.get_desktop(0)
+        desktop.clear_cache()  # the list of programs, kept up to date only by events
+        for application in children(desktop):
+            try:
+                if application.get_process_id() == self.process.pid:
+                    return application
+            except Exception:
+                continue
+        return None
+
+    def control(self, role, name):
+        """Waits until a showing control of that role and name is there."""
+        def present():
+            application = self.application()
+            if application is None:
+                return None
+            application.clear_cache()
+            return find(application, role, name)
+        try:
+            return wait_for(present, f"the {role} {name or 'with the focus'!r} in {self.name}")
+        except SystemExit:
+            application = self.application()
+            if application is not None:
+                print("\n".join(outline(application)), file=sys.stderr)
+            raise
+
+    def click(self, role, name):
+        """Clicks the middle of the control, where AT-SPI says it is."""
+        control = self.control(role, name)
+        box = control.get_extents(Atspi.CoordType.SCREEN)
+        self.desktop.xdotool("mousemove", "--sync", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                             "click", "1")
+        return control
+
+    def fill(self, name, text):
+        """Clicks into the text box of that name, types and checks it took the text."""
+        box = self.click("text", name)
+        wait_for(lambda: states(box).contains(Atspi.StateType.FOCUSED), f"the text box {name!r} to take focus")
+        self.desktop.type(text)
+        wait_for(lambda: Atspi.Text.get_text(box, 0, -1) == text, f"the text box {name!r} to read {text!r}")
+
+    def answer(self, title, path):
+        """Types the path into the file dialog's focused name box and presses
+        Return until the dialog has taken it (the first Return may only close
+        the name completer)."""
+        self.desktop.window(title)
+        box = self.control("text", None)
+        self.desktop.type(path)
+        wait_for(lambda: Atspi.Text.get_text(box, 0, -1) == path, f"the name box of {title} to read {path}")
+        for _ in range(5):
+            self.desktop.key("Return")
+            end = time.monotonic() + 5
+            while time.monotonic() < end and self.desktop.shown(title):
+                time.sleep(0.2)
+            if not self.desktop.shown(title):
+                return
+        raise SystemExit("the dialog " + title + " did not take " + path)
+
+
 def main(argv):
-    if not all(shutil.which(tool) for tool in ("Xvfb", "openbox", "xdotool")):
-        print("Xvfb, openbox or xdotool is missing")
+    tools = ("Xvfb", "openbox", "xdotool", "dbus-daemon")
+    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
+    if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or load_atspi() is None:
+        print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
         return 77
     with tempfile.TemporaryDirectory() as work:
         return round_trip(argv[1], work)
@@ -111,23 +259,21 @@ def round_trip(programs, work):
     for folder in (office, device, out):
         os.makedirs(folder, exist_ok=True)
     package = os.path.join(out, "NORV.cfg")
-    desktop = Desktop()
+    desktop = Desktop(os.path.join(work, "runtime"))
     try:
-        desktop.start(os.path.join(programs, "NORVconfig"), "--data-dir", office)
+        editor = Program(desktop, "NORVconfig", os.path.join(programs, "NORVconfig"), "--data-dir", office)
         desktop.window("NORV Configuration Editor")
-        desktop.click(217, 96)    # Customers
-        desktop.click(433, 633)   # Add
+        editor.click("push button", "Customers")
+        editor.click("push button", "Add")
         desktop.window("Add entry")
-        for (x, y), text in (((640, 188), CUSTOMER), ((640, 270), "12 Mill Road"), ((640, 434), "Ogallala"),
-                             ((640, 516), "NE"), ((640, 598), "69153")):
-            desktop.click(x, y)
-            desktop.type(text)
-        desktop.click(647, 688)   # Accept
+        for caption, text in (("Customer name", CUSTOMER), ("Address line 1", "12 Mill Road"),
+                              ("City", "Ogallala"), ("State", "NE"), ("Postal code", "69153")):
+            editor.fill(caption, text)
+        editor.click("push button", "Accept")
         desktop.gone("Add entry")
-        desktop.click(217, 488)   # Export Configuration
-        desktop.click(765, 283)   # EXPORT NORV.cfg
-        desktop.window("Choose the folder for NORV.cfg")
-        desktop.answer("Choose the folder for NORV.cfg", out)
+        editor.click("push button", "Export Configuration")
+        editor.click("push button", "EXPORT NORV.cfg")
+        editor.answer("Choose the folder for NORV.cfg", out)
         wait_for(lambda: os.path.exists(package), "NORV.cfg")
 
         with zipfile.ZipFile(package) as archive:
@@ -137,23 +283,23 @@ def round_trip(programs, work):
         if tested.returncode != 0:
             raise SystemExit("python3 -m zipfile -t failed: " + tested.stderr)
 
-        desktop.start(os.path.join(programs, "NORV"), "--data-dir", device)
+        field = Program(desktop, "NORV", os.path.join(programs, "NORV"), "--data-dir", device)
         desktop.window("DWKS NORV - HOME")
-        desktop.click(737, 407)   # SETTINGS
+        field.click("push button", "Settings")
         desktop.window("DWKS NORV - SETTINGS")
-        desktop.click(640, 404)   # UPLOAD CFG
-        desktop.window("Install NORV.cfg")
-        desktop.answer("Install NORV.cfg", package)
+        field.click("push button", "Install configuration file")
+        field.answer("Install NORV.cfg", package)
         desktop.window("Install configuration")
-        desktop.click(588, 539)   # Install
+        field.click("push button", "Install")
         desktop.window("Configuration installed")
-        desktop.click(716, 473)   # Dismiss
+        field.click("push button", "Dismiss")
         desktop.window("DWKS NORV - HOME")
-        desktop.click(520, 407)   # HEADER
+        field.click("push button", "Header information")
         desktop.window("DWKS NORV - HEADER")
-        desktop.click(640, 140)   # the Customer list
+        customers = field.click("combo box", "Customer")
         desktop.type(CUSTOMER[:7])
         desktop.key("Return")
+        wait_for(lambda: customers.get_name() == CUSTOMER, "the Customer list to show " + CUSTOMER)
 
         database = os.path.join(device, "inspections.sqlite3")
 
