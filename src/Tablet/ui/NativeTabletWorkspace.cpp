@@ -296,8 +296,12 @@ Detached NativeTabletWorkspace::State::selectRow(std::int64_t id, std::string ke
             beginCell(key);
             co_return;
         }
-        // The choice lists and the editor dialogs are not part of this form yet.
-        message(QStringLiteral("No native editor is registered for this field."));
+        opening = true;
+        co_await editField(key);
+        opening = false;
+        if (released) co_return;
+        saveDraft();
+        render();
     } catch (const std::exception& error) {
         opening = false;
         message(plain(error.what()));

@@ -108,6 +108,14 @@ public:
     void saveDraft();
     void refreshRecordCells();
 
+    // The editor of a key that is neither typed in place nor picked from a
+    // list: changes the record at once or awaits the key's editor. Neither
+    // saves nor redraws; throws for a key without an editor.
+    QCoro::Task<> editField(std::string key);
+    // The media dialogs of the "images" and "diagram" keys.
+    QCoro::Task<> imagesDialog();
+    QCoro::Task<> drawingDialog();
+
     // The typed cell.
     void beginCell(const std::string& key);
     bool commitActiveCell();

@@ -79,6 +79,8 @@ public:
     Detached publish();
     Detached backToLibrary();
     QCoro::Task<bool> confirmLeave();
+    // Edits the item at `index` in a dialog; the number of items adds one.
+    Detached editItem(std::uint64_t index);
 
     // Controls.
     QPushButton* action(const QString& text, std::function<void()> onClick, Color color);
