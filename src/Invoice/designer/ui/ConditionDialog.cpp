@@ -1,71 +1,17 @@
 #include "Invoice/designer/ui/ConditionDialog.h"
 
 #include "Invoice/designer/ui/ConditionViews.h"
+#include "Invoice/designer/ui/FittedScroller.h"
 #include "UI/ui/Widgets.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
 namespace pole::ui {
-namespace {
-
-// A scroll area as tall as its content, up to its maximum height, so the
-// dialog grows with the rule and scrolls only once the window is full.
-class ConditionScroller : public QScrollArea {
-public:
-    explicit ConditionScroller(int maximumHeight) : limit_(maximumHeight) {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-
-    void setContent(QWidget* content) {
-        setWidget(content);
-        content->installEventFilter(this);
-        fit();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) fit();
-        return QScrollArea::eventFilter(watched, event);
-    }
-
-private:
-    void fit() {
-        QWidget* content = widget();
-        if (!content || fitting_) return;
-        fitting_ = true;
-        const int width = viewport()->width();
-        const int needed = content->hasHeightForWidth() && width > 0 ? content->heightForWidth(width)
-                                                                     : content->sizeHint().height();
-        const int height = std::min(std::max(needed, 0), limit_);
-        // As wide as the narrowest arrangement of the rule, scroll bar
-        // included, so nothing is cut off; the dialog stays inside its window.
-        const int least = content->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
-        if (least != minimumWidth()) setMinimumWidth(least);
-        if (height != minimumHeight()) {
-            setMinimumHeight(height);
-            if (QWidget* dialog = window(); dialog && dialog->isVisible()) {
-                dialog->resize(dialog->width(), dialog->minimumSizeHint().height());
-            }
-        }
-        fitting_ = false;
-    }
-
-    int limit_;
-    bool fitting_ = false;
-};
-
-}  // namespace
 
 QCoro::Task<std::optional<invoice::rules::Condition>> editConditions(ConditionDialogRequest request) {
     const std::shared_ptr<InvoiceConditionBuilder> builder =
@@ -93,7 +39,7 @@ QCoro::Task<std::optional<invoice::rules::Condition>> editConditions(ConditionDi
     append(panel, error);
     qobject_cast<QBoxLayout*>(panel->layout())->addStretch(1);
 
-    auto* scroller = new ConditionScroller(std::max(windowSize.height() - 240, 180));
+    auto* scroller = new FittedScroller(std::max(windowSize.height() - 240, 180));
     scroller->setContent(panel);
     dialog.setContent(scroller);
     dialog.setPrimaryButtonText(QStringLiteral("Apply conditions"));

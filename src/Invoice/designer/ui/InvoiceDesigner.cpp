@@ -286,6 +286,11 @@ void InvoiceDesigner::undo(bool redo) {
 
 Detached InvoiceDesigner::message(QString text) {
     auto self = shared_from_this();
+    co_await showMessage(std::move(text));
+}
+
+QCoro::Task<> InvoiceDesigner::showMessage(QString text) {
+    auto self = shared_from_this();
     QPointer<ContentDialog> dialog = styleDialog(QStringLiteral("Invoice designer"));
     QWidget* content = stackPanel(0);
     QLabel* line = textLine(text, 16);

@@ -21,6 +21,10 @@ class QListWidget;
 class QPushButton;
 class QWidget;
 
+namespace pole::invoice::rules {
+struct Charge;
+}
+
 namespace pole {
 class Database;
 class InvoiceStore;
@@ -29,6 +33,7 @@ class InvoiceStore;
 namespace pole::ui {
 
 class ContentDialog;
+struct InvoiceItemEditor;
 
 // The invoice template designer hosted in the editor's window: the template
 // library, the template being edited with its history, and the dialogs
@@ -81,6 +86,8 @@ public:
     QCoro::Task<bool> confirmLeave();
     // Edits the item at `index` in a dialog; the number of items adds one.
     Detached editItem(std::uint64_t index);
+    // The same message dialog, awaited until it closes.
+    QCoro::Task<> showMessage(QString text);
 
     // Controls.
     QPushButton* action(const QString& text, std::function<void()> onClick, Color color);
@@ -111,6 +118,23 @@ public:
     const RecordsProvider& loadRecords() const { return loadRecords_; }
 
     FailureReporter failureReporter();
+
+    // Item editor: the sections of its dialog, the read-back and the price
+    // and rate entry. `request` takes a code and an index and closes the
+    // dialog so it can be rebuilt around the change.
+    using ItemRequestCallback = std::function<void(int, std::uint64_t)>;
+    void buildItemBasics(InvoiceItemEditor& editor, const invoice::rules::Charge& item, bool newItem,
+                         std::uint64_t index, const ItemRequestCallback& request);
+    void buildItemConditions(InvoiceItemEditor& editor, const invoice::rules::Charge& item);
+    void buildItemCalculation(InvoiceItemEditor& editor, const invoice::rules::Charge& item);
+    void buildItemBranches(InvoiceItemEditor& editor, const invoice::rules::Charge& item,
+                           const ItemRequestCallback& request);
+    void configureItemEditor(const std::shared_ptr<InvoiceItemEditor>& editor, const invoice::rules::Charge& item);
+    static invoice::rules::Charge readItemEditor(const InvoiceItemEditor& editor, const invoice::rules::Charge& base);
+    // Asks for a new price (rate for a percentage item) and stores it in
+    // `item`; false when cancelled or unchanged. Fails with the refusal for
+    // an entry that is not an amount or a rate above 1000 %.
+    QCoro::Task<bool> editItemPrice(invoice::rules::Charge& item);
 
 private:
     void clearHost();

@@ -1,10 +1,144 @@
+#include "Invoice/designer/ItemEditing.h"
+#include "Invoice/designer/ui/FittedScroller.h"
 #include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "Invoice/designer/ui/ItemEditorSections.h"
+#include "UI/ui/ContentDialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace pole::ui {
+namespace {
 
-Detached InvoiceDesigner::editItem(std::uint64_t) {
-    message(QStringLiteral("The item editor is not available."));
-    return {};
+namespace designer = invoice::designer;
+using invoice::rules::Charge;
+
+// What one shown dialog hands back besides its result.
+struct ItemPass {
+    int request = designer::NoRequest;
+    std::uint64_t requestIndex = 0;
+    std::optional<Charge> accepted;
+};
+
+// The dialog goes once the pass is over, however it ends.
+struct DeleteLater {
+    QPointer<ContentDialog> dialog;
+    ~DeleteLater() {
+        if (dialog) dialog->deleteLater();
+    }
+};
+
+}  // namespace
+
+QCoro::Task<bool> InvoiceDesigner::editItemPrice(Charge& item) {
+    auto self = shared_from_this();
+    if (!enterPrice_) co_return false;
+    const std::optional<QString> entered =
+        co_await enterPrice_(designer::priceEntryText(item), toQString(designer::priceEntryTitle(item)));
+    if (!entered) co_return false;
+    co_return designer::storePriceEntry(item, toUtf8(*entered));
+}
+
+Detached InvoiceDesigner::editItem(std::uint64_t index) {
+    auto self = shared_from_this();
+    try {
+        const std::uint64_t count = state_.design.items.size();
+        if (index > count) co_return;
+        const bool newItem = index == count;
+        Charge working;
+        if (newItem) {
+            working.id = invoice::newId();
+        } else {
+            working = state_.design.items[index];
+        }
+        const QString title = newItem ? QStringLiteral("New invoice item") : QStringLiteral("Edit invoice item");
+        const std::weak_ptr<InvoiceDesigner> weakSelf = self;
+
+        for (;;) {
+            auto pass = std::make_shared<ItemPass>();
+            DeleteLater guard{styleDialog(title)};
+            ContentDialog& dialog = *guard.dialog;
+            QWidget* window = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+            const QSize windowSize = window ? window->size() : QSize(1280, 800);
+            dialog.setMinimumWidth(std::min(designer::itemDialogMinWidth(windowSize.width()), dialog.maximumWidth()));
+
+            const QPointer<ContentDialog> weakDialog = guard.dialog;
+            const ItemRequestCallback request = [pass, weakDialog](int code, std::uint64_t at) {
+                pass->request = code;
+                pass->requestIndex = at;
+                if (weakDialog) weakDialog->reject();
+            };
+
+            auto form = std::make_shared<InvoiceItemEditor>();
+            form->root = stackPanel(14);
+            auto* scroller = new FittedScroller(designer::itemContentMaxHeight(windowSize.height()));
+            scroller->setContent(form->root);
+            setDialogContent(dialog, scroller);
+            buildItemBasics(*form, working, newItem, index, request);
+            buildItemConditions(*form, working);
+            buildItemCalculation(*form, working);
+            buildItemBranches(*form, working, request);
+            configureItemEditor(form, working);
+
+            dialog.setPrimaryButtonText(QStringLiteral("Accept item"));
+            dialog.setCloseButtonText(QStringLiteral("Cancel"));
+            dialog.setPrimaryButtonClick(
+                [weakSelf, index, form, built = working, pass, scroller](ContentDialogButtonClickEventArgs& args) {
+                    auto owner = weakSelf.lock();
+                    if (!owner) return;
+                    try {
+                        Charge candidate = readItemEditor(*form, built);
+                        designer::withItem(owner->state().design, candidate, index).validate();
+                        pass->accepted = std::move(candidate);
+                    } catch (const std::exception& refusal) {
+                        const QString text = toQString(refusal.what());
+                        form->errorText->setText(text);
+                        form->errorText->setAccessibleName(text);
+                        args.cancel = true;
+                        QLabel* line = form->errorText;
+                        // Once the line has its height, bring it into view.
+                        QMetaObject::invokeMethod(
+                            scroller, [scroller, line] { scroller->ensureWidgetVisible(line); }, Qt::QueuedConnection);
+                    }
+                });
+
+            const ContentDialogResult result = co_await showDialog_(*guard.dialog);
+            if (!guard.dialog) co_return;
+
+            if (pass->request != designer::NoRequest) {
+                // Everything typed so far goes into the next dialog.
+                working = readItemEditor(*form, working);
+                if (pass->request == designer::EnterPrice) {
+                    // A refused entry is shown, then the dialog comes back
+                    // with everything as typed.
+                    std::optional<QString> refusal;
+                    try {
+                        co_await editItemPrice(working);
+                    } catch (const std::exception& failure) {
+                        refusal = toQString(failure.what());
+                    }
+                    if (refusal) co_await showMessage(*refusal);
+                } else {
+                    designer::applyBranchRequest(working, pass->request, pass->requestIndex);
+                }
+                continue;
+            }
+
+            if (result == ContentDialogResult::Primary && pass->accepted) {
+                state_.pushUndo();
+                state_.design = designer::withItem(std::move(state_.design), std::move(*pass->accepted), index);
+                state_.selectedItem = index;
+            }
+            editor();
+            co_return;
+        }
+    } catch (const std::exception& failure) {
+        message(toQString(failure.what()));
+    }
 }
 
 }  // namespace pole::ui

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Invoice/rules/Design.h"
+#include "UI/ui/Widgets.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace pole::ui {
+
+class InvoiceConditionBuilder;
+
+// A section with a header row that shows or hides its content. The arrow
+// button carries the header as its name; a tap anywhere on the row toggles.
+class ItemExpander : public QWidget {
+    Q_OBJECT
+
+public:
+    ItemExpander(const QString& header, QWidget* content, bool expanded, QWidget* parent = nullptr);
+
+    bool isExpanded() const { return expanded_; }
+    void setExpanded(bool expanded);
+    QString header() const { return header_; }
+    QToolButton* toggle() const { return toggle_; }
+    QWidget* content() const { return content_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool onHeader(const QMouseEvent* event) const;
+
+    QString header_;
+    QWidget* row_ = nullptr;
+    QToolButton* toggle_;
+    QWidget* content_;
+    bool expanded_ = false;
+};
+
+// A check box whose text wraps onto further lines instead of being cut;
+// named by its text. A tap anywhere on it toggles it.
+class WrappedCheckBox : public RowCheckBox {
+public:
+    explicit WrappedCheckBox(const QString& text, QWidget* parent = nullptr);
+
+    QString caption() const { return caption_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int textLeft() const;
+    QString caption_;
+};
+
+// The controls of one item dialog; the dialog owns the widgets, the
+// builders live as long as this.
+struct InvoiceItemEditor {
+    QWidget* root = nullptr;
+    QWidget* percentagePanel = nullptr;
+    QWidget* earlierItemsPanel = nullptr;
+    QWidget* formulaPanel = nullptr;
+    QWidget* branchesPanel = nullptr;
+    QWidget* sumFieldsGrid = nullptr;
+    ItemExpander* includeExpander = nullptr;
+    ItemExpander* excludeExpander = nullptr;
+    QComboBox* chargeTypeChoice = nullptr;
+    QComboBox* percentageBaseChoice = nullptr;
+    QComboBox* calculationChoice = nullptr;
+    QLineEdit* descriptionBox = nullptr;
+    QLineEdit* formulaBox = nullptr;
+    QCheckBox* taxableBox = nullptr;
+    QCheckBox* showZeroBox = nullptr;
+    QPushButton* priceButton = nullptr;
+    QLabel* priceCaption = nullptr;
+    QLabel* modeHint = nullptr;
+    QLabel* errorText = nullptr;
+    std::shared_ptr<InvoiceConditionBuilder> includeBuilder;
+    std::shared_ptr<InvoiceConditionBuilder> excludeBuilder;
+    std::vector<std::pair<std::string, QCheckBox*>> earlierItemBoxes;
+    std::vector<std::pair<std::string, QCheckBox*>> sumFieldBoxes;
+    std::vector<std::tuple<std::shared_ptr<InvoiceConditionBuilder>, QLineEdit*, QLineEdit*>> branchEditors;
+};
+
+// Shows and hides the sections for the chosen lists and shows the price of
+// `built` (the item the dialog was built from) for the chosen charge type.
+void refreshItemEditor(InvoiceItemEditor& editor, const invoice::rules::Charge& built);
+
+}  // namespace pole::ui

@@ -1,0 +1,502 @@
+#include "DesignerFixture.h"
+#include "Invoice/Calculation.h"
+#include "Invoice/designer/ConditionBuilder.h"
+#include "Invoice/designer/ui/ItemEditorSections.h"
+#include "ScreenTest.h"
+#include "TouchLayout.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace norv::test::designer {
+namespace {
+
+using pole::invoice::rules::Charge;
+using pole::invoice::rules::Condition;
+using pole::invoice::rules::Design;
+using pole::invoice::designer::makeCondition;
+using pole::ui::ItemExpander;
+
+const QString newTitle = QStringLiteral("New invoice item");
+const QString editTitle = QStringLiteral("Edit invoice item");
+
+// The designer with a price keypad that answers from a script, editing an
+// opened template.
+class ItemEditorTest : public DesignerTest {
+protected:
+    ItemEditorTest() {
+        designer = std::make_shared<pole::ui::InvoiceDesigner>(
+            host, window.get(), database.get(), program.path(), env.path(), env / "settings.xml",
+            [this](ContentDialog& dialog) { return present(dialog); }, [] {},
+            [this](std::string text, QString title) { return enterPrice(std::move(text), std::move(title)); },
+            pole::ui::InvoiceDesigner::RecordsProvider());
+        Design design;
+        design.id = pole::invoice::newId();
+        design.label = "Pole work";
+        EXPECT_TRUE(designer->open(design, false));
+    }
+
+    QCoro::Task<std::optional<QString>> enterPrice(std::string text, QString title) {
+        keypad.push_back(title.toStdString() + " " + text);
+        std::optional<QString> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        co_return answer;
+    }
+
+    // Puts items into the template as earlier edits would, without history.
+    void giveItems(std::vector<Charge> items) {
+        designer->state().design.items = std::move(items);
+        designer->editor();
+    }
+
+    ContentDialog* openItem(std::uint64_t index, const QString& title) {
+        designer->editItem(index);
+        return waitForDialog(title);
+    }
+
+    template <class W>
+    W* control(QWidget* scope, const QString& name) {
+        QCoreApplication::processEvents();
+        W* found = named<W>(scope, name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    ItemExpander* expander(QWidget* scope, const QString& header) {
+        for (ItemExpander* section : scope->findChildren<ItemExpander*>()) {
+            if (section->isVisibleTo(scope) && section->header() == header) return section;
+        }
+        ADD_FAILURE() << "no section " << header.toStdString();
+        return nullptr;
+    }
+    void choose(QWidget* scope, const QString& listName, const QString& entry) {
+        QComboBox* list = control<QComboBox>(scope, listName);
+        ASSERT_NE(list, nullptr);
+        const int index = list->findText(entry);
+        ASSERT_GE(index, 0) << entry.toStdString();
+        list->setCurrentIndex(index);
+        QCoreApplication::processEvents();
+    }
+    void type(QWidget* scope, const QString& boxName, const QString& text) {
+        QLineEdit* box = control<QLineEdit>(scope, boxName);
+        ASSERT_NE(box, nullptr);
+        retype(box, text);
+    }
+    void press(QWidget* scope, const QString& name) {
+        QPushButton* button = control<QPushButton>(scope, name);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    void tick(QWidget* scope, const QString& name) {
+        QCheckBox* box = control<QCheckBox>(scope, name);
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+        QCoreApplication::processEvents();
+    }
+    // A new condition at the end of the section's top group, set to compare
+    // the field with the value.
+    void addCondition(ItemExpander* section, const QString& field, const QString& value) {
+        ASSERT_NE(section, nullptr);
+        std::vector<QPushButton*> adders;
+        for (QPushButton* button : section->findChildren<QPushButton*>()) {
+            if (button->isVisible() && button->accessibleName() == QStringLiteral("+ Condition")) adders.push_back(button);
+        }
+        ASSERT_FALSE(adders.empty());
+        QTest::mouseClick(adders.front(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        std::vector<QComboBox*> fields;
+        for (QComboBox* list : section->findChildren<QComboBox*>()) {
+            if (list->isVisible() && list->accessibleName() == QStringLiteral("Field")) fields.push_back(list);
+        }
+        ASSERT_FALSE(fields.empty());
+        QComboBox* list = fields.back();
+        list->setCurrentIndex(list->findText(field));
+        QCoreApplication::processEvents();
+        QWidget* leaf = list->parentWidget()->parentWidget();
+        if (auto* choices = named<QComboBox>(leaf, QStringLiteral("Value"))) {
+            choices->setCurrentIndex(choices->findText(value));
+        } else {
+            QLineEdit* box = named<QLineEdit>(leaf, QStringLiteral("Value"));
+            ASSERT_NE(box, nullptr);
+            QTest::keyClicks(box, value);
+        }
+        QCoreApplication::processEvents();
+    }
+    QString refusalOf(ContentDialog* dialog) {
+        auto* line = dialog->findChild<QLabel*>(QStringLiteral("itemEditorError"));
+        return line ? line->text() : QStringLiteral("(no refusal line)");
+    }
+    // Accepts the dialog, which must close.
+    void accept(ContentDialog* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        QPointer<ContentDialog> shown = dialog;
+        QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+        ASSERT_TRUE(!shown || !shown->isVisible()) << "refused: " << refusalOf(dialog).toStdString();
+        waitForNoDialog();
+    }
+
+    std::deque<std::optional<QString>> answers;
+    std::vector<std::string> keypad;
+};
+
+Charge fixedItem(const std::string& id, const std::string& description, std::int64_t cents) {
+    Charge item;
+    item.id = id;
+    item.description = description;
+    item.kind = "fixed";
+    item.cents = cents;
+    item.taxable = true;
+    return item;
+}
+
+TEST_F(ItemEditorTest, NewItemCountsRejectPolesOfOneJob) {
+    ContentDialog* dialog = openItem(0, newTitle);
+    ASSERT_NE(dialog, nullptr);
+    // The defaults of a new item, and its sections as they first show.
+    EXPECT_EQ(control<QComboBox>(dialog, "Charge type")->currentText(), "Per inspection quantity");
+    EXPECT_EQ(control<QComboBox>(dialog, "Calculation")->currentText(), "Count matching records");
+    EXPECT_TRUE(expander(dialog, "IF - use records matching these conditions")->isExpanded());
+    EXPECT_FALSE(expander(dialog, "EXCEPT - exclude records matching these conditions")->isExpanded());
+    EXPECT_EQ(named<QComboBox>(dialog, "Percentage base"), nullptr);
+    EXPECT_EQ(named<QLineEdit>(dialog, "Quantity formula / OTHERWISE fallback"), nullptr);
+    EXPECT_TRUE(shownText(dialog, "Each matching record contributes one unit; the same record is counted only "
+                                  "once per item."));
+    type(dialog, "Line item description", "  Reject poles, job J-100 ");
+    ItemExpander* include = expander(dialog, "IF - use records matching these conditions");
+    addCondition(include, "Disposition", "REJECT");
+    addCondition(include, "Job Number", "J-100");
+
+    // The price keypad rebuilds the dialog with everything kept.
+    answers.push_back(QStringLiteral("42.5"));
+    press(dialog, "Amount ($)");
+    ContentDialog* rebuilt = waitForDialog(newTitle);
+    ASSERT_NE(rebuilt, nullptr);
+    ASSERT_NE(rebuilt, dialog);
+    EXPECT_EQ(keypad, std::vector<std::string>{"Amount ($) 0.00"});
+    EXPECT_EQ(control<QPushButton>(rebuilt, "Amount ($)")->text(), "$42.50");
+    EXPECT_EQ(control<QLineEdit>(rebuilt, "Line item description")->text(), "Reject poles, job J-100");
+    accept(rebuilt);
+
+    const pole::invoice::DesignerState& state = designer->state();
+    ASSERT_EQ(state.design.items.size(), 1u);
+    const Charge& item = state.design.items[0];
+    EXPECT_EQ(item.id.size(), 38u);
+    EXPECT_EQ(item.description, "Reject poles, job J-100");
+    EXPECT_EQ(item.cents, 4250);
+    EXPECT_EQ(item.include, Condition("all", {makeCondition("disposition", "equals", "REJECT"),
+                                              makeCondition("job", "equals", "J-100")}));
+    EXPECT_EQ(item.exclude, Condition("any", {}));
+    EXPECT_EQ(state.undoStack.size(), 1u);
+    EXPECT_TRUE(state.undoStack[0].items.empty());
+    EXPECT_EQ(state.selectedItem, 0u);
+    EXPECT_TRUE(state.dirty);
+
+    // The calculation counts the REJECT poles of that job only.
+    const auto record = [](std::int64_t id, const char* job, const char* disposition) {
+        pole::Inspection r;
+        r.id = id;
+        r.uuid = "{00000000-0000-4000-8000-00000000000" + std::to_string(id) + "}";
+        r.status = pole::InspectionStatus::Completed;
+        r.created_local = "2024-03-10T09:00:00.000";
+        r.header.customer = "Wrenholt";
+        r.header.job_number = job;
+        r.fields = pole::FieldMap(std::map<std::string, std::string>{{"disposition", disposition}});
+        return r;
+    };
+    const pole::invoice::Calculation calculation = pole::invoice::calculateInvoice(
+        state.design,
+        {record(1, "J-100", "REJECT"), record(2, "J-100", "None"), record(3, "J-200", "REJECT"),
+         record(4, "J-100", "REJECT")},
+        {"Wrenholt", "1 Main St", std::nullopt, "Alder", "MN", "55001"}, 19800, "1");
+    ASSERT_EQ(calculation.lines.size(), 1u);
+    EXPECT_EQ(calculation.lines[0].quantity, 2);
+    EXPECT_EQ(calculation.lines[0].amount, 8500);
+}
+
+TEST_F(ItemEditorTest, FormulaItemWithInsertedField) {
+    giveItems({fixedItem("{FEE}", "Trip fee", 5000)});
+    designer->state().design.variables = {{"crew", "2"}};
+    ContentDialog* dialog = openItem(1, newTitle);
+    ASSERT_NE(dialog, nullptr);
+    type(dialog, "Line item description", "Guy markers");
+    choose(dialog, "Calculation", "Formula using matching records");
+    QLineEdit* formula = control<QLineEdit>(dialog, "Quantity formula / OTHERWISE fallback");
+    ASSERT_NE(formula, nullptr);
+    EXPECT_EQ(formula->text(), "count");
+    // A field is summed over the matching records; the selection is replaced.
+    formula->setSelection(0, 5);
+    choose(dialog, "Insert a field or variable", "Guy Markers");
+    press(dialog, "Insert");
+    EXPECT_EQ(formula->text(), "sum(guy_markers)");
+    EXPECT_EQ(formula->cursorPosition(), 16);
+    QTest::keyClicks(formula, " * ");
+    choose(dialog, "Insert a field or variable", "Variable: crew");
+    press(dialog, "Insert");
+    EXPECT_EQ(formula->text(), "sum(guy_markers) * crew");
+
+    // A formula the validation refuses keeps the dialog open as typed.
+    QTest::keyClicks(formula, " +");
+    QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refusalOf(dialog), "Expected a number, field, variable or parenthesis in calculation.");
+    EXPECT_EQ(openDialog(), dialog);
+    EXPECT_EQ(designer->state().design.items.size(), 1u);
+    EXPECT_TRUE(designer->state().undoStack.empty());
+    EXPECT_EQ(formula->text(), "sum(guy_markers) * crew +");
+
+    formula->backspace();
+    formula->backspace();
+    accept(dialog);
+    ASSERT_EQ(designer->state().design.items.size(), 2u);
+    const Charge& item = designer->state().design.items[1];
+    EXPECT_EQ(item.reducer, "formula");
+    EXPECT_EQ(item.expression, "sum(guy_markers) * crew");
+    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+    EXPECT_EQ(designer->state().selectedItem, 1u);
+}
+
+TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
+    giveItems({fixedItem("{FEE}", "Trip fee", 5000), fixedItem("{MOB}", "Mobilization", 12000)});
+    ContentDialog* dialog = openItem(2, newTitle);
+    ASSERT_NE(dialog, nullptr);
+    type(dialog, "Line item description", "Sales tax");
+    choose(dialog, "Charge type", "Percentage of earlier charges");
+    EXPECT_EQ(named<QCheckBox>(dialog, "Include this fee/charge in default percentage bases"), nullptr);
+    EXPECT_TRUE(shownText(dialog, "Rate (%)"));
+    EXPECT_EQ(control<QPushButton>(dialog, "Rate (%)")->text(), "0.00%");
+    EXPECT_EQ(named<QCheckBox>(dialog, "Trip fee"), nullptr) << "only with chosen items";
+    choose(dialog, "Percentage base", "Choose earlier invoice items");
+
+    // None chosen: refused inside the dialog, nothing changes.
+    QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refusalOf(dialog), "Select at least one earlier invoice item for the percentage base.");
+    EXPECT_EQ(openDialog(), dialog);
+    EXPECT_EQ(designer->state().design.items.size(), 2u);
+    tick(dialog, "Mobilization");
+
+    // A rate above 1000 % is refused with a message; the dialog then comes
+    // back with everything as it was.
+    answers.push_back(QStringLiteral("1000.01"));
+    press(dialog, "Rate (%)");
+    ContentDialog* message = waitForDialog(QStringLiteral("Invoice designer"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(shownText(message, "Percentage rates cannot exceed 1000%."));
+    EXPECT_EQ(keypad, std::vector<std::string>{"Percentage rate (%) 0.00"});
+    QTest::mouseClick(message->closeButton(), Qt::LeftButton);
+    dialog = waitForDialog(newTitle);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(control<QComboBox>(dialog, "Charge type")->currentText(), "Percentage of earlier charges");
+    EXPECT_TRUE(control<QCheckBox>(dialog, "Mobilization")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dialog, "Trip fee")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(dialog, "Line item description")->text(), "Sales tax");
+    EXPECT_TRUE(designer->state().undoStack.empty());
+
+    answers.push_back(QStringLiteral("text"));
+    press(dialog, "Rate (%)");
+    message = waitForDialog(QStringLiteral("Invoice designer"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(shownText(message, "Enter a nonnegative amount or percentage with up to two decimal places."));
+    QTest::mouseClick(message->closeButton(), Qt::LeftButton);
+
+    dialog = waitForDialog(newTitle);
+    answers.push_back(QStringLiteral("8.25"));
+    press(dialog, "Rate (%)");
+    dialog = waitForDialog(newTitle);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(control<QPushButton>(dialog, "Rate (%)")->text(), "8.25%");
+    accept(dialog);
+
+    ASSERT_EQ(designer->state().design.items.size(), 3u);
+    const Charge& item = designer->state().design.items[2];
+    EXPECT_EQ(item.kind, "percentage");
+    EXPECT_EQ(item.rateBps, 825);
+    EXPECT_EQ(item.percentageBase, "selected");
+    EXPECT_EQ(item.percentageItems, std::vector<std::string>{"{MOB}"});
+    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+}
+
+TEST_F(ItemEditorTest, BranchesUpToTheLimit) {
+    Charge item;
+    item.id = "{PER}";
+    item.description = "Per pole";
+    item.cents = 100;
+    giveItems({item});
+    ContentDialog* dialog = openItem(0, editTitle);
+    ASSERT_NE(dialog, nullptr);
+    choose(dialog, "Calculation", "Formula / branches for each matching record");
+    EXPECT_EQ(control<QLineEdit>(dialog, "Quantity formula / OTHERWISE fallback")->text(), "1");
+    type(dialog, "Line item description", "Per pole, typed");
+
+    for (int n = 1; n <= 32; ++n) {
+        press(dialog, "+ Add conditional branch");
+        dialog = waitForDialog(editTitle);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->findChildren<ItemExpander*>().size(), static_cast<std::size_t>(n) + 2) << n;
+    }
+    EXPECT_FALSE(control<QPushButton>(dialog, "+ Add conditional branch")->isEnabled());
+    EXPECT_EQ(control<QLineEdit>(dialog, "Line item description")->text(), "Per pole, typed");
+    EXPECT_EQ(control<QLineEdit>(dialog, "Quantity formula / OTHERWISE fallback")->text(), "1");
+    ItemExpander* first = expander(dialog, "IF: Branch 1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isExpanded());
+    ItemExpander* last = expander(dialog, "ELSE IF: Branch 32");
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->isExpanded());
+
+    // Rename the first, move it down, remove the last.
+    type(first, "Branch name", "Rejects");
+    type(first, "THEN use this quantity formula", "2");
+    press(first, "Move down");
+    dialog = waitForDialog(editTitle);
+    EXPECT_NE(expander(dialog, "IF: Branch 2"), nullptr);
+    EXPECT_NE(expander(dialog, "ELSE IF: Rejects"), nullptr);
+    last = expander(dialog, "ELSE IF: Branch 32");
+    ASSERT_NE(last, nullptr);
+    QTest::mouseClick(last->toggle(), Qt::LeftButton);
+    press(last, "Remove branch");
+    dialog = waitForDialog(editTitle);
+    EXPECT_TRUE(control<QPushButton>(dialog, "+ Add conditional branch")->isEnabled());
+    accept(dialog);
+
+    const Charge& stored = designer->state().design.items[0];
+    EXPECT_EQ(stored.reducer, "record-formula");
+    EXPECT_EQ(stored.expression, "1");
+    ASSERT_EQ(stored.branches.size(), 31u);
+    EXPECT_EQ(stored.branches[0].label, "Branch 2");
+    EXPECT_EQ(stored.branches[1].label, "Rejects");
+    EXPECT_EQ(stored.branches[1].expression, "2");
+    EXPECT_EQ(stored.branches[30].label, "Branch 31");
+    EXPECT_EQ(designer->state().undoStack.size(), 1u) << "one step for the whole edit";
+
+    // Switching to one formula over the records drops the branches.
+    dialog = openItem(0, editTitle);
+    ASSERT_NE(dialog, nullptr);
+    choose(dialog, "Calculation", "Formula using matching records");
+    accept(dialog);
+    EXPECT_TRUE(designer->state().design.items[0].branches.empty());
+    EXPECT_EQ(designer->state().undoStack.size(), 2u);
+}
+
+TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
+    giveItems({fixedItem("{FEE}", "Trip fee", 5000)});
+    const Design before = designer->state().design;
+
+    // A new price lives only in the dialog until it is accepted.
+    ContentDialog* dialog = openItem(0, editTitle);
+    ASSERT_NE(dialog, nullptr);
+    answers.push_back(QStringLiteral("99"));
+    press(dialog, "Amount ($)");
+    dialog = waitForDialog(editTitle);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(control<QPushButton>(dialog, "Amount ($)")->text(), "$99.00");
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    waitForNoDialog();
+    EXPECT_EQ(designer->state().design, before);
+    EXPECT_TRUE(designer->state().undoStack.empty());
+    EXPECT_FALSE(designer->state().dirty);
+
+    // An empty description is refused; a thirteenth item on the classic
+    // layout too. Both leave the design alone.
+    dialog = openItem(0, editTitle);
+    type(dialog, "Line item description", "   ");
+    QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refusalOf(dialog), "Each item needs a unique ID, description and price from $0 to $1,000,000.");
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    waitForNoDialog();
+    EXPECT_EQ(designer->state().design, before);
+
+    std::vector<Charge> twelve;
+    for (int i = 0; i < 12; ++i) twelve.push_back(fixedItem("{F" + std::to_string(i) + "}", "Fee", 100));
+    designer->state().design.items = twelve;
+    designer->state().design.layout.mode = "classic";
+    dialog = openItem(12, newTitle);
+    ASSERT_NE(dialog, nullptr);
+    type(dialog, "Line item description", "Thirteenth");
+    QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refusalOf(dialog),
+              "The classic form has only twelve slots. Use a repeating layout for additional items.");
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    waitForNoDialog();
+    EXPECT_EQ(designer->state().design.items, twelve);
+    EXPECT_TRUE(designer->state().undoStack.empty());
+
+    // An index past the end shows nothing.
+    designer->editItem(14);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr);
+
+    // Accepting an unchanged item is still one step.
+    dialog = openItem(0, editTitle);
+    accept(dialog);
+    EXPECT_EQ(designer->state().design.items, twelve);
+    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+}
+
+struct WindowSize {
+    const char* name;
+    int width;
+    int height;
+};
+
+class ItemEditorLayoutTest : public ItemEditorTest, public ::testing::WithParamInterface<WindowSize> {};
+
+TEST_P(ItemEditorLayoutTest, FitsTheWindowWithTouchSizedControls) {
+    const WindowSize size = GetParam();
+    window->resize(size.width, size.height);
+    QCoreApplication::processEvents();
+    Charge item;
+    item.id = "{PER}";
+    item.description = "Ground line excavation and treatment of rejected poles";
+    item.cents = 123456;
+    item.taxable = true;
+    item.reducer = "record-formula";
+    item.expression = "1";
+    item.include = Condition("all", {makeCondition("disposition", "equals", "REJECT"),
+                                     makeCondition("height", "at-least", "40")});
+    item.exclude = Condition("any", {makeCondition("estimated", "equals", "true")});
+    item.branches = {{"Tall poles", Condition("all", {makeCondition("height", "at-least", "50")}), "2"},
+                     {"", Condition("all", {}), "1"}};
+    giveItems({item});
+    ContentDialog* dialog = openItem(0, editTitle);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->width() <= size.width && dialog->height() <= size.height; },
+                                waitMs))
+        << dialog->width() << "x" << dialog->height();
+    const QPoint corner = dialog->mapTo(dialog->window(), QPoint(0, 0));
+    EXPECT_GE(dialog->geometry().left(), window->geometry().left() - 1) << corner.x();
+    EXPECT_LE(dialog->geometry().right(), window->geometry().right() + 1);
+    norv::test::expectTouchLayout(dialog, dialog, dialog, size.name);
+    norv::test::screenshot(QStringLiteral("item-editor-%1").arg(size.name));
+
+    // The sums and the percentage sections, as they show when chosen.
+    choose(dialog, "Calculation", "Sum field values");
+    norv::test::expectTouchLayout(dialog, dialog, dialog, std::string(size.name) + " sum");
+    norv::test::screenshot(QStringLiteral("item-editor-sum-%1").arg(size.name));
+    choose(dialog, "Charge type", "Percentage of earlier charges");
+    choose(dialog, "Percentage base", "Choose earlier invoice items");
+    norv::test::expectTouchLayout(dialog, dialog, dialog, std::string(size.name) + " percentage");
+    norv::test::screenshot(QStringLiteral("item-editor-percentage-%1").arg(size.name));
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    waitForNoDialog();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ItemEditorLayoutTest,
+                         ::testing::Values(WindowSize{"wide", 1280, 800}, WindowSize{"narrow", 390, 844}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace norv::test::designer
