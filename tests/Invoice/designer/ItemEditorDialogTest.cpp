@@ -7,8 +7,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <string>
@@ -446,6 +451,38 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
     EXPECT_EQ(designer->state().undoStack.size(), 1u);
 }
 
+// With NORV_SCREENSHOT_DIR set: the window with the open dialog drawn where
+// it stands, as "<name>.png", for a person to look at.
+void picture(QWidget* window, QWidget* dialog, const QString& name) {
+    const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
+    if (!folder) return;
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+    QPixmap shot = window->grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(dialog->geometry().topLeft() - window->geometry().topLeft(), dialog->grab());
+    painter.end();
+    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + "/" + name + ".png")) << name.toStdString();
+}
+
+// Scrolls the dialog's content so that `control` is at its top.
+void scrollTo(ContentDialog* dialog, QWidget* control) {
+    auto* scroller = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_NE(control, nullptr);
+    scroller->verticalScrollBar()->setValue(control->mapTo(scroller->widget(), QPoint(0, 0)).y());
+    QCoreApplication::processEvents();
+}
+
+// No word of a check box is cut.
+void expectWholeWords(ContentDialog* dialog, const std::string& screen) {
+    for (auto* box : dialog->findChildren<pole::ui::WrappedCheckBox*>()) {
+        if (box->isVisibleTo(dialog)) {
+            EXPECT_GE(box->width(), box->leastWidth()) << screen << ": " << box->caption().toStdString();
+            EXPECT_GE(box->height(), box->heightForWidth(box->width())) << screen << ": " << box->caption().toStdString();
+        }
+    }
+}
+
 struct WindowSize {
     const char* name;
     int width;
@@ -470,8 +507,8 @@ TEST_P(ItemEditorLayoutTest, FitsTheWindowWithTouchSizedControls) {
     item.exclude = Condition("any", {makeCondition("estimated", "equals", "true")});
     item.branches = {{"Tall poles", Condition("all", {makeCondition("height", "at-least", "50")}), "2"},
                      {"", Condition("all", {}), "1"}};
-    giveItems({item});
-    ContentDialog* dialog = openItem(0, editTitle);
+    giveItems({fixedItem("{FEE}", "Trip fee", 5000), item});
+    ContentDialog* dialog = openItem(1, editTitle);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->width() <= size.width && dialog->height() <= size.height; },
                                 waitMs))
@@ -480,16 +517,23 @@ TEST_P(ItemEditorLayoutTest, FitsTheWindowWithTouchSizedControls) {
     EXPECT_GE(dialog->geometry().left(), window->geometry().left() - 1) << corner.x();
     EXPECT_LE(dialog->geometry().right(), window->geometry().right() + 1);
     norv::test::expectTouchLayout(dialog, dialog, dialog, size.name);
-    norv::test::screenshot(QStringLiteral("item-editor-%1").arg(size.name));
+    picture(window.get(), dialog, QStringLiteral("item-editor-%1").arg(size.name));
+    scrollTo(dialog, named<QComboBox>(dialog, "Calculation"));
+    picture(window.get(), dialog, QStringLiteral("item-editor-formula-%1").arg(size.name));
+    scrollTo(dialog, expander(dialog, "IF: Tall poles"));
+    picture(window.get(), dialog, QStringLiteral("item-editor-branches-%1").arg(size.name));
 
     // The sums and the percentage sections, as they show when chosen.
     choose(dialog, "Calculation", "Sum field values");
+    scrollTo(dialog, named<QComboBox>(dialog, "Calculation"));
     norv::test::expectTouchLayout(dialog, dialog, dialog, std::string(size.name) + " sum");
-    norv::test::screenshot(QStringLiteral("item-editor-sum-%1").arg(size.name));
+    expectWholeWords(dialog, std::string(size.name) + " sum");
+    picture(window.get(), dialog, QStringLiteral("item-editor-sum-%1").arg(size.name));
     choose(dialog, "Charge type", "Percentage of earlier charges");
     choose(dialog, "Percentage base", "Choose earlier invoice items");
     norv::test::expectTouchLayout(dialog, dialog, dialog, std::string(size.name) + " percentage");
-    norv::test::screenshot(QStringLiteral("item-editor-percentage-%1").arg(size.name));
+    expectWholeWords(dialog, std::string(size.name) + " percentage");
+    picture(window.get(), dialog, QStringLiteral("item-editor-percentage-%1").arg(size.name));
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -82,7 +83,6 @@ ItemExpander::ItemExpander(const QString& header, QWidget* content, bool expande
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(8);
     toggle_->setFixedSize(touchHeight, touchHeight);
-    toggle_->setCheckable(true);
     toggle_->setAccessibleName(header);
     toggle_->setAutoRaise(true);
     rowLayout->addWidget(toggle_);
@@ -97,13 +97,12 @@ ItemExpander::ItemExpander(const QString& header, QWidget* content, bool expande
     rowLayout->addWidget(title, 1);
     layout->addWidget(row);
     layout->addWidget(content_);
-    QObject::connect(toggle_, &QToolButton::clicked, this, [this](bool checked) { setExpanded(checked); });
+    QObject::connect(toggle_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
     setExpanded(expanded);
 }
 
 void ItemExpander::setExpanded(bool expanded) {
     expanded_ = expanded;
-    toggle_->setChecked(expanded);
     toggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     toggle_->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     content_->setVisible(expanded);
@@ -155,8 +154,58 @@ QSize WrappedCheckBox::sizeHint() const {
     return {width, heightForWidth(width)};
 }
 
+int WrappedCheckBox::leastWidth() const {
+    int widest = fontMetrics().horizontalAdvance(QStringLiteral("MMMMM"));
+    for (const QString& word : caption_.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        widest = std::max(widest, fontMetrics().horizontalAdvance(word));
+    }
+    return textLeft() + widest + 4;
+}
+
 QSize WrappedCheckBox::minimumSizeHint() const {
-    return {textLeft() + fontMetrics().horizontalAdvance(QStringLiteral("MMMMM")), touchHeight};
+    return {leastWidth(), touchHeight};
+}
+
+CheckBoxGrid::CheckBoxGrid(QWidget* parent) : QWidget(parent) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(0);
+    arrange(3);
+}
+
+void CheckBoxGrid::addBox(WrappedCheckBox* box) {
+    boxes_.push_back(box);
+    box->setMinimumWidth(0);
+    const int n = static_cast<int>(boxes_.size()) - 1;
+    static_cast<QGridLayout*>(layout())->addWidget(box, n / columns_, n % columns_);
+}
+
+QSize CheckBoxGrid::minimumSizeHint() const {
+    int least = 0;
+    for (const WrappedCheckBox* box : boxes_) least = std::max(least, box->leastWidth());
+    return {least, QWidget::minimumSizeHint().height()};
+}
+
+void CheckBoxGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int least = minimumSizeHint().width();
+    const int spacing = static_cast<QGridLayout*>(layout())->horizontalSpacing();
+    int columns = 3;
+    while (columns > 1 && (width() - (columns - 1) * spacing) / columns < least) --columns;
+    arrange(columns);
+}
+
+void CheckBoxGrid::arrange(int columns) {
+    if (columns == columns_) return;
+    auto* grid = static_cast<QGridLayout*>(layout());
+    for (WrappedCheckBox* box : boxes_) grid->removeWidget(box);
+    for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
+    columns_ = columns;
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const int n = static_cast<int>(i);
+        grid->addWidget(boxes_[i], n / columns, n % columns);
+    }
 }
 
 void WrappedCheckBox::paintEvent(QPaintEvent*) {
@@ -241,20 +290,13 @@ void InvoiceDesigner::buildItemCalculation(InvoiceItemEditor& editor, const Char
                                         designer::calculationIndex(item.reducer));
     editor.modeHint = label(root, QString(), 13);
 
-    editor.sumFieldsGrid = new QWidget;
-    auto* grid = new QGridLayout(editor.sumFieldsGrid);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(0);
-    for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
-    int n = 0;
+    auto* grid = new CheckBoxGrid;
+    editor.sumFieldsGrid = grid;
     for (const invoice::rules::FieldInfo& field : designer::numericFields()) {
         auto* box = new WrappedCheckBox(qs(field.label));
-        box->setMinimumWidth(0);
         box->setChecked(std::find(item.sumFields.begin(), item.sumFields.end(), field.key) != item.sumFields.end());
-        grid->addWidget(box, n / 3, n % 3);
+        grid->addBox(box);
         editor.sumFieldBoxes.emplace_back(field.key, box);
-        ++n;
     }
     append(root, editor.sumFieldsGrid);
 

@@ -59,6 +59,8 @@ public:
     explicit WrappedCheckBox(const QString& text, QWidget* parent = nullptr);
 
     QString caption() const { return caption_; }
+    // As wide as the longest word of the text needs.
+    int leastWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -70,6 +72,27 @@ protected:
 private:
     int textLeft() const;
     QString caption_;
+};
+
+// Check boxes in rows of three, in reading order; two or one per row when a
+// word of a box would not fit into a third of the width.
+class CheckBoxGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CheckBoxGrid(QWidget* parent = nullptr);
+    void addBox(WrappedCheckBox* box);
+    int columnCount() const { return columns_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange(int columns);
+
+    std::vector<WrappedCheckBox*> boxes_;
+    int columns_ = 0;
 };
 
 // The controls of one item dialog; the dialog owns the widgets, the
