@@ -269,6 +269,14 @@ TEST_F(ItemEditorTest, FormulaItemWithInsertedField) {
     EXPECT_EQ(item.expression, "sum(guy_markers) * crew");
     EXPECT_EQ(designer->state().undoStack.size(), 1u);
     EXPECT_EQ(designer->state().selectedItem, 1u);
+
+    // A formula of its own is kept when the calculation goes per record.
+    dialog = openItem(1, editTitle);
+    ASSERT_NE(dialog, nullptr);
+    choose(dialog, "Calculation", "Formula / branches for each matching record");
+    EXPECT_EQ(control<QLineEdit>(dialog, "Quantity formula / OTHERWISE fallback")->text(), "sum(guy_markers) * crew");
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    waitForNoDialog();
 }
 
 TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
@@ -329,6 +337,17 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
     EXPECT_EQ(item.rateBps, 825);
     EXPECT_EQ(item.percentageBase, "selected");
     EXPECT_EQ(item.percentageItems, std::vector<std::string>{"{MOB}"});
+    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+
+    // Reopened, it offers only the items before it, its own choice ticked.
+    dialog = openItem(2, editTitle);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(control<QCheckBox>(dialog, "Mobilization")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dialog, "Trip fee")->isChecked());
+    EXPECT_EQ(named<QCheckBox>(dialog, "Sales tax"), nullptr);
+    EXPECT_EQ(control<QPushButton>(dialog, "Rate (%)")->text(), "8.25%");
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    waitForNoDialog();
     EXPECT_EQ(designer->state().undoStack.size(), 1u);
 }
 
@@ -436,6 +455,15 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
               "The classic form has only twelve slots. Use a repeating layout for additional items.");
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
+    EXPECT_EQ(designer->state().design.items, twelve);
+    EXPECT_TRUE(designer->state().undoStack.empty());
+
+    // A presenter that shows nothing (another dialog is open) changes nothing.
+    presenting = true;
+    designer->editItem(0);
+    QCoreApplication::processEvents();
+    presenting = false;
+    EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(designer->state().design.items, twelve);
     EXPECT_TRUE(designer->state().undoStack.empty());
 
