@@ -210,6 +210,21 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     viewer->reject();
     waitForNoDialog();
 
+    // On a handheld the lines come first and the PDF under them.
+    window->resize(390, 844);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->size() == QSize(390, 844); }, waitMs));
+    designer->preview();
+    pane = designer->pdfPane();
+    ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
+    pole::ui::SplitView* split = shownSplit();
+    ASSERT_NE(split, nullptr);
+    EXPECT_FALSE(split->isWide());
+    EXPECT_LT(split->controlsViewer()->geometry().top(), split->paneViewer()->geometry().top());
+    expectTouchLayout(split->controlsViewer()->widget(), split->controlsViewer()->viewport(), window.get(),
+                      "preview 390");
+    expectTouchLayout(pane, split->paneViewer()->viewport(), window.get(), "preview pane 390");
+    screenshot(window.get(), "preview-390x844");
+
     click("Back to design");
     EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
     EXPECT_TRUE(designer->state().previewResult.has_value()) << "the preview stays until the template changes";
@@ -218,8 +233,15 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
 TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
     saveRecords();
     writeCustomers();
+    window->resize(390, 844);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->size() == QSize(390, 844); }, waitMs));
     ASSERT_TRUE(designer->open(design(0, false), false));
     click("Preview");
+    ContentDialog* shown = waitForDialog("Invoice options");
+    ASSERT_NE(shown, nullptr);
+    expectTouchLayout(shown, shown, shown, "options 390");
+    EXPECT_TRUE(window->frameGeometry().contains(shown->frameGeometry()));
+    screenshot(shown, "preview-options-390x844");
     choose(1, "INV-2");
     ContentDialog* refusal = waitForDialog("Invoice designer");
     EXPECT_TRUE(dialogTexts(refusal).contains(

@@ -115,7 +115,6 @@ void InvoiceDesigner::items() {
 
 Detached InvoiceDesigner::editConditions(std::uint64_t index, bool exclude) {
     auto self = shared_from_this();
-    std::string failure;
     try {
         if (index >= state_.design.items.size()) co_return;
         const invoice::rules::Charge& item = state_.design.items[index];
@@ -137,11 +136,9 @@ Detached InvoiceDesigner::editConditions(std::uint64_t index, bool exclude) {
             });
         }
         editor();
-        co_return;
     } catch (const std::exception& error) {
-        failure = error.what();
+        message(toQString(error.what()));
     }
-    message(toQString(failure));
 }
 
 }  // namespace pole::ui

@@ -92,7 +92,6 @@ private:
 
 Detached InvoiceDesigner::makePreview() {
     auto self = shared_from_this();
-    std::string failure;
     try {
         state_.loadBackground(state_.design);
         state_.design.validate();
@@ -113,11 +112,9 @@ Detached InvoiceDesigner::makePreview() {
         state_.previewResult = std::move(std::get<invoice::Calculation>(outcome));
         state_.recordedRunId.clear();
         preview();
-        co_return;
     } catch (const std::exception& error) {
-        failure = error.what();
+        message(toQString(error.what()));
     }
-    message(toQString(failure));
 }
 
 void InvoiceDesigner::preview() {
@@ -166,11 +163,8 @@ void InvoiceDesigner::preview() {
 Detached InvoiceDesigner::explainLine(std::size_t index) {
     auto self = shared_from_this();
     if (!state_.previewResult) co_return;
-    const std::weak_ptr<InvoiceDesigner> weak = self;
     QCoro::Task<> dialog =
-        ui::explainLine(*state_.previewResult, index, dialogOwner(), showDialog_, [weak](const std::string& text) {
-            if (auto designer = weak.lock()) designer->message(toQString(text));
-        });
+        ui::explainLine(*state_.previewResult, index, dialogOwner(), showDialog_, failureReporter());
     co_await dialog;
 }
 
@@ -190,9 +184,7 @@ Detached InvoiceDesigner::viewPdf() {
     viewer->setBusy = [weak](bool busy) {
         if (auto designer = weak.lock()) designer->state_.busy = busy;
     };
-    viewer->message = [weak](const std::string& text) {
-        if (auto designer = weak.lock()) designer->message(toQString(text));
-    };
+    viewer->message = failureReporter();
     QCoro::Task<> viewing = ui::viewPdf(viewer, *state_.previewResult, state_.background);
     co_await viewing;
 }
@@ -231,9 +223,7 @@ Detached InvoiceDesigner::generateInvoice() {
         designer->state_.recordedRunId = current->runId;
         designer->preview();
     };
-    run->message = [weak](const std::string& text) {
-        if (auto designer = weak.lock()) designer->message(toQString(text));
-    };
+    run->message = failureReporter();
     run->preview = state_.previewResult;
     run->background = state_.background;
     run->runId = state_.recordedRunId;

@@ -41,9 +41,7 @@ Detached InvoiceDesigner::exchangeTemplate(bool import, std::optional<invoice::r
         return *designer->state_.background;
     };
     transfer->requestName = [weak](QString title) { return askName(weak, std::move(title)); };
-    transfer->message = [weak](const std::string& text) {
-        if (auto designer = weak.lock()) designer->message(toQString(text));
-    };
+    transfer->message = failureReporter();
     // Each task is made before it is awaited, so that no argument is a
     // temporary of the awaiting expression.
     if (!import) {

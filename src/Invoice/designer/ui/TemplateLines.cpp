@@ -86,7 +86,6 @@ void InvoiceDesigner::templateControls(int page) {
 
 Detached InvoiceDesigner::editPrice(std::uint64_t index) {
     auto self = shared_from_this();
-    std::string failure;
     try {
         if (index >= state_.design.items.size() || !enterPrice_) co_return;
         invoice::rules::Charge edited = state_.design.items[index];
@@ -99,11 +98,9 @@ Detached InvoiceDesigner::editPrice(std::uint64_t index) {
         state_.selectedItem = index;
         state_.design.items[index] = std::move(edited);
         editor();
-        co_return;
     } catch (const std::exception& error) {
-        failure = error.what();
+        message(toQString(error.what()));
     }
-    message(toQString(failure));
 }
 
 }  // namespace pole::ui

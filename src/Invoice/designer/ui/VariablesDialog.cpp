@@ -78,7 +78,6 @@ struct VariableRows {
 
 Detached InvoiceDesigner::editVariables() {
     auto self = shared_from_this();
-    std::string failure;
     try {
         QWidget* window = dialogOwner();
         const QSize root = window ? window->size() : QSize();
@@ -154,11 +153,9 @@ Detached InvoiceDesigner::editVariables() {
             state_.edit([&rows](invoice::rules::Design& design) { design.variables = rows->working; });
         }
         editor();
-        co_return;
     } catch (const std::exception& error) {
-        failure = error.what();
+        message(toQString(error.what()));
     }
-    message(toQString(failure));
 }
 
 }  // namespace pole::ui
