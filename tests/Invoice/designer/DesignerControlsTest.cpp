@@ -23,7 +23,10 @@ TEST_F(DesignerTest, ScreensFitHandheldAndTabletWidths) {
         QListWidget* list = templates();
         EXPECT_GE(list->visualItemRect(list->item(0)).height(), 48);
         click("Open");
-        expectTouchLayout(host, viewport, window.get(), "editor " + std::to_string(size.width()));
+        // The template beside the controls scrolls on its own.
+        auto* controls = shownSplit()->controlsViewer();
+        expectTouchLayout(controls->widget(), controls->viewport(), window.get(),
+                          "editor " + std::to_string(size.width()));
     }
 }
 

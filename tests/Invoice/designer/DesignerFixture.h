@@ -4,6 +4,7 @@
 #include "DialogDriver.h"
 #include "Invoice/InvoiceStore.h"
 #include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "Invoice/designer/ui/SplitView.h"
 #include "Records/Database.h"
 #include "TestSupport.h"
 #include "UI/ui/ContentDialog.h"
@@ -158,6 +159,24 @@ protected:
             design.items.push_back(item);
         });
         designer->editor();
+    }
+    // The program folder's customers: one with a complete address, one
+    // without a ZIP code.
+    void writeCustomers() {
+        writeFile(program / "Customers.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Customers version=\"1\">\n"
+                  "  <Customer addressLine1=\"1 Main St\" city=\"Wrenholt\" name=\"Fenby Power &amp; Light\" "
+                  "state=\"NE\" zipCode=\"68801\"/>\n"
+                  "  <Customer addressLine1=\"2 Side St\" city=\"Wrenholt\" name=\"No Zip Co-op\" state=\"NE\" "
+                  "zipCode=\"\"/>\n</Customers>\n");
+    }
+    // The split view of the screen shown (a replaced one may linger hidden).
+    pole::ui::SplitView* shownSplit() {
+        QCoreApplication::processEvents();
+        for (auto* split : window->findChildren<pole::ui::SplitView*>()) {
+            if (split->isVisible()) return split;
+        }
+        return nullptr;
     }
     QString stateLine() {
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "DesignerFixture.h"
 
 #include "Invoice/InvoiceStore.h"
+#include "Invoice/designer/ui/PdfPreviewPane.h"
 
 namespace norv::test::designer {
 namespace {
@@ -96,28 +97,34 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
 
 TEST_F(DesignerTest, CreateInvoiceLoadsTheTemplateForThePreviewOnly) {
     const pole::invoice::rules::Design stored = storeTemplate("Billing", "Fee");
+    writeCustomers();
     designer->state().edit([](pole::invoice::rules::Design& design) { design.label = "Edited"; });
-    int previews = 0;
-    designer->makePreview = [&previews] { ++previews; };
     designer->library();
     select(0);
     click("CREATE INVOICE");
-    EXPECT_EQ(previews, 1);
+    EXPECT_NE(waitForDialog("Invoice options"), nullptr);
     EXPECT_EQ(designer->state().design.id, stored.id);
     EXPECT_TRUE(designer->state().undoStack.empty());
     EXPECT_FALSE(designer->state().dirty);
     EXPECT_EQ(named<QPushButton>(window.get(), "Undo"), nullptr) << "the template editor is not shown first";
 }
 
-TEST_F(DesignerTest, PreviewPdfsGoWhenReplacedAndWithTheDesigner) {
-    const fs::path first = env / "invoice-preview-{1}.pdf";
-    const fs::path second = env / "invoice-preview-{2}.pdf";
-    writeFile(first, "%PDF-1.4");
-    writeFile(second, "%PDF-1.4");
-    designer->setPreviewPdf(first);
-    designer->setPreviewPdf(second);
-    EXPECT_FALSE(fs::exists(first));
-    EXPECT_TRUE(fs::exists(second));
+TEST_F(DesignerTest, PreviewPdfsGoWithEachScreenAndWithTheDesigner) {
+    storeTemplate("Billing", "Fee");
+    designer->library();
+    select(0);
+    click("Open");
+    const auto shownPdf = [this] {
+        pole::ui::PdfPreviewPane* pane = designer->pdfPane();
+        EXPECT_TRUE(driving::waitUntil([pane] { return pane && pane->statusText() == "Page 1 of 1"; }));
+        return pane ? pane->previewPath() : fs::path();
+    };
+    const fs::path first = shownPdf();
+    ASSERT_TRUE(fs::exists(first));
+    designer->editor();
+    EXPECT_FALSE(fs::exists(first)) << "a new screen deletes the former PDF at once";
+    const fs::path second = shownPdf();
+    ASSERT_TRUE(fs::exists(second));
     designer.reset();
     EXPECT_FALSE(fs::exists(second));
 }

@@ -2,6 +2,7 @@
 
 #include "Configuration/Text.h"
 #include "Invoice/InvoiceStore.h"
+#include "Invoice/designer/ui/PdfPreviewPane.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -60,7 +61,7 @@ InvoiceDesigner::InvoiceDesigner(QWidget* host, QWidget* ownerWindow, Database* 
     : host_(host), ownerWindow_(ownerWindow), database_(database), programFolder_(std::move(programFolder)),
       dataFolder_(std::move(dataFolder)), settingsPath_(std::move(settingsPath)), showDialog_(std::move(showDialog)),
       enterPrice_(std::move(enterPrice)), loadRecords_(std::move(loadRecords)), back_(std::move(back)),
-      store_(std::make_unique<InvoiceStore>(*database_)), state_(programFolder_) {}
+      store_(std::make_unique<InvoiceStore>(*database_)), state_(programFolder_), chooser_(dialogFileChooser()) {}
 
 InvoiceDesigner::~InvoiceDesigner() { removePreview(); }
 
@@ -74,15 +75,8 @@ FailureReporter InvoiceDesigner::failureReporter() {
 }
 
 void InvoiceDesigner::removePreview() {
-    if (previewPdfPath_.empty()) return;
-    std::error_code ignored;
-    fs::remove(previewPdfPath_, ignored);
-    previewPdfPath_.clear();
-}
-
-void InvoiceDesigner::setPreviewPdf(fs::path path) {
-    if (path != previewPdfPath_) removePreview();
-    previewPdfPath_ = std::move(path);
+    if (pane_) pane_->reset();
+    pane_ = nullptr;
 }
 
 void InvoiceDesigner::clearHost() {
@@ -113,11 +107,7 @@ void InvoiceDesigner::library() {
     buttonRow(host_, {action(
                           QStringLiteral("New blank"), [this] { newTemplate(std::nullopt); }, Color::Blue),
                       action(
-                          QStringLiteral("Import"),
-                          [this] {
-                              if (importTemplate) importTemplate();
-                          },
-                          Color::Plain)});
+                          QStringLiteral("Import"), [this] { exchangeTemplate(true, std::nullopt); }, Color::Plain)});
 
     auto templates = std::make_shared<std::vector<Design>>(store_->listInvoiceDesigns());
     auto* list = new QListWidget;
@@ -158,7 +148,7 @@ void InvoiceDesigner::library() {
     QPushButton* exportButton = action(
         QStringLiteral("Export"),
         [this, selected] {
-            if (auto chosen = selected(); chosen && exportTemplate) exportTemplate(*chosen);
+            if (auto chosen = selected()) exchangeTemplate(false, *chosen);
         },
         Color::Plain);
     QPushButton* remove = action(
@@ -207,8 +197,9 @@ std::optional<Design> InvoiceDesigner::selectedTemplate(const QPointer<QListWidg
 bool InvoiceDesigner::open(Design opened, bool createInvoice) {
     try {
         state_.open(std::move(opened));
+        restorePage_ = 0;
         if (createInvoice) {
-            if (makePreview) makePreview();
+            makePreview();
         } else {
             editor();
         }
@@ -217,62 +208,6 @@ bool InvoiceDesigner::open(Design opened, bool createInvoice) {
         message(toQString(failure.what()));
         return false;
     }
-}
-
-void InvoiceDesigner::editor() {
-    clearHost();
-    const Design& design = state_.design;
-    heading(toQString(design.label), 22, true);
-    const QString state = state_.dirty            ? QStringLiteral("Unsaved")
-                          : design.published ? QStringLiteral("Published")
-                                             : QStringLiteral("Draft");
-    QWidget* stateLine = heading(state, 13, false);
-    stateLine->setAccessibleName(state);
-    buttonRow(host_, {action(
-                          QStringLiteral("Items"),
-                          [this] {
-                              state_.editorPage = 0;
-                              editor();
-                          },
-                          Color::Plain),
-                      action(
-                          QStringLiteral("Range"),
-                          [this] {
-                              state_.editorPage = 1;
-                              editor();
-                          },
-                          Color::Plain),
-                      action(QStringLiteral("Variables"), [] {}, Color::Plain),
-                      action(
-                          QStringLiteral("Preview"),
-                          [this] {
-                              if (makePreview) makePreview();
-                          },
-                          Color::Blue)});
-    QPushButton* undoButton = action(QStringLiteral("Undo"), [this] { undo(false); }, Color::Plain);
-    undoButton->setEnabled(!state_.undoStack.empty());
-    QPushButton* redoButton = action(QStringLiteral("Redo"), [this] { undo(true); }, Color::Plain);
-    redoButton->setEnabled(!state_.redoStack.empty());
-    buttonRow(host_, {undoButton, redoButton});
-    QPushButton* publishButton = action(QStringLiteral("Publish"), [this] { publish(); }, Color::Green);
-    publishButton->setEnabled(!design.items.empty());
-    buttonRow(host_, {publishButton, action(QStringLiteral("BACK"), [this] { backToLibrary(); }, Color::Plain)});
-
-    designPanel_ = stackPanel(6);
-    append(host_, designPanel_);
-    if (state_.editorPage == 0) {
-        append(designPanel_, textLine(QStringLiteral("Invoice items"), 16, true));
-        if (design.items.empty()) append(designPanel_, textLine(QStringLiteral("No invoice items."), 14));
-        for (const auto& item : design.items) {
-            QLabel* line = textLine(toQString(item.description), 14);
-            line->setTextFormat(Qt::PlainText);
-            line->setMinimumHeight(touchHeight);
-            append(designPanel_, line);
-        }
-    } else {
-        append(designPanel_, textLine(QStringLiteral("Record range"), 16, true));
-    }
-    endScreen();
 }
 
 void InvoiceDesigner::endScreen() {
@@ -460,19 +395,27 @@ QPushButton* InvoiceDesigner::action(const QString& text, std::function<void()> 
 }
 
 ContentDialog* InvoiceDesigner::styleDialog(const QString& title) {
-    QWidget* owner = ownerWindow_ ? ownerWindow_.data() : host_ ? host_->window() : nullptr;
-    auto* dialog = new ContentDialog(owner);
+    auto* dialog = new ContentDialog(dialogOwner());
     dialog->setTitle(title);
+    style(*dialog);
+    return dialog;
+}
+
+QWidget* InvoiceDesigner::dialogOwner() const {
+    return ownerWindow_ ? ownerWindow_.data() : host_ ? host_->window() : nullptr;
+}
+
+void InvoiceDesigner::style(ContentDialog& dialog) const {
+    QWidget* owner = dialogOwner();
     const int width = owner ? owner->width() : 0;
-    dialog->setMinimumWidth(0);
-    dialog->setMaximumWidth(std::max(width - 24, 200));
-    dialog->setProperty(contentMaxWidth, std::max(240, std::min(width - 64, 1120)));
-    if (QPushButton* primary = dialog->primaryButton()) {
+    dialog.setMinimumWidth(0);
+    dialog.setMaximumWidth(std::max(width - 24, 200));
+    dialog.setProperty(contentMaxWidth, std::max(240, std::min(width - 64, 1120)));
+    if (QPushButton* primary = dialog.primaryButton()) {
         primary->setStyleSheet(QStringLiteral("QPushButton { background: #147337; color: #FFFFFF; border: none; "
                                               "border-radius: 4px; padding: 8px; }"
                                               "QPushButton:disabled { background: #60147337; color: #F4F4F4; }"));
     }
-    return dialog;
 }
 
 void InvoiceDesigner::setDialogContent(ContentDialog& dialog, QWidget* content) {

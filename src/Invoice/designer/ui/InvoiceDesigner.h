@@ -4,6 +4,7 @@
 #include "Records/Inspection.h"
 #include "UI/Detached.h"
 #include "UI/ui/DialogPresenter.h"
+#include "UI/ui/FileChooser.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -34,6 +35,7 @@ namespace pole::ui {
 
 class ContentDialog;
 struct InvoiceItemEditor;
+class PdfPreviewPane;
 
 // The invoice template designer hosted in the editor's window: the template
 // library, the template being edited with its history, and the dialogs
@@ -57,8 +59,8 @@ public:
 
     // Screens.
     void library();
-    // The template editor: the template's name and state, its items and the
-    // commands to undo, redo, publish and go back.
+    // The template editor: the template's name, state and commands, its
+    // items or record range, beside the template drawn as its PDF.
     void editor();
 
     // Makes the template the edited one; with `createInvoice` the invoice
@@ -67,11 +69,9 @@ public:
     bool open(invoice::rules::Design opened, bool createInvoice);
     std::optional<invoice::rules::Design> selectedTemplate(const QPointer<QListWidget>& list,
                                                            const std::vector<invoice::rules::Design>& templates) const;
+    // Drops the PDF pane's document and deletes its file; loads and renders
+    // still running for it change nothing.
     void removePreview();
-    // The temporary PDF the preview pane shows; the one it replaces is
-    // deleted, and so is this one with the next screen or the designer.
-    void setPreviewPdf(std::filesystem::path path);
-    const std::filesystem::path& previewPdf() const { return previewPdfPath_; }
 
     // Undo and redo from the editor; re-renders only when a step was taken.
     void undo(bool redo);
@@ -94,16 +94,12 @@ public:
     // A dialog of the designer's window, at most the window's width less 24
     // (200 at least); its primary button is green.
     ContentDialog* styleDialog(const QString& title);
+    // The same size limits and accent for a dialog made elsewhere.
+    void style(ContentDialog& dialog) const;
     // Puts the content into a dialog made by styleDialog, at most the
     // window's width less 64 wide (240 to 1120).
     static void setDialogContent(ContentDialog& dialog, QWidget* content);
     void buttonRow(QWidget* panel, std::vector<QPushButton*> buttons);
-
-    // Where the preview options dialog, the template import and export
-    // plug in; until they do, these commands do nothing.
-    std::function<void()> makePreview;
-    std::function<void()> importTemplate;
-    std::function<void(const invoice::rules::Design&)> exportTemplate;
 
     invoice::DesignerState& state() { return state_; }
     const invoice::DesignerState& state() const { return state_; }
@@ -135,12 +131,43 @@ public:
     // `item`; false when cancelled or unchanged. Fails with the refusal for
     // an entry that is not an amount or a rate above 1000 %.
     QCoro::Task<bool> editItemPrice(invoice::rules::Charge& item);
+    // --- Editor screen, item list, variables, template lines, preview, exchange
+    // The controls beside the pane from a width of 900 (the pane first and
+    // twice as wide when `templateFirst`), else one above the other.
+    QWidget* splitView(QWidget* controls, QWidget* pane, bool templateFirst);
+    // The item list and the record range, appended to the editor's controls.
+    void items();
+    void range();
+    // The include (or exclude) rule of an item in the condition dialog.
+    Detached editConditions(std::uint64_t index, bool exclude);
+    Detached editVariables();
+    // The controls laid over the items of a template page.
+    void templateControls(int page);
+    Detached editPrice(std::uint64_t index);
+    // The invoice options, then the calculation over the saved records and
+    // the preview screen.
+    Detached makePreview();
+    void preview();
+    Detached explainLine(std::size_t index);
+    Detached viewPdf();
+    Detached generateInvoice();
+    // Imports a template package (import), or exports `design` (else the
+    // edited template).
+    Detached exchangeTemplate(bool import, std::optional<invoice::rules::Design> design);
+    PdfPreviewPane* pdfPane() const;
+    // The file dialogs of the import, the export and the final invoice.
+    void setFileChooser(std::shared_ptr<FileChooser> chooser) { chooser_ = std::move(chooser); }
 
 private:
     void clearHost();
+    QWidget* dialogOwner() const;
     void endScreen();
     QWidget* heading(const QString& text, int size, bool bold);
     QCoro::Task<bool> askLeave(std::shared_ptr<InvoiceDesigner> self);
+    // --- Editor screen, preview
+    PdfPreviewPane* makePdfPane(const QString& title, bool templateEditing);
+    void refreshPdf(invoice::Calculation calculation);
+    void applyRange(const std::string& job, const std::string& from, const std::string& to);
 
     QPointer<QWidget> host_;
     QPointer<QWidget> ownerWindow_;
@@ -154,8 +181,11 @@ private:
     std::function<void()> back_;
     std::unique_ptr<InvoiceStore> store_;
     invoice::DesignerState state_;
-    std::filesystem::path previewPdfPath_;
     QPointer<QWidget> designPanel_;
+    // --- Editor screen, preview, exchange
+    QPointer<PdfPreviewPane> pane_;
+    std::uint32_t restorePage_ = 0;  // the template page last shown
+    std::shared_ptr<FileChooser> chooser_;
 };
 
 }  // namespace pole::ui

@@ -108,8 +108,9 @@ PdfPreviewPane::PdfPreviewPane(const QString& title, bool templateEditing, std::
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* panel = stackPanel(8);
-    layout->addWidget(panel);
-    layout->addStretch(1);
+    // The page of the template takes the room the pane is given.
+    layout->addWidget(panel, templateEditing ? 1 : 0);
+    if (!templateEditing) layout->addStretch(1);
 
     QLabel* heading = label(panel, title, 20);
     QFont bold = heading->font();
@@ -138,7 +139,10 @@ PdfPreviewPane::PdfPreviewPane(const QString& title, bool templateEditing, std::
         scroll->setWidget(sheet);
         scroll->setMaximumHeight(std::max(rootHeight - 130, 240));
         scroll->setAccessibleName(QStringLiteral("Invoice page"));
+        scroll->setMinimumHeight(std::min(page.height(), 240));
+        scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         append(panel, scroll);
+        qobject_cast<QBoxLayout*>(panel->layout())->setStretchFactor(scroll, 1);
     }
 
     QWidget* buttons = stackPanel(8, Qt::Horizontal);

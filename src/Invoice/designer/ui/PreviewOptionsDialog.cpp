@@ -1,0 +1,115 @@
+#include "Invoice/designer/ui/PreviewOptionsDialog.h"
+
+#include "Invoice/InvoicePdf.h"
+#include "Invoice/designer/DesignerState.h"
+#include "Invoice/designer/PreviewOptions.h"
+#include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "UI/ui/Widgets.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace pole::ui {
+
+namespace {
+
+// The date edit's "no date" value, shown as "Choose a date".
+const QDate noDate(1900, 1, 1);
+
+// Opens the calendar on this month while no date is chosen, not on the
+// placeholder's.
+class CalendarToToday : public QObject {
+public:
+    CalendarToToday(QDateEdit* edit) : QObject(edit), edit_(edit) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && edit_->date() == noDate) {
+            const QDate today = QDate::currentDate();
+            edit_->calendarWidget()->setCurrentPage(today.year(), today.month());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateEdit* edit_;
+};
+
+QDateEdit* dateField(QWidget* panel, const QString& caption) {
+    auto* title = new QLabel(caption);
+    auto* edit = new QDateEdit;
+    edit->setCalendarPopup(true);
+    edit->setMinimumDate(noDate);
+    edit->setSpecialValueText(QStringLiteral("Choose a date"));
+    edit->setDate(noDate);
+    edit->setDisplayFormat(QStringLiteral("dddd, MMMM d, yyyy"));
+    edit->setMinimumHeight(48);
+    edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    edit->setAccessibleName(caption);
+    edit->setAccessibleDescription(caption);
+    edit->calendarWidget()->installEventFilter(new CalendarToToday(edit));
+    title->setBuddy(edit);
+    QWidget* field = stackPanel(4);
+    append(field, title);
+    append(field, edit);
+    append(panel, field);
+    return edit;
+}
+
+}  // namespace
+
+std::int32_t invoiceDayOf(QDate date) {
+    constexpr std::int64_t ticksPerMillisecond = 10000;
+    constexpr std::int64_t millisecondsTo1970 = 11644473600000;
+    // A date picker's value is the chosen day at the time it was picked;
+    // noon is that day in every zone's local time.
+    const QDateTime local(date, QTime(12, 0), Qt::LocalTime);
+    return invoice::invoiceDay((local.toMSecsSinceEpoch() + millisecondsTo1970) * ticksPerMillisecond);
+}
+
+QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(InvoiceDesigner& designer,
+                                                               std::vector<config::Customer> customers) {
+    QPointer<ContentDialog> dialog = designer.styleDialog(QStringLiteral("Invoice options"));
+    QWidget* panel = stackPanel(12);
+    std::vector<std::string> names;
+    for (const config::Customer& customer : customers) names.push_back(customer.name);
+    QComboBox* customer =
+        choice(panel, QStringLiteral("Customer"), names.empty() ? std::string() : names.front(), names, nullptr, false);
+    QDateEdit* date = dateField(panel, QStringLiteral("Invoice Date"));
+    QLineEdit* number = text(panel, QStringLiteral("Invoice Number"), std::string(), 64, nullptr, false, nullptr);
+    QLabel* dateText = wrappedText(QString());
+    append(panel, dateText);
+    InvoiceDesigner::setDialogContent(*dialog, panel);
+    dialog->setPrimaryButtonText(QStringLiteral("Preview"));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->setPrimaryButtonEnabled(false);
+
+    const auto rule = [dialog = dialog.data(), customer, date, number, dateText] {
+        const bool dated = date->date() != noDate;
+        const QString shown = dated ? toQString(invoice::longDateText(invoiceDayOf(date->date()))) : QString();
+        dateText->setText(shown);
+        dateText->setAccessibleName(shown);
+        dialog->setPrimaryButtonEnabled(customer->currentIndex() >= 0 && dated &&
+                                        invoice::invoiceNumberAccepted(toUtf8(number->text())));
+    };
+    QObject::connect(customer, &QComboBox::currentIndexChanged, dialog, rule);
+    QObject::connect(date, &QDateEdit::dateChanged, dialog, rule);
+    QObject::connect(number, &QLineEdit::textChanged, dialog, rule);
+
+    const ContentDialogResult result = co_await designer.presenter()(*dialog);
+    std::optional<PreviewChoice> chosen;
+    if (dialog) {
+        if (result == ContentDialogResult::Primary && customer->currentIndex() >= 0 && date->date() != noDate) {
+            chosen = PreviewChoice{toUtf8(customer->currentText()), invoiceDayOf(date->date()), toUtf8(number->text())};
+        }
+        dialog->deleteLater();
+    }
+    co_return chosen;
+}
+
+}  // namespace pole::ui

@@ -1,0 +1,200 @@
+#include "DesignerFixture.h"
+
+#include "Invoice/designer/ui/PdfPreviewPane.h"
+#include "Invoice/designer/ui/SplitView.h"
+#include "TouchLayout.h"
+#include "documents/InvoiceFixture.h"
+
+#include <cstdlib>
+
+namespace norv::test::designer {
+namespace {
+
+using pole::ui::PdfPreviewPane;
+using pole::ui::SplitView;
+
+// With NORV_SCREENSHOT_DIR set, keeps a picture of the widget there.
+void screenshot(QWidget* widget, const std::string& name) {
+    const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
+    if (!folder) return;
+    QCoreApplication::processEvents();
+    widget->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+class EditorScreenTest : public DesignerTest {
+protected:
+    void openWithItems(int count) {
+        pole::invoice::rules::Design design;
+        design.id = pole::invoice::newId();
+        design.label = "Northern district rates";
+        for (int i = 0; i < count; ++i) {
+            pole::invoice::rules::Charge fee;
+            fee.id = "fee" + std::to_string(i);
+            fee.description = "Travel and standby, day " + std::to_string(i + 1);
+            fee.kind = "fixed";
+            fee.cents = 4500;
+            design.items.push_back(fee);
+        }
+        ASSERT_TRUE(designer->open(design, false));
+    }
+    void resize(QSize size) {
+        window->setMinimumSize(0, 0);
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, waitMs));
+    }
+    PdfPreviewPane* pane() { return designer->pdfPane(); }
+    bool waitForPage(const QString& status) {
+        return driving::waitUntil([&] { return pane() && pane()->statusText() == status; });
+    }
+};
+
+TEST(SplitViewTest, ArrangementsOnEitherSideOfTheBreakWidth) {
+    const struct {
+        bool templateFirst;
+        int width;
+        bool paneFirst;  // the pane left of (or above) the controls
+        bool sideBySide;
+        double paneShare;  // of the width (side by side) or height
+    } cases[] = {
+        {true, 900, true, true, 2.0 / 3}, {true, 899, true, false, 2.0 / 3},
+        {false, 900, false, true, 0.5},   {false, 899, false, false, 0.5},
+        {true, 1280, true, true, 2.0 / 3}, {false, 390, false, false, 0.5},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::to_string(row.width) + (row.templateFirst ? " template first" : " controls first"));
+        auto* controls = new QWidget;
+        auto* pane = new QWidget;
+        SplitView split(controls, pane, row.templateFirst);
+        split.resize(row.width, 900);
+        split.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&split));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(split.isWide(), row.sideBySide);
+        const QRect paneArea = split.paneViewer()->geometry();
+        const QRect controlsArea = split.controlsViewer()->geometry();
+        if (row.sideBySide) {
+            EXPECT_EQ(paneArea.top(), controlsArea.top());
+            EXPECT_EQ(paneArea.left() < controlsArea.left(), row.paneFirst);
+            const double share = double(paneArea.width()) / (paneArea.width() + controlsArea.width());
+            EXPECT_NEAR(share, row.paneShare, 0.02);
+        } else {
+            EXPECT_EQ(paneArea.left(), controlsArea.left());
+            EXPECT_EQ(paneArea.width(), row.width);
+            EXPECT_EQ(paneArea.top() < controlsArea.top(), row.paneFirst);
+            const double share = double(paneArea.height()) / (paneArea.height() + controlsArea.height());
+            EXPECT_NEAR(share, row.paneShare, 0.02);
+        }
+    }
+}
+
+// The controls are named, touch-sized and unclipped at both window sizes;
+// the template is drawn with its line controls a touch high.
+TEST_F(EditorScreenTest, FitsHandheldAndTabletWindows) {
+    openWithItems(14);
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        SCOPED_TRACE(name);
+        resize(size);
+        designer->editor();
+        ASSERT_TRUE(waitForPage("Page 1 of 2"));
+        SplitView* view = shownSplit();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->isWide(), size.width() == 1280);
+        EXPECT_EQ(view->height(), std::max(size.height() - 80, 420));
+        QScrollArea* controls = view->controlsViewer();
+        expectTouchLayout(controls->widget(), controls->viewport(), window.get(), name);
+
+        QWidget* overlay = pane()->overlay();
+        ASSERT_NE(overlay, nullptr);
+        const auto lineControls = overlay->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(lineControls.size(), 36) << "three per item on a full page";
+        for (QPushButton* control : lineControls) {
+            EXPECT_GE(control->height(), 48);
+            EXPECT_FALSE(control->accessibleName().isEmpty());
+        }
+        for (QPushButton* button : {pane()->previousButton(), pane()->nextButton()}) {
+            EXPECT_GE(button->height(), 48);
+        }
+        screenshot(window.get(), "editor-" + name);
+        if (size == QSize(390, 844)) {
+            // Narrow: the template above, the controls under it.
+            EXPECT_LT(view->paneViewer()->geometry().top(), controls->geometry().top());
+        }
+    }
+}
+
+TEST_F(EditorScreenTest, StateLineSectionsAndCommands) {
+    openWithItems(0);
+    EXPECT_EQ(stateLine(), "Draft");
+    EXPECT_FALSE(enabled("Publish")) << "nothing to publish without items";
+    EXPECT_FALSE(enabled("Undo"));
+    EXPECT_FALSE(enabled("Redo"));
+    EXPECT_TRUE(shownText(window.get(),
+                          "Sample invoice: inspection quantities are zero until you calculate a real invoice."));
+
+    click("Range");
+    EXPECT_NE(named<QLineEdit>(window.get(), "Job Number (blank = all)"), nullptr);
+    EXPECT_EQ(named<QListWidget>(window.get(), "Invoice items"), nullptr);
+    click("Items");
+    EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
+    EXPECT_TRUE(designer->state().undoStack.empty()) << "switching sections is no edit";
+    EXPECT_FALSE(designer->state().dirty);
+
+    addItem("Trip charge");
+    EXPECT_EQ(stateLine(), "Unsaved");
+    EXPECT_TRUE(enabled("Publish"));
+    click("Undo");
+    EXPECT_EQ(designer->state().design.items.size(), 0u);
+    EXPECT_TRUE(enabled("Redo"));
+    EXPECT_EQ(stateLine(), "Unsaved") << "an undo is an unsaved change too";
+
+    // A formula the sample cannot work out says why, once.
+    pole::invoice::rules::Design averaging = fixtureDesign(true);
+    averaging.items[0].reducer = "formula";
+    averaging.items[0].expression = "avg(height)";
+    ASSERT_TRUE(designer->open(averaging, false));
+    QCoreApplication::processEvents();
+    QStringList warnings;
+    QStringList shown;
+    for (QLabel* line : window->findChildren<QLabel*>()) {
+        if (!line->isVisible()) continue;
+        shown << line->text();
+        if (line->text().startsWith("Formula sample unavailable; inspection-driven amounts are zero. "))
+            warnings << line->text();
+    }
+    EXPECT_EQ(warnings.join("|").toStdString(),
+              "Formula sample unavailable; inspection-driven amounts are zero. avg(height) has no entered values.")
+        << shown.join(" | ").toStdString();
+}
+
+TEST_F(EditorScreenTest, RecordRangeIsAppliedAsOneCheckedEdit) {
+    openWithItems(1);
+    click("Range");
+    const auto fill = [this](const QString& caption, const QString& value) {
+        QLineEdit* box = named<QLineEdit>(window.get(), caption);
+        ASSERT_NE(box, nullptr);
+        retype(box, value);
+    };
+    fill("Inspection Date from (YYYY-MM-DD, optional)", "2024-04-01");
+    fill("Inspection Date through (YYYY-MM-DD, optional)", "2024-03-01");
+    click("Apply range");
+    ContentDialog* refusal = waitForDialog("Invoice designer");
+    ASSERT_NE(refusal, nullptr);
+    refusal->reject();
+    waitForNoDialog();
+    EXPECT_TRUE(designer->state().undoStack.empty()) << "a refused range records nothing";
+
+    fill("Job Number (blank = all)", "  J-7 ");
+    fill("Inspection Date from (YYYY-MM-DD, optional)", "2024-03-01");
+    click("Apply range");
+    EXPECT_EQ(designer->state().design.job, "J-7");
+    EXPECT_EQ(designer->state().design.from, "2024-03-01");
+    EXPECT_EQ(designer->state().design.to, "2024-03-01");
+    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+    EXPECT_NE(named<QLineEdit>(window.get(), "Job Number (blank = all)"), nullptr) << "the range stays shown";
+    click("Apply range");
+    EXPECT_EQ(designer->state().undoStack.size(), 2u) << "unchanged values are still an edit";
+}
+
+}  // namespace
+}  // namespace norv::test::designer

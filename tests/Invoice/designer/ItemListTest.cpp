@@ -1,0 +1,160 @@
+#include "DesignerFixture.h"
+
+namespace norv::test::designer {
+namespace {
+
+using pole::invoice::rules::Charge;
+using pole::invoice::rules::Design;
+
+// Every text shown in the dialog.
+QStringList dialogTexts(ContentDialog* dialog) {
+    QStringList texts;
+    if (!dialog) return texts;
+    for (QLabel* line : dialog->findChildren<QLabel*>()) texts << line->text();
+    return texts;
+}
+
+class ItemListTest : public DesignerTest {
+protected:
+    // A, B and C, a percentage of B.
+    void openChain() {
+        Design design;
+        design.id = pole::invoice::newId();
+        design.label = "Chain";
+        for (const char* id : {"A", "B"}) {
+            Charge item;
+            item.id = id;
+            item.description = std::string("Item ") + id;
+            item.kind = "fixed";
+            item.cents = 1000;
+            design.items.push_back(item);
+        }
+        Charge tax;
+        tax.id = "C";
+        tax.description = "Item C";
+        tax.kind = "percentage";
+        tax.rateBps = 500;
+        tax.percentageBase = "selected";
+        tax.percentageItems = {"B"};
+        design.items.push_back(tax);
+        ASSERT_TRUE(designer->open(design, false));
+    }
+    QListWidget* list() {
+        QCoreApplication::processEvents();
+        return named<QListWidget>(window.get(), "Invoice items");
+    }
+    void selectItem(int row) {
+        QListWidget* items = list();
+        ASSERT_NE(items, nullptr);
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(items->item(row)).center());
+    }
+    std::string order() {
+        std::string ids;
+        for (const Charge& item : designer->state().design.items) ids += item.id;
+        return ids;
+    }
+};
+
+TEST_F(ItemListTest, ButtonsFollowTheSelectionAndThePercentageBases) {
+    openChain();
+    const struct {
+        int row;
+        bool up;
+        bool down;
+        bool remove;
+    } cases[] = {
+        {0, false, true, true},   // A: never up; down swaps with B, still above C
+        {1, true, false, false},  // B: C names it, so it may not pass C or go
+        {2, false, false, true},  // C: up would put B below it; the last never goes down
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.row);
+        selectItem(row.row);
+        EXPECT_EQ(designer->state().selectedItem, static_cast<std::uint64_t>(row.row));
+        EXPECT_EQ(enabled("Move up"), row.up);
+        EXPECT_EQ(enabled("Move down"), row.down);
+        EXPECT_EQ(enabled("Remove"), row.remove);
+        for (const char* always : {"Edit", "Include", "Exclude", "Add Item"}) EXPECT_TRUE(enabled(always)) << always;
+    }
+
+    selectItem(1);
+    click("Move up");
+    EXPECT_EQ(order(), "BAC");
+    EXPECT_EQ(designer->state().selectedItem, 0u);
+    EXPECT_EQ(list()->currentRow(), 0) << "the moved item stays selected";
+    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+    EXPECT_EQ(stateLine(), "Unsaved");
+    selectItem(2);
+    click("Remove");
+    EXPECT_EQ(order(), "BA");
+    EXPECT_EQ(designer->state().selectedItem, 1u) << "removing the last selects the new last";
+    click("Undo");
+    click("Undo");
+    EXPECT_EQ(order(), "ABC");
+}
+
+TEST_F(ItemListTest, SelectionIsClampedAndAnEmptyListOffersOnlyAdding) {
+    openChain();
+    designer->state().selectedItem = 7;
+    designer->editor();
+    EXPECT_EQ(designer->state().selectedItem, 2u);
+    EXPECT_EQ(list()->currentRow(), 2);
+
+    ASSERT_TRUE(designer->open(Design(), false));
+    designer->state().selectedItem = 4;
+    designer->editor();
+    EXPECT_EQ(list()->count(), 0);
+    for (const char* name : {"Edit", "Include", "Exclude", "Move up", "Move down", "Remove"})
+        EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_TRUE(enabled("Add Item"));
+    EXPECT_EQ(designer->state().selectedItem, 4u) << "kept while there is nothing to select";
+}
+
+TEST_F(ItemListTest, AtOneHundredItemsAddingIsRefused) {
+    Design full;
+    full.id = pole::invoice::newId();
+    for (int i = 0; i < 100; ++i) {
+        Charge item;
+        item.id = "i" + std::to_string(i);
+        item.description = "Item " + std::to_string(i);
+        item.kind = "fixed";
+        full.items.push_back(item);
+    }
+    ASSERT_TRUE(designer->open(full, false));
+    click("Add Item");
+    ContentDialog* refusal = waitForDialog("Invoice designer");
+    EXPECT_TRUE(dialogTexts(refusal).contains("Maximum 100 invoice items.")) << dialogTexts(refusal).join("|").toStdString();
+    refusal->reject();
+    waitForNoDialog();
+    EXPECT_EQ(designer->state().design.items.size(), 100u);
+    EXPECT_TRUE(designer->state().undoStack.empty());
+
+    full.items.pop_back();
+    ASSERT_TRUE(designer->open(full, false));
+    click("Add Item");
+    ASSERT_TRUE(QTest::qWaitFor([] { return openDialog() != nullptr; }, waitMs));
+    EXPECT_FALSE(dialogTexts(openDialog()).contains("Maximum 100 invoice items.")) << "99 items take one more";
+}
+
+TEST_F(ItemListTest, ConditionsAreEditedForTheSelectedItem) {
+    openChain();
+    selectItem(1);
+    click("Exclude");
+    ContentDialog* dialog = waitForDialog("EXCEPT WHEN - exclude matching records");
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    waitForNoDialog();
+    EXPECT_TRUE(designer->state().undoStack.empty()) << "Cancel changes nothing";
+
+    click("Include");
+    dialog = waitForDialog("IF - choose matching records");
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+    waitForNoDialog();
+    EXPECT_EQ(designer->state().undoStack.size(), 1u) << "applying is one edit, even unchanged";
+    EXPECT_EQ(designer->state().design.items[1].include, Charge().include);
+    EXPECT_NE(list(), nullptr) << "the editor is shown again";
+}
+
+}  // namespace
+}  // namespace norv::test::designer

@@ -1,0 +1,282 @@
+#include "DesignerFixture.h"
+
+#include "Invoice/designer/ui/PdfPreviewPane.h"
+#include "Invoice/designer/ui/PreviewOptionsDialog.h"
+#include "TouchLayout.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+
+#include <cstdlib>
+
+namespace norv::test::designer {
+namespace {
+
+using pole::invoice::rules::Charge;
+using pole::invoice::rules::Condition;
+using pole::invoice::rules::Design;
+
+QStringList dialogTexts(ContentDialog* dialog) {
+    QStringList texts;
+    if (!dialog) return texts;
+    for (QLabel* line : dialog->findChildren<QLabel*>()) texts << line->text();
+    return texts;
+}
+
+void screenshot(QWidget* widget, const std::string& name) {
+    const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
+    if (!folder) return;
+    QCoreApplication::processEvents();
+    widget->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+class PreviewScreenTest : public DesignerTest {
+protected:
+    // Four completed records of the customer: one counted, one of another
+    // method, one excluded by its notes and one without notes (the exclude
+    // rule cannot tell), and a draft; answers their ids in that order.
+    std::vector<std::int64_t> saveRecords() {
+        struct Stored {
+            const char* pole;
+            bool completed;
+            std::set<std::string> methods;
+            const char* notes;
+        };
+        const Stored stored[] = {{"P-1", true, {"Sound & Bore"}, "first visit"},
+                                 {"P-2", true, {"Visual"}, ""},
+                                 {"P-3", true, {"Sound & Bore"}, "void pole"},
+                                 {"P-4", true, {"Sound & Bore"}, ""},
+                                 {"P-5", false, {"Sound & Bore"}, "draft"}};
+        std::vector<std::int64_t> ids;
+        for (const Stored& s : stored) {
+            pole::Inspection record = database->createInspection();
+            record.header.customer = "Fenby Power & Light";
+            record.header.job_number = "J-7";
+            record.header.inspector = "Tester";
+            record.header.weather = "Sunny 8mph-NW 61F";
+            record.header.location = "County Rd 4";
+            record.pole_number = s.pole;
+            record.inspection_methods = s.methods;
+            record.notes = s.notes;
+            record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                             {"class", "4"},      {"original", "40"}, {"height", "40"}};
+            if (s.completed) {
+                database->completeInspection(record);
+            } else {
+                database->saveInspection(record);
+            }
+            ids.push_back(record.id);
+        }
+        return ids;
+    }
+    // A unit item counting sound and bore records (not those noted void),
+    // a trip charge, `fees` more fixed fees and a tax on the taxable ones.
+    Design design(int fees, bool published) {
+        Design made;
+        made.id = pole::invoice::newId();
+        made.label = "District billing";
+        made.published = published;
+        Charge bore;
+        bore.id = "bore";
+        bore.description = "Sound & bore inspection";
+        bore.cents = 1850;
+        bore.taxable = true;
+        bore.include = Condition("all", {Condition::leaf("has", "methods", "Sound & Bore")});
+        bore.exclude = Condition("any", {Condition::leaf("contains", "notes", "void")});
+        Charge trip;
+        trip.id = "trip";
+        trip.description = "Trip charge";
+        trip.kind = "fixed";
+        trip.cents = 12500;
+        trip.taxable = true;
+        made.items = {bore, trip};
+        for (int i = 0; i < fees; ++i) {
+            Charge fee;
+            fee.id = "fee" + std::to_string(i);
+            fee.description = "Standby day " + std::to_string(i + 1);
+            fee.kind = "fixed";
+            fee.cents = 1000;
+            made.items.push_back(fee);
+        }
+        Charge tax;
+        tax.id = "tax";
+        tax.description = "Sales tax";
+        tax.kind = "percentage";
+        tax.rateBps = 825;
+        made.items.push_back(tax);
+        return made;
+    }
+    // Fills the options dialog and asks for the preview.
+    void choose(int customer, const QString& number) {
+        ContentDialog* options = waitForDialog("Invoice options");
+        ASSERT_NE(options, nullptr);
+        auto* customers = named<QComboBox>(options, "Customer");
+        ASSERT_NE(customers, nullptr);
+        customers->setCurrentIndex(customer);
+        named<QDateEdit>(options, "Invoice Date")->setDate(QDate(2024, 3, 4));
+        QLineEdit* box = named<QLineEdit>(options, "Invoice Number");
+        retype(box, number);
+        ASSERT_TRUE(options->primaryButton()->isEnabled());
+        QTest::mouseClick(options->primaryButton(), Qt::LeftButton);
+    }
+    QPushButton* lineButton(const QString& name) {
+        QCoreApplication::processEvents();
+        return named<QPushButton>(window.get(), name);
+    }
+    // The names of the buttons shown, for a failure's message.
+    std::string buttons() {
+        QStringList names;
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (button->isVisible()) names << button->accessibleName();
+        }
+        return names.join(" | ").toStdString();
+    }
+};
+
+TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
+    const std::vector<std::int64_t> ids = saveRecords();
+    writeCustomers();
+    designer->state().open(design(12, true));
+    designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+    designer->library();
+    select(0);
+    click("CREATE INVOICE");
+
+    ContentDialog* options = waitForDialog("Invoice options");
+    ASSERT_NE(options, nullptr);
+    auto* customers = named<QComboBox>(options, "Customer");
+    ASSERT_NE(customers, nullptr);
+    EXPECT_EQ(customers->currentText(), "Fenby Power & Light") << "the first customer is chosen";
+    EXPECT_EQ(customers->count(), 2);
+    EXPECT_FALSE(options->primaryButton()->isEnabled()) << "no date or number yet";
+    expectTouchLayout(options, options, options, "options");
+    screenshot(options, "preview-options-1280x800");
+    named<QDateEdit>(options, "Invoice Date")->setDate(QDate(2024, 3, 4));
+    EXPECT_TRUE(shownText(options, "Monday, March 4, 2024"));
+    QLineEdit* number = named<QLineEdit>(options, "Invoice Number");
+    for (const QString& refused : {QStringLiteral("   "), QStringLiteral("A\tB")}) {
+        number->setText(refused);
+        EXPECT_FALSE(options->primaryButton()->isEnabled()) << refused.toStdString();
+    }
+    EXPECT_EQ(number->maxLength(), 64);
+    number->setText("INV-1001");
+    EXPECT_TRUE(options->primaryButton()->isEnabled());
+    QTest::mouseClick(options->primaryButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }));
+    EXPECT_FALSE(designer->state().busy);
+    EXPECT_TRUE(shownText(window.get(), "Fenby Power & Light\nMonday, March 4, 2024\nInvoice # INV-1001"));
+    EXPECT_TRUE(shownText(window.get(), "4 saved inspections - District billing")) << "the draft is not used";
+    EXPECT_FALSE(shownText(window.get(), "Draft design - Publish it before generating a final invoice."));
+    // 18.50 + 125.00 + 12 x 10.00 of which 143.50 taxable at 8.25 %: 11.84.
+    ASSERT_NE(lineButton("Sound & bore inspection\n1 x $18.50 = $18.50"), nullptr) << buttons();
+    EXPECT_NE(lineButton("Trip charge\nOne-time = $125.00"), nullptr);
+    EXPECT_NE(lineButton("Sales tax\n8.25% of $143.50 = $11.84"), nullptr) << buttons();
+    EXPECT_TRUE(shownText(window.get(), "Total: $275.34"));
+
+    // The pane pages through the invoice's PDF.
+    pole::ui::PdfPreviewPane* pane = designer->pdfPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
+    EXPECT_FALSE(pane->previousButton()->isEnabled());
+    pane->nextButton()->click();
+    ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 2 of 2"; }));
+    EXPECT_TRUE(pane->previousButton()->isEnabled());
+    EXPECT_FALSE(pane->nextButton()->isEnabled());
+    screenshot(window.get(), "preview-1280x800");
+
+    // A line explains itself record by record.
+    QTest::mouseClick(lineButton("Sound & bore inspection\n1 x $18.50 = $18.50"), Qt::LeftButton);
+    ContentDialog* explanation = waitForDialog("Sound & bore inspection");
+    ASSERT_NE(explanation, nullptr);
+    const QStringList texts = dialogTexts(explanation);
+    const auto has = [&texts](const std::string& text) { return texts.contains(QString::fromStdString(text)); };
+    EXPECT_TRUE(has("Quantity 1 - $18.50")) << texts.join("|").toStdString();
+    EXPECT_TRUE(has("Record " + std::to_string(ids[0]) + " - Pole P-1\nIncluded - Units 1"));
+    EXPECT_TRUE(has("Record " + std::to_string(ids[1]) + " - Pole P-2\nNo match - Units 0"));
+    EXPECT_TRUE(has("Record " + std::to_string(ids[2]) + " - Pole P-3\nExcluded - Units 0"));
+    EXPECT_TRUE(has("Record " + std::to_string(ids[3]) + " - Pole P-4\nMissing rule data - Units 0"));
+    EXPECT_FALSE(texts.join("|").contains("P-5")) << "the draft is no source";
+    screenshot(explanation, "explanation-1280x800");
+    explanation->reject();
+    waitForNoDialog();
+
+    click("View PDF");
+    ContentDialog* viewer = waitForDialog("Invoice - page 1 / 2");
+    ASSERT_NE(viewer, nullptr);
+    QTest::mouseClick(viewer->primaryButton(), Qt::LeftButton);
+    viewer = waitForDialog("Invoice - page 2 / 2");
+    ASSERT_NE(viewer, nullptr);
+    viewer->reject();
+    waitForNoDialog();
+
+    // On a handheld the lines come first and the PDF under them.
+    window->resize(390, 844);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->size() == QSize(390, 844); }, waitMs));
+    designer->preview();
+    pane = designer->pdfPane();
+    ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
+    pole::ui::SplitView* split = shownSplit();
+    ASSERT_NE(split, nullptr);
+    EXPECT_FALSE(split->isWide());
+    EXPECT_LT(split->controlsViewer()->geometry().top(), split->paneViewer()->geometry().top());
+    expectTouchLayout(split->controlsViewer()->widget(), split->controlsViewer()->viewport(), window.get(),
+                      "preview 390");
+    expectTouchLayout(pane, split->paneViewer()->viewport(), window.get(), "preview pane 390");
+    screenshot(window.get(), "preview-390x844");
+
+    click("Back to design");
+    EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
+    EXPECT_TRUE(designer->state().previewResult.has_value()) << "the preview stays until the template changes";
+}
+
+TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
+    saveRecords();
+    writeCustomers();
+    window->resize(390, 844);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->size() == QSize(390, 844); }, waitMs));
+    ASSERT_TRUE(designer->open(design(0, false), false));
+    click("Preview");
+    ContentDialog* shown = waitForDialog("Invoice options");
+    ASSERT_NE(shown, nullptr);
+    expectTouchLayout(shown, shown, shown, "options 390");
+    EXPECT_TRUE(window->frameGeometry().contains(shown->frameGeometry()));
+    screenshot(shown, "preview-options-390x844");
+    choose(1, "INV-2");
+    ContentDialog* refusal = waitForDialog("Invoice designer");
+    EXPECT_TRUE(dialogTexts(refusal).contains(
+        "Complete the selected customer's billing address in Customers.xml first."));
+    refusal->reject();
+    waitForNoDialog();
+    EXPECT_FALSE(designer->state().previewResult.has_value());
+    EXPECT_FALSE(designer->state().busy);
+
+    click("Preview");
+    choose(0, " INV-2 ");
+    ASSERT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }));
+    EXPECT_TRUE(shownText(window.get(), "Draft design - Publish it before generating a final invoice."));
+
+    // Without customers nothing can be chosen.
+    click("Back to design");
+    std::optional<pole::ui::PreviewChoice> answered;
+    bool finished = false;
+    [](std::shared_ptr<pole::ui::InvoiceDesigner> shown, std::optional<pole::ui::PreviewChoice>& answer,
+       bool& done) -> pole::ui::Detached {
+        QCoro::Task<std::optional<pole::ui::PreviewChoice>> dialog = pole::ui::previewOptionsDialog(*shown, {});
+        answer = co_await dialog;
+        done = true;
+    }(designer, answered, finished);
+    ContentDialog* options = waitForDialog("Invoice options");
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(named<QComboBox>(options, "Customer"), nullptr);
+    EXPECT_EQ(named<QComboBox>(options, "Customer")->count(), 0);
+    named<QDateEdit>(options, "Invoice Date")->setDate(QDate(2024, 3, 4));
+    named<QLineEdit>(options, "Invoice Number")->setText("INV-3");
+    EXPECT_FALSE(options->primaryButton()->isEnabled());
+    QTest::mouseClick(options->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(driving::waitUntil([&finished] { return finished; }));
+    EXPECT_FALSE(answered.has_value());
+}
+
+}  // namespace
+}  // namespace norv::test::designer

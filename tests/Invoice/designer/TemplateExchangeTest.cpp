@@ -1,0 +1,114 @@
+#include "DesignerFixture.h"
+
+#include "FakeFileChooser.h"
+
+namespace norv::test::designer {
+namespace {
+
+class TemplateExchangeTest : public DesignerTest {
+protected:
+    TemplateExchangeTest() { designer->setFileChooser(chooser); }
+    std::string designs() const { return sql("SELECT design_id, label FROM invoice_designs ORDER BY label;"); }
+    ContentDialog* clashDialog() { return waitForDialog("Template name already exists"); }
+
+    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
+    fs::path package = env / "rates.norvinvoice";
+};
+
+TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
+    const auto stored = storeTemplate("Main rates", "Inspection fee");
+    designer->library();
+    chooser->answers = {package};
+    select(0);
+    click("Export");
+    ContentDialog* exported = waitForDialog("Design exported");
+    ASSERT_NE(exported, nullptr);
+    exported->reject();
+    waitForNoDialog();
+    ASSERT_TRUE(fs::exists(package));
+    EXPECT_EQ(chooser->requests.back().title, "Export invoice design");
+    // The package is a template package another program can read.
+    EXPECT_EQ(sqlite(package, "SELECT count(*) FROM norv_invoice;"), "1\n");
+
+    // The saved template changes after the export.
+    pole::invoice::rules::Design changed = stored;
+    changed.items[0].description = "Changed fee";
+    designer->state().open(changed);
+    designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+    designer->library();
+    const auto savedFee = [this] { return designer->store().loadInvoiceDesign("Main rates")->items.at(0).description; };
+
+    // Importing the same name: Cancel, then Overwrite, then Rename.
+    chooser->answers = {package};
+    click("Import");
+    ContentDialog* clash = clashDialog();
+    ASSERT_NE(clash, nullptr);
+    EXPECT_EQ(clash->primaryButtonText(), "Overwrite");
+    EXPECT_EQ(clash->secondaryButtonText(), "Rename");
+    EXPECT_EQ(clash->closeButtonText(), "Cancel");
+    QTest::mouseClick(clash->closeButton(), Qt::LeftButton);
+    waitForNoDialog();
+    const std::string before = designs();
+    EXPECT_EQ(before, stored.id + "|Main rates\n");
+    EXPECT_EQ(savedFee(), "Changed fee") << "Cancel changes nothing";
+    EXPECT_NE(templates(), nullptr) << "and stays in the library";
+
+    chooser->answers = {package};
+    click("Import");
+    clash = clashDialog();
+    ASSERT_NE(clash, nullptr);
+    QTest::mouseClick(clash->primaryButton(), Qt::LeftButton);
+    waitForNoDialog();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return named<QListWidget>(window.get(), "Invoice items") != nullptr; },
+                                waitMs));
+    EXPECT_EQ(designer->state().design.id, stored.id) << "Overwrite keeps the saved template's identity";
+    EXPECT_EQ(designs(), before) << "replaced under the same identity";
+    EXPECT_EQ(savedFee(), "Inspection fee");
+    EXPECT_EQ(stateLine(), "Draft");
+    EXPECT_FALSE(designer->state().dirty);
+
+    click("BACK");
+    chooser->answers = {package};
+    click("Import");
+    clash = clashDialog();
+    ASSERT_NE(clash, nullptr);
+    QTest::mouseClick(clash->secondaryButton(), Qt::LeftButton);
+    accept("Rename imported template:", "Main rates copy");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return named<QListWidget>(window.get(), "Invoice items") != nullptr; },
+                                waitMs));
+    EXPECT_NE(designer->state().design.id, stored.id);
+    EXPECT_EQ(designs(), before + designer->state().design.id + "|Main rates copy\n");
+    EXPECT_EQ(designer->state().design.items.at(0).description, "Inspection fee");
+}
+
+TEST_F(TemplateExchangeTest, RefusedAndCancelledFiles) {
+    storeTemplate("Main rates", "Inspection fee");
+    designer->library();
+    chooser->answers = {std::nullopt};
+    click("Import");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr) << "a cancelled file dialog is the end";
+
+    chooser->answers = {env / "rates.xml"};
+    click("Import");
+    ContentDialog* refusal = waitForDialog("Invoice designer");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_TRUE(refusal->findChild<QLabel*>() && shownText(refusal, "Use the .norvinvoice extension."));
+    refusal->reject();
+    waitForNoDialog();
+
+    const fs::path link = env / "database.NORVINVOICE";
+    fs::create_symlink(databaseFile(), link);
+    chooser->answers = {link};
+    select(0);
+    click("Export");
+    refusal = waitForDialog("Invoice designer");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_TRUE(shownText(refusal, "Choose a filename other than application data."));
+    refusal->reject();
+    waitForNoDialog();
+    EXPECT_EQ(sql("PRAGMA quick_check;"), "ok\n") << "the database is untouched";
+}
+
+}  // namespace
+}  // namespace norv::test::designer
