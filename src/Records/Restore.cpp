@@ -317,6 +317,8 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
         execSql(scratch, "PRAGMA synchronous=OFF");
         // Freed pages of the scratch copy need no zeroing: it is deleted.
         execSql(scratch, "PRAGMA secure_delete=OFF");
+        // The records' pages stay in memory while their paths are rewritten.
+        execSql(scratch, "PRAGMA cache_size=-262144");
         std::vector<std::filesystem::path> written;
         for (const auto& asset : assets) written.push_back(asset.file);
         {
