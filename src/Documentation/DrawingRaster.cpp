@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "Documentation/DrawingImage.h"
 #include "Documentation/StrokeCoverage.h"
+#include "Records/ParallelWork.h"
 #include "Records/RemovalGuard.h"
 
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 #include <thread>
 
 namespace pole::ui {
@@ -64,6 +66,40 @@ void paintBackground(QPainter& painter, const QImage& background) {
     if (!background.isNull()) painter.drawImage(square, background);
 }
 
+// A 24-bit bottom-up BMP of the bitmap's size with no colour table (what
+// the bitmap writer writes), decoded straight into `image` as the image
+// reader decodes it. False, with the file back at its start, for any other.
+bool readOwnBitmap(QFile& file, QImage& image) {
+    constexpr qint64 headerBytes = 54;
+    const int width = image.width(), height = image.height();
+    const qint64 rowBytes = (static_cast<qint64>(width) * 3 + 3) / 4 * 4;
+    if (file.size() != headerBytes + rowBytes * height) return false;
+    std::array<uchar, headerBytes> header{};
+    std::vector<uchar> rows(static_cast<std::size_t>(rowBytes * height));
+    const auto number = [&header](int at, int bytes) {
+        std::uint32_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | header[static_cast<std::size_t>(at + i)];
+        return static_cast<std::int32_t>(value);
+    };
+    const bool own = file.read(reinterpret_cast<char*>(header.data()), headerBytes) == headerBytes &&
+                     header[0] == 'B' && header[1] == 'M' && number(10, 4) == headerBytes && number(14, 4) == 40 &&
+                     number(18, 4) == width && number(22, 4) == height && number(26, 2) == 1 &&
+                     number(28, 2) == 24 && number(30, 4) == 0 && number(46, 4) == 0 &&
+                     file.read(reinterpret_cast<char*>(rows.data()), rowBytes * height) == rowBytes * height;
+    if (!own) {
+        file.seek(0);
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = rows.data() + static_cast<std::size_t>(rowBytes * (height - 1 - y));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, in += 3) out[x] = qRgb(in[2], in[1], in[0]);
+    }
+    image.setDotsPerMeterX(number(38, 4));
+    image.setDotsPerMeterY(number(42, 4));
+    return true;
+}
+
 // The bitmap's white square and background. An opaque background of the
 // bitmap's size (a previous drawing bitmap) is decoded straight into it;
 // any other is stretched over white. False when it cannot be read.
@@ -75,6 +111,7 @@ bool placeBackground(QImage& image, const std::filesystem::path& background) {
     if (!backgroundFileReadable(background)) return false;
     QFile file(QString::fromStdString(background.string()));
     if (!file.open(QIODevice::ReadOnly)) return false;
+    if (readOwnBitmap(file, image)) return true;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QSize size = image.size();
@@ -132,7 +169,9 @@ public:
             for (const auto& point : stroke.points) path.push_back(clampToDrawingDisc(point));
             widths_.push_back(stroke.width);
         }
-        const int helpers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+        // The caller takes the bands left once its own work is done, so one
+        // processor is kept for it.
+        const int helpers = std::clamp(static_cast<int>(availableProcessors()) - 1, 1, 4);
         for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { work(); });
     }
     ~StrokeLayer() { finish(); }
@@ -140,6 +179,7 @@ public:
     StrokeLayer& operator=(const StrokeLayer&) = delete;
 
     void blacken(QImage& image) {
+        work();
         finish();
         if (failure_) std::rethrow_exception(failure_);
         for (const auto& coverage : bands_) {

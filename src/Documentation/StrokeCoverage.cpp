@@ -126,6 +126,7 @@ void StrokeCoverage::addDot(CanvasPoint centre, float radius) {
 // centre projects onto the segment, by their distance from the line. The
 // dots at both ends cover the rest.
 void StrokeCoverage::addBand(CanvasPoint from, CanvasPoint to, float radius) {
+    if (outsideRows(std::min(from.y, to.y), std::max(from.y, to.y), radius)) return;
     const float ax = from.x, ay = from.y;
     const float dx = to.x - ax, dy = to.y - ay;
     const float length = std::sqrt(dx * dx + dy * dy);
@@ -169,6 +170,7 @@ void StrokeCoverage::addBand(CanvasPoint from, CanvasPoint to, float radius) {
 // (x - at) . u2 <= 0 with u1, u2 the directions of the segments in and out.
 // A straight joint has none; a turn has a wedge on its outer side.
 void StrokeCoverage::addJoint(CanvasPoint before, CanvasPoint at, CanvasPoint after, float radius) {
+    if (outsideRows(at.y, at.y, radius)) return;
     const auto direction = [](CanvasPoint from, CanvasPoint to) {
         const float length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
         return CanvasPoint{(to.x - from.x) / length, (to.y - from.y) / length};

@@ -36,6 +36,11 @@ private:
     void addDot(CanvasPoint centre, float radius);
     void addBand(CanvasPoint from, CanvasPoint to, float radius);
     void addJoint(CanvasPoint before, CanvasPoint at, CanvasPoint after, float radius);
+    // Whether a shape between heights low and high reaching `radius` beyond
+    // them (and half a pixel of edge) misses these rows for certain.
+    bool outsideRows(float low, float high, float radius) const {
+        return high + radius + 1 < static_cast<float>(firstRow_) || low - radius - 1 >= static_cast<float>(endRow_);
+    }
     void touch(int y, int first, int last) {
         top_ = std::min(top_, y);
         bottom_ = std::max(bottom_, y);

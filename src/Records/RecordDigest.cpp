@@ -23,14 +23,51 @@ namespace pole {
 
 namespace {
 
-std::string real(double value) { return fmt::format("{:.17g}", value); }
+// Short texts built in place, without the heap.
+class Text {
+public:
+    Text& add(std::string_view text) {
+        buffer_.append(text.data(), text.data() + text.size());
+        return *this;
+    }
+    Text& add(std::int64_t value) {
+        char digits[24];
+        return add(std::string_view(digits, static_cast<std::size_t>(
+                                                std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
+    }
+    Text& addReal(double value) {
+        fmt::format_to(std::back_inserter(buffer_), "{:.17g}", value);
+        return *this;
+    }
+    std::string_view view() const { return {buffer_.data(), buffer_.size()}; }
 
-template <typename T>
-std::string decimalOrNull(const std::optional<T>& value) {
-    return value ? fmt::format("{}", *value) : std::string("null");
+private:
+    fmt::memory_buffer buffer_;
+};
+
+Text decimal(std::int64_t value) {
+    Text text;
+    text.add(value);
+    return text;
 }
 
-std::string realOrNull(const std::optional<double>& value) { return value ? real(*value) : std::string("null"); }
+Text nullText() {
+    Text text;
+    text.add("null");
+    return text;
+}
+
+template <typename T>
+Text decimalOrNull(const std::optional<T>& value) {
+    return value ? decimal(*value) : nullText();
+}
+
+Text realOrNull(const std::optional<double>& value) {
+    if (!value) return nullText();
+    Text text;
+    text.addReal(*value);
+    return text;
+}
 
 // The bytes of a blob column of the current row, without a copy.
 std::span<const std::uint8_t> blobOf(const Statement& statement, int index) {
@@ -44,6 +81,7 @@ class DigestStream {
 public:
     explicit DigestStream(FileDigests& files) : files_(files) { pending_.reserve(pieceBytes + 4096); }
 
+    void item(const Text& text) { item(text.view()); }
     void item(std::string_view text) {
         char length[24];
         const auto end = std::to_chars(length, length + sizeof length, text.size()).ptr;
@@ -54,7 +92,7 @@ public:
     }
 
     void bytes(std::span<const std::uint8_t> data) {
-        item(fmt::format("{}", data.size()));
+        item(decimal(static_cast<std::int64_t>(data.size())));
         hashPending();
         hasher_.update(data);
     }
@@ -90,28 +128,28 @@ void feedFields(DigestStream& stream, const Inspection& record) {
 }
 
 void feedCustomValues(DigestStream& stream, const Inspection& record) {
-    for (const auto& value : record.ext_int) stream.item(value ? fmt::format("i:{}", *value) : "null");
-    for (const auto& value : record.ext_float) stream.item(value ? "f:" + real(*value) : "null");
-    for (const auto& value : record.ext_text) stream.item(value ? "t:" + *value : "null");
+    for (const auto& value : record.ext_int) stream.item(value ? Text().add("i:").add(*value).view() : "null");
+    for (const auto& value : record.ext_float) stream.item(value ? Text().add("f:").addReal(*value).view() : "null");
+    for (const auto& value : record.ext_text) stream.item(value ? Text().add("t:").add(*value).view() : "null");
     for (const auto& value : record.ext_bool) stream.item(value ? (*value ? "true" : "false") : "null");
 }
 
 void feedGps(DigestStream& stream, const std::optional<GpsReading>& gps) {
     if (!gps) return stream.item("no-gps");
-    stream.item(real(gps->latitude) + "," + real(gps->longitude));
+    stream.item(Text().addReal(gps->latitude).add(",").addReal(gps->longitude));
     stream.item(gps->dateTimeUtc);
     stream.item(realOrNull(gps->horizontalAccuracy));
     stream.item(realOrNull(gps->hdop));
     stream.item(decimalOrNull(gps->fixQuality));
     stream.item(decimalOrNull(gps->satellitesUsed));
-    stream.item(fmt::format("{}", gps->positionSource));
+    stream.item(decimal(gps->positionSource));
     stream.item(decimalOrNull(gps->accuracyMethod));
 }
 
 // `row` stands on the record's row; its drawing column is `media`, the
 // photos' type and data columns follow it.
 void feedRecord(DigestStream& stream, const Inspection& record, const Statement& row, int media) {
-    stream.item(fmt::format("{}", record.id));
+    stream.item(decimal(record.id));
     stream.item(record.uuid);
     stream.item(record.created_local);
     stream.item(record.status == InspectionStatus::Completed ? "Completed" : "Draft");
@@ -139,7 +177,7 @@ void feedRecord(DigestStream& stream, const Inspection& record, const Statement&
     feedGps(stream, record.gps);
 
     for (int slot = 1; slot <= 3; ++slot) {
-        stream.item(fmt::format("{}", slot));
+        stream.item(decimal(slot));
         if (row.columnIsNull(media + 2 * slot)) {
             stream.item("no-photo");
         } else {

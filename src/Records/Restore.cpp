@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <future>
 
 #include <stdexcept>
@@ -58,7 +59,7 @@ std::vector<RestoredAsset> writeAssetFiles(sqlite3* backup, const std::filesyste
 // Points the staged records at the written media files. Afterwards every
 // drawing with bytes names a file in `folder`. Returns the drawing files it
 // writes, which are not yet flushed.
-std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, const std::filesystem::path& folder,
+std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, sqlite3* backup, const std::filesystem::path& folder,
                                                    const std::vector<RestoredAsset>& assets) {
     std::vector<std::filesystem::path> written;
     BlobStreamer streamer;
@@ -73,12 +74,30 @@ std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, const std::f
         }
     }
     // Every record naming an asset's path names its file instead; a drawing
-    // also takes the asset's bytes.
-    execSql(staged,
-            "UPDATE inspections SET "
-            "drawing_data=(SELECT data FROM norv_backup_assets a WHERE a.path=inspections.drawing_path),"
-            "drawing_path=(SELECT file FROM temp.restored_paths r WHERE r.path=inspections.drawing_path) "
-            "WHERE drawing_path IN (SELECT path FROM temp.restored_paths)");
+    // also takes the asset's bytes, read from the verified backup.
+    {
+        std::vector<std::string> drawings;
+        {
+            Statement named(staged,
+                            "SELECT DISTINCT drawing_path FROM inspections "
+                            "WHERE drawing_path IN (SELECT path FROM temp.restored_paths)");
+            while (named.stepRow()) drawings.push_back(named.columnText(0));
+        }
+        Statement bytes(backup, "SELECT data FROM norv_backup_assets WHERE path=?");
+        Statement update(staged,
+                         "UPDATE inspections SET drawing_data=?1,"
+                         "drawing_path=(SELECT file FROM temp.restored_paths r WHERE r.path=?2) WHERE drawing_path=?2");
+        for (const auto& path : drawings) {
+            sqlite3_reset(bytes.handle());
+            bytes.bindText(1, path);
+            if (!bytes.stepRow()) throw std::runtime_error("Backup is missing a referenced image/drawing.");
+            sqlite3_reset(update.handle());
+            if (sqlite3_bind_value(update.handle(), 1, sqlite3_column_value(bytes.handle(), 0)) != SQLITE_OK)
+                throw std::runtime_error(databaseMessage(staged));
+            update.bindText(2, path);
+            update.stepDone();
+        }
+    }
     // The three photo columns in one pass over the records.
     execSql(staged,
             "UPDATE inspections SET "
@@ -125,16 +144,102 @@ bool isAtOrBelow(const std::filesystem::path& path, const std::filesystem::path&
     return !relative.empty() && *relative.begin() != "..";
 }
 
-// Copies the backup into the staged file. The staged file is scratch until
-// its content is copied into the live database, so it is never flushed: it
-// is switched to WAL here, unflushed, so the store's own open finds nothing
-// to switch.
+// A file: URI naming `path`, read-only.
+std::string readOnlyUri(const std::filesystem::path& path) {
+    std::string uri = "file:";
+    for (const unsigned char c : std::filesystem::absolute(path).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+            uri += static_cast<char>(c);
+        else
+            uri += fmt::format("%{:02X}", c);
+    }
+    return uri + "?mode=ro";
+}
+
+std::string quotedName(std::string_view name) {
+    std::string quoted = "\"";
+    for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// One number the backup reports through a pragma.
+std::int64_t pragmaNumber(sqlite3* connection, const char* pragma) {
+    Statement value(connection, std::string("PRAGMA ") + pragma);
+    if (!value.stepRow()) throw std::runtime_error(databaseMessage(connection));
+    return value.columnInt64(0);
+}
+
+// Copies the (verified) backup into the staged file as VACUUM copies a
+// database, but without the backup's media and tag tables: the file's
+// layout (page size, text encoding, auto-vacuum), each table's rows and
+// then its indexes, the AUTOINCREMENT counters and the header numbers the
+// store reads. Planner statistics stay behind. The staged file is scratch
+// until its content is copied into the live database, so it is never
+// flushed: it is switched to WAL here, unflushed, so the store's own open
+// finds nothing to switch.
 void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::path& stagedPath) {
     const auto backup = openOutsideDatabaseFile(backupFile);
-    const auto staged = openDatabaseFile(stagedPath, false);
-    execSql(staged.get(), "PRAGMA synchronous=OFF");
-    copyDatabase(staged.get(), backup.get());
-    execSql(staged.get(), "PRAGMA journal_mode=WAL");
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(stagedPath.c_str(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    const ConnectionHandle staged(raw);
+    if (opened != SQLITE_OK || !raw) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open database");
+    sqlite3* copy = staged.get();
+    makeConnectionDefensive(copy);
+    execSql(copy, "PRAGMA synchronous=OFF");
+    execSql(copy, "PRAGMA journal_mode=MEMORY");
+    execSql(copy, fmt::format("PRAGMA page_size={}", pragmaNumber(backup.get(), "page_size")));
+    execSql(copy, fmt::format("PRAGMA auto_vacuum={}", pragmaNumber(backup.get(), "auto_vacuum")));
+    {
+        Statement encoding(backup.get(), "PRAGMA encoding");
+        if (!encoding.stepRow()) throw std::runtime_error(databaseMessage(backup.get()));
+        const std::string name = encoding.columnText(0);
+        if (name != "UTF-8" && name != "UTF-16le" && name != "UTF-16be")
+            throw std::runtime_error("Backup database integrity check failed.");
+        execSql(copy, "PRAGMA encoding='" + name + "'");
+    }
+    {
+        Statement attach(copy, "ATTACH ? AS backup");
+        attach.bindText(1, readOnlyUri(backupFile));
+        attach.stepDone();
+    }
+    execSql(copy, "BEGIN");
+    const std::string skipped = "('norv_backup_assets','norv_backup_metadata')";
+    struct SchemaObject {
+        std::string name, sql;
+        bool table;
+    };
+    std::vector<SchemaObject> objects;
+    {
+        // Virtual tables are refused by the verification running meanwhile.
+        Statement listed(copy,
+                         "SELECT type='table',name,sql FROM backup.sqlite_master WHERE sql IS NOT NULL "
+                         "AND type IN ('table','index') AND tbl_name NOT IN " + skipped +
+                         " AND substr(name,1,7)<>'sqlite_' AND instr(upper(sql),'VIRTUAL')=0 "
+                         "ORDER BY type='index', rowid");
+        while (listed.stepRow())
+            objects.push_back({listed.columnText(1), listed.columnText(2), listed.columnInt64(0) != 0});
+    }
+    for (const auto& object : objects) {
+        Statement(copy, object.sql).stepDone();
+        if (object.table)
+            execSql(copy, "INSERT INTO main." + quotedName(object.name) + " SELECT * FROM backup." +
+                              quotedName(object.name));
+    }
+    const auto hasSequence = [copy](const char* schema) {
+        Statement table(copy, fmt::format("SELECT 1 FROM {}.sqlite_master WHERE name='sqlite_sequence'", schema));
+        return table.stepRow();
+    };
+    if (hasSequence("main") && hasSequence("backup")) {
+        execSql(copy, "DELETE FROM main.sqlite_sequence");
+        execSql(copy, "INSERT INTO main.sqlite_sequence SELECT * FROM backup.sqlite_sequence WHERE name NOT IN " +
+                          skipped);
+    }
+    execSql(copy, fmt::format("PRAGMA main.user_version={}", pragmaNumber(backup.get(), "user_version")));
+    execSql(copy, fmt::format("PRAGMA main.application_id={}", pragmaNumber(backup.get(), "application_id")));
+    execSql(copy, "COMMIT");
+    execSql(copy, "DETACH backup");
+    execSql(copy, "PRAGMA journal_mode=WAL");
 }
 
 // Removes the paths with everything below them, errors ignored. The files
@@ -205,27 +310,27 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     std::filesystem::create_directories(restored);
     RemovalGuard restoredRemoval(restored, false);
     const auto assets = writeAssetFiles(backup.get(), restored);
-    execSql(backup.get(), "COMMIT");
     staging.get();
     {
         Database staged(stagedPath, database_.inspector(), database_.timeZone(), false);
         sqlite3* scratch = staged.connection();
         execSql(scratch, "PRAGMA synchronous=OFF");
-        // Freed pages of the scratch copy need no zeroing: it is vacuumed and deleted.
+        // Freed pages of the scratch copy need no zeroing: it is deleted.
         execSql(scratch, "PRAGMA secure_delete=OFF");
+        // The records' pages stay in memory while their paths are rewritten.
+        execSql(scratch, "PRAGMA cache_size=-262144");
         std::vector<std::filesystem::path> written;
         for (const auto& asset : assets) written.push_back(asset.file);
         {
             SavepointGuard guard(scratch);
-            for (auto& file : placeMediaFiles(scratch, restored, assets)) written.push_back(std::move(file));
-            execSql(scratch, "DROP TABLE norv_backup_assets");
-            execSql(scratch, "DROP TABLE norv_backup_metadata");
+            for (auto& file : placeMediaFiles(scratch, backup.get(), restored, assets))
+                written.push_back(std::move(file));
             guard.release();
         }
-        // The media files reach the disk while the copy is compacted and
-        // checked; both end before the point of no return.
+        execSql(backup.get(), "COMMIT");
+        // The media files reach the disk while the copy is checked; both end
+        // before the point of no return.
         auto flushed = std::async(std::launch::async, [&] { flushRestoredFiles(written, restored); });
-        execSql(scratch, "VACUUM");
         if (staged.integrityCheck() != "ok") throw std::runtime_error("Staged restore integrity check failed.");
         flushed.get();
         copyDatabase(database_.connection(), scratch);

@@ -137,6 +137,28 @@ TEST(DrawingRaster, PreviousBitmapUnderNewStrokes) {
     EXPECT_LT(changed, 5000);
 }
 
+// A bitmap of the drawing's own size and layout is taken as it is, every
+// colour and its resolution kept.
+TEST(DrawingRaster, FullSizeBitmapBackgroundKeepsEveryPixel) {
+    TempDir folder;
+    QImage picture(1024, 1024, QImage::Format_RGB32);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x) picture.setPixel(x, y, qRgb(x & 255, y & 255, (x * 7 + y * 13) & 255));
+    picture.setDotsPerMeterX(5000);
+    picture.setDotsPerMeterY(4000);
+    ASSERT_TRUE(picture.save(qPath(folder / "previous.bmp"), "BMP"));
+    rasterizeDrawing(folder / "drawing.bmp", {}, {}, folder / "previous.bmp");
+    const QImage image = readBack(folder / "drawing.bmp");
+    ASSERT_EQ(image.size(), QSize(1024, 1024));
+    EXPECT_EQ(image.dotsPerMeterX(), 5000);
+    EXPECT_EQ(image.dotsPerMeterY(), 4000);
+    int differing = 0;
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x)
+            if (std::hypot(x - 511.5, y - 511.5) < 490) differing += image.pixel(x, y) != picture.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(DrawingRaster, TransparentBackgroundLiesOnWhite) {
     TempDir folder;
     QImage picture(1024, 1024, QImage::Format_ARGB32);

@@ -55,6 +55,26 @@ TEST(Restore, RecordsComeBackWithTheirMediaInANewFolder) {
     EXPECT_EQ(sqlite(live.database, "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'norv_backup%'"), "0\n");
 }
 
+// The restored database carries the backup's tables, indexes, counters and
+// header numbers, and nothing of the backup's own tables.
+TEST(Restore, TheRestoredDatabaseHasTheBackupsSchemaAndCounters) {
+    LiveFolder live;
+    // A counter above the highest id: a deleted newest record.
+    sqlite(live.database, "INSERT INTO inspections(uuid,created_local,customer) VALUES('gone','t','Co');"
+                          "DELETE FROM inspections WHERE uuid='gone'; PRAGMA application_id=4242");
+    const std::string state = "SELECT type,name,tbl_name,sql FROM sqlite_schema ORDER BY type,name;"
+                              "SELECT * FROM sqlite_sequence ORDER BY name; PRAGMA user_version; "
+                              "PRAGMA application_id; PRAGMA page_size; PRAGMA encoding";
+    const auto expected = sqlite(live.database, state);
+    const auto backup = writeBackup(live, live.dir / "b.norvbackup");
+    sqlite(live.database, "DELETE FROM inspections; UPDATE sqlite_sequence SET seq=1; PRAGMA application_id=7");
+    {
+        pole::Database database(live.database, "Pat", zone, false);
+        database.restoreBackup(backup, live.dir.path());
+    }
+    EXPECT_EQ(sqlite(live.database, state), expected);
+}
+
 TEST(Restore, RestoringTwiceKeepsOnlyTheSecondFolder) {
     LiveFolder live;
     const auto backup = writeBackup(live, live.dir / "b.norvbackup");
