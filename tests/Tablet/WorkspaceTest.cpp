@@ -1,10 +1,16 @@
 #include "App/ui/TabletWorkspace.h"
+#include "Configuration/Folders.h"
 #include "HomeFixture.h"
 #include "Tablet/ui/FormCanvas.h"
+#include "Tablet/ui/NativeTabletWorkspace.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
+#include <gmock/gmock.h>
 
 #include <fstream>
 #include <string>
@@ -64,6 +70,11 @@ protected:
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
         return dialog ? dialog->title() : QString();
     }
+    QString dialogText() {
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        auto* text = dialog ? qobject_cast<QLabel*>(dialog->content()) : nullptr;
+        return text ? text->text() : QString();
+    }
     // Answers the open dialog and waits until the presenter has let it go
     // (or shows the next one).
     bool pressDialogButton(const QString& name) {
@@ -109,6 +120,65 @@ protected:
         image.save(QString::fromStdString(file.string()), "PNG");
         return file.string();
     }
+    // An image of one colour, encoded in the given format.
+    static pole::Photo photo(Qt::GlobalColor colour, const char* format, const std::string& mime) {
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return {mime, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+    }
+    static std::string hex(const std::vector<std::uint8_t>& bytes) {
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+            .toHex()
+            .toUpper()
+            .toStdString();
+    }
+    // The record's three photo slots as the sqlite3 program reads them.
+    std::string photoColumns(std::int64_t id) {
+        return column(id, "quote(image_1_mime)||':'||hex(image_1_data)||'|'||quote(image_2_mime)||':'||"
+                          "hex(image_2_data)||'|'||quote(image_3_mime)||':'||hex(image_3_data)");
+    }
+    static std::string slotColumns(const std::vector<std::pair<std::string, std::string>>& mimeAndHex) {
+        std::string text;
+        for (const auto& [mime, data] : mimeAndHex)
+            text += (text.empty() ? "" : "|") + (mime.empty() ? "NULL" : "'" + mime + "'") + ":" + data;
+        return text;
+    }
+};
+
+// A second workspace on the application's database, dialogs and busy state,
+// in a panel of its own, whose state the test reaches (the one the
+// application holds keeps it private).
+class OwnWorkspace {
+public:
+    explicit OwnWorkspace(pole::ScreenContext& context)
+        : host_(std::make_unique<QWidget>()),
+          workspace_(pole::ui::WorkspaceContext{
+              [host = host_.get()] { return host; }, context.window.get(), *context.database, context.settings,
+              pole::assetsDirectory(), context.database->fileName().parent_path(), context.presenter(),
+              [](std::string) {}, [&context] { return context.busy || context.dialogOpen; }}) {
+        new QVBoxLayout(host_.get());
+        host_->resize(1280, 800);
+        host_->show();
+        workspace_.render();
+    }
+    pole::ui::NativeTabletWorkspace::State& state() { return workspace_.state(); }
+    QAbstractButton* button(const QString& name) const {
+        QAbstractButton* found = nullptr;
+        waitUntil([&] {
+            for (auto* button : host_->findChildren<QAbstractButton*>())
+                if (button->accessibleName() == name && button->isVisible()) found = button;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+private:
+    std::unique_ptr<QWidget> host_;
+    pole::ui::NativeTabletWorkspace workspace_;  // goes before its panel
 };
 
 TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
@@ -310,6 +380,17 @@ TEST_F(WorkspaceTest, CompletedRowOffersDeleteThatAsksFirst) {
 
     cell->actions().front()->trigger();
     EXPECT_EQ(dialogTitle(), "Delete record?");
+    // Both answers are finger-sized over the whole row.
+    for (const QString name : {"CONFIRM DELETE", "CANCEL ACTION"}) {
+        QPushButton* button = nullptr;
+        for (auto* candidate : openDialog()->findChildren<QPushButton*>())
+            if (candidate->accessibleName() == name) button = candidate;
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return button->isVisible() && button->height() > 0; }));
+        EXPECT_GE(button->height(), 48) << name.toStdString();
+        EXPECT_GE(button->parentWidget()->height(), 48) << name.toStdString();
+        EXPECT_GT(button->width(), button->parentWidget()->width() / 3) << "one of two equal columns";
+    }
     ASSERT_TRUE(pressDialogButton("CANCEL ACTION"));
     EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(done.id)), "1");
 
@@ -337,6 +418,138 @@ TEST_F(WorkspaceTest, ReleasingTheWorkspaceWritesTheOpenDraft) {
     QCoreApplication::processEvents();
     EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Tablet);
     EXPECT_EQ(column(id, "pole_number"), "R-2") << "not discarded by a workspace that is gone";
+}
+
+TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
+    // A draft with a photo in the database and an older one in a file.
+    pole::Inspection draft = saved("M-6", false);
+    const std::string file = mediaPng();
+    const std::vector<std::uint8_t> fileBytes = norv::test::readBytes(file);
+    draft.fields["photo2"] = file;
+    app.context().database->saveInspection(draft);
+    const pole::Photo first = photo(Qt::red, "PNG", "image/png");
+    app.context().database->savePhoto(draft, 1, first);
+    ASSERT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"", ""}, {"", ""}}));
+
+    OwnWorkspace own(app.context());
+    pole::ui::NativeTabletWorkspace::State& state = own.state();
+    QAbstractButton* newRecord = own.button("new + record 0");
+    ASSERT_NE(newRecord, nullptr);
+    newRecord->click();
+    ASSERT_TRUE(waitUntil([&] { return state.editing; }));
+    ASSERT_EQ(state.record.id, draft.id) << "the draft is resumed";
+    ASSERT_TRUE(state.photos[0] && state.photos[1]);
+    EXPECT_EQ(*state.photos[0], first);
+    EXPECT_EQ(state.photos[1]->data, fileBytes);
+
+    // Slot 1 replaced, slot 2 emptied, slot 3 added: staged and drafted
+    // (the database packs the slots).
+    const pole::Photo replaced = photo(Qt::blue, "PNG", "image/png");
+    const pole::Photo added = photo(Qt::green, "JPG", "image/jpeg");
+    state.photos = {replaced, std::nullopt, added};
+    state.saveDraft();
+    ASSERT_EQ(photoColumns(draft.id),
+              slotColumns({{"image/png", hex(replaced.data)}, {"image/jpeg", hex(added.data)}, {"", ""}}))
+        << state.status;
+
+    QAbstractButton* cancel = own.button("Cancel Edit");
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_EQ(dialogTitle(), "Discard changes?");
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    ASSERT_TRUE(waitUntil([&] { return !state.editing; }));
+    EXPECT_EQ(state.photos, state.savedPhotos);
+    EXPECT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"image/png", hex(fileBytes)}, {"", ""}}))
+        << "the photos as the record was opened, the file's one included";
+    EXPECT_EQ(column(draft.id, "photo2"), file);
+    ASSERT_TRUE(fs::exists(file)) << "the older photo's file stays";
+    EXPECT_EQ(norv::test::readBytes(file), fileBytes);
+
+    // Opened again, the record shows the photos it was opened with.
+    own.button("new + record 0")->click();
+    ASSERT_TRUE(waitUntil([&] { return state.editing; }));
+    EXPECT_EQ(state.photos[0], first);
+    ASSERT_TRUE(state.photos[1]);
+    EXPECT_EQ(state.photos[1]->data, fileBytes);
+    EXPECT_FALSE(state.photos[2]);
+}
+
+TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
+    const pole::Inspection done = saved("M-7", true);
+    openTablet();
+    ASSERT_TRUE(tap("new + record 0"));
+    QLineEdit* pole = editor("Pole #");
+    ASSERT_NE(pole, nullptr);
+    const std::int64_t id = workspace().currentRecord()->id;
+    QTest::keyClicks(pole, "F-1");
+    ASSERT_TRUE(waitUntil([&] { return column(id, "pole_number") == "F-1"; }, 3000));
+
+    // Another process makes the store refuse every change.
+    query("CREATE TRIGGER refuse_update BEFORE UPDATE ON inspections BEGIN "
+          "SELECT RAISE(ABORT, 'the store refuses changes'); END;"
+          "CREATE TRIGGER refuse_delete BEFORE DELETE ON inspections BEGIN "
+          "SELECT RAISE(ABORT, 'the store refuses deletions'); END;");
+
+    // Discard from Cancel Edit and from the window's leave prompt: each
+    // failure is a message, the record stays open, the window stays.
+    const std::function<void()> discardWays[] = {
+        [&] { ASSERT_TRUE(tap("Cancel Edit")); },
+        [&] { EXPECT_FALSE(app.context().window->close()); },
+    };
+    for (const auto& discard : discardWays) {
+        discard();
+        ASSERT_TRUE(pressDialogButton("Discard"));
+        EXPECT_EQ(dialogTitle(), "Tablet inspection");
+        EXPECT_THAT(dialogText().toStdString(), testing::HasSubstr("the store refuses changes"));
+        ASSERT_TRUE(pressDialogButton("Dismiss"));
+        EXPECT_TRUE(workspace().isEditing());
+        EXPECT_TRUE(app.context().window->isVisible());
+        EXPECT_EQ(column(id, "pole_number"), "F-1");
+    }
+
+    // Once the store takes changes again, the same discard goes through.
+    query("DROP TRIGGER refuse_update");
+    ASSERT_TRUE(tap("Cancel Edit"));
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    EXPECT_EQ(column(id, "pole_number"), "");
+
+    // A refused delete is a message too; the record stays.
+    control(poleCell(done))->actions().front()->trigger();
+    ASSERT_TRUE(pressDialogButton("CONFIRM DELETE"));
+    EXPECT_EQ(dialogTitle(), "Tablet inspection");
+    EXPECT_THAT(dialogText().toStdString(), testing::HasSubstr("the store refuses deletions"));
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(done.id)), "1");
+    EXPECT_NE(statusLine(), "Record deleted.");
+}
+
+TEST_F(WorkspaceTest, TapsWhileADialogIsOpenAreRefused) {
+    const pole::Inspection done = saved("M-8", true);
+    openTablet();
+    QAbstractButton* poleNumber = control(poleCell(done));
+    ASSERT_NE(poleNumber, nullptr);
+    // Any dialog of the application will do; this one keeps its own buttons.
+    poleNumber->actions().front()->trigger();
+    ASSERT_EQ(dialogTitle(), "Delete record?");
+    ASSERT_TRUE(app.context().dialogOpen);
+    ASSERT_FALSE(app.context().busy);
+
+    for (const QString& name : {QStringLiteral("new + record 0"), poleCell(done)}) {
+        QAbstractButton* cell = named(name);
+        ASSERT_NE(cell, nullptr) << name.toStdString();
+        cell->click();
+        settle();
+        EXPECT_FALSE(workspace().isEditing()) << name.toStdString();
+        EXPECT_EQ(openDialog()->title(), "Delete record?");
+    }
+    EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "no record was made";
+    ASSERT_TRUE(pressDialogButton("CANCEL ACTION"));
+
+    // With the dialog gone the same tap opens a record.
+    ASSERT_TRUE(tap("new + record 0"));
+    EXPECT_NE(editor("Pole #"), nullptr);
+    EXPECT_EQ(value("SELECT count(*) FROM inspections"), "2");
 }
 
 }  // namespace

@@ -6,10 +6,15 @@
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Platform/PrivateFiles.h"
+#include "Platform/WakeEvent.h"
 #include "UI/ui/Application.h"
 
+#include <QDialog>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -37,9 +42,54 @@ private:
     App*& slot_;
 };
 
+std::atomic<platform::WakeEvent*> terminationRequested{nullptr};
+
+extern "C" void requestTermination(int) {
+    if (platform::WakeEvent* event = terminationRequested.load()) event->set();
+}
+
+// While it lives, SIGTERM (the session ending, a shutdown) ends the event
+// loop in order instead of the process at once, so the application's
+// teardown still writes what is open.
+class TerminationExit {
+public:
+    TerminationExit() : notifier_(event_.descriptor(), QSocketNotifier::Read) {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
+        terminationRequested = &event_;
+        struct sigaction action {};
+        action.sa_handler = requestTermination;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, &previous_);
+    }
+    ~TerminationExit() {
+        ::sigaction(SIGTERM, &previous_, nullptr);
+        terminationRequested = nullptr;
+    }
+    TerminationExit(const TerminationExit&) = delete;
+    TerminationExit& operator=(const TerminationExit&) = delete;
+
+private:
+    platform::WakeEvent event_;
+    QSocketNotifier notifier_;
+    struct sigaction previous_ {};
+};
+
+// The loop may end with a dialog open (SIGTERM): it is answered as closed,
+// so whatever awaits it finishes while the application still exists.
+void closeOpenDialogs() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
+    }
+    QCoreApplication::sendPostedEvents();
+}
+
 int launchAndRun(App& app) {
+    const TerminationExit termination;
     app.onLaunched();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    closeOpenDialogs();
+    return status;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Tablet/FieldKeys.h"
 #include "Tablet/RecordSnapshot.h"
 #include "Tablet/ui/FormCanvas.h"
+#include "UI/WidgetRules.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -584,8 +585,10 @@ Detached NativeTabletWorkspace::State::confirmPoleDelete(std::int64_t id, std::s
     auto* cancel = new QPushButton(QStringLiteral("CANCEL ACTION"));
     confirm->setAccessibleName(confirm->text());
     cancel->setAccessibleName(cancel->text());
-    confirm->setStyleSheet(QStringLiteral("background-color: #BE1E23; color: white; min-height: 44px;"));
-    cancel->setStyleSheet(QStringLiteral("background-color: #147337; color: white; min-height: 44px;"));
+    confirm->setStyleSheet(QStringLiteral("background-color: #BE1E23; color: white;"));
+    cancel->setStyleSheet(QStringLiteral("background-color: #147337; color: white;"));
+    confirm->setMinimumHeight(formControlMinimumHeight);
+    cancel->setMinimumHeight(formControlMinimumHeight);
     append(buttons, confirm);
     append(buttons, cancel);
     append(content, columns(buttons, {1, 1}, 8));
