@@ -8,14 +8,14 @@ branding on with a company name and a logo, drags a text field into the
 custom field designer and exports NORV.cfg; python's zipfile tests the
 package. NORV (on another data folder, as another device) installs it
 through SETTINGS > UPLOAD CFG and then shows each edit: the company's logo,
-named after the company, on the home screen; the new customer in the
-header's list, which NORV saves in the record; the text field on the pole's
-CUSTOM FIELDS screen; the logo in the branding box of a time sheet PDF
-(pdftoppm draws it). Controls are found by role and accessible name over
-AT-SPI, as assistive technology finds them, and clicked or dragged where
-AT-SPI says they are. Needs Xvfb, openbox, xdotool, dbus-daemon, pdftoppm
-and AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0); exits 77 (skipped)
-without them.
+named after the company, on the home screen (a screenshot shows its colour);
+the new customer in the header's list, which NORV saves in the record; the
+text field on the pole's CUSTOM FIELDS screen; the logo in the branding box
+of a time sheet PDF (pdftoppm draws it). Controls are found by role and
+accessible name over AT-SPI, as assistive technology finds them, and clicked
+or dragged where AT-SPI says they are. Needs Xvfb, openbox, xdotool,
+dbus-daemon, pdftoppm, ImageMagick's import and AT-SPI (at-spi2-core,
+python3-gi, gir1.2-atspi-2.0); exits 77 (skipped) without them.
 """
 import os
 import shutil
@@ -72,18 +72,23 @@ def write_png(path, width, height, colour):
                 chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def logo_share(pdf):
-    """The share of the time sheet's branding box, in the middle of where the
-    logo goes, that has LOGO_COLOUR: pdftoppm draws the first page at one
-    pixel a point."""
-    ppm = subprocess.run(["pdftoppm", "-f", "1", "-l", "1", "-r", "72", pdf], capture_output=True, check=True).stdout
+def colour_share(ppm, left, top, right, bottom):
+    """The share of the pixels in the box of a binary PPM image that have
+    LOGO_COLOUR (give or take what JPEG pages change)."""
     fields = ppm.split(maxsplit=4)
     if fields[0] != b"P6" or fields[3] != b"255":
-        raise SystemExit("pdftoppm gave no 8-bit colour image")
+        raise SystemExit("no 8-bit colour image to look at")
     width, pixels = int(fields[1]), fields[4]
-    box = [(x, y) for y in range(45, 90) for x in range(80, 190)]
+    box = [(x, y) for y in range(top, bottom) for x in range(left, right)]
     close = sum(all(abs(pixels[3 * (y * width + x) + c] - LOGO_COLOUR[c]) <= 24 for c in range(3)) for x, y in box)
     return close / len(box)
+
+
+def logo_share(pdf):
+    """colour_share of the middle of where a time sheet draws the branding
+    logo; pdftoppm draws the first page at one pixel a point."""
+    ppm = subprocess.run(["pdftoppm", "-f", "1", "-l", "1", "-r", "72", pdf], capture_output=True, check=True).stdout
+    return colour_share(ppm, 80, 45, 190, 90)
 
 
 def read_line(fd):
@@ -152,6 +157,17 @@ class Desktop:
             self.xdotool("windowactivate", ids[-1])
             return False
         wait_for(active, title + " to be active")
+
+    def screen_share(self, control, what):
+        """Waits until the middle of the control on the screen is mostly the
+        logo's colour (the image is drawn after it is laid out)."""
+        def share():
+            box = control.get_extents(Atspi.CoordType.SCREEN)
+            shot = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True).stdout
+            inner = (box.x + box.width // 4, box.y + box.height // 4, box.x + 3 * box.width // 4,
+                     box.y + 3 * box.height // 4)
+            return box.width > 0 and box.height > 0 and colour_share(shot, *inner) >= 0.9
+        wait_for(share, what + " to show the company's logo")
 
     def gone(self, title):
         wait_for(lambda: not self.shown(title), title + " to close")
@@ -320,7 +336,7 @@ class Program:
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "dbus-daemon", "pdftoppm")
+    tools = ("Xvfb", "openbox", "xdotool", "dbus-daemon", "pdftoppm", "import")
     bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
     if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or load_atspi() is None:
         print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
@@ -383,7 +399,7 @@ def round_trip(programs, work):
         programs_started.append(field)
         desktop.window("DWKS NORV - HOME")
         # The program's own logo until a package brands it.
-        field.control(None, "Fenwold")
+        field.control("image", "Fenwold")
         field.click("push button", "Settings")
         desktop.window("DWKS NORV - SETTINGS")
         # The device's inspector, which a record's header needs.
@@ -399,7 +415,8 @@ def round_trip(programs, work):
         desktop.window("Configuration installed")
         field.click("push button", "Dismiss")
         desktop.window("DWKS NORV - HOME")
-        field.control(None, COMPANY)
+        home_logo = field.control("image", COMPANY)
+        desktop.screen_share(home_logo, "the home screen's logo")
 
         field.click("push button", "Header information")
         desktop.window("DWKS NORV - HEADER")
@@ -437,7 +454,7 @@ def round_trip(programs, work):
         field.answer("Save timesheet", timesheet)
         desktop.window("Timesheet saved")
         share = logo_share(timesheet)
-        print(f"time sheet branding box: {share:.0%} the logo's colour")
+        print(f"the time sheet's branding box: {share:.0%} the logo's colour")
         if share < 0.9:
             raise SystemExit(f"the time sheet's branding box is {share:.0%} the company logo's colour")
     except SystemExit:
