@@ -52,14 +52,20 @@ def load_atspi():
 
 
 def wait_for(condition, what, timeout=TIMEOUT):
-    """Polls until condition() returns something true and returns that."""
+    """Polls until condition() returns something true and returns that. A
+    call that fails on the way (an AT-SPI call to a program too busy to
+    answer in time) counts as not yet."""
     end = time.monotonic() + timeout
+    failure = None
     while time.monotonic() < end:
-        result = condition()
+        try:
+            result = condition()
+        except Exception as error:  # noqa: BLE001 - any failed look is tried again
+            failure, result = error, None
         if result:
             return result
         time.sleep(0.2)
-    raise SystemExit("timed out waiting for " + what)
+    raise SystemExit("timed out waiting for " + what + (f" (last failure: {failure})" if failure else ""))
 
 
 def write_png(path, width, height, colour):
@@ -282,7 +288,7 @@ class Program:
     def click(self, role, name):
         """Clicks the middle of the control, where AT-SPI says it is."""
         control = self.control(role, name)
-        x, y = middle(control)
+        x, y = wait_for(lambda: middle(control), f"where the {role} {name!r} is")
         self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
         return control
 
@@ -296,7 +302,8 @@ class Program:
         mouse, in steps the toolkit sees as a drag, until dropped() holds (a
         drag the toolkit did not take up is tried again)."""
         for _ in range(3):
-            (x0, y0), (x1, y1) = middle(self.control(None, source)), middle(self.control(None, target))
+            (x0, y0), (x1, y1) = (wait_for(lambda: middle(self.control(None, name)), f"where {name} is")
+                                  for name in (source, target))
             self.desktop.xdotool("mousemove", "--sync", str(x0), str(y0), "mousedown", "1")
             steps = 12
             for step in range(1, steps + 1):
@@ -457,7 +464,7 @@ def round_trip(programs, work):
         print(f"the time sheet's branding box: {share:.0%} the logo's colour")
         if share < 0.9:
             raise SystemExit(f"the time sheet's branding box is {share:.0%} the company logo's colour")
-    except SystemExit:
+    except BaseException:
         # What the programs said, for the failure's cause.
         for program in programs_started:
             state = program.process.poll()
