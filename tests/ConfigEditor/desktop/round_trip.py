@@ -3,14 +3,19 @@
 
 usage: round_trip.py PROGRAM_FOLDER
 
-NORVconfig (on its own data folder) adds a customer and exports NORV.cfg;
-python's zipfile tests the package; NORV (on another data folder, as
-another device) installs it through SETTINGS > UPLOAD CFG, opens the header
-and picks the new customer from its list, which NORV then saves in the
-record. Controls are found by role and accessible name over AT-SPI, as
-assistive technology finds them, and clicked where AT-SPI says they are. Needs Xvfb, openbox, xdotool,
-dbus-daemon and AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0); exits
-77 (skipped) without them.
+NORVconfig (on its own data folder) adds a customer, turns the company
+branding on with a company name and a logo, drags a text field into the
+custom field designer and exports NORV.cfg; python's zipfile tests the
+package. NORV (on another data folder, as another device) installs it
+through SETTINGS > UPLOAD CFG and then shows each edit: the company's logo,
+named after the company, on the home screen (a screenshot shows its colour);
+the new customer in the header's list, which NORV saves in the record; the
+text field on the pole's CUSTOM FIELDS screen; the logo in the branding box
+of a time sheet PDF (pdftoppm draws it). Controls are found by role and
+accessible name over AT-SPI, as assistive technology finds them, and clicked
+or dragged where AT-SPI says they are. Needs Xvfb, openbox, xdotool,
+dbus-daemon, pdftoppm, ImageMagick's import and AT-SPI (at-spi2-core,
+python3-gi, gir1.2-atspi-2.0); exits 77 (skipped) without them.
 """
 import os
 import shutil
@@ -18,10 +23,16 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import struct
 import time
 import zipfile
+import zlib
 
 CUSTOMER = "Juniper Valley Electric"
+COMPANY = "Ridge Line Power"
+FIELD = "Crossarm tag"
+INSPECTOR = "Pat Lee"
+LOGO_COLOUR = (0x2E, 0x6B, 0x3A)
 TIMEOUT = 180
 
 Atspi = None
@@ -41,14 +52,49 @@ def load_atspi():
 
 
 def wait_for(condition, what, timeout=TIMEOUT):
-    """Polls until condition() returns something true and returns that."""
+    """Polls until condition() returns something true and returns that. A
+    call that fails on the way (an AT-SPI call to a program too busy to
+    answer in time) counts as not yet."""
     end = time.monotonic() + timeout
+    failure = None
     while time.monotonic() < end:
-        result = condition()
+        try:
+            result = condition()
+        except Exception as error:  # noqa: BLE001 - any failed look is tried again
+            failure, result = error, None
         if result:
             return result
         time.sleep(0.2)
-    raise SystemExit("timed out waiting for " + what)
+    raise SystemExit("timed out waiting for " + what + (f" (last failure: {failure})" if failure else ""))
+
+
+def write_png(path, width, height, colour):
+    """A plain RGB PNG of one colour."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + bytes(colour) * width for _ in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def colour_share(ppm, left, top, right, bottom):
+    """The share of the pixels in the box of a binary PPM image that have
+    LOGO_COLOUR (give or take what JPEG pages change)."""
+    fields = ppm.split(maxsplit=4)
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise SystemExit("no 8-bit colour image to look at")
+    width, pixels = int(fields[1]), fields[4]
+    box = [(x, y) for y in range(top, bottom) for x in range(left, right)]
+    close = sum(all(abs(pixels[3 * (y * width + x) + c] - LOGO_COLOUR[c]) <= 24 for c in range(3)) for x, y in box)
+    return close / len(box)
+
+
+def logo_share(pdf):
+    """colour_share of the middle of where a time sheet draws the branding
+    logo; pdftoppm draws the first page at one pixel a point."""
+    ppm = subprocess.run(["pdftoppm", "-f", "1", "-l", "1", "-r", "72", pdf], capture_output=True, check=True).stdout
+    return colour_share(ppm, 80, 45, 190, 90)
 
 
 def read_line(fd):
@@ -59,14 +105,15 @@ def read_line(fd):
 class Desktop:
     """Xvfb with openbox, a session bus and the accessibility bus."""
 
-    def __init__(self, runtime):
+    def __init__(self, runtime, screen=(1280, 800)):
         self.processes = []
         # Its own runtime folder: the accessibility bus and the programs keep
         # sockets there, which another desktop on this machine must not share.
         os.makedirs(runtime, mode=0o700)
         os.environ["XDG_RUNTIME_DIR"] = runtime
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+        size = "{}x{}x24".format(*screen)
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp"],
                                      pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
         display = ":" + read_line(read)
@@ -117,6 +164,17 @@ class Desktop:
             return False
         wait_for(active, title + " to be active")
 
+    def screen_share(self, control, what):
+        """Waits until the middle of the control on the screen is mostly the
+        logo's colour (the image is drawn after it is laid out)."""
+        def share():
+            box = control.get_extents(Atspi.CoordType.SCREEN)
+            shot = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True).stdout
+            inner = (box.x + box.width // 4, box.y + box.height // 4, box.x + 3 * box.width // 4,
+                     box.y + 3 * box.height // 4)
+            return box.width > 0 and box.height > 0 and colour_share(shot, *inner) >= 0.9
+        wait_for(share, what + " to show the company's logo")
+
     def gone(self, title):
         wait_for(lambda: not self.shown(title), title + " to close")
 
@@ -160,10 +218,11 @@ def labels(node):
 
 
 def find(node, role, name):
-    """The first showing object under node of that role and of that name or
-    caption; with no name, the one that has the keyboard focus."""
+    """The first showing object under node of that role (any role for None)
+    and of that name or caption; with no name, the one that has the keyboard
+    focus."""
     try:
-        if node.get_role_name() == role and visible(node) and (
+        if role in (None, node.get_role_name()) and visible(node) and (
                 states(node).contains(Atspi.StateType.FOCUSED) if name is None
                 else node.get_name() == name or name in labels(node)):
             return node
@@ -183,6 +242,11 @@ def outline(node, depth=0):
     except Exception:
         return []
     return [line] + [text for child in children(node) for text in outline(child, depth + 1)]
+
+
+def middle(control):
+    box = control.get_extents(Atspi.CoordType.SCREEN)
+    return box.x + box.width // 2, box.y + box.height // 2
 
 
 class Program:
@@ -224,10 +288,34 @@ class Program:
     def click(self, role, name):
         """Clicks the middle of the control, where AT-SPI says it is."""
         control = self.control(role, name)
-        box = control.get_extents(Atspi.CoordType.SCREEN)
-        self.desktop.xdotool("mousemove", "--sync", str(box.x + box.width // 2), str(box.y + box.height // 2),
-                             "click", "1")
+        x, y = wait_for(lambda: middle(control), f"where the {role} {name!r} is")
+        self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
         return control
+
+    def check(self, name):
+        """Clicks the check box of that name and waits until it is checked."""
+        box = self.click("check box", name)
+        wait_for(lambda: states(box).contains(Atspi.StateType.CHECKED), f"the check box {name!r} to be checked")
+
+    def drag(self, source, target, dropped):
+        """Drags the control named source onto the one named target with the
+        mouse, in steps the toolkit sees as a drag, until dropped() holds (a
+        drag the toolkit did not take up is tried again)."""
+        for _ in range(3):
+            (x0, y0), (x1, y1) = (wait_for(lambda: middle(self.control(None, name)), f"where {name} is")
+                                  for name in (source, target))
+            self.desktop.xdotool("mousemove", "--sync", str(x0), str(y0), "mousedown", "1")
+            steps = 12
+            for step in range(1, steps + 1):
+                self.desktop.xdotool("mousemove", "--sync", str(x0 + (x1 - x0) * step // steps),
+                                     str(y0 + (y1 - y0) * step // steps))
+                time.sleep(0.05)  # pointer motion for the drag loop, not a wait for a result
+            self.desktop.xdotool("mouseup", "1")
+            try:
+                return wait_for(dropped, f"{source} dropped on {target}", timeout=15)
+            except SystemExit:
+                continue
+        raise SystemExit(f"{self.name} took no drop of {source} on {target}")
 
     def fill(self, name, text):
         """Clicks into the text box of that name, types and checks it took the text."""
@@ -255,7 +343,7 @@ class Program:
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "dbus-daemon")
+    tools = ("Xvfb", "openbox", "xdotool", "dbus-daemon", "pdftoppm", "import")
     bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
     if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or load_atspi() is None:
         print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
@@ -269,6 +357,8 @@ def round_trip(programs, work):
     for folder in (office, device, out):
         os.makedirs(folder, exist_ok=True)
     package = os.path.join(out, "NORV.cfg")
+    logo = os.path.join(work, "ridge-line-logo.png")
+    write_png(logo, 96, 48, LOGO_COLOUR)
     desktop = Desktop(os.path.join(work, "runtime"))
     programs_started = []
     try:
@@ -283,6 +373,23 @@ def round_trip(programs, work):
             editor.fill(caption, text)
         editor.click("push button", "Accept")
         desktop.gone("Add entry")
+
+        editor.click("push button", "Company & Branding")
+        editor.check("Use custom document branding")
+        editor.fill("Company name", COMPANY)
+        editor.click("push button", "Choose logo (PNG / JPEG)")
+        editor.answer("Select company logo", logo)
+        # The form is built again with the logo's preview.
+        editor.control(None, "Company logo")
+
+        editor.click("push button", "EXT FIELDS")
+        editor.drag("Text", "Position 1", lambda: desktop.shown("Custom field"))
+        desktop.window("Custom field")
+        editor.fill("Field label", FIELD)
+        editor.click("push button", "Add")
+        desktop.gone("Custom field")
+        editor.control("label", FIELD + "\n" + "ext_text_1")
+
         editor.click("push button", "Export Configuration")
         editor.click("push button", "EXPORT NORV.cfg")
         editor.answer("Choose the folder for NORV.cfg", out)
@@ -298,8 +405,16 @@ def round_trip(programs, work):
         field = Program(desktop, "NORV", os.path.join(programs, "NORV"), "--data-dir", device)
         programs_started.append(field)
         desktop.window("DWKS NORV - HOME")
+        # The program's own logo until a package brands it.
+        field.control("image", "Fenwold")
         field.click("push button", "Settings")
         desktop.window("DWKS NORV - SETTINGS")
+        # The device's inspector, which a record's header needs.
+        field.click("push button", "Inspector")
+        desktop.window("Inspector")
+        field.fill("Inspector", INSPECTOR)
+        field.click("push button", "Save and go back")
+        desktop.gone("Inspector")
         field.click("push button", "Install configuration file")
         field.answer("Install NORV.cfg", package)
         desktop.window("Install configuration")
@@ -307,12 +422,20 @@ def round_trip(programs, work):
         desktop.window("Configuration installed")
         field.click("push button", "Dismiss")
         desktop.window("DWKS NORV - HOME")
+        home_logo = field.control("image", COMPANY)
+        desktop.screen_share(home_logo, "the home screen's logo")
+
         field.click("push button", "Header information")
         desktop.window("DWKS NORV - HEADER")
+        field.fill("Job Number", "WR-0417")
         customers = field.click("combo box", "Customer")
         desktop.type(CUSTOMER[:7])
         desktop.key("Return")
         wait_for(lambda: customers.get_name() == CUSTOMER, "the Customer list to show " + CUSTOMER)
+        weather = field.click("combo box", "Weather")
+        desktop.type("Overc")
+        desktop.key("Return")
+        wait_for(lambda: weather.get_name() == "Overcast", "the Weather list to show Overcast")
 
         database = os.path.join(device, "inspections.sqlite3")
 
@@ -323,7 +446,25 @@ def round_trip(programs, work):
             except sqlite3.Error:
                 return False
         wait_for(saved, "NORV to save the chosen customer")
-    except SystemExit:
+
+        field.click("push button", "Continue to Pole Info")
+        field.click("push button", "CUSTOM FIELDS")
+        field.control("text", FIELD)
+
+        # The documents' branding: a time sheet drawn with the company's logo.
+        field.click("push button", "Back to Pole Info")
+        field.click("push button", "Back to Home")
+        field.click("push button", "File")
+        field.click("push button", "Time Sheet")
+        field.click("push button", "GENERATE")
+        timesheet = os.path.join(out, "Timesheet.pdf")
+        field.answer("Save timesheet", timesheet)
+        desktop.window("Timesheet saved")
+        share = logo_share(timesheet)
+        print(f"the time sheet's branding box: {share:.0%} the logo's colour")
+        if share < 0.9:
+            raise SystemExit(f"the time sheet's branding box is {share:.0%} the company logo's colour")
+    except BaseException:
         # What the programs said, for the failure's cause.
         for program in programs_started:
             state = program.process.poll()
