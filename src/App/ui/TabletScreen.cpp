@@ -21,7 +21,11 @@ constexpr int homeColumnWidth = 480;
 // The tablet form behind the application's workspace slot.
 class FormWorkspace : public ui::TabletWorkspace {
 public:
-    explicit FormWorkspace(ui::WorkspaceContext context) : form_(std::move(context)) {}
+    FormWorkspace(ui::WorkspaceContext context, const AppServices& services) : form_(std::move(context)) {
+        form_.state().documentOpener = services.documentOpener;
+        form_.state().serialPorts = services.serialPorts;
+        form_.state().locationSource = services.locationSource;
+    }
     void render() override { form_.render(); }
     Inspection currentOrNewRecord() const override { return form_.currentOrNewRecord(); }
     std::optional<Inspection> currentRecord() const override { return form_.currentRecord(); }
@@ -40,7 +44,7 @@ std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
     return std::make_shared<FormWorkspace>(ui::WorkspaceContext{
         [&context] { return context.screens.content(); }, context.window.get(), *context.database, context.settings,
         assetsDirectory(), context.database->fileName().parent_path(), context.presenter(), workspaceCommand(context, workspace),
-        [&context] { return context.busy || context.dialogOpen; }});
+        [&context] { return context.busy || context.dialogOpen; }}, context.services);
 }
 
 }  // namespace
