@@ -21,7 +21,9 @@ constexpr int homeColumnWidth = 480;
 // The tablet form behind the application's workspace slot.
 class FormWorkspace : public ui::TabletWorkspace {
 public:
-    FormWorkspace(ui::WorkspaceContext context, const AppServices& services) : form_(std::move(context)) {
+    explicit FormWorkspace(ui::WorkspaceContext context) : form_(std::move(context)) {}
+    // The form's editors open documents and take positions through these.
+    void lend(const AppServices& services) {
         form_.state().documentOpener = services.documentOpener;
         form_.state().serialPorts = services.serialPorts;
         form_.state().locationSource = services.locationSource;
@@ -44,7 +46,7 @@ std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
     return std::make_shared<FormWorkspace>(ui::WorkspaceContext{
         [&context] { return context.screens.content(); }, context.window.get(), *context.database, context.settings,
         assetsDirectory(), context.database->fileName().parent_path(), context.presenter(), workspaceCommand(context, workspace),
-        [&context] { return context.busy || context.dialogOpen; }}, context.services);
+        [&context] { return context.busy || context.dialogOpen; }});
 }
 
 }  // namespace
@@ -93,7 +95,10 @@ void App::showTablet() {
 TabletScreen::TabletScreen(ScreenContext& context, std::shared_ptr<ui::TabletWorkspace>& workspace,
                            IntegrityIndicator& integrity) {
     context.status.setVisible(false);
-    if (!workspace) workspace = makeWorkspace(context, workspace, integrity);
+    if (!workspace) {
+        workspace = makeWorkspace(context, workspace, integrity);
+        if (auto* form = dynamic_cast<FormWorkspace*>(workspace.get())) form->lend(context.services);
+    }
     workspace->render();
 }
 

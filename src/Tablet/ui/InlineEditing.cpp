@@ -61,6 +61,7 @@ void bringIntoView(QWidget* element) {
 class CellHooks : public QObject {
 public:
     CellHooks(QLineEdit* box, std::weak_ptr<State> state) : QObject(box), box_(box), state_(std::move(state)) {
+        setObjectName(QStringLiteral("cellHooks"));
         box->installEventFilter(this);
         connect(box, &QLineEdit::textChanged, this, [this](const QString& text) { changed(text); });
     }
@@ -175,8 +176,13 @@ void NativeTabletWorkspace::State::beginCell(const std::string& key) {
     previousBasis = inspectionFieldText(record, "effective_basis");
     editor->setMaxLength(fieldMaxLength(key));
     editor->setText(toQString(previousValue));
-    if (auto* hooks = editor->findChild<CellHooks*>()) hooks->accepted = editor->text();
-    editor->setInputMethodHints(isNumericField(key) ? Qt::ImhDigitsOnly : Qt::ImhNone);
+    if (auto* hooks = static_cast<CellHooks*>(editor->findChild<QObject*>(QStringLiteral("cellHooks"),
+                                                                           Qt::FindDirectChildrenOnly)))
+        hooks->accepted = editor->text();
+    // Numbers get a number keypad; only comments and locations get word suggestions.
+    editor->setInputMethodHints(isNumericField(key)                       ? Qt::ImhDigitsOnly
+                                : key == "notes" || key == "location" ? Qt::ImhNone
+                                                                      : Qt::ImhNoPredictiveText);
     formCanvas->place(editor, QRectF(found->x, found->y, found->width, found->height), 7);
     editor->raise();
     colour(*editor, editingText, editingBorder);

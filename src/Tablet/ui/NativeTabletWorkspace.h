@@ -38,9 +38,9 @@ class SerialPorts;
 
 namespace pole::ui {
 
-class ContentDialog;
 class FormCanvas;
 class FormCell;
+class ContentDialog;
 class VirtualKeyboard;
 
 // What the workspace needs of the application. The database and the
@@ -169,10 +169,6 @@ public:
     std::string activeKey;
     std::string previousValue;
     bool suppressEditorEvents = false;
-    // The workspace handle is gone: the application's database and settings
-    // may be too, so a coroutine that resumes ends without touching them.
-    bool released = false;
-    QTimer draftTimer;
 
     // --- Cell editing: the typed cell's moves and keyboard, the choice
     // lists and the field editors ---
@@ -200,6 +196,11 @@ public:
     std::shared_ptr<platform::DocumentOpener> documentOpener;
     std::shared_ptr<platform::SerialPorts> serialPorts;
     std::shared_ptr<platform::LocationSource> locationSource;
+
+    // The workspace handle is gone: the application's database and settings
+    // may be too, so a coroutine that resumes ends without touching them.
+    bool released = false;
+    QTimer draftTimer;
 
 private:
     void discard(bool clearStatus);
