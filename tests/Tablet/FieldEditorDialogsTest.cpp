@@ -251,6 +251,12 @@ TEST_F(FieldEditorDialogsTest, MeasurementsAreAcceptedOnlyValid) {
     QTest::mouseClick(findButton(waitForDialog(), "Accept"), Qt::LeftButton);
     ASSERT_NE(openDialog(), nullptr) << "still open";
     EXPECT_TRUE(dialogTexts().contains("Value out of range or invalid numeric precision.")) << dialogTexts().join("|").toStdString();
+    QLabel* reason = nullptr;
+    for (QLabel* label : waitForDialog()->findChildren<QLabel*>())
+        if (label->text().startsWith("Value out of range")) reason = label;
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return reason->height() >= reason->heightForWidth(reason->width()); }))
+        << "the whole reason shows";
     look("tablet-editor-resistance-refused");
     typeInDialog("Resistance", "30");
     ASSERT_TRUE(press("Accept"));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScrollArea>
 
 namespace {
 
@@ -208,9 +209,18 @@ TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) 
     ASSERT_TRUE(waitUntil([this] { return state().inputPane && state().inputPane->isShown(); }));
     QWidget* keys = state().inputPane->root();
     ASSERT_NE(state().keyboardSpacer, nullptr);
-    EXPECT_TRUE(state().keyboardSpacer->isAncestorOf(keys));
-    EXPECT_GT(state().keyboardSpacer->height(), 100);
-    EXPECT_EQ(state().keyboardSpacer->height(), keys->sizeHint().height());
+    EXPECT_GT(keys->height(), 100);
+    ASSERT_TRUE(waitUntil([&] { return state().keyboardSpacer->height() == keys->height(); }))
+        << "the spacer under the form makes room for the keyboard";
+    // The keyboard lies over the bottom of the form's scroll area, the open
+    // cell above it.
+    auto* scroller = qobject_cast<QScrollArea*>(keys->parentWidget());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(keys->geometry().bottom(), scroller->viewport()->geometry().bottom());
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect cell(openEditor()->mapTo(scroller, QPoint()), openEditor()->size());
+        return cell.bottom() < keys->geometry().top();
+    })) << "the open cell is scrolled above the keyboard";
     EXPECT_EQ(keys->accessibleName(), "On-screen keyboard");
     look("tablet-inline-keyboard");
 

@@ -130,26 +130,61 @@ private:
     std::weak_ptr<State> state_;
 };
 
-// Sizes the keyboard's spacer with the keyboard as it shows and hides.
-class SpacerHooks : public QObject {
+QScrollArea* scrollerOf(QWidget* element) {
+    for (QWidget* up = element ? element->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (auto* scroller = qobject_cast<QScrollArea*>(up)) return scroller;
+    return nullptr;
+}
+
+// The on-screen keyboard lies over the bottom of the form's scroll area, as
+// a touch keyboard does; the spacer under the form grows by its height while
+// it shows, so every row can be scrolled above it.
+class KeyboardHooks : public QObject {
 public:
-    SpacerHooks(QWidget* keyboard, std::weak_ptr<State> state) : QObject(keyboard), state_(std::move(state)) {
+    KeyboardHooks(QWidget* keyboard, QScrollArea* scroller, std::weak_ptr<State> state)
+        : QObject(keyboard), keyboard_(keyboard), scroller_(scroller), state_(std::move(state)) {
         keyboard->installEventFilter(this);
+        if (scroller) scroller->installEventFilter(this);
+    }
+
+    void place() {
+        auto* scroller = qobject_cast<QScrollArea*>(scroller_.data());
+        if (!keyboard_ || !scroller) return;
+        const QRect viewport = scroller->viewport()->geometry();
+        const int height = keyboard_->sizeHint().height();
+        keyboard_->setGeometry(viewport.x(), viewport.bottom() + 1 - height, viewport.width(), height);
+        keyboard_->raise();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show && event->type() != QEvent::Hide) return false;
+        if (watched == scroller_.data() && event->type() == QEvent::Resize) place();
+        if (watched != keyboard_ || (event->type() != QEvent::Show && event->type() != QEvent::Hide)) return false;
         const auto state = state_.lock();
         if (!state || !state->keyboardSpacer) return false;
-        auto* keyboard = static_cast<QWidget*>(watched);
         const bool shown = event->type() == QEvent::Show;
-        state->keyboardSpacer->setFixedHeight(shown ? keyboard->sizeHint().height() : 0);
-        if (shown && state->editor && !state->activeKey.empty()) bringIntoView(state->editor);
+        const int height = keyboard_->sizeHint().height();
+        state->keyboardSpacer->setFixedHeight(shown ? height : 0);
+        if (!shown) return false;
+        place();
+        if (state->editor && !state->activeKey.empty()) {
+            // The spacer's room exists once the panel has laid it out.
+            QPointer<QWidget> editor = state->editor.data();
+            QPointer<QScrollArea> scroller = qobject_cast<QScrollArea*>(scroller_.data());
+            QMetaObject::invokeMethod(
+                keyboard_,
+                [editor, scroller, height] {
+                    if (editor && scroller) scroller->ensureWidgetVisible(editor, 0, height + 8);
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
 
 private:
+    QPointer<QWidget> keyboard_;
+    // Held as a widget: its events arrive while it is being destroyed too.
+    QPointer<QWidget> scroller_;
     std::weak_ptr<State> state_;
 };
 
@@ -293,22 +328,21 @@ void NativeTabletWorkspace::State::keyboard(bool show) {
             box->addWidget(keyboardSpacer);
         }
         auto* keys = new VirtualKeyboard(context.programFolder / "keyboard-dismiss.svg");
-        keys->setParent(keys->root());
-        append(keyboardSpacer, keys->root());
-        new SpacerHooks(keys->root(), weak_from_this());
+        QScrollArea* scroller = scrollerOf(formCanvas);
+        if (scroller) {
+            keys->root()->setParent(scroller);
+            keys->root()->hide();
+        } else {
+            append(keyboardSpacer, keys->root());
+        }
+        // The keyboard goes with the form it types into.
+        QObject::connect(keyboardSpacer, &QObject::destroyed, keys->root(), &QObject::deleteLater);
+        new KeyboardHooks(keys->root(), scroller, weak_from_this());
         keys->watch(formCanvas);
         inputPane = keys;
     }
     if (show) {
-        if (editor && !activeKey.empty()) editor->setFocus(Qt::OtherFocusReason);
-        // The keyboard follows the focused text box; a box focused before
-        // it watched is taken now.
-        if (!inputPane->isShown() && editor && !activeKey.empty()) {
-            suppressEditorEvents = true;
-            editor->clearFocus();
-            editor->setFocus(Qt::OtherFocusReason);
-            suppressEditorEvents = false;
-        }
+        if (editor && !activeKey.empty()) inputPane->showFor(editor);
     } else {
         inputPane->hide();
     }

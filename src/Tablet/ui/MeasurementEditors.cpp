@@ -43,13 +43,20 @@ QCoro::Task<> NativeTabletWorkspace::State::editMeasurements(std::string key) {
     box->setContent(panel);
     box->setPrimaryButtonText(QStringLiteral("Accept"));
     box->setCloseButtonText(QStringLiteral("Cancel"));
-    box->setPrimaryButtonClick([this, field, value, error](ContentDialogButtonClickEventArgs& click) {
+    box->setPrimaryButtonClick([this, box, field, value, error](ContentDialogButtonClickEventArgs& click) {
         const std::string reason = validateFieldValue(record, field, toUtf8(value->text()));
         if (reason.empty()) return;
         error->setText(toQString(reason));
         // A changing label carries its text for assistive technology.
         error->setAccessibleDescription(error->text());
         click.cancel = true;
+        // The dialog grows to show the whole message once it is laid out.
+        QMetaObject::invokeMethod(
+            error,
+            [box] {
+                if (box) box->adjustSize();
+            },
+            Qt::QueuedConnection);
     });
     const ContentDialogResult result = co_await context.showDialog(*box);
     if (result == ContentDialogResult::Primary && box && !released) {
