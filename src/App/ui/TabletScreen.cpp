@@ -22,6 +22,12 @@ constexpr int homeColumnWidth = 480;
 class FormWorkspace : public ui::TabletWorkspace {
 public:
     explicit FormWorkspace(ui::WorkspaceContext context) : form_(std::move(context)) {}
+    // The form's editors open documents and take positions through these.
+    void lend(const AppServices& services) {
+        form_.state().documentOpener = services.documentOpener;
+        form_.state().serialPorts = services.serialPorts;
+        form_.state().locationSource = services.locationSource;
+    }
     void render() override { form_.render(); }
     Inspection currentOrNewRecord() const override { return form_.currentOrNewRecord(); }
     std::optional<Inspection> currentRecord() const override { return form_.currentRecord(); }
@@ -89,7 +95,10 @@ void App::showTablet() {
 TabletScreen::TabletScreen(ScreenContext& context, std::shared_ptr<ui::TabletWorkspace>& workspace,
                            IntegrityIndicator& integrity) {
     context.status.setVisible(false);
-    if (!workspace) workspace = makeWorkspace(context, workspace, integrity);
+    if (!workspace) {
+        workspace = makeWorkspace(context, workspace, integrity);
+        if (auto* form = dynamic_cast<FormWorkspace*>(workspace.get())) form->lend(context.services);
+    }
     workspace->render();
 }
 

@@ -297,6 +297,11 @@ Detached NativeTabletWorkspace::State::selectRow(std::int64_t id, std::string ke
             beginCell(key);
             co_return;
         }
+        if (isChoiceField(key)) {
+            pickCell(key);
+            co_return;
+        }
+        if (key.size() >= 5 && key.rfind("help:", 0) == 0) key.erase(0, 5);
         opening = true;
         co_await editField(key);
         opening = false;
@@ -377,81 +382,7 @@ void NativeTabletWorkspace::State::refreshRecordCells() {
     }
 }
 
-// --- The typed cell ---
-
-void NativeTabletWorkspace::State::beginCell(const std::string& key) {
-    if (!editing || !formCanvas) return;
-    const auto found = std::find_if(cells.begin(), cells.end(), [&](const CellEntry& cell) {
-        return cell.key == key && (cell.recordId == record.id || cell.recordId == 0) && cell.button;
-    });
-    if (found == cells.end()) return;
-    activeKey = key;
-    previousValue = recordText(record, key);
-    auto* box = new QLineEdit;
-    const QString caption = plain(fieldCaption(key));
-    box->setAccessibleName(caption);
-    box->setAccessibleDescription(caption);
-    box->setMaxLength(fieldMaxLength(key));
-    suppressEditorEvents = true;
-    box->setText(plain(previousValue));
-    suppressEditorEvents = false;
-    std::weak_ptr<State> weak = weak_from_this();
-    QObject::connect(box, &QLineEdit::textEdited, box, [weak, key](const QString& text) {
-        const auto state = weak.lock();
-        if (!state || state->suppressEditorEvents || state->activeKey != key) return;
-        setRecordText(state->record, key, toUtf8(text));
-        state->draftTimer.start();
-    });
-    QObject::connect(box, &QLineEdit::returnPressed, box, [weak] {
-        if (const auto state = weak.lock(); state && state->commitActiveCell()) state->render();
-    });
-    formCanvas->place(box, QRectF(found->x, found->y, std::max(found->width, 60.0), found->height), 7);
-    editor = box;
-    box->setFocus();
-}
-
-bool NativeTabletWorkspace::State::commitActiveCell() {
-    if (activeKey.empty()) return true;
-    if (!editor) {
-        activeKey.clear();
-        return true;
-    }
-    const std::string value = toUtf8(editor->text());
-    const std::string problem = validateFieldValue(record, activeKey, value);
-    if (!problem.empty()) {
-        // The editor keeps the value and says why it is refused.
-        editor->setToolTip(plain(problem));
-        editor->setAccessibleDescription(plain(problem));
-        editor->setStyleSheet(QStringLiteral("color: #BE0000;"));
-        editor->setFocus();
-        return false;
-    }
-    setRecordText(record, activeKey, value);
-    activeKey.clear();
-    draftTimer.stop();
-    saveDraft();
-    refreshRecordCells();
-    if (editor) {
-        editor->hide();
-        editor->deleteLater();
-        editor = nullptr;
-    }
-    return true;
-}
-
-void NativeTabletWorkspace::State::cancelCell() {
-    if (activeKey.empty()) return;
-    setRecordText(record, activeKey, previousValue);
-    activeKey.clear();
-    draftTimer.stop();
-    if (editor) {
-        editor->hide();
-        editor->deleteLater();
-        editor = nullptr;
-    }
-    saveDraft();
-    refreshRecordCells();
-}
+// The typed cell (beginCell, commitActiveCell, cancelCell) is in InlineEditing.cpp.
 
 // --- Ending a record ---
 

@@ -22,6 +22,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QWidget;
 
 namespace pole {
@@ -29,10 +30,18 @@ class Database;
 struct DeviceSettings;
 }  // namespace pole
 
+namespace pole::platform {
+class DocumentOpener;
+class LocationSource;
+class SerialPorts;
+}  // namespace pole::platform
+
 namespace pole::ui {
 
 class FormCanvas;
 class FormCell;
+class ContentDialog;
+class VirtualKeyboard;
 
 // What the workspace needs of the application. The database and the
 // settings must outlive the workspace.
@@ -160,6 +169,34 @@ public:
     std::string activeKey;
     std::string previousValue;
     bool suppressEditorEvents = false;
+
+    // --- Cell editing: the typed cell's moves and keyboard, the choice
+    // lists and the field editors ---
+    void moveCell(bool backwards);
+    void keyboard(bool show);
+    void pickCell(const std::string& key);
+    QCoro::Task<> editReferenceBrand(std::string key);
+    QCoro::Task<> editDisposition();
+    QCoro::Task<> editComments();
+    QCoro::Task<> copyPrevious();
+    QCoro::Task<> editMeasurements(std::string key);
+    QCoro::Task<> editPlss();
+    QCoro::Task<> editCalculator();
+    QCoro::Task<> editConstruction();
+    QCoro::Task<> gpsDialog();
+    // An empty dialog of the window with a title and a maximum width of 660.
+    ContentDialog* dialog(const QString& title);
+    std::string previousBasis;
+    QPointer<QMenu> choiceFlyout;
+    // The on-screen keyboard under the form, in a spacer as high as it is.
+    QPointer<VirtualKeyboard> inputPane;
+    QPointer<QWidget> keyboardSpacer;
+    // Lent by the application: opens the reference documents, and the
+    // sources of GPS readings (the serial ports default to the device folder).
+    std::shared_ptr<platform::DocumentOpener> documentOpener;
+    std::shared_ptr<platform::SerialPorts> serialPorts;
+    std::shared_ptr<platform::LocationSource> locationSource;
+
     // The workspace handle is gone: the application's database and settings
     // may be too, so a coroutine that resumes ends without touching them.
     bool released = false;

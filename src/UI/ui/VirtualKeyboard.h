@@ -40,6 +40,9 @@ public:
     void watch(QWidget* area);
     // Forgets the target and collapses the keyboard.
     void hide();
+    // Shows the keyboard typing into `box` (an editable text box), as a tap
+    // on it would.
+    void showFor(QWidget* box) { track(box, true); }
 
     bool isShown() const;
     QWidget* target() const { return target_; }

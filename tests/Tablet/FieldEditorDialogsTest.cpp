@@ -1,0 +1,427 @@
+#include "PtyReceiver.h"
+#include "TabletEditorFixture.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLabel>
+
+#include <filesystem>
+
+namespace {
+
+using norv::test::findButton;
+using norv::test::openDialog;
+using norv::test::TabletEditorTest;
+using norv::test::waitForDialog;
+using norv::test::waitUntil;
+using pole::ui::ContentDialog;
+
+class FieldEditorDialogsTest : public TabletEditorTest {
+protected:
+    // The texts the open dialog shows.
+    QStringList dialogTexts() {
+        QStringList texts;
+        if (ContentDialog* dialog = waitForDialog())
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->isVisibleTo(dialog) && !label->text().isEmpty() && label->text() != dialog->title())
+                    texts << label->text();
+        return texts;
+    }
+    template <typename T>
+    T* inDialog(const QString& name) {
+        ContentDialog* dialog = waitForDialog();
+        if (!dialog) return nullptr;
+        for (T* widget : dialog->findChildren<T*>())
+            if (widget->accessibleName() == name) return widget;
+        return nullptr;
+    }
+    void typeInDialog(const QString& name, const QString& text) {
+        QLineEdit* box = inDialog<QLineEdit>(name);
+        ASSERT_NE(box, nullptr) << name.toStdString();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    // The choice list of a cell, as offered.
+    QStringList menuItems() {
+        QStringList items;
+        if (state().choiceFlyout)
+            for (QAction* action : state().choiceFlyout->actions()) items << action->text();
+        return items;
+    }
+    void choose(const QString& item) {
+        ASSERT_TRUE(waitUntil([this] { return state().choiceFlyout && state().choiceFlyout->isVisible(); }));
+        for (QAction* action : state().choiceFlyout->actions()) {
+            if (action->text() != item) continue;
+            action->trigger();
+            QCoreApplication::processEvents();
+            return;
+        }
+        FAIL() << "no item " << item.toStdString();
+    }
+};
+
+// Every key of the dispatch: a tap on its cell shows its editor, or
+// changes the record at once, or says that no editor exists.
+TEST_F(FieldEditorDialogsTest, EachKeyOpensItsEditor) {
+    newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    struct Row {
+        std::string key;
+        QString title;  // of the dialog it opens
+        QString close;  // the button that leaves it
+    };
+    const std::vector<Row> table{
+        {"help:species", "Species", "Dismiss"},
+        {"help:preservative", "Orig Treat", "Dismiss"},
+        {"disposition", "Disposition", "Dismiss"},
+        {"comments", "Comment abbreviations", "Dismiss"},
+        {"plss", "Township / Range / Section / Side", "DISMISS"},
+        {"resistance", "Resistance testing", "Cancel"},
+        {"clearance", "Clearance", "Cancel"},
+        {"calculator", "No Circumference", "Dismiss"},
+        {"copy", "Tablet inspection", "Dismiss"},
+        {"gps", "GPS", "BACK"},
+        {"visual", "Tablet inspection", "Dismiss"},
+        {"Images", "Tablet inspection", "Dismiss"},
+    };
+    for (const Row& row : table) {
+        tapKey(row.key);
+        ASSERT_EQ(dialogTitle(), row.title) << row.key;
+        look(QString::fromStdString("tablet-editor-" + row.key));
+        if (row.key == "visual") {
+            EXPECT_EQ(dialogTexts(), QStringList{"No native editor is registered for this field."});
+        }
+        if (row.key == "copy") {
+            EXPECT_EQ(dialogTexts(), QStringList{"No previous record exists."});
+        }
+        ASSERT_TRUE(press(row.close)) << row.key;
+        ASSERT_TRUE(settled()) << row.key;
+        EXPECT_TRUE(state().editing) << row.key;
+    }
+    // The construction codes' main dialog carries its title in its own row.
+    tapKey("construction");
+    ContentDialog* codes = waitForDialog();
+    ASSERT_NE(codes, nullptr);
+    EXPECT_EQ(codes->windowTitle(), "Construction Codes");
+    look("tablet-editor-construction");
+    codes->reject();
+    ASSERT_TRUE(settled());
+}
+
+TEST_F(FieldEditorDialogsTest, ImmediateKeysChangeTheRecordWithoutADialog) {
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    struct Row {
+        std::string key;
+        std::string columns;
+        std::string expected;
+    };
+    const std::vector<Row> table{
+        {"transformers", "transformers", "1"},
+        {"transformers", "transformers", "0"},
+        {"internal_treat", "internal_treat", "1"},
+        {"brand:species:SP", "species", "SP"},
+        {"brand:species:XX", "species", "SP"},
+        {"brand:species:", "species", "SP"},
+        {"brand:class:4", "species||'/'||coalesce(class,'')", "SP/"},
+        {"brand:preservative:CCA", "preservative", "CCA"},
+        {"abbr:WP", "notes", "WP "},
+        {"abbr:SR", "notes", "WP SR "},
+        {"Visual", "inspection_methods", "Visual"},
+    };
+    for (const Row& row : table) {
+        tapKey(row.key);
+        ASSERT_TRUE(settled()) << row.key;
+        EXPECT_EQ(openDialog(), nullptr) << row.key;
+        EXPECT_EQ(stored(id, row.columns), row.expected) << row.key;
+    }
+    // An abbreviation past the notes limit is refused with its message.
+    state().record.notes = std::string(253, 'n');
+    tapKey("abbr:WP");
+    EXPECT_EQ(dialogTitle(), "Tablet inspection");
+    EXPECT_EQ(dialogTexts(), QStringList{"Notes cannot exceed 255 characters"});
+    ASSERT_TRUE(press("Dismiss"));
+    EXPECT_EQ(state().record.notes, std::string(253, 'n'));
+}
+
+TEST_F(FieldEditorDialogsTest, ChoiceListsStoreTheirChoice) {
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    tapKey("boron_count");
+    EXPECT_EQ(menuItems(), (QStringList{"Clear", "3", "4", "5", "6", "7", "8"}));
+    choose("5");
+    EXPECT_EQ(stored(id, "boron_count"), "5");
+    tapKey("boron_count");
+    choose("Clear");
+    EXPECT_EQ(stored(id, "quote(boron_count)"), "''") << "present and empty";
+
+    tapKey("species");
+    EXPECT_TRUE(menuItems().contains("SP"));
+    choose("SP");
+    EXPECT_EQ(stored(id, "species"), "SP");
+
+    tapKey("customer");
+    EXPECT_EQ(menuItems(), QStringList{"Wrenholt Electric Cooperative"});
+    choose("Wrenholt Electric Cooperative");
+    EXPECT_EQ(stored(id, "customer"), "Wrenholt Electric Cooperative") << "the header's customer";
+
+    state().record.header.weather = "Cloudy 12mph-NW 45F";
+    tapKey("weather");
+    ASSERT_FALSE(menuItems().isEmpty());
+    const QString condition = menuItems().contains("Sunny") ? "Sunny" : menuItems().front();
+    choose(condition);
+    EXPECT_EQ(stored(id, "weather"), condition.toStdString() + " 12mph-NW 45F") << "wind and temperature stay";
+}
+
+TEST_F(FieldEditorDialogsTest, BrandDispositionAndCommentDialogs) {
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    tapKey("help:preservative");
+    ASSERT_EQ(dialogTitle(), "Orig Treat");
+    QAbstractButton* cca = nullptr;
+    for (QAbstractButton* button : waitForDialog()->findChildren<QAbstractButton*>())
+        if (button->accessibleName().startsWith("CCA   ")) cca = button;
+    ASSERT_NE(cca, nullptr);
+    QTest::mouseClick(cca, Qt::LeftButton);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "preservative"), "CCA") << "the code, never the label";
+
+    struct Tap {
+        QString word;
+        std::string after;
+    };
+    for (const Tap& tap : {Tap{"DANGER", "DANGER"}, Tap{"DANGER", ""}, Tap{"DANGER", "DANGER"}, Tap{"REJECT", "REJECT"},
+                           Tap{"CLEAR", ""}}) {
+        const std::string before = pole::inspectionFieldText(state().record, "disposition");
+        tapKey("disposition");
+        ASSERT_EQ(dialogTitle(), "Disposition");
+        for (const char* word : {"REJECT", "DANGER", "CLEAR"}) {
+            QAbstractButton* button = findButton(waitForDialog(), word);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->styleSheet().contains("#BE1E23"), before == word) << word << " red when current";
+        }
+        ASSERT_TRUE(press(tap.word));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(stored(id, "coalesce(disposition,'')"), tap.after) << tap.word.toStdString();
+    }
+
+    state().record.notes = "cracked";
+    tapKey("comments");
+    ASSERT_EQ(dialogTitle(), "Comment abbreviations");
+    QAbstractButton* wp = findButton(waitForDialog(), "WP   Woodpecker holes");
+    ASSERT_NE(wp, nullptr);
+    QTest::mouseClick(wp, Qt::LeftButton);
+    QTest::mouseClick(wp, Qt::LeftButton);
+    EXPECT_EQ(state().record.notes, "cracked WP WP ") << "the dialog stays open for more";
+    state().record.notes = std::string(252, 'n');
+    QTest::mouseClick(wp, Qt::LeftButton);
+    EXPECT_TRUE(dialogTexts().contains("Notes cannot exceed 255 characters"));
+    EXPECT_EQ(state().record.notes, std::string(252, 'n'));
+    state().record.notes = "ok";
+    ASSERT_TRUE(press("Dismiss"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "notes"), "ok");
+}
+
+TEST_F(FieldEditorDialogsTest, MeasurementsAreAcceptedOnlyValid) {
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    // Cancel after changing everything writes nothing.
+    tapKey("resistance");
+    ASSERT_EQ(dialogTitle(), "Resistance testing");
+    typeInDialog("Resistance", "25");
+    inDialog<QCheckBox>("Ground wire repair")->click();
+    inDialog<QComboBox>("Ground rods")->setCurrentIndex(3);
+    ASSERT_TRUE(press("Cancel"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "quote(ground_wire)||quote(ground_rods)||quote(reading1)"), "NULLNULLNULL");
+
+    // Accept without touching the grounding writes all three, empty.
+    tapKey("resistance");
+    typeInDialog("Resistance", "25");
+    ASSERT_TRUE(press("Accept"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "reading1||'|'||quote(ground_wire)||quote(ground_rods)||quote(guy_markers)"), "25|''''''");
+
+    // A refused value keeps the dialog open with the reason.
+    tapKey("resistance");
+    typeInDialog("Resistance", "99999");
+    inDialog<QCheckBox>("Ground wire repair")->click();
+    inDialog<QComboBox>("Guy markers")->setCurrentIndex(6);  // "5"
+    QTest::mouseClick(findButton(waitForDialog(), "Accept"), Qt::LeftButton);
+    ASSERT_NE(openDialog(), nullptr) << "still open";
+    EXPECT_TRUE(dialogTexts().contains("Value out of range or invalid numeric precision.")) << dialogTexts().join("|").toStdString();
+    QLabel* reason = nullptr;
+    for (QLabel* label : waitForDialog()->findChildren<QLabel*>())
+        if (label->text().startsWith("Value out of range")) reason = label;
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return reason->height() >= reason->heightForWidth(reason->width()); }))
+        << "the whole reason shows";
+    look("tablet-editor-resistance-refused");
+    typeInDialog("Resistance", "30");
+    ASSERT_TRUE(press("Accept"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "reading1||'|'||ground_wire||'|'||guy_markers"), "30|1|5");
+
+    // Clearance: one box, no grounding.
+    tapKey("clearance");
+    ASSERT_EQ(dialogTitle(), "Clearance");
+    EXPECT_EQ(inDialog<QCheckBox>("Ground wire repair"), nullptr);
+    typeInDialog("Clearance", "12");
+    ASSERT_TRUE(press("Accept"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "clearance||'|'||reading1||'|'||ground_wire"), "12|30|1");
+}
+
+TEST_F(FieldEditorDialogsTest, LocationGroupIsCommittedWholeOrBlank) {
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    tapKey("plss");
+    ASSERT_EQ(dialogTitle(), "Township / Range / Section / Side");
+    auto* side = inDialog<QComboBox>("Side");
+    ASSERT_NE(side, nullptr);
+    EXPECT_FALSE(side->isEnabled());
+    typeInDialog("Township", "12n");
+    typeInDialog("Range", "4w");
+    EXPECT_FALSE(side->isEnabled());
+    typeInDialog("Section", "05");
+    EXPECT_TRUE(side->isEnabled()) << "the group is whole";
+    side->setCurrentIndex(side->findText("NE"));
+    look("tablet-editor-plss");
+    typeInDialog("Range", "4s");
+    EXPECT_FALSE(side->isEnabled());
+    EXPECT_EQ(side->currentIndex(), 0) << "reset to the empty item";
+    typeInDialog("Range", "4w");
+    side->setCurrentIndex(side->findText("NE"));
+    ASSERT_TRUE(press("COMMIT"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "township||township_direction||'|'||range_number||range_direction||'|'||section||'|'||side"),
+              "12N|4W|5|NE");
+
+    // An incomplete group is refused with the message and changes nothing.
+    tapKey("plss");
+    typeInDialog("Section", "37");
+    ASSERT_TRUE(press("COMMIT"));
+    EXPECT_EQ(dialogTitle(), "Tablet inspection");
+    EXPECT_EQ(dialogTexts(),
+              QStringList{"Enter a complete Township/Range/Section group, or leave all three blank."});
+    ASSERT_TRUE(press("Dismiss"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "section||side"), "5NE");
+
+    // All three cleared: the group and the side go, the directions stay.
+    tapKey("plss");
+    for (const char* name : {"Township", "Range", "Section"}) inDialog<QLineEdit>(name)->clear();
+    ASSERT_TRUE(press("COMMIT"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "quote(township)||quote(range_number)||quote(section)||quote(side)||township_direction||range_direction"),
+              "NULLNULLNULL''NW");
+}
+
+TEST_F(FieldEditorDialogsTest, CalculatorCommitsIntoTheRecordAndItsDrawing) {
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    for (const char* original : {"13", "121", "4 0"}) {
+        state().record.fields["original"] = original;
+        tapKey("calculator");
+        ASSERT_EQ(dialogTitle(), "No Circumference") << original;
+        ASSERT_TRUE(press("Dismiss"));
+        ASSERT_TRUE(settled());
+    }
+    EXPECT_TRUE(fakes.documentOpener->opened.empty());
+
+    state().record.fields["original"] = "40";
+    tapKey("calculator");
+    ContentDialog* calculator = waitForDialog();
+    ASSERT_NE(calculator, nullptr);
+    for (const char* name : {"Add Area", "SHELL ROT", "DEPTH", "1", ".", "5", "ACCEPT", "ACCEPT"}) {
+        QAbstractButton* button = findButton(calculator, QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    look("tablet-editor-calculator");
+    ASSERT_TRUE(press("Commit"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "original||'|'||(effective<>'')||'|'||calculator_layer||'|'||notes"), "40|1|1|SR 1.5 in");
+    EXPECT_EQ(stored(id, "effective_basis"), pole::inspectionFieldText(state().record, "effective_basis"));
+    const std::string drawing = stored(id, "drawing_path");
+    EXPECT_TRUE(std::filesystem::exists(drawing)) << "the draft rendered the calculator's layer";
+    EXPECT_EQ(norv::test::runCommand("identify -format '%m %wx%h' - < " + norv::test::shellQuote(drawing)).output,
+              "BMP3 1024x1024");
+}
+
+TEST_F(FieldEditorDialogsTest, ConstructionCodeIsWrittenIntoTheRecord) {
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    tapKey("construction");
+    ASSERT_NE(waitForDialog(), nullptr);
+    ASSERT_TRUE(press("A"));
+    ASSERT_EQ(dialogTitle(), "A Construction");
+    ASSERT_TRUE(press("1"));
+    ASSERT_TRUE(waitUntil([] { return openDialog() && openDialog()->windowTitle() == "Construction Codes"; }));
+    ASSERT_TRUE(press("Accept"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "construction_mode||'|'||construction_order"), "codes|A1");
+
+    // Leaving without Accept changes nothing.
+    tapKey("construction");
+    ASSERT_TRUE(press("B"));
+    ASSERT_TRUE(press("2"));
+    ASSERT_TRUE(waitUntil([] { return openDialog() && openDialog()->windowTitle() == "Construction Codes"; }));
+    openDialog()->reject();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "construction_order"), "A1");
+}
+
+TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCaptureStops) {
+    norv::test::PtyReceiver receiver(4800);
+    receiver.linkAs(fakes.devices->path(), "ttyUSB0");
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    EXPECT_EQ(stored(id, "quote(latitude)"), "NULL");
+
+    tapKey("gps");
+    ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "GPS");
+    EXPECT_TRUE(state().editorOpen);
+    // 1280 wide less 64, at most 850; the panel 48 narrower and as high as
+    // the window less 170, at most 600 (as far as the screen lets the window grow).
+    const QSize window = app.context().window->size();
+    EXPECT_EQ(dialog->maximumWidth(), std::min(850, window.width() - 64));
+    QWidget* panel = dialog->content();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->size(), QSize(std::min(850, window.width() - 64) - 48, std::min(600, window.height() - 170)));
+    // Acquire once the receiver has a fix; a press before it keeps nothing.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (QAbstractButton* acquire = findButton(dialog, "GPS")) QTest::mouseClick(acquire, Qt::LeftButton);
+            return state().record.gps.has_value();
+        },
+        15000));
+    EXPECT_EQ(state().record.gps->sourceDetail, "COM100");
+    look("tablet-editor-gps");
+    ASSERT_TRUE(press("BACK"));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(state().editorOpen);
+    EXPECT_NO_THROW(app.context().services.serialPorts->open("COM100")) << "the capture released the port";
+    EXPECT_EQ(stored(id, "latitude IS NOT NULL AND longitude IS NOT NULL"), "1");
+
+    // A small window: the least width and height.
+    app.context().window->resize(280, 330);
+    tapKey("gps");
+    dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->maximumWidth(), 240);
+    EXPECT_EQ(dialog->content()->size(), QSize(192, 180));
+    ASSERT_TRUE(press("BACK"));
+    ASSERT_TRUE(settled());
+
+    // GPS switched off: no dialog at all.
+    app.context().settings.gpsEnabled = false;
+    tapKey("gps");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "TabletEditorFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QScrollArea>
+
+namespace {
+
+using norv::test::TabletEditorTest;
+using norv::test::waitUntil;
+
+class InlineEditorTest : public TabletEditorTest {
+protected:
+    // The key of the open cell, "" when none is open.
+    std::string openKey() { return openEditor() ? state().activeKey : std::string(); }
+    void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QLineEdit* box = openEditor();
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, static_cast<Qt::Key>(code), modifiers);
+        QCoreApplication::processEvents();
+    }
+    void type(const QString& text) {
+        QLineEdit* box = openEditor();
+        ASSERT_NE(box, nullptr);
+        QTest::keyClicks(box, text);
+    }
+    // One key press carrying the whole text, as an input method sends a character.
+    void typeAtOnce(const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(openEditor(), &press);
+    }
+};
+
+TEST_F(InlineEditorTest, TabAndShiftTabMoveThroughTheTextCellsAndWrap) {
+    const std::int64_t id = newRecord();
+    ASSERT_EQ(openKey(), "pole");
+    EXPECT_EQ(openEditor()->accessibleName(), "Pole #");
+    type("P-1");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(openKey(), "location");
+    EXPECT_EQ(openEditor()->accessibleName(), "Location");
+    EXPECT_EQ(stored(id, "pole_number"), "P-1") << "the move committed and wrote the draft";
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(openKey(), "pole");
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(openKey(), "map") << "the header's text cells come before the row's";
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(openKey(), "job");
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(openKey(), "notes") << "Shift+Tab on the first text cell opens the last";
+    key(Qt::Key_Tab);
+    EXPECT_EQ(openKey(), "job") << "Tab on the last opens the first";
+    // The same walk visits every text cell of the open record once.
+    std::vector<std::string> visited{openKey()};
+    for (int i = 0; i < 20; ++i) {
+        key(Qt::Key_Tab);
+        if (openKey() == "job") break;
+        visited.push_back(openKey());
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"job", "map", "pole", "location", "vintage", "original", "effective",
+                                                 "previous_treatment", "decay_this", "decay_last", "notes"}));
+}
+
+TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
+    const std::int64_t id = newRecord();
+    tapKey("vintage");
+    ASSERT_EQ(openKey(), "vintage");
+    type("1879");
+    EXPECT_EQ(pole::inspectionFieldText(state().record, "vintage"), "1879") << "the record follows every keystroke";
+    key(Qt::Key_Tab);
+    EXPECT_EQ(openKey(), "vintage") << "Tab with a refused value does not move";
+    EXPECT_EQ(statusLine(),
+              "Date: Enter a four-digit year from 1880 through the current year. Escape restores the previous value.");
+    EXPECT_TRUE(openEditor()->styleSheet().contains("#be0000")) << openEditor()->styleSheet().toStdString();
+
+    // A tap on another text cell commits first: refused, nothing else opens.
+    tapKey("location");
+    EXPECT_EQ(openKey(), "vintage");
+    key(Qt::Key_Return);
+    EXPECT_EQ(openKey(), "vintage");
+
+    // Typing returns to the editing colours; the message stays.
+    key(Qt::Key_Backspace);
+    EXPECT_TRUE(openEditor()->styleSheet().contains("#0067c0"));
+    EXPECT_FALSE(statusLine().isEmpty());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(openKey(), "");
+    EXPECT_EQ(statusLine(), "");
+    EXPECT_EQ(pole::inspectionFieldText(state().record, "vintage"), "");
+    EXPECT_EQ(stored(id, "coalesce(vintage,'')"), "") << "the draft holds the previous value again";
+
+    // Enter stores a good value; the pole number box takes 16 characters.
+    tapKey("vintage");
+    type("1975");
+    key(Qt::Key_Enter);
+    EXPECT_EQ(openKey(), "");
+    EXPECT_EQ(stored(id, "vintage"), "1975");
+    tapKey("pole");
+    type("ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(openEditor()->text(), "ABCDEFGHIJKLMNOP");
+    key(Qt::Key_Return);
+    EXPECT_EQ(stored(id, "pole_number"), "ABCDEFGHIJKLMNOP");
+
+    // A persistent status message outlives a successful commit.
+    state().status = "Record saved.";
+    state().render();
+    tapKey("location");
+    type("Elm St");
+    key(Qt::Key_Return);
+    EXPECT_EQ(statusLine(), "Record saved.");
+    EXPECT_EQ(stored(id, "location"), "Elm St");
+}
+
+TEST_F(InlineEditorTest, NotesFilterAndLimitCountUtf16UnitsAndNeverSplitACharacter) {
+    const std::int64_t id = newRecord();
+    tapKey("notes");
+    ASSERT_EQ(openEditor()->accessibleName(), "Comments");
+    type("top 12\"");
+    type("`");
+    EXPECT_EQ(openEditor()->text(), "top 12\"") << "the backtick is cancelled";
+    EXPECT_EQ(statusLine(), "Notes cannot contain control characters or backticks");
+    typeAtOnce("\t");
+    EXPECT_EQ(openEditor()->text(), "top 12\"") << "a tab character is cancelled too";
+    QApplication::clipboard()->setText("a`b");
+    openEditor()->paste();
+    EXPECT_EQ(openEditor()->text(), "top 12\"") << "so is a paste holding one";
+    key(Qt::Key_Return);
+    EXPECT_EQ(openKey(), "") << "Enter commits instead of breaking the line";
+    EXPECT_EQ(stored(id, "notes"), "top 12\u2033") << "the stored notes are normalised";
+
+    // Typing 300 characters stops at 255.
+    tapKey("notes");
+    openEditor()->selectAll();
+    type(QString(300, QLatin1Char('n')));
+    EXPECT_EQ(openEditor()->text().size(), 255);
+    key(Qt::Key_Return);
+    EXPECT_EQ(stored(id, "length(notes)"), "255");
+
+    // A two-unit character fits at 253 units and is dropped whole at 254.
+    const QString tree = QString::fromUtf8("\xF0\x9F\x8C\xB2");
+    for (const int before : {253, 254}) {
+        tapKey("notes");
+        openEditor()->setText(QString(before, QLatin1Char('a')));
+        openEditor()->end(false);
+        typeAtOnce(tree);
+        const QString now = openEditor()->text();
+        EXPECT_EQ(now.size(), before == 253 ? 255 : 254) << before;
+        EXPECT_FALSE(now.back().isHighSurrogate()) << before;
+        key(Qt::Key_Return);
+        ASSERT_EQ(openKey(), "") << statusLine().toStdString();
+    }
+    EXPECT_EQ(stored(id, "substr(notes, 254)"), "a") << "no half character was stored";
+    const QString pasted = QString(254, QLatin1Char('b')) + tree;
+    tapKey("notes");
+    openEditor()->clear();
+    QApplication::clipboard()->setText(pasted);
+    openEditor()->paste();
+    EXPECT_EQ(openEditor()->text(), QString(254, QLatin1Char('b'))) << "a paste cut at the limit keeps no half";
+    key(Qt::Key_Return);
+}
+
+TEST_F(InlineEditorTest, EffectiveCircumferenceSetsItsBasis) {
+    const std::int64_t id = newRecord();
+    // Unchanged: the basis stays as it was (absent).
+    tapKey("effective");
+    key(Qt::Key_Return);
+    EXPECT_EQ(stored(id, "quote(effective_basis)"), "NULL");
+
+    tapKey("effective");
+    type("38");
+    key(Qt::Key_Return);
+    EXPECT_EQ(stored(id, "effective||'|'||effective_basis"), "38|manual");
+
+    // Escape after typing puts back the value and the basis as they were.
+    tapKey("effective");
+    type("6");
+    EXPECT_EQ(pole::inspectionFieldText(state().record, "effective"), "386");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(stored(id, "effective||'|'||effective_basis"), "38|manual");
+
+    // With the calculator's input kept, a typed value overrides it.
+    state().record.fields["calculator_input"] = "1";
+    tapKey("effective");
+    openEditor()->clear();
+    type("36");
+    key(Qt::Key_Return);
+    EXPECT_EQ(stored(id, "effective||'|'||effective_basis"), "36|manual-override");
+}
+
+TEST_F(InlineEditorTest, EscapeOnAFirstEffectiveLeavesAnEmptyBasis) {
+    newRecord();
+    tapKey("effective");
+    type("40");
+    key(Qt::Key_Escape);
+    ASSERT_EQ(state().record.fields.count("effective_basis"), 1u) << "present";
+    EXPECT_EQ(state().record.fields.at("effective_basis"), "");
+    EXPECT_EQ(pole::inspectionFieldText(state().record, "effective"), "");
+}
+
+TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) {
+    // Without the keyboard setting no keyboard is made.
+    newRecord();
+    EXPECT_EQ(state().inputPane, nullptr);
+    key(Qt::Key_Return);
+
+    app.context().settings.virtualKeyboardEnabled = true;
+    tapKey("location");
+    ASSERT_TRUE(waitUntil([this] { return state().inputPane && state().inputPane->isShown(); }));
+    QWidget* keys = state().inputPane->root();
+    ASSERT_NE(state().keyboardSpacer, nullptr);
+    EXPECT_GT(keys->height(), 100);
+    ASSERT_TRUE(waitUntil([&] { return state().keyboardSpacer->height() == keys->height(); }))
+        << "the spacer under the form makes room for the keyboard";
+    // The keyboard lies over the bottom of the form's scroll area, the open
+    // cell above it.
+    auto* scroller = qobject_cast<QScrollArea*>(keys->parentWidget());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(keys->geometry().bottom(), scroller->viewport()->geometry().bottom());
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect cell(openEditor()->mapTo(scroller, QPoint()), openEditor()->size());
+        return cell.bottom() < keys->geometry().top();
+    })) << "the open cell is scrolled above the keyboard";
+    EXPECT_EQ(keys->accessibleName(), "On-screen keyboard");
+    look("tablet-inline-keyboard");
+
+    for (const char* name : {"M", "A", "I", "N"}) {
+        QAbstractButton* pressed = nullptr;
+        for (auto* button : keys->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == name && button->isVisible()) pressed = button;
+        ASSERT_NE(pressed, nullptr) << name;
+        QTest::mouseClick(pressed, Qt::LeftButton);
+    }
+    EXPECT_EQ(openEditor()->text().toUpper(), "MAIN");
+    EXPECT_EQ(state().record.header.location, openEditor()->text().toStdString());
+    key(Qt::Key_Return);
+    EXPECT_FALSE(state().inputPane->isShown());
+    EXPECT_EQ(state().keyboardSpacer->height(), 0);
+    EXPECT_EQ(stored(openId(), "upper(location)"), "MAIN");
+}
+
+}  // namespace
