@@ -36,14 +36,14 @@ bool decodesAs(const Photo& photo) {
     return size.isValid() && !size.isEmpty();
 }
 
-Photo checkedPhoto(Photo photo) {
-    if (!decodesAs(photo)) throw std::runtime_error("Select a valid JPG or PNG image no larger than 100 MB.");
+Photo checkedPhoto(Photo photo, const ImageFileRefusals& refusals) {
+    if (!decodesAs(photo)) throw std::runtime_error(refusals.undecodable);
     return photo;
 }
 
 }  // namespace
 
-Photo readImageFile(const std::filesystem::path& file) {
+Photo readImageFile(const std::filesystem::path& file, const ImageFileRefusals& refusals) {
     // Non-blocking, so that a pipe picked by mistake cannot hang the open.
     const platform::FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!descriptor) systemFailure(errno);
@@ -51,14 +51,14 @@ Photo readImageFile(const std::filesystem::path& file) {
     if (::fstat(descriptor.get(), &info) != 0) systemFailure(errno);
     if (!S_ISREG(info.st_mode)) systemFailure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     if (static_cast<std::uintmax_t>(info.st_size) > maxImageFileBytes) {
-        throw std::runtime_error("Image exceeds the 100 MB limit.");
+        throw std::runtime_error(refusals.tooLarge);
     }
     // Read to the end, but never past the limit: the file may grow meanwhile.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
-            if (bytes.size() > maxImageFileBytes) throw std::runtime_error("Image exceeds the 100 MB limit.");
+            if (bytes.size() > maxImageFileBytes) throw std::runtime_error(refusals.tooLarge);
             bytes.resize(std::min(bytes.size() * 2, maxImageFileBytes + 1));
         }
         const ssize_t got = ::read(descriptor.get(), bytes.data() + filled, bytes.size() - filled);
@@ -69,10 +69,10 @@ Photo readImageFile(const std::filesystem::path& file) {
     }
     bytes.resize(filled);
     Photo photo{"image/jpeg", std::move(bytes)};
-    if (photoSignatureMatches(photo)) return checkedPhoto(std::move(photo));
+    if (photoSignatureMatches(photo)) return checkedPhoto(std::move(photo), refusals);
     photo.mime = "image/png";
-    if (photoSignatureMatches(photo)) return checkedPhoto(std::move(photo));
-    throw std::runtime_error("Select a JPG or PNG image.");
+    if (photoSignatureMatches(photo)) return checkedPhoto(std::move(photo), refusals);
+    throw std::runtime_error(refusals.notJpegOrPng);
 }
 
 }  // namespace pole

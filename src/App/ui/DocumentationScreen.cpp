@@ -33,19 +33,6 @@ QWidget* row(QWidget* panel, std::initializer_list<double> weights, int spacing)
     return columns;
 }
 
-// A checkable button standing in for a switch with its header.
-QPushButton* toggle(const QString& header, bool on) {
-    auto* button = new QPushButton;
-    button->setCheckable(true);
-    button->setChecked(on);
-    button->setMinimumHeight(48);
-    button->setAccessibleName(header);
-    const auto caption = [button] { button->setText(button->isChecked() ? QStringLiteral("On") : QStringLiteral("Off")); };
-    caption();
-    QObject::connect(button, &QPushButton::toggled, button, caption);
-    return button;
-}
-
 }  // namespace
 
 void App::showDocumentation() { screens.enter<DocumentationScreen>(context(), drawing, recordFlow); }
@@ -123,7 +110,7 @@ DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& d
     auto* tools = ui::stackPanel(12);
     // A switch under its header, as the narrow column has room for.
     ui::append(tools, ui::wrappedText(QStringLiteral("Larger Brush")));
-    QPushButton* brush = toggle(QStringLiteral("Larger Brush"), drawingState.largerBrush);
+    QPushButton* brush = ui::toggleSwitch(QStringLiteral("Larger Brush"), drawingState.largerBrush);
     QObject::connect(brush, &QPushButton::clicked, brush, [&drawingState, &flow](bool on) {
         drawingState.largerBrush = on;
         if (flow.drawing && flow.drawing->drawing())

@@ -33,6 +33,7 @@ public:
     std::optional<Inspection> currentRecord() const override { return form_.currentRecord(); }
     bool isEditing() const override { return form_.isEditing(); }
     void requestLeave(std::string word) override { form_.requestLeave(std::move(word)); }
+    ui::NativeTabletWorkspace::State& state() { return form_.state(); }
 
 private:
     ui::NativeTabletWorkspace form_;
@@ -43,10 +44,14 @@ std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
                                                    IntegrityIndicator& integrity) {
     if (!context.database) return std::make_shared<HomeWorkspace>(context, integrity, workspaceCommand(context, workspace));
     // The media folder of the records is the one beside their database.
-    return std::make_shared<FormWorkspace>(ui::WorkspaceContext{
+    auto form = std::make_shared<FormWorkspace>(ui::WorkspaceContext{
         [&context] { return context.screens.content(); }, context.window.get(), *context.database, context.settings,
         assetsDirectory(), context.database->fileName().parent_path(), context.presenter(), workspaceCommand(context, workspace),
         [&context] { return context.busy || context.dialogOpen; }});
+    // The photo slots take pictures from the application's camera and file dialogs.
+    form->state().fileChooser = context.services.fileChooser;
+    form->state().camera = context.services.camera;
+    return form;
 }
 
 }  // namespace

@@ -26,8 +26,6 @@ namespace pole::ui {
 
 namespace {
 
-enum Choice { Dismiss = 0, Capture = 1, File = 2 };
-
 // A failure of the platform (file dialog, file system, camera service), as
 // opposed to a refusal with its own sentence.
 struct PlatformFailure : std::runtime_error {
@@ -56,17 +54,48 @@ QPushButton* textChoice(const QString& text, bool enabled) {
     return button;
 }
 
-// The "IMAGE" dialog: CAPTURE (only with a camera), FILE or DISMISS.
-QCoro::Task<int> askSource(const PhotoHost& host, bool hasCamera) {
+// Stores the photo in the slot of (a copy of) the current record, which
+// then becomes the current record.
+void store(const PhotoHost& host, int slot, const Photo& photo, const QString& done) {
+    Inspection copy = *host.current;
+    copy.fields.erase(photoField(slot));
+    host.database->savePhoto(copy, slot, photo);
+    *host.current = std::move(copy);
+    if (host.showImages) host.showImages();
+    host.status(done);
+}
+
+QCoro::Task<> fillSlot(const PhotoHost& host, int slot, ImageSource choice, std::vector<camera::Device> cameras,
+                       std::int64_t recordId) {
+    const auto stillCurrent = [&] { return host.current->id == recordId; };
+    if (choice == ImageSource::Capture) {
+        const std::optional<Photo> photo = co_await camera::capture(host.window, std::move(cameras), host.camera);
+        if (photo && stillCurrent()) store(host, slot, *photo, QStringLiteral("Camera image saved in the local database."));
+        co_return;
+    }
+    std::optional<std::filesystem::path> file;
+    try {
+        file = co_await selectImageDialog(*host.fileChooser, host.window);
+    } catch (const std::exception& e) {
+        throw PlatformFailure(e.what());
+    }
+    if (!file || !stillCurrent()) co_return;
+    const Photo photo = co_await readImageFileAway(*file);
+    if (stillCurrent()) store(host, slot, photo, QStringLiteral("Image saved in the local database."));
+}
+
+}  // namespace
+
+QCoro::Task<ImageSource> askImageSource(const PhotoHost& host, bool hasCamera, QString title) {
     QPointer<ContentDialog> dialog = new ContentDialog(host.window);
     DialogDisposal disposal(dialog);
-    dialog->setTitle(QStringLiteral("IMAGE"));
-    const auto outcome = dialogOutcome<int>(dialog, Dismiss);
+    dialog->setTitle(title);
+    const auto outcome = dialogOutcome<ImageSource>(dialog, ImageSource::None);
     auto* panel = new QWidget();
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     struct Entry {
-        int value;
+        ImageSource value;
         QString caption;
         QString name;
         std::filesystem::path picture;
@@ -74,10 +103,10 @@ QCoro::Task<int> askSource(const PhotoHost& host, bool hasCamera) {
     };
     const auto icons = host.assetsFolder / "icons" / "handheld";
     const std::vector<Entry> entries{
-        {Capture, QStringLiteral("CAPTURE"), QStringLiteral("Capture image"), icons / "optimized" / "camera.png",
+        {ImageSource::Capture, QStringLiteral("CAPTURE"), QStringLiteral("Capture image"), icons / "optimized" / "camera.png",
          hasCamera},
-        {File, QStringLiteral("FILE"), QStringLiteral("Image from file"), icons / "optimized" / "from file.png", true},
-        {Dismiss, QStringLiteral("DISMISS"), QStringLiteral("Dismiss"),
+        {ImageSource::File, QStringLiteral("FILE"), QStringLiteral("Image from file"), icons / "optimized" / "from file.png", true},
+        {ImageSource::None, QStringLiteral("DISMISS"), QStringLiteral("Dismiss"),
          icons / "settingsscreen" / "optimized" / "dismiss.png", true},
     };
     for (const Entry& entry : entries) {
@@ -88,7 +117,7 @@ QCoro::Task<int> askSource(const PhotoHost& host, bool hasCamera) {
             layout->addWidget(withNote(button, entry.caption, false));
         } else {
             button = textChoice(entry.caption, entry.enabled);
-            if (entry.value == Capture) {
+            if (entry.value == ImageSource::Capture) {
                 button->setStyleSheet(hasCamera ? QStringLiteral("QPushButton { background-color: #0067C0; color: white; }")
                                                 : QStringLiteral("QPushButton { background-color: white; color: #6E6E6E; }"));
             }
@@ -103,47 +132,19 @@ QCoro::Task<int> askSource(const PhotoHost& host, bool hasCamera) {
     co_return outcome->take();
 }
 
-// Stores the photo in the slot of (a copy of) the current record, which
-// then becomes the current record.
-void store(const PhotoHost& host, int slot, const Photo& photo, const QString& done) {
-    Inspection copy = *host.current;
-    copy.fields.erase(photoField(slot));
-    host.database->savePhoto(copy, slot, photo);
-    *host.current = std::move(copy);
-    if (host.showImages) host.showImages();
-    host.status(done);
-}
-
-QCoro::Task<> fillSlot(const PhotoHost& host, int slot, int choice, std::vector<camera::Device> cameras,
-                       std::int64_t recordId) {
-    const auto stillCurrent = [&] { return host.current->id == recordId; };
-    if (choice == Capture) {
-        const std::optional<Photo> photo = co_await camera::capture(host.window, std::move(cameras), host.camera);
-        if (photo && stillCurrent()) store(host, slot, *photo, QStringLiteral("Camera image saved in the local database."));
-        co_return;
-    }
-    std::optional<std::filesystem::path> file;
-    try {
-        file = co_await selectImageDialog(*host.fileChooser, host.window);
-    } catch (const std::exception& e) {
-        throw PlatformFailure(e.what());
-    }
-    if (!file || !stillCurrent()) co_return;
-    // Up to 100 MB: read away from the UI thread; its failure is rethrown here.
+QCoro::Task<Photo> readImageFileAway(std::filesystem::path file, ImageFileRefusals refusals) {
     using Read = std::pair<std::optional<Photo>, std::exception_ptr>;
-    QFuture<Read> reading = QtConcurrent::run([path = *file] {
+    QFuture<Read> reading = QtConcurrent::run([file = std::move(file), refusals = std::move(refusals)] {
         try {
-            return Read(readImageFile(path), nullptr);
+            return Read(readImageFile(file, refusals), nullptr);
         } catch (...) {
             return Read(std::nullopt, std::current_exception());
         }
     });
     auto [photo, failure] = co_await reading;
     if (failure) std::rethrow_exception(failure);
-    if (stillCurrent()) store(host, slot, *photo, QStringLiteral("Image saved in the local database."));
+    co_return std::move(*photo);
 }
-
-}  // namespace
 
 QCoro::Task<std::optional<std::filesystem::path>> selectImageDialog(FileChooser& chooser, QWidget* owner) {
     FileRequest request;
@@ -168,8 +169,8 @@ Detached chooseImage(PhotoHost host, int slot) {
         }
     }
     if (host.current->id != recordId || (host.onImagesScreen && !host.onImagesScreen())) co_return;
-    const int choice = co_await askSource(host, !cameras.empty());
-    if (choice == Dismiss || host.current->id != recordId) co_return;
+    const ImageSource choice = co_await askImageSource(host, !cameras.empty(), QStringLiteral("IMAGE"));
+    if (choice == ImageSource::None || host.current->id != recordId) co_return;
     const BusyScope working(host.busy);
     try {
         co_await fillSlot(host, slot, choice, std::move(cameras), recordId);

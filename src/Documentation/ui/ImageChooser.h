@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Documentation/ImageFile.h"
 #include "Documentation/ui/PhotoHost.h"
+#include "Records/Inspection.h"
 #include "UI/Detached.h"
 
 #include <QCoro/QCoroTask>
@@ -12,6 +14,19 @@ namespace pole::ui {
 
 // "Select image": one JPG or PNG file, or nothing when cancelled.
 QCoro::Task<std::optional<std::filesystem::path>> selectImageDialog(FileChooser& chooser, QWidget* owner);
+
+// Where a new photo comes from.
+enum class ImageSource { None = 0, Capture = 1, File = 2 };
+
+// The dialog titled `title` that asks for the source of a photo: CAPTURE
+// (enabled only with a camera), FILE or DISMISS, as pictures on the
+// handheld and as text buttons otherwise. None for DISMISS or Esc. Uses
+// the host's window, presenter, assets folder and handheld flag only.
+QCoro::Task<ImageSource> askImageSource(const PhotoHost& host, bool hasCamera, QString title);
+
+// readImageFile away from the UI thread (a file may hold 100 MB); its
+// failure is rethrown here.
+QCoro::Task<Photo> readImageFileAway(std::filesystem::path file, ImageFileRefusals refusals = {});
 
 // Fills photo slot 1-3 of the current record from the camera or an image
 // file, as the "IMAGE" dialog lets the user choose, and stores it in the

@@ -26,40 +26,35 @@ namespace {
 
 constexpr int thumbnailHeight = 300;
 
-struct Decoded {
-    QImage picture;   // scaled to the thumbnail height
-    QSize fullSize;
-    QString failure;
-};
-
-// Reads the picture's size, then decodes it at the thumbnail height.
-Decoded decode(const std::vector<std::uint8_t>& bytes) {
+// Reads the picture's size, then decodes it no higher than `height`.
+Thumbnail decode(const std::vector<std::uint8_t>& bytes, int height) {
     QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    Decoded result;
+    Thumbnail result;
     result.fullSize = reader.size();
-    if (result.fullSize.height() > thumbnailHeight) {
-        reader.setScaledSize(result.fullSize.scaled(QSize(INT_MAX, thumbnailHeight), Qt::KeepAspectRatio));
+    if (result.fullSize.height() > height) {
+        reader.setScaledSize(result.fullSize.scaled(QSize(INT_MAX, height), Qt::KeepAspectRatio));
     }
     if (!reader.read(&result.picture)) result.failure = reader.errorString();
     return result;
 }
 
-QCoro::Task<Decoded> decodeAway(std::vector<std::uint8_t> bytes) {
-    QFuture<Decoded> decoding = QtConcurrent::run([bytes = std::move(bytes)] { return decode(bytes); });
+}  // namespace
+
+QCoro::Task<Thumbnail> decodeThumbnail(std::vector<std::uint8_t> bytes, int height) {
+    QFuture<Thumbnail> decoding =
+        QtConcurrent::run([bytes = std::move(bytes), height] { return decode(bytes, height); });
     co_return co_await decoding;
 }
-
-}  // namespace
 
 Detached loadThumbnail(PhotoHost host, QPointer<QLabel> image, QPointer<QWidget> container, std::int64_t recordId,
                        int slot, std::string path) {
     try {
         auto bytes = thumbnailBytes(*host.database, host.dataFolder, recordId, slot, path);
-        const Decoded decoded = co_await decodeAway(std::move(bytes));
+        const Thumbnail decoded = co_await decodeThumbnail(std::move(bytes), thumbnailHeight);
         if (!decoded.failure.isEmpty()) {
             host.status(QStringLiteral("Image preview unavailable: ") + decoded.failure);
             co_return;

@@ -3,14 +3,32 @@
 #include "Documentation/ui/PhotoHost.h"
 #include "UI/Detached.h"
 
+#include <QCoro/QCoroTask>
+#include <QImage>
 #include <QPointer>
+#include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QLabel;
 
 namespace pole::ui {
+
+// A photo decoded for its thumbnail: the picture scaled down to the
+// thumbnail height, the photo's own size, and the decoder's complaint when
+// it could not be read (then the picture is null).
+struct Thumbnail {
+    QImage picture;
+    QSize fullSize;
+    QString failure;
+};
+
+// Decodes photo bytes by their content, away from the UI thread, no higher
+// than `height`.
+QCoro::Task<Thumbnail> decodeThumbnail(std::vector<std::uint8_t> bytes, int height);
 
 // Shows the photo of a slot in `image`, the stored bytes before the slot's
 // file, decoded away from the UI thread; `container` is kept no wider than

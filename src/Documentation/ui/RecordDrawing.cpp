@@ -14,10 +14,7 @@
 
 namespace pole::ui {
 
-namespace {
-
-// Asks before a clear discards the calculator diagram; true for "Clear".
-QCoro::Task<bool> confirmClear(QWidget* window, DialogPresenter presenter) {
+QCoro::Task<bool> confirmClearDrawing(QWidget* window, DialogPresenter presenter) {
     QPointer<ContentDialog> dialog = new ContentDialog(window);
     DialogDisposal disposal(dialog);
     dialog->setTitle(QStringLiteral("Clear drawing?"));
@@ -29,11 +26,9 @@ QCoro::Task<bool> confirmClear(QWidget* window, DialogPresenter presenter) {
     co_return result == ContentDialogResult::Primary;
 }
 
-}  // namespace
-
 Detached RecordDrawing::clearAfterQuestion(std::weak_ptr<RecordDrawing*> handle, DrawingHost host) {
     const std::int64_t recordId = host.current->id;
-    const bool confirmed = co_await confirmClear(host.window, host.presenter);
+    const bool confirmed = co_await confirmClearDrawing(host.window, host.presenter);
     const auto self = handle.lock();
     if (!confirmed || !self || host.current->id != recordId || !(*self)->drawing()) co_return;
     (*self)->clearNow();

@@ -23,6 +23,10 @@ namespace pole::ui {
 
 class Drawing;
 
+// Asks before a clear discards the calculator diagram with the marks; true
+// for "Clear". The question belongs to `window`.
+QCoro::Task<bool> confirmClearDrawing(QWidget* window, DialogPresenter presenter);
+
 // What a screen lends to the drawing of its current record.
 struct DrawingHost {
     QWidget* window = nullptr;        // owner of the "Clear drawing?" question

@@ -1,12 +1,150 @@
 #include "Tablet/ui/NativeTabletWorkspace.h"
 
+#include "Documentation/ui/PhotoSlotActions.h"
+#include "UI/ui/Widgets.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace pole::ui {
+namespace {
+
+constexpr int thumbnailHeight = 150;
+
+// Records the button's request and closes the dialog it sits in.
+void closeWith(QPushButton* button, std::shared_ptr<NativeTabletWorkspace::State::PhotoRequest> request, int slot,
+               bool deleteRequested) {
+    QObject::connect(button, &QPushButton::clicked, button, [button, request, slot, deleteRequested] {
+        request->slot = slot;
+        request->deleteRequested = deleteRequested;
+        if (auto* dialog = qobject_cast<QDialog*>(button->window())) dialog->reject();
+    });
+}
+
+QPushButton* deleteButton(const std::filesystem::path& programFolder, int slot) {
+    auto* button = new GraphicButton(programFolder / "trash_icon.svg", QStringLiteral("Delete image"), 24);
+    button->setFixedSize(48, 48);
+    button->setToolTip(QStringLiteral("Delete image"));
+    button->setAccessibleDescription(QStringLiteral("Photo %1").arg(slot + 1));
+    button->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed "
+                                         "{ background: transparent; border: none; padding: 0; }"));
+    return button;
+}
+
+}  // namespace
+
+QCoro::Task<> NativeTabletWorkspace::State::renderStagedPhotos(QWidget* panel, const PhotoSlots& working,
+                                                               Thumbnails& thumbnails,
+                                                               std::shared_ptr<PhotoRequest> request) {
+    QPointer<QWidget> target = panel;
+    for (int slot = 0; slot < 3; ++slot) {
+        const auto index = static_cast<std::size_t>(slot);
+        if (slot > 0 && !working[index - 1]) break;
+        if (!working[index]) {
+            auto* add = new QPushButton(QStringLiteral("IMAGE"));
+            add->setAccessibleName(add->text());
+            add->setAccessibleDescription(QStringLiteral("Photo %1").arg(slot + 1));
+            add->setMinimumHeight(48);
+            closeWith(add, request, slot, false);
+            append(target, add);
+            continue;
+        }
+        if (!thumbnails[index]) {
+            const Thumbnail decoded = co_await decodeThumbnail(working[index]->data, thumbnailHeight);
+            if (!decoded.failure.isEmpty())
+                throw std::runtime_error("Image preview unavailable: " + toUtf8(decoded.failure));
+            thumbnails[index] = decoded.picture;
+        }
+        if (!target) co_return;
+        auto* image = new QLabel;
+        image->setAccessibleName(QStringLiteral("Photo %1").arg(slot + 1));
+        image->setAlignment(Qt::AlignCenter);
+        image->setFixedHeight(thumbnailHeight);
+        image->setPixmap(QPixmap::fromImage(*thumbnails[index]));
+        append(target, image);
+        QPushButton* remove = deleteButton(context.programFolder, slot);
+        closeWith(remove, request, slot, true);
+        append(target, remove);
+        target->layout()->setAlignment(remove, Qt::AlignRight);
+    }
+}
 
 QCoro::Task<> NativeTabletWorkspace::State::imagesDialog() {
-    throw std::runtime_error("No native editor is registered for this field.");
-    co_return;
+    const auto self = shared_from_this();
+    PhotoSlots working = photos;
+    Thumbnails thumbnails;
+    for (;;) {
+        auto request = std::make_shared<PhotoRequest>();
+        QWidget* panel = stackPanel(10);
+        try {
+            co_await renderStagedPhotos(panel, working, thumbnails, request);
+        } catch (...) {
+            delete panel;
+            throw;
+        }
+        auto* scroller = new QScrollArea;
+        scroller->setWidgetResizable(true);
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setWidget(panel);
+        const int windowHeight = context.window ? context.window->height() : 0;
+        scroller->setMaximumHeight(std::max(windowHeight - 220, 150));
+        // Shows the whole list when it fits.
+        scroller->setMinimumHeight(std::min(panel->sizeHint().height(), scroller->maximumHeight()));
+        const ContentDialogResult result = co_await ask(QStringLiteral("Images"), scroller, QStringLiteral("COMMIT"),
+                                                        {}, QStringLiteral("DISMISS"));
+        if (released) co_return;
+        if (result == ContentDialogResult::Primary) {
+            photos = working;
+            // The slots are now the staged photos: paths of older photo files
+            // would bring a deleted photo back when the draft is reopened.
+            for (const char* key : {"photo1", "photo2", "photo3"}) record.fields.erase(key);
+            co_return;
+        }
+        if (request->slot < 0) co_return;
+        const auto slot = static_cast<std::size_t>(request->slot);
+        if (request->deleteRequested) {
+            const ContentDialogResult answer =
+                co_await ask(QStringLiteral("Are you sure you want to delete this image?"), nullptr,
+                             QStringLiteral("Yes"), {}, QStringLiteral("Cancel"));
+            if (released) co_return;
+            if (answer == ContentDialogResult::Primary) {
+                for (std::size_t i = slot; i + 1 < working.size(); ++i) {
+                    working[i] = std::move(working[i + 1]);
+                    thumbnails[i] = std::move(thumbnails[i + 1]);
+                }
+                working.back().reset();
+                thumbnails.back().reset();
+            }
+            continue;
+        }
+        std::vector<platform::CameraDevice> devices;
+        listCameras(devices);
+        int choice = 0;
+        co_await chooseImageSource(devices, choice);
+        if (released) co_return;
+        std::string error;
+        try {
+            if (choice == 1)
+                co_await capturePhoto(std::move(devices), request->slot, working, thumbnails, error);
+            else if (choice == 2)
+                co_await importImage(request->slot, working, thumbnails);
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        }
+        if (released) co_return;
+        if (!error.empty()) co_await messageAsync(toQString(error));
+        if (released) co_return;
+    }
 }
 
 }  // namespace pole::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/CameraFrameSource.h"
 #include "Records/Inspection.h"
 #include "Reports/ReportPages.h"
 #include "Reports/ReportRow.h"
@@ -7,10 +8,12 @@
 #include "UI/ui/DialogPresenter.h"
 
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,6 +41,7 @@ class SerialPorts;
 
 namespace pole::ui {
 
+class FileChooser;
 class FormCanvas;
 class FormCell;
 class ContentDialog;
@@ -201,6 +205,34 @@ public:
     // may be too, so a coroutine that resumes ends without touching them.
     bool released = false;
     QTimer draftTimer;
+
+    // Media dialogs: photo slots from the camera or a file, and the drawing.
+    // Both sources may be null: no camera is listed, the file picker fails.
+    std::shared_ptr<FileChooser> fileChooser;
+    std::shared_ptr<platform::CameraFrameSource> camera;
+    // Decoded pictures of a working copy of the photo slots, 150 high.
+    using Thumbnails = std::array<std::optional<QImage>, 3>;
+    // The button of the images dialog that closed it: the slot to add to or
+    // delete; -1 for none.
+    struct PhotoRequest {
+        int slot = -1;
+        bool deleteRequested = false;
+    };
+    // Fills the images dialog's panel: each photo from slot 1 up with its
+    // delete button, then "IMAGE" for the first empty slot. Decodes the
+    // thumbnails it lacks; throws when photo bytes cannot be decoded.
+    QCoro::Task<> renderStagedPhotos(QWidget* panel, const PhotoSlots& working, Thumbnails& thumbnails,
+                                     std::shared_ptr<PhotoRequest> request);
+    // Appends the video-capture devices; a failure ends the list silently.
+    void listCameras(std::vector<platform::CameraDevice>& devices) const;
+    // "Image source": sets 1 for CAPTURE, 2 for FILE, leaves `choice` otherwise.
+    QCoro::Task<> chooseImageSource(const std::vector<platform::CameraDevice>& devices, int& choice);
+    // Fills the slot with an accepted camera photo; a failure of the camera
+    // goes to `error`.
+    QCoro::Task<> capturePhoto(std::vector<platform::CameraDevice> devices, int slot, PhotoSlots& working,
+                               Thumbnails& thumbnails, std::string& error);
+    // Fills the slot with a picked JPEG or PNG file; refusals are thrown.
+    QCoro::Task<> importImage(int slot, PhotoSlots& working, Thumbnails& thumbnails);
 
 private:
     void discard(bool clearStatus);

@@ -196,6 +196,18 @@ QBrush brush(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return QBrush(opaque(red, green, blue));
 }
 
+QPushButton* toggleSwitch(const QString& header, bool on) {
+    auto* button = new QPushButton;
+    button->setCheckable(true);
+    button->setChecked(on);
+    button->setMinimumHeight(48);
+    button->setAccessibleName(header);
+    const auto caption = [button] { button->setText(button->isChecked() ? QStringLiteral("On") : QStringLiteral("Off")); };
+    caption();
+    QObject::connect(button, &QPushButton::toggled, button, caption);
+    return button;
+}
+
 void setCaption(QPushButton* button, const QString& text) {
     button->setText(literalText(text));
     button->setAccessibleName(text);

@@ -138,6 +138,10 @@ QBrush brush(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // first shown. Window manager frames count. Nothing while `owner` is hidden.
 void fitInWindow(QWidget& dialog, const QWidget& owner);
 
+// A switch: a checkable button 48 px high named by `header` that reads
+// "On" or "Off".
+QPushButton* toggleSwitch(const QString& header, bool on);
+
 // Shows the text on the button (literally, see literalText) and names the
 // button with it.
 void setCaption(QPushButton* button, const QString& text);

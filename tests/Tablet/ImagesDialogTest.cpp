@@ -1,0 +1,263 @@
+#include "MediaDialogFixture.h"
+
+#include "Devices/ui/CaptureWindow.h"
+
+#include <QImage>
+#include <QPushButton>
+
+#include <fstream>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using norv::test::MediaDialogTest;
+using norv::test::readBytes;
+using norv::test::waitUntil;
+
+const QString images = QStringLiteral("Images");
+const QString source = QStringLiteral("Image source");
+
+class ImagesDialogTest : public MediaDialogTest {
+protected:
+    fs::path picture(const fs::path& file, QColor colour, const char* format, QSize size = {40, 30}) const {
+        fs::create_directories(file.parent_path());
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string()), format));
+        return file;
+    }
+    // The photos and buttons of the open images dialog, top to bottom.
+    QStringList shown() {
+        QStringList names;
+        pole::ui::ContentDialog* dialog = dialogTitled(images);
+        if (!dialog) return names;
+        for (QWidget* each : dialog->content()->findChildren<QWidget*>())
+            if (each->isVisible() && !each->accessibleName().isEmpty()) names << each->accessibleName();
+        return names;
+    }
+    // IMAGE, then FILE with the chooser answering `file` (nothing: cancelled).
+    void addFile(std::optional<fs::path> file) {
+        files->answers.push_back(std::move(file));
+        ASSERT_TRUE(press(images, QStringLiteral("IMAGE")));
+        ASSERT_TRUE(press(source, QStringLiteral("FILE")));
+    }
+    // IMAGE, CAPTURE, then CAPTURE and ACCEPT in the camera window.
+    void addFromCamera() {
+        ASSERT_TRUE(press(images, QStringLiteral("IMAGE")));
+        ASSERT_TRUE(press(source, QStringLiteral("CAPTURE")));
+        pole::camera::CaptureWindow* camera = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            camera = window.findChild<pole::camera::CaptureWindow*>();
+            return camera && camera->isVisible();
+        }));
+        const auto button = [&](const QString& name) { return buttonsNamed(camera, name).value(0); };
+        ASSERT_TRUE(waitUntil([&] {
+            cameras->deliverFrame(120);
+            return button(QStringLiteral("CAPTURE")) && button(QStringLiteral("CAPTURE"))->isEnabled();
+        }));
+        QTest::mouseClick(button(QStringLiteral("CAPTURE")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("ACCEPT"))->isEnabled(); }));
+        QTest::mouseClick(button(QStringLiteral("ACCEPT")), Qt::LeftButton);
+    }
+    // Closes the images dialog with `button` and waits for the draft.
+    bool leaveWith(const QString& button) {
+        if (!press(images, button)) return false;
+        return waitUntil([this] { return !state().opening && !dialogOpen; });
+    }
+    bool save() {
+        state().saveRecordHandler();
+        return waitUntil([this] {
+            if (auto* warning = dialogTitled(QStringLiteral("Inspection warning - may continue"))) {
+                if (!buttonsNamed(warning, QStringLiteral("Continue")).isEmpty())
+                    QTest::mouseClick(buttonsNamed(warning, QStringLiteral("Continue"))[0], Qt::LeftButton);
+            }
+            return !state().editing;
+        });
+    }
+    std::string stagedTypes(std::int64_t id) {
+        return stored(id, "coalesce(image_1_mime,'-')||' '||coalesce(image_2_mime,'-')||' '||coalesce(image_3_mime,'-')");
+    }
+    std::string size(std::int64_t id, int slot) { return stored(id, fmt::format("length(image_{}_data)", slot)); }
+    static std::string sizeOf(const fs::path& file) { return std::to_string(fs::file_size(file)); }
+};
+
+TEST_F(ImagesDialogTest, CameraAndFilesFillTheSlotsAndDeletingShiftsThemDown) {
+    cameras->cameras.push_back({{"Front camera", "front"}, {{64, 48}}, {}, "", 0});
+    const fs::path png = picture(dataFolder() / "pick" / "pole.jpg", Qt::green, "PNG");  // a PNG under a JPEG name
+    const fs::path jpeg = picture(dataFolder() / "pick" / "tag.jpeg", Qt::blue, "JPEG");
+    const pole::Inspection record = draft();
+    ASSERT_TRUE(openAt(record.id, "images"));
+    EXPECT_EQ(shown(), QStringList{"IMAGE"});
+
+    addFromCamera();
+    EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "IMAGE"}));
+    addFile(png);
+    addFile(jpeg);
+    EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "Photo 2", "Delete image", "Photo 3", "Delete image"}))
+        << "three photos leave no IMAGE button";
+    EXPECT_EQ(stagedTypes(record.id), "- - -") << "nothing is written before COMMIT";
+
+    ASSERT_TRUE(press(images, QStringLiteral("Delete image")));
+    ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Cancel")));
+    EXPECT_EQ(shown().count(QStringLiteral("Delete image")), 3);
+    ASSERT_TRUE(press(images, QStringLiteral("Delete image")));
+    ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
+    EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "Photo 2", "Delete image", "IMAGE"}));
+
+    ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));
+    EXPECT_EQ(stagedTypes(record.id), "image/png image/jpeg -") << "the camera photo went, the files moved down";
+    EXPECT_EQ(size(record.id, 1), sizeOf(png));
+    EXPECT_EQ(size(record.id, 2), sizeOf(jpeg));
+}
+
+TEST_F(ImagesDialogTest, DismissKeepsTheStagedPhotos) {
+    pole::Inspection record = draft();
+    const fs::path first = picture(dataFolder() / "pick" / "one.png", Qt::red, "PNG");
+    database.savePhoto(record, 1, pole::Photo{"image/png", readBytes(first)});
+    ASSERT_TRUE(openAt(record.id, "images"));
+    ASSERT_TRUE(press(images, QStringLiteral("Delete image")));
+    ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
+    addFile(picture(dataFolder() / "pick" / "two.jpg", Qt::blue, "JPEG"));
+    EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "IMAGE"}));
+    ASSERT_TRUE(leaveWith(QStringLiteral("DISMISS")));
+    ASSERT_TRUE(state().photos[0]);
+    EXPECT_EQ(state().photos[0]->data, readBytes(first));
+    EXPECT_FALSE(state().photos[1]);
+    EXPECT_EQ(stagedTypes(record.id), "image/png - -");
+    EXPECT_EQ(size(record.id, 1), sizeOf(first));
+}
+
+TEST_F(ImagesDialogTest, RefusedOrCancelledFilesBringTheDialogBackUnchanged) {
+    const fs::path gif = dataFolder() / "pick" / "anim.png";
+    fs::create_directories(gif.parent_path());
+    {
+        // A 1 x 1 GIF under a PNG name.
+        static const unsigned char bytes[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0,
+                                              0xff, 0xff, 0xff, 0x21, 0xf9, 4, 1, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1,
+                                              0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b};
+        std::ofstream(gif, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    const fs::path bmp = picture(dataFolder() / "pick" / "scan.jpg", Qt::gray, "BMP");
+    const fs::path tooLarge = picture(dataFolder() / "pick" / "large.png", Qt::red, "PNG");
+    fs::resize_file(tooLarge, 104857601);
+    struct Case {
+        std::optional<fs::path> file;
+        QString message;  // empty: none
+    };
+    const Case cases[] = {
+        {gif, "Select a JPEG or PNG image."},
+        {bmp, "Select a JPEG or PNG image."},
+        {tooLarge, "Image is larger than 100 MB."},
+        {dataFolder() / "pick" / "missing.jpg", "A referenced image/drawing file is missing or unreadable."},
+        {std::nullopt, ""},
+    };
+    const pole::Inspection record = draft();
+    ASSERT_TRUE(openAt(record.id, "images"));
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.file ? each.file->string() : "cancelled");
+        files->answers.push_back(each.file);
+        ASSERT_TRUE(press(images, QStringLiteral("IMAGE")));
+        pole::ui::ContentDialog* choice = dialogTitled(source);
+        ASSERT_NE(choice, nullptr);
+        const auto capture = buttonsNamed(choice, QStringLiteral("CAPTURE"));
+        ASSERT_EQ(capture.size(), 1);
+        EXPECT_FALSE(capture[0]->isEnabled()) << "no camera";
+        ASSERT_TRUE(press(source, QStringLiteral("FILE")));
+        if (!each.message.isEmpty()) {
+            EXPECT_EQ(message(), each.message);
+            ASSERT_TRUE(press(QStringLiteral("Tablet inspection"), QStringLiteral("Dismiss")));
+        }
+        EXPECT_EQ(shown(), QStringList{"IMAGE"});
+    }
+    // DISMISS in the source dialog.
+    ASSERT_TRUE(press(images, QStringLiteral("IMAGE")));
+    ASSERT_TRUE(press(source, QStringLiteral("DISMISS")));
+    EXPECT_EQ(shown(), QStringList{"IMAGE"});
+    EXPECT_EQ(anyDialog()->title(), images) << "no message";
+
+    // The largest file taken: exactly 100 MiB.
+    fs::resize_file(tooLarge, 104857600);
+    addFile(tooLarge);
+    // Reading and decoding 100 MiB may take a while.
+    EXPECT_TRUE(waitUntil([this] { return shown().contains(QStringLiteral("Delete image")); }, 120000));
+    EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "IMAGE"}));
+    ASSERT_TRUE(leaveWith(QStringLiteral("DISMISS")));
+}
+
+TEST_F(ImagesDialogTest, StagedPhotosFollowSaveAndDiscardAndNoPickedFileIsDeleted) {
+    const fs::path legacy = picture(dataFolder() / "media" / "old" / "photo.png", Qt::red, "PNG");
+    norv::test::TempDir elsewhere;
+    const fs::path outside = picture(elsewhere.path() / "site.jpg", Qt::blue, "JPEG");
+    const pole::Inspection record = draft({{"photo1", legacy.string()}});
+
+    // An older record's photo file is staged; COMMIT drafts the slots.
+    ASSERT_TRUE(openAt(record.id, "images"));
+    EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "IMAGE"}));
+    addFile(outside);
+    ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));
+    EXPECT_EQ(stagedTypes(record.id), "image/png image/jpeg -");
+    EXPECT_EQ(size(record.id, 2), sizeOf(outside));
+    EXPECT_EQ(stored(record.id, "photo1"), "") << "the slots now hold the photo";
+
+    // Discard goes back to the draft as opened.
+    state().discardPrompt();
+    ASSERT_TRUE(press(QStringLiteral("Discard changes?"), QStringLiteral("Discard")));
+    ASSERT_TRUE(waitUntil([this] { return !state().editing; }));
+    EXPECT_EQ(stagedTypes(record.id), "image/png - -");
+    EXPECT_EQ(stored(record.id, "photo1"), legacy.string());
+
+    // Deleting both files' photos and saving deletes no file.
+    ASSERT_TRUE(openAt(record.id, "images"));
+    addFile(outside);
+    ASSERT_TRUE(press(images, QStringLiteral("Delete image"), 0));
+    ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
+    EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "IMAGE"}));
+    ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));
+    state().selectRow(record.id, "images");
+    ASSERT_TRUE(press(images, QStringLiteral("Delete image"), 0));
+    ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
+    ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));
+    EXPECT_EQ(stagedTypes(record.id), "- - -");
+    ASSERT_TRUE(save());
+    EXPECT_EQ(stored(record.id, "status||'|'||ifnull(photo1,'')"), "Completed|");
+    EXPECT_EQ(stagedTypes(record.id), "- - -");
+    EXPECT_TRUE(fs::exists(legacy));
+    EXPECT_TRUE(fs::exists(outside));
+
+    // A photo added to the saved record is stored when it is saved again.
+    ASSERT_TRUE(openAt(record.id, "images"));
+    addFile(outside);
+    ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));
+    EXPECT_EQ(stagedTypes(record.id), "- - -") << "a reopened saved record is not drafted";
+    ASSERT_TRUE(save());
+    EXPECT_EQ(stagedTypes(record.id), "image/jpeg - -");
+    EXPECT_EQ(size(record.id, 1), sizeOf(outside));
+}
+
+TEST_F(ImagesDialogTest, DialogsAtTabletSize) {
+    cameras->cameras.push_back({{"Front camera", "front"}, {{64, 48}}, {}, "", 0});
+    pole::Inspection record = draft();
+    const QColor colours[] = {Qt::darkGreen, Qt::darkBlue, Qt::darkRed};
+    for (int slot = 1; slot <= 3; ++slot) {
+        const fs::path file = picture(dataFolder() / "pick" / fmt::format("{}.jpg", slot), colours[slot - 1], "JPEG",
+                                      slot == 2 ? QSize(300, 400) : QSize(640, 480));
+        database.savePhoto(record, slot, pole::Photo{"image/jpeg", readBytes(file)});
+    }
+    ASSERT_TRUE(openAt(record.id, "images"));
+    EXPECT_EQ(shown().count(QStringLiteral("Delete image")), 3);
+    expectTouchDialog(images);
+    pole::ui::ContentDialog* dialog = dialogTitled(images);
+    EXPECT_TRUE(window.geometry().contains(dialog->geometry())) << "the dialog lies inside the window";
+    norv::test::screenshot(QStringLiteral("tablet-images-dialog"));
+
+    ASSERT_TRUE(press(images, QStringLiteral("Delete image"), 2));
+    ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
+    ASSERT_TRUE(press(images, QStringLiteral("IMAGE")));
+    expectTouchDialog(source);
+    norv::test::screenshot(QStringLiteral("tablet-image-source-dialog"));
+    ASSERT_TRUE(press(source, QStringLiteral("DISMISS")));
+    ASSERT_TRUE(leaveWith(QStringLiteral("DISMISS")));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "Configuration/DeviceSettings.h"
+#include "FakeFileChooser.h"
+#include "Records/Database.h"
+#include "ScreenTest.h"
+#include "SyntheticCamera.h"
+#include "Tablet/ui/NativeTabletWorkspace.h"
+#include "TestSupport.h"
+#include "TouchLayout.h"
+#include "UI/ui/ContentDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QTest>
+#include <QWidget>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace norv::test {
+
+// A tablet workspace at 1280 x 800 on its own database, with a synthetic
+// camera and scripted file dialogs, one saved draft ready to open.
+class MediaDialogTest : public ScreenTest {
+protected:
+    MediaDialogTest() {
+        window.resize(1280, 800);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        host = new QWidget;
+        new QVBoxLayout(host);
+        layout->addWidget(host);
+        window.show();
+        workspace = std::make_unique<pole::ui::NativeTabletWorkspace>(pole::ui::WorkspaceContext{
+            [this] { return host; }, &window, database, settings, sourceDir() / "assets", dataFolder(),
+            [this](pole::ui::ContentDialog& dialog) -> QCoro::Task<pole::ui::ContentDialogResult> {
+                if (dialogOpen) co_return pole::ui::ContentDialogResult::None;
+                dialogOpen = true;
+                const auto result = co_await pole::ui::showContentDialog(dialog);
+                dialogOpen = false;
+                co_return result;
+            },
+            {}, [this] { return dialogOpen; }});
+        state().fileChooser = files;
+        state().camera = cameras;
+        workspace->render();
+    }
+    ~MediaDialogTest() override {
+        // Closes every dialog until the editor has ended: it must not reach
+        // this fixture's presenter afterwards.
+        waitUntil(
+            [this] {
+                if (pole::ui::ContentDialog* dialog = anyDialog()) dialog->reject();
+                return !state().opening && !dialogOpen;
+            },
+            60000);
+        workspace.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    pole::ui::NativeTabletWorkspace::State& state() { return workspace->state(); }
+
+    // A draft that passes the save rules, with extra fields.
+    pole::Inspection draft(const pole::FieldMap& extra = {}) {
+        pole::Inspection record = database.createInspection();
+        record.header.job_number = "A-1";
+        record.header.inspector = "Pat Lee";
+        record.header.weather = "Sunny";
+        record.header.location = "Elm St";
+        record.header.map_number = "M-1";
+        record.pole_number = "P-1";
+        record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                         {"class", "4"},      {"height", "40"},  {"original", "40"}};
+        for (const auto& [key, value] : extra) record.fields[key] = value;
+        record.inspection_methods = {"Sound & Bore"};
+        database.saveInspection(record);
+        return database.loadInspection(record.id);
+    }
+
+    // Opens the record for editing through the form's tap on `key`.
+    bool openAt(std::int64_t id, const std::string& key) {
+        state().selectRow(id, key);
+        if (!state().editing) {
+            if (!press("Edit Record?", "YES")) return false;
+        }
+        return waitUntil([&] { return state().editing; });
+    }
+
+    // The visible content dialog with this title.
+    static pole::ui::ContentDialog* dialogTitled(const QString& title) {
+        pole::ui::ContentDialog* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
+                if (dialog && dialog->isVisible() && dialog->title() == title) found = dialog;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    static pole::ui::ContentDialog* anyDialog() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
+            if (dialog && dialog->isVisible()) return dialog;
+        }
+        return nullptr;
+    }
+    // The visible buttons of a dialog with this accessible name, in order.
+    static QList<QAbstractButton*> buttonsNamed(QWidget* dialog, const QString& name) {
+        QList<QAbstractButton*> found;
+        if (!dialog) return found;
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->accessibleName() == name) found << button;
+        return found;
+    }
+    // Clicks the button of the dialog titled `title`; waits until that
+    // dialog has closed or shows on.
+    static bool press(const QString& title, const QString& name, int index = 0) {
+        pole::ui::ContentDialog* dialog = dialogTitled(title);
+        const auto buttons = buttonsNamed(dialog, name);
+        if (buttons.size() <= index) {
+            ADD_FAILURE() << "no " << name.toStdString() << " in " << title.toStdString();
+            return false;
+        }
+        QTest::mouseClick(buttons[index], Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // The text of the workspace's message dialog, once it shows.
+    static QString message() {
+        pole::ui::ContentDialog* dialog = dialogTitled(QStringLiteral("Tablet inspection"));
+        auto* label = dialog ? qobject_cast<QLabel*>(dialog->content()) : nullptr;
+        return label ? label->text() : QString();
+    }
+
+    // Values of the record's row, read by the sqlite3 program.
+    std::string stored(std::int64_t id, const std::string& columns) const {
+        std::string text = sqlite(database.fileName(), fmt::format("SELECT {} FROM inspections WHERE id={};", columns, id));
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    // Checks every control of the open dialog: named, 48 px high, inside it.
+    static void expectTouchDialog(const QString& title) {
+        pole::ui::ContentDialog* dialog = dialogTitled(title);
+        ASSERT_NE(dialog, nullptr);
+        expectTouchLayout(dialog, dialog, dialog, title.toStdString());
+    }
+
+    QWidget window;
+    QWidget* host = nullptr;
+    pole::Database database{dataFolder() / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", false};
+    pole::DeviceSettings settings;
+    bool dialogOpen = false;
+    std::shared_ptr<FakeFileChooser> files = std::make_shared<FakeFileChooser>();
+    std::shared_ptr<SyntheticCamera> cameras = std::make_shared<SyntheticCamera>();
+    std::unique_ptr<pole::ui::NativeTabletWorkspace> workspace;
+};
+
+}  // namespace norv::test
