@@ -7,7 +7,9 @@
 #include "UI/ui/DialogPresenter.h"
 
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QTimer>
 
@@ -31,6 +33,7 @@ struct DeviceSettings;
 
 namespace pole::ui {
 
+class Drawing;
 class FormCanvas;
 class FormCell;
 
@@ -165,6 +168,11 @@ public:
     bool released = false;
     QTimer draftTimer;
 
+    // The form's drawing: live drawing previews of the rows shown, and the
+    // saved drawings' pictures by file.
+    std::vector<std::shared_ptr<Drawing>> rowDrawings;
+    std::map<std::string, QImage> drawingThumbnails;
+
 private:
     void discard(bool clearStatus);
     void openRecord();
@@ -174,6 +182,9 @@ private:
     void renderPageRows();
     void renderControls();
     void showStatus();
+    void placeBranding(FormCanvas& canvas);
+    void placeDrawingMark(FormCanvas& canvas, const Inspection& row, const QRectF& box);
+    QImage drawingThumbnail(const std::string& storedPath);
 };
 
 }  // namespace pole::ui
