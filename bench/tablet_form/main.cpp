@@ -73,12 +73,23 @@ int main(int argc, char** argv) {
         [](std::string) {}, [] { return false; }});
     pole::ui::NativeTabletWorkspace::State& state = workspace.state();
     const double load = norv::bench::seconds([&] { workspace.render(); });
-    // A new record on the last page, its pole number cell open.
+    // A new record, its pole number cell open.
     state.selectRow(0, "new");
     QApplication::processEvents();
     if (!state.editing || !state.editor) throw std::runtime_error("no record opened");
-    fmt::print("{} records, first render {:.1f} ms, form {}x{}\n", records, load * 1000,
-               state.formCanvas->width(), state.formCanvas->height());
+    // Nineteen saved records share its page: dated as it is, without a map.
+    const std::string sql = fmt::format(
+        "UPDATE inspections SET created_local='{}'||substr(created_local,11),map_number='' WHERE id<=19",
+        state.record.created_local.substr(0, 10));
+    if (sqlite3_exec(database.connection(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot fill the page");
+    state.rowsLoaded = false;
+    state.render();
+    state.beginCell("pole");
+    const std::size_t shown = state.pages.at(state.currentPage).rows.size();
+    if (shown != pole::reports::rowsPerPage) throw std::runtime_error(fmt::format("{} rows on the page", shown));
+    fmt::print("{} records, first render {:.1f} ms, form {}x{}, {} rows and {} cells on the page\n", records,
+               load * 1000, state.formCanvas->width(), state.formCanvas->height(), shown, state.cells.size());
 
     for (int run = 1; run <= runs; ++run) {
         std::vector<double> times, commits, rows;

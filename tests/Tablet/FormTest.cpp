@@ -1,8 +1,11 @@
 #include "App/ui/TabletWorkspace.h"
 #include "HomeFixture.h"
+#include "Records/ReferenceStore.h"
+#include "Tablet/FormGeometry.h"
 #include "Tablet/ui/FormCanvas.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QCheckBox>
 #include <QImage>
 #include <QScrollArea>
@@ -92,27 +95,49 @@ TEST_F(FormTest, CellsCarryTheirNameAndTipInTheAccessibleTree) {
     }
 }
 
+// The page grabbed in each layout: each text and mark painted inside the
+// box of its column (the WRZN form has two more method columns).
 TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
-    pole::ui::FormCanvas* form = canvas();
-    ASSERT_NE(form, nullptr);
-    const pole::Inspection& first = records.front();
-    const double rowTop = 168.9631;
-    const double rowHeight = 18.1488;
+    pole::Inspection first = records.front();
+    first.inspection_methods = {"Sound & Bore", "Excavate"};
+    first.fields["boron_count"] = "4";
+    first.fields["disposition"] = "REJECT";
+    app.context().database->completeInspection(first);
     struct Box {
         std::string key, text;
-        double left, right;
+        std::size_t column;
     };
-    for (const Box& box : std::vector<Box>{{"pole", first.pole_number, 113.2031, 148.6406},
-                                           {"location", "Elm St", 148.6406, 293.8359},
-                                           {"Sound & Bore", "X", 609.3281, 622.6172}}) {
-        SCOPED_TRACE(box.key);
-        QAbstractButton* cell = named(cellName(box.key, box.text, first.id));
-        ASSERT_NE(cell, nullptr);
-        const QRect expected = form->toScreen({box.left, rowTop, box.right - box.left, rowHeight}).toAlignedRect();
-        EXPECT_EQ(cell->geometry(), expected) << "in its column of the first row";
-        const QRect painted = paintedArea(cell);
-        ASSERT_FALSE(painted.isEmpty()) << "the text shows";
-        EXPECT_TRUE(expected.contains(painted)) << "and stays inside its box";
+    struct Layout {
+        const char* name;
+        std::vector<Box> boxes;
+    };
+    const std::vector<Layout> layouts{
+        {"Legacy",
+         {{"pole", first.pole_number, 0}, {"location", "Elm St", 1}, {"original", "40", 7},
+          {"Sound & Bore", "X", 14}, {"ExcavateNo", "F", 15}, {"disposition", "X", 17}, {"boron_count", "4", 20}}},
+        {"WRZN",
+         {{"pole", first.pole_number, 0}, {"species", "SP", 3}, {"Sound & Bore", "X", 14}, {"ExcavateNo", "X", 17},
+          {"disposition", "X", 19}, {"boron_count", "4", 22}}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        app.context().settings.reportLayout = layout.name;
+        features().tabletWorkspace.reset();  // rows read anew in this layout
+        app.showTablet();
+        settle();
+        pole::ui::FormCanvas* form = canvas();
+        ASSERT_NE(form, nullptr);
+        for (const Box& box : layout.boxes) {
+            SCOPED_TRACE(box.key);
+            QAbstractButton* cell = named(cellName(box.key, box.text, first.id));
+            ASSERT_NE(cell, nullptr);
+            const pole::ui::FormBox units = pole::ui::columnBox(box.column, 0);
+            const QRect expected = form->toScreen({units.x, units.y, units.width, units.height}).toAlignedRect();
+            EXPECT_EQ(cell->geometry(), expected) << "in its column of the first row";
+            const QRect painted = paintedArea(cell);
+            ASSERT_FALSE(painted.isEmpty()) << "the text shows";
+            EXPECT_TRUE(expected.contains(painted)) << "and stays inside its box";
+        }
     }
 }
 
@@ -163,6 +188,159 @@ TEST_F(FormTest, FormFillsTheWindowInBothLayoutsAndSizes) {
             norv::test::screenshot(QStringLiteral("tablet-form-%1-%2").arg(QLatin1String(layout)).arg(size.width()));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A few records with the marks a row may carry, at tablet size.
+class FormRowsTest : public HomeTest {
+protected:
+    FormRowsTest() {
+        app.context().mode = pole::Mode::Tablet;
+        app.context().settings.mode = "Tablet";
+        app.context().window->resize(1280, 800);
+    }
+    pole::Inspection changed(pole::Inspection record, const std::function<void(pole::Inspection&)>& change) {
+        change(record);
+        app.context().database->completeInspection(record);
+        return app.context().database->loadInspection(record.id);
+    }
+    void show() {
+        app.showTablet();
+        settle();
+    }
+    QRect screenBox(const pole::ui::FormBox& box) const {
+        auto* form = app.context().screens.content()->findChild<pole::ui::FormCanvas*>();
+        return form->toScreen({box.x, box.y, box.width, box.height}).toAlignedRect();
+    }
+    static QString cellName(const std::string& key, const std::string& text, std::int64_t id) {
+        return QString::fromStdString(key + " " + text + " record " + std::to_string(id));
+    }
+};
+
+TEST_F(FormRowsTest, HeaderShowsTheRecordBrandingListsAndTools) {
+    app.context().settings.gpsEnabled = true;
+    app.context().settings.clearancesEnabled = false;
+    const pole::Inspection first = changed(saved("M-1", true), [](pole::Inspection& record) {
+        record.gps = pole::GpsReading{};
+        record.gps->latitude = 45.5;
+        record.gps->longitude = -93.25;
+    });
+    show();
+    const std::string id = std::to_string(first.id);
+    // The header cells belong to the first row of the page.
+    EXPECT_NE(named(cellName("customer", first.header.customer, first.id)), nullptr);
+    EXPECT_NE(named(cellName("job", "A-1", first.id)), nullptr);
+    EXPECT_NE(named(cellName("weather", "Sunny", first.id)), nullptr);
+    EXPECT_NE(named(cellName("map", "M-1", first.id)), nullptr);
+    // Tools, information buttons and lists take the selection (none here).
+    for (const char* name : {"images", "gps", "copy", "comments additional information",
+                             "species additional information", "preservative additional information",
+                             "calculator additional information"})
+        EXPECT_NE(named(name), nullptr) << name;
+    EXPECT_EQ(named("clearance"), nullptr) << "clearances are switched off";
+    EXPECT_NE(named(cellName("transformers", "", 0)), nullptr);
+    EXPECT_NE(named(cellName("abbr:WP", "WP Woodpecker holes", 0)), nullptr);
+    EXPECT_NE(named(cellName("species", "POLE SPECIES ABBREVIATIONS:", 0)), nullptr);
+    const auto species = pole::ReferenceStore(*app.context().database).referenceValues("species");
+    ASSERT_FALSE(species.empty());
+    QAbstractButton* chip =
+        named(cellName("brand:species:" + species[0].first, species[0].first + " " + species[0].second, 0));
+    ASSERT_NE(chip, nullptr) << "the first species chip";
+    EXPECT_TRUE(screenBox({115, 551, 265, 33}).contains(chip->geometry()));
+    EXPECT_EQ(chip->toolTip(), QString::fromStdString("brand:species:" + species[0].first + " : " + species[0].first +
+                                                      " " + species[0].second));
+    int abbreviations = 0;
+    for (auto* cell : app.context().screens.content()->findChildren<QAbstractButton*>())
+        abbreviations += cell->accessibleName().startsWith("abbr:");
+    EXPECT_EQ(abbreviations, 16) << "every abbreviation of the shipped list";
+
+    // Labels of the shown record: its date and position, the inspector.
+    QStringList labels;
+    for (auto* label : app.context().screens.content()->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(QString::fromStdString(first.created_local.substr(0, 10))));
+    EXPECT_TRUE(labels.contains("LAT 45.500000  LONG -93.250000"));
+    EXPECT_TRUE(labels.contains("Pat Lee"));
+    EXPECT_TRUE(labels.contains("POLE INSPECTION REPORT"));
+
+    // Without GPS neither the satellite nor the position shows.
+    app.context().settings.gpsEnabled = false;
+    features().tabletWorkspace->render();
+    settle();
+    EXPECT_EQ(named("gps"), nullptr);
+    for (auto* label : app.context().screens.content()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().startsWith("LAT ")) << label->text().toStdString();
+}
+
+TEST_F(FormRowsTest, RowsCarryPlotPointsRingsAndDrawings) {
+    app.context().settings.gpsEnabled = true;
+    const auto at = [](double latitude, double longitude) {
+        return [=](pole::Inspection& record) {
+            record.gps = pole::GpsReading{};
+            record.gps->latitude = latitude;
+            record.gps->longitude = longitude;
+        };
+    };
+    const pole::Inspection north = changed(saved("M-1", true), [&](pole::Inspection& record) {
+        at(45.01, -93.0)(record);
+        record.fields["estimated"] = "1";
+        record.fields["transformers"] = "1";
+    });
+    const pole::Inspection rejected = changed(saved("M-1", true), [&](pole::Inspection& record) {
+        at(45.0, -92.99)(record);
+        record.fields["disposition"] = "REJECT";
+        record.fields["drawing_strokes"] = "35|500,500 600,600 ;";
+    });
+    show();
+    QAbstractButton* dot = named(cellName("select", "\u25CF", north.id));
+    QAbstractButton* cross = named(cellName("select", "x", rejected.id));
+    ASSERT_NE(dot, nullptr);
+    ASSERT_NE(cross, nullptr);
+    const QRect plot = screenBox({39, 109, 57, 57});
+    EXPECT_TRUE(plot.contains(dot->geometry()));
+    EXPECT_TRUE(plot.contains(cross->geometry()));
+    EXPECT_LT(dot->geometry().top(), cross->geometry().top()) << "north is up";
+    EXPECT_LT(dot->geometry().left(), cross->geometry().left()) << "west is left";
+
+    // The estimated vintage is ringed; only in the first row.
+    auto* form = app.context().screens.content()->findChild<pole::ui::FormCanvas*>();
+    const auto rings = form->findChildren<pole::ui::FormRing*>();
+    ASSERT_EQ(rings.size(), 1);
+    EXPECT_TRUE(screenBox(pole::ui::columnBox(2, 0)).intersects(rings.front()->geometry()));
+    EXPECT_FALSE(screenBox(pole::ui::columnBox(2, 1)).intersects(rings.front()->geometry().adjusted(0, 0, 0, -2)));
+
+    // The second row's strokes are previewed over its diagram cell.
+    QWidget* preview = nullptr;
+    for (auto* widget : form->findChildren<QWidget*>())
+        if (widget->accessibleName() == "Drawing preview") preview = widget;
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(screenBox({731, pole::ui::rowY(1), 17, 18}).contains(preview->geometry()));
+    EXPECT_TRUE(preview->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a tap reaches the diagram cell";
+}
+
+// A completed pole offers delete only while nothing is open.
+TEST_F(FormRowsTest, DeleteItemOnlyWhileBrowsing) {
+    const pole::Inspection done = saved("M-1", true);
+    show();
+    QAbstractButton* pole = named(cellName("pole", done.pole_number, done.id));
+    ASSERT_NE(pole, nullptr);
+    ASSERT_EQ(pole->actions().size(), 1);
+    EXPECT_EQ(pole->contextMenuPolicy(), Qt::ActionsContextMenu);
+    for (const char* key : {"location", "vintage"}) {
+        for (auto* cell : app.context().screens.content()->findChildren<QAbstractButton*>()) {
+            if (cell->accessibleName().startsWith(QString(key) + " ")) {
+                EXPECT_TRUE(cell->actions().isEmpty()) << key;
+            }
+        }
+    }
+    named(cellName("new", "+", 0))->click();
+    ASSERT_TRUE(waitUntil([&] { return features().tabletWorkspace->isEditing(); }));
+    settle();
+    pole = named(cellName("pole", done.pole_number, done.id));
+    ASSERT_NE(pole, nullptr);
+    EXPECT_TRUE(pole->actions().isEmpty()) << "no delete while a record is open";
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <filesystem>
+#include <memory>
 #include <vector>
+
+class QSvgRenderer;
 
 namespace pole::ui {
 
@@ -22,6 +26,8 @@ inline constexpr int touchHeight = 48;
 // The form page on screen: children are placed by their rectangle in form
 // units (and a font size in form units) and follow every size change.
 class FormCanvas : public QWidget {
+    Q_OBJECT
+
 public:
     explicit FormCanvas(QWidget* parent = nullptr);
 
@@ -64,6 +70,8 @@ private:
 
 // A tappable cell: its text over the printed form, no frame of its own.
 class FormCell : public QAbstractButton {
+    Q_OBJECT
+
 public:
     explicit FormCell(const QString& text, QWidget* parent = nullptr);
     void setError(bool error);
@@ -76,5 +84,76 @@ protected:
 private:
     bool error_ = false;
 };
+
+// A button that shows an icon over the printed form: an SVG or bitmap
+// drawn in one colour (tinted), or a text glyph. The icon is `iconUnits`
+// form units square, centred; 0 fills the button.
+class FormIcon : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Source { Svg, Bitmap, Glyph };
+    // `colour` tints the image; an invalid colour keeps the image's own.
+    FormIcon(Source source, const QString& imageOrGlyph, QColor colour, double iconUnits, QWidget* parent = nullptr);
+    ~FormIcon() override;
+    QColor colour() const { return colour_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Source source_;
+    QString glyph_;
+    QImage bitmap_;
+    std::unique_ptr<QSvgRenderer> svg_;
+    QColor colour_;
+    double iconUnits_;
+    QImage shown_;  // the icon as last painted, at its pixel size
+};
+
+// A picture scaled uniformly into its box; takes no taps.
+class FormPicture : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FormPicture(QImage image, QWidget* parent = nullptr);
+    const QImage& image() const { return image_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage image_;
+};
+
+// A black ring inside its box (the estimated vintage); takes no taps.
+class FormRing : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FormRing(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// One line of text cut short with an ellipsis when it does not fit; takes
+// no taps. Its text is its accessible name.
+class FormText : public QWidget {
+    Q_OBJECT
+
+public:
+    FormText(const QString& text, bool bold, QWidget* parent = nullptr);
+    QString text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};
+
+// A white patch over printed parts of the form; takes no taps.
+QWidget* formPatch();
 
 }  // namespace pole::ui

@@ -1,30 +1,35 @@
+#include "Calculator/CrossSection.h"
+#include "Configuration/Catalogs.h"
+#include "Configuration/CompanyBranding.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/WeatherText.h"
+#include "Documentation/DrawingRaster.h"
+#include "Documentation/ui/Drawing.h"
+#include "Platform/FontFamilies.h"
+#include "Records/Database.h"
+#include "Records/MediaPaths.h"
+#include "Records/ReferenceStore.h"
 #include "Reports/ReportPages.h"
 #include "Tablet/FormCells.h"
+#include "Tablet/FormGeometry.h"
 #include "Tablet/ui/FormCanvas.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 
-#include <array>
 #include <cstdio>
+#include <map>
 
 namespace pole::ui {
 namespace {
 
 using State = NativeTabletWorkspace::State;
-
-constexpr double rowTop = 168.9631;
-constexpr double rowHeight = 18.1488;
-constexpr std::array<double, 26> boundary{113.2031, 148.6406, 293.8359, 315.4922, 338.1328, 361.7578, 396.2109,
-                                          432.6328, 454.2891, 476.9297, 521.2266, 543.375,  565.5234, 594.5625,
-                                          609.3281, 622.6172, 636.3984, 650.1797, 661.9922, 676.7578, 689.0625,
-                                          703.8281, 716.625,  730.8984, 748.125,  985.3594};
 
 QLabel* formLabel(FormCanvas& canvas, const QString& text, const QRectF& units, double fontSize, bool error,
                   bool bold) {
@@ -94,35 +99,129 @@ void placeCell(State& state, const std::string& key, const std::string& text, co
     state.formCanvas->place(button, units, 7);
 }
 
+QRectF toRect(const FormBox& box) {
+    return {box.x, box.y, box.width, box.height};
+}
+
+// Pictures of the program folder and the branding, read once for each
+// version of their file; large ones are kept at most `maxSide` pixels.
+QImage cachedImage(const std::filesystem::path& file, int maxSide) {
+    static std::map<std::string, QImage> cache;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) return {};
+    const auto time = std::filesystem::last_write_time(file, error);
+    if (error) return {};
+    const std::string key = file.string() + "|" + std::to_string(size) + "|" +
+                            std::to_string(time.time_since_epoch().count()) + "|" + std::to_string(maxSide);
+    if (const auto found = cache.find(key); found != cache.end()) return found->second;
+    QImageReader reader(toQString(file.string()));
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(512);  // an 8000 x 8000 logo
+    QImage image = reader.read();
+    if (!image.isNull() && std::max(image.width(), image.height()) > maxSide)
+        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (cache.size() >= 16) cache.clear();
+    cache.emplace(key, image);
+    return image;
+}
+
+QImage backgroundImage(const std::filesystem::path& file) {
+    return cachedImage(file, 4200);
+}
+
+// The icon of a tool key: a tinted picture, or the omega of "resistance".
+FormIcon* toolIcon(const std::filesystem::path& program, const std::string& key, bool active) {
+    const QColor colour = active ? QColor(0x14, 0x73, 0x37) : QColor(Qt::black);
+    const auto file = [&](const char* name) { return toQString((program / "icons" / name).string()); };
+    if (key == "gps") return new FormIcon(FormIcon::Source::Bitmap, file("satellite.png"), colour, 28);
+    if (key == "resistance") {
+        auto* icon = new FormIcon(FormIcon::Source::Glyph, QStringLiteral("\u03A9"), colour, 14);
+        icon->setFont(QFont(QString::fromLatin1(platform::segoeUiFamily)));
+        return icon;
+    }
+    const double size = key == "images" ? 28 : 14;
+    return new FormIcon(FormIcon::Source::Svg, file(("tablet/" + key + ".svg").c_str()), colour, size);
+}
+
+void placeTool(State& state, const std::string& key, const QRectF& units, std::int64_t recordId, bool active) {
+    FormIcon* button = toolIcon(state.context.programFolder, key, active);
+    button->setAccessibleName(toQString(key));
+    button->setToolTip(toQString(key));
+    std::weak_ptr<State> weak = state.weak_from_this();
+    QObject::connect(button, &QAbstractButton::clicked, button, [weak, key, recordId] {
+        if (const auto locked = weak.lock()) locked->selectRow(recordId, key);
+    });
+    state.formCanvas->place(button, units);
+}
+
+void placeInfo(State& state, const std::string& key, double x, double y, std::int64_t recordId) {
+    auto* button = new FormIcon(FormIcon::Source::Svg,
+                                toQString((state.context.programFolder / "help-tooltip.svg").string()), QColor(), 0);
+    button->setAccessibleName(toQString(key + " additional information"));
+    button->setToolTip(QStringLiteral("Additional information"));
+    const std::string sent = key == "species" || key == "preservative" ? "help:" + key : key;
+    std::weak_ptr<State> weak = state.weak_from_this();
+    QObject::connect(button, &QAbstractButton::clicked, button, [weak, sent, recordId] {
+        if (const auto locked = weak.lock()) locked->selectRow(recordId, sent);
+    });
+    state.formCanvas->place(button, {x, y, 10, 10});
+}
+
+// The reference values of a category as chips in a box, as many as fit.
+void placeBrandCells(State& state, const std::string& category, const FormBox& box, std::int64_t recordId) {
+    const std::vector<std::pair<std::string, std::string>> values =
+        ReferenceStore(state.context.database).referenceValues(category);
+    // Measured ten times larger than shown, so the widths do not depend on
+    // the hinting of one small size.
+    QFont font = state.formCanvas->font();
+    font.setPixelSize(70);
+    const QFontMetricsF metrics(font);
+    std::vector<TextSize> sizes;
+    std::vector<std::string> texts;
+    for (const auto& [code, label] : values) {
+        texts.push_back(code + " " + label);
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop,
+                                                   toQString(texts.back()));
+        sizes.push_back({bounds.width() / 10, bounds.height() / 10});
+    }
+    for (const PlacedChip& chip : layoutChips(sizes, box)) {
+        placeCell(state, "brand:" + category + ":" + values[chip.index].first, texts[chip.index], toRect(chip.box),
+                  recordId, false, nullptr);
+    }
+}
 }  // namespace
 
 void NativeTabletWorkspace::State::renderHeader() {
     FormCanvas& canvas = *formCanvas;
-    canvas.setBackground(QImage(toQString(
-        (context.programFolder / "reports" /
-         (usesWrznLayout() ? "report-background-wrzn.png" : "report-background-legacy.png"))
-            .string())));
+    const std::filesystem::path& program = context.programFolder;
+    canvas.setBackground(backgroundImage(program / "reports" /
+                                         (usesWrznLayout() ? "report-background-wrzn.png"
+                                                           : "report-background-legacy.png")));
     const bool pageHasRows = !pages.empty() && !pages[currentPage].rows.empty();
+    const reports::Row* firstRow = pageHasRows ? &rows[pages[currentPage].rows.front()] : nullptr;
     const std::optional<Inspection> current = currentRecord();
     Header shown;
     if (editing) {
         shown = record.header;
     } else if (current) {
         shown = current->header;
-    } else if (pageHasRows) {
-        shown = rows[pages[currentPage].rows.front()].record.header;
+    } else if (firstRow) {
+        shown = firstRow->record.header;
     } else {
         shown = record.header;
         shown.customer = context.settings.customer;
         shown.inspector = context.settings.inspector;
     }
-    const std::int64_t headerId =
-        selectedId != 0 ? selectedId : (pageHasRows ? rows[pages[currentPage].rows.front()].record.id : 0);
+    const std::int64_t headerId = selectedId != 0 ? selectedId : (firstRow ? firstRow->record.id : 0);
+    const Inspection* shownRecord = current ? &*current : (firstRow ? &firstRow->record : nullptr);
+
+    placeBranding(canvas);
+
     std::string weather = weather::conditionText(shown.weather);
     if (!editing && pageHasRows) {
-        const auto& indexes = pages[currentPage].rows;
         std::vector<reports::Row> pageRows;
-        for (std::size_t index : indexes) pageRows.push_back(rows[index]);
+        for (std::size_t index : pages[currentPage].rows) pageRows.push_back(rows[index]);
         weather = reports::weatherSummary(pageRows, 0, pageRows.size());
     }
     placeCell(*this, "customer", shown.customer, {343, 40, 340, 17}, headerId, false, nullptr);
@@ -131,9 +230,20 @@ void NativeTabletWorkspace::State::renderHeader() {
     placeCell(*this, "map", shown.map_number, {114, 90, 179, 30}, headerId, false, nullptr);
     placeCell(*this, "plss", reports::plssHeaderText(shown), {114, 122, 179, 23}, headerId, false, nullptr);
 
+    if (shownRecord) {
+        formLabel(canvas, toQString(recordDateText(shownRecord->created_local)), {336, 74, 90, 16}, 7, false, false);
+        formLabel(canvas, toQString(shownRecord->header.inspector), {480, 573, 240, 16}, 9, false, false);
+        if (context.settings.gpsEnabled && shownRecord->gps)
+            formLabel(canvas, toQString(positionText(*shownRecord->gps)), {650, 74, 150, 16}, 6, false, false);
+    }
+
+    canvas.place(formPatch(), {25, 25, 285, 49});
+    formLabel(canvas, QStringLiteral("POLE INSPECTION REPORT"), {78, 40, 176, 25}, 12, false, true);
+    placeTool(*this, "images", {25, 26, 46, 48}, selectedId, false);
+
     const std::weak_ptr<State> weak = weak_from_this();
     QPushButton* mode = modeIcon(
-        context.programFolder, "Tablet",
+        program, "Tablet",
         [weak] {
             if (const auto state = weak.lock()) state->finishEditing("cycle-mode");
         },
@@ -142,10 +252,74 @@ void NativeTabletWorkspace::State::renderHeader() {
     mode->setMinimumSize(0, 0);
     mode->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     canvas.place(mode, {942, 36, 217.0 / 6, 28});
+
+    if (current) {
+        int photoCount = 0;
+        for (int slot = 1; slot <= 3; ++slot) {
+            if (editing) photoCount += photos[static_cast<std::size_t>(slot - 1)].has_value();
+            else
+                photoCount += context.database.hasPhotoData(current->id, slot) ||
+                              !inspectionFieldText(*current, "photo" + std::to_string(slot)).empty();
+        }
+        if (photoCount > 0)
+            formLabel(canvas, QString::number(photoCount), {19, 24, 10, 12}, 9, false, true)
+                ->setAccessibleName(QStringLiteral("Photos"));
+    }
+    if (context.settings.gpsEnabled) placeTool(*this, "gps", {260, 26, 46, 48}, selectedId, current && current->gps);
+
+    placeCell(*this, "transformers", "", {100, 145, 12, 20}, selectedId, false, nullptr);
+    formLabel(canvas, QStringLiteral("\u0394"), {100, 145, 12, 20}, 10, false, false);
+    placeTool(*this, "copy", {53, 184, 22, 22}, selectedId, false);
+    if (context.settings.clearancesEnabled) placeTool(*this, "clearance", {443, 550, 24, 18}, selectedId, false);
+    if (context.settings.groundingEnabled) placeTool(*this, "resistance", {480, 550, 24, 18}, selectedId, false);
+    if (context.settings.circCalcEnabled) placeInfo(*this, "calculator", 464, 105, selectedId);
+
+    canvas.place(formPatch(), {748, 89, 237, 78});
+    const std::vector<config::CommentAbbreviation> abbreviations =
+        config::readCommentAbbreviations(program / "comment-abbrv.xml");
+    placeInfo(*this, "comments", 974, 77, selectedId);
+    for (const AbbreviationCell& cell : abbreviationCells(abbreviations))
+        placeCell(*this, cell.key, cell.text, toRect(cell.box), selectedId, false, nullptr);
+
+    canvas.place(formPatch(), {115, 535, 265, 49});
+    canvas.place(formPatch(), {750, 535, 235, 49});
+    placeCell(*this, "species", "POLE SPECIES ABBREVIATIONS:", {115, 535, 237, 16}, selectedId, false, nullptr);
+    placeInfo(*this, "species", 250, 538, selectedId);
+    placeCell(*this, "preservative", "TREATMENT ABBREVIATIONS:", {748, 535, 237, 16}, selectedId, false, nullptr);
+    placeInfo(*this, "preservative", 875, 538, selectedId);
+    placeBrandCells(*this, "species", {115, 551, 265, 33}, selectedId);
+    placeBrandCells(*this, "preservative", {750, 551, 235, 33}, selectedId);
+}
+
+void NativeTabletWorkspace::State::placeBranding(FormCanvas& canvas) {
+    try {
+        const std::filesystem::path path = config::companyBrandingPath();
+        if (path.empty()) return;
+        const config::Company company = config::readCompanyBranding(path);
+        if (!company.enabled) return;
+        const std::filesystem::path logo = path.parent_path() / company.logo;
+        std::error_code error;
+        const bool showLogo = !company.logo.empty() && std::filesystem::is_regular_file(logo, error);
+        canvas.place(formPatch(), {710, 25, 228, 55});
+        if (showLogo) {
+            auto* picture = new FormPicture(cachedImage(logo, 512));
+            picture->setAccessibleName(toQString(company.name));
+            canvas.place(picture, {712, 26, 89, 48});
+        }
+        const std::vector<std::string> lines = company.addressLines();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            canvas.place(new FormText(toQString(lines[i]), i == 0),
+                         {showLogo ? 805.0 : 714.0, 26 + 7.1 * static_cast<double>(i), showLogo ? 130.0 : 220.0, 9},
+                         7);
+        }
+    } catch (const std::exception&) {
+        // A broken branding file leaves the rest of the header as it is.
+    }
 }
 
 void NativeTabletWorkspace::State::renderPageRows() {
     FormCanvas& canvas = *formCanvas;
+    rowDrawings.clear();
     const bool wrzn = usesWrznLayout();
     std::size_t shownRows = 0;
     if (!pages.empty()) {
@@ -156,10 +330,9 @@ void NativeTabletWorkspace::State::renderPageRows() {
         for (std::size_t i = 0; i < page.rows.size(); ++i) {
             const reports::Row& row = rows[page.rows[i]];
             const std::int64_t id = row.record.id;
-            const double y = rowTop + rowHeight * static_cast<double>(i);
+            const double y = rowY(i);
             const auto column = [&](std::size_t c, const char* key, const std::string& text, bool error) {
-                placeCell(*this, key, text, {boundary[c], y, boundary[c + 1] - boundary[c], rowHeight}, id, error,
-                          nullptr);
+                placeCell(*this, key, text, toRect(columnBox(c, i)), id, error, nullptr);
             };
             if (id == selectedId) {
                 auto* line = new QWidget;
@@ -167,8 +340,7 @@ void NativeTabletWorkspace::State::renderPageRows() {
                 line->setStyleSheet(QStringLiteral("background-color: #0067C0;"));
                 canvas.place(line, {113, y, 0.7, rowHeight});
             }
-            placeCell(*this, "pole", row.poleNumber, {boundary[0], y, boundary[1] - boundary[0], rowHeight}, id, false,
-                      &row.record);
+            placeCell(*this, "pole", row.poleNumber, toRect(columnBox(0, i)), id, false, &row.record);
             column(1, "location", row.location, false);
             column(2, "vintage", row.vintage, false);
             column(3, "species", row.species, false);
@@ -188,22 +360,77 @@ void NativeTabletWorkspace::State::renderPageRows() {
             column(19 + 2 * w, "tamblex_count", row.tamblexCount, false);
             column(20 + 2 * w, "boron_count", row.boronCount, false);
             placeCell(*this, "diagram", "", {731, y, 17, 18}, id, false, nullptr);
-            placeCell(*this, "notes", row.comments, {748.125, y, 237.2344, rowHeight}, id, false, nullptr);
+            placeDrawingMark(canvas, row.record, {732.3, y + 1.8, 14.4, 14.4});
+            placeCell(*this, "notes", row.comments, toRect(columnBox(24, i)), id, false, nullptr);
             if (row.transformers) formLabel(canvas, QStringLiteral("\u0394"), {103, y, 9, 17}, 8, false, false);
+            if (row.estimated) canvas.place(new FormRing, {294.3359, y + 1, 20.6563, 16});
         }
     }
     if (!editing) {
-        if (shownRows == reports::rowsPerPage) {
-            placeCell(*this, "new", "NEXT POLE", {35, 214, 65, 22}, 0, false, nullptr);
-        } else {
-            placeCell(*this, "new", "+",
-                      {boundary[0], rowTop + rowHeight * static_cast<double>(shownRows), boundary[1] - boundary[0],
-                       rowHeight},
-                      0, false, nullptr);
+        if (shownRows == reports::rowsPerPage) placeCell(*this, "new", "NEXT POLE", {35, 214, 65, 22}, 0, false, nullptr);
+        else placeCell(*this, "new", "+", toRect(columnBox(0, shownRows)), 0, false, nullptr);
+    }
+    if (!pages.empty()) {
+        const auto& indexes = pages[currentPage].rows;
+        std::vector<reports::Row> pageRows;
+        for (std::size_t index : indexes) pageRows.push_back(rows[index]);
+        for (const reports::PlotPoint& point : reports::gpsPlotPoints(pageRows, 0, pageRows.size())) {
+            const reports::Row& row = pageRows[point.row];
+            placeCell(*this, "select", gpsPlotText(row.rejectOrDanger), toRect(gpsPlotBox(point)), row.record.id,
+                      false, nullptr);
         }
     }
     formLabel(canvas, QStringLiteral("Total Records: %1").arg(rows.size()), {750, 593, 235, 10}, 8, false, false);
     formLabel(canvas, QStringLiteral("%1 Records Visible").arg(shownRows), {750, 604, 235, 10}, 8, false, false);
+}
+
+void NativeTabletWorkspace::State::placeDrawingMark(FormCanvas& canvas, const Inspection& row, const QRectF& box) {
+    const std::string path = inspectionFieldText(row, "drawing_path");
+    const bool live = (editing && record.id == row.id && drawingChanged) ||
+                      (path.empty() && (!inspectionFieldText(row, "drawing_strokes").empty() ||
+                                        inspectionFieldText(row, "calculator_layer") == "1"));
+    if (live) {
+        decay::Layer layer;
+        try {
+            layer = decay::calculatorLayer(row);
+        } catch (const std::exception&) {
+            // A damaged calculator input shows the strokes alone.
+        }
+        auto preview = std::make_shared<Drawing>(inspectionFieldText(row, "drawing_strokes"),
+                                                 [](const std::string&) {}, std::move(layer), std::filesystem::path());
+        QWidget* view = preview->root();
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        view->setAccessibleName(QStringLiteral("Drawing preview"));
+        canvas.place(view, box);
+        rowDrawings.push_back(std::move(preview));
+        return;
+    }
+    if (path.empty()) return;
+    const QImage picture = drawingThumbnail(path);
+    if (picture.isNull()) return;
+    auto* view = new FormPicture(picture);
+    view->setAccessibleName(QStringLiteral("Drawing"));
+    canvas.place(view, box);
+}
+
+QImage NativeTabletWorkspace::State::drawingThumbnail(const std::string& storedPath) {
+    // Each saved drawing has a file of its own, so a path names one picture
+    // as long as the file keeps its size and time.
+    const std::optional<std::filesystem::path> file = storedMediaFile(context.dataFolder, storedPath);
+    if (!file) return {};
+    std::error_code error;
+    const auto size = std::filesystem::file_size(*file, error);
+    const auto time = std::filesystem::last_write_time(*file, error);
+    if (error) return {};
+    const std::string key = file->string() + "|" + std::to_string(size) + "|" +
+                            std::to_string(time.time_since_epoch().count());
+    if (const auto found = drawingThumbnails.find(key); found != drawingThumbnails.end()) return found->second;
+    QImage picture = readDrawingBackground(*file);
+    if (!picture.isNull())
+        picture = picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (drawingThumbnails.size() >= 200) drawingThumbnails.clear();
+    drawingThumbnails.emplace(key, picture);
+    return picture;
 }
 
 void NativeTabletWorkspace::State::renderControls() {

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QTimer>
 
@@ -42,6 +43,7 @@ class SerialPorts;
 namespace pole::ui {
 
 class FileChooser;
+class Drawing;
 class FormCanvas;
 class FormCell;
 class ContentDialog;
@@ -233,6 +235,10 @@ public:
                                Thumbnails& thumbnails, std::string& error);
     // Fills the slot with a picked JPEG or PNG file; refusals are thrown.
     QCoro::Task<> importImage(int slot, PhotoSlots& working, Thumbnails& thumbnails);
+    // The form's drawing: live drawing previews of the rows shown, and the
+    // saved drawings' pictures by file.
+    std::vector<std::shared_ptr<Drawing>> rowDrawings;
+    std::map<std::string, QImage> drawingThumbnails;
 
 private:
     void discard(bool clearStatus);
@@ -243,6 +249,9 @@ private:
     void renderPageRows();
     void renderControls();
     void showStatus();
+    void placeBranding(FormCanvas& canvas);
+    void placeDrawingMark(FormCanvas& canvas, const Inspection& row, const QRectF& box);
+    QImage drawingThumbnail(const std::string& storedPath);
 };
 
 }  // namespace pole::ui
