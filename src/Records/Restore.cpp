@@ -169,7 +169,7 @@ std::int64_t pragmaNumber(sqlite3* connection, const char* pragma) {
     return value.columnInt64(0);
 }
 
-// Copies the (verified) backup into the staged file as VACUUM copies a
+// Copies the backup into the staged file as VACUUM copies a
 // database, but without the backup's media and tag tables: the file's
 // layout (page size, text encoding, auto-vacuum), each table's rows and
 // then its indexes, the AUTOINCREMENT counters and the header numbers the
@@ -211,12 +211,12 @@ void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::p
     };
     std::vector<SchemaObject> objects;
     {
-        // Virtual tables are refused by the verification running meanwhile.
+        // Virtual tables (no pages of their own) are refused by the
+        // verification running meanwhile.
         Statement listed(copy,
                          "SELECT type='table',name,sql FROM backup.sqlite_master WHERE sql IS NOT NULL "
-                         "AND type IN ('table','index') AND tbl_name NOT IN " + skipped +
-                         " AND substr(name,1,7)<>'sqlite_' AND instr(upper(sql),'VIRTUAL')=0 "
-                         "ORDER BY type='index', rowid");
+                         "AND type IN ('table','index') AND rootpage>0 AND tbl_name NOT IN " + skipped +
+                         " AND substr(name,1,7)<>'sqlite_' ORDER BY type='index', rowid");
         while (listed.stepRow())
             objects.push_back({listed.columnText(1), listed.columnText(2), listed.columnInt64(0) != 0});
     }
