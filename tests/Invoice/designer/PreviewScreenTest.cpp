@@ -255,6 +255,13 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
     choose(0, " INV-2 ");
     ASSERT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }));
     EXPECT_TRUE(shownText(window.get(), "Draft design - Publish it before generating a final invoice."));
+    click("Generate PDF");
+    refusal = waitForDialog("Invoice designer");
+    EXPECT_TRUE(dialogTexts(refusal).contains(
+        "Publish the design, then create a new preview before generating a final invoice."));
+    refusal->reject();
+    waitForNoDialog();
+    EXPECT_FALSE(designer->state().busy) << "a refused final invoice leaves the designer free";
 
     // Without customers nothing can be chosen.
     click("Back to design");
