@@ -34,6 +34,15 @@ void FormCanvas::setFormSize(const QSize& size) {
     updateGeometry();
 }
 
+void FormCanvas::takeSize(const QSize& size) {
+    if (size.isEmpty()) return;
+    setFormSize(size);
+    resize(size);
+    QFont common = font();
+    common.setPixelSize(pixelSize(commonFontSize));
+    setFont(common);
+}
+
 QRectF FormCanvas::toScreen(const QRectF& units) const {
     const double s = scale();
     return {units.x() * s, (units.y() - formTop) * s, units.width() * s, units.height() * s};
@@ -49,15 +58,26 @@ void FormCanvas::layOut(const Item& item) const {
         if (box.bottom() >= height()) box.moveBottom(height() - 1);
     }
     item.element->setGeometry(box);
-    if (item.fontSize > 0) {
+    // Most elements take the canvas's own size and inherit it, which is
+    // much quicker than a font of their own each.
+    if (item.fontSize > 0 && (item.fontSize != commonFontSize || item.element->testAttribute(Qt::WA_SetFont))) {
         QFont font = item.element->font();
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(item.fontSize * scale()))));
+        font.setPixelSize(pixelSize(item.fontSize));
         item.element->setFont(font);
     }
 }
 
+int FormCanvas::pixelSize(double fontSize) const {
+    return std::max(1, static_cast<int>(std::lround(fontSize * scale())));
+}
+
 void FormCanvas::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (font().pixelSize() != pixelSize(commonFontSize)) {
+        QFont common = font();
+        common.setPixelSize(pixelSize(commonFontSize));
+        setFont(common);
+    }
     for (const Item& item : items_) layOut(item);
 }
 

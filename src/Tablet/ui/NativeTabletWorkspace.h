@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -172,6 +173,7 @@ public:
     // saved drawings' pictures by file.
     std::vector<std::shared_ptr<Drawing>> rowDrawings;
     std::map<std::string, QImage> drawingThumbnails;
+    QSize shownFormSize;  // of the page on screen, for the next one
 
 private:
     void discard(bool clearStatus);
