@@ -34,15 +34,6 @@ void FormCanvas::setFormSize(const QSize& size) {
     updateGeometry();
 }
 
-void FormCanvas::takeSize(const QSize& size) {
-    if (size.isEmpty()) return;
-    setFormSize(size);
-    resize(size);
-    QFont common = font();
-    common.setPixelSize(pixelSize(commonFontSize));
-    setFont(common);
-}
-
 QRectF FormCanvas::toScreen(const QRectF& units) const {
     const double s = scale();
     return {units.x() * s, (units.y() - formTop) * s, units.width() * s, units.height() * s};
@@ -58,9 +49,9 @@ void FormCanvas::layOut(const Item& item) const {
         if (box.bottom() >= height()) box.moveBottom(height() - 1);
     }
     item.element->setGeometry(box);
-    // Most elements take the canvas's own size and inherit it, which is
-    // much quicker than a font of their own each.
-    if (item.fontSize > 0 && (item.fontSize != commonFontSize || item.element->testAttribute(Qt::WA_SetFont))) {
+    // Each element's own font: the application's style sheet gives widgets
+    // a font of its own, so nothing is inherited from the canvas.
+    if (item.fontSize > 0) {
         QFont font = item.element->font();
         font.setPixelSize(pixelSize(item.fontSize));
         item.element->setFont(font);
@@ -73,11 +64,6 @@ int FormCanvas::pixelSize(double fontSize) const {
 
 void FormCanvas::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (font().pixelSize() != pixelSize(commonFontSize)) {
-        QFont common = font();
-        common.setPixelSize(pixelSize(commonFontSize));
-        setFont(common);
-    }
     for (const Item& item : items_) layOut(item);
 }
 

@@ -42,9 +42,6 @@ public:
     // The size the form would like; it may be given less width, never forces
     // its panel wider.
     void setFormSize(const QSize& size);
-    // A new page takes the size of the page it replaces before anything is
-    // placed on it, so its elements are laid out and sized once.
-    void takeSize(const QSize& size);
     QSize formSize() const { return formSize_; }
     QSize sizeHint() const override { return formSize_; }
     QSize minimumSizeHint() const override { return {0, formSize_.height()}; }
@@ -66,8 +63,6 @@ private:
     };
     void layOut(const Item& item) const;
     int pixelSize(double fontSize) const;
-    // The font size of the cells, set on the canvas itself.
-    static constexpr double commonFontSize = 7;
 
     std::vector<Item> items_;
     QSize formSize_{1008, 592};

@@ -45,12 +45,12 @@ QLabel* formLabel(FormCanvas& canvas, const QString& text, const QRectF& units, 
     label->setPalette(palette);
     // A changing label carries its text for assistive technology.
     label->setAccessibleDescription(text);
-    canvas.place(label, units, fontSize);
     if (bold) {
         QFont font = label->font();
         font.setBold(true);
         label->setFont(font);
     }
+    canvas.place(label, units, fontSize);
     return label;
 }
 
@@ -197,7 +197,6 @@ void placeBrandCells(State& state, const std::string& category, const FormBox& b
 
 void NativeTabletWorkspace::State::renderHeader() {
     FormCanvas& canvas = *formCanvas;
-    canvas.takeSize(shownFormSize);
     const std::filesystem::path& program = context.programFolder;
     canvas.setBackground(backgroundImage(program / "reports" /
                                          (usesWrznLayout() ? "report-background-wrzn.png"

@@ -163,7 +163,6 @@ void NativeTabletWorkspace::State::fitCanvas(double width) {
     const double w = std::min(std::max(available - 6, 1.0) * formWidth / formShownHeight, width);
     const double h = w * formShownHeight / formWidth;
     const QSize size(static_cast<int>(w), static_cast<int>(h));
-    shownFormSize = size;
     if (formCanvas->formSize() != size) formCanvas->setFormSize(size);
 }
 

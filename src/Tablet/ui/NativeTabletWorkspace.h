@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
-#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -173,7 +172,6 @@ public:
     // saved drawings' pictures by file.
     std::vector<std::shared_ptr<Drawing>> rowDrawings;
     std::map<std::string, QImage> drawingThumbnails;
-    QSize shownFormSize;  // of the page on screen, for the next one
 
 private:
     void discard(bool clearStatus);
