@@ -14,6 +14,7 @@
 #include "Tablet/ui/NativeTabletWorkspace.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -23,6 +24,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Counts the paintings of the form page.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && dynamic_cast<pole::ui::FormCanvas*>(watched)) ++count;
+        return false;
+    }
+};
 
 // Completed records in one statement: many job pages of 20 rows.
 void fill(pole::Database& database, int count) {
@@ -72,35 +82,50 @@ int main(int argc, char** argv) {
         },
         [](std::string) {}, [] { return false; }});
     pole::ui::NativeTabletWorkspace::State& state = workspace.state();
+    PaintCounter paints;
+    app.installEventFilter(&paints);
     const double load = norv::bench::seconds([&] { workspace.render(); });
     // A new record, its pole number cell open.
     state.selectRow(0, "new");
     QApplication::processEvents();
     if (!state.editing || !state.editor) throw std::runtime_error("no record opened");
-    // Nineteen saved records share its page: dated as it is, without a map.
+    // Nineteen saved records share its page: its date, job and map.
     const std::string sql = fmt::format(
-        "UPDATE inspections SET created_local='{}'||substr(created_local,11),map_number='' WHERE id<=19",
-        state.record.created_local.substr(0, 10));
+        "UPDATE inspections SET created_local='{}'||substr(created_local,11),job_number='{}',map_number='{}' "
+        "WHERE id<=19",
+        state.record.created_local.substr(0, 10), state.record.header.job_number, state.record.header.map_number);
     if (sqlite3_exec(database.connection(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot fill the page");
     state.rowsLoaded = false;
     state.render();
     state.beginCell("pole");
+    QApplication::processEvents();
     const std::size_t shown = state.pages.at(state.currentPage).rows.size();
     if (shown != pole::reports::rowsPerPage) throw std::runtime_error(fmt::format("{} rows on the page", shown));
     fmt::print("{} records, first render {:.1f} ms, form {}x{}, {} rows and {} cells on the page\n", records,
                load * 1000, state.formCanvas->width(), state.formCanvas->height(), shown, state.cells.size());
 
     for (int run = 1; run <= runs; ++run) {
-        std::vector<double> times, commits, rows;
+        std::vector<double> times, commits, rows, redraws, build, settle, paint;
         for (int edit = 0; edit < 20; ++edit) {
             state.beginCell("pole");
             state.editor->setText(QString::fromStdString(fmt::format("B-{}-{}", run, edit)));
             double commit = 0, reload = 0;
+            // The redraw ends when the old page is gone and the new one is
+            // laid out and painted.
             times.push_back(norv::bench::seconds([&] {
                 commit = norv::bench::seconds([&] { state.commitActiveCell(); });
-                state.render();
-                state.formCanvas->grab();
+                redraws.push_back(norv::bench::seconds([&] {
+                    build.push_back(norv::bench::seconds([&] { state.render(); }));
+                    settle.push_back(norv::bench::seconds([&] {
+                        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    }));
+                    // The window is shown: the event loop paints it, once.
+                    const int before = paints.count;
+                    paint.push_back(norv::bench::seconds([&] { QApplication::processEvents(); }));
+                    if (paints.count == before) throw std::runtime_error("the page was not painted");
+                }));
             }));
             // The rows and pages part of the redraw, timed on its own.
             reload = norv::bench::seconds([&] { state.reloadRows(); });
@@ -111,10 +136,12 @@ int main(int argc, char** argv) {
             std::sort(values.begin(), values.end());
             return values[values.size() / 2] * 1000;
         };
-        fmt::print("run {}: median {:.2f} ms (of which the commit with its draft write {:.2f} ms; rows and pages alone {:.2f} ms), worst "
-                   "{:.2f} ms over {} edits\n",
-                   run, median(times), median(commits), median(rows), *std::max_element(times.begin(), times.end()) * 1000,
-                   times.size());
+        fmt::print("run {}: redraw (layout and paint) median {:.2f} ms, worst {:.2f} ms; with the commit and its "
+                   "draft write median {:.2f} ms (commit {:.2f} ms); rows and pages alone {:.2f} ms; {} edits\n",
+                   run, median(redraws), *std::max_element(redraws.begin(), redraws.end()) * 1000, median(times),
+                   median(commits), median(rows), times.size());
+        fmt::print("  the redraw's parts: new page {:.2f} ms, old page gone and layout {:.2f} ms, shown and painted {:.2f} ms\n",
+                   median(build), median(settle), median(paint));
     }
     if (rest.size() < 2) fs::remove_all(folder);
     return 0;

@@ -49,11 +49,17 @@ void FormCanvas::layOut(const Item& item) const {
         if (box.bottom() >= height()) box.moveBottom(height() - 1);
     }
     item.element->setGeometry(box);
+    // Each element's own font: the application's style sheet gives widgets
+    // a font of its own, so nothing is inherited from the canvas.
     if (item.fontSize > 0) {
         QFont font = item.element->font();
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(item.fontSize * scale()))));
+        font.setPixelSize(pixelSize(item.fontSize));
         item.element->setFont(font);
     }
+}
+
+int FormCanvas::pixelSize(double fontSize) const {
+    return std::max(1, static_cast<int>(std::lround(fontSize * scale())));
 }
 
 void FormCanvas::resizeEvent(QResizeEvent* event) {

@@ -62,6 +62,7 @@ private:
         Grow grow = Grow::Down;
     };
     void layOut(const Item& item) const;
+    int pixelSize(double fontSize) const;
 
     std::vector<Item> items_;
     QSize formSize_{1008, 592};

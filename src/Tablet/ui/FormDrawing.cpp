@@ -38,16 +38,19 @@ QLabel* formLabel(FormCanvas& canvas, const QString& text, const QRectF& units, 
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(error ? QStringLiteral("color: #BE0000; background: transparent;")
-                               : QStringLiteral("color: #000000; background: transparent;"));
+    // A palette, not a style sheet: a page holds many labels, and style
+    // sheets make each one slow to show.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, error ? QColor(0xBE, 0, 0) : QColor(Qt::black));
+    label->setPalette(palette);
     // A changing label carries its text for assistive technology.
     label->setAccessibleDescription(text);
-    canvas.place(label, units, fontSize);
     if (bold) {
         QFont font = label->font();
         font.setBold(true);
         label->setFont(font);
     }
+    canvas.place(label, units, fontSize);
     return label;
 }
 
@@ -237,8 +240,10 @@ void NativeTabletWorkspace::State::renderHeader() {
             formLabel(canvas, toQString(positionText(*shownRecord->gps)), {650, 74, 150, 16}, 6, false, false);
     }
 
-    canvas.place(formPatch(), {25, 25, 285, 49});
-    formLabel(canvas, QStringLiteral("POLE INSPECTION REPORT"), {78, 40, 176, 25}, 12, false, true);
+    // From the top of the shown band, and the title on one line: the
+    // printed title is taller, and the screen font wider.
+    canvas.place(formPatch(), {25, formTop, 285, 51});
+    formLabel(canvas, QStringLiteral("POLE INSPECTION REPORT"), {78, 40, 190, 25}, 12, false, true);
     placeTool(*this, "images", {25, 26, 46, 48}, selectedId, false);
 
     const std::weak_ptr<State> weak = weak_from_this();
@@ -335,9 +340,10 @@ void NativeTabletWorkspace::State::renderPageRows() {
                 placeCell(*this, key, text, toRect(columnBox(c, i)), id, error, nullptr);
             };
             if (id == selectedId) {
-                auto* line = new QWidget;
-                line->setAttribute(Qt::WA_TransparentForMouseEvents);
-                line->setStyleSheet(QStringLiteral("background-color: #0067C0;"));
+                QWidget* line = formPatch();
+                QPalette palette = line->palette();
+                palette.setColor(QPalette::Window, QColor(0x00, 0x67, 0xC0));
+                line->setPalette(palette);
                 canvas.place(line, {113, y, 0.7, rowHeight});
             }
             placeCell(*this, "pole", row.poleNumber, toRect(columnBox(0, i)), id, false, &row.record);

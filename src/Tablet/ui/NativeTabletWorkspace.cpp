@@ -211,20 +211,37 @@ void NativeTabletWorkspace::State::showStatus() {
 
 void NativeTabletWorkspace::State::reloadRows() {
     const reports::Layout layout = usesWrznLayout() ? reports::Layout::Wrzn : reports::Layout::Legacy;
+    // An edit that keeps the open record's time, job and page key keeps
+    // every row's place: the pages stay as they are.
+    bool pagesHold = false;
     if (!rowsLoaded) {
         rows.clear();
         context.database.forEachInspection(
             "", [&](const Inspection& saved) { rows.push_back(reports::buildReportRow(saved, layout)); });
         rowsLoaded = true;
+    } else if (editing && !pages.empty()) {
+        const auto found = std::find_if(rows.begin(), rows.end(),
+                                        [&](const reports::Row& row) { return row.record.id == record.id; });
+        if (found != rows.end()) {
+            const Inspection& before = found->record;
+            const reports::PageKey a = reports::pageKey(before);
+            const reports::PageKey b = reports::pageKey(record);
+            pagesHold = before.created_local == record.created_local &&
+                        before.header.job_number == record.header.job_number && !reports::pageKeyLess(a, b) &&
+                        !reports::pageKeyLess(b, a);
+        }
     }
     if (editing) upsertRow(record);
-    const auto earlier = [](const reports::Row& a, const reports::Row& b) {
-        if (a.record.created_local != b.record.created_local) return a.record.created_local < b.record.created_local;
-        return a.record.id < b.record.id;
-    };
-    // A redraw after an edit finds the rows in order already.
-    if (!std::is_sorted(rows.begin(), rows.end(), earlier)) std::stable_sort(rows.begin(), rows.end(), earlier);
-    pages = reports::paginateRows(rows);
+    if (!pagesHold) {
+        const auto earlier = [](const reports::Row& a, const reports::Row& b) {
+            if (a.record.created_local != b.record.created_local)
+                return a.record.created_local < b.record.created_local;
+            return a.record.id < b.record.id;
+        };
+        // A redraw after an edit finds the rows in order already.
+        if (!std::is_sorted(rows.begin(), rows.end(), earlier)) std::stable_sort(rows.begin(), rows.end(), earlier);
+        pages = reports::paginateRows(rows);
+    }
     if (selectedId != 0) {
         for (std::size_t page = pages.size(); page-- > 0;) {
             const auto& indexes = pages[page].rows;
