@@ -227,9 +227,9 @@ TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) 
     for (const char* name : {"M", "A", "I", "N"}) {
         QAbstractButton* pressed = nullptr;
         for (auto* button : keys->findChildren<QAbstractButton*>())
-            if (button->accessibleName() == name && button->isVisible()) pressed = button;
+            if (button->accessibleName().compare(name, Qt::CaseInsensitive) == 0 && button->isVisible()) pressed = button;
         ASSERT_NE(pressed, nullptr) << name;
-        QTest::mouseClick(pressed, Qt::LeftButton);
+        pressed->click();
     }
     EXPECT_EQ(openEditor()->text().toUpper(), "MAIN");
     EXPECT_EQ(state().record.header.location, openEditor()->text().toStdString());

@@ -5,6 +5,7 @@
 #include "Tablet/FieldEditing.h"
 #include "Tablet/FormCells.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
+#include "UI/FlagScope.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -12,20 +13,6 @@
 #include <utility>
 
 namespace pole::ui {
-namespace {
-
-// Sets a flag for the life of an editor, also when it throws.
-struct FlagScope {
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
-}  // namespace
 
 QCoro::Task<> NativeTabletWorkspace::State::editField(std::string key) {
     const auto self = shared_from_this();

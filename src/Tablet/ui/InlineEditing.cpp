@@ -98,7 +98,12 @@ protected:
                 return true;
             }
         }
-        if (event->type() == QEvent::FocusOut && !state->suppressEditorEvents) state->commitActiveCell();
+        // Focus that leaves the window with it (a dialog, another program)
+        // stays with the cell.
+        if (event->type() == QEvent::FocusOut && !state->suppressEditorEvents) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) state->commitActiveCell();
+        }
         return false;
     }
 
@@ -188,6 +193,20 @@ private:
     std::weak_ptr<State> state_;
 };
 
+// Hides the open cell's box and writes the record's draft.
+void closeCell(State& state) {
+    state.activeKey.clear();
+    if (state.editor) {
+        state.suppressEditorEvents = true;
+        state.editor->setVisible(false);
+        state.suppressEditorEvents = false;
+    }
+    state.draftTimer.stop();
+    state.refreshRecordCells();
+    state.saveDraft();
+    state.keyboard(false);
+}
+
 }  // namespace
 
 void NativeTabletWorkspace::State::beginCell(const std::string& key) {
@@ -267,14 +286,7 @@ bool NativeTabletWorkspace::State::commitActiveCell() {
             if (const std::optional<std::string> basis = effectiveBasisAfter(record, previousValue, text))
                 record.fields["effective_basis"] = *basis;
         }
-        activeKey.clear();
-        suppressEditorEvents = true;
-        editor->setVisible(false);
-        suppressEditorEvents = false;
-        draftTimer.stop();
-        refreshRecordCells();
-        saveDraft();
-        keyboard(false);
+        closeCell(*this);
         if (status.empty()) setStatusLine(*this, QString());
         return true;
     } catch (const std::exception& error) {
@@ -288,16 +300,7 @@ void NativeTabletWorkspace::State::cancelCell() {
     if (activeKey.empty()) return;
     setRecordText(record, activeKey, previousValue);
     if (activeKey == "effective") record.fields["effective_basis"] = previousBasis;
-    activeKey.clear();
-    if (editor) {
-        suppressEditorEvents = true;
-        editor->setVisible(false);
-        suppressEditorEvents = false;
-    }
-    draftTimer.stop();
-    refreshRecordCells();
-    saveDraft();
-    keyboard(false);
+    closeCell(*this);
     setStatusLine(*this, QString());
 }
 
