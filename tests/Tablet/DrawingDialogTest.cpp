@@ -55,7 +55,8 @@ protected:
         QTest::mouseMove(canvas(), to);
         QTest::mouseRelease(canvas(), Qt::LeftButton, {}, to);
     }
-    void penStroke(QPoint from, QPoint to) {
+    // Without `lift` the pen stays down.
+    void penStroke(QPoint from, QPoint to, bool lift = true) {
         QPointingDevice pen(QStringLiteral("pen"), 41, QInputDevice::DeviceType::Stylus,
                             QPointingDevice::PointerType::Pen,
                             QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
@@ -67,7 +68,7 @@ protected:
         send(QEvent::TabletPress, from, Qt::LeftButton);
         send(QEvent::TabletMove, (from + to) / 2, Qt::LeftButton);
         send(QEvent::TabletMove, to, Qt::LeftButton);
-        send(QEvent::TabletRelease, to, Qt::NoButton);
+        if (lift) send(QEvent::TabletRelease, to, Qt::NoButton);
     }
     void touchStroke(QPoint from, QPoint to) {
         QTest::touchEvent(canvas(), touchScreen()).press(0, from);
@@ -96,9 +97,9 @@ TEST_F(DrawingDialogTest, MousePenAndTouchStrokesBecomeTheRecordsBitmap) {
     ASSERT_NE(canvas(), nullptr);
     EXPECT_EQ(canvas()->size(), QSize(480, 480)) << "800 high: the drawing area is 480";
     mouseStroke({150, 200}, {330, 200});
-    penStroke({240, 150}, {240, 330});
     touchStroke({180, 300}, {300, 300});
-    ASSERT_TRUE(commit());
+    penStroke({240, 150}, {240, 330}, false);
+    ASSERT_TRUE(commit()) << "COMMIT takes the stroke still in progress too";
 
     EXPECT_EQ(strokeCount(stored(record.id, "drawing_strokes")), 3u);
     EXPECT_FALSE(state().drawingChanged) << "the draft turned the drawing into a bitmap";
@@ -199,7 +200,7 @@ TEST_F(DrawingDialogTest, DialogAtTabletSize) {
     expectTouchDialog(QStringLiteral("Groundline drawing"));
     pole::ui::ContentDialog* dialog = dialogTitled(QStringLiteral("Groundline drawing"));
     EXPECT_TRUE(window.geometry().contains(dialog->geometry())) << "the dialog lies inside the window";
-    norv::test::screenshot(QStringLiteral("tablet-drawing-dialog"));
+    shoot(QStringLiteral("Groundline drawing"), QStringLiteral("tablet-drawing-dialog"));
 }
 
 }  // namespace

@@ -249,13 +249,13 @@ TEST_F(ImagesDialogTest, DialogsAtTabletSize) {
     expectTouchDialog(images);
     pole::ui::ContentDialog* dialog = dialogTitled(images);
     EXPECT_TRUE(window.geometry().contains(dialog->geometry())) << "the dialog lies inside the window";
-    norv::test::screenshot(QStringLiteral("tablet-images-dialog"));
+    shoot(images, QStringLiteral("tablet-images-dialog"));
 
     ASSERT_TRUE(press(images, QStringLiteral("Delete image"), 2));
     ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
     ASSERT_TRUE(press(images, QStringLiteral("IMAGE")));
     expectTouchDialog(source);
-    norv::test::screenshot(QStringLiteral("tablet-image-source-dialog"));
+    shoot(source, QStringLiteral("tablet-image-source-dialog"));
     ASSERT_TRUE(press(source, QStringLiteral("DISMISS")));
     ASSERT_TRUE(leaveWith(QStringLiteral("DISMISS")));
 }

@@ -2,6 +2,7 @@
 
 #include "Configuration/DeviceSettings.h"
 #include "FakeFileChooser.h"
+#include "PassingRecord.h"
 #include "Records/Database.h"
 #include "ScreenTest.h"
 #include "SyntheticCamera.h"
@@ -68,16 +69,12 @@ protected:
     // A draft that passes the save rules, with extra fields.
     pole::Inspection draft(const pole::FieldMap& extra = {}) {
         pole::Inspection record = database.createInspection();
-        record.header.job_number = "A-1";
-        record.header.inspector = "Pat Lee";
-        record.header.weather = "Sunny";
-        record.header.location = "Elm St";
-        record.header.map_number = "M-1";
-        record.pole_number = "P-1";
-        record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
-                         {"class", "4"},      {"height", "40"},  {"original", "40"}};
+        const pole::Inspection passing = passingRecord();
+        record.header = passing.header;
+        record.pole_number = passing.pole_number;
+        record.fields = passing.fields;
+        record.inspection_methods = passing.inspection_methods;
         for (const auto& [key, value] : extra) record.fields[key] = value;
-        record.inspection_methods = {"Sound & Bore"};
         database.saveInspection(record);
         return database.loadInspection(record.id);
     }
@@ -150,6 +147,15 @@ protected:
         pole::ui::ContentDialog* dialog = dialogTitled(title);
         ASSERT_NE(dialog, nullptr);
         expectTouchLayout(dialog, dialog, dialog, title.toStdString());
+    }
+
+    // A picture of the screen once the dialog has been drawn.
+    static void shoot(const QString& title, const QString& name) {
+        pole::ui::ContentDialog* dialog = dialogTitled(title);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QTest::qWait(500);
+        screenshot(name);
     }
 
     QWidget window;

@@ -80,7 +80,8 @@ QCoro::Task<> fillSlot(const PhotoHost& host, int slot, ImageSource choice, std:
         throw PlatformFailure(e.what());
     }
     if (!file || !stillCurrent()) co_return;
-    const Photo photo = co_await readImageFileAway(*file);
+    const ImageFileRefusals refusals;
+    const Photo photo = co_await readImageFileAway(*file, refusals);
     if (stillCurrent()) store(host, slot, photo, QStringLiteral("Image saved in the local database."));
 }
 

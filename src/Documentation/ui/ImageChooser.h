@@ -25,8 +25,9 @@ enum class ImageSource { None = 0, Capture = 1, File = 2 };
 QCoro::Task<ImageSource> askImageSource(const PhotoHost& host, bool hasCamera, QString title);
 
 // readImageFile away from the UI thread (a file may hold 100 MB); its
-// failure is rethrown here.
-QCoro::Task<Photo> readImageFileAway(std::filesystem::path file, ImageFileRefusals refusals = {});
+// failure is rethrown here. Pass the refusals as a named object: g++ 12
+// destroys a temporary argument of a co_await twice.
+QCoro::Task<Photo> readImageFileAway(std::filesystem::path file, ImageFileRefusals refusals);
 
 // Fills photo slot 1-3 of the current record from the camera or an image
 // file, as the "IMAGE" dialog lets the user choose, and stores it in the

@@ -19,6 +19,8 @@ namespace pole::ui {
 namespace {
 
 constexpr int thumbnailHeight = 150;
+// The widest picture a dialog of at most 660 keeps in view beside its margins and scroll bar.
+constexpr int thumbnailWidth = 560;
 
 // Records the button's request and closes the dialog it sits in.
 void closeWith(QPushButton* button, std::shared_ptr<NativeTabletWorkspace::State::PhotoRequest> request, int slot,
@@ -69,7 +71,9 @@ QCoro::Task<> NativeTabletWorkspace::State::renderStagedPhotos(QWidget* panel, c
         image->setAccessibleName(QStringLiteral("Photo %1").arg(slot + 1));
         image->setAlignment(Qt::AlignCenter);
         image->setFixedHeight(thumbnailHeight);
-        image->setPixmap(QPixmap::fromImage(*thumbnails[index]));
+        // Uniformly scaled into the row: as high as it may be, no wider than the dialog.
+        image->setPixmap(QPixmap::fromImage(
+            thumbnails[index]->scaled(QSize(thumbnailWidth, thumbnailHeight), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         append(target, image);
         QPushButton* remove = deleteButton(context.programFolder, slot);
         closeWith(remove, request, slot, true);

@@ -52,7 +52,6 @@ QCoro::Task<> NativeTabletWorkspace::State::importImage(int slot, PhotoSlots& wo
     if (!fileChooser) throw std::runtime_error("No file dialog is available.");
     const std::optional<std::filesystem::path> file = co_await selectImageDialog(*fileChooser, context.window);
     if (!file || released) co_return;
-    // Named: g++ 12 destroys a braced temporary in a co_await twice.
     const ImageFileRefusals refusals{"Image is larger than 100 MB.", "Select a JPEG or PNG image.",
                                      "Select a JPEG or PNG image."};
     Photo photo;
