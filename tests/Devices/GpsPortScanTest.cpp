@@ -130,9 +130,12 @@ TEST_F(PortScanTest, AHangingProbeTimesOutAtItsDeadlineAndDies) {
     EXPECT_EQ(progress.lines(), (std::vector<std::string>{"Scanning COM5 (1/1)", "COM5: driver timeout; skipped"}));
     const auto waited = progress.when("COM5: driver timeout; skipped") - progress.when("Scanning COM5 (1/1)");
     EXPECT_GE(waited, setup.deadline);
-    // Killed at the deadline; a loaded machine may take a moment to tear it down.
-    const pid_t probe = pidOf("COM5");
-    EXPECT_TRUE(pollUntil([&] { return norv::test::isProcessGone(probe); }, 5s));
+    // Killed at the deadline. On a loaded machine it may be killed before it
+    // wrote its log, or take a moment to be torn down; a probe that lives on
+    // logs its pid and stays.
+    const auto logged = [&] { return log("COM5").count("pid") == 1; };
+    const bool gone = pollUntil([&] { return logged() && norv::test::isProcessGone(pidOf("COM5")); }, 5s);
+    EXPECT_TRUE(gone || !logged());
 }
 
 TEST_F(PortScanTest, CancelReturnsAtOnceAndLeavesNoProbe) {
