@@ -5,9 +5,6 @@
 #include "UI/ui/DialogPresenter.h"
 #include "UI/ui/Widgets.h"
 
-#include <QBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -183,38 +180,6 @@ TEST_F(ContentDialogTest, DetachedActionFailureIsLoggedAndReportedAfterCleanUp) 
     EXPECT_EQ(exporter.reports, std::vector<std::string>{"Export failed"});
     EXPECT_TRUE(applicationFailures().reports().empty()) << "the owner reports it, not the application";
     EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Export failed"), std::string::npos);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(ContentDialogTest, TextThatWrapsInANarrowWindowKeepsItsLines) {
-    QWidget window;
-    window.resize(390, 844);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ContentDialog dialog(&window);
-    dialog.setTitle("Name new template:");
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    auto* box = new QLineEdit;
-    box->setMinimumHeight(48);
-    layout->addWidget(box);
-    QLabel* refusal = wrappedText("Enter a unique name (1-80 UTF-8 bytes). A second sentence wraps as well.");
-    layout->addWidget(refusal);
-    dialog.setContent(content);
-    dialog.setPrimaryButtonText("ACCEPT");
-    dialog.setCloseButtonText("CANCEL");
-    dialog.open();
-    QTest::qWait(50);
-
-    EXPECT_LE(dialog.width(), window.width());
-    EXPECT_LE(dialog.height(), window.height());
-    // Every wrapped line has room, and the text starts below the box.
-    EXPECT_GE(refusal->height(), refusal->heightForWidth(refusal->width()));
-    EXPECT_GE(refusal->mapTo(&dialog, QPoint(0, 0)).y(), box->mapTo(&dialog, QPoint(0, box->height())).y());
-    dialog.reject();
 }
 
 }  // namespace

@@ -221,12 +221,7 @@ void fitInWindow(QWidget& dialog, const QWidget& owner) {
     const int frameWidth = outer.width() - inner.width();
     const int frameHeight = outer.height() - inner.height();
     const QSize room(std::max(area.width() - frameWidth, 0), std::max(area.height() - frameHeight, 0));
-    QSize fitted = dialog.size().boundedTo(room).expandedTo(dialog.minimumSize());
-    // Narrowed text wraps onto more lines: give it the height it then needs.
-    if (const QLayout* layout = dialog.layout(); layout && layout->hasHeightForWidth()) {
-        const int needed = layout->totalHeightForWidth(fitted.width());
-        if (needed > fitted.height()) fitted.setHeight(std::min(needed, room.height()));
-    }
+    const QSize fitted = dialog.size().boundedTo(room).expandedTo(dialog.minimumSize());
     if (fitted != dialog.size()) dialog.resize(fitted);
     const int left = area.left() + (area.width() - fitted.width() - frameWidth) / 2;
     const int top = area.top() + (area.height() - fitted.height() - frameHeight) / 2;

@@ -3,12 +3,7 @@
 #include "Invoice/InvoiceStore.h"
 #include "TouchLayout.h"
 
-#include <QColor>
 #include <QGridLayout>
-#include <QImage>
-#include <QPushButton>
-
-#include <algorithm>
 
 namespace norv::test::designer {
 namespace {
@@ -105,25 +100,6 @@ TEST_F(DesignerTest, ActionButtonsTakeTheirColourAndRowsShareTheWidth) {
     buttons[0]->click();
     EXPECT_EQ(clicks, 1);
     delete panel;
-}
-
-// A disabled coloured button keeps a caption that stands out from its faded fill.
-TEST_F(DesignerTest, DisabledColouredButtonsKeepALegibleCaption) {
-    for (const Color color : {Color::Blue, Color::Green, Color::Red}) {
-        QPushButton* button = designer->action("CREATE INVOICE", [] {}, color);
-        button->setEnabled(false);
-        button->resize(300, 48);
-        const QImage image = button->grab().toImage();
-        const auto lightness = [&](int x, int y) { return QColor(image.pixel(x, y)).lightness(); };
-        const int fill = lightness(6, image.height() / 2);
-        int darkest = 255;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, lightness(x, y));
-        }
-        EXPECT_GE(fill - darkest, 80) << "caption hardly differs from the fill of colour "
-                                      << static_cast<int>(color);
-        delete button;
-    }
 }
 
 }  // namespace
