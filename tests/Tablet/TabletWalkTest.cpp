@@ -34,14 +34,11 @@ protected:
         QTest::mouseClick(cell, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
-    // A tool of the form by its name. A tool this form does not draw yet
-    // is tapped through the handler its element would call.
-    void tapTool(const QString& name, const std::string& key) {
-        if (QAbstractButton* tool = named(name); tool && tool->isVisible()) {
-            QTest::mouseClick(tool, Qt::LeftButton);
-        } else {
-            state().selectRow(openId(), key);
-        }
+    // A tool of the form, found by its accessible name.
+    void tapTool(const QString& name) {
+        QAbstractButton* tool = control(name);
+        ASSERT_NE(tool, nullptr) << name.toStdString();
+        QTest::mouseClick(tool, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
     // The open text box, found by its caption.
@@ -127,7 +124,7 @@ TEST_F(TabletWalkTest, TwoPolesFromHeaderToSaveRecord) {
     look("tablet-walk-pole");
 
     // The calculator on the original circumference.
-    tapTool("calculator additional information", "calculator");
+    tapTool("calculator additional information");
     ContentDialog* calculator = waitForDialog();
     ASSERT_NE(calculator, nullptr);
     for (const char* name : {"Add Area", "SHELL ROT", "DEPTH", "1", ".", "5", "ACCEPT", "ACCEPT"}) {
@@ -147,7 +144,7 @@ TEST_F(TabletWalkTest, TwoPolesFromHeaderToSaveRecord) {
     ASSERT_TRUE(settled());
 
     // GPS from the receiver.
-    tapTool("gps", "gps");
+    tapTool("gps");
     ContentDialog* gps = waitForDialog();
     ASSERT_NE(gps, nullptr);
     ASSERT_TRUE(waitUntil(
@@ -178,7 +175,7 @@ TEST_F(TabletWalkTest, TwoPolesFromHeaderToSaveRecord) {
     const std::int64_t second = openId();
     ASSERT_NE(second, first);
     typeInto("Pole #", "W-2", Qt::Key_Return);
-    tapTool("copy", "copy");
+    tapTool("copy");
     ASSERT_EQ(dialogTitle(), "Copy previous characteristics and location?");
     ASSERT_TRUE(press("Copy"));
     ASSERT_TRUE(settled());
