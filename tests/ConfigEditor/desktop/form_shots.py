@@ -81,7 +81,7 @@ def shots(programs, out, work, width, height):
         # the last row of cells, and the field goes there.
         top, bottom = geometry(desktop, wid)
         target = "Position 1"
-        if not inside(editor.control(None, "Text"), top, bottom):
+        if width < 700:  # the editor's narrow layout
             x, y = middle(editor.control(None, target))
             desktop.xdotool("mousemove", "--sync", str(x), str(y))
             wait_for(lambda: inside(editor.control(None, "Text"), top, bottom) or desktop.xdotool("click", "5") and False,
