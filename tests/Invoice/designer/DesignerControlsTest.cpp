@@ -3,7 +3,14 @@
 #include "Invoice/InvoiceStore.h"
 #include "TouchLayout.h"
 
+#include <QColor>
 #include <QGridLayout>
+#include <QImage>
+#include <QPalette>
+#include <QPushButton>
+#include <cstdlib>
+
+#include <algorithm>
 
 namespace norv::test::designer {
 namespace {
@@ -100,6 +107,32 @@ TEST_F(DesignerTest, ActionButtonsTakeTheirColourAndRowsShareTheWidth) {
     buttons[0]->click();
     EXPECT_EQ(clicks, 1);
     delete panel;
+}
+
+// A disabled coloured button keeps a caption that stands out from its faded
+// fill on the window's light background.
+TEST_F(DesignerTest, DisabledColouredButtonsKeepALegibleCaption) {
+    for (const Color color : {Color::Blue, Color::Green, Color::Red}) {
+        QWidget backdrop;
+        backdrop.setAutoFillBackground(true);
+        QPalette palette = backdrop.palette();
+        palette.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+        backdrop.setPalette(palette);
+        backdrop.resize(300, 48);
+        QPushButton* button = designer->action("CREATE INVOICE", [] {}, color);
+        button->setParent(&backdrop);
+        button->setEnabled(false);
+        button->setGeometry(0, 0, 300, 48);
+        const QImage image = backdrop.grab().toImage();
+        const int fill = QColor(image.pixel(6, image.height() / 2)).lightness();
+        int contrasting = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (std::abs(QColor(image.pixel(x, y)).lightness() - fill) >= 90) ++contrasting;
+            }
+        }
+        EXPECT_GE(contrasting, 40) << "the caption hardly differs from the fill of colour " << static_cast<int>(color);
+    }
 }
 
 }  // namespace

@@ -372,13 +372,14 @@ QPushButton* InvoiceDesigner::action(const QString& text, std::function<void()> 
     const auto known = static_cast<std::uint32_t>(color);
     if (known != 0) {
         const QString fill = colourName(known == 1 ? Color::Blue : known == 2 ? Color::Green : Color::Red);
-        // A disabled button is the same colour faded, so it reads as unavailable.
+        // A disabled button is the same colour faded, so it reads as unavailable;
+        // its caption turns dark so it stays legible on the pale fill.
         QColor faded(fill);
         faded.setAlpha(0x60);
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; "
                                              "border-radius: 4px; padding: 8px; }"
                                              "QPushButton:hover, QPushButton:pressed { background: %1; }"
-                                             "QPushButton:disabled { background: %2; color: #F4F4F4; }")
+                                             "QPushButton:disabled { background: %2; color: #4A4A4A; }")
                                   .arg(fill, faded.name(QColor::HexArgb)));
     }
     std::weak_ptr<InvoiceDesigner> weak = weak_from_this();
@@ -414,7 +415,7 @@ void InvoiceDesigner::style(ContentDialog& dialog) const {
     if (QPushButton* primary = dialog.primaryButton()) {
         primary->setStyleSheet(QStringLiteral("QPushButton { background: #147337; color: #FFFFFF; border: none; "
                                               "border-radius: 4px; padding: 8px; }"
-                                              "QPushButton:disabled { background: #60147337; color: #F4F4F4; }"));
+                                              "QPushButton:disabled { background: #60147337; color: #4A4A4A; }"));
     }
 }
 
