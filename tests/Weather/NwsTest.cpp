@@ -164,6 +164,41 @@ TEST_F(NwsTest, StationsThatFailOrSayTooLittleArePassedOver) {
     }
 }
 
+TEST_F(NwsTest, UnitsAsServedAreConvertedAndRangesChecked) {
+    // KONE answers in the row's units; KTWO, farther, is the usual fallback
+    // when KONE's values are out of range or unknown.
+    struct Case {
+        json temperature;
+        json wind;
+        const char* station;
+        optional<double> fahrenheit;
+        optional<double> mph;
+    };
+    const std::vector<Case> cases = {
+        {quantity(293.15, "wmoUnit:K"), quantity(10.0, "wmoUnit:m_s-1"), "KONE", 68.0, 22.3693629205},
+        {quantity(-40.0, "wmoUnit:degF"), quantity(10.0, "wmoUnit:kt"), "KONE", -40.0, 11.5077944802},
+        {quantity(-128.0, "wmoUnit:degC"), quantity(0.0, "wmoUnit:km_h-1"), "KONE", -198.4, 0.0},
+        {quantity(100.0, "wmoUnit:degC"), quantity(10.0, "wmoUnit:km_h-1"), "KTWO", 15.8, 4.97096953789},
+        {quantity(20.0, "wmoUnit:degC"), quantity(200.0, "wmoUnit:m_s-1"), "KTWO", 15.8, 4.97096953789},
+        {quantity(20.0, "wmoUnit:DegC"), quantity(10.0, "wmoUnit:km_h-1"), "KTWO", 15.8, 4.97096953789},
+        {quantity(20.0, "wmoUnit:degC"), quantity(-1.0, "wmoUnit:km_h-1"), "KTWO", 15.8, 4.97096953789},
+    };
+    for (const Case& c : cases) {
+        json first = observation(600, 0.0, 0.0);
+        first["json"]["properties"]["temperature"] = c.temperature;
+        first["json"]["properties"]["windSpeed"] = c.wind;
+        peer_->setRoutes(service({here}, {feature("KONE", 5), feature("KTWO", 10)},
+                                 {{"KONE", first}, {"KTWO", observation(600, -9.0, 8.0)}}));
+        const std::string label = c.temperature.dump() + " " + c.wind.dump();
+        const optional<Observation> got = client().fetchLatestObservation(here, nullptr);
+        ASSERT_TRUE(got) << label;
+        EXPECT_EQ(got->stationId, c.station) << label;
+        ASSERT_TRUE(got->temperatureF && got->windMph) << label;
+        EXPECT_NEAR(*got->temperatureF, *c.fahrenheit, 1e-9) << label;
+        EXPECT_NEAR(*got->windMph, *c.mph, 1e-9) << label;
+    }
+}
+
 TEST_F(NwsTest, NoStationWithinRangeAsksNoObservation) {
     peer_->setRoutes(service({here}, {feature("KFAR", 60.01), feature("k-1", 1), feature("X", 1), {{"bad", 1}}},
                              {{"KFAR", observation(60, 20.0, 10.0)}}));

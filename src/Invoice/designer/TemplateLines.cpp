@@ -1,12 +1,9 @@
 #include "Invoice/designer/TemplateLines.h"
 
 #include "Invoice/designer/ItemOrder.h"
-#include "Records/NumericEntry.h"
 
-#include <fmt/format.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace pole::invoice {
 
@@ -32,26 +29,6 @@ const rules::Binding* findBinding(const rules::Layout& layout, const std::string
     const auto found = std::find_if(layout.bindings.begin(), layout.bindings.end(),
                                     [&key](const rules::Binding& binding) { return binding.key == key; });
     return found == layout.bindings.end() ? nullptr : &*found;
-}
-
-PriceRequest priceRequest(const rules::Charge& item) {
-    PriceRequest request;
-    request.rate = item.kind == "percentage";
-    request.title = request.rate ? "Percentage rate (%)" : "Amount ($)";
-    const std::int64_t value = request.rate ? item.rateBps : item.cents;
-    request.initial = fmt::format("{:.2f}", static_cast<double>(value) / 100.0);
-    return request;
-}
-
-bool applyPrice(rules::Charge& item, const std::string& entered) {
-    const bool rate = item.kind == "percentage";
-    const std::optional<int> value = parseCents(entered);
-    if (!value) throw std::runtime_error("Enter a nonnegative amount or percentage with up to two decimal places.");
-    if (rate && *value > 100000) throw std::runtime_error("Percentage rates cannot exceed 1000%.");
-    std::int64_t& stored = rate ? item.rateBps : item.cents;
-    if (stored == *value) return false;
-    stored = *value;
-    return true;
 }
 
 }  // namespace pole::invoice

@@ -24,17 +24,4 @@ double templateLineScale(const rules::Layout& layout);
 // The first binding of the layout with exactly that key; null when none.
 const rules::Binding* findBinding(const rules::Layout& layout, const std::string& key);
 
-// What the price entry of an item asks and what it answers.
-struct PriceRequest {
-    bool rate = false;     // a percentage item's rate in basis points, else cents
-    std::string title;     // "Percentage rate (%)" or "Amount ($)"
-    std::string initial;   // the value in hundredths as "1234.56"
-};
-PriceRequest priceRequest(const rules::Charge& item);
-// Stores the entered text in the item; false when it holds that value
-// already. Throws std::runtime_error "Enter a nonnegative amount or
-// percentage with up to two decimal places." or "Percentage rates cannot
-// exceed 1000%." and leaves the item as it was.
-bool applyPrice(rules::Charge& item, const std::string& entered);
-
 }  // namespace pole::invoice

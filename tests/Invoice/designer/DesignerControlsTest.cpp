@@ -1,6 +1,7 @@
 #include "DesignerFixture.h"
 
 #include "Invoice/InvoiceStore.h"
+#include "ScreenTest.h"
 #include "TouchLayout.h"
 
 #include <QColor>
@@ -27,6 +28,7 @@ TEST_F(DesignerTest, ScreensFitHandheldAndTabletWidths) {
         designer->library();
         select(0);
         expectTouchLayout(host, viewport, window.get(), "library " + std::to_string(size.width()));
+        norv::test::screenshot(QStringLiteral("library-%1x%2").arg(size.width()).arg(size.height()));
         QListWidget* list = templates();
         EXPECT_GE(list->visualItemRect(list->item(0)).height(), 48);
         click("Open");

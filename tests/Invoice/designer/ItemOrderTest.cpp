@@ -116,42 +116,6 @@ TEST(TemplateLines, PagesShowTheirItemsAndTheLastFreeRowTakesAnAddition) {
     }
 }
 
-TEST(TemplateLines, PriceEntryAsksInHundredthsAndStoresOnlyChanges) {
-    Charge amount = item("A");
-    amount.cents = 123456;
-    const PriceRequest asked = priceRequest(amount);
-    EXPECT_FALSE(asked.rate);
-    EXPECT_EQ(asked.title, "Amount ($)");
-    EXPECT_EQ(asked.initial, "1234.56");
-    EXPECT_TRUE(applyPrice(amount, "99.5"));
-    EXPECT_EQ(amount.cents, 9950);
-    EXPECT_FALSE(applyPrice(amount, "99.50")) << "the stored value again is no change";
-
-    Charge rate = percentageOf("R", {});
-    rate.rateBps = 1250;
-    EXPECT_EQ(priceRequest(rate).title, "Percentage rate (%)");
-    EXPECT_EQ(priceRequest(rate).initial, "12.50");
-    EXPECT_TRUE(applyPrice(rate, "1000"));
-    EXPECT_EQ(rate.rateBps, 100000);
-    EXPECT_EQ(rate.cents, 0) << "a rate leaves the amount alone";
-
-    const struct {
-        const char* entered;
-        const char* refusal;
-    } refused[] = {{"1000.01", "Percentage rates cannot exceed 1000%."},
-                   {"abc", "Enter a nonnegative amount or percentage with up to two decimal places."},
-                   {"1.234", "Enter a nonnegative amount or percentage with up to two decimal places."}};
-    for (const auto& row : refused) {
-        try {
-            applyPrice(rate, row.entered);
-            ADD_FAILURE() << row.entered;
-        } catch (const std::runtime_error& refusal) {
-            EXPECT_STREQ(refusal.what(), row.refusal) << row.entered;
-        }
-        EXPECT_EQ(rate.rateBps, 100000);
-    }
-}
-
 TEST(TemplateLines, BindingsAreFoundByExactKeyAndRowsGrowToTouchSize) {
     rules::Layout layout;
     layout.bindings = {{"line.quantity", 45, 0, 55, 19, 9.5, "center"}, {"line.quantity", 1, 0, 1, 1, 1, "left"}};

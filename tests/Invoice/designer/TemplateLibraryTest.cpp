@@ -16,6 +16,27 @@ TEST_F(DesignerTest, EmptyLibraryOffersOnlyNewImportAndReturn) {
     EXPECT_EQ(backCalls, 1);
 }
 
+TEST_F(DesignerTest, AnUnreadableStoredTemplateLeavesTheReasonAndTheWayBack) {
+    click("New blank");
+    accept("Name new template:", "Main rates");
+    addItem("Inspection fee");
+    click("Publish");
+    accept("Publish invoice design", "Main rates");
+    ASSERT_EQ(sql("SELECT count(*) FROM invoice_designs;"), "1\n");
+    sql("UPDATE invoice_designs SET payload='not a design';");
+
+    click("BACK");
+    const QLabel* reason = window->findChild<QLabel*>("failure");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->text().startsWith("Invoice templates cannot be read: ")) << reason->text().toStdString();
+    ASSERT_NE(templates(), nullptr);
+    EXPECT_EQ(templates()->count(), 0);
+    EXPECT_EQ(shownText(window.get(), "No invoice templates. Choose New blank or Import."), nullptr);
+    for (const char* name : {"New blank", "Import", "Return"}) EXPECT_TRUE(enabled(name)) << name;
+    click("Return");
+    EXPECT_EQ(backCalls, 1);
+}
+
 TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
     // New blank: nothing is stored until it is published.
     click("New blank");

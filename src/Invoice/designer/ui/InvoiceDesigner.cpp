@@ -109,7 +109,15 @@ void InvoiceDesigner::library() {
                       action(
                           QStringLiteral("Import"), [this] { exchangeTemplate(true, std::nullopt); }, Color::Plain)});
 
-    auto templates = std::make_shared<std::vector<Design>>(store_->listInvoiceDesigns());
+    // A stored design that cannot be read leaves the screen with its reason
+    // and its way back.
+    auto templates = std::make_shared<std::vector<Design>>();
+    QString unreadable;
+    try {
+        *templates = store_->listInvoiceDesigns();
+    } catch (const std::exception& failure) {
+        unreadable = toQString(failure.what());
+    }
     auto* list = new QListWidget;
     list->setAccessibleName(QStringLiteral("Invoice templates"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -173,7 +181,11 @@ void InvoiceDesigner::library() {
     buttonRow(host_, {openButton, duplicate});
     buttonRow(host_, {exportButton, remove});
     buttonRow(host_, {create});
-    if (templates->empty()) heading(QStringLiteral("No invoice templates. Choose New blank or Import."), 14, false);
+    if (!unreadable.isEmpty()) {
+        heading(QStringLiteral("Invoice templates cannot be read: ") + unreadable, 14, false)->setObjectName("failure");
+    } else if (templates->empty()) {
+        heading(QStringLiteral("No invoice templates. Choose New blank or Import."), 14, false);
+    }
     std::function<void()> back = back_;
     append(host_, action(
                       QStringLiteral("Return"),

@@ -87,13 +87,10 @@ void InvoiceDesigner::templateControls(int page) {
 Detached InvoiceDesigner::editPrice(std::uint64_t index) {
     auto self = shared_from_this();
     try {
-        if (index >= state_.design.items.size() || !enterPrice_) co_return;
-        invoice::rules::Charge edited = state_.design.items[index];
-        const invoice::PriceRequest request = invoice::priceRequest(edited);
-        QCoro::Task<std::optional<QString>> entry = enterPrice_(request.initial, toQString(request.title));
-        const std::optional<QString> entered = co_await entry;
-        if (!entered || !invoice::applyPrice(edited, toUtf8(*entered))) co_return;
         if (index >= state_.design.items.size()) co_return;
+        invoice::rules::Charge edited = state_.design.items[index];
+        const bool changed = co_await editItemPrice(edited);
+        if (!changed || index >= state_.design.items.size()) co_return;
         state_.pushUndo();
         state_.selectedItem = index;
         state_.design.items[index] = std::move(edited);
