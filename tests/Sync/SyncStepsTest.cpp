@@ -111,12 +111,20 @@ protected:
         }
         return {};
     }
-    std::string download(const fs::path& target) {
+    // The download replacing the records; with `editedMeanwhile` a record is
+    // edited between the download and its import.
+    std::string download(const fs::path& target, bool editedMeanwhile = false) {
         try {
             pole::SyncSettings server = pole::sync::checkCredentials(transport, device.data.path(), crew);
             std::string pin = "4821";
             pole::sync::downloadBackup(transport, server, "CREWONE", pin, target);
-            pole::sync::applyDownload(device.db(), target, device.data.path(), {}, true, device.db().recordDigest());
+            const std::string digest = device.db().recordDigest();
+            if (editedMeanwhile) {
+                pole::Inspection record = device.db().searchInspections("P-1").front();
+                record.notes += " edited";
+                device.db().saveInspection(record);
+            }
+            pole::sync::applyDownload(device.db(), target, device.data.path(), {}, true, digest);
         } catch (const std::exception& error) {
             return error.what();
         }
@@ -243,6 +251,7 @@ TEST_F(SyncStepsTest, AFaultAtAnyDownloadStepChangesNoRecord) {
         json mode;
         std::string failure;
         std::string download = {};  // what the peer sends, with its right hash; empty: the other device's backup
+        bool editedMeanwhile = false;
     };
     const Case cases[] = {
         {"authenticate", "dropped", {{"ops", {{"authenticate", dropped}}}}, "Sync HTTPS response failed"},
@@ -260,12 +269,15 @@ TEST_F(SyncStepsTest, AFaultAtAnyDownloadStepChangesNoRecord) {
          alteredBackup(served, "UPDATE norv_backup_metadata SET schema_version=18; PRAGMA user_version=18;")},
         {"import", "a trigger inside", json::object(), "Sync backups may not contain executable schema objects.",
          alteredBackup(served, "CREATE TRIGGER t AFTER INSERT ON inspections BEGIN SELECT 1; END;")},
+        // It refuses to run over records edited since the download.
+        {"import", "records edited after the download", json::object(),
+         "The database changed after preparation. Retry synchronization.", {}, true},
     };
     for (const Case& c : cases) {
         const std::string cell = std::string(c.step) + " / " + c.fault;
         peer.setMode(c.mode);
         peer.setDownload(c.download.empty() ? snapshot : c.download);
-        const std::string failure = download(device.data / "download.norvbackup");
+        const std::string failure = download(device.data / "download.norvbackup", c.editedMeanwhile);
         EXPECT_TRUE(failure.starts_with(c.failure)) << cell << ": " << failure;
         EXPECT_EQ(device.uuids(), before) << cell;
         EXPECT_EQ(SyncDevice::names(device.data / "media"), "") << cell << ": the import's staging folder is gone";
