@@ -14,8 +14,8 @@ present: {"status": n, "fields": {...} | "raw": text | "size": n,
 "conflicts": {uid: pole}, "digest": text, "receipt": {field: value},
 "ops": {op: {...}}}; the entries under "ops" apply to that operation only,
 over the others. "hold" keeps the answer back until the file "release"
-exists in FOLDER; "after-store" drops the connection once the request took
-effect, before the answer.
+exists in FOLDER; "after-store" drops the connection once a "commit" or
+"cancel" took effect, before the answer.
 
 The peer keeps what it was sent: each prepared upload in
 "uploads/<id>.norvbackup", and in "state.json" the uploads' digests, the
@@ -125,6 +125,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.flush()
         self.close_connection = True
 
+    def drop(self):
+        self.connection.shutdown(socket.SHUT_RDWR)
+        self.close_connection = True
+
     def message(self, status, fields, headers=None):
         self.answer(status, encode_message(fields), headers)
 
@@ -165,9 +169,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if spool:
                     spool.close()
                 self.record(op, url.path, header_lines, received, None, {}, violations + ["dropped"])
-                self.connection.shutdown(socket.SHUT_RDWR)
-                self.close_connection = True
-                return
+                return self.drop()
             chunk = self.rfile.read(min(65536, length - received))
             if not chunk:
                 break
@@ -193,9 +195,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             while not os.path.exists(os.path.join(peer.folder, "release")):
                 time.sleep(0.02)
         if mode.get("drop") == "before-answer":
-            self.connection.shutdown(socket.SHUT_RDWR)
-            self.close_connection = True
-            return
+            return self.drop()
         if "status" in mode:
             headers = mode.get("headers", {})
             if "fields" in mode:
@@ -244,6 +244,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with peer.lock:
                 peer.cancelled.append(fields.get("id"))
                 peer.save_state()
+            if mode.get("drop") == "after-store":
+                return self.drop()
             return self.message(200, {})
         if op == "commit":
             upload = fields.get("id")
@@ -254,9 +256,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 peer.last_committed = upload
                 peer.save_state()
             if mode.get("drop") == "after-store":
-                self.connection.shutdown(socket.SHUT_RDWR)
-                self.close_connection = True
-                return
+                return self.drop()
             return self.message(200, {})
         if op == "receipt":
             upload = fields.get("id", "")

@@ -193,6 +193,8 @@ TEST_F(SyncFlowTest, ARefusedLoginIsForgottenOnlyInTheCredentialStep) {
     EXPECT_EQ(device.uuids(), (std::set<std::string>{first, second}));
 }
 
+// A "cancel" the server fails ends the run with its error (shown as "Sync
+// did not finish"), not quietly; the records stay either way.
 TEST_F(SyncFlowTest, CancelAtEachQuestionChangesNothing) {
     const std::string digest = device.db().recordDigest();
     struct Case {
@@ -200,12 +202,23 @@ TEST_F(SyncFlowTest, CancelAtEachQuestionChangesNothing) {
         json mode;
         std::vector<std::pair<QString, QString>> answers;
         std::vector<std::string> operations;
+        std::string failure = {};
     };
     const Case cases[] = {
         {"SYNC DATA", json::object(), {{"SYNC DATA", "Cancel"}}, {}},
         {"first of two conflicts", {{"ops", {{"prepare", {{"conflicts", {{"A1", "P-1"}, {"B2", "P-2"}}}}}}}},
          {{"SYNC DATA", "Upload"}, {"Record already exists", "Cancel entire operation"}},
          {"authenticate", "prepare", "cancel"}},
+        {"first of two conflicts, the cancel failing on the server",
+         {{"ops", {{"prepare", {{"conflicts", {{"A1", "P-1"}, {"B2", "P-2"}}}}}, {"cancel", {{"status", 500}, {"fields", {{"error", "Server fault."}}}}}}}},
+         {{"SYNC DATA", "Upload"}, {"Record already exists", "Cancel entire operation"}},
+         {"authenticate", "prepare", "cancel"},
+         "Server fault."},
+        {"first of two conflicts, the cancel's connection dropped",
+         {{"ops", {{"prepare", {{"conflicts", {{"A1", "P-1"}, {"B2", "P-2"}}}}}, {"cancel", {{"drop", "before-answer"}}}}}},
+         {{"SYNC DATA", "Upload"}, {"Record already exists", "Cancel entire operation"}},
+         {"authenticate", "prepare", "cancel"},
+         "Sync HTTPS response failed: 52"},
         {"Download PIN", json::object(), {{"SYNC DATA", "Download"}, {"Download PIN", "Cancel"}}, {"authenticate"}},
         {"Records already on this device", json::object(),
          {{"SYNC DATA", "Download"}, {"Download PIN", "Download"}, {"Records already on this device", "Cancel"}},
@@ -230,7 +243,8 @@ TEST_F(SyncFlowTest, CancelAtEachQuestionChangesNothing) {
             norv::test::answerDialog(title, button);
         }
         waitFinished();
-        EXPECT_EQ(failure, "") << c.what;
+        EXPECT_EQ(failure, c.failure) << c.what;
+        failure.clear();
         const std::vector<std::string> all = peer.operations();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(seen), all.end()), c.operations) << c.what;
         seen = all.size();
