@@ -122,6 +122,12 @@ TEST_F(FieldEditorDialogsTest, ImmediateKeysChangeTheRecordWithoutADialog) {
         EXPECT_EQ(openDialog(), nullptr) << row.key;
         EXPECT_EQ(stored(id, row.columns), row.expected) << row.key;
     }
+    // The Estimated? box, grown up to the copy tool, takes its own tap.
+    QAbstractButton* estimated = control("Estimated?");
+    ASSERT_NE(estimated, nullptr);
+    norv::test::touch(estimated);
+    EXPECT_TRUE(waitUntil([&] { return stored(id, "estimated") == "1"; }));
+
     // An abbreviation past the notes limit is refused with its message.
     state().record.notes = std::string(253, 'n');
     tapKey("abbr:WP");
