@@ -1,3 +1,4 @@
+#include "FormTouch.h"
 #include "MediaDialogFixture.h"
 
 #include "Documentation/DrawingRaster.h"
@@ -81,6 +82,17 @@ protected:
         if (!press(QStringLiteral("Groundline drawing"), QStringLiteral("COMMIT"))) return false;
         return waitUntil([this] { return !state().opening && !dialogOpen; });
     }
+    // The shown form control with that accessible name.
+    QWidget* onForm(const QString& name) {
+        QWidget* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* each : host->findChildren<QWidget*>())
+                if (each->accessibleName() == name && each->isVisible()) found = each;
+            return found != nullptr;
+        });
+        return found;
+    }
+    static QString diagramCell(std::int64_t id) { return QStringLiteral("diagram  record %1").arg(id); }
     fs::path mediaFolder(std::int64_t id) const { return dataFolder() / "media" / std::to_string(id); }
     // A saved bitmap of one stroke across the disc, in the record's media folder.
     fs::path savedBitmap(std::int64_t id, const std::string& name) {
@@ -115,6 +127,60 @@ TEST_F(DrawingDialogTest, MousePenAndTouchStrokesBecomeTheRecordsBitmap) {
     EXPECT_EQ(redAt(bitmap, 448, 640), "0") << "the touch stroke";
     EXPECT_EQ(redAt(bitmap, 700, 800), "1") << "no stroke there";
     EXPECT_EQ(stored(record.id, "status"), "Draft");
+}
+
+// The stroke drawn and committed shows in the row's diagram cell once the
+// record is saved: the cell's picture is dark where the stroke lies and
+// light at the same place mirrored top to bottom (the disc's ring is
+// symmetric, the stroke is not).
+TEST_F(DrawingDialogTest, CommittedStrokeIsPreviewedInTheSavedRow) {
+    const pole::Inspection record = draft();
+    workspace->requestLeave("records");  // forgets the rows, so the next render reads them again
+    workspace->render();
+    auto* cell = qobject_cast<QAbstractButton*>(onForm(diagramCell(record.id)));
+    ASSERT_NE(cell, nullptr);
+    norv::test::touch(cell);
+    ASSERT_TRUE(press(QStringLiteral("Edit Record?"), QStringLiteral("YES")));
+    ASSERT_NE(canvas(), nullptr);
+    ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("Larger Brush")));
+    // Widget y 140 of 480 is canvas y 299 of 1024; x from 256 to 768.
+    mouseStroke({120, 140}, {360, 140});
+    ASSERT_TRUE(commit());
+
+    auto* save = qobject_cast<QAbstractButton*>(onForm(QStringLiteral("SAVE RECORD")));
+    ASSERT_NE(save, nullptr);
+    norv::test::touch(save);
+    ASSERT_TRUE(waitUntil([this] {
+        if (auto* warning = anyDialog())
+            if (!buttonsNamed(warning, QStringLiteral("Continue")).isEmpty())
+                QTest::mouseClick(buttonsNamed(warning, QStringLiteral("Continue"))[0], Qt::LeftButton);
+        return !state().editing;
+    }));
+    EXPECT_EQ(stored(record.id, "status"), "Completed");
+    const fs::path bitmap = stored(record.id, "drawing_path");
+    EXPECT_EQ(bitmap.parent_path(), mediaFolder(record.id));
+    EXPECT_EQ(redAt(bitmap, 512, 299), "0") << "the saved bitmap has the stroke";
+
+    QWidget* preview = onForm(QStringLiteral("Drawing"));
+    ASSERT_NE(preview, nullptr) << "the saved row previews its drawing";
+    cell = qobject_cast<QAbstractButton*>(onForm(diagramCell(record.id)));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->geometry().contains(preview->geometry())) << "over the row's diagram cell";
+    const QImage shown = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GE(std::min(shown.width(), shown.height()), 12) << "large enough to see";
+    // The bitmap is scaled into the middle of the picture.
+    const double side = std::min(shown.width(), shown.height());
+    const double left = (shown.width() - side) / 2, top = (shown.height() - side) / 2;
+    const auto darkest = [&](double canvasY) {
+        int least = 255;
+        const int y = static_cast<int>(top + canvasY / 1024 * side);
+        for (int row = y - 1; row <= y + 1; ++row)
+            for (int x = static_cast<int>(left + 0.35 * side); x <= static_cast<int>(left + 0.65 * side); ++x)
+                least = std::min(least, qGray(shown.pixel(x, row)));
+        return least;
+    };
+    EXPECT_LT(darkest(299), 128) << "the stroke";
+    EXPECT_GT(darkest(1024 - 299), 200) << "no stroke there";
 }
 
 TEST_F(DrawingDialogTest, ClearingOverTheCalculatorLayerAsksFirst) {
@@ -194,13 +260,25 @@ TEST_F(DrawingDialogTest, AMissingSavedBitmapWithoutStrokesIsRefusedBeforeOpenin
 }
 
 TEST_F(DrawingDialogTest, DialogAtTabletSize) {
-    const pole::Inspection record = draft({{"drawing_strokes", "35|300,400 700,420 ;"}});
+    const pole::Inspection record =
+        draft({{"drawing_strokes", "35|300,400 700,420 ;"}, {"calculator_layer", "1"}});
     ASSERT_TRUE(openAt(record.id, "diagram"));
     ASSERT_NE(canvas(), nullptr);
     expectTouchDialog(QStringLiteral("Groundline drawing"));
     pole::ui::ContentDialog* dialog = dialogTitled(QStringLiteral("Groundline drawing"));
     EXPECT_TRUE(window.geometry().contains(dialog->geometry())) << "the dialog lies inside the window";
     shoot(QStringLiteral("Groundline drawing"), QStringLiteral("tablet-drawing-dialog"));
+
+    // The question before clearing the calculator's diagram.
+    ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("Clear drawing")));
+    expectTouchDialog(QStringLiteral("Clear drawing?"));
+    pole::ui::ContentDialog* question = dialogTitled(QStringLiteral("Clear drawing?"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(buttonsNamed(question, QStringLiteral("Clear")).size(), 1);
+    EXPECT_EQ(buttonsNamed(question, QStringLiteral("Cancel")).size(), 1);
+    EXPECT_TRUE(window.geometry().contains(question->geometry())) << "the question lies inside the window";
+    shoot(QStringLiteral("Clear drawing?"), QStringLiteral("tablet-clear-drawing-dialog"));
+    ASSERT_TRUE(press(QStringLiteral("Clear drawing?"), QStringLiteral("Cancel")));
 }
 
 }  // namespace

@@ -41,23 +41,6 @@ protected:
         box->selectAll();
         QTest::keyClicks(box, text);
     }
-    // The choice list of a cell, as offered.
-    QStringList menuItems() {
-        QStringList items;
-        if (state().choiceFlyout)
-            for (QAction* action : state().choiceFlyout->actions()) items << action->text();
-        return items;
-    }
-    void choose(const QString& item) {
-        ASSERT_TRUE(waitUntil([this] { return state().choiceFlyout && state().choiceFlyout->isVisible(); }));
-        for (QAction* action : state().choiceFlyout->actions()) {
-            if (action->text() != item) continue;
-            action->trigger();
-            QCoreApplication::processEvents();
-            return;
-        }
-        FAIL() << "no item " << item.toStdString();
-    }
 };
 
 // Every key of the dispatch: a tap on its cell shows its editor, or
@@ -69,6 +52,7 @@ TEST_F(FieldEditorDialogsTest, EachKeyOpensItsEditor) {
         std::string key;
         QString title;  // of the dialog it opens
         QString close;  // the button that leaves it
+        bool drawn = true;  // the form shows a control for the key
     };
     const std::vector<Row> table{
         {"help:species", "Species", "Dismiss"},
@@ -81,11 +65,12 @@ TEST_F(FieldEditorDialogsTest, EachKeyOpensItsEditor) {
         {"calculator", "No Circumference", "Dismiss"},
         {"copy", "Tablet inspection", "Dismiss"},
         {"gps", "GPS", "BACK"},
-        {"visual", "Tablet inspection", "Dismiss"},
-        {"Images", "Tablet inspection", "Dismiss"},
+        {"visual", "Tablet inspection", "Dismiss", false},
+        {"Images", "Tablet inspection", "Dismiss", false},
     };
     for (const Row& row : table) {
-        tapKey(row.key);
+        if (row.drawn) tapKey(row.key);
+        else sendUnknownKey(row.key);
         ASSERT_EQ(dialogTitle(), row.title) << row.key;
         look(QString::fromStdString("tablet-editor-" + row.key));
         if (row.key == "visual") {
@@ -115,26 +100,34 @@ TEST_F(FieldEditorDialogsTest, ImmediateKeysChangeTheRecordWithoutADialog) {
         std::string key;
         std::string columns;
         std::string expected;
+        bool drawn = true;  // the form shows a control for the key
     };
     const std::vector<Row> table{
         {"transformers", "transformers", "1"},
         {"transformers", "transformers", "0"},
         {"internal_treat", "internal_treat", "1"},
         {"brand:species:SP", "species", "SP"},
-        {"brand:species:XX", "species", "SP"},
-        {"brand:species:", "species", "SP"},
-        {"brand:class:4", "species||'/'||coalesce(class,'')", "SP/"},
+        {"brand:species:XX", "species", "SP", false},
+        {"brand:species:", "species", "SP", false},
+        {"brand:class:4", "species||'/'||coalesce(class,'')", "SP/", false},
         {"brand:preservative:CCA", "preservative", "CCA"},
         {"abbr:WP", "notes", "WP "},
         {"abbr:SR", "notes", "WP SR "},
         {"Visual", "inspection_methods", "Visual"},
     };
     for (const Row& row : table) {
-        tapKey(row.key);
+        if (row.drawn) tapKey(row.key);
+        else sendUnknownKey(row.key);
         ASSERT_TRUE(settled()) << row.key;
         EXPECT_EQ(openDialog(), nullptr) << row.key;
         EXPECT_EQ(stored(id, row.columns), row.expected) << row.key;
     }
+    // The Estimated? box, grown up to the copy tool, takes its own tap.
+    QAbstractButton* estimated = control("Estimated?");
+    ASSERT_NE(estimated, nullptr);
+    norv::test::touch(estimated);
+    EXPECT_TRUE(waitUntil([&] { return stored(id, "estimated") == "1"; }));
+
     // An abbreviation past the notes limit is refused with its message.
     state().record.notes = std::string(253, 'n');
     tapKey("abbr:WP");
@@ -417,11 +410,15 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     ASSERT_TRUE(press("BACK"));
     ASSERT_TRUE(settled());
 
-    // GPS switched off: no dialog at all.
+    // GPS switched off: the satellite drawn before opens nothing, and the
+    // form drawn again shows none.
     app.context().settings.gpsEnabled = false;
     tapKey("gps");
     ASSERT_TRUE(settled());
     EXPECT_EQ(openDialog(), nullptr);
+    form->render();
+    settle();
+    EXPECT_EQ(named("gps"), nullptr);
 }
 
 }  // namespace

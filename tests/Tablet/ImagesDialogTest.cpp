@@ -251,8 +251,17 @@ TEST_F(ImagesDialogTest, DialogsAtTabletSize) {
     EXPECT_TRUE(window.geometry().contains(dialog->geometry())) << "the dialog lies inside the window";
     shoot(images, QStringLiteral("tablet-images-dialog"));
 
+    // The question before a photo goes.
+    const QString question = QStringLiteral("Are you sure you want to delete this image?");
     ASSERT_TRUE(press(images, QStringLiteral("Delete image"), 2));
-    ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
+    expectTouchDialog(question);
+    pole::ui::ContentDialog* asked = dialogTitled(question);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(buttonsNamed(asked, QStringLiteral("Yes")).size(), 1);
+    EXPECT_EQ(buttonsNamed(asked, QStringLiteral("Cancel")).size(), 1);
+    EXPECT_TRUE(window.geometry().contains(asked->geometry())) << "the question lies inside the window";
+    shoot(question, QStringLiteral("tablet-delete-image-dialog"));
+    ASSERT_TRUE(press(question, QStringLiteral("Yes")));
     ASSERT_TRUE(press(images, QStringLiteral("IMAGE")));
     expectTouchDialog(source);
     shoot(source, QStringLiteral("tablet-image-source-dialog"));

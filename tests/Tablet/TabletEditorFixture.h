@@ -2,6 +2,7 @@
 
 #include "Configuration/Catalogs.h"
 #include "Configuration/Folders.h"
+#include "FormTouch.h"
 #include "HomeFixture.h"
 #include "Records/ReferenceStore.h"
 #include "Tablet/ui/FormCanvas.h"
@@ -10,6 +11,7 @@
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -39,6 +41,9 @@ protected:
         c.settings.gpsAdvancedMode = true;
         c.settings.gpsComPort = "COM100";
         c.settings.gpsBaudRate = 4800;
+        // Every tool of the form shows.
+        c.settings.groundingEnabled = true;
+        c.settings.clearancesEnabled = true;
         c.window->resize(1280, 800);
         pole::ReferenceStore(*c.database)
             .importBrandCatalogs(
@@ -73,38 +78,108 @@ protected:
     pole::ui::NativeTabletWorkspace::State& state() { return form->state(); }
     std::int64_t openId() { return state().record.id; }
 
-    // The open record's cell of a key.
-    QAbstractButton* cellOf(const std::string& key) {
-        for (const pole::ui::CellEntry& cell : state().cells)
-            if (cell.key == key && cell.recordId == openId() && cell.button) return cell.button;
+    // The open record's shown cell of a key, found by its accessible name
+    // (key, text, record id) whatever text it shows now.
+    QAbstractButton* shownCell(const std::string& key) {
+        const QString start = QString::fromStdString(key + " ");
+        const QString end = QStringLiteral(" record %1").arg(openId());
+        for (QAbstractButton* button : host->findChildren<QAbstractButton*>()) {
+            const QString name = button->accessibleName();
+            if (name.startsWith(start) && name.endsWith(end) && button->isVisible()) return button;
+        }
         return nullptr;
     }
-    // A tap on the key's cell; a key the form draws no element for on
-    // this screen reaches the same tap handler the element would call.
+    QAbstractButton* cellOf(const std::string& key) {
+        QAbstractButton* found = nullptr;
+        waitUntil([&] { return (found = shownCell(key)) != nullptr; });
+        return found;
+    }
+    // The accessible name of the tool or help button that hands `key` to
+    // the form's tap handler; empty for the keys of cells.
+    static QString toolName(const std::string& key) {
+        if (key.rfind("help:", 0) == 0) return QString::fromStdString(key.substr(5) + " additional information");
+        if (key == "comments" || key == "calculator") return QString::fromStdString(key + " additional information");
+        if (key == "images" || key == "gps" || key == "copy" || key == "clearance" || key == "resistance")
+            return QString::fromStdString(key);
+        return {};
+    }
+    // A tap on the form control of a key: the open record's cell, or the
+    // tool or help button. A control that is missing or hidden fails.
     void tapKey(const std::string& key) {
-        QAbstractButton* cell = cellOf(key);
-        if (cell) waitUntil([&] { return cell->isVisible(); });
-        if (cell) {
-            QTest::mouseClick(cell, Qt::LeftButton);
-        } else {
-            state().selectRow(openId(), key);
+        const QString tool = toolName(key);
+        QAbstractButton* target = tool.isEmpty() ? cellOf(key) : control(tool);
+        if (!target) {
+            ADD_FAILURE() << "no control on the form for " << key;
+            return;
         }
+        touch(target);
+    }
+    // A key the form draws no control for, handed straight to the tap
+    // handler: only for keys whose point is that they are refused.
+    void sendUnknownKey(const std::string& key) {
+        ASSERT_EQ(shownCell(key), nullptr) << key;
+        ASSERT_TRUE(toolName(key).isEmpty()) << key;
+        state().selectRow(openId(), key);
         QCoreApplication::processEvents();
+    }
+    // The shown choice list of the form: a menu popped up from a cell.
+    QMenu* choiceMenu() {
+        QMenu* found = nullptr;
+        waitUntil([&] {
+            for (QMenu* menu : host->findChildren<QMenu*>())
+                if (menu->isVisible()) found = menu;
+            return found != nullptr;
+        });
+        return found;
+    }
+    // The items of the shown choice list as assistive technology reads them.
+    QList<QAccessibleInterface*> menuEntries() {
+        QList<QAccessibleInterface*> entries;
+        QMenu* menu = choiceMenu();
+        QAccessibleInterface* list = menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+        if (!list) return entries;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* item = list->child(i);
+            if (item && item->role() == QAccessible::MenuItem && !item->state().invisible) entries << item;
+        }
+        return entries;
+    }
+    QStringList menuItems() {
+        QStringList names;
+        for (QAccessibleInterface* item : menuEntries()) names << item->text(QAccessible::Name);
+        return names;
+    }
+    // Taps the item of the shown choice list with that accessible name (an
+    // empty name: the first item) where the menu shows it.
+    void choose(const QString& name) {
+        QPointer<QMenu> menu = choiceMenu();
+        ASSERT_NE(menu.data(), nullptr) << "no choice list for " << name.toStdString();
+        for (QAccessibleInterface* item : menuEntries()) {
+            if (!name.isEmpty() && item->text(QAccessible::Name) != name) continue;
+            ASSERT_FALSE(item->state().disabled) << name.toStdString();
+            const QPoint at = menu->mapFromGlobal(item->rect().center());
+            ASSERT_TRUE(menu->rect().contains(at)) << name.toStdString() << " is outside its menu";
+            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(waitUntil([&] { return !menu || !menu->isVisible(); })) << "the menu closes";
+            return;
+        }
+        FAIL() << "no item " << name.toStdString() << " in " << menuItems().join('|').toStdString();
     }
     // The visible form control with that accessible name, once shown.
     QAbstractButton* control(const QString& name) {
         QAbstractButton* found = nullptr;
         waitUntil([&] {
-            found = named(name);
-            return found && found->isVisible();
+            for (QAbstractButton* button : host->findChildren<QAbstractButton*>())
+                if (button->accessibleName() == name && button->isVisible()) found = button;
+            return found != nullptr;
         });
         return found;
     }
     bool tap(const QString& name) {
         QAbstractButton* button = control(name);
         if (!button) return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        touch(button);
         return true;
     }
     // A new record, its pole number cell open.

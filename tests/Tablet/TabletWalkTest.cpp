@@ -1,13 +1,12 @@
 #include "PtyReceiver.h"
 #include "TabletEditorFixture.h"
 
-#include <QMenu>
-
 namespace {
 
 using norv::test::findButton;
 using norv::test::openDialog;
 using norv::test::TabletEditorTest;
+using norv::test::touch;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 
@@ -18,28 +17,16 @@ protected:
     TabletWalkTest() { receiver.linkAs(fakes.devices->path(), "ttyUSB0"); }
 
     // The open record's cell of a key, whatever text it shows now.
-    QAbstractButton* cellNamed(const std::string& key) {
-        const QString start = QString::fromStdString(key + " ");
-        const QString end = QStringLiteral(" record %1").arg(openId());
-        for (QAbstractButton* button : host->findChildren<QAbstractButton*>())
-            if (button->accessibleName().startsWith(start) && button->accessibleName().endsWith(end) &&
-                button->isVisible())
-                return button;
-        return nullptr;
-    }
     void tapCell(const std::string& key) {
-        QAbstractButton* cell = nullptr;
-        waitUntil([&] { return (cell = cellNamed(key)) != nullptr; });
+        QAbstractButton* cell = cellOf(key);
         ASSERT_NE(cell, nullptr) << key;
-        QTest::mouseClick(cell, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        touch(cell);
     }
     // A tool of the form, found by its accessible name.
     void tapTool(const QString& name) {
         QAbstractButton* tool = control(name);
         ASSERT_NE(tool, nullptr) << name.toStdString();
-        QTest::mouseClick(tool, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        touch(tool);
     }
     // The open text box, found by its caption.
     QLineEdit* box(const QString& caption) {
@@ -57,15 +44,11 @@ protected:
         QTest::keyClick(typed, then);
         QCoreApplication::processEvents();
     }
+    // The cell's choice list, its item picked by name (empty: the first).
     void pick(const std::string& key, const QString& item) {
         tapCell(key);
-        ASSERT_TRUE(waitUntil([this] { return state().choiceFlyout && state().choiceFlyout->isVisible(); })) << key;
-        QList<QAction*> actions = state().choiceFlyout->actions();
-        const auto found = std::find_if(actions.begin(), actions.end(),
-                                        [&](QAction* action) { return item.isEmpty() || action->text() == item; });
-        ASSERT_NE(found, actions.end()) << key << " " << item.toStdString();
-        (*found)->trigger();
-        QCoreApplication::processEvents();
+        SCOPED_TRACE(key);
+        choose(item);
     }
     void dialogType(const QString& name, const QString& text) {
         QLineEdit* typed = nullptr;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -250,6 +251,64 @@ TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
     ASSERT_TRUE(tap(QString::fromStdString("customer " + first.header.customer + " record ") + QString::number(first.id)));
     EXPECT_EQ(dialogTitle(), "Edit Record?");
     ASSERT_TRUE(pressDialogButton("CANCEL"));
+}
+
+// A tap on a row's mark in the GPS plot selects that row without opening
+// it; the next new record takes the selected row's header.
+TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
+    app.context().settings.gpsEnabled = true;
+    // Two rows of one page: the customer is no part of the page's key.
+    const auto placed = [this](const std::string& customer, double latitude) {
+        pole::Inspection record = saved("M-1", true);
+        record.header.customer = customer;
+        record.gps = pole::GpsReading{};
+        record.gps->latitude = latitude;
+        record.gps->longitude = -93.0;
+        app.context().database->completeInspection(record);
+        return app.context().database->loadInspection(record.id);
+    };
+    const pole::Inspection first = placed("North Line", 45.0);
+    const pole::Inspection second = placed("South Line", 45.01);
+    openTablet();
+    const auto mark = [](const pole::Inspection& record) {
+        return QString::fromStdString("select \u25CF record " + std::to_string(record.id));
+    };
+    const auto customerCell = [](const pole::Inspection& record) {
+        return QString::fromStdString("customer " + record.header.customer + " record " + std::to_string(record.id));
+    };
+    EXPECT_FALSE(workspace().currentRecord()) << "nothing selected yet";
+    EXPECT_NE(control(customerCell(first)), nullptr) << "the header shows the page's first row";
+
+    ASSERT_TRUE(tap(mark(second)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr) << "selecting asks nothing";
+    EXPECT_FALSE(workspace().isEditing());
+    ASSERT_TRUE(workspace().currentRecord());
+    EXPECT_EQ(workspace().currentRecord()->id, second.id);
+    EXPECT_NE(control(customerCell(second)), nullptr) << "the header shows the selected row";
+    const auto shownCells = app.context().screens.content()->findChildren<QAbstractButton*>();
+    EXPECT_TRUE(std::none_of(shownCells.begin(), shownCells.end(), [&](QAbstractButton* cell) {
+        return cell->isVisible() && cell->accessibleName() == customerCell(first);
+    })) << "nor the first row's";
+
+    ASSERT_TRUE(tap(mark(first)));
+    ASSERT_TRUE(waitUntil([&] { return workspace().currentRecord() && workspace().currentRecord()->id == first.id; }));
+    EXPECT_NE(control(customerCell(first)), nullptr);
+
+    // The new record's header comes from the selected row, not the newest.
+    ASSERT_TRUE(tap("new + record 0"));
+    ASSERT_NE(editor("Pole #"), nullptr);
+    const std::int64_t created = workspace().currentRecord()->id;
+    EXPECT_EQ(value("SELECT (id>" + std::to_string(second.id) + ")||'|'||status||'|'||customer FROM inspections WHERE id=" +
+                    std::to_string(created)),
+              "1|Draft|North Line");
+
+    // While a record is open a mark selects nothing.
+    ASSERT_TRUE(tap(mark(second)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(workspace().isEditing());
+    EXPECT_EQ(workspace().currentRecord()->id, created);
 }
 
 TEST_F(WorkspaceTest, SaveRecordChecksRulesWarnsOnceAndCompletesWithPhotos) {

@@ -491,8 +491,10 @@ void NativeTabletWorkspace::State::renderControls() {
             state->saveDraft();
             state->render();
         });
-        // Grows upwards, clear of the status text below it.
+        // Grows upwards, clear of the status text below it, and lies under
+        // the copy tool its grown top may reach, so both take their taps.
         canvas.placeControl(estimated, {23, 223, 82, 18}, 7, FormCanvas::Grow::Up);
+        estimated->lower();
     }
 }
 
