@@ -279,23 +279,18 @@ def conditions(program, button, title, entries, shoot=None):
     dialog_closed(program.desktop, title)
 
 
-def pick_day(program, title, day):
-    """Opens the calendar of the "Invoice Date" field by its arrow and
-    clicks the day of the month it shows."""
+def choose_date(program, title):
+    """Gives the "Invoice Date" field the keyboard and steps it with the up
+    arrow, which begins at today; answers today."""
     edit = last(program, title, "spin button", "Invoice Date")
     box = edit.get_extents(desk.Atspi.CoordType.SCREEN)
-    program.desktop.xdotool("mousemove", "--sync", str(box.x + box.width - 10), str(box.y + box.height // 2),
+    # The text, left of the calendar's arrow.
+    program.desktop.xdotool("mousemove", "--sync", str(box.x + box.width // 3), str(box.y + box.height // 2),
                             "click", "1")
-
-    def cell():
-        application = program.application()
-        application.clear_cache()
-        # Week numbers head the rows: the day is the rightmost cell of that text.
-        cells = all_under(application, "table cell", str(day))
-        return max(cells, key=lambda c: c.get_extents(desk.Atspi.CoordType.SCREEN).x) if cells else None
-    target = desk.wait_for(cell, f"day {day} in the calendar")
-    x, y = desk.middle(target)
-    program.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+    desk.wait_for(lambda: desk.states(edit).contains(desk.Atspi.StateType.FOCUSED), "the date field to take focus")
+    today = datetime.date.today()
+    program.desktop.key("Up")
+    return today
 
 
 def office_task(desktop, editor, out, shoot=None):
@@ -333,9 +328,7 @@ def office_task(desktop, editor, out, shoot=None):
     dialog_shown(desktop, title)
     if last(editor, title, "combo box", "Customer").get_name() != CUSTOMER:
         raise SystemExit("the invoice options do not offer " + CUSTOMER + " first")
-    today = datetime.date.today()
-    pick_day(editor, title, 15)
-    chosen = today.replace(day=15)
+    chosen = choose_date(editor, title)
     long_date = "{:%A, %B} {}, {}".format(chosen, chosen.day, chosen.year)
     editor.control("label", long_date)
     type_into(editor, last(editor, title, "text", "Invoice Number"), INVOICE_NUMBER)
