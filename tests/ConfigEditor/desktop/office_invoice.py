@@ -48,13 +48,14 @@ EDITOR_TITLE = "NORV Configuration Editor"
 
 # (pole, job, disposition, notes, completed, customer)
 RECORDS = [
-    ("P-101", "J-100", "REJECT", "", True, CUSTOMER),
-    ("P-102", "J-100", "REJECT", "", True, CUSTOMER),
+    ("P-101", "J-100", "REJECT", "cracked shell", True, CUSTOMER),
+    ("P-102", "J-100", "REJECT", "woodpecker holes", True, CUSTOMER),
     ("P-103", "J-100", "REJECT", "void - entered twice", True, CUSTOMER),
-    ("P-104", "J-100", "None", "", True, CUSTOMER),
+    ("P-104", "J-100", "None", "sound", True, CUSTOMER),
     ("P-105", "J-100", "REJECT", "top rot", True, CUSTOMER),
-    ("P-106", "J-100", "", "", True, CUSTOMER),
-    ("P-107", "J-100", "REJECT", "", False, CUSTOMER),
+    ("P-106", "J-100", "DANGER", "sound", True, CUSTOMER),
+    ("P-107", "J-100", "REJECT", "shell rot", False, CUSTOMER),
+    ("P-108", "J-100", "REJECT", "", True, CUSTOMER),
     ("P-201", "J-200", "REJECT", "", True, CUSTOMER),
     ("P-202", "J-200", "REJECT", "", True, CUSTOMER),
     ("P-203", "J-200", "None", "", True, CUSTOMER),
@@ -77,11 +78,15 @@ def percent(bps):
 
 
 def expected_invoice():
-    """The invoice worked out from the records and prices: the sources, the
-    counted poles and each line's amount, the tax rounded half up."""
+    """The invoice worked out from the records and prices: the sources
+    (completed, of the customer), the counted poles and each line's amount,
+    the tax rounded half up. A REJECT pole of J-100 without comments is not
+    counted: the exclude rule cannot tell whether its comments say void."""
     sources = [r for r in RECORDS if r[4] and r[5] == CUSTOMER]
-    counted = [r[0] for r in sources if r[1] == "J-100" and r[2] == "REJECT" and "void" not in r[3]]
-    excluded = [r[0] for r in sources if r[1] == "J-100" and r[2] == "REJECT" and "void" in r[3]]
+    rejects_of_job = [r for r in sources if r[1] == "J-100" and r[2] == "REJECT"]
+    counted = [r[0] for r in rejects_of_job if r[3] and "void" not in r[3]]
+    excluded = [r[0] for r in rejects_of_job if "void" in r[3]]
+    undecided = [r[0] for r in rejects_of_job if not r[3]]
     rejects = len(counted) * REJECTS[3]
     trip = TRIP[3]
     basis = rejects + trip
@@ -90,6 +95,7 @@ def expected_invoice():
         "sources": [r[0] for r in sources],
         "counted": counted,
         "excluded": excluded,
+        "undecided": undecided,
         "amounts": [rejects, trip, tax],
         "basis": basis,
         "total": rejects + trip + tax,
@@ -358,8 +364,8 @@ def office_task(desktop, editor, out, shoot=None):
 # --- Checks of the outcome --------------------------------------------------
 
 def check_pdf(pdf, work, expected):
-    """pdfinfo and qpdf take the file; the page read by OCR holds each line's
-    amount beside its description and the invoice total."""
+    """pdfinfo and qpdf take the file; the page read by OCR holds each row of
+    the table as worked out and the total, and no other amount."""
     info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True)
     if info.returncode != 0 or not re.search(r"^Pages:\s+1$", info.stdout, re.M):
         raise SystemExit("pdfinfo: " + info.stdout + info.stderr)
@@ -370,26 +376,28 @@ def check_pdf(pdf, work, expected):
         raise SystemExit("the invoice page is expected to be an image")
     page = os.path.join(work, "page")
     subprocess.run(["pdftoppm", "-r", "300", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, page], check=True)
-    read = subprocess.run(["tesseract", page + ".png", "-", "--psm", "6"], capture_output=True, text=True)
+    read = subprocess.run(["tesseract", page + ".png", "-", "--psm", "4"], capture_output=True, text=True)
     if read.returncode != 0:
         raise SystemExit("tesseract: " + read.stderr)
     lines = [line for line in read.stdout.splitlines() if line.strip()]
+    keep = os.environ.get("NORV_KEEP_DIR")
+    if keep:  # the page as OCR saw it, for a look
+        shutil.copy(page + ".png", keep)
+        shutil.copy(pdf, keep)
     print("OCR of the invoice page:\n  " + "\n  ".join(lines))
 
-    def line_with(*parts):
-        return next((line for line in lines if all(part in line for part in parts)), None)
+    # The table's rows as the page prints them: quantity, description, unit
+    # price or rate, amount; then the total.
     rejects, trip, tax = expected["amounts"]
-    wanted = [
-        ("the REJECT poles' line", (REJECTS[0], money(REJECTS[3]), money(rejects))),
-        ("the trip charge's line", (TRIP[0], money(trip))),
-        ("the sales tax line", (TAX[0], money(tax))),
+    rows = [
+        f"{len(expected['counted'])} {REJECTS[0]} {money(REJECTS[3])} {money(rejects)}",
+        f"1 {TRIP[0]} {money(TRIP[3])} {money(trip)}",
+        f"1 {TAX[0]} {percent(TAX[3])} {money(tax)}",
+        f"TOTAL {money(expected['total'])}",
     ]
-    for what, parts in wanted:
-        if line_with(*parts) is None:
-            raise SystemExit(f"OCR finds no line with {' and '.join(parts)} ({what})")
-    quantity = line_with(REJECTS[0]).split(REJECTS[0])[0].split()
-    if quantity[-1:] != [str(len(expected["counted"]))]:
-        raise SystemExit(f"OCR reads the REJECT poles' quantity as {quantity}")
+    for row in rows:
+        if row not in lines:
+            raise SystemExit(f"OCR finds no line {row!r} on the invoice page")
     # Every amount on the page is one of the invoice's, and the total is there.
     amounts = set(re.findall(r"\$[0-9][0-9,]*\.[0-9]{2}", read.stdout))
     known = {money(c) for c in [REJECTS[3], TRIP[3], *expected["amounts"], expected["total"]]}
@@ -419,17 +427,23 @@ def check_evidence(database, expected):
         raise SystemExit("the evidence's line amounts are " + repr([line.get("amount") for line in lines]))
     if lines[2].get("basisCents") != str(expected["basis"]):
         raise SystemExit("the evidence's tax basis is " + repr(lines[2].get("basisCents")))
-    counted, excluded = [], []
+    counted, excluded, undecided = [], [], []
     for contribution in lines[0].findall("Contribution"):
         pole = poles[int(contribution.get("source"))]
-        if contribution.get("included") == "true" and contribution.get("excluded") == "false":
+        flags = [contribution.get(flag) for flag in ("included", "excluded", "unresolved")]
+        if flags == ["true", "false", "false"]:
             counted.append(pole)
             if contribution.get("quantity") != "1":
                 raise SystemExit(f"{pole} counts {contribution.get('quantity')}")
-        if contribution.get("excluded") == "true":
+        elif contribution.get("quantity") != "0":
+            raise SystemExit(f"{pole} counts {contribution.get('quantity')} but is not counted")
+        if flags[1] == "true":
             excluded.append(pole)
-    if sorted(counted) != sorted(expected["counted"]) or excluded != expected["excluded"]:
-        raise SystemExit(f"the evidence counts {counted} and excludes {excluded}")
+        if flags[2] == "true":
+            undecided.append(pole)
+    if (sorted(counted), excluded, undecided) != (sorted(expected["counted"]), expected["excluded"],
+                                                  expected["undecided"]):
+        raise SystemExit(f"the evidence counts {counted}, excludes {excluded} and leaves {undecided} undecided")
     # The design as published: the rules built in the condition dialog.
     design = ET.fromstring(run.find("Design").text.encode("utf-8"))
     items = design.findall("Item")
@@ -449,6 +463,7 @@ def check_evidence(database, expected):
             exclude != ("any", "", "", [("contains", "notes", "void", [])]):
         raise SystemExit(f"the REJECT item's rules are {include} and {exclude}")
     print(f"run evidence: {len(sources)} sources, counted {sorted(counted)}, excluded {excluded}, "
+          f"undecided {undecided}, "
           f"amounts {expected['amounts']}, total {expected['total']}")
 
 
