@@ -230,7 +230,7 @@ def add_item(program, item, shoot=None):
     press(program, "Add Item")
     title = "New invoice item"
     dialog_shown(program.desktop, title)
-    if shoot:
+    if shoot and kind == REJECTS[1]:
         shoot("item-editor-new", title)
     if kind != REJECTS[1]:
         choose(program, last(program, title, "combo box", "Charge type"), kind)
