@@ -287,16 +287,19 @@ def conditions(program, button, title, entries, shoot=None):
 
 def choose_date(program, title):
     """Gives the "Invoice Date" field the keyboard and steps it with the up
-    arrow, which begins at today; answers today."""
+    arrow, which begins at today; waits until the dialog shows that day."""
     edit = last(program, title, "spin button", "Invoice Date")
     box = edit.get_extents(desk.Atspi.CoordType.SCREEN)
     # The text, left of the calendar's arrow.
     program.desktop.xdotool("mousemove", "--sync", str(box.x + box.width // 3), str(box.y + box.height // 2),
                             "click", "1")
     desk.wait_for(lambda: desk.states(edit).contains(desk.Atspi.StateType.FOCUSED), "the date field to take focus")
-    today = datetime.date.today()
+    days = {datetime.date.today()}
     program.desktop.key("Up")
-    return today
+    days.add(datetime.date.today())  # midnight may pass meanwhile
+    texts = ["{:%A, %B} {}, {}".format(day, day.day, day.year) for day in days]
+    desk.wait_for(lambda: any(all_under(window_of(program, title), "label", text) for text in texts),
+                  "the dialog to show the date " + " or ".join(texts))
 
 
 def office_task(desktop, editor, out, shoot=None):
@@ -334,9 +337,7 @@ def office_task(desktop, editor, out, shoot=None):
     dialog_shown(desktop, title)
     if last(editor, title, "combo box", "Customer").get_name() != CUSTOMER:
         raise SystemExit("the invoice options do not offer " + CUSTOMER + " first")
-    chosen = choose_date(editor, title)
-    long_date = "{:%A, %B} {}, {}".format(chosen, chosen.day, chosen.year)
-    editor.control("label", long_date)
+    choose_date(editor, title)
     type_into(editor, last(editor, title, "text", "Invoice Number"), INVOICE_NUMBER)
     press(editor, "Preview", title)
     dialog_closed(desktop, title)
