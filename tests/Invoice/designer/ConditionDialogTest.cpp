@@ -141,6 +141,10 @@ protected:
         request.rule = rule;
         request.exclude = exclude;
         request.window = &window_;
+        // As the designer styles its dialogs: no wider than the window less 24.
+        request.style = [this](ContentDialog& dialog) {
+            dialog.setMaximumWidth(std::max(window_.width() - 24, 200));
+        };
         task_ = std::make_unique<QCoro::Task<Result>>(pole::ui::editConditions(std::move(request)));
         return norv::test::waitForDialog();
     }
@@ -353,6 +357,31 @@ TEST_P(ConditionDialogLayoutTest, FitsTheWindowWithTouchSizedControls) {
         }
     }
     norv::test::screenshot(QStringLiteral("condition-dialog-%1").arg(size.name));
+    click(norv::test::findButton(dialog, "Cancel"));
+    EXPECT_FALSE(result().has_value());
+}
+
+// Conditions added while the dialog shows make it taller, and its buttons
+// stay whole below the conditions also when narrow texts wrap.
+TEST_P(ConditionDialogLayoutTest, GrowsWithAddedConditionsAndKeepsItsButtonsClear) {
+    const WindowSize size = GetParam();
+    window_.resize(size.width, size.height);
+    QCoreApplication::processEvents();
+    ContentDialog* dialog = open(Condition("all", {}));
+    ASSERT_NE(dialog, nullptr);
+    for (int added = 0; added < 2; ++added) click(norv::test::findButton(dialog, "+ Condition"));
+    norv::test::expectTouchLayout(dialog, dialog, dialog, size.name);
+    auto* scroller = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    const QRect conditions(scroller->mapTo(dialog, QPoint(0, 0)), scroller->size());
+    for (const char* name : {"Apply conditions", "Cancel"}) {
+        QAbstractButton* button = norv::test::findButton(dialog, name);
+        ASSERT_NE(button, nullptr);
+        const QRect shown(button->mapTo(dialog, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(dialog->rect().contains(shown)) << size.name << ": " << name << " leaves the dialog";
+        EXPECT_FALSE(conditions.intersects(shown)) << size.name << ": the conditions cover " << name;
+    }
+    EXPECT_LE(dialog->height(), size.height);
     click(norv::test::findButton(dialog, "Cancel"));
     EXPECT_FALSE(result().has_value());
 }

@@ -1,11 +1,14 @@
 #include "DesignerFixture.h"
 
+#include "Invoice/InvoicePdf.h"
 #include "Invoice/designer/ui/PdfPreviewPane.h"
 #include "Invoice/designer/ui/PreviewOptionsDialog.h"
 #include "TouchLayout.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTableView>
 
 #include <cstdlib>
 
@@ -283,6 +286,61 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
     QTest::mouseClick(options->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(driving::waitUntil([&finished] { return finished; }));
     EXPECT_FALSE(answered.has_value());
+}
+
+// The invoice date without a pointer: the up arrow in the empty field
+// begins at today. The calendar opens on today's month with today under
+// the keyboard, chooses nothing until a day is taken, and its days are
+// touch targets no wider than a narrow window.
+TEST_F(PreviewScreenTest, TheInvoiceDateByKeyboardOrTouchSizedDays) {
+    writeCustomers();
+    window->resize(390, 844);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->size() == QSize(390, 844); }, waitMs));
+    ASSERT_TRUE(designer->open(design(0, false), false));
+    const QDate today = QDate::currentDate();
+    const QString todayText = QString::fromStdString(pole::invoice::longDateText(pole::ui::invoiceDayOf(today)));
+
+    click("Preview");
+    ContentDialog* options = waitForDialog("Invoice options");
+    ASSERT_NE(options, nullptr);
+    auto* date = named<QDateEdit>(options, "Invoice Date");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->text(), "Choose a date");
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_Up);
+    EXPECT_EQ(date->date(), today);
+    EXPECT_TRUE(shownText(options, todayText)) << todayText.toStdString();
+    options->reject();
+    waitForNoDialog();
+
+    click("Preview");
+    options = waitForDialog("Invoice options");
+    ASSERT_NE(options, nullptr);
+    date = named<QDateEdit>(options, "Invoice Date");
+    ASSERT_NE(date, nullptr);
+    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() - 10, date->height() / 2));
+    QCalendarWidget* calendar = date->calendarWidget();
+    ASSERT_TRUE(QTest::qWaitFor([calendar] { return calendar->isVisible(); }, waitMs));
+    EXPECT_EQ(calendar->selectedDate(), today);
+    EXPECT_EQ(QDate(calendar->yearShown(), calendar->monthShown(), 1), QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(date->text(), "Choose a date") << "opening the calendar chooses nothing";
+    auto* days = calendar->findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+    int shownColumns = 0;
+    for (int row = 0; row < days->model()->rowCount(); ++row) EXPECT_GE(days->rowHeight(row), 48) << row;
+    for (int column = 0; column < days->model()->columnCount(); ++column) {
+        if (days->isColumnHidden(column)) continue;
+        ++shownColumns;
+        EXPECT_GE(days->columnWidth(column), 48) << column;
+    }
+    EXPECT_EQ(shownColumns, 7) << "no week numbers";
+    EXPECT_LE(calendar->window()->width(), window->width());
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_EQ(date->date(), today);
+    EXPECT_TRUE(QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, waitMs));
+    EXPECT_TRUE(shownText(options, todayText));
+    options->reject();
+    waitForNoDialog();
 }
 
 }  // namespace

@@ -1,11 +1,26 @@
 #include "Invoice/designer/ui/FittedScroller.h"
 
 #include <QEvent>
+#include <QLayout>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
 
 namespace pole::ui {
+
+namespace {
+
+// The height the dialog's layout needs at its width, wrapped texts included
+// (its minimum size hint leaves them out).
+int neededHeight(QWidget* dialog) {
+    int needed = dialog->minimumSizeHint().height();
+    if (QLayout* layout = dialog->layout(); layout && layout->hasHeightForWidth())
+        needed = std::max(needed, layout->totalHeightForWidth(dialog->width()));
+    return needed;
+}
+
+}  // namespace
 
 FittedScroller::FittedScroller(int maximumHeight, QWidget* parent) : QScrollArea(parent), limit_(maximumHeight) {
     setWidgetResizable(true);
@@ -37,7 +52,16 @@ void FittedScroller::fit() {
     if (height != minimumHeight()) {
         setMinimumHeight(height);
         if (QWidget* dialog = window(); dialog && dialog->isVisible()) {
-            dialog->resize(dialog->width(), dialog->minimumSizeHint().height());
+            dialog->resize(dialog->width(), neededHeight(dialog));
+            // Texts that wrap at the dialog's width tell their height once
+            // laid out; the dialog then grows to it.
+            QMetaObject::invokeMethod(
+                dialog,
+                [dialog = QPointer<QWidget>(dialog)] {
+                    if (dialog && dialog->height() < neededHeight(dialog))
+                        dialog->resize(dialog->width(), neededHeight(dialog));
+                },
+                Qt::QueuedConnection);
         }
     }
     fitting_ = false;

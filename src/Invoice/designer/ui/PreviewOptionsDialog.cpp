@@ -13,6 +13,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableView>
 
 namespace pole::ui {
 
@@ -21,8 +23,12 @@ namespace {
 // The date edit's "no date" value, shown as "Choose a date".
 const QDate noDate(1900, 1, 1);
 
+// A day of the calendar is a touch target.
+constexpr int dayCell = 48;
+
 // Opens the calendar on this month while no date is chosen, not on the
-// placeholder's.
+// placeholder's, with today under the keyboard (nothing is chosen until a
+// day is taken).
 class CalendarToToday : public QObject {
 public:
     CalendarToToday(QDateEdit* edit) : QObject(edit), edit_(edit) {}
@@ -31,7 +37,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && edit_->date() == noDate) {
             const QDate today = QDate::currentDate();
-            edit_->calendarWidget()->setCurrentPage(today.year(), today.month());
+            QCalendarWidget* calendar = edit_->calendarWidget();
+            const QSignalBlocker quiet(calendar);
+            calendar->setSelectedDate(today);
+            calendar->setCurrentPage(today.year(), today.month());
         }
         return QObject::eventFilter(watched, event);
     }
@@ -40,9 +49,27 @@ private:
     QDateEdit* edit_;
 };
 
+// With no date chosen, the first step of the arrow keys (or the wheel) is
+// today, so the keyboard alone can choose a date.
+class InvoiceDateEdit : public QDateEdit {
+public:
+    void stepBy(int steps) override {
+        if (date() == noDate) {
+            setDate(QDate::currentDate());
+            return;
+        }
+        QDateEdit::stepBy(steps);
+    }
+
+protected:
+    StepEnabled stepEnabled() const override {
+        return date() == noDate ? StepUpEnabled | StepDownEnabled : QDateEdit::stepEnabled();
+    }
+};
+
 QDateEdit* dateField(QWidget* panel, const QString& caption) {
     auto* title = new QLabel(caption);
-    auto* edit = new QDateEdit;
+    auto* edit = new InvoiceDateEdit;
     edit->setCalendarPopup(true);
     edit->setMinimumDate(noDate);
     edit->setSpecialValueText(QStringLiteral("Choose a date"));
@@ -52,7 +79,11 @@ QDateEdit* dateField(QWidget* panel, const QString& caption) {
     edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     edit->setAccessibleName(caption);
     edit->setAccessibleDescription(caption);
-    edit->calendarWidget()->installEventFilter(new CalendarToToday(edit));
+    QCalendarWidget* calendar = edit->calendarWidget();
+    calendar->installEventFilter(new CalendarToToday(edit));
+    // Seven days a row, six weeks and the day names, each a touch target.
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    if (auto* days = calendar->findChild<QTableView*>()) days->setMinimumSize(7 * dayCell, 7 * dayCell);
     title->setBuddy(edit);
     QWidget* field = stackPanel(4);
     append(field, title);
