@@ -237,8 +237,7 @@ void NativeTabletWorkspace::State::beginCell(const std::string& key) {
     editor->setInputMethodHints(isNumericField(key)                       ? Qt::ImhDigitsOnly
                                 : key == "notes" || key == "location" ? Qt::ImhNone
                                                                       : Qt::ImhNoPredictiveText);
-    formCanvas->place(editor, QRectF(found->x, found->y, found->width, found->height), 7);
-    editor->raise();
+    formCanvas->placeOver(editor, QRectF(found->x, found->y, found->width, found->height), 7);
     colour(*editor, editingText, editingBorder);
     const QString caption = toQString(fieldCaption(key));
     editor->setAccessibleName(caption);

@@ -170,7 +170,6 @@ void NativeTabletWorkspace::State::fitCanvas(double width) {
 void NativeTabletWorkspace::State::render() {
     if (!commitActiveCell()) return;
     cells.clear();
-    editor = nullptr;
     QWidget* host = context.host ? context.host() : nullptr;
     if (!host) return;
     if (watchedHost != host) {
@@ -184,24 +183,39 @@ void NativeTabletWorkspace::State::render() {
             }
         }
     }
-    clearPanel(host);
-    if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
-        box->setSpacing(0);
-        box->setContentsMargins(0, 3, 0, 3);
+    // The form still shown in the panel is drawn again in place.
+    const bool shown = formCanvas && formCanvas->parentWidget() == host && host->layout() &&
+                       host->layout()->indexOf(formCanvas) >= 0;
+    if (!shown) {
+        clearPanel(host);
+        if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
+            box->setSpacing(0);
+            box->setContentsMargins(0, 3, 0, 3);
+        }
+        editor = nullptr;
+        formCanvas = new FormCanvas;
     }
-    formCanvas = new FormCanvas;
     reloadRows();
+    formCanvas->beginPass();
     renderHeader();
     renderPageRows();
     renderControls();
-    if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) box->addWidget(formCanvas, 0, Qt::AlignHCenter);
+    formCanvas->endPass();
+    if (!shown) {
+        if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) box->addWidget(formCanvas, 0, Qt::AlignHCenter);
+    }
     fitCanvas(host->width() > 0 ? host->width() : (context.window ? context.window->width() : 0));
+}
+
+QString NativeTabletWorkspace::State::statusLine() const {
+    QString text = plain(status);
+    if (text.isEmpty() && !editing) text = QStringLiteral("Select a row to edit, or the next empty pole number to begin.");
+    return text;
 }
 
 void NativeTabletWorkspace::State::showStatus() {
     if (!statusText) return;
-    QString text = plain(status);
-    if (text.isEmpty() && !editing) text = QStringLiteral("Select a row to edit, or the next empty pole number to begin.");
+    const QString text = statusLine();
     statusText->setText(text);
     // A changing label carries its text for assistive technology.
     statusText->setAccessibleDescription(text);

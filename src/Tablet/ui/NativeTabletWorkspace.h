@@ -249,6 +249,7 @@ private:
     void renderPageRows();
     void renderControls();
     void showStatus();
+    QString statusLine() const;
     void placeBranding(FormCanvas& canvas);
     void placeDrawingMark(FormCanvas& canvas, const Inspection& row, const QRectF& box);
     QImage drawingThumbnail(const std::string& storedPath);
