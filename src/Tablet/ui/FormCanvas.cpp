@@ -149,7 +149,15 @@ void FormCanvas::paintEvent(QPaintEvent* event) {
     if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), scaled, shown.translated(-target.topLeft()));
 }
 
-FormCell::FormCell(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+FormButton::FormButton(QWidget* parent) : QAbstractButton(parent) {
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A copy: the tap may draw the page again and replace it.
+        const std::function<void()> tap = tap_;
+        if (tap) tap();
+    });
+}
+
+FormCell::FormCell(const QString& text, QWidget* parent) : FormButton(parent) {
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -189,7 +197,7 @@ double canvasScale(const QWidget* element) {
 }  // namespace
 
 FormIcon::FormIcon(Source source, const QString& imageOrGlyph, QColor colour, double iconUnits, QWidget* parent)
-    : QAbstractButton(parent), source_(source), colour_(colour), iconUnits_(iconUnits) {
+    : FormButton(parent), source_(source), colour_(colour), iconUnits_(iconUnits) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     if (source == Source::Svg) {
@@ -272,11 +280,14 @@ void FormRing::paintEvent(QPaintEvent*) {
 FormText::FormText(const QString& text, bool bold, QWidget* parent) : QWidget(parent), text_(text) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(text);
-    if (bold) {
-        QFont changed = font();
-        changed.setBold(true);
-        setFont(changed);
-    }
+    setBold(bold);
+}
+
+void FormText::setBold(bool bold) {
+    if (font().bold() == bold) return;
+    QFont changed = font();
+    changed.setBold(bold);
+    setFont(changed);
 }
 
 void FormText::setText(const QString& text) {

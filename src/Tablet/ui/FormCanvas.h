@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,8 +65,6 @@ public:
     }
     // Drops the elements of the last pass that this one did not reach.
     void endPass();
-    // How many elements the last pass took over from the one before.
-    std::size_t reusedCount() const { return reused_; }
 
     // Above the page, kept through its passes (the typed cell's box).
     void placeOver(QWidget* element, const QRectF& units, double fontSize);
@@ -104,8 +103,20 @@ private:
     QImage background_;
 };
 
+// A button of the form whose tap a later pass of the page may change.
+class FormButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit FormButton(QWidget* parent = nullptr);
+    void setTap(std::function<void()> tap) { tap_ = std::move(tap); }
+
+private:
+    std::function<void()> tap_;
+};
+
 // A tappable cell: its text over the printed form, no frame of its own.
-class FormCell : public QAbstractButton {
+class FormCell : public FormButton {
     Q_OBJECT
 
 public:
@@ -124,7 +135,7 @@ private:
 // A button that shows an icon over the printed form: an SVG or bitmap
 // drawn in one colour (tinted), or a text glyph. The icon is `iconUnits`
 // form units square, centred; 0 fills the button.
-class FormIcon : public QAbstractButton {
+class FormIcon : public FormButton {
     Q_OBJECT
 
 public:
@@ -184,6 +195,7 @@ public:
     FormText(const QString& text, bool bold, QWidget* parent = nullptr);
     QString text() const { return text_; }
     void setText(const QString& text);
+    void setBold(bool bold);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

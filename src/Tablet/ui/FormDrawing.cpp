@@ -40,12 +40,6 @@ void setTip(QWidget& widget, const QString& tip) {
     if (widget.toolTip() != tip) widget.setToolTip(tip);
 }
 
-// The handler of a button's tap; a later pass replaces it.
-void onTap(QAbstractButton& button, std::function<void()> tap) {
-    QObject::disconnect(&button, &QAbstractButton::clicked, &button, nullptr);
-    QObject::connect(&button, &QAbstractButton::clicked, &button, std::move(tap));
-}
-
 void setTextColour(QLabel& label, const QColor& colour) {
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -73,6 +67,7 @@ QLabel* formLabel(FormCanvas& canvas, const QString& text, const QRectF& units, 
     // A changing label carries its text for assistive technology.
     if (label->accessibleDescription() != text) label->setAccessibleDescription(text);
     setName(*label, name);
+    // On the page: a font set before the label joins the window is lost.
     if (label->font().bold() != bold) {
         QFont font = label->font();
         font.setBold(bold);
@@ -122,7 +117,7 @@ void placeCell(State& state, const std::string& key, const std::string& text, co
     setName(*button, toQString(cellAutomationName(key, text, recordId)));
     setTip(*button, toQString(cellToolTip(key, text)));
     std::weak_ptr<State> weak = state.weak_from_this();
-    onTap(*button, [weak, key, recordId] {
+    button->setTap([weak, key, recordId] {
         if (const auto locked = weak.lock()) locked->selectRow(recordId, key);
     });
     // A completed record's pole offers its deletion while none is open.
@@ -205,7 +200,7 @@ void placeTool(State& state, const std::string& key, const QRectF& units, std::i
     });
     button->setColour(active ? QColor(0x14, 0x73, 0x37) : QColor(Qt::black));
     std::weak_ptr<State> weak = state.weak_from_this();
-    onTap(*button, [weak, key, recordId] {
+    button->setTap([weak, key, recordId] {
         if (const auto locked = weak.lock()) locked->selectRow(recordId, key);
     });
 }
@@ -220,7 +215,7 @@ void placeInfo(State& state, const std::string& key, double x, double y, std::in
     });
     const std::string sent = key == "species" || key == "preservative" ? "help:" + key : key;
     std::weak_ptr<State> weak = state.weak_from_this();
-    onTap(*button, [weak, sent, recordId] {
+    button->setTap([weak, sent, recordId] {
         if (const auto locked = weak.lock()) locked->selectRow(recordId, sent);
     });
 }
@@ -376,9 +371,9 @@ void NativeTabletWorkspace::State::placeBranding(FormCanvas& canvas) {
             const bool bold = i == 0;
             const QRectF units{showLogo ? 805.0 : 714.0, 26 + 7.1 * static_cast<double>(i), showLogo ? 130.0 : 220.0,
                                9};
-            canvas.element<FormText>({bold ? "text:bold" : "text", units, 7}, [&] {
-                return new FormText(QString(), bold);
-            })->setText(toQString(lines[i]));
+            auto* text = canvas.element<FormText>({"text", units, 7}, [] { return new FormText(QString(), false); });
+            text->setText(toQString(lines[i]));
+            text->setBold(bold);
         }
     } catch (const std::exception&) {
         // A broken branding file leaves the rest of the header as it is.

@@ -28,9 +28,11 @@ const QColor editingBorder(0, 103, 192);
 const QColor refusedColour(190, 0, 0);
 
 void colour(QLineEdit& box, const QColor& text, const QColor& border) {
-    box.setStyleSheet(QStringLiteral("QLineEdit { background: white; color: %1; border: none;"
-                                     " border-left: 1px solid %2; padding: 0 1px; margin: 0; }")
-                          .arg(text.name(), border.name()));
+    const QString sheet = QStringLiteral("QLineEdit { background: white; color: %1; border: none;"
+                                         " border-left: 1px solid %2; padding: 0 1px; margin: 0; }")
+                              .arg(text.name(), border.name());
+    // Each typed character asks again; a style sheet is slow to apply.
+    if (box.styleSheet() != sheet) box.setStyleSheet(sheet);
 }
 
 void setStatusLine(State& state, const QString& text) {
