@@ -156,8 +156,9 @@ int main(int argc, char** argv) {
                 rows.push_back(reload);
             }
             if (whole) wholeRuns.push_back(median(redraws));
-            fmt::print("run {}, {}: redraw (layout and paint) median {:.2f} ms, worst {:.2f} ms; with the commit and "
-                       "its draft write median {:.2f} ms (commit {:.2f} ms); rows and pages alone {:.2f} ms; {} edits\n",
+            fmt::print("run {}, {}: redraw (layout and paint) median {:.2f} ms, worst {:.2f} ms; with the commit "
+                       "and its draft write median {:.2f} ms (commit {:.2f} ms); rows and pages alone {:.2f} ms; "
+                       "{} edits\n",
                        run, whole ? "whole page repainted" : "changed parts repainted", median(redraws),
                        *std::max_element(redraws.begin(), redraws.end()) * 1000, median(times), median(commits),
                        median(rows), times.size());

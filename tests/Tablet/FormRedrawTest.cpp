@@ -249,8 +249,8 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
         const Page after = page();
         ASSERT_FALSE(after.elements.empty());
         const std::set<QWidget*> old(before.widgets.begin(), before.widgets.end());
-        const auto kept = static_cast<std::size_t>(
-            std::count_if(after.widgets.begin(), after.widgets.end(), [&](QWidget* widget) { return old.count(widget); }));
+        const auto kept = static_cast<std::size_t>(std::count_if(
+            after.widgets.begin(), after.widgets.end(), [&](QWidget* widget) { return old.count(widget) > 0; }));
         if (step.kept == Kept::All) {
             EXPECT_EQ(kept, after.widgets.size()) << "every element drawn in place";
             EXPECT_EQ(after.widgets.size(), before.widgets.size());

@@ -421,7 +421,8 @@ void NativeTabletWorkspace::State::renderPageRows() {
             placeDrawingMark(canvas, row.record, {732.3, y + 1.8, 14.4, 14.4});
             placeCell(*this, "notes", row.comments, toRect(columnBox(24, i)), id, false, nullptr);
             if (row.transformers) formLabel(canvas, QStringLiteral("\u0394"), {103, y, 9, 17}, 8, false, false);
-            if (row.estimated) canvas.element<FormRing>({"ring", {294.3359, y + 1, 20.6563, 16}}, [] { return new FormRing; });
+            if (row.estimated)
+                canvas.element<FormRing>({"ring", {294.3359, y + 1, 20.6563, 16}}, [] { return new FormRing; });
         }
     }
     if (!editing) {

@@ -190,8 +190,9 @@ void NativeTabletWorkspace::State::render() {
         clearPanel(host);
         editor = nullptr;
         formCanvas = new FormCanvas;
-        // In the window before its elements: a font set on an element off
-        // the window is lost when it joins, as a redraw in place would not.
+        // Into the window before its elements are made: a font given to an
+        // element off the window is lost when it joins (the bold title's
+        // was), and the page would differ from one drawn again in place.
         if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
             box->setSpacing(0);
             box->setContentsMargins(0, 3, 0, 3);
