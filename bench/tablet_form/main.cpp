@@ -1,11 +1,12 @@
 // Times what the crew waits for after each typed cell on the tablet form:
-// the value committed (draft written), the whole page re-laid out from the
-// rows of every record, and painted, in a 1920 x 1080 window.
+// the value committed (draft written), the whole page laid out again from
+// the rows of every record, and painted, in a 1920 x 1080 window.
 //
 //   bench_tablet_form [work folder] [--records N] [--runs K]
 //
-// Each run times 20 edits and reports their median; the goal is one frame
-// at 60 Hz (16 ms).
+// Each run times 20 edits whose redraw repaints the whole page, then 20
+// whose redraw repaints what the form marks as changed, and reports their
+// medians; the goal is one frame at 60 Hz (16 ms) for the whole page.
 #include "BenchSupport.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/Folders.h"
@@ -99,50 +100,76 @@ int main(int argc, char** argv) {
     state.rowsLoaded = false;
     state.render();
     state.beginCell("pole");
-    QApplication::processEvents();
+    // The window takes the form's height and the form follows the window:
+    // a few rounds until both keep their size.
+    for (int round = 0; round < 5; ++round) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     const std::size_t shown = state.pages.at(state.currentPage).rows.size();
     if (shown != pole::reports::rowsPerPage) throw std::runtime_error(fmt::format("{} rows on the page", shown));
     fmt::print("{} records, first render {:.1f} ms, form {}x{}, {} rows and {} cells on the page\n", records,
                load * 1000, state.formCanvas->width(), state.formCanvas->height(), shown, state.cells.size());
 
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2] * 1000;
+    };
+    std::vector<double> wholeRuns;
     for (int run = 1; run <= runs; ++run) {
-        std::vector<double> times, commits, rows, redraws, build, settle, paint;
-        for (int edit = 0; edit < 20; ++edit) {
-            state.beginCell("pole");
-            state.editor->setText(QString::fromStdString(fmt::format("B-{}-{}", run, edit)));
-            double commit = 0, reload = 0;
-            // The redraw ends when the old page is gone and the new one is
-            // laid out and painted.
-            times.push_back(norv::bench::seconds([&] {
-                commit = norv::bench::seconds([&] { state.commitActiveCell(); });
-                redraws.push_back(norv::bench::seconds([&] {
-                    build.push_back(norv::bench::seconds([&] { state.render(); }));
-                    settle.push_back(norv::bench::seconds([&] {
-                        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const bool whole : {true, false}) {
+            std::vector<double> times, commits, rows, redraws, build, settle, paint;
+            std::size_t kept = 0, elements = 0;
+            for (int edit = 0; edit < 20; ++edit) {
+                state.beginCell("pole");
+                state.editor->setText(QString::fromStdString(fmt::format("B-{}-{}-{}", run, whole, edit)));
+                QObjectList before = state.formCanvas->children();
+                std::sort(before.begin(), before.end());
+                double commit = 0, reload = 0;
+                // The redraw ends when the old page is gone and the new one is
+                // laid out and painted.
+                times.push_back(norv::bench::seconds([&] {
+                    commit = norv::bench::seconds([&] { state.commitActiveCell(); });
+                    redraws.push_back(norv::bench::seconds([&] {
+                        build.push_back(norv::bench::seconds([&] { state.render(); }));
+                        settle.push_back(norv::bench::seconds([&] {
+                            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                        }));
+                        // Every element painted again, as on a page made anew.
+                        if (whole) state.formCanvas->update();
+                        // The window is shown: the event loop paints it, once.
+                        const int before = paints.count;
+                        paint.push_back(norv::bench::seconds([&] { QApplication::processEvents(); }));
+                        if (paints.count == before) throw std::runtime_error("the page was not painted");
                     }));
-                    // The window is shown: the event loop paints it, once.
-                    const int before = paints.count;
-                    paint.push_back(norv::bench::seconds([&] { QApplication::processEvents(); }));
-                    if (paints.count == before) throw std::runtime_error("the page was not painted");
                 }));
-            }));
-            // The rows and pages part of the redraw, timed on its own.
-            reload = norv::bench::seconds([&] { state.reloadRows(); });
-            commits.push_back(commit);
-            rows.push_back(reload);
+                // The page's widgets that served the last page too.
+                for (QObject* child : state.formCanvas->children()) {
+                    if (!child->isWidgetType()) continue;
+                    ++elements;
+                    kept += std::binary_search(before.begin(), before.end(), child);
+                }
+                // The rows and pages part of the redraw, timed on its own.
+                reload = norv::bench::seconds([&] { state.reloadRows(); });
+                commits.push_back(commit);
+                rows.push_back(reload);
+            }
+            if (whole) wholeRuns.push_back(median(redraws));
+            fmt::print("run {}, {}: redraw (layout and paint) median {:.2f} ms, worst {:.2f} ms; with the commit "
+                       "and its draft write median {:.2f} ms (commit {:.2f} ms); rows and pages alone {:.2f} ms; "
+                       "{} edits\n",
+                       run, whole ? "whole page repainted" : "changed parts repainted", median(redraws),
+                       *std::max_element(redraws.begin(), redraws.end()) * 1000, median(times), median(commits),
+                       median(rows), times.size());
+            fmt::print("  the redraw's parts: page laid out {:.2f} ms, old elements gone and layout {:.2f} ms, shown "
+                       "and painted {:.2f} ms; of the page's {} widgets {} kept from the last page\n",
+                       median(build), median(settle), median(paint), elements / times.size(), kept / times.size());
         }
-        const auto median = [](std::vector<double> values) {
-            std::sort(values.begin(), values.end());
-            return values[values.size() / 2] * 1000;
-        };
-        fmt::print("run {}: redraw (layout and paint) median {:.2f} ms, worst {:.2f} ms; with the commit and its "
-                   "draft write median {:.2f} ms (commit {:.2f} ms); rows and pages alone {:.2f} ms; {} edits\n",
-                   run, median(redraws), *std::max_element(redraws.begin(), redraws.end()) * 1000, median(times),
-                   median(commits), median(rows), times.size());
-        fmt::print("  the redraw's parts: new page {:.2f} ms, old page gone and layout {:.2f} ms, shown and painted {:.2f} ms\n",
-                   median(build), median(settle), median(paint));
     }
+    if (!wholeRuns.empty())
+        norv::bench::printGoal("tablet form redraw after one cell edit, whole page, ms", norv::bench::median(wholeRuns),
+                               true, 16);
     if (rest.size() < 2) fs::remove_all(folder);
     return 0;
 }

@@ -13,18 +13,72 @@ FormCanvas::FormCanvas(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Inspection form"));
 }
 
-void FormCanvas::place(QWidget* element, const QRectF& units, double fontSize) {
-    element->setParent(this);
-    items_.push_back({element, units, fontSize});
-    layOut(items_.back());
-    element->show();
+void FormCanvas::beginPass() {
+    next_ = 0;
+    reused_ = 0;
 }
 
-void FormCanvas::placeControl(QWidget* element, const QRectF& units, double fontSize, Grow grow) {
+QWidget* FormCanvas::reuse(const Slot& slot, const QMetaObject& type) {
+    if (next_ >= items_.size()) return nullptr;
+    const Item& item = items_[next_];
+    const Slot& last = item.slot;
+    if (!slot.kind.empty() && item.element && type.cast(item.element) && last.kind == slot.kind &&
+        last.units == slot.units && last.fontSize == slot.fontSize && last.control == slot.control &&
+        last.grow == slot.grow) {
+        ++next_;
+        ++reused_;
+        return item.element;
+    }
+    dropFrom(next_);
+    return nullptr;
+}
+
+void FormCanvas::adopt(QWidget* element, const Slot& slot) {
     element->setParent(this);
-    items_.push_back({element, units, fontSize, true, grow});
+    items_.push_back({element, slot});
+    ++next_;
     layOut(items_.back());
     element->show();
+    // New elements join the end of the window's focus chain: Tab follows
+    // the page order from the last element kept.
+    if (reused_ == 0 || !(element->focusPolicy() & Qt::TabFocus)) return;
+    for (std::size_t i = items_.size() - 1; i-- > 0;) {
+        QWidget* before = items_[i].element;
+        if (before && (before->focusPolicy() & Qt::TabFocus)) {
+            QWidget::setTabOrder(before, element);
+            return;
+        }
+    }
+}
+
+void FormCanvas::dropFrom(std::size_t first) {
+    for (std::size_t i = first; i < items_.size(); ++i) {
+        if (QWidget* element = items_[i].element) {
+            // Off the page at once; deleted later, as it may be the button
+            // whose tap caused the pass.
+            element->setParent(nullptr);
+            element->deleteLater();
+        }
+    }
+    items_.resize(std::min(first, items_.size()));
+}
+
+void FormCanvas::endPass() {
+    dropFrom(next_);
+}
+
+void FormCanvas::placeOver(QWidget* element, const QRectF& units, double fontSize) {
+    element->setParent(this);
+    over_ = {element, {{}, units, fontSize}};
+    layOut(over_);
+    element->show();
+    element->raise();
+}
+
+void FormCanvas::setBackground(QImage background) {
+    if (background.cacheKey() == background_.cacheKey()) return;
+    background_ = std::move(background);
+    update();
 }
 
 void FormCanvas::setFormSize(const QSize& size) {
@@ -41,9 +95,10 @@ QRectF FormCanvas::toScreen(const QRectF& units) const {
 
 void FormCanvas::layOut(const Item& item) const {
     if (!item.element) return;
-    QRect box = toScreen(item.units).toAlignedRect();
-    if (item.control && box.height() < touchHeight) {
-        if (item.grow == Grow::Up) box.setTop(box.bottom() + 1 - touchHeight);
+    const Slot& slot = item.slot;
+    QRect box = toScreen(slot.units).toAlignedRect();
+    if (slot.control && box.height() < touchHeight) {
+        if (slot.grow == Grow::Up) box.setTop(box.bottom() + 1 - touchHeight);
         else box.setHeight(touchHeight);
         // A small form keeps the grown control on it.
         if (box.bottom() >= height()) box.moveBottom(height() - 1);
@@ -51,9 +106,9 @@ void FormCanvas::layOut(const Item& item) const {
     item.element->setGeometry(box);
     // Each element's own font: the application's style sheet gives widgets
     // a font of its own, so nothing is inherited from the canvas.
-    if (item.fontSize > 0) {
+    if (slot.fontSize > 0) {
         QFont font = item.element->font();
-        font.setPixelSize(pixelSize(item.fontSize));
+        font.setPixelSize(pixelSize(slot.fontSize));
         item.element->setFont(font);
     }
 }
@@ -65,36 +120,57 @@ int FormCanvas::pixelSize(double fontSize) const {
 void FormCanvas::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     for (const Item& item : items_) layOut(item);
+    layOut(over_);
 }
 
-void FormCanvas::paintEvent(QPaintEvent*) {
+void FormCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    if (background_.isNull()) return;
-    // Smooth scaling of the whole page is slow: the page as last scaled is
-    // kept for the next canvas, which every redraw makes anew.
+    const QRect target = toScreen({0, 0, formWidth, 612}).toAlignedRect();
+    if (background_.isNull()) {
+        painter.fillRect(event->rect(), Qt::white);
+        return;
+    }
+    // Smooth scaling of the whole page is slow: the page is scaled once for
+    // each size, onto white, and paintings (of this canvas and the next)
+    // copy the parts they need.
     static QImage scaled;
     static qint64 scaledFrom = 0;
-    const QRect target = toScreen({0, 0, formWidth, 612}).toAlignedRect();
     if (scaled.size() != target.size() || scaledFrom != background_.cacheKey()) {
-        scaled = background_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled = QImage(target.size(), QImage::Format_RGB32);
+        scaled.fill(Qt::white);
+        QPainter onWhite(&scaled);
+        onWhite.drawImage(QPoint(0, 0),
+                          background_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         scaledFrom = background_.cacheKey();
     }
-    painter.drawImage(target.topLeft(), scaled);
+    const QRegion outside = QRegion(event->rect()) - QRegion(target);
+    for (const QRect& part : outside) painter.fillRect(part, Qt::white);
+    const QRect shown = event->rect() & target;
+    if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), scaled, shown.translated(-target.topLeft()));
 }
 
-FormCell::FormCell(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+FormButton::FormButton(QWidget* parent) : QAbstractButton(parent) {
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A copy: the tap may draw the page again and replace it.
+        const std::function<void()> tap = tap_;
+        if (tap) tap();
+    });
+}
+
+FormCell::FormCell(const QString& text, QWidget* parent) : FormButton(parent) {
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
 void FormCell::setError(bool error) {
+    if (error == error_) return;
     error_ = error;
     update();
 }
 
 void FormCell::setBold(bool bold) {
+    if (font().bold() == bold) return;
     QFont changed = font();
     changed.setBold(bold);
     setFont(changed);
@@ -121,7 +197,7 @@ double canvasScale(const QWidget* element) {
 }  // namespace
 
 FormIcon::FormIcon(Source source, const QString& imageOrGlyph, QColor colour, double iconUnits, QWidget* parent)
-    : QAbstractButton(parent), source_(source), colour_(colour), iconUnits_(iconUnits) {
+    : FormButton(parent), source_(source), colour_(colour), iconUnits_(iconUnits) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     if (source == Source::Svg) {
@@ -134,6 +210,13 @@ FormIcon::FormIcon(Source source, const QString& imageOrGlyph, QColor colour, do
 }
 
 FormIcon::~FormIcon() = default;
+
+void FormIcon::setColour(QColor colour) {
+    if (colour == colour_) return;
+    colour_ = colour;
+    shown_ = QImage();
+    update();
+}
 
 void FormIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -168,6 +251,12 @@ FormPicture::FormPicture(QImage image, QWidget* parent) : QWidget(parent), image
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void FormPicture::setImage(QImage image) {
+    if (image.cacheKey() == image_.cacheKey()) return;
+    image_ = std::move(image);
+    update();
+}
+
 void FormPicture::paintEvent(QPaintEvent*) {
     if (image_.isNull()) return;
     QPainter painter(this);
@@ -191,11 +280,21 @@ void FormRing::paintEvent(QPaintEvent*) {
 FormText::FormText(const QString& text, bool bold, QWidget* parent) : QWidget(parent), text_(text) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(text);
-    if (bold) {
-        QFont changed = font();
-        changed.setBold(true);
-        setFont(changed);
-    }
+    setBold(bold);
+}
+
+void FormText::setBold(bool bold) {
+    if (font().bold() == bold) return;
+    QFont changed = font();
+    changed.setBold(bold);
+    setFont(changed);
+}
+
+void FormText::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text);
+    update();
 }
 
 void FormText::paintEvent(QPaintEvent*) {
@@ -204,14 +303,19 @@ void FormText::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, fontMetrics().elidedText(text_, Qt::ElideRight, width()));
 }
 
-QWidget* formPatch() {
-    auto* patch = new QWidget;
-    patch->setAttribute(Qt::WA_TransparentForMouseEvents);
-    patch->setAutoFillBackground(true);
-    QPalette palette = patch->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    patch->setPalette(palette);
-    return patch;
+FormPatch::FormPatch(QColor colour, QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAutoFillBackground(true);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, colour);
+    setPalette(own);
+}
+
+void FormPatch::setColour(QColor colour) {
+    if (palette().color(QPalette::Window) == colour) return;
+    QPalette changed = palette();
+    changed.setColor(QPalette::Window, colour);
+    setPalette(changed);
 }
 
 }  // namespace pole::ui

@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QSvgRenderer;
@@ -25,20 +27,49 @@ inline constexpr int touchHeight = 48;
 
 // The form page on screen: children are placed by their rectangle in form
 // units (and a font size in form units) and follow every size change.
+//
+// Each drawing of the page is a pass: its elements come through `element`
+// in page order. While they match the last pass (the same kind at the same
+// place) the last pass's widgets are handed back to be updated in place;
+// from the first that differs on, the rest of the last pass goes and new
+// widgets are made.
 class FormCanvas : public QWidget {
     Q_OBJECT
 
 public:
     explicit FormCanvas(QWidget* parent = nullptr);
 
-    // Takes `element` as a child; later elements lie above earlier ones.
-    void place(QWidget* element, const QRectF& units, double fontSize = 0);
     // A control a finger must hit: never less than `touchHeight` pixels high,
     // growing downwards from its top, or upwards from its bottom.
     enum class Grow { Down, Up };
-    void placeControl(QWidget* element, const QRectF& units, double fontSize, Grow grow);
+    // Where an element lies and what it is. The kind names the widget type
+    // and whatever of it is set only when it is made; an empty kind is
+    // never reused.
+    struct Slot {
+        std::string kind;
+        QRectF units;
+        double fontSize = 0;
+        bool control = false;
+        Grow grow = Grow::Down;
+    };
+
+    void beginPass();
+    // The widget of the last pass in this place, or a new one from `make`;
+    // later elements lie above earlier ones.
+    template <class T, class Make>
+    T* element(const Slot& slot, Make&& make) {
+        if (QWidget* kept = reuse(slot, T::staticMetaObject)) return static_cast<T*>(kept);
+        T* made = make();
+        adopt(made, slot);
+        return made;
+    }
+    // Drops the elements of the last pass that this one did not reach.
+    void endPass();
+
+    // Above the page, kept through its passes (the typed cell's box).
+    void placeOver(QWidget* element, const QRectF& units, double fontSize);
     // The picture drawn under everything over the units 0, 0 to 1008, 612.
-    void setBackground(QImage background) { background_ = std::move(background); }
+    void setBackground(QImage background);
     // The size the form would like; it may be given less width, never forces
     // its panel wider.
     void setFormSize(const QSize& size);
@@ -56,21 +87,36 @@ protected:
 private:
     struct Item {
         QPointer<QWidget> element;
-        QRectF units;
-        double fontSize = 0;
-        bool control = false;
-        Grow grow = Grow::Down;
+        Slot slot;
     };
+    QWidget* reuse(const Slot& slot, const QMetaObject& type);
+    void adopt(QWidget* element, const Slot& slot);
+    void dropFrom(std::size_t first);
     void layOut(const Item& item) const;
     int pixelSize(double fontSize) const;
 
     std::vector<Item> items_;
+    std::size_t next_ = 0;    // the pass's place in `items_`
+    std::size_t reused_ = 0;  // elements the pass took over
+    Item over_;
     QSize formSize_{1008, 592};
     QImage background_;
 };
 
+// A button of the form whose tap a later pass of the page may change.
+class FormButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit FormButton(QWidget* parent = nullptr);
+    void setTap(std::function<void()> tap) { tap_ = std::move(tap); }
+
+private:
+    std::function<void()> tap_;
+};
+
 // A tappable cell: its text over the printed form, no frame of its own.
-class FormCell : public QAbstractButton {
+class FormCell : public FormButton {
     Q_OBJECT
 
 public:
@@ -89,7 +135,7 @@ private:
 // A button that shows an icon over the printed form: an SVG or bitmap
 // drawn in one colour (tinted), or a text glyph. The icon is `iconUnits`
 // form units square, centred; 0 fills the button.
-class FormIcon : public QAbstractButton {
+class FormIcon : public FormButton {
     Q_OBJECT
 
 public:
@@ -98,6 +144,7 @@ public:
     FormIcon(Source source, const QString& imageOrGlyph, QColor colour, double iconUnits, QWidget* parent = nullptr);
     ~FormIcon() override;
     QColor colour() const { return colour_; }
+    void setColour(QColor colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -119,6 +166,7 @@ class FormPicture : public QWidget {
 public:
     explicit FormPicture(QImage image, QWidget* parent = nullptr);
     const QImage& image() const { return image_; }
+    void setImage(QImage image);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -146,6 +194,8 @@ class FormText : public QWidget {
 public:
     FormText(const QString& text, bool bold, QWidget* parent = nullptr);
     QString text() const { return text_; }
+    void setText(const QString& text);
+    void setBold(bool bold);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -154,7 +204,13 @@ private:
     QString text_;
 };
 
-// A white patch over printed parts of the form; takes no taps.
-QWidget* formPatch();
+// A patch of one colour over printed parts of the form; takes no taps.
+class FormPatch : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FormPatch(QColor colour = Qt::white, QWidget* parent = nullptr);
+    void setColour(QColor colour);
+};
 
 }  // namespace pole::ui

@@ -31,66 +31,112 @@ namespace {
 
 using State = NativeTabletWorkspace::State;
 
+// Sets what differs: a page kept from the last pass mostly shows the same.
+void setName(QWidget& widget, const QString& name) {
+    if (widget.accessibleName() != name) widget.setAccessibleName(name);
+}
+
+void setTip(QWidget& widget, const QString& tip) {
+    if (widget.toolTip() != tip) widget.setToolTip(tip);
+}
+
+void setTextColour(QLabel& label, const QColor& colour) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
+
+// A label of the form; `name` names it for assistive technology, in place
+// of its text.
 QLabel* formLabel(FormCanvas& canvas, const QString& text, const QRectF& units, double fontSize, bool error,
-                  bool bold) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // A palette, not a style sheet: a page holds many labels, and style
-    // sheets make each one slow to show.
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, error ? QColor(0xBE, 0, 0) : QColor(Qt::black));
-    label->setPalette(palette);
+                  bool bold, const QString& name = {}) {
+    auto* label = canvas.element<QLabel>({"label", units, fontSize}, [] {
+        auto* made = new QLabel;
+        made->setTextFormat(Qt::PlainText);
+        made->setWordWrap(true);
+        made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        made->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A palette, not a style sheet: a page holds many labels, and style
+        // sheets make each one slow to show.
+        setTextColour(*made, Qt::black);
+        return made;
+    });
+    if (label->text() != text) label->setText(text);
+    const QColor colour = error ? QColor(0xBE, 0, 0) : QColor(Qt::black);
+    if (label->palette().color(QPalette::WindowText) != colour) setTextColour(*label, colour);
     // A changing label carries its text for assistive technology.
-    label->setAccessibleDescription(text);
-    if (bold) {
+    if (label->accessibleDescription() != text) label->setAccessibleDescription(text);
+    setName(*label, name);
+    // On the page: a font set before the label joins the window is lost.
+    if (label->font().bold() != bold) {
         QFont font = label->font();
-        font.setBold(true);
+        font.setBold(bold);
         label->setFont(font);
     }
-    canvas.place(label, units, fontSize);
     return label;
 }
 
 // A command button of the form; style 1 green, 2 red, any other but 0 blue.
-QPushButton* formAction(const std::weak_ptr<State>& weak, const QString& caption, std::function<void(State&)> onClick,
-                        int style) {
-    auto* button = new QPushButton(caption);
-    button->setAccessibleName(caption);
-    if (style != 0) {
-        const char* colour = style == 1 ? "#147337" : style == 2 ? "#BE1E23" : "#0067C0";
-        button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
-                                             " border-radius: 4px; padding: 0; }")
-                                  .arg(QLatin1String(colour)));
-    } else {
-        button->setStyleSheet(QStringLiteral("QPushButton { padding: 0; }"));
-    }
-    QObject::connect(button, &QPushButton::clicked, button, [weak, onClick = std::move(onClick)] {
-        const auto state = weak.lock();
-        if (!state || state->saving) return;
-        try {
-            onClick(*state);
-        } catch (const std::exception& error) {
-            state->message(toQString(error.what()));
+// Its caption tells it from the other buttons of the page.
+QPushButton* formAction(FormCanvas& canvas, const std::weak_ptr<State>& weak, const QString& caption,
+                        std::function<void(State&)> onClick, int style, const QRectF& units, double fontSize,
+                        FormCanvas::Grow grow) {
+    const FormCanvas::Slot slot{"action:" + toUtf8(caption), units, fontSize, true, grow};
+    return canvas.element<QPushButton>(slot, [&] {
+        auto* button = new QPushButton(caption);
+        button->setAccessibleName(caption);
+        if (style != 0) {
+            const char* colour = style == 1 ? "#147337" : style == 2 ? "#BE1E23" : "#0067C0";
+            button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                                                 " border-radius: 4px; padding: 0; }")
+                                      .arg(QLatin1String(colour)));
+        } else {
+            button->setStyleSheet(QStringLiteral("QPushButton { padding: 0; }"));
         }
+        QObject::connect(button, &QPushButton::clicked, button, [weak, onClick = std::move(onClick)] {
+            const auto state = weak.lock();
+            if (!state || state->saving) return;
+            try {
+                onClick(*state);
+            } catch (const std::exception& error) {
+                state->message(toQString(error.what()));
+            }
+        });
+        return button;
     });
-    return button;
 }
 
 void placeCell(State& state, const std::string& key, const std::string& text, const QRectF& units,
                std::int64_t recordId, bool error, const Inspection* record) {
-    auto* button = new FormCell(toQString(text));
+    auto* button = state.formCanvas->element<FormCell>({"cell", units, 7}, [] { return new FormCell(QString()); });
+    const QString shown = toQString(text);
+    if (button->text() != shown) button->setText(shown);
     button->setError(error);
-    button->setAccessibleName(toQString(cellAutomationName(key, text, recordId)));
-    button->setToolTip(toQString(cellToolTip(key, text)));
+    // Bold marks a value the open record lacks until the next pass.
+    button->setBold(false);
+    setName(*button, toQString(cellAutomationName(key, text, recordId)));
+    setTip(*button, toQString(cellToolTip(key, text)));
     std::weak_ptr<State> weak = state.weak_from_this();
-    QObject::connect(button, &QAbstractButton::clicked, button, [weak, key, recordId] {
+    button->setTap([weak, key, recordId] {
         if (const auto locked = weak.lock()) locked->selectRow(recordId, key);
     });
-    if (record && record->status == InspectionStatus::Completed && !state.editing) {
-        auto* remove = new QAction(toQString(deleteItemText(text)), button);
+    // A completed record's pole offers its deletion while none is open.
+    const bool deletable = record && record->status == InspectionStatus::Completed && !state.editing;
+    const QString deleteText = deletable ? toQString(deleteItemText(text)) : QString();
+    const QList<QAction*> actions = button->actions();
+    const bool kept = deletable && actions.size() == 1 && actions.front()->text() == deleteText &&
+                      actions.front()->data().toLongLong() == recordId;
+    if (!kept) {
+        for (QAction* action : actions) {
+            button->removeAction(action);
+            // Its menu may still be showing.
+            action->deleteLater();
+        }
+        button->setContextMenuPolicy(Qt::DefaultContextMenu);
+    }
+    if (deletable && !kept) {
+        auto* remove = new QAction(deleteText, button);
+        remove->setData(QVariant::fromValue<qlonglong>(recordId));
         const std::string uuid = record->uuid;
         QObject::connect(remove, &QAction::triggered, button, [weak, recordId, uuid, text] {
             if (const auto locked = weak.lock()) locked->confirmPoleDelete(recordId, uuid, text);
@@ -99,7 +145,6 @@ void placeCell(State& state, const std::string& key, const std::string& text, co
         button->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
     state.cells.push_back({key, recordId, units.x(), units.y(), units.width(), units.height(), button});
-    state.formCanvas->place(button, units, 7);
 }
 
 QRectF toRect(const FormBox& box) {
@@ -134,41 +179,49 @@ QImage backgroundImage(const std::filesystem::path& file) {
 }
 
 // The icon of a tool key: a tinted picture, or the omega of "resistance".
-FormIcon* toolIcon(const std::filesystem::path& program, const std::string& key, bool active) {
-    const QColor colour = active ? QColor(0x14, 0x73, 0x37) : QColor(Qt::black);
+FormIcon* toolIcon(const std::filesystem::path& program, const std::string& key) {
     const auto file = [&](const char* name) { return toQString((program / "icons" / name).string()); };
-    if (key == "gps") return new FormIcon(FormIcon::Source::Bitmap, file("satellite.png"), colour, 28);
+    if (key == "gps") return new FormIcon(FormIcon::Source::Bitmap, file("satellite.png"), Qt::black, 28);
     if (key == "resistance") {
-        auto* icon = new FormIcon(FormIcon::Source::Glyph, QStringLiteral("\u03A9"), colour, 14);
+        auto* icon = new FormIcon(FormIcon::Source::Glyph, QStringLiteral("\u03A9"), Qt::black, 14);
         icon->setFont(QFont(QString::fromLatin1(platform::segoeUiFamily)));
         return icon;
     }
     const double size = key == "images" ? 28 : 14;
-    return new FormIcon(FormIcon::Source::Svg, file(("tablet/" + key + ".svg").c_str()), colour, size);
+    return new FormIcon(FormIcon::Source::Svg, file(("tablet/" + key + ".svg").c_str()), Qt::black, size);
 }
 
 void placeTool(State& state, const std::string& key, const QRectF& units, std::int64_t recordId, bool active) {
-    FormIcon* button = toolIcon(state.context.programFolder, key, active);
-    button->setAccessibleName(toQString(key));
-    button->setToolTip(toQString(key));
+    auto* button = state.formCanvas->element<FormIcon>({"tool:" + key, units}, [&] {
+        FormIcon* made = toolIcon(state.context.programFolder, key);
+        made->setAccessibleName(toQString(key));
+        made->setToolTip(toQString(key));
+        return made;
+    });
+    button->setColour(active ? QColor(0x14, 0x73, 0x37) : QColor(Qt::black));
     std::weak_ptr<State> weak = state.weak_from_this();
-    QObject::connect(button, &QAbstractButton::clicked, button, [weak, key, recordId] {
+    button->setTap([weak, key, recordId] {
         if (const auto locked = weak.lock()) locked->selectRow(recordId, key);
     });
-    state.formCanvas->place(button, units);
 }
 
 void placeInfo(State& state, const std::string& key, double x, double y, std::int64_t recordId) {
-    auto* button = new FormIcon(FormIcon::Source::Svg,
-                                toQString((state.context.programFolder / "help-tooltip.svg").string()), QColor(), 0);
-    button->setAccessibleName(toQString(key + " additional information"));
-    button->setToolTip(QStringLiteral("Additional information"));
+    auto* button = state.formCanvas->element<FormIcon>({"info:" + key, {x, y, 10, 10}}, [&] {
+        auto* made = new FormIcon(FormIcon::Source::Svg,
+                                  toQString((state.context.programFolder / "help-tooltip.svg").string()), QColor(), 0);
+        made->setAccessibleName(toQString(key + " additional information"));
+        made->setToolTip(QStringLiteral("Additional information"));
+        return made;
+    });
     const std::string sent = key == "species" || key == "preservative" ? "help:" + key : key;
     std::weak_ptr<State> weak = state.weak_from_this();
-    QObject::connect(button, &QAbstractButton::clicked, button, [weak, sent, recordId] {
+    button->setTap([weak, sent, recordId] {
         if (const auto locked = weak.lock()) locked->selectRow(recordId, sent);
     });
-    state.formCanvas->place(button, {x, y, 10, 10});
+}
+
+void placePatch(FormCanvas& canvas, const QRectF& units, const QColor& colour = Qt::white) {
+    canvas.element<FormPatch>({"patch", units}, [&] { return new FormPatch(colour); })->setColour(colour);
 }
 
 // The reference values of a category as chips in a box, as many as fit.
@@ -242,21 +295,23 @@ void NativeTabletWorkspace::State::renderHeader() {
 
     // From the top of the shown band, and the title on one line: the
     // printed title is taller, and the screen font wider.
-    canvas.place(formPatch(), {25, formTop, 285, 51});
+    placePatch(canvas, {25, formTop, 285, 51});
     formLabel(canvas, QStringLiteral("POLE INSPECTION REPORT"), {78, 40, 190, 25}, 12, false, true);
     placeTool(*this, "images", {25, 26, 46, 48}, selectedId, false);
 
     const std::weak_ptr<State> weak = weak_from_this();
-    QPushButton* mode = modeIcon(
-        program, "Tablet",
-        [weak] {
-            if (const auto state = weak.lock()) state->finishEditing("cycle-mode");
-        },
-        200);
-    // Sized with the form, not by the icon.
-    mode->setMinimumSize(0, 0);
-    mode->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    canvas.place(mode, {942, 36, 217.0 / 6, 28});
+    canvas.element<QPushButton>({"mode", {942, 36, 217.0 / 6, 28}}, [&]() -> QPushButton* {
+        QPushButton* mode = modeIcon(
+            program, "Tablet",
+            [weak] {
+                if (const auto state = weak.lock()) state->finishEditing("cycle-mode");
+            },
+            200);
+        // Sized with the form, not by the icon.
+        mode->setMinimumSize(0, 0);
+        mode->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return mode;
+    });
 
     if (current) {
         int photoCount = 0;
@@ -267,8 +322,7 @@ void NativeTabletWorkspace::State::renderHeader() {
                               !inspectionFieldText(*current, "photo" + std::to_string(slot)).empty();
         }
         if (photoCount > 0)
-            formLabel(canvas, QString::number(photoCount), {19, 24, 10, 12}, 9, false, true)
-                ->setAccessibleName(QStringLiteral("Photos"));
+            formLabel(canvas, QString::number(photoCount), {19, 24, 10, 12}, 9, false, true, QStringLiteral("Photos"));
     }
     if (context.settings.gpsEnabled) placeTool(*this, "gps", {260, 26, 46, 48}, selectedId, current && current->gps);
 
@@ -279,15 +333,15 @@ void NativeTabletWorkspace::State::renderHeader() {
     if (context.settings.groundingEnabled) placeTool(*this, "resistance", {480, 550, 24, 18}, selectedId, false);
     if (context.settings.circCalcEnabled) placeInfo(*this, "calculator", 464, 105, selectedId);
 
-    canvas.place(formPatch(), {748, 89, 237, 78});
+    placePatch(canvas, {748, 89, 237, 78});
     const std::vector<config::CommentAbbreviation> abbreviations =
         config::readCommentAbbreviations(program / "comment-abbrv.xml");
     placeInfo(*this, "comments", 974, 77, selectedId);
     for (const AbbreviationCell& cell : abbreviationCells(abbreviations))
         placeCell(*this, cell.key, cell.text, toRect(cell.box), selectedId, false, nullptr);
 
-    canvas.place(formPatch(), {115, 535, 265, 49});
-    canvas.place(formPatch(), {750, 535, 235, 49});
+    placePatch(canvas, {115, 535, 265, 49});
+    placePatch(canvas, {750, 535, 235, 49});
     placeCell(*this, "species", "POLE SPECIES ABBREVIATIONS:", {115, 535, 237, 16}, selectedId, false, nullptr);
     placeInfo(*this, "species", 250, 538, selectedId);
     placeCell(*this, "preservative", "TREATMENT ABBREVIATIONS:", {748, 535, 237, 16}, selectedId, false, nullptr);
@@ -305,17 +359,21 @@ void NativeTabletWorkspace::State::placeBranding(FormCanvas& canvas) {
         const std::filesystem::path logo = path.parent_path() / company.logo;
         std::error_code error;
         const bool showLogo = !company.logo.empty() && std::filesystem::is_regular_file(logo, error);
-        canvas.place(formPatch(), {710, 25, 228, 55});
+        placePatch(canvas, {710, 25, 228, 55});
         if (showLogo) {
-            auto* picture = new FormPicture(cachedImage(logo, 512));
-            picture->setAccessibleName(toQString(company.name));
-            canvas.place(picture, {712, 26, 89, 48});
+            auto* picture = canvas.element<FormPicture>({"picture", {712, 26, 89, 48}},
+                                                        [] { return new FormPicture(QImage()); });
+            picture->setImage(cachedImage(logo, 512));
+            setName(*picture, toQString(company.name));
         }
         const std::vector<std::string> lines = company.addressLines();
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            canvas.place(new FormText(toQString(lines[i]), i == 0),
-                         {showLogo ? 805.0 : 714.0, 26 + 7.1 * static_cast<double>(i), showLogo ? 130.0 : 220.0, 9},
-                         7);
+            const bool bold = i == 0;
+            const QRectF units{showLogo ? 805.0 : 714.0, 26 + 7.1 * static_cast<double>(i), showLogo ? 130.0 : 220.0,
+                               9};
+            auto* text = canvas.element<FormText>({"text", units, 7}, [] { return new FormText(QString(), false); });
+            text->setText(toQString(lines[i]));
+            text->setBold(bold);
         }
     } catch (const std::exception&) {
         // A broken branding file leaves the rest of the header as it is.
@@ -339,13 +397,7 @@ void NativeTabletWorkspace::State::renderPageRows() {
             const auto column = [&](std::size_t c, const char* key, const std::string& text, bool error) {
                 placeCell(*this, key, text, toRect(columnBox(c, i)), id, error, nullptr);
             };
-            if (id == selectedId) {
-                QWidget* line = formPatch();
-                QPalette palette = line->palette();
-                palette.setColor(QPalette::Window, QColor(0x00, 0x67, 0xC0));
-                line->setPalette(palette);
-                canvas.place(line, {113, y, 0.7, rowHeight});
-            }
+            if (id == selectedId) placePatch(canvas, {113, y, 0.7, rowHeight}, QColor(0x00, 0x67, 0xC0));
             placeCell(*this, "pole", row.poleNumber, toRect(columnBox(0, i)), id, false, &row.record);
             column(1, "location", row.location, false);
             column(2, "vintage", row.vintage, false);
@@ -369,7 +421,8 @@ void NativeTabletWorkspace::State::renderPageRows() {
             placeDrawingMark(canvas, row.record, {732.3, y + 1.8, 14.4, 14.4});
             placeCell(*this, "notes", row.comments, toRect(columnBox(24, i)), id, false, nullptr);
             if (row.transformers) formLabel(canvas, QStringLiteral("\u0394"), {103, y, 9, 17}, 8, false, false);
-            if (row.estimated) canvas.place(new FormRing, {294.3359, y + 1, 20.6563, 16});
+            if (row.estimated)
+                canvas.element<FormRing>({"ring", {294.3359, y + 1, 20.6563, 16}}, [] { return new FormRing; });
         }
     }
     if (!editing) {
@@ -404,19 +457,22 @@ void NativeTabletWorkspace::State::placeDrawingMark(FormCanvas& canvas, const In
         }
         auto preview = std::make_shared<Drawing>(inspectionFieldText(row, "drawing_strokes"),
                                                  [](const std::string&) {}, std::move(layer), std::filesystem::path());
-        QWidget* view = preview->root();
-        view->setAttribute(Qt::WA_TransparentForMouseEvents);
-        view->setAccessibleName(QStringLiteral("Drawing preview"));
-        canvas.place(view, box);
+        // Made anew on each pass: it shows the strokes as they are now.
+        canvas.element<QWidget>({{}, box}, [&] {
+            QWidget* view = preview->root();
+            view->setAttribute(Qt::WA_TransparentForMouseEvents);
+            view->setAccessibleName(QStringLiteral("Drawing preview"));
+            return view;
+        });
         rowDrawings.push_back(std::move(preview));
         return;
     }
     if (path.empty()) return;
     const QImage picture = drawingThumbnail(path);
     if (picture.isNull()) return;
-    auto* view = new FormPicture(picture);
-    view->setAccessibleName(QStringLiteral("Drawing"));
-    canvas.place(view, box);
+    auto* view = canvas.element<FormPicture>({"picture", box}, [] { return new FormPicture(QImage()); });
+    view->setImage(picture);
+    setName(*view, QStringLiteral("Drawing"));
 }
 
 QImage NativeTabletWorkspace::State::drawingThumbnail(const std::string& storedPath) {
@@ -446,54 +502,52 @@ void NativeTabletWorkspace::State::renderControls() {
         // Above Cancel Edit, which may grow upwards over the label's place.
         formLabel(canvas, toQString("Editing pole\n" + record.pole_number), {22, 440, 87, 20}, 7, false, false);
         // Cancel grows upwards, clear of SAVE RECORD below it.
-        canvas.placeControl(
-            formAction(weak, QStringLiteral("Cancel Edit"), [](State& state) { state.discardPrompt(); }, 0),
-            {25, 486, 76, 18}, 7, FormCanvas::Grow::Up);
-        canvas.placeControl(
-            formAction(weak, QStringLiteral("SAVE RECORD"), [](State& state) { state.saveRecordHandler(); }, 1),
-            {25, 507, 76, 76}, 7, FormCanvas::Grow::Down);
+        formAction(canvas, weak, QStringLiteral("Cancel Edit"), [](State& state) { state.discardPrompt(); }, 0,
+                   {25, 486, 76, 18}, 7, FormCanvas::Grow::Up);
+        formAction(canvas, weak, QStringLiteral("SAVE RECORD"), [](State& state) { state.saveRecordHandler(); }, 1,
+                   {25, 507, 76, 76}, 7, FormCanvas::Grow::Down);
     } else {
         QPushButton* previous = formAction(
-            weak, QStringLiteral("<--"),
+            canvas, weak, QStringLiteral("<--"),
             [](State& state) {
                 state.selectedId = 0;
                 if (state.currentPage > 0) --state.currentPage;
                 state.render();
             },
-            0);
-        previous->setAccessibleName(QStringLiteral("Previous page"));
+            0, {25, 550, 36, 20}, 9, FormCanvas::Grow::Down);
+        setName(*previous, QStringLiteral("Previous page"));
         previous->setEnabled(currentPage != 0);
-        canvas.placeControl(previous, {25, 550, 36, 20}, 9, FormCanvas::Grow::Down);
         QPushButton* next = formAction(
-            weak, QStringLiteral("-->"),
+            canvas, weak, QStringLiteral("-->"),
             [](State& state) {
                 state.selectedId = 0;
                 if (state.currentPage + 1 < state.pages.size()) ++state.currentPage;
                 state.render();
             },
-            0);
-        next->setAccessibleName(QStringLiteral("Next page"));
+            0, {65, 550, 36, 20}, 9, FormCanvas::Grow::Down);
+        setName(*next, QStringLiteral("Next page"));
         next->setEnabled(currentPage + 1 < pages.size());
-        canvas.placeControl(next, {65, 550, 36, 20}, 9, FormCanvas::Grow::Down);
     }
-    statusText = formLabel(canvas, QString(), {22, 246, 85, 110}, 7, false, false);
+    statusText = formLabel(canvas, statusLine(), {22, 246, 85, 110}, 7, false, false);
     statusText->setObjectName(QStringLiteral("tabletStatus"));
-    showStatus();
     if (editing) {
-        auto* estimated = new QCheckBox(QStringLiteral("Estimated?"));
-        estimated->setAccessibleName(QStringLiteral("Estimated?"));
-        estimated->setToolTip(QStringLiteral("Pole date is estimated"));
-        estimated->setChecked(inspectionFieldText(record, "estimated") == "1");
-        QObject::connect(estimated, &QCheckBox::clicked, estimated, [weak](bool ticked) {
-            const auto state = weak.lock();
-            if (!state || !state->commitActiveCell()) return;
-            state->record.fields["estimated"] = ticked ? "1" : "0";
-            state->saveDraft();
-            state->render();
-        });
         // Grows upwards, clear of the status text below it, and lies under
         // the copy tool its grown top may reach, so both take their taps.
-        canvas.placeControl(estimated, {23, 223, 82, 18}, 7, FormCanvas::Grow::Up);
+        const FormCanvas::Slot slot{"estimated", {23, 223, 82, 18}, 7, true, FormCanvas::Grow::Up};
+        auto* estimated = canvas.element<QCheckBox>(slot, [&] {
+            auto* made = new QCheckBox(QStringLiteral("Estimated?"));
+            made->setAccessibleName(QStringLiteral("Estimated?"));
+            made->setToolTip(QStringLiteral("Pole date is estimated"));
+            QObject::connect(made, &QCheckBox::clicked, made, [weak](bool ticked) {
+                const auto state = weak.lock();
+                if (!state || !state->commitActiveCell()) return;
+                state->record.fields["estimated"] = ticked ? "1" : "0";
+                state->saveDraft();
+                state->render();
+            });
+            return made;
+        });
+        estimated->setChecked(inspectionFieldText(record, "estimated") == "1");
         estimated->lower();
     }
 }

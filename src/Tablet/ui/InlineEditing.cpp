@@ -28,9 +28,11 @@ const QColor editingBorder(0, 103, 192);
 const QColor refusedColour(190, 0, 0);
 
 void colour(QLineEdit& box, const QColor& text, const QColor& border) {
-    box.setStyleSheet(QStringLiteral("QLineEdit { background: white; color: %1; border: none;"
-                                     " border-left: 1px solid %2; padding: 0 1px; margin: 0; }")
-                          .arg(text.name(), border.name()));
+    const QString sheet = QStringLiteral("QLineEdit { background: white; color: %1; border: none;"
+                                         " border-left: 1px solid %2; padding: 0 1px; margin: 0; }")
+                              .arg(text.name(), border.name());
+    // Each typed character asks again; a style sheet is slow to apply.
+    if (box.styleSheet() != sheet) box.setStyleSheet(sheet);
 }
 
 void setStatusLine(State& state, const QString& text) {
@@ -237,8 +239,7 @@ void NativeTabletWorkspace::State::beginCell(const std::string& key) {
     editor->setInputMethodHints(isNumericField(key)                       ? Qt::ImhDigitsOnly
                                 : key == "notes" || key == "location" ? Qt::ImhNone
                                                                       : Qt::ImhNoPredictiveText);
-    formCanvas->place(editor, QRectF(found->x, found->y, found->width, found->height), 7);
-    editor->raise();
+    formCanvas->placeOver(editor, QRectF(found->x, found->y, found->width, found->height), 7);
     colour(*editor, editingText, editingBorder);
     const QString caption = toQString(fieldCaption(key));
     editor->setAccessibleName(caption);

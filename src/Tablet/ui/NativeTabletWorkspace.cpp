@@ -170,7 +170,6 @@ void NativeTabletWorkspace::State::fitCanvas(double width) {
 void NativeTabletWorkspace::State::render() {
     if (!commitActiveCell()) return;
     cells.clear();
-    editor = nullptr;
     QWidget* host = context.host ? context.host() : nullptr;
     if (!host) return;
     if (watchedHost != host) {
@@ -184,24 +183,40 @@ void NativeTabletWorkspace::State::render() {
             }
         }
     }
-    clearPanel(host);
-    if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
-        box->setSpacing(0);
-        box->setContentsMargins(0, 3, 0, 3);
+    // The form still shown in the panel is drawn again in place.
+    const bool shown = formCanvas && formCanvas->parentWidget() == host && host->layout() &&
+                       host->layout()->indexOf(formCanvas) >= 0;
+    if (!shown) {
+        clearPanel(host);
+        editor = nullptr;
+        formCanvas = new FormCanvas;
+        // Into the window before its elements are made: a font given to an
+        // element off the window is lost when it joins (the bold title's
+        // was), and the page would differ from one drawn again in place.
+        if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
+            box->setSpacing(0);
+            box->setContentsMargins(0, 3, 0, 3);
+            box->addWidget(formCanvas, 0, Qt::AlignHCenter);
+        }
     }
-    formCanvas = new FormCanvas;
     reloadRows();
+    formCanvas->beginPass();
     renderHeader();
     renderPageRows();
     renderControls();
-    if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) box->addWidget(formCanvas, 0, Qt::AlignHCenter);
+    formCanvas->endPass();
     fitCanvas(host->width() > 0 ? host->width() : (context.window ? context.window->width() : 0));
+}
+
+QString NativeTabletWorkspace::State::statusLine() const {
+    QString text = plain(status);
+    if (text.isEmpty() && !editing) text = QStringLiteral("Select a row to edit, or the next empty pole number to begin.");
+    return text;
 }
 
 void NativeTabletWorkspace::State::showStatus() {
     if (!statusText) return;
-    QString text = plain(status);
-    if (text.isEmpty() && !editing) text = QStringLiteral("Select a row to edit, or the next empty pole number to begin.");
+    const QString text = statusLine();
     statusText->setText(text);
     // A changing label carries its text for assistive technology.
     statusText->setAccessibleDescription(text);
@@ -220,10 +235,8 @@ void NativeTabletWorkspace::State::reloadRows() {
             "", [&](const Inspection& saved) { rows.push_back(reports::buildReportRow(saved, layout)); });
         rowsLoaded = true;
     } else if (editing && !pages.empty()) {
-        const auto found = std::find_if(rows.begin(), rows.end(),
-                                        [&](const reports::Row& row) { return row.record.id == record.id; });
-        if (found != rows.end()) {
-            const Inspection& before = found->record;
+        if (const std::size_t found = rowOf(record.id); found < rows.size()) {
+            const Inspection& before = rows[found].record;
             const reports::PageKey a = reports::pageKey(before);
             const reports::PageKey b = reports::pageKey(record);
             pagesHold = before.created_local == record.created_local &&
@@ -242,11 +255,15 @@ void NativeTabletWorkspace::State::reloadRows() {
         if (!std::is_sorted(rows.begin(), rows.end(), earlier)) std::stable_sort(rows.begin(), rows.end(), earlier);
         pages = reports::paginateRows(rows);
     }
-    if (selectedId != 0) {
+    // Each row is on one page: the shown one, most often.
+    const auto holdsSelected = [&](std::size_t page) {
+        const auto& indexes = pages[page].rows;
+        return std::any_of(indexes.begin(), indexes.end(),
+                           [&](std::size_t index) { return rows[index].record.id == selectedId; });
+    };
+    if (selectedId != 0 && !(currentPage < pages.size() && holdsSelected(currentPage))) {
         for (std::size_t page = pages.size(); page-- > 0;) {
-            const auto& indexes = pages[page].rows;
-            if (std::any_of(indexes.begin(), indexes.end(),
-                            [&](std::size_t index) { return rows[index].record.id == selectedId; })) {
+            if (holdsSelected(page)) {
                 currentPage = page;
                 break;
             }
@@ -259,10 +276,19 @@ void NativeTabletWorkspace::State::upsertRow(const Inspection& changed) {
     if (!rowsLoaded) return;
     reports::Row row =
         reports::buildReportRow(changed, usesWrznLayout() ? reports::Layout::Wrzn : reports::Layout::Legacy);
-    const auto found = std::find_if(rows.begin(), rows.end(),
-                                    [&](const reports::Row& existing) { return existing.record.id == changed.id; });
-    if (found != rows.end()) *found = std::move(row);
+    if (const std::size_t found = rowOf(changed.id); found < rows.size()) rows[found] = std::move(row);
     else rows.push_back(std::move(row));
+}
+
+std::size_t NativeTabletWorkspace::State::rowOf(std::int64_t id) const {
+    // The shown page first: a redraw after an edit finds the open record there.
+    if (currentPage < pages.size()) {
+        for (std::size_t index : pages[currentPage].rows)
+            if (index < rows.size() && rows[index].record.id == id) return index;
+    }
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        if (rows[index].record.id == id) return index;
+    return rows.size();
 }
 
 Detached NativeTabletWorkspace::State::selectRow(std::int64_t id, std::string key) {

@@ -119,6 +119,8 @@ public:
     // Rows, selection and drafts.
     void reloadRows();
     void upsertRow(const Inspection& record);
+    // The index in `rows` of a record's row; rows.size() for none.
+    std::size_t rowOf(std::int64_t id) const;
     Detached selectRow(std::int64_t id, std::string key);
     void saveDraft();
     void refreshRecordCells();
@@ -249,6 +251,7 @@ private:
     void renderPageRows();
     void renderControls();
     void showStatus();
+    QString statusLine() const;
     void placeBranding(FormCanvas& canvas);
     void placeDrawingMark(FormCanvas& canvas, const Inspection& row, const QRectF& box);
     QImage drawingThumbnail(const std::string& storedPath);

@@ -1,0 +1,311 @@
+#include "App/ui/TabletWorkspace.h"
+#include "HomeFixture.h"
+#include "Tablet/ui/FormCanvas.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using norv::test::HomeTest;
+using norv::test::openDialog;
+using norv::test::pressDialogButton;
+using norv::test::waitUntil;
+using pole::ui::FormCanvas;
+
+// What a person and assistive technology find on the form: each shown
+// element in stacking order, and the focusable ones in Tab order.
+struct Page {
+    std::vector<QWidget*> widgets;
+    std::vector<std::string> elements;
+    std::vector<std::string> tabOrder;
+    std::size_t focusable = 0;
+    // Tab runs through the form's elements without leaving it between them.
+    bool tabStaysOnTheForm = true;
+};
+
+std::string describe(QWidget* widget) {
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+    const QRect box = widget->geometry();
+    QStringList parts{QString::fromLatin1(widget->metaObject()->className()),
+                      node ? node->text(QAccessible::Name) : QString(),
+                      node ? node->text(QAccessible::Description) : QString(),
+                      widget->toolTip(),
+                      QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()),
+                      widget->isEnabled() ? "enabled" : "disabled",
+                      QString::number(widget->font().pixelSize()),
+                      widget->font().bold() ? "bold" : "regular",
+                      QString::number(widget->contextMenuPolicy())};
+    if (auto* cell = qobject_cast<pole::ui::FormCell*>(widget)) {
+        parts << cell->text() << (cell->error() ? "error" : "fine");
+    } else if (auto* icon = qobject_cast<pole::ui::FormIcon*>(widget)) {
+        parts << icon->colour().name();
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        parts << label->text() << label->palette().color(QPalette::WindowText).name();
+    } else if (auto* text = qobject_cast<pole::ui::FormText*>(widget)) {
+        parts << text->text();
+    } else if (auto* picture = qobject_cast<pole::ui::FormPicture*>(widget)) {
+        parts << QString::number(picture->image().cacheKey());
+    } else if (qobject_cast<pole::ui::FormPatch*>(widget)) {
+        parts << widget->palette().color(QPalette::Window).name();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) parts << (button->isChecked() ? "ticked" : "clear");
+    for (QAction* action : widget->actions()) parts << action->text();
+    return parts.join(QLatin1Char('|')).toStdString();
+}
+
+// Pages drawn in place after each change, compared with the page a new
+// form shows for the same state.
+class FormRedrawTest : public HomeTest {
+protected:
+    FormRedrawTest() {
+        app.context().mode = pole::Mode::Tablet;
+        app.context().settings.mode = "Tablet";
+        app.context().window->resize(1280, 800);
+        // Two full pages and five rows, each pole with a number of its own.
+        for (int i = 0; i < 45; ++i) {
+            pole::Inspection record = saved("M-1", true);
+            record.pole_number = "P-" + std::to_string(i);
+            app.context().database->completeInspection(record);
+            records.push_back(app.context().database->loadInspection(record.id));
+        }
+        app.showTablet();
+        settle();
+    }
+    pole::ui::TabletWorkspace& workspace() { return *features().tabletWorkspace; }
+    FormCanvas* canvas() const { return app.context().screens.content()->findChild<FormCanvas*>(); }
+    Page page() const {
+        Page shown;
+        FormCanvas* form = canvas();
+        if (!form) return shown;
+        for (QObject* child : form->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || !widget->isVisibleTo(form)) continue;
+            shown.widgets.push_back(widget);
+            shown.elements.push_back(describe(widget));
+            shown.focusable += (widget->focusPolicy() & Qt::TabFocus) != 0;
+        }
+        // The window's focus chain, from the form round to it again.
+        std::vector<bool> onForm;
+        int steps = 0;
+        for (QWidget* next = form->nextInFocusChain(); next != form && steps < 100000;
+             next = next->nextInFocusChain(), ++steps) {
+            if (!next->isVisible() || !(next->focusPolicy() & Qt::TabFocus)) continue;
+            onForm.push_back(next->parentWidget() == form);
+            if (onForm.back()) shown.tabOrder.push_back(describe(next));
+        }
+        int entries = 0;
+        for (std::size_t i = 0; i < onForm.size(); ++i)
+            entries += onForm[i] && !onForm[(i + onForm.size() - 1) % onForm.size()];
+        shown.tabStaysOnTheForm = entries <= 1;
+        return shown;
+    }
+    // Lets the page draw again, as after any change of its record.
+    void redraw() {
+        workspace().render();
+        settle();
+    }
+    static QString cellName(const std::string& key, const std::string& text, std::int64_t id) {
+        return QString::fromStdString(key + " " + text + " record " + std::to_string(id));
+    }
+    // Types into the open record's cell and commits it with Enter.
+    void type(const std::string& key, const std::string& text) {
+        const std::int64_t id = workspace().currentRecord()->id;
+        QAbstractButton* cell = nullptr;
+        for (auto* button : canvas()->findChildren<QAbstractButton*>())
+            if (button->accessibleName().startsWith(QString::fromStdString(key + " ")) &&
+                button->accessibleName().endsWith(QStringLiteral(" record %1").arg(id)))
+                cell = button;
+        ASSERT_NE(cell, nullptr) << key;
+        cell->click();
+        QLineEdit* box = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* candidate : canvas()->findChildren<QLineEdit*>())
+                if (candidate->isVisible()) box = candidate;
+            return box != nullptr;
+        }));
+        box->selectAll();
+        if (text.empty()) QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromStdString(text));
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    // The one element the page lists differently after a change.
+    static std::vector<std::size_t> changedElements(const Page& before, const Page& after) {
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < std::min(before.elements.size(), after.elements.size()); ++i)
+            if (before.elements[i] != after.elements[i]) changed.push_back(i);
+        return changed;
+    }
+    std::vector<pole::Inspection> records;
+};
+
+// A change that keeps the page's elements updates them in place (every
+// widget stays); one that changes them keeps what still matches and makes
+// the rest. Either way the page, its names, tips, colours and Tab order are
+// those a new form shows.
+TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
+    enum class Kept { All, Some };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Kept kept;
+        std::function<void(const Page& before, const Page& after)> check;
+    };
+    std::int64_t opened = 0;
+    const std::vector<Step> steps{
+        {"the next page, as full", [&] { named("Next page")->click(); }, Kept::All,
+         [&](const Page&, const Page&) {
+             EXPECT_NE(named(cellName("pole", "P-20", records[20].id)), nullptr);
+             EXPECT_EQ(named(cellName("pole", "P-0", records[0].id)), nullptr);
+         }},
+        {"the last page, five rows", [&] { named("Next page")->click(); }, Kept::Some,
+         [&](const Page&, const Page&) {
+             EXPECT_NE(named(cellName("pole", "P-44", records[44].id)), nullptr);
+             EXPECT_NE(named(cellName("new", "+", 0)), nullptr);
+             EXPECT_FALSE(named("Next page")->isEnabled());
+         }},
+        {"a row deleted",
+         [&] {
+             named(cellName("pole", "P-44", records[44].id))->actions().front()->trigger();
+             ASSERT_TRUE(pressDialogButton("CONFIRM DELETE"));
+             ASSERT_TRUE(waitUntil([&] { return named(cellName("pole", "P-44", records[44].id)) == nullptr; }));
+         },
+         Kept::Some,
+         [&](const Page&, const Page&) {
+             EXPECT_EQ(query("SELECT count(*) FROM inspections"), "44\n");
+             EXPECT_NE(named(cellName("pole", "P-43", records[43].id)), nullptr);
+             EXPECT_NE(named(cellName("new", "+", 0)), nullptr);
+         }},
+        {"a record begun",
+         [&] {
+             named(cellName("new", "+", 0))->click();
+             ASSERT_TRUE(waitUntil([&] { return workspace().isEditing(); }));
+             opened = workspace().currentRecord()->id;
+         },
+         Kept::Some,
+         [&](const Page&, const Page&) {
+             EXPECT_NE(named<QWidget>("SAVE RECORD"), nullptr);
+             EXPECT_EQ(named("Next page"), nullptr);
+         }},
+        {"one cell typed", [&] { type("location", "Main St"); }, Kept::All,
+         [&](const Page& before, const Page& after) {
+             // Only the typed cell shows otherwise.
+             const std::vector<std::size_t> changed = changedElements(before, after);
+             ASSERT_EQ(changed.size(), 1u);
+             EXPECT_EQ(after.widgets[changed[0]], named(cellName("location", "Main St", opened)));
+             EXPECT_EQ(after.elements.size(), before.elements.size());
+         }},
+        {"a circumference typed", [&] { type("original", "40"); }, Kept::All,
+         [&](const Page& before, const Page& after) {
+             auto* original = qobject_cast<pole::ui::FormCell*>(named(cellName("original", "40", opened)));
+             ASSERT_NE(original, nullptr);
+             EXPECT_FALSE(original->error()) << "a circumference of 40 is acceptable";
+             const std::vector<std::size_t> changed = changedElements(before, after);
+             ASSERT_EQ(changed.size(), 1u);
+             EXPECT_NE(before.elements[changed[0]].find("|error"), std::string::npos) << "missing, it was red";
+         }},
+        {"the circumference cleared", [&] { type("original", ""); }, Kept::All,
+         [&](const Page&, const Page&) {
+             auto* original = qobject_cast<pole::ui::FormCell*>(named(cellName("original", "", opened)));
+             ASSERT_NE(original, nullptr);
+             EXPECT_TRUE(original->error()) << "missing again";
+         }},
+        {"the record discarded",
+         [&] {
+             named("Cancel Edit")->click();
+             ASSERT_TRUE(pressDialogButton("Discard"));
+             ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+         },
+         Kept::Some,
+         [&](const Page&, const Page&) {
+             EXPECT_NE(named("Next page"), nullptr);
+             EXPECT_EQ(named<QWidget>("SAVE RECORD"), nullptr);
+             EXPECT_EQ(named<QCheckBox>("Estimated?"), nullptr);
+         }},
+    };
+    std::unique_ptr<QPushButton> elsewhere;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        // A control of the window made after the form, as the on-screen
+        // keyboard or a dialog is.
+        elsewhere = std::make_unique<QPushButton>(QStringLiteral("Elsewhere"), app.context().window.get());
+        elsewhere->show();
+        const Page before = page();
+        step.change();
+        if (testing::Test::HasFatalFailure()) return;
+        redraw();
+        const Page after = page();
+        ASSERT_FALSE(after.elements.empty());
+        const std::set<QWidget*> old(before.widgets.begin(), before.widgets.end());
+        const auto kept = static_cast<std::size_t>(std::count_if(
+            after.widgets.begin(), after.widgets.end(), [&](QWidget* widget) { return old.count(widget) > 0; }));
+        if (step.kept == Kept::All) {
+            EXPECT_EQ(kept, after.widgets.size()) << "every element drawn in place";
+            EXPECT_EQ(after.widgets.size(), before.widgets.size());
+        } else {
+            EXPECT_LT(kept, after.widgets.size()) << "elements made for the changed page";
+        }
+        step.check(before, after);
+        EXPECT_TRUE(after.tabStaysOnTheForm);
+
+        // The same state on a new form.
+        app.showTablet();
+        settle();
+        const Page fresh = page();
+        ASSERT_EQ(after.elements.size(), fresh.elements.size());
+        for (std::size_t i = 0; i < fresh.elements.size(); ++i)
+            ASSERT_EQ(after.elements[i], fresh.elements[i]) << "element " << i;
+        EXPECT_EQ(after.tabOrder, fresh.tabOrder);
+        EXPECT_EQ(fresh.tabOrder.size(), fresh.focusable) << "Tab reaches every cell and control once";
+    }
+}
+
+// Cells drawn in place for other records act for those records: their taps
+// and delete items follow the rows.
+TEST_F(FormRedrawTest, TapsOnAPageDrawnInPlaceReachItsRows) {
+    named("Next page")->click();
+    settle();
+    QPointer<QAbstractButton> cell = named(cellName("pole", "P-20", records[20].id));
+    ASSERT_NE(cell, nullptr);
+    named("Previous page")->click();
+    settle();
+    ASSERT_TRUE(cell) << "the same widget, on the first row";
+    ASSERT_EQ(cell->accessibleName(), cellName("pole", "P-0", records[0].id));
+
+    // The delete item names and deletes the row's record.
+    ASSERT_EQ(cell->actions().size(), 1);
+    EXPECT_EQ(cell->actions().front()->text(), "DELETE \"P-0\"?");
+    cell->actions().front()->trigger();
+    pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), "Delete record?");
+    bool named0 = false;
+    for (auto* text : dialog->findChildren<QLabel*>()) named0 |= text->text().contains("\"P-0\"");
+    EXPECT_TRUE(named0);
+    ASSERT_TRUE(pressDialogButton("CONFIRM DELETE"));
+    ASSERT_TRUE(waitUntil([&] { return query("SELECT count(*) FROM inspections") == "44\n"; }));
+    EXPECT_EQ(query("SELECT count(*) FROM inspections WHERE id=" + std::to_string(records[0].id)), "0\n");
+    settle();
+
+    // A tap opens the row's record.
+    cell = named(cellName("pole", "P-5", records[5].id));
+    ASSERT_NE(cell, nullptr);
+    cell->click();
+    ASSERT_TRUE(pressDialogButton("YES"));
+    ASSERT_TRUE(waitUntil([&] { return workspace().isEditing(); }));
+    EXPECT_EQ(workspace().currentRecord()->id, records[5].id);
+}
+
+}  // namespace
