@@ -30,12 +30,13 @@ void caption(QPainter& painter, const QRectF& box, const QString& text, double s
     ReportFont(size).draw(painter, box, flags, text);
 }
 
-// A box the report writes into, with its caption on the left.
-void labelledBox(QPainter& painter, const QRectF& box, const QString& text, double captionWidth) {
+// A box the report writes into, with its caption on the left, `gap` before it.
+void labelledBox(QPainter& painter, const QRectF& box, const QString& text, double captionWidth, double size = 6,
+                 double gap = 2) {
     painter.setPen(QPen(Qt::black, 0.6));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(box);
-    caption(painter, QRectF(box.x() - captionWidth - 2, box.y(), captionWidth, box.height()), text, 6,
+    caption(painter, QRectF(box.x() - captionWidth - gap, box.y(), captionWidth, box.height()), text, size,
             Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -111,11 +112,13 @@ QImage drawForm(Layout layout) {
     painter.scale(4.1666665, 4.1666665);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
-    caption(painter, QRectF(20, 18, 300, 20),
+    // The tablet form covers x 25 to 310 of the top band with a title of its
+    // own: the printed title lies inside it, the customer caption right of it.
+    caption(painter, QRectF(28, 18, 280, 20),
             layout == Layout::Wrzn ? QStringLiteral("POLE INSPECTION REPORT  (w/ PARTIAL)")
                                    : QStringLiteral("POLE INSPECTION REPORT"),
             13, Qt::AlignLeft | Qt::AlignVCenter);
-    labelledBox(painter, {343, 42, 340, 13}, QStringLiteral("CUSTOMER"), 45);
+    labelledBox(painter, {343, 42, 340, 13}, QStringLiteral("CUSTOMER"), 33, 5.5, 0.5);
     labelledBox(painter, {75, 74, 50, 14}, QStringLiteral("PAGE"), 30);
     labelledBox(painter, {201, 74, 98, 14}, QStringLiteral("JOB #"), 30);
     labelledBox(painter, {336, 74, 87, 14}, QStringLiteral("DATE"), 30);
