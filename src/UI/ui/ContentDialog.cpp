@@ -160,6 +160,11 @@ void ContentDialog::setInitialFocus(QWidget* control) {
 void ContentDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     placeInWindow();
+    // A window manager may place a new window its own way once it maps it:
+    // the dialog goes back over its window when the event loop next runs.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) placeInWindow();
+    });
     if (initialFocus_ && isAncestorOf(initialFocus_)) initialFocus_->setFocus(Qt::OtherFocusReason);
 }
 
