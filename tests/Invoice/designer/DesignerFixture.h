@@ -37,6 +37,14 @@ using driving::shownText;
 using driving::waitForDialog;
 using driving::waitMs;
 
+// Every text the dialog shows; none for no dialog.
+inline QStringList dialogTexts(ContentDialog* dialog) {
+    QStringList texts;
+    if (!dialog) return texts;
+    for (QLabel* line : dialog->findChildren<QLabel*>()) texts << line->text();
+    return texts;
+}
+
 class DesignerTest : public ::testing::Test {
 protected:
     DesignerTest() {

@@ -6,14 +6,6 @@ namespace {
 using pole::invoice::rules::Charge;
 using pole::invoice::rules::Design;
 
-// Every text shown in the dialog.
-QStringList dialogTexts(ContentDialog* dialog) {
-    QStringList texts;
-    if (!dialog) return texts;
-    for (QLabel* line : dialog->findChildren<QLabel*>()) texts << line->text();
-    return texts;
-}
-
 class ItemListTest : public DesignerTest {
 protected:
     // A, B and C, a percentage of B.

@@ -19,13 +19,6 @@ using pole::invoice::rules::Charge;
 using pole::invoice::rules::Condition;
 using pole::invoice::rules::Design;
 
-QStringList dialogTexts(ContentDialog* dialog) {
-    QStringList texts;
-    if (!dialog) return texts;
-    for (QLabel* line : dialog->findChildren<QLabel*>()) texts << line->text();
-    return texts;
-}
-
 void screenshot(QWidget* widget, const std::string& name) {
     const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
     if (!folder) return;
