@@ -1,7 +1,9 @@
 #include "Documentation/DrawingRaster.h"
+#include "Documentation/StrokeCoverage.h"
 #include "TestSupport.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -166,6 +169,88 @@ TEST(DrawingRaster, TransparentBackgroundLiesOnWhite) {
     ASSERT_TRUE(picture.save(qPath(folder / "clear.png"), "PNG"));
     rasterizeDrawing(folder / "drawing.bmp", {}, {}, folder / "clear.png");
     EXPECT_TRUE(white(readBack(folder / "drawing.bmp"), 512, 512));
+}
+
+// Random walks of `points` positions `step` apart starting inside `area`
+// (x, y, side), as a finger scribbles.
+std::vector<Stroke> scribbles(int strokes, int points, float step, QRectF area, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0, 1);
+    std::vector<Stroke> result;
+    for (int s = 0; s < strokes; ++s) {
+        Stroke stroke{{}, s % 3 == 0 ? 70.0F : s % 3 == 1 ? 35.0F : 9.0F};
+        pole::ui::CanvasPoint at{static_cast<float>(area.x() + area.width() * unit(random)),
+                                 static_cast<float>(area.y() + area.height() * unit(random))};
+        float heading = 6.2831853F * unit(random);
+        for (int p = 0; p < points; ++p) {
+            stroke.points.push_back(at);
+            heading += (unit(random) - 0.5F) * 0.9F;
+            at = {at.x + step * std::cos(heading), at.y + step * std::sin(heading)};
+        }
+        result.push_back(std::move(stroke));
+    }
+    return result;
+}
+
+std::string digestOf(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16).toStdString();
+}
+
+// The strokes' coverage over the whole square, taken as the strokes come
+// (not cut at the disc).
+std::string coverageDigest(const std::vector<Stroke>& strokes) {
+    pole::ui::StrokeCoverage coverage(1024);
+    for (const auto& stroke : strokes) coverage.addStroke(stroke.points, stroke.width);
+    QByteArray cells;
+    for (int y = 0; y < 1024; ++y) cells.append(reinterpret_cast<const char*>(coverage.row(y)), 1024);
+    return digestOf(cells);
+}
+
+// The bitmap's pixels well inside the ring (which the painter draws).
+std::string bitmapDigest(const std::vector<Stroke>& strokes) {
+    TempDir folder;
+    rasterizeDrawing(folder / "drawing.bmp", strokes, {}, {});
+    const QImage image = readBack(folder / "drawing.bmp").convertToFormat(QImage::Format_RGB32);
+    QByteArray pixels;
+    for (int y = 0; y < 1024; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < 1024; ++x)
+            if (std::hypot(x + 0.5 - 512, y + 0.5 - 512) < 494) pixels.append(reinterpret_cast<const char*>(row + x), 4);
+    }
+    return digestOf(pixels);
+}
+
+// Coverage and bitmap of these strokes stay what the rasteriser has always
+// made of them, byte for byte.
+TEST(DrawingRaster, StrokeFixturesKeepTheirPixels) {
+    struct Fixture {
+        const char* name;
+        std::vector<Stroke> strokes;
+        const char* coverage;
+        const char* bitmap;
+    };
+    const std::vector<Fixture> fixtures = {
+        {"thin", {{{{100, 300}, {900, 340}}, 1}, {{{200, 500}, {260, 560}, {320, 500}, {380, 560}}, 2},
+                  {{{500, 100}, {500.4F, 900}}, 1.5F}}, "b5fd0065c1716982", "713b9f7abdcfb188"},
+        {"thick", {{{{150, 500}, {300, 350}, {520, 330}, {760, 480}, {860, 700}}, 70},
+                   {{{200, 800}, {800, 790}}, 140}}, "bc9aeb581fec24c9", "9f2a156a2b9309ee"},
+        {"single points", {{{{512, 512}}, 35}, {{{300, 300}}, 1}, {{{700, 300}, {700, 300}, {700.0001F, 300}}, 70},
+                           {{{640, 700}}, 4}}, "475c32b52d8b9d83", "33e2d4d6d4af1f71"},
+        {"sharp turns", {{{{200, 200}, {600, 210}, {220, 260}, {620, 300}, {240, 330}}, 35},
+                         {{{500, 600}, {800, 600}, {500, 600.5F}}, 50},
+                         {{{300, 700}, {330, 900}, {360, 700}, {390, 900}}, 16}}, "dcc4de9014ea1c2d", "4417c814b800980d"},
+        {"self-crossing", {{{{300, 300}, {700, 700}, {700, 300}, {300, 700}, {300, 300}}, 45},
+                           {{{512, 400}, {600, 512}, {512, 624}, {424, 512}, {512, 400}, {600, 512}}, 25}}, "f3bb7a10fa322b61", "003b776179cd15ee"},
+        {"edges and outside", {{{{-40, 512}, {60, 512}}, 70}, {{{1000, -30}, {1060, 40}}, 35},
+                               {{{-200, -200}, {-100, -150}}, 35}, {{{512, 1010}, {512, 1100}, {600, 1030}}, 50},
+                               {{{1100, 1100}}, 70}, {{{20, 20}, {1004, 20}}, 9}}, "d9c409f88e9aa13c", "92e7235f613d4db9"},
+        {"overdrawn scribbles", scribbles(60, 80, 6, {300, 300, 300, 300}, 7), "da5f0840b3dfcd5a", "9e5fa50d19d90aa0"},
+        {"scattered scribbles", scribbles(40, 100, 6, {80, 80, 860, 860}, 11), "45a46d167409ab4d", "aa0bf02f53276275"},
+    };
+    for (const auto& fixture : fixtures) {
+        EXPECT_EQ(coverageDigest(fixture.strokes), fixture.coverage) << fixture.name;
+        EXPECT_EQ(bitmapDigest(fixture.strokes), fixture.bitmap) << fixture.name;
+    }
 }
 
 // What the bitmap writer asks of the machine, with one part failing.
