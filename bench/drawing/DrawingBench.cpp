@@ -7,7 +7,11 @@
 // The two are run in turns, 21 times each, so that other work on the
 // machine weighs on both alike; each figure is the median of its runs.
 //
-// usage: bench_drawing [work folder]
+// usage: bench_drawing [work folder [--once]]
+//
+// With --once it saves the drawing once (and writes the blank BMP and works
+// out the coverage alone once) and prints nothing, for a profiler to count
+// one of each; a background left in the folder by an earlier run is reused.
 
 #include "BenchSupport.h"
 #include "Documentation/DrawingRaster.h"
@@ -25,6 +29,7 @@
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -80,7 +85,16 @@ int main(int argc, char** argv) {
     const auto folder = norv::bench::workFolder(argc, argv);
     const auto strokes = fingerStrokes(200, 100);
     const auto background = folder / "previous.bmp";
-    pole::ui::rasterizeDrawing(background, fingerStrokes(40, 100), {}, {});
+    const bool once = argc > 2 && std::string_view(argv[2]) == "--once";
+    if (!once || !std::filesystem::exists(background))
+        pole::ui::rasterizeDrawing(background, fingerStrokes(40, 100), {}, {});
+    if (once) {
+        writeBlank(folder / "blank.bmp");
+        pole::ui::rasterizeDrawing(folder / "drawing.bmp", strokes, {}, background);
+        pole::ui::StrokeCoverage cover(1024);
+        for (const auto& stroke : strokes) cover.addStroke(stroke.points, stroke.width);
+        return 0;
+    }
 
     std::vector<double> blankRuns, drawingRuns;
     for (int run = 0; run < 21; ++run) {

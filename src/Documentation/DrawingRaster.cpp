@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -93,7 +96,16 @@ bool readOwnBitmap(QFile& file, QImage& image) {
     for (int y = 0; y < height; ++y) {
         const uchar* in = rows.data() + static_cast<std::size_t>(rowBytes * (height - 1 - y));
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, in += 3) out[x] = qRgb(in[2], in[1], in[0]);
+        int x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Blue, green and red with the next pixel's first byte, at once.
+            for (; x + 1 < width; ++x, in += 3) {
+                std::uint32_t four = 0;
+                std::memcpy(&four, in, sizeof four);
+                out[x] = 0xff000000U | (four & 0xffffffU);
+            }
+        }
+        for (; x < width; ++x, in += 3) out[x] = qRgb(in[2], in[1], in[0]);
     }
     image.setDotsPerMeterX(number(38, 4));
     image.setDotsPerMeterY(number(42, 4));
@@ -156,6 +168,33 @@ void paintStroke(QPainter& painter, const Stroke& stroke) {
     painter.drawPolyline(line);
 }
 
+// Darkens pixels first .. last of a row by their coverage: a covered pixel
+// turns black, a partly covered one keeps what is left of its colour.
+// Runs of 8 wholly covered or uncovered pixels go at once.
+void blackenRow(const std::uint8_t* cover, QRgb* pixels, int first, int last) {
+    constexpr std::uint64_t none = 0, all = ~std::uint64_t{0};
+    int x = first;
+    while (x <= last) {
+        if (last - x >= 7) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, cover + x, sizeof eight);
+            if (eight == none || eight == all) {
+                if (eight == all) std::fill(pixels + x, pixels + x + 8, qRgb(0, 0, 0));
+                x += 8;
+                continue;
+            }
+        }
+        if (cover[x] == 255) {
+            pixels[x] = qRgb(0, 0, 0);
+        } else if (cover[x] != 0) {
+            const int keep = 255 - cover[x];
+            const QRgb pixel = pixels[x];
+            pixels[x] = qRgb(qRed(pixel) * keep / 255, qGreen(pixel) * keep / 255, qBlue(pixel) * keep / 255);
+        }
+        ++x;
+    }
+}
+
 // The strokes' coverage, worked out by a few threads in bands of rows
 // while the caller prepares the bitmap under them; then blackens the
 // bitmap through it. Much faster than the painter's wide anti-aliased lines
@@ -163,11 +202,16 @@ void paintStroke(QPainter& painter, const Stroke& stroke) {
 class StrokeLayer {
 public:
     explicit StrokeLayer(const std::vector<Stroke>& strokes) {
-        for (const auto& stroke : strokes) {
+        // Coverage is the same in any order; wide strokes first leave more of
+        // the narrow ones lying where every pixel is covered already.
+        std::vector<const Stroke*> order;
+        for (const auto& stroke : strokes) order.push_back(&stroke);
+        std::stable_sort(order.begin(), order.end(), [](const Stroke* a, const Stroke* b) { return a->width > b->width; });
+        for (const Stroke* stroke : order) {
             auto& path = paths_.emplace_back();
-            path.reserve(stroke.points.size());
-            for (const auto& point : stroke.points) path.push_back(clampToDrawingDisc(point));
-            widths_.push_back(stroke.width);
+            path.reserve(stroke->points.size());
+            for (const auto& point : stroke->points) path.push_back(clampToDrawingDisc(point));
+            widths_.push_back(stroke->width);
         }
         // The caller takes the bands left once its own work is done, so one
         // processor is kept for it.
@@ -183,16 +227,9 @@ public:
         finish();
         if (failure_) std::rethrow_exception(failure_);
         for (const auto& coverage : bands_) {
-            for (int y = coverage->top(); y <= coverage->bottom(); ++y) {
-                const std::uint8_t* cover = coverage->row(y);
-                auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
-                for (int x = coverage->left(); x <= coverage->right(); ++x) {
-                    if (cover[x] == 0) continue;
-                    const int keep = 255 - cover[x];
-                    const QRgb pixel = pixels[x];
-                    pixels[x] = qRgb(qRed(pixel) * keep / 255, qGreen(pixel) * keep / 255, qBlue(pixel) * keep / 255);
-                }
-            }
+            for (int y = coverage->top(); y <= coverage->bottom(); ++y)
+                blackenRow(coverage->row(y), reinterpret_cast<QRgb*>(image.scanLine(y)), coverage->left(),
+                           coverage->right());
         }
     }
 

@@ -62,7 +62,69 @@ StrokeCoverage::StrokeCoverage(int size, int firstRow, int rows)
       top_(size),
       bottom_(-1),
       left_(size),
-      right_(-1) {}
+      right_(-1),
+      strokeTop_(size),
+      strokeBottom_(-1),
+      touched_(static_cast<std::size_t>(rows), Span{size, -1}),
+      wordsPerRow_((size + 64 * runPixels - 1) / (64 * runPixels)),
+      coveredRuns_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(wordsPerRow_)) {}
+
+StrokeCoverage::Columns StrokeCoverage::columns(int first, int last) const {
+    first = std::max(first, 0);
+    last = std::min(last, size_ - 1);
+    if (first > last) return {true, 0, 0, 0, 0};
+    const auto firstRun = static_cast<unsigned>(first) / runPixels, lastRun = static_cast<unsigned>(last) / runPixels;
+    Columns result{false, firstRun / 64, lastRun / 64, ~std::uint64_t{0} << (firstRun % 64),
+                   ~std::uint64_t{0} >> (63 - lastRun % 64)};
+    if (result.firstWord == result.lastWord) result.head = result.tail = result.head & result.tail;
+    return result;
+}
+
+int StrokeCoverage::nextOpenRow(int y, int lastRow, const Columns& columns) const {
+    if (columns.none) return lastRow + 1;
+    const auto covered = [&columns](const std::uint64_t* words) {
+        if ((words[columns.firstWord] & columns.head) != columns.head) return false;
+        for (unsigned word = columns.firstWord + 1; word < columns.lastWord; ++word)
+            if (words[word] != ~std::uint64_t{0}) return false;
+        return (words[columns.lastWord] & columns.tail) == columns.tail;
+    };
+    const std::uint64_t* words = coveredRuns_.data() + static_cast<std::size_t>(y - firstRow_) * wordsPerRow_;
+    if (columns.firstWord == columns.lastWord) {
+        // Within one word, the usual case.
+        for (words += columns.firstWord; y <= lastRow && (*words & columns.head) == columns.head; ++y)
+            words += wordsPerRow_;
+        return y;
+    }
+    for (; y <= lastRow && covered(words); ++y) words += wordsPerRow_;
+    return y;
+}
+
+void StrokeCoverage::noteCoveredRuns() {
+    for (int y = strokeTop_; y <= strokeBottom_; ++y) {
+        Span& span = touched_[static_cast<std::size_t>(y - firstRow_)];
+        if (span.first > span.last) continue;
+        const std::uint8_t* cells = cellsOf(y);
+        std::uint64_t* words = coveredRuns_.data() + static_cast<std::size_t>(y - firstRow_) * wordsPerRow_;
+        for (int run = span.first / runPixels; run <= span.last / runPixels; ++run) {
+            std::uint64_t& word = words[run / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (run % 64);
+            if (word & bit) continue;
+            const int end = std::min(run * runPixels + runPixels, size_);
+            bool whole = true;
+            if (end - run * runPixels == runPixels) {
+                Run pixels{};
+                std::memcpy(&pixels, cells + run * runPixels, sizeof pixels);
+                whole = pixels == static_cast<Run>(~Run{0});
+            } else {
+                for (int x = run * runPixels; x < end && whole; ++x) whole = cells[x] == full;
+            }
+            if (whole) word |= bit;
+        }
+        left_ = std::min(left_, span.first);
+        right_ = std::max(right_, span.last);
+        span = {size_, -1};
+    }
+}
 
 // A pixel's distance from the stroke is its distance from the nearest point
 // of the polyline. Where that is inside a segment, the segment's band
@@ -83,11 +145,17 @@ void StrokeCoverage::addStroke(const std::vector<CanvasPoint>& points, float wid
         if (path.empty() || std::fabs(point.x - path.back().x) + std::fabs(point.y - path.back().y) > 1e-3F)
             path.push_back(point);
     }
+    strokeTop_ = endRow_, strokeBottom_ = firstRow_ - 1;
     addDot(path.front(), radius);
-    if (path.size() == 1) return;
-    addDot(path.back(), radius);
-    for (std::size_t i = 1; i < path.size(); ++i) addBand(path[i - 1], path[i], radius);
-    for (std::size_t i = 1; i + 1 < path.size(); ++i) addJoint(path[i - 1], path[i], path[i + 1], radius);
+    if (path.size() > 1) {
+        addDot(path.back(), radius);
+        for (std::size_t i = 1; i < path.size(); ++i) addBand(path[i - 1], path[i], radius);
+        for (std::size_t i = 1; i + 1 < path.size(); ++i) addJoint(path[i - 1], path[i], path[i + 1], radius);
+    }
+    if (strokeBottom_ < strokeTop_) return;
+    top_ = std::min(top_, strokeTop_);
+    bottom_ = std::max(bottom_, strokeBottom_);
+    noteCoveredRuns();
 }
 
 void StrokeCoverage::addDot(CanvasPoint centre, float radius) {
@@ -95,7 +163,8 @@ void StrokeCoverage::addDot(CanvasPoint centre, float radius) {
     const float outer = radius + 0.5F, inner = radius - 0.5F;
     const int firstRow = std::max(firstRow_, ceilOf(cy - outer - 0.5F));
     const int lastRow = std::min(endRow_ - 1, floorOf(cy + outer - 0.5F));
-    for (int y = firstRow; y <= lastRow; ++y) {
+    const Columns reach = columns(floorOf(cx - outer) - 1, floorOf(cx + outer) + 1);
+    for (int y = nextOpenRow(firstRow, lastRow, reach); y <= lastRow; y = nextOpenRow(y + 1, lastRow, reach)) {
         const float dy = y + 0.5F - cy;
         const float outerSquare = outer * outer - dy * dy;
         if (outerSquare <= 0) continue;
@@ -137,7 +206,11 @@ void StrokeCoverage::addBand(CanvasPoint from, CanvasPoint to, float radius) {
     const float spread = outer * std::fabs(ny);
     const int firstRow = std::max(firstRow_, ceilOf(std::min(ay, to.y) - spread - 0.5F));
     const int lastRow = std::min(endRow_ - 1, floorOf(std::max(ay, to.y) + spread - 0.5F));
-    for (int y = firstRow; y <= lastRow; ++y) {
+    // Every point of the band lies within outer |nx| across of the segment.
+    const float sideways = outer * std::fabs(nx);
+    const Columns extent =
+        columns(floorOf(std::min(ax, to.x) - sideways) - 1, floorOf(std::max(ax, to.x) + sideways) + 1);
+    for (int y = nextOpenRow(firstRow, lastRow, extent); y <= lastRow; y = nextOpenRow(y + 1, lastRow, extent)) {
         const float yc = y + 0.5F - ay;
         // along(x) = ux (x - ax) + uy yc and across(x) = nx (x - ax) + ny yc
         const float alongOffset = uy * yc - ux * ax, acrossOffset = ny * yc - nx * ax;
@@ -180,19 +253,23 @@ void StrokeCoverage::addJoint(CanvasPoint before, CanvasPoint at, CanvasPoint af
     const auto inWedge = [&](float dx, float dy) {
         return dx * in.x + dy * in.y >= -slack && dx * out.x + dy * out.y <= slack;
     };
-    // Rows: the wedge's sides and any of the four axis directions inside it.
-    float top = at.y, bottom = at.y;
+    // Rows and columns: the wedge's sides and any of the four axis directions
+    // inside it.
+    float top = at.y, bottom = at.y, leftmost = at.x, rightmost = at.x;
     const CanvasPoint reaches[] = {{-in.y, in.x}, {in.y, -in.x}, {-out.y, out.x}, {out.y, -out.x},
                              {0, 1},        {0, -1},       {1, 0},          {-1, 0}};
     for (const CanvasPoint& reach : reaches) {
         if (!inWedge(reach.x, reach.y)) continue;
         top = std::min(top, at.y + outer * reach.y);
         bottom = std::max(bottom, at.y + outer * reach.y);
+        leftmost = std::min(leftmost, at.x + outer * reach.x);
+        rightmost = std::max(rightmost, at.x + outer * reach.x);
     }
     const float inverseIn = inverseOf(in.x), inverseOut = inverseOf(out.x);
     const int firstRow = std::max(firstRow_, ceilOf(top - 0.5F));
     const int lastRow = std::min(endRow_ - 1, floorOf(bottom - 0.5F));
-    for (int y = firstRow; y <= lastRow; ++y) {
+    const Columns extent = columns(floorOf(leftmost) - 1, floorOf(rightmost) + 1);
+    for (int y = nextOpenRow(firstRow, lastRow, extent); y <= lastRow; y = nextOpenRow(y + 1, lastRow, extent)) {
         const float dy = y + 0.5F - at.y;
         const float outerSquare = outer * outer - dy * dy;
         if (outerSquare <= 0) continue;

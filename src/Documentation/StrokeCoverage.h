@@ -14,6 +14,12 @@ namespace pole::ui {
 // to none over one pixel across the edge, measured at its centre;
 // overlapping strokes keep the larger coverage. Separate objects may work
 // on separate rows of one square at the same time.
+//
+// Strokes pile up where a drawing is worked over, so most of a late
+// stroke usually lies where earlier strokes already cover every pixel:
+// the object keeps, for each row, which runs of 8 pixels are wholly
+// covered, and a stroke's pieces pass over rows whose reach lies in such
+// runs.
 class StrokeCoverage {
 public:
     // Rows firstRow .. firstRow + rows - 1 of a size x size square.
@@ -42,16 +48,44 @@ private:
         return high + radius + 1 < static_cast<float>(firstRow_) || low - radius - 1 >= static_cast<float>(endRow_);
     }
     void touch(int y, int first, int last) {
-        top_ = std::min(top_, y);
-        bottom_ = std::max(bottom_, y);
-        left_ = std::min(left_, first);
-        right_ = std::max(right_, last);
+        strokeTop_ = std::min(strokeTop_, y);
+        strokeBottom_ = std::max(strokeBottom_, y);
+        Span& span = touched_[static_cast<std::size_t>(y - firstRow_)];
+        span.first = std::min(span.first, first);
+        span.last = std::max(span.last, last);
     }
+    // Pixels first .. last of a row (either may lie beyond the square) as
+    // the bits of their runs.
+    struct Columns {
+        bool none;
+        unsigned firstWord, lastWord;
+        std::uint64_t head, tail;
+    };
+    Columns columns(int first, int last) const;
+    // The first of rows y .. lastRow in which those pixels are not all
+    // wholly covered yet; lastRow + 1 when there is none.
+    int nextOpenRow(int y, int lastRow, const Columns& columns) const;
+    // Notes the runs the stroke just added has wholly covered, and forgets
+    // what it touched.
+    void noteCoveredRuns();
     std::uint8_t* cellsOf(int y) { return cells_.data() + static_cast<std::size_t>(y - firstRow_) * size_; }
 
     int size_, firstRow_, endRow_;
     std::vector<std::uint8_t> cells_;
     int top_, bottom_, left_, right_;
+    // What the stroke being added has touched: its rows, and in each row
+    // its first and last pixel.
+    struct Span {
+        int first, last;
+    };
+    int strokeTop_, strokeBottom_;
+    std::vector<Span> touched_;
+    // Bit r % 64 of word r / 64 of a row's words: its run r, pixels
+    // runPixels r .. runPixels (r + 1) - 1, is covered.
+    static constexpr int runPixels = 8;
+    using Run = std::uint64_t;  // the cells of a run
+    int wordsPerRow_;
+    std::vector<std::uint64_t> coveredRuns_;
     std::vector<CanvasPoint> path_;  // the stroke being added, without repeated points
 };
 

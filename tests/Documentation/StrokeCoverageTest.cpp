@@ -84,6 +84,48 @@ TEST(StrokeCoverage, RowBandsAddUpToTheWhole) {
     EXPECT_EQ(whole.bottom(), 127);
 }
 
+// Strokes laid over strokes: wherever earlier ones already cover every
+// pixel, a later one changes nothing, and each pixel keeps the largest
+// coverage any stroke gives it, alone. A side that is no multiple of 8
+// leaves a short run at the right edge.
+TEST(StrokeCoverage, OverdrawnStrokesKeepTheLargestCoverage) {
+    constexpr int side = 100;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> place(-20, side + 20), step(-6, 6), pen(1, 45);
+    std::vector<Stroke> strokes = {
+        {{{-10, 50}, {110, 50}}, 70},      // a wide band across, first
+        {{{10, 50}, {90, 52}}, 20},        // inside it
+        {{{95, 10}, {99, 90}}, 9},         // along the right edge
+        {{{99.5F, 40}}, 30},               // a dot on the edge
+    };
+    for (int i = 0; i < 40; ++i) {
+        Stroke walk{{{place(random), place(random)}}, pen(random)};
+        for (int p = 0; p < 25; ++p) walk.points.push_back({walk.points.back().x + step(random), walk.points.back().y + step(random)});
+        strokes.push_back(walk);
+    }
+    std::vector<int> largest(side * side, 0);
+    for (const auto& [points, width] : strokes) {
+        StrokeCoverage alone(side);
+        alone.addStroke(points, width);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) largest[y * side + x] = std::max<int>(largest[y * side + x], alone.at(x, y));
+    }
+    int whole = 0;
+    for (const int rows : {side, 7}) {
+        for (int first = 0; first < side; first += rows) {
+            const int count = std::min(rows, side - first);
+            StrokeCoverage together(side, first, count);
+            for (const auto& [points, width] : strokes) together.addStroke(points, width);
+            for (int y = first; y < first + count; ++y)
+                for (int x = 0; x < side; ++x) {
+                    ASSERT_EQ(together.at(x, y), largest[y * side + x]) << x << ',' << y << " in rows of " << rows;
+                    whole += together.at(x, y) == 255;
+                }
+        }
+    }
+    EXPECT_GT(whole, side * side);  // most of the square is wholly covered, both times
+}
+
 // The bitmap is blackened only inside the reported rows and columns: they
 // hold every covered pixel, with at most a pixel to spare.
 TEST(StrokeCoverage, BoundsHoldEveryCoveredPixel) {
