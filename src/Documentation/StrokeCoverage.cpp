@@ -80,25 +80,6 @@ StrokeCoverage::Columns StrokeCoverage::columns(int first, int last) const {
     return result;
 }
 
-int StrokeCoverage::nextOpenRow(int y, int lastRow, const Columns& columns) const {
-    if (columns.none) return lastRow + 1;
-    const auto covered = [&columns](const std::uint64_t* words) {
-        if ((words[columns.firstWord] & columns.head) != columns.head) return false;
-        for (unsigned word = columns.firstWord + 1; word < columns.lastWord; ++word)
-            if (words[word] != ~std::uint64_t{0}) return false;
-        return (words[columns.lastWord] & columns.tail) == columns.tail;
-    };
-    const std::uint64_t* words = coveredRuns_.data() + static_cast<std::size_t>(y - firstRow_) * wordsPerRow_;
-    if (columns.firstWord == columns.lastWord) {
-        // Within one word, the usual case.
-        for (words += columns.firstWord; y <= lastRow && (*words & columns.head) == columns.head; ++y)
-            words += wordsPerRow_;
-        return y;
-    }
-    for (; y <= lastRow && covered(words); ++y) words += wordsPerRow_;
-    return y;
-}
-
 void StrokeCoverage::noteCoveredRuns() {
     for (int y = strokeTop_; y <= strokeBottom_; ++y) {
         Span& span = touched_[static_cast<std::size_t>(y - firstRow_)];

@@ -64,7 +64,24 @@ private:
     Columns columns(int first, int last) const;
     // The first of rows y .. lastRow in which those pixels are not all
     // wholly covered yet; lastRow + 1 when there is none.
-    int nextOpenRow(int y, int lastRow, const Columns& columns) const;
+    int nextOpenRow(int y, int lastRow, const Columns& columns) const {
+        if (columns.none) return lastRow + 1;
+        const std::uint64_t* words = coveredRuns_.data() + static_cast<std::size_t>(y - firstRow_) * wordsPerRow_;
+        if (columns.firstWord == columns.lastWord) {
+            // Within one word, the usual case.
+            for (words += columns.firstWord; y <= lastRow && (*words & columns.head) == columns.head; ++y)
+                words += wordsPerRow_;
+            return y;
+        }
+        for (; y <= lastRow && wholeRuns(words, columns); ++y) words += wordsPerRow_;
+        return y;
+    }
+    static bool wholeRuns(const std::uint64_t* words, const Columns& columns) {
+        if ((words[columns.firstWord] & columns.head) != columns.head) return false;
+        for (unsigned word = columns.firstWord + 1; word < columns.lastWord; ++word)
+            if (words[word] != ~std::uint64_t{0}) return false;
+        return (words[columns.lastWord] & columns.tail) == columns.tail;
+    }
     // Notes the runs the stroke just added has wholly covered, and forgets
     // what it touched.
     void noteCoveredRuns();
