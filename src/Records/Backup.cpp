@@ -126,9 +126,13 @@ void makeConnectionDefensive(sqlite3* connection) {
 }
 
 void refuseExecutableSchemaObjects(sqlite3* connection, const std::string& message) {
+    // Decided by what SQLite made of the schema, never by its text: a
+    // virtual table has no pages of its own (root page 0), and SQLite lists
+    // it and its shadow tables by their kind.
     Statement objects(connection,
-                      "SELECT 1 FROM sqlite_master WHERE type IN ('trigger','view') "
-                      "OR instr(upper(sql),'VIRTUAL TABLE')>0 LIMIT 1");
+                      "SELECT 1 FROM sqlite_master WHERE type IN ('trigger','view') OR (type='table' AND rootpage=0) "
+                      "UNION ALL SELECT 1 FROM pragma_table_list WHERE schema='main' "
+                      "AND type<>'table' LIMIT 1");
     if (objects.stepRow()) throw std::runtime_error(message);
     // Reading a generated column runs the file's expression as well.
     Statement generated(connection,

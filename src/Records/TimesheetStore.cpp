@@ -159,6 +159,7 @@ void TimesheetStore::resetTimesheets() {
 
 void TimesheetStore::saveWorkingTimesheet(const timesheet::Sheet& sheet) {
     sqlite3* const connection = database_.connection();
+    parseWeekEndingDate(sheet.weekEnding);
     if (sheet.rows.size() != workingRows) throw std::invalid_argument("Working timesheet requires 13 employee rows.");
     checkNotes(sheet.notes);
     for (std::size_t index = 0; index < sheet.rows.size(); ++index) {

@@ -193,8 +193,6 @@ TEST_F(TemplatePackageTest, HostilePackagesAreRefusedAndNothingInThemRuns) {
          "ALTER TABLE norv_invoice RENAME TO original; CREATE VIEW norv_invoice AS SELECT application, format, "
          "design, side_effect() AS hostile FROM original",
          "SELECT * FROM norv_invoice", structure},
-        {"a virtual table", "CREATE VIRTUAL TABLE hostile USING fts5(x); INSERT INTO hostile VALUES('x')", "",
-         structure},
         {"a generated column", "ALTER TABLE norv_invoice ADD COLUMN hostile INTEGER AS (side_effect(format))",
          "SELECT * FROM norv_invoice", structure},
         {"a CHECK constraint, read but never run",
@@ -217,7 +215,9 @@ TEST_F(TemplatePackageTest, HostilePackagesAreRefusedAndNothingInThemRuns) {
         {"no design row", "DELETE FROM norv_invoice", "", unsupported},
         {"a WAL-mode file", "PRAGMA journal_mode=WAL", "", unsupported},
     };
-    for (const auto& c : cases) {
+    std::vector<Case> all = cases;
+    for (const auto& [what, sql] : norv::test::virtualTableCases("hostile")) all.push_back({what, sql, "", structure});
+    for (const auto& c : all) {
         SCOPED_TRACE(c.what);
         sideEffects = 0;
         norv::test::writeFile(package, good);
@@ -233,6 +233,56 @@ TEST_F(TemplatePackageTest, HostilePackagesAreRefusedAndNothingInThemRuns) {
         EXPECT_EQ(readFile(package), hostile) << "the reader never writes";
         EXPECT_EQ(folderNames(dir.path()), std::set<std::string>{"Invoice design.norvinvoice"});
     }
+}
+
+// A package caught in the middle of a write: its file holds pages of a
+// transaction that was never committed, the journal beside it the originals.
+TEST_F(TemplatePackageTest, APackageWithAHotJournalIsRefusedAndLeftAsItIs) {
+    writePackage(package, design, background);
+    rules::Design uncommitted = design;
+    uncommitted.label = "Uncommitted";
+    const fs::path hot = dir / "hot.norvinvoice";
+    const fs::path hotJournal = dir / "hot.norvinvoice-journal";
+    {
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(package.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* update = nullptr;
+        // A one-page cache spills the changed pages into the file before COMMIT.
+        ASSERT_EQ(sqlite3_exec(writer, "PRAGMA cache_size=1; BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(writer, "UPDATE norv_invoice SET design=?", -1, &update, nullptr), SQLITE_OK);
+        const std::string xml = writeDesign(uncommitted);
+        sqlite3_bind_text(update, 1, xml.c_str(), static_cast<int>(xml.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+        sqlite3_finalize(update);
+        ASSERT_EQ(sqlite3_exec(writer,
+                               "CREATE TABLE pad(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                               "WHERE i<64) INSERT INTO pad SELECT zeroblob(4000) FROM n",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // The writer's files as a kill would leave them.
+        fs::copy_file(package, hot);
+        fs::copy_file(package.string() + "-journal", hotJournal);
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+    }
+    const std::string file = readFile(hot), journal = readFile(hotJournal);
+    ASSERT_FALSE(journal.empty());
+    ASSERT_NE(journal[0], '\0') << "the journal is hot";
+
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { readPackage(hot); }), "Cannot read/write invoice package.");
+    EXPECT_EQ(readFile(hot), file);
+    EXPECT_EQ(readFile(hotJournal), journal);
+
+    // SQLite itself rolls the journal back and reads the committed design.
+    const fs::path rolledBack = dir / "rolled-back.norvinvoice";
+    fs::copy_file(hot, rolledBack);
+    fs::copy_file(hotJournal, rolledBack.string() + "-journal");
+    EXPECT_EQ(sqlite(rolledBack, "SELECT design FROM norv_invoice"), writeDesign(design) + "\n");
+
+    // A journal whose header was zeroed after its commit is no hot journal.
+    fs::remove(rolledBack.string() + "-journal");
+    norv::test::writeFile(rolledBack.string() + "-journal", std::string(512, '\0'));
+    EXPECT_EQ(readPackage(rolledBack).design.label, design.label);
 }
 
 TEST_F(TemplatePackageTest, FilesThatAreNoPackageAreRefusedBeforeSQLiteSeesThem) {

@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "HostileInput.h"
 #include "LegacyFixtures.h"
 #include "Records/Database.h"
 
@@ -150,7 +151,7 @@ TEST(Restore, RefusalsLeaveTheLiveDatabaseUnchanged) {
         std::string message;
     };
     const std::string executable = "Backups may not contain executable schema objects.";
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a trigger", "CREATE TRIGGER t AFTER INSERT ON inspections BEGIN DELETE FROM inspections; END", executable},
         {"a view", "CREATE VIEW v AS SELECT * FROM inspections", executable},
         {"a generated column", "CREATE TABLE g(a, b AS (a + 1))", executable},
@@ -158,6 +159,7 @@ TEST(Restore, RefusalsLeaveTheLiveDatabaseUnchanged) {
          "This is not a supported DWKS NORV backup."},
         {"a foreign SQLite file", "DROP TABLE norv_backup_metadata", "no such table: norv_backup_metadata"},
     };
+    for (const auto& [what, sql] : norv::test::virtualTableCases("hostile")) cases.push_back({what, sql, executable});
     for (const auto& [name, change, message] : cases) {
         SCOPED_TRACE(name);
         LiveFolder live;

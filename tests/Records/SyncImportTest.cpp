@@ -1,5 +1,6 @@
 #include "Records/SyncImport.h"
 #include "SyncTestSupport.h"
+#include "HostileInput.h"
 
 #include <gtest/gtest.h>
 
@@ -215,7 +216,7 @@ TEST(SyncImport, RefusalsChangeNothing) {
         std::function<void(SyncPair&)> run;
         std::string error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"conflict without decision", [](SyncPair&) {}, [](SyncPair& sync) { sync.import({{"{B}", 2}}); },
          "An unresolved UUID conflict remains."},
         {"digest taken before a change", [](SyncPair&) {},
@@ -239,6 +240,10 @@ TEST(SyncImport, RefusalsChangeNothing) {
          [](SyncPair& sync) { norv::test::sqlite(sync.download, "UPDATE inspections SET image_1_data=x'00'"); },
          [](SyncPair& sync) { sync.import({{"{A}", 2}}); }, "(any)"},
     };
+    for (const auto& [what, sql] : norv::test::virtualTableCases("hostile"))
+        cases.push_back({what, [sql](SyncPair& sync) { norv::test::sqlite(sync.download, sql); },
+                         [](SyncPair& sync) { sync.import({{"{A}", 2}}); },
+                         "Sync backups may not contain executable schema objects."});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SyncPair sync;

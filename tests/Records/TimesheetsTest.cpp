@@ -136,6 +136,10 @@ TEST(Timesheets, WorkingSheetChecksThenReplacesItsRows) {
     const std::string names = "Use unique employee names with up to 26 letters/spaces.";
     const std::vector<Case> cases = {
         {"12 rows", [](Sheet& s) { s.rows.pop_back(); }, "Working timesheet requires 13 employee rows."},
+        {"no such day", [](Sheet& s) { s.weekEnding = "2030-02-30"; }, "Invalid week ending date."},
+        {"no date", [](Sheet& s) { s.weekEnding.clear(); }, "Invalid week ending date."},
+        {"ending before rows", [](Sheet& s) { s.weekEnding = "2030/01/05"; s.rows.pop_back(); },
+         "Invalid week ending date."},
         {"long notes", [](Sheet& s) { s.notes = std::string(256, 'n'); }, "Notes are limited to 255 characters."},
         {"ANN again", [](Sheet& s) { s.rows[9].name = "ANN "; }, names},
         {"inspector again", [](Sheet& s) { s.rows[2].name = " pat lee"; }, names},

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace norv::test {
 
@@ -26,6 +27,24 @@ inline std::string errorWithinLimit(const std::function<void()>& f) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, hostileInputLimit) << "took " << took.count() << " s: " << message;
     return message;
+}
+
+// SQL that gives a database an fts5 virtual table named `name`, its schema
+// text written plainly and in two disguises a text search misses.
+struct VirtualTableCase {
+    const char* what;
+    std::string sql;
+};
+inline std::vector<VirtualTableCase> virtualTableCases(const std::string& name) {
+    const std::string create = "CREATE VIRTUAL TABLE " + name + " USING fts5(x); INSERT INTO " + name +
+                               " VALUES('x'); ";
+    const auto disguised = [&](const std::string& text) {
+        return create + "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql=replace(sql,'VIRTUAL TABLE','" +
+               text + "') WHERE name='" + name + "'; PRAGMA writable_schema=OFF";
+    };
+    return {{"a virtual table", create},
+            {"a virtual table written with two blanks", disguised("VIRTUAL  TABLE")},
+            {"a virtual table written with a comment", disguised("VIRTUAL/**/TABLE")}};
 }
 
 // Sends standard error to a file while it lives; text() is what was written.
