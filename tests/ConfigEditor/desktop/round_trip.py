@@ -273,6 +273,19 @@ class Program:
         self.log = os.path.join(os.environ["XDG_RUNTIME_DIR"], name + ".log")
         self.process = desktop.start(*command, log=self.log, cwd=cwd)
 
+    def output(self):
+        """What the program wrote."""
+        with open(self.log, errors="replace") as log:
+            return log.read()
+
+    def report(self):
+        """Prints the program's state and output, for a failure's cause."""
+        state = self.process.poll()
+        print("--- " + self.name + (" (exited " + str(state) + ")" if state is not None else " (running)"))
+        text = self.output()
+        # A sanitizer's report begins with its cause.
+        print(text if len(text) < 12000 else text[:8000] + "\n[...]\n" + text[-4000:])
+
     def application(self):
         desktop = Atspi.get_desktop(0)
         desktop.clear_cache()  # the list of programs, kept up to date only by events
@@ -482,10 +495,7 @@ def round_trip(programs, work):
     except BaseException:
         # What the programs said, for the failure's cause.
         for program in programs_started:
-            state = program.process.poll()
-            print("--- " + program.name + (" (exited " + str(state) + ")" if state is not None else " (running)"))
-            with open(program.log, errors="replace") as log:
-                print(log.read()[-4000:])
+            program.report()
         raise
     finally:
         desktop.close()

@@ -103,12 +103,7 @@ def run_case(desktop, programs, work, name, typed, stop):
             raise SystemExit(name + ": the database holds " + repr(records(folder)) + " after the second run")
     except SystemExit:
         for program in started:
-            state = program.process.poll()
-            print("--- " + program.name + (" (exited " + str(state) + ")" if state is not None else " (running)"))
-            with open(program.log, errors="replace") as log:
-                text = log.read()
-            # A sanitizer's report begins with its cause.
-            print(text if len(text) < 12000 else text[:8000] + "\n[...]\n" + text[-4000:])
+            program.report()
         raise
     finally:
         for program in started:
