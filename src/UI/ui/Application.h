@@ -9,7 +9,8 @@ namespace pole::ui {
 // The Qt application of a program. It shows the failures that no owner
 // reports: an exception that escapes an event handler (logged and reported
 // instead of ending the process), a failing dialog button handler, or a
-// fire-and-forget coroutine whose owner has no reporter.
+// fire-and-forget coroutine whose owner has no reporter. No accessible
+// object it keeps for an item view's rows outlives the rows' model.
 class Application : public QApplication {
 public:
     // Without a reporter such failures are only logged.

@@ -537,7 +537,7 @@ def sized_shots(desktop, folder, size):
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "dbus-daemon", "import", "pdfinfo", "qpdf", "pdftoppm", "pdftotext",
+    tools = ("Xvfb", "openbox", "xdotool", "xprop", "dbus-daemon", "import", "pdfinfo", "qpdf", "pdftoppm", "pdftotext",
              "tesseract")
     bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
     if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:

@@ -14,7 +14,7 @@ text field on the pole's CUSTOM FIELDS screen; the logo in the branding box
 of a time sheet PDF (pdftoppm draws it). Controls are found by role and
 accessible name over AT-SPI, as assistive technology finds them, and clicked
 or dragged where AT-SPI says they are. Needs Xvfb, openbox, xdotool,
-dbus-daemon, pdftoppm, ImageMagick's import and AT-SPI (at-spi2-core,
+xprop, dbus-daemon, pdftoppm, ImageMagick's import and AT-SPI (at-spi2-core,
 python3-gi, gir1.2-atspi-2.0); exits 77 (skipped) without them.
 """
 import os
@@ -135,10 +135,25 @@ class Desktop:
         if sanitizer:
             self.env["ASAN_OPTIONS"] = sanitizer + ":strict_string_checks=0"
         self.start("openbox")
+        # A window mapped before openbox manages the screen is neither placed
+        # nor given the focus by it: programs start once it has taken over.
+        wait_for(self.managed, "openbox to manage the display")
 
-    def start(self, *command, log=None):
+    def managed(self):
+        """Whether a window manager has announced itself on the root window
+        (the EWMH check window, which openbox sets once it manages it)."""
+        check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                               text=True).stdout
+        if "window id #" not in check:
+            return False
+        window = check.split("#")[-1].strip()
+        name = subprocess.run(["xprop", "-id", window, "_NET_WM_NAME"], env=self.env, capture_output=True,
+                              text=True).stdout
+        return "Openbox" in name
+
+    def start(self, *command, log=None, cwd=None):
         output = open(log, "wb") if log else subprocess.DEVNULL
-        process = subprocess.Popen(command, env=self.env, stdout=output, stderr=subprocess.STDOUT)
+        process = subprocess.Popen(command, env=self.env, stdout=output, stderr=subprocess.STDOUT, cwd=cwd)
         if log:
             output.close()
         self.processes.append(process)
@@ -252,11 +267,24 @@ def middle(control):
 class Program:
     """A running program, seen through AT-SPI."""
 
-    def __init__(self, desktop, name, *command):
+    def __init__(self, desktop, name, *command, cwd=None):
         self.desktop = desktop
         self.name = name
         self.log = os.path.join(os.environ["XDG_RUNTIME_DIR"], name + ".log")
-        self.process = desktop.start(*command, log=self.log)
+        self.process = desktop.start(*command, log=self.log, cwd=cwd)
+
+    def output(self):
+        """What the program wrote."""
+        with open(self.log, errors="replace") as log:
+            return log.read()
+
+    def report(self):
+        """Prints the program's state and output, for a failure's cause."""
+        state = self.process.poll()
+        print("--- " + self.name + (" (exited " + str(state) + ")" if state is not None else " (running)"))
+        text = self.output()
+        # A sanitizer's report begins with its cause.
+        print(text if len(text) < 12000 else text[:8000] + "\n[...]\n" + text[-4000:])
 
     def application(self):
         desktop = Atspi.get_desktop(0)
@@ -343,7 +371,7 @@ class Program:
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "dbus-daemon", "pdftoppm", "import")
+    tools = ("Xvfb", "openbox", "xdotool", "xprop", "dbus-daemon", "pdftoppm", "import")
     bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
     if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or load_atspi() is None:
         print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
@@ -467,10 +495,7 @@ def round_trip(programs, work):
     except BaseException:
         # What the programs said, for the failure's cause.
         for program in programs_started:
-            state = program.process.poll()
-            print("--- " + program.name + (" (exited " + str(state) + ")" if state is not None else " (running)"))
-            with open(program.log, errors="replace") as log:
-                print(log.read()[-4000:])
+            program.report()
         raise
     finally:
         desktop.close()

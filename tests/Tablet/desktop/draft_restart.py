@@ -10,7 +10,7 @@ session's end ends it (SIGTERM) or dies (SIGKILL once the draft is written).
 Started again on the same data folder, the next new record is that draft
 with the typed pole number; sqlite3 reads the draft in between. Controls are
 found over AT-SPI by role and accessible name. Exits 77 (skipped) without
-Xvfb, openbox, xdotool, dbus-daemon or AT-SPI.
+Xvfb, openbox, xdotool, xprop, dbus-daemon or AT-SPI.
 """
 import os
 import re
@@ -103,12 +103,7 @@ def run_case(desktop, programs, work, name, typed, stop):
             raise SystemExit(name + ": the database holds " + repr(records(folder)) + " after the second run")
     except SystemExit:
         for program in started:
-            state = program.process.poll()
-            print("--- " + program.name + (" (exited " + str(state) + ")" if state is not None else " (running)"))
-            with open(program.log, errors="replace") as log:
-                text = log.read()
-            # A sanitizer's report begins with its cause.
-            print(text if len(text) < 12000 else text[:8000] + "\n[...]\n" + text[-4000:])
+            program.report()
         raise
     finally:
         for program in started:
@@ -153,7 +148,7 @@ def kill_after_draft(desktop, program, folder, typed):
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "dbus-daemon")
+    tools = ("Xvfb", "openbox", "xdotool", "xprop", "dbus-daemon")
     bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
     if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
         print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
