@@ -21,12 +21,15 @@ class RecordWorkspace : public pole::ui::TabletWorkspace {
 public:
     void render() override {}
     pole::Inspection currentOrNewRecord() const override { return record; }
-    std::optional<pole::Inspection> currentRecord() const override { return record; }
+    std::optional<pole::Inspection> currentRecord() const override {
+        return chosen ? std::optional(record) : std::nullopt;
+    }
     bool isEditing() const override { return editing; }
     void requestLeave(std::string) override {}
 
     pole::Inspection record;
     bool editing = false;
+    bool chosen = true;  // the record is open or selected, not just the page's first
 };
 
 // The application with GPS and advanced weather data on and an observation
@@ -115,8 +118,15 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     app.showTablet();
     settle();
 
-    workspace->editing = true;
+    // Only the page's first row, none open or selected: no location, no advisory.
+    workspace->chosen = false;
     startWithActiveWindow();
+    EXPECT_EQ(openDialog(), nullptr) << "no record chosen";
+    EXPECT_EQ(features().weather.schedule().cancelFlag(), nullptr) << "no location: no fetch began";
+    workspace->chosen = true;
+
+    workspace->editing = true;
+    app.refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while a record is being edited";
     workspace->editing = false;
     context().busy = true;

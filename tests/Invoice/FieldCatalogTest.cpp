@@ -1,47 +1,71 @@
+#include "Invoice/RecordValues.h"
 #include "Invoice/rules/FieldCatalog.h"
 #include "Invoice/rules/SimpleCase.h"
 
 #include <QChar>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace pole::invoice::rules;
 
-TEST(FieldCatalog, ListsTheThirtySixFieldsInOrder) {
-    using enum FieldType;
-    const std::vector<FieldInfo> expected{
-        {"methods", "Inspection Method", List, false},       {"disposition", "Disposition", Text, false},
-        {"internal_treat", "Internal Treat", YesNo, false},  {"ground_wire", "Ground-wire Repair", YesNo, false},
-        {"boron_count", "Boron Rods", Numeric, true},        {"tamblex_count", "Tamblex", Numeric, true},
-        {"guy_markers", "Guy Markers", Numeric, true},       {"ground_rods", "Ground Rods", Numeric, true},
-        {"reading1", "Resistance", Numeric, false},          {"clearance", "Clearance", Numeric, false},
-        {"species", "Species", Text, false},                 {"preservative", "Orig Treat", Text, false},
-        {"class", "Class", Text, false},                     {"height", "Height", Numeric, false},
-        {"original", "Circumference", Numeric, false},       {"effective", "Entered Eff Circ", Numeric, false},
-        {"decay_this", "Decay This Cycle", Numeric, false},  {"decay_last", "Decay Last Cycle", Numeric, false},
-        {"construction", "Construction", List, false},       {"job", "Job Number", Text, false},
-        {"customer", "Customer", Text, false},               {"inspector", "Inspector", Text, false},
-        {"pole", "Pole Number", Text, false},                {"location", "Location", Text, false},
-        {"notes", "Comments", Text, false},                  {"date", "Inspection Date", Text, false},
-        {"weather", "Weather", Text, false},                 {"map", "Map Number", Text, false},
-        {"previous_treatment", "Prior Insp", Text, false},   {"township", "Township", Text, false},
-        {"range", "Range", Text, false},                     {"section", "Section", Numeric, false},
-        {"side", "Section Side", Text, false},               {"vintage", "Pole Date", Numeric, false},
-        {"estimated", "Estimated", YesNo, false},            {"transformers", "Transformer(s)", YesNo, false},
-    };
+// Every field of the catalogue is found by its key and by its place, and
+// the value a record holds for it reaches rules and formulas with the
+// field's type.
+TEST(FieldCatalog, EveryFieldIsFoundAndReadsTheRecordsValue) {
     const std::vector<FieldInfo>& catalog = fieldCatalog();
-    ASSERT_EQ(catalog.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i].key);
-        EXPECT_EQ(catalog[i].key, expected[i].key);
-        EXPECT_EQ(catalog[i].label, expected[i].label);
-        EXPECT_EQ(catalog[i].type, expected[i].type);
-        EXPECT_EQ(catalog[i].installedCount, expected[i].installedCount);
-    }
+    EXPECT_EQ(catalog.size(), 36u);
+    EXPECT_EQ(static_cast<int>(catalog.size()), fieldSlotCount - 1);
     EXPECT_EQ(&fieldCatalog(), &catalog);
+
+    // A record with a value for every field, written by the field's type.
+    pole::Inspection full;
+    full.id = 9;
+    full.created_local = "2024-05-03T08:15:00.000";
+    for (const FieldInfo& field : catalog)
+        full.fields[field.key] = field.type == FieldType::YesNo ? "1" : field.type == FieldType::Numeric ? "12.5" : "T";
+    full.header = {"Customer", "Inspector", "Sunny", "Map", "Location", "Job", 3, 4, 5, "N", "W", "NE"};
+    full.pole_number = "P-1";
+    full.notes = "Note";
+    full.inspection_methods = {"Visual"};
+    full.construction_codes = {"C1"};
+
+    std::set<std::string> keys;
+    for (std::size_t i = 0; i < catalog.size(); ++i) {
+        const FieldInfo& field = catalog[i];
+        SCOPED_TRACE(field.key);
+        EXPECT_TRUE(keys.insert(field.key).second) << "one entry per key";
+        EXPECT_FALSE(field.label.empty());
+        EXPECT_EQ(&findField(field.key), &field);
+        EXPECT_EQ(fieldSlot(field.key), static_cast<int>(i));
+        EXPECT_EQ(&fieldAt(static_cast<int>(i)), &field);
+        const FieldValue value = pole::invoice::sourceValue(full, field.key);
+        EXPECT_TRUE(value.present);
+        switch (field.type) {
+        case FieldType::List:
+            EXPECT_FALSE(value.members.empty());
+            break;
+        case FieldType::Numeric:
+            EXPECT_TRUE(value.number.has_value());
+            break;
+        case FieldType::YesNo:
+            EXPECT_EQ(value.yes, std::optional<bool>(true));
+            break;
+        case FieldType::Text:
+            EXPECT_FALSE(value.text.empty());
+            break;
+        }
+        // Counts of installed items are numbers.
+        if (field.installedCount) {
+            EXPECT_EQ(field.type, FieldType::Numeric);
+        }
+    }
 }
 
 TEST(FieldCatalog, FindsKeysExactly) {

@@ -205,10 +205,15 @@ TEST_F(DrawingDialogTest, ClearingOverTheCalculatorLayerAsksFirst) {
     ASSERT_TRUE(press(QStringLiteral("Clear drawing?"), QStringLiteral("Clear")));
     ASSERT_TRUE(waitUntil([] { return !dialogTitled(QStringLiteral("Clear drawing?")); }));
     mouseStroke({200, 240}, {280, 240});
+    const auto inkAt = [this](QPoint at) { return qGray(canvas()->grab().toImage().pixel(at)) < 128; };
+    ASSERT_TRUE(waitUntil([&] { return inkAt({220, 240}); })) << "the new stroke shows";
     // Cleared once, the second clear drops the new stroke without asking.
     ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("Clear drawing")));
-    QTest::qWait(50);
-    EXPECT_EQ(dialogTitled(QStringLiteral("Clear drawing?")), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !inkAt({220, 240}); })) << "the stroke is gone";
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
+        EXPECT_FALSE(dialog && dialog->isVisible() && dialog->title() == QStringLiteral("Clear drawing?"));
+    }
     mouseStroke({240, 200}, {240, 280});
     ASSERT_TRUE(commit());
     EXPECT_EQ(stored(record.id, "calculator_layer"), "0");

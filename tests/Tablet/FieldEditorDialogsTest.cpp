@@ -1,4 +1,5 @@
 #include "PtyReceiver.h"
+#include "Tablet/FieldKeys.h"
 #include "TabletEditorFixture.h"
 
 #include <QComboBox>
@@ -91,6 +92,38 @@ TEST_F(FieldEditorDialogsTest, EachKeyOpensItsEditor) {
     look("tablet-editor-construction");
     codes->reject();
     ASSERT_TRUE(settled());
+}
+
+// Each key of the form's key table, tapped on the open record: a key typed
+// in place opens the box under its caption, a choice key its list, any
+// other key its dialog.
+TEST_F(FieldEditorDialogsTest, EveryKeyOfTheKeyTableReachesItsEditor) {
+    newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return openEditor() == nullptr; }));
+    for (const pole::ui::FieldKey& row : pole::ui::fieldKeys()) {
+        const std::string key(row.key);
+        SCOPED_TRACE(key);
+        if (shownCell(key) || !toolName(key).isEmpty()) tapKey(key);
+        else state().selectRow(openId(), key);
+        if (row.inlineEdit) {
+            ASSERT_TRUE(waitUntil([this] { return openEditor() != nullptr; }));
+            EXPECT_EQ(openEditor()->accessibleName(), QString::fromStdString(pole::ui::fieldCaption(key)));
+            QTest::keyClick(openEditor(), Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([this] { return openEditor() == nullptr; }));
+        } else if (row.choice) {
+            QPointer<QMenu> menu = choiceMenu();
+            ASSERT_NE(menu.data(), nullptr);
+            menu->close();
+            ASSERT_TRUE(waitUntil([&] { return !menu || !menu->isVisible(); }));
+        } else {
+            ContentDialog* dialog = waitForDialog();
+            ASSERT_NE(dialog, nullptr);
+            dialog->reject();
+            ASSERT_TRUE(settled());
+        }
+        EXPECT_TRUE(state().editing);
+    }
 }
 
 TEST_F(FieldEditorDialogsTest, ImmediateKeysChangeTheRecordWithoutADialog) {

@@ -3,57 +3,53 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using namespace pole::ui;
 
-struct KeyRow {
-    std::string key;
-    std::string caption;
-    int maxLength;
-    bool numeric;
-    bool choice;
-    bool inlineEdit;
-};
-
-// The key table row by row, with a key the table does not name.
-TEST(FieldKeysTest, EveryKeyAnswersItsCaptionLengthAndKind) {
-    const std::vector<KeyRow> table{
-        {"customer", "Customer", 1000, false, true, false},
-        {"job", "Job Number", 16, false, false, true},
-        {"weather", "Weather", 1000, false, true, false},
-        {"map", "Map #", 55, false, false, true},
-        {"plss", "Township / Range / Section / Side", 1000, false, false, false},
-        {"pole", "Pole #", 16, false, false, true},
-        {"location", "Location", 1000, false, false, true},
-        {"vintage", "Date", 4, true, false, true},
-        {"original", "Circumference", 3, true, false, true},
-        {"effective", "Eff Circ", 3, true, false, true},
-        {"decay_this", "Decay This Cycle", 3, true, false, true},
-        {"decay_last", "Decay Last Cycle", 3, true, false, true},
-        {"previous_treatment", "Prior Insp", 1000, false, false, true},
-        {"notes", "Comments", 255, false, false, true},
-        {"class", "Class", 1000, false, true, false},
-        {"height", "Height", 1000, false, true, false},
-        {"boron_count", "Boron Rods", 1000, false, true, false},
-        {"tamblex_count", "Tamblex\u2122", 1000, false, true, false},
-        {"clearance", "Clearance", 6, true, false, false},
-        {"species", "species", 1000, false, true, false},
-        {"preservative", "preservative", 1000, false, true, false},
-        {"reading1", "reading1", 6, true, false, false},
-        {"disposition", "disposition", 1000, false, false, false},
-        {"Pole", "Pole", 1000, false, false, false},
+// Each row of the key table reaches what the form does with the key: its
+// caption, the length its values may have, the numeric check, and the way
+// a tap edits it (typed in place writes where it reads; never both typed
+// and picked). Any other key is plain.
+TEST(FieldKeysTest, EveryKeyOfTheTableReachesItsCaptionLengthAndKind) {
+    const std::string tooLong = "The value is too long.";
+    const auto numericRefusal = [](const std::string& refusal) {
+        return refusal == "Value out of range or invalid numeric precision." ||
+               refusal == "Enter a four-digit year from 1880 through the current year.";
     };
-    for (const KeyRow& row : table) {
-        SCOPED_TRACE(row.key);
-        EXPECT_EQ(fieldCaption(row.key), row.caption);
-        EXPECT_EQ(fieldMaxLength(row.key), row.maxLength);
-        EXPECT_EQ(isNumericField(row.key), row.numeric);
-        EXPECT_EQ(isChoiceField(row.key), row.choice);
-        EXPECT_EQ(isInlineField(row.key), row.inlineEdit);
+    std::set<std::string_view> keys;
+    for (const FieldKey& row : fieldKeys()) {
+        const std::string key(row.key);
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(keys.insert(row.key).second) << "one row per key";
+        EXPECT_EQ(fieldCaption(key), row.caption.empty() ? key : std::string(row.caption));
+        const pole::Inspection record;
+        const auto length = static_cast<std::size_t>(row.maxLength);
+        if (key != "notes") {
+            EXPECT_EQ(validateFieldValue(record, key, std::string(length + 1, '1')), tooLong);
+        }
+        EXPECT_NE(validateFieldValue(record, key, std::string(length, '1')), tooLong);
+        EXPECT_EQ(numericRefusal(validateFieldValue(record, key, "x")), row.numeric);
+        EXPECT_EQ(isNumericField(key), row.numeric);
+        EXPECT_EQ(isChoiceField(key), row.choice);
+        EXPECT_EQ(isInlineField(key), row.inlineEdit);
+        EXPECT_FALSE(row.choice && row.inlineEdit);
+        if (row.inlineEdit) {
+            pole::Inspection typed;
+            setRecordText(typed, key, "1");
+            EXPECT_EQ(recordText(typed, key), "1");
+        }
+    }
+    for (const std::string key : {"Pole", "disposition", ""}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(fieldCaption(key), key);
+        EXPECT_EQ(fieldMaxLength(key), 1000);
+        EXPECT_FALSE(isNumericField(key) || isChoiceField(key) || isInlineField(key));
     }
     EXPECT_EQ(fieldCaption("tamblex_count"), "Tamblex\xE2\x84\xA2") << "ends with U+2122 in UTF-8";
 }

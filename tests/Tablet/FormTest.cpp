@@ -5,6 +5,11 @@
 #include "Tablet/ui/FormCanvas.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QWindow>
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
@@ -327,7 +332,6 @@ TEST_F(FormRowsTest, DeleteItemOnlyWhileBrowsing) {
     QAbstractButton* pole = named(cellName("pole", done.pole_number, done.id));
     ASSERT_NE(pole, nullptr);
     ASSERT_EQ(pole->actions().size(), 1);
-    EXPECT_EQ(pole->contextMenuPolicy(), Qt::ActionsContextMenu);
     for (const char* key : {"location", "vintage"}) {
         for (auto* cell : app.context().screens.content()->findChildren<QAbstractButton*>()) {
             if (cell->accessibleName().startsWith(QString(key) + " ")) {
@@ -341,6 +345,87 @@ TEST_F(FormRowsTest, DeleteItemOnlyWhileBrowsing) {
     pole = named(cellName("pole", done.pole_number, done.id));
     ASSERT_NE(pole, nullptr);
     EXPECT_TRUE(pole->actions().isEmpty()) << "no delete while a record is open";
+}
+
+// The delete item opens by a long press as by the context menu, in a menu
+// that shows its whole text at finger height; the long press is no tap.
+TEST_F(FormRowsTest, DeleteItemOpensByLongPressAndContextMenu) {
+    pole::Inspection done = saved("M-1", true);
+    done.pole_number = "AB-12-cd-34-EF-5";
+    done = changed(done, [](pole::Inspection&) {});
+    show();
+    QAbstractButton* pole = named(cellName("pole", done.pole_number, done.id));
+    ASSERT_NE(pole, nullptr);
+    const auto openMenu = [&]() -> QMenu* {
+        QMenu* menu = nullptr;
+        waitUntil([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        });
+        return menu;
+    };
+    const auto checkMenu = [&](QMenu* menu) {
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        QAction* item = menu->actions().front();
+        EXPECT_EQ(item->text(), QStringLiteral("DELETE \"AB-12-cd-34-EF-5\"?"));
+        const QRect row = menu->actionGeometry(item);
+        EXPECT_GE(row.height(), 48);
+        EXPECT_GT(row.width(), menu->fontMetrics().horizontalAdvance(item->text()) + 24) << "never elided";
+    };
+
+    QWindow* window = pole->window()->windowHandle();
+    const QPoint middle = pole->mapTo(pole->window(), pole->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, {}, middle);
+    QMenu* menu = openMenu();
+    checkMenu(menu);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, middle);
+    settle();
+    EXPECT_EQ(norv::test::openDialog(), nullptr) << "the release is no tap on the cell";
+    ASSERT_TRUE(menu && menu->isVisible()) << "the menu stays for the choice";
+    menu->actions().front()->trigger();
+    menu->close();
+    pole::ui::ContentDialog* asked = norv::test::waitForDialog();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->title(), "Delete record?");
+    ASSERT_TRUE(norv::test::pressDialogButton("CANCEL ACTION"));
+    ASSERT_TRUE(waitUntil([&] { return norv::test::openDialog() == nullptr; }));
+
+    pole = named(cellName("pole", done.pole_number, done.id));
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, pole->rect().center(), pole->mapToGlobal(pole->rect().center()));
+    QApplication::sendEvent(pole, &key);
+    menu = openMenu();
+    checkMenu(menu);
+    if (menu) menu->close();
+}
+
+// A cell's text begins one form unit in from its left edge, whatever the
+// cell's width.
+TEST(FormCell, TextIsInsetOneFormUnitAtEveryWidth) {
+    pole::ui::FormCanvas canvas;
+    canvas.setFormSize({2016, 1184});  // two pixels a unit
+    canvas.resize(2016, 1184);
+    canvas.beginPass();
+    const auto place = [&](double units) {
+        auto* cell = canvas.element<pole::ui::FormCell>({"cell", {10, 30 + units, units, 11}, 7},
+                                                        [] { return new pole::ui::FormCell(QStringLiteral("HH")); });
+        return cell;
+    };
+    pole::ui::FormCell* narrow = place(12);
+    pole::ui::FormCell* wide = place(300);
+    canvas.endPass();
+    const auto inkLeft = [](QWidget* cell) {
+        const QImage image = cell->grab().toImage();
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qAlpha(image.pixel(x, y)) > 100 && qGray(image.pixel(x, y)) < 128) return x;
+        return -1;
+    };
+    const int bearing = std::max(0, QFontMetrics(wide->font()).leftBearing(QLatin1Char('H')));
+    for (QWidget* cell : {static_cast<QWidget*>(narrow), static_cast<QWidget*>(wide)}) {
+        SCOPED_TRACE(cell->width());
+        EXPECT_NEAR(inkLeft(cell), 2 + bearing, 1);
+    }
 }
 
 }  // namespace

@@ -235,6 +235,30 @@ TEST_F(ImagesDialogTest, StagedPhotosFollowSaveAndDiscardAndNoPickedFileIsDelete
     EXPECT_EQ(size(record.id, 1), sizeOf(outside));
 }
 
+// A photo file that cannot be read keeps its slot: the readable photos are
+// shown from the first slot, and no slot is offered in its place; a draft
+// written meanwhile keeps its path after the stored photos.
+TEST_F(ImagesDialogTest, AnUnreadPhotoFileKeepsItsSlot) {
+    const fs::path torn = dataFolder() / "media" / "old" / "torn.png";
+    fs::create_directories(torn.parent_path());
+    std::ofstream(torn) << "not a picture";
+    const fs::path second = picture(dataFolder() / "media" / "old" / "two.png", Qt::red, "PNG");
+    const fs::path third = picture(dataFolder() / "media" / "old" / "three.jpg", Qt::blue, "JPEG");
+    const pole::Inspection record =
+        draft({{"photo1", torn.string()}, {"photo2", second.string()}, {"photo3", third.string()}});
+
+    state().selectRow(record.id, "images");
+    ASSERT_TRUE(press(QStringLiteral("Edit Record?"), QStringLiteral("YES")));
+    EXPECT_EQ(message(), "Photo 1 was not loaded: Select a JPG or PNG image.");
+    ASSERT_TRUE(press(QStringLiteral("Tablet inspection"), QStringLiteral("Dismiss")));
+    ASSERT_TRUE(waitUntil([this] { return state().editing && !dialogOpen; }));
+    state().selectRow(record.id, "images");
+    EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "Photo 2", "Delete image"}));
+    ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));
+    EXPECT_EQ(stagedTypes(record.id), "image/png image/jpeg -");
+    EXPECT_EQ(stored(record.id, "ifnull(photo1,'')||'|'||ifnull(photo2,'')||'|'||photo3"), "||" + torn.string());
+}
+
 TEST_F(ImagesDialogTest, DialogsAtTabletSize) {
     cameras->cameras.push_back({{"Front camera", "front"}, {{64, 48}}, {}, "", 0});
     pole::Inspection record = draft();

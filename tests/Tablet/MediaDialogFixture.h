@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -149,12 +150,14 @@ protected:
         expectTouchLayout(dialog, dialog, dialog, title.toStdString());
     }
 
-    // A picture of the screen once the dialog has been drawn.
+    // The dialog shows; with pictures asked for, a picture of the screen
+    // once it is active (a window manager has mapped and placed it).
     static void shoot(const QString& title, const QString& name) {
         pole::ui::ContentDialog* dialog = dialogTitled(title);
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        QTest::qWait(500);
+        if (!std::getenv("NORV_SCREENSHOT_DIR")) return;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         screenshot(name);
     }
 

@@ -209,13 +209,62 @@ TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Discard"));
     EXPECT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
-    EXPECT_EQ(column(id, "pole_number"), "") << "the draft is back as it was opened";
+    EXPECT_EQ(value("SELECT count(*) FROM inspections"), "0") << "a discarded new record leaves nothing";
+    EXPECT_FALSE(workspace().currentRecord()) << "the selection before it is back";
 
-    // The next new tap resumes that draft rather than making another record.
+    // A draft the crew left open is resumed by the next new tap, and
+    // discarding it puts it back as it was opened.
     ASSERT_TRUE(tap("new + record 0"));
-    ASSERT_NE(editor("Pole #"), nullptr);
-    EXPECT_EQ(workspace().currentRecord()->id, id);
-    EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1");
+    pole = editor("Pole #");
+    ASSERT_NE(pole, nullptr);
+    const std::int64_t left = workspace().currentRecord()->id;
+    QTest::keyClicks(pole, "P-18");
+    ASSERT_TRUE(waitUntil([&] { return column(left, "pole_number") == "P-18"; }, 3000));
+    features().tabletWorkspace.reset();  // the program ends with it open
+    openTablet();
+    ASSERT_TRUE(tap("new + record 0"));
+    pole = editor("Pole #");
+    ASSERT_NE(pole, nullptr);
+    EXPECT_EQ(workspace().currentRecord()->id, left);
+    QTest::keyClicks(pole, "9");
+    ASSERT_TRUE(waitUntil([&] { return column(left, "pole_number") == "P-189"; }, 3000));
+    ASSERT_TRUE(tap("Cancel Edit"));
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    EXPECT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    EXPECT_EQ(value("SELECT count(*)||pole_number||status FROM inspections"), "1P-18Draft");
+}
+
+// A new record refused by SAVE RECORD and discarded leaves no row behind:
+// the next new record takes the next row, and its drawings go with it.
+TEST_F(WorkspaceTest, DiscardingANewRecordLeavesNothingBehind) {
+    const pole::Inspection first = saved("M-10", true);
+    OwnWorkspace own(app.context());
+    pole::ui::NativeTabletWorkspace::State& state = own.state();
+    state.selectRow(first.id, "select");
+    ASSERT_TRUE(waitUntil([&] { return state.selectedId == first.id; }));
+
+    own.button("new + record 0")->click();
+    ASSERT_TRUE(waitUntil([&] { return state.editing; }));
+    const std::int64_t id = state.record.id;
+    ASSERT_NE(id, first.id);
+    state.record.fields["drawing_strokes"] = "35|500,500 600,600 ;";
+    state.drawingChanged = true;
+    state.saveDraft();
+    ASSERT_EQ(state.status, "");
+    const fs::path drawing = column(id, "drawing_path");
+    EXPECT_TRUE(fs::exists(drawing));
+    own.button("SAVE RECORD")->click();
+    EXPECT_EQ(dialogTitle(), "Tablet inspection") << "the new record breaks the rules";
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+
+    own.button("Cancel Edit")->click();
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    ASSERT_TRUE(waitUntil([&] { return !state.editing; }));
+    EXPECT_EQ(value("SELECT group_concat(id) FROM inspections"), std::to_string(first.id));
+    EXPECT_FALSE(fs::exists(drawing));
+    EXPECT_FALSE(fs::exists(drawing.parent_path())) << "its own drawing folder";
+    EXPECT_EQ(state.selectedId, first.id) << "the row selected before";
+    EXPECT_EQ(state.rows.size(), 1u);
 }
 
 TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
@@ -346,6 +395,41 @@ TEST_F(WorkspaceTest, SaveRecordChecksRulesWarnsOnceAndCompletesWithPhotos) {
     EXPECT_EQ(workspace().currentRecord()->id, draft.id) << "the saved record is selected";
 }
 
+// An older record's photo file that cannot be read is named when the record
+// opens, and SAVE RECORD keeps its path after the photos it stores.
+TEST_F(WorkspaceTest, APhotoFileThatCannotBeReadIsShownAndItsPathKept) {
+    const pole::Inspection done = saved("M-11", true);
+    const fs::path torn = dataFolder() / "media" / "old" / "torn.png";
+    const std::string readable = mediaPng();
+    std::ofstream(torn) << "not a picture";
+    query("UPDATE inspections SET photo1='" + torn.string() + "', photo2='" + readable + "' WHERE id=" +
+          std::to_string(done.id));
+    openTablet();
+
+    const auto open = [&](const char* slot) {
+        ASSERT_TRUE(tap(poleCell(done)));
+        ASSERT_TRUE(pressDialogButton("YES"));
+        EXPECT_EQ(dialogTitle(), "Tablet inspection");
+        EXPECT_EQ(dialogText(), QStringLiteral("Photo %1 was not loaded: Select a JPG or PNG image.").arg(slot));
+        ASSERT_TRUE(pressDialogButton("Dismiss"));
+        EXPECT_TRUE(workspace().isEditing()) << "the record stays open";
+    };
+    open("1");
+    ASSERT_TRUE(tap("SAVE RECORD"));
+    while (dialogTitle().endsWith("may continue")) ASSERT_TRUE(pressDialogButton("Continue"));
+    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    EXPECT_EQ(statusLine(), "Record saved.");
+    EXPECT_EQ(column(done.id, "image_1_mime||'|'||quote(image_2_mime)||'|'||ifnull(photo1,'')||'|'||photo2"),
+              "image/png|NULL||" + torn.string())
+        << "the readable photo is stored, the other file's path follows it";
+    EXPECT_TRUE(fs::exists(torn));
+
+    open("2");
+    ASSERT_TRUE(tap("Cancel Edit"));
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    EXPECT_EQ(column(done.id, "photo2"), torn.string());
+}
+
 TEST_F(WorkspaceTest, ChangeByAnotherSessionIsNeverOverwritten) {
     pole::Inspection done = withPlss("M-3");
     app.context().database->completeInspection(done);
@@ -417,12 +501,12 @@ TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
     EXPECT_TRUE(app.context().window->isVisible());
     EXPECT_TRUE(workspace().isEditing());
 
-    // Discard: the draft goes back to how it was opened, then the word runs.
+    // Discard: the record goes, then the word runs.
     app.requestTabletAction("timesheet");
     ASSERT_TRUE(pressDialogButton("Discard"));
     EXPECT_TRUE(waitUntil([&] { return app.context().screens.current() == pole::ScreenId::Timesheet; }));
-    EXPECT_EQ(column(id, "pole_number"), "");
-    EXPECT_EQ(column(id, "status"), "Draft") << "a discarded new record stays as the draft it was";
+    EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(id)), "0")
+        << "a discarded new record leaves nothing";
 }
 
 TEST_F(WorkspaceTest, CompletedRowOffersDeleteThatAsksFirst) {
@@ -535,11 +619,13 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
 
 TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
     const pole::Inspection done = saved("M-7", true);
+    const std::int64_t id = saved("M-7", false).id;  // a draft left open, resumed
+    query("UPDATE inspections SET pole_number='' WHERE id=" + std::to_string(id));
     openTablet();
     ASSERT_TRUE(tap("new + record 0"));
     QLineEdit* pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
-    const std::int64_t id = workspace().currentRecord()->id;
+    ASSERT_EQ(workspace().currentRecord()->id, id);
     QTest::keyClicks(pole, "F-1");
     ASSERT_TRUE(waitUntil([&] { return column(id, "pole_number") == "F-1"; }, 3000));
 

@@ -62,7 +62,9 @@ void App::startWeather() {
     room.enabled = [this] { return database && settings.gpsEnabled && settings.advancedWeatherData; };
     room.handheld = [this] { return mode == Mode::Handheld; };
     room.currentRecord = [this] {
-        if (mode == Mode::Tablet) return tabletWorkspace ? tabletWorkspace->currentOrNewRecord() : Inspection{};
+        // The open or selected record; with neither, no record's location.
+        if (mode == Mode::Tablet)
+            return tabletWorkspace ? tabletWorkspace->currentRecord().value_or(Inspection{}) : Inspection{};
         return mode == Mode::Handheld ? current : Inspection{};
     };
     room.lastFix = [this]() -> std::optional<weather::GpsFix> {

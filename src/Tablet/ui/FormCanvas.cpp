@@ -1,7 +1,13 @@
 #include "Tablet/ui/FormCanvas.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyleHints>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -157,10 +163,68 @@ FormButton::FormButton(QWidget* parent) : QAbstractButton(parent) {
     });
 }
 
-FormCell::FormCell(const QString& text, QWidget* parent) : FormButton(parent) {
+namespace {
+
+// Pixels per form unit of the canvas a form element lies on.
+double canvasScale(const QWidget* element) {
+    const QWidget* parent = element->parentWidget();
+    return parent ? parent->width() / formWidth : 1.0;
+}
+
+}  // namespace
+
+FormCell::FormCell(const QString& text, QWidget* parent) : FormButton(parent), hold_(new QTimer(this)) {
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    hold_->setSingleShot(true);
+    connect(hold_, &QTimer::timeout, this, [this] {
+        held_ = true;
+        setDown(false);
+        showActions(mapToGlobal(pressedAt_));
+    });
+}
+
+void FormCell::showActions(const QPoint& globalPosition) {
+    if (actions().isEmpty()) return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Finger-sized rows; the whole text shows.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 4px 24px; }"));
+    menu->addActions(actions());
+    menu->popup(globalPosition);
+}
+
+void FormCell::contextMenuEvent(QContextMenuEvent* event) {
+    if (actions().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    showActions(event->globalPos());
+}
+
+void FormCell::mousePressEvent(QMouseEvent* event) {
+    held_ = false;
+    pressedAt_ = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && !actions().isEmpty()) {
+        hold_->start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    }
+    FormButton::mousePressEvent(event);
+}
+
+void FormCell::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->position().toPoint() - pressedAt_).manhattanLength() > QApplication::startDragDistance()) hold_->stop();
+    FormButton::mouseMoveEvent(event);
+}
+
+void FormCell::mouseReleaseEvent(QMouseEvent* event) {
+    hold_->stop();
+    if (held_) {
+        held_ = false;
+        event->accept();
+        return;
+    }
+    FormButton::mouseReleaseEvent(event);
 }
 
 void FormCell::setError(bool error) {
@@ -180,21 +244,11 @@ void FormCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (hasFocus()) painter.fillRect(rect(), QColor(0, 103, 192, 40));
     painter.setPen(error_ ? QColor(0xBE, 0, 0) : QColor(Qt::black));
-    const int margin = std::max(1, width() / 36);
-    const QRect box = rect().adjusted(margin, 0, -margin, 0);
+    const double inset = canvasScale(this);
+    const QRectF box = QRectF(rect()).adjusted(inset, 0, -inset, 0);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+                     fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(box.width())));
 }
-
-namespace {
-
-// Pixels per form unit of the canvas a form element lies on.
-double canvasScale(const QWidget* element) {
-    const QWidget* parent = element->parentWidget();
-    return parent ? parent->width() / formWidth : 1.0;
-}
-
-}  // namespace
 
 FormIcon::FormIcon(Source source, const QString& imageOrGlyph, QColor colour, double iconUnits, QWidget* parent)
     : FormButton(parent), source_(source), colour_(colour), iconUnits_(iconUnits) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -115,7 +116,9 @@ private:
     std::function<void()> tap_;
 };
 
-// A tappable cell: its text over the printed form, no frame of its own.
+// A tappable cell: its text over the printed form, one form unit in from
+// each side, no frame of its own. Its actions, when it has any, are a menu
+// that a long press or the context menu opens.
 class FormCell : public FormButton {
     Q_OBJECT
 
@@ -127,9 +130,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void showActions(const QPoint& globalPosition);
+
     bool error_ = false;
+    QTimer* hold_;
+    QPoint pressedAt_;
+    bool held_ = false;  // the press became a long press: its release is no tap
 };
 
 // A button that shows an icon over the printed form: an SVG or bitmap

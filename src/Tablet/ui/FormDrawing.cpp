@@ -122,7 +122,9 @@ void placeCell(State& state, const std::string& key, const std::string& text, co
     });
     // A completed record's pole offers its deletion while none is open.
     const bool deletable = record && record->status == InspectionStatus::Completed && !state.editing;
-    const QString deleteText = deletable ? toQString(deleteItemText(text)) : QString();
+    // An ampersand of the pole number shows as itself, not as a shortcut mark.
+    const QString deleteText =
+        deletable ? toQString(deleteItemText(text)).replace(QLatin1Char('&'), QStringLiteral("&&")) : QString();
     const QList<QAction*> actions = button->actions();
     const bool kept = deletable && actions.size() == 1 && actions.front()->text() == deleteText &&
                       actions.front()->data().toLongLong() == recordId;
@@ -132,7 +134,6 @@ void placeCell(State& state, const std::string& key, const std::string& text, co
             // Its menu may still be showing.
             action->deleteLater();
         }
-        button->setContextMenuPolicy(Qt::DefaultContextMenu);
     }
     if (deletable && !kept) {
         auto* remove = new QAction(deleteText, button);
@@ -142,7 +143,6 @@ void placeCell(State& state, const std::string& key, const std::string& text, co
             if (const auto locked = weak.lock()) locked->confirmPoleDelete(recordId, uuid, text);
         });
         button->addAction(remove);
-        button->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
     state.cells.push_back({key, recordId, units.x(), units.y(), units.width(), units.height(), button});
 }

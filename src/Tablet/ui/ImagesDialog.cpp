@@ -48,7 +48,9 @@ QCoro::Task<> NativeTabletWorkspace::State::renderStagedPhotos(QWidget* panel, c
                                                                Thumbnails& thumbnails,
                                                                std::shared_ptr<PhotoRequest> request) {
     QPointer<QWidget> target = panel;
-    for (int slot = 0; slot < 3; ++slot) {
+    // A photo file that could not be read keeps its slot.
+    const int slotCount = 3 - static_cast<int>(std::min<std::size_t>(unreadPhotos.size(), 3));
+    for (int slot = 0; slot < slotCount; ++slot) {
         const auto index = static_cast<std::size_t>(slot);
         if (slot > 0 && !working[index - 1]) break;
         if (!working[index]) {

@@ -12,6 +12,7 @@
 #include "Records/MediaPaths.h"
 #include "Records/ReferenceStore.h"
 #include "Tablet/FieldKeys.h"
+#include "Tablet/PhotoFields.h"
 #include "Tablet/RecordSnapshot.h"
 #include "Tablet/ui/FormCanvas.h"
 #include "UI/WidgetRules.h"
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace pole::ui {
@@ -304,6 +306,7 @@ Detached NativeTabletWorkspace::State::selectRow(std::int64_t id, std::string ke
             co_return;
         }
         if (!editing) {
+            selectionBeforeNew.reset();
             bool isNew = key == "new";
             if (!isNew && id != 0) {
                 const ContentDialogResult answer =
@@ -325,11 +328,15 @@ Detached NativeTabletWorkspace::State::selectRow(std::int64_t id, std::string ke
                 } else {
                     record = selectedId != 0 ? context.database.createInspection(selectedId)
                                              : context.database.createInspection();
+                    selectionBeforeNew = selectedId;
                 }
                 selectedId = record.id;
                 if (rows.empty()) record.header.customer = context.settings.customer;
             }
-            openRecord();
+            if (const std::string unread = openRecord(); !unread.empty()) {
+                message(plain(unread));
+                co_return;
+            }
             if (key == "new") key = "pole";
         }
         if (id != 0 && id != record.id) {
@@ -357,42 +364,59 @@ Detached NativeTabletWorkspace::State::selectRow(std::int64_t id, std::string ke
     }
 }
 
-void NativeTabletWorkspace::State::openRecord() {
+std::string NativeTabletWorkspace::State::openRecord() {
     savedRecord = record;
     if (record.header.inspector.empty()) record.header.inspector = context.settings.inspector;
     editing = true;
     drawingChanged = false;
     acknowledgedWarnings.clear();
-    stagePhotos();
+    drawnFiles.clear();
+    std::string unread = stagePhotos();
     savedPhotos = photos;
     status.clear();
     render();
+    return unread;
 }
 
-void NativeTabletWorkspace::State::stagePhotos() {
+std::string NativeTabletWorkspace::State::stagePhotos() {
     static constexpr const char* slotFields[] = {"photo1", "photo2", "photo3"};
+    std::string failures;
+    unreadPhotos.clear();
+    PhotoSlots staged;
+    std::size_t next = 0;  // the slots are shown from the first without gaps
     for (int slot = 1; slot <= 3; ++slot) {
-        std::optional<Photo>& staged = photos[static_cast<std::size_t>(slot - 1)];
-        staged = context.database.photo(record.id, slot);
-        if (staged) continue;
+        std::optional<Photo> found = context.database.photo(record.id, slot);
         // Photos of older records live in files: only those inside the media
         // folder are read, and their type comes from their bytes.
-        const std::string stored = inspectionFieldText(record, slotFields[slot - 1]);
-        if (stored.empty()) continue;
-        const std::optional<std::filesystem::path> file = storedMediaFile(context.dataFolder, stored);
-        if (!file) continue;
-        try {
-            staged = readImageFile(*file);
-        } catch (const std::exception& error) {
-            status = "Photo " + std::to_string(slot) + " was not loaded: " + error.what();
+        const std::string stored = found ? std::string() : inspectionFieldText(record, slotFields[slot - 1]);
+        const std::optional<std::filesystem::path> file =
+            stored.empty() ? std::nullopt : storedMediaFile(context.dataFolder, stored);
+        if (file) {
+            try {
+                found = readImageFile(*file);
+            } catch (const std::exception& error) {
+                // The file may be readable another time: its path stays.
+                unreadPhotos.push_back(stored);
+                failures += (failures.empty() ? "" : "\n") + ("Photo " + std::to_string(slot) + " was not loaded: ") +
+                            error.what();
+            }
         }
+        if (found) staged[next++] = std::move(found);
     }
+    photos = std::move(staged);
+    return failures;
+}
+
+Inspection NativeTabletWorkspace::State::withPhotoFields(Inspection target, const PhotoSlots& staged) const {
+    placePhotoFields(target, staged, unreadPhotos);
+    return target;
 }
 
 void NativeTabletWorkspace::State::rasterizeDrawingInto(Inspection& target) {
     const std::filesystem::path folder = context.dataFolder / "media" / std::to_string(target.id);
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = temporaryPathNextTo(folder / "tablet-drawing.bmp");
+    drawnFiles.push_back(file);
     rasterizeDrawing(file, parseStrokes(inspectionFieldText(target, "drawing_strokes")),
                      decay::calculatorLayer(target), {});
     target.fields["drawing_path"] = file.string();
@@ -405,7 +429,7 @@ void NativeTabletWorkspace::State::saveDraft() {
             rasterizeDrawingInto(record);
             drawingChanged = false;
         }
-        context.database.saveDraft(record, photos);
+        context.database.saveDraft(unreadPhotos.empty() ? record : withPhotoFields(record, photos), photos);
     } catch (const std::exception& error) {
         status = std::string("Draft recovery failed: ") + error.what();
         showStatus();
@@ -483,12 +507,13 @@ QCoro::Task<> NativeTabletWorkspace::State::saveRecord(bool& saved) {
         recordSnapshot(savedRecord) != recordSnapshot(context.database.loadInspection(savedRecord.id)))
         throw std::runtime_error("This saved record changed in another session. Cancel and reopen it before overwriting.");
 
-    Inspection toSave = record;
+    // Photos now live in the database, but for files that could not be read.
+    Inspection toSave = withPhotoFields(record, photos);
     if (drawingChanged) rasterizeDrawingInto(toSave);
-    for (const char* key : {"photo1", "photo2", "photo3"}) toSave.fields.erase(key);
     context.database.completeWithPhotos(toSave, photos);
 
     record = context.database.loadInspection(toSave.id);
+    selectionBeforeNew.reset();
     savedRecord = record;
     upsertRow(record);
     selectedId = record.id;
@@ -501,8 +526,22 @@ QCoro::Task<> NativeTabletWorkspace::State::saveRecord(bool& saved) {
 
 void NativeTabletWorkspace::State::discard(bool clearStatus) {
     cancelCell();
-    if (savedRecord.status != InspectionStatus::Completed) context.database.saveDraft(savedRecord, savedPhotos);
-    upsertRow(savedRecord);
+    if (selectionBeforeNew) {
+        // Made by this opening: nothing of it stays.
+        context.database.deleteDraft(savedRecord.id, savedRecord.uuid);
+        std::error_code ignored;
+        for (const std::filesystem::path& file : drawnFiles) std::filesystem::remove(file, ignored);
+        if (!drawnFiles.empty()) std::filesystem::remove(drawnFiles.front().parent_path(), ignored);  // when empty
+        drawnFiles.clear();
+        selectedId = *selectionBeforeNew;
+        selectionBeforeNew.reset();
+        rowsLoaded = false;
+    } else {
+        if (savedRecord.status != InspectionStatus::Completed)
+            context.database.saveDraft(unreadPhotos.empty() ? savedRecord : withPhotoFields(savedRecord, savedPhotos),
+                                       savedPhotos);
+        upsertRow(savedRecord);
+    }
     editing = false;
     record = savedRecord;
     photos = savedPhotos;

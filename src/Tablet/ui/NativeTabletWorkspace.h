@@ -164,6 +164,14 @@ public:
     Inspection savedRecord;
     PhotoSlots photos;
     PhotoSlots savedPhotos;
+    // Paths of the open record's older photo files that could not be read:
+    // kept in the record, and their slots stay taken.
+    std::vector<std::string> unreadPhotos;
+    // Set while the open record was created by opening it: the selection
+    // before, restored when the record is discarded (and deleted).
+    std::optional<std::int64_t> selectionBeforeNew;
+    // Drawings written for the open record.
+    std::vector<std::filesystem::path> drawnFiles;
     bool editing = false;
     bool saving = false;
     bool editorOpen = false;
@@ -244,8 +252,11 @@ public:
 
 private:
     void discard(bool clearStatus);
-    void openRecord();
-    void stagePhotos();
+    // Opens `record`; answers why a photo of it was not loaded, or nothing.
+    std::string openRecord();
+    std::string stagePhotos();
+    // `target` with the photo file fields of a write with `staged`.
+    Inspection withPhotoFields(Inspection target, const PhotoSlots& staged) const;
     void rasterizeDrawingInto(Inspection& target);
     void renderHeader();
     void renderPageRows();
