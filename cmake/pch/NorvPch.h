@@ -1,4 +1,4 @@
-// Headers precompiled once per target (see NorvPrecompiledHeaders.cmake).
+// Headers precompiled once per library (see NorvPrecompiledHeaders.cmake).
 // Only third-party headers: a change to the project's own headers never
 // rebuilds a whole target.
 #include <algorithm>
