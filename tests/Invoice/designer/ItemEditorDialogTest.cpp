@@ -309,7 +309,10 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
                                 {"text", "Enter a nonnegative amount or percentage with up to two decimal places."}};
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.entered);
-        QPointer<QWidget> screen = host->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QPointer<QWidget> screen;  // a control of the template editor screen as it is shown now
+        for (QWidget* child : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!screen && child->isVisible()) screen = child;
+        }
         ASSERT_FALSE(screen.isNull());
         answers.push_back(QString::fromUtf8(r.entered));
         press(dialog, "Rate (%)");
