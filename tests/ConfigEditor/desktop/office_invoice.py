@@ -23,9 +23,8 @@ images, so pdftotext finds no text); the run evidence stored with the run,
 read by Python's XML parser.
 
 With SHOTS_FOLDER the item editor, the price keypad and the condition dialog
-are saved as PNG at 1280 x 800 and 390 x 844 (one process a size), and the
-screen with the invoice date's calendar open, the window at that size
-on a larger screen; the dialogs must lie inside the window. Exits 77
+are saved as PNG at 1280 x 800 and 390 x 844 (one process a size), the
+window at that size on a larger screen; the dialogs must lie inside the window. Exits 77
 (skipped) without the desktop tools, AT-SPI, the PDF tools or tesseract.
 """
 import datetime
@@ -323,40 +322,6 @@ def choose_date(program, title):
                   "the dialog to show the date " + " or ".join(texts))
 
 
-def calendar_shot(program, title, shoot):
-    """Opens the invoice date's calendar with a tap on its arrow, saves the
-    screen with it, and closes it with Escape."""
-    edit = last(program, title, "spin button", "Invoice Date")
-    box = edit.get_extents(desk.Atspi.CoordType.SCREEN)
-    tap(program.desktop, (box.x + box.width - 12, box.y + box.height // 2))
-    days = desk.wait_for(lambda: first_table(program), "the calendar's days")
-    extents = days.get_extents(desk.Atspi.CoordType.SCREEN)
-    print(f"calendar days {extents.width}x{extents.height} at {extents.x},{extents.y}")
-    shoot.screen("invoice-calendar")
-    program.desktop.key("Escape")
-    desk.wait_for(lambda: not first_table(program), "the calendar to close")
-
-
-def first_table(program):
-    """The first showing table of the program (the calendar's days)."""
-    def look(node):
-        try:
-            if node.get_role_name() == "table" and desk.visible(node):
-                return node
-        except Exception:
-            return None
-        for child in desk.children(node):
-            found = look(child)
-            if found:
-                return found
-        return None
-    application = program.application()
-    if application is None:
-        return None
-    application.clear_cache()
-    return look(application)
-
-
 def office_task(desktop, editor, out, shoot=None):
     """The whole task; answers the saved PDF's path."""
     expected = expected_invoice()
@@ -393,8 +358,6 @@ def office_task(desktop, editor, out, shoot=None):
     if last(editor, title, "combo box", "Customer").get_name() != CUSTOMER:
         raise SystemExit("the invoice options do not offer " + CUSTOMER + " first")
     choose_date(editor, title)
-    if shoot:
-        calendar_shot(editor, title, shoot)
     type_into(editor, last(editor, title, "text", "Invoice Number"), INVOICE_NUMBER)
     press(editor, "Preview", title)
     dialog_closed(desktop, title)
@@ -579,11 +542,6 @@ def sized_shots(desktop, folder, size):
             raise SystemExit(f"{title!r} lies outside the window at {width} x {height}")
         subprocess.run(["import", "-window", wid, os.path.join(folder, f"{name}-{width}x{height}.png")],
                        env=desktop.env, check=True)
-
-    def screen(name):
-        subprocess.run(["import", "-window", "root", os.path.join(folder, f"{name}-{width}x{height}.png")],
-                       env=desktop.env, check=True)
-    shoot.screen = screen
     return shoot
 
 
