@@ -7,10 +7,10 @@
 
 namespace pole {
 
-// One numeric value being typed on a keypad, with the rules the keypad asks
-// after every key. Decimal fields count in hundredths (cents for a price).
+// One numeric field of a record being typed on a keypad, with the rules the
+// keypad asks after every key. Decimal fields count in hundredths.
 struct NumericEntry {
-    std::string fieldKey;  // a record field key, "timesheet_hours" or "invoice_price"
+    std::string fieldKey;  // a record field key
     std::string valueText;
     std::optional<int> originalCircumference;
 
@@ -18,19 +18,16 @@ struct NumericEntry {
     NumericEntry(const Inspection& record, std::string key);
 
     bool isDecimal() const;
-    bool isPrice() const;
+    // Digits the keypad takes before the point, and after it.
+    int wholeDigits() const;
+    int decimals() const;
     int maximum() const;
     bool valid() const;
     // The typed value has gone out of range, so the keypad warns and clears.
     bool exceedsMaximum() const;
-    // The "." key: "0." on an empty decimal entry, nothing when a "." is there.
-    void appendPoint();
 
 private:
     std::optional<int> value() const;
 };
-
-// Money text ("12.3", ".5", "12.") to cents, at most 1,000,000.00.
-std::optional<int> parseCents(const std::string& text);
 
 }  // namespace pole

@@ -1,6 +1,10 @@
 #include "Timesheet/Hours.h"
 
+#include "Configuration/Text.h"
+
 #include <fmt/format.h>
+
+#include <utility>
 
 namespace pole::timesheet {
 
@@ -57,6 +61,23 @@ std::int32_t defaultWeekEnding(std::int32_t day) {
 
 bool isSelectableWeekEnding(std::int32_t weekEnding, std::int32_t today) {
     return weekEnding >= today - 14 && weekEnding <= today + 14;
+}
+
+ui::KeypadEntry hoursKeypad(std::string hours, QString title) {
+    ui::KeypadEntry entry;
+    entry.title = std::move(title);
+    entry.caption = QStringLiteral("0-24 hours; quarter hours: .25, .5, .75");
+    entry.text = std::move(hours);
+    entry.wholeDigits = 3;
+    entry.decimals = 2;
+    entry.point = ui::PointKey::InKeypad;
+    entry.validator = [](const std::string& text) {
+        const std::optional<int> hundredths = parseHundredths(text);
+        if (!hundredths) return ui::KeypadVerdict::Incomplete;
+        if (*hundredths > 2400) return ui::KeypadVerdict::OutOfRange;
+        return *hundredths % 25 == 0 ? ui::KeypadVerdict::Acceptable : ui::KeypadVerdict::Incomplete;
+    };
+    return entry;
 }
 
 }  // namespace pole::timesheet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Records/Timesheets.h"
+#include "UI/KeypadEntry.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,5 +25,9 @@ std::int32_t defaultWeekEnding(std::int32_t day);
 
 // Any day from today - 14 to today + 14, both included.
 bool isSelectableWeekEnding(std::int32_t weekEnding, std::int32_t today);
+
+// The hours keypad: the hint above the read-out, "." in the keypad, and
+// accepted from 0 to 24 in quarter hours (.00, .25, .50, .75).
+ui::KeypadEntry hoursKeypad(std::string hours, QString title);
 
 }  // namespace pole::timesheet

@@ -133,6 +133,41 @@ TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
     EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>("8.25"));
 }
 
+// A record's field on the keypad takes digits by the field's rules: a year
+// extends its offered "19", a full value gives way to the first digit.
+TEST_F(AppInputTest, NumericDialogTakesDigitsByTheFieldsRules) {
+    struct Case {
+        const char* key;
+        const char* start;
+        std::initializer_list<const char*> keys;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"original", "", {"1", "1", "1", "1"}, "111"},
+        {"original", "120", {"4", "5"}, "45"},
+        {"vintage", "", {"9", "5", "1"}, "1995"},
+        {"reading1", "", {"1", "2", "3", "4", ".", "4", "5", "6"}, "123.45"},
+        {"clearance", "12.50", {"7", ".", "5"}, "7.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.start);
+        pole::Inspection record;
+        if (*c.start) record.fields[c.key] = c.start;
+        auto task = app.numericDialog(record, c.key, "Field", nullptr);
+        ContentDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        for (const char* key : c.keys) {
+            QAbstractButton* button = findButton(dialog, key);
+            ASSERT_NE(button, nullptr) << key;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QAbstractButton* accept = findButton(dialog, "Accept");
+        ASSERT_NE(accept, nullptr);
+        QTest::mouseClick(accept, Qt::LeftButton);
+        EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(c.expected));
+    }
+}
+
 TEST_F(AppInputTest, NumericDialogWhileAnotherDialogIsOpenGivesNothing) {
     app.context().dialogOpen = true;
     pole::Inspection record;

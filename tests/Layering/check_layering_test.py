@@ -33,6 +33,7 @@ VIOLATIONS = [
     ("Records/Bad.cpp", "#include <QtWidgets>\n", "Qt Widgets outside ui/"),
     ("Records/Bad.cpp", "#include <QSvgWidget>\n", "Qt Widgets outside ui/"),
     ("Entry/Rules.cpp", "#include <QLabel>\n", "Qt Widgets outside ui/"),
+    ("UI/ui/Keypad.cpp", '#include "Records/Database.h"\n', "UI is below Records"),
     ("App/Mode.cpp", "#include <QWidget>\n", "Qt Widgets outside ui/"),
     ("App/Mode.cpp", '#include "ui/App.h"\n', "reaches into App/ui from outside ui/"),
     ("Entry/Rules.cpp", "#include <UI/ui/Dialog.h>\n", "reaches into UI/ui from outside ui/"),
@@ -79,7 +80,7 @@ class CheckLayering(unittest.TestCase):
                     self.assertTrue(lines[0].startswith(f"src/{name.split('/')[0]}"), lines[0])
 
     def test_the_build_lists_the_folders_in_the_same_order(self):
-        order = ("Platform Configuration Records UI Calculator Devices Documentation Entry Reports Tablet "
+        order = ("Platform Configuration UI Records Calculator Devices Documentation Entry Reports Tablet "
                  "Timesheet Sync Weather Invoice App ConfigEditor")
         swapped = order.replace("Reports Tablet", "Tablet Reports")
         for folders, failing in [(order, False), (swapped, True), (order.replace(" Tablet", ""), True)]:

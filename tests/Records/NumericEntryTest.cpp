@@ -54,11 +54,6 @@ TEST(NumericEntry, ValidAndExceedsByFieldClass) {
         {"effective", "121", "", false, true},
         {"effective", "", "", true, false},
         {"effective", "0", "", true, false},
-        {"timesheet_hours", "8.25", "", true, false},
-        {"timesheet_hours", "24", "", true, false},
-        {"timesheet_hours", "8.2", "", false, false},
-        {"timesheet_hours", "24.25", "", false, true},
-        {"timesheet_hours", "", "", false, false},
         {"clearance", "99", "", true, false},
         {"clearance", "99.01", "", false, true},
         {"clearance", "", "", true, false},
@@ -67,13 +62,6 @@ TEST(NumericEntry, ValidAndExceedsByFieldClass) {
         {"reading1", "1.", "", true, false},
         {"reading2", "15999", "", true, false},
         {"reading2", "16000", "", false, true},
-        {"invoice_price", "1000000", "", true, false},
-        {"invoice_price", "1000000.00", "", true, false},
-        {"invoice_price", "1000000.01", "", false, true},
-        {"invoice_price", "1000001", "", false, true},
-        {"invoice_price", "99999999999", "", false, false},  // beyond int: no value, not caught as too large
-        {"invoice_price", ".5", "", true, false},
-        {"invoice_price", "", "", false, false},
         {"transformers", "", "", true, false},
         {"transformers", "120", "", true, false},
         {"transformers", "121", "", false, true},
@@ -86,38 +74,23 @@ TEST(NumericEntry, ValidAndExceedsByFieldClass) {
     }
 }
 
-TEST(NumericEntry, DecimalFieldsTakeOnePoint) {
-    for (const char* key : {"clearance", "reading1", "timesheet_hours", "invoice_price"})
-        EXPECT_TRUE(entry(key, "").isDecimal()) << key;
-    EXPECT_FALSE(entry("reading2", "").isDecimal());
-    EXPECT_TRUE(entry("invoice_price", "").isPrice());
-    EXPECT_FALSE(entry("clearance", "").isPrice());
-
-    auto clearance = entry("clearance", "12");
-    clearance.appendPoint();
-    EXPECT_EQ(clearance.valueText, "12.");
-    clearance.appendPoint();
-    EXPECT_EQ(clearance.valueText, "12.");
-    auto empty = entry("reading1", "");
-    empty.appendPoint();
-    EXPECT_EQ(empty.valueText, "0.");
-    auto vintage = entry("vintage", "19");
-    vintage.appendPoint();
-    EXPECT_EQ(vintage.valueText, "19");
-}
-
-TEST(ParseCents, MoneyTextToCents) {
+TEST(NumericEntry, DigitsBeforeAndAfterThePoint) {
     struct Case {
-        std::string text;
-        std::optional<int> cents;
+        const char* key;
+        bool decimal;
+        int whole;
+        int decimals;
     };
     const Case cases[] = {
-        {"12.3", 1230},  {"12.", 1200},        {".5", 50},           {"0", 0},          {"1000000", 100000000},
-        {".", std::nullopt}, {"1.2.3", std::nullopt}, {"1.234", std::nullopt}, {"", std::nullopt},
-        {"1000000.01", std::nullopt}, {"1000001", std::nullopt}, {"-1", std::nullopt}, {"1,5", std::nullopt},
-        {" 1", std::nullopt},
+        {"clearance", true, 3, 2}, {"reading1", true, 3, 2}, {"reading2", false, 3, 0},
+        {"vintage", false, 4, 0},  {"original", false, 3, 0}, {"transformers", false, 3, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(pole::parseCents(c.text), c.cents) << c.text;
+    for (const Case& c : cases) {
+        const auto e = entry(c.key, "");
+        EXPECT_EQ(e.isDecimal(), c.decimal) << c.key;
+        EXPECT_EQ(e.wholeDigits(), c.whole) << c.key;
+        EXPECT_EQ(e.decimals(), c.decimals) << c.key;
+    }
 }
 
 }  // namespace

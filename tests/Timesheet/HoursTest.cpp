@@ -45,6 +45,27 @@ TEST(TimesheetHours, QuartersAreWrittenWithoutTrailingZerosAndReadBack) {
         EXPECT_EQ(parseQuarters(quartersText(quarters)), quarters) << quarters;
 }
 
+TEST(TimesheetHours, TheHoursKeypadTakesQuarterHoursUpTo24) {
+    const pole::ui::KeypadEntry entry = hoursKeypad("8.5", "Hours");
+    EXPECT_EQ(entry.title, "Hours");
+    EXPECT_EQ(entry.caption, "0-24 hours; quarter hours: .25, .5, .75");
+    EXPECT_EQ(entry.text, "8.5");
+    EXPECT_EQ(entry.wholeDigits, 3);
+    EXPECT_EQ(entry.decimals, 2);
+    EXPECT_EQ(entry.point, pole::ui::PointKey::InKeypad);
+    using pole::ui::KeypadVerdict;
+    struct Case {
+        const char* text;
+        KeypadVerdict verdict;
+    };
+    const Case cases[] = {
+        {"8.25", KeypadVerdict::Acceptable}, {"24", KeypadVerdict::Acceptable},
+        {"8.2", KeypadVerdict::Incomplete},  {"24.25", KeypadVerdict::OutOfRange},
+        {"", KeypadVerdict::Incomplete},     {"0", KeypadVerdict::Acceptable},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pole::ui::verdictOf(entry, c.text), c.verdict) << c.text;
+}
+
 TEST(TimesheetHours, TotalsSumThePresentDays) {
     EXPECT_EQ(totalQuarters({}), 0);
     EXPECT_EQ(totalQuarters({32, std::nullopt, 96, 0, std::nullopt, 96, 1}), 225);

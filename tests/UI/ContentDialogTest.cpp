@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -183,3 +184,51 @@ TEST_F(ContentDialogTest, DetachedActionFailureIsLoggedAndReportedAfterCleanUp) 
 }
 
 }  // namespace
+
+// A dialog opened from a dialog is centred on the program's window, not on
+// the dialog below it, and every open dialog follows the window when it
+// changes size.
+class DialogPlacementTest : public norv::test::ScreenTest {
+protected:
+    DialogPlacementTest() {
+        window.setGeometry(0, 0, 1280, 800);
+        window.show();
+    }
+    static QPoint centreOf(const QRect& rect) { return rect.topLeft() + QPoint(rect.width() / 2, rect.height() / 2); }
+    bool centredInside(const QWidget& dialog) const {
+        const QRect frame = dialog.frameGeometry();
+        const QPoint offset = centreOf(frame) - centreOf(window.geometry());
+        return window.geometry().contains(frame) && std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+    }
+
+    QWidget window;
+};
+
+TEST_F(DialogPlacementTest, NestedDialogsAreCentredOnTheProgramsWindow) {
+    auto* outer = new ContentDialog(&window);
+    outer->setTitle("Outer");
+    outer->setContent(wrappedText("Small"));
+    outer->resize(340, 200);
+    outer->open();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return outer->isVisible() && centredInside(*outer); }));
+
+    auto* inner = new ContentDialog(outer);
+    inner->setTitle("Inner");
+    auto* content = new QWidget;
+    content->setMinimumSize(480, 300);
+    inner->setContent(content);
+    inner->open();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return inner->isVisible(); }));
+    EXPECT_TRUE(norv::test::waitUntil([&] { return centredInside(*inner); }))
+        << "inner at " << inner->frameGeometry().x() << "," << inner->frameGeometry().y() << " "
+        << inner->width() << "x" << inner->height();
+    EXPECT_GE(inner->width(), 480) << "not squeezed into the dialog below it";
+
+    window.setGeometry(0, 0, 1000, 760);
+    EXPECT_TRUE(norv::test::waitUntil([&] { return centredInside(*inner) && centredInside(*outer); }))
+        << "the dialogs follow the window's new size";
+    inner->reject();
+    outer->reject();
+    delete inner;
+    delete outer;
+}

@@ -1,6 +1,5 @@
-#include "Records/Inspection.h"
-#include "Records/NumericEntry.h"
 #include "ScreenTest.h"
+#include "UI/KeypadEntry.h"
 #include "UI/ui/NumericDialog.h"
 
 #include <QAbstractButton>
@@ -8,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <map>
 #include <stdexcept>
 #include <system_error>
 
@@ -19,25 +19,65 @@ using norv::test::ScreenTest;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 
-pole::NumericEntry entryFor(const std::string& key, const std::string& value = "") {
-    pole::Inspection record;
-    if (!value.empty()) record.fields[key] = value;
-    return pole::NumericEntry(record, key);
+// A value of `whole` digits and `decimals` after the point, acceptable from
+// `minimum` to `maximum` hundredths (whole units without decimals), where an
+// empty text is incomplete.
+KeypadEntry entryOf(std::string text, int whole, int decimals, int minimum, int maximum,
+                    PointKey point = PointKey::BelowKeys, QString caption = {}) {
+    KeypadEntry entry;
+    entry.title = QStringLiteral("Enter value");
+    entry.caption = std::move(caption);
+    entry.text = std::move(text);
+    entry.wholeDigits = whole;
+    entry.decimals = decimals;
+    entry.point = point;
+    entry.validator = [decimals, minimum, maximum](const std::string& typed) {
+        bool ok = false;
+        const double number = QString::fromStdString(typed).toDouble(&ok);
+        if (!ok) return KeypadVerdict::Incomplete;
+        const double value = decimals ? number * 100 : number;
+        if (value > maximum) return KeypadVerdict::OutOfRange;
+        return value >= minimum ? KeypadVerdict::Acceptable : KeypadVerdict::Incomplete;
+    };
+    return entry;
+}
+KeypadEntry wholeEntry(std::string text = {}) { return entryOf(std::move(text), 3, 0, 14, 120); }
+KeypadEntry yearEntry() { return entryOf("19", 4, 0, 1880, 2026); }
+KeypadEntry decimalEntry(std::string text = {}) { return entryOf(std::move(text), 3, 2, 0, 15999); }
+KeypadEntry priceEntry(std::string text = {}) { return entryOf(std::move(text), 7, 2, 0, 100000000); }
+KeypadEntry hoursEntry(std::string text = {}) {
+    return entryOf(std::move(text), 3, 2, 0, 2400, PointKey::InKeypad, QStringLiteral("Quarter hours"));
 }
 
-// The exception a finished task ended with (QCoro::waitFor never returns
-// for a task that throws).
-std::exception_ptr failureOf(QCoro::Task<std::optional<QString>>& task) {
-    std::exception_ptr failure;
-    auto probe = [](QCoro::Task<std::optional<QString>>& awaited, std::exception_ptr& out) -> QCoro::Task<> {
-        try {
-            co_await awaited;
-        } catch (...) {
-            out = std::current_exception();
-        }
+TEST(KeypadEntry, DigitsAndPointByTheDescription) {
+    struct Case {
+        KeypadEntry entry;
+        std::string text;
+        bool starting;
+        char key;
+        std::string after;
     };
-    QCoro::waitFor(probe(task, failure));
-    return failure;
+    const Case cases[] = {
+        {wholeEntry(), "12", false, '3', "123"},
+        {wholeEntry(), "123", false, '4', "123"},
+        {wholeEntry(), "120", true, '5', "5"},  // a full starting text gives way to the first digit
+        {yearEntry(), "19", true, '9', "199"},  // a starting text with room is extended
+        {decimalEntry(), "12.3", false, '4', "12.34"},
+        {decimalEntry(), "12.34", false, '5', "12.34"},
+        {priceEntry(), "0.00", true, '4', "4"},
+        {priceEntry(), "123456", false, '7', "1234567"},
+        {priceEntry(), "1234567", false, '8', "1234567"},
+        {decimalEntry(), "12", false, '.', "12."},
+        {decimalEntry(), "12.", false, '.', "12."},
+        {decimalEntry(), "", false, '.', "0."},
+        {yearEntry(), "19", false, '.', "19"},
+    };
+    for (const Case& c : cases) {
+        const std::string after =
+            c.key == '.' ? withPoint(c.entry, c.text) : withDigit(c.entry, c.text, c.key, c.starting);
+        EXPECT_EQ(after, c.after) << c.text << " + " << c.key;
+    }
+    EXPECT_EQ(verdictOf(KeypadEntry{}, "anything"), KeypadVerdict::Acceptable) << "no validator";
 }
 
 class KeypadTest : public ScreenTest {
@@ -47,10 +87,10 @@ protected:
         owner.show();
     }
 
-    QCoro::Task<std::optional<QString>> open(const std::string& key, const std::string& value = "") {
-        auto task = showNumericDialog(entryFor(key, value), key, QStringLiteral("Enter value"), &owner,
+    QCoro::Task<std::optional<QString>> open(KeypadEntry entry) {
+        auto task = showNumericDialog(std::move(entry), &owner,
                                       [](ContentDialog& dialog) { return showContentDialog(dialog); },
-                                      [this](const QString& text) { notices << text; }, nullptr);
+                                      [this](const QString& text) { notices << text; });
         dialog = waitForDialog();
         EXPECT_NE(dialog, nullptr);
         return task;
@@ -62,6 +102,23 @@ protected:
             ASSERT_NE(button, nullptr) << name;
             QTest::mouseClick(button, Qt::LeftButton);
         }
+    }
+
+    // Where each shown button of the dialog's content is on the screen.
+    std::map<QString, QRect> placesOfKeys() const {
+        std::map<QString, QRect> places;
+        for (QAbstractButton* button : dialog->content()->findChildren<QAbstractButton*>()) {
+            if (button->isVisible())
+                places[button->accessibleName()] = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+        }
+        return places;
+    }
+
+    // A tap at a point of the screen, on whatever is there now.
+    void tapAt(QPoint global) {
+        QWidget* target = dialog->childAt(dialog->mapFromGlobal(global));
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(global));
     }
 
     // The read-out's text; its accessible name carries the same value.
@@ -105,7 +162,7 @@ protected:
 };
 
 TEST_F(KeypadTest, AcceptsAValidValue) {
-    auto task = open("original");
+    auto task = open(wholeEntry());
     EXPECT_EQ(dialog->title(), "Enter value");
     EXPECT_FALSE(acceptShown()) << "a required field starts empty";
     press({"1", "2"});
@@ -118,23 +175,23 @@ TEST_F(KeypadTest, AcceptsAValidValue) {
     EXPECT_TRUE(notices.isEmpty());
 }
 
-TEST_F(KeypadTest, DigitsBeyondTheFieldsLimitAreDropped) {
+TEST_F(KeypadTest, DigitsBeyondTheLimitsAreDropped) {
     struct Case {
-        const char* key;
-        const char* start;
+        const char* what;
+        KeypadEntry entry;
         std::initializer_list<const char*> keys;
         const char* expected;
     };
     const Case cases[] = {
-        {"original", "", {"1", "1", "1", "1"}, "111"},
-        {"vintage", "", {"9", "5", "1"}, "1995"},
-        {"reading1", "", {"1", "2", "3", "4", ".", "4", "5", "6"}, "123.45"},
-        {"invoice_price", "", {"1", "0", "0", "0", "0", "0", "0", "0"}, "1000000"},
-        {"timesheet_hours", "", {"1", "2", ".", "2", "5", "0"}, "12.25"},
+        {"whole", wholeEntry(), {"1", "1", "1", "1"}, "111"},
+        {"year", yearEntry(), {"9", "5", "1"}, "1995"},
+        {"decimal", decimalEntry(), {"1", "2", "3", "4", ".", "4", "5", "6"}, "123.45"},
+        {"price", priceEntry(), {"1", "0", "0", "0", "0", "0", "0", "0"}, "1000000"},
+        {"hours", hoursEntry(), {"1", "2", ".", "2", "5", "0"}, "12.25"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        auto task = open(c.key, c.start);
+        SCOPED_TRACE(c.what);
+        auto task = open(c.entry);
         press(c.keys);
         EXPECT_EQ(readOut(), c.expected);
         EXPECT_TRUE(acceptShown());
@@ -143,8 +200,95 @@ TEST_F(KeypadTest, DigitsBeyondTheFieldsLimitAreDropped) {
     }
 }
 
+// A price opens with its two decimals ("0.00", "12.50"): the first digit
+// starts the value afresh instead of being dropped.
+TEST_F(KeypadTest, TheFirstDigitReplacesAFullStartingText) {
+    for (const char* start : {"0.00", "12.50"}) {
+        SCOPED_TRACE(start);
+        auto task = open(priceEntry(start));
+        EXPECT_EQ(readOut(), start);
+        press({"4", "5", ".", "5"});
+        EXPECT_EQ(readOut(), "45.5");
+        press({"Accept"});
+        EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>("45.5"));
+    }
+}
+
+// The keys are where they were whatever the value: taps by position after
+// Clear enter the digits under them, and Accept is in its place.
+TEST_F(KeypadTest, KeysStayInPlaceAsTheValueChanges) {
+    struct Case {
+        const char* what;
+        KeypadEntry entry;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"price", priceEntry("12.50"), "4", "5"},
+        {"hours", hoursEntry(), "2", "4"},
+        {"whole", wholeEntry("50"), "4", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString typed = QString::fromUtf8(c.first) + QString::fromUtf8(c.second);
+        auto task = open(c.entry);
+        ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+        const QRect before = dialog->frameGeometry();
+        const std::map<QString, QRect> places = placesOfKeys();
+        ASSERT_TRUE(places.count("Clear") && places.count(c.first) && places.count(c.second));
+
+        tapAt(places.at("Clear").center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(readOut(), "");
+        EXPECT_EQ(dialog->frameGeometry(), before);
+        tapAt(places.at(c.first).center());
+        tapAt(places.at(c.second).center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(readOut(), typed);
+        EXPECT_EQ(dialog->frameGeometry(), before) << "the dialog keeps its size and place";
+        for (const auto& [name, place] : placesOfKeys()) {
+            if (places.count(name)) {
+                EXPECT_EQ(place, places.at(name)) << name.toStdString();
+            }
+        }
+        ASSERT_TRUE(acceptShown());
+        QAbstractButton* accept = findButton(dialog, "Accept");
+        const QRect acceptPlace(accept->mapToGlobal(QPoint(0, 0)), accept->size());
+        tapAt(places.at("Clear").center());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(acceptShown());
+        EXPECT_EQ(dialog->frameGeometry(), before);
+        tapAt(places.at(c.first).center());
+        tapAt(places.at(c.second).center());
+        tapAt(acceptPlace.center());
+        EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(typed));
+    }
+}
+
+TEST_F(KeypadTest, TheKeyboardTypesOnTheKeypad) {
+    auto task = open(priceEntry("0.00"));
+    QTest::keyClicks(dialog, QStringLiteral("12.3"));
+    EXPECT_EQ(readOut(), "12.3");
+    QTest::keyClick(dialog, Qt::Key_Backspace);
+    EXPECT_EQ(readOut(), "") << "Backspace is Clear";
+    QTest::keyClicks(dialog, QStringLiteral("7,5"));
+    EXPECT_EQ(readOut(), "7.5");
+    QTest::keyClick(dialog, Qt::Key_5, Qt::KeypadModifier);
+    EXPECT_EQ(readOut(), "7.55");
+    QTest::keyClick(dialog, Qt::Key_Return);
+    EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>("7.55"));
+
+    // Enter does nothing while the value cannot be accepted; Esc is Back.
+    auto left = open(wholeEntry());
+    QTest::keyClicks(dialog, QStringLiteral("1"));
+    QTest::keyClick(dialog, Qt::Key_Enter);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_EQ(QCoro::waitFor(left), std::nullopt);
+}
+
 TEST_F(KeypadTest, ValueOutOfRangeWarnsAndClears) {
-    auto task = open("original");
+    auto task = open(wholeEntry());
     press({"1", "2", "1"});
     EXPECT_EQ(readOut(), "121");
     EXPECT_FALSE(acceptShown());
@@ -161,17 +305,17 @@ TEST_F(KeypadTest, ValueOutOfRangeWarnsAndClears) {
 }
 
 TEST_F(KeypadTest, BackGivesNoValue) {
-    auto task = open("original", "50");
+    auto task = open(wholeEntry("50"));
     EXPECT_EQ(readOut(), "50");
     EXPECT_TRUE(acceptShown());
     press({"Back"});
     EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
 }
 
-TEST_F(KeypadTest, LayoutsOfHoursDecimalAndWholeFields) {
+TEST_F(KeypadTest, LayoutsByWhereThePointSits) {
     {
-        auto task = open("timesheet_hours", "8");
-        EXPECT_EQ(panelOrder(), QStringList({"0-24 hours; quarter hours: .25, .5, .75", "Value", "keypad", "Clear", "Accept"}));
+        auto task = open(hoursEntry("8"));
+        EXPECT_EQ(panelOrder(), QStringList({"Quarter hours", "Value", "keypad", "Clear", "Accept"}));
         EXPECT_EQ(lastKeypadRow(), QStringList({"0", ".", "Back"}));
         press({"Clear"});
         EXPECT_EQ(readOut(), "");
@@ -179,7 +323,7 @@ TEST_F(KeypadTest, LayoutsOfHoursDecimalAndWholeFields) {
         QCoro::waitFor(task);
     }
     {
-        auto task = open("clearance");
+        auto task = open(decimalEntry());
         EXPECT_EQ(panelOrder(), QStringList({"Value", "keypad", ".", "Accept"}));
         EXPECT_EQ(lastKeypadRow(), QStringList({"0", "Clear", "Back"}));
         press({".", "5"});
@@ -188,7 +332,7 @@ TEST_F(KeypadTest, LayoutsOfHoursDecimalAndWholeFields) {
         QCoro::waitFor(task);
     }
     {
-        auto task = open("original");
+        auto task = open(wholeEntry());
         EXPECT_EQ(panelOrder(), QStringList({"Value", "keypad", "Accept"}));
         EXPECT_EQ(lastKeypadRow(), QStringList({"0", "Clear", "Back"}));
         press({"Back"});
@@ -197,31 +341,39 @@ TEST_F(KeypadTest, LayoutsOfHoursDecimalAndWholeFields) {
 }
 
 TEST_F(KeypadTest, PresenterThatDeclinesOrFails) {
-    auto declined = showNumericDialog(entryFor("original", "50"), "original", "T", &owner,
+    auto declined = showNumericDialog(wholeEntry("50"), &owner,
                                       [](ContentDialog&) -> QCoro::Task<ContentDialogResult> { co_return ContentDialogResult::None; },
-                                      [this](const QString& text) { notices << text; }, nullptr);
+                                      [this](const QString& text) { notices << text; });
     EXPECT_EQ(QCoro::waitFor(declined), std::nullopt);
     EXPECT_TRUE(notices.isEmpty());
 
     auto platform = showNumericDialog(
-        entryFor("original"), "original", "T", &owner,
+        wholeEntry(), &owner,
         [](ContentDialog&) -> QCoro::Task<ContentDialogResult> {
             throw std::system_error(std::make_error_code(std::errc::io_error), "show");
             co_return ContentDialogResult::None;
         },
-        [this](const QString& text) { notices << text; }, nullptr);
+        [this](const QString& text) { notices << text; });
     EXPECT_EQ(QCoro::waitFor(platform), std::nullopt);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.front().startsWith("Numeric keypad unavailable: show")) << notices.front().toStdString();
 
     auto other = showNumericDialog(
-        entryFor("original"), "original", "T", &owner,
+        wholeEntry(), &owner,
         [](ContentDialog&) -> QCoro::Task<ContentDialogResult> {
             throw std::runtime_error("broken");
             co_return ContentDialogResult::None;
         },
-        [this](const QString& text) { notices << text; }, nullptr);
-    const std::exception_ptr failure = failureOf(other);
+        [this](const QString& text) { notices << text; });
+    std::exception_ptr failure;
+    auto probe = [](QCoro::Task<std::optional<QString>>& awaited, std::exception_ptr& out) -> QCoro::Task<> {
+        try {
+            co_await awaited;
+        } catch (...) {
+            out = std::current_exception();
+        }
+    };
+    QCoro::waitFor(probe(other, failure));
     ASSERT_TRUE(failure);
     EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
     EXPECT_EQ(notices.size(), 1);

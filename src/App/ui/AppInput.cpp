@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "Records/Inspection.h"
 #include "Records/NumericEntry.h"
+#include "Timesheet/Hours.h"
 #include "UI/ui/NumericDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
 
@@ -26,19 +27,35 @@ void App::applyKeyboardSetting() {
     if (!on) keyboard->hide();
 }
 
+namespace {
+
+// The keypad for one numeric field of a record, by the field's rules.
+ui::KeypadEntry fieldKeypad(const NumericEntry& field, QString title) {
+    ui::KeypadEntry entry;
+    entry.title = std::move(title);
+    entry.text = field.valueText;
+    entry.wholeDigits = field.wholeDigits();
+    entry.decimals = field.decimals();
+    entry.validator = [field](const std::string& text) {
+        NumericEntry typed = field;
+        typed.valueText = text;
+        if (typed.exceedsMaximum()) return ui::KeypadVerdict::OutOfRange;
+        return typed.valid() ? ui::KeypadVerdict::Acceptable : ui::KeypadVerdict::Incomplete;
+    };
+    return entry;
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title,
-                                                       std::shared_ptr<bool> estimate) {
-    NumericEntry entry(record, key);
-    return ui::showNumericDialog(
-        std::move(entry), std::move(key), std::move(title), window.get(), presenter(),
-        [this](const QString& text) { status.write(text); },
-        std::move(estimate));
+                                                       std::shared_ptr<bool>) {
+    return ui::showNumericDialog(fieldKeypad(NumericEntry(record, std::move(key)), std::move(title)), window.get(),
+                                 presenter(), [this](const QString& text) { status.write(text); });
 }
 
 QCoro::Task<std::optional<QString>> App::hoursDialog(std::string hours, QString title) {
-    Inspection record;
-    record.fields["timesheet_hours"] = std::move(hours);
-    return numericDialog(record, "timesheet_hours", std::move(title), nullptr);
+    return ui::showNumericDialog(timesheet::hoursKeypad(std::move(hours), std::move(title)), window.get(),
+                                 presenter(), [this](const QString& text) { status.write(text); });
 }
 
 }  // namespace pole

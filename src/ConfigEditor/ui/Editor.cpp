@@ -13,10 +13,10 @@
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
+#include "Invoice/designer/ItemEditing.h"
 #include "Invoice/designer/ui/InvoiceDesigner.h"
 #include "Platform/DurableFile.h"
 #include "Records/Database.h"
-#include "Records/NumericEntry.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/DialogPresenter.h"
 #include "UI/ui/NumericDialog.h"
@@ -333,12 +333,10 @@ void Editor::openInvoices() {
                                                settings.timeZone, true);
     }
     const auto priceEntry = [this](std::string current, QString title) {
-        Inspection record;
-        record.fields["invoice_price"] = std::move(current);
         return ui::showNumericDialog(
-            NumericEntry(record, "invoice_price"), "invoice_price", std::move(title), window_.get(),
+            invoice::designer::priceKeypad(std::move(current), std::move(title)), window_.get(),
             [this](ui::ContentDialog& dialog) { return showDialog(dialog); },
-            [this](const QString& text) { showMessage(QStringLiteral("Invoice price"), text); }, nullptr);
+            [this](const QString& text) { showMessage(QStringLiteral("Invoice price"), text); });
     };
     designer_ = std::make_shared<ui::InvoiceDesigner>(
         content_, window_.get(), database_.get(), editorAssetsFolder(), dataFolder_, settingsFile,

@@ -3,7 +3,6 @@
 #include "Configuration/Text.h"
 #include "Invoice/Calculation.h"
 #include "Invoice/designer/ConditionBuilder.h"
-#include "Records/NumericEntry.h"
 
 #include <fmt/format.h>
 
@@ -189,6 +188,38 @@ bool storePriceEntry(rules::Charge& item, const std::string& entered) {
     if (stored == *value) return false;
     stored = *value;
     return true;
+}
+
+std::optional<int> parseCents(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text.find_first_of("0123456789") == std::string::npos)
+        return std::nullopt;
+    const auto point = text.find('.');
+    const std::string wholeText = text.substr(0, point);
+    const auto whole = wholeText.empty() ? std::optional<int>{0} : parseDigits(wholeText);
+    if (!whole || *whole > 1000000) return std::nullopt;
+    const std::string fraction = point == std::string::npos ? std::string{} : text.substr(point + 1);
+    if (fraction.size() > 2 || fraction.find('.') != std::string::npos) return std::nullopt;
+    int cents = *whole * 100;
+    if (fraction.size() >= 1) cents += (fraction[0] - '0') * 10;
+    if (fraction.size() >= 2) cents += fraction[1] - '0';
+    if (cents > 100000000) return std::nullopt;
+    return cents;
+}
+
+ui::KeypadEntry priceKeypad(std::string text, QString title) {
+    ui::KeypadEntry entry;
+    entry.title = std::move(title);
+    entry.text = std::move(text);
+    entry.wholeDigits = 7;
+    entry.decimals = 2;
+    entry.validator = [](const std::string& typed) {
+        if (parseCents(typed)) return ui::KeypadVerdict::Acceptable;
+        // A whole part above 999,999 is too large as soon as it is typed.
+        const std::optional<int> whole = parseDigits(typed.substr(0, typed.find('.')));
+        return whole && *whole > 999999 ? ui::KeypadVerdict::OutOfRange : ui::KeypadVerdict::Incomplete;
+    };
+    return entry;
 }
 
 std::string priceCaption(int chargeType) { return chargeType == 2 ? "Rate (%)" : "Amount ($)"; }

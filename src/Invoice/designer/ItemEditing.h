@@ -2,9 +2,11 @@
 
 #include "Invoice/rules/Design.h"
 #include "Invoice/rules/FieldCatalog.h"
+#include "UI/KeypadEntry.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +125,11 @@ std::string priceEntryText(const rules::Charge& item);
 // value already stored. Throws std::runtime_error with the refusal for a
 // text that is not an amount, or a rate above 1000 %.
 bool storePriceEntry(rules::Charge& item, const std::string& entered);
+// Money text ("12.3", ".5", "12.") to hundredths, at most 1,000,000.00.
+std::optional<int> parseCents(const std::string& text);
+// The price keypad's entry: seven digits before the point and two after,
+// acceptable from 0 to 1,000,000.00.
+ui::KeypadEntry priceKeypad(std::string text, QString title);
 // Caption and button text of the price for the chosen charge type.
 std::string priceCaption(int chargeType);
 std::string priceText(const rules::Charge& item, int chargeType);

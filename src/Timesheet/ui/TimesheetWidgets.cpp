@@ -1,7 +1,6 @@
 #include "Timesheet/ui/TimesheetWidgets.h"
 
-#include "Records/Inspection.h"
-#include "Records/NumericEntry.h"
+#include "Timesheet/Hours.h"
 #include "UI/ui/NumericDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -78,12 +77,9 @@ Detached timesheetMessage(DialogPresenter presenter, QPointer<QWidget> window, Q
 }
 
 QCoro::Task<std::optional<QString>> hoursEntry(const TimesheetContext& context, std::string hours, QString title) {
-    Inspection record;
-    record.fields["timesheet_hours"] = std::move(hours);
-    NumericEntry entry(record, "timesheet_hours");
-    return showNumericDialog(std::move(entry), "timesheet_hours", std::move(title), context.window, context.presenter,
-                             context.status ? NoticeCallback(context.status) : NoticeCallback([](const QString&) {}),
-                             nullptr);
+    return showNumericDialog(timesheet::hoursKeypad(std::move(hours), std::move(title)), context.window,
+                             context.presenter,
+                             context.status ? NoticeCallback(context.status) : NoticeCallback([](const QString&) {}));
 }
 
 QDateEdit* weekEndingPicker(QWidget* panel) {

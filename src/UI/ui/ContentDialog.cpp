@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -159,12 +160,12 @@ void ContentDialog::setInitialFocus(QWidget* control) {
 
 void ContentDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // A window manager places a new window its own way when it maps it, and
+    // frames it: the dialog goes back over the program's window once it is
+    // on the screen, and again whenever the window changes size or place.
+    if (QWindow* shown = windowHandle()) shown->installEventFilter(this);
+    if (QWidget* program = programWindow()) program->installEventFilter(this);
     placeInWindow();
-    // A window manager may place a new window its own way once it maps it:
-    // the dialog goes back over its window when the event loop next runs.
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible()) placeInWindow();
-    });
     if (initialFocus_ && isAncestorOf(initialFocus_)) initialFocus_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -173,9 +174,28 @@ void ContentDialog::resizeEvent(QResizeEvent* event) {
     if (isVisible()) placeInWindow();
 }
 
+bool ContentDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Mapped, framed or moved by the window manager.
+    const QEvent::Type type = event->type();
+    const bool mapped = watched == windowHandle() && (type == QEvent::Expose || type == QEvent::Move);
+    const bool windowChanged = watched == programWindow() && (type == QEvent::Resize || type == QEvent::Move);
+    if ((mapped || windowChanged) && isVisible()) {
+        QMetaObject::invokeMethod(
+            this, [this] { if (isVisible()) placeInWindow(); }, Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QWidget* ContentDialog::programWindow() const {
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    while (window && window->parentWidget()) window = window->parentWidget()->window();
+    return window;
+}
+
 void ContentDialog::placeInWindow() {
-    if (!parentWidget()) return;
-    const QWidget& owner = *parentWidget()->window();
+    QWidget* program = programWindow();
+    if (!program) return;
+    const QWidget& owner = *program;
     // Buttons too wide to stand side by side in the window stand one above
     // the other, so no caption is cut.
     int wanted = layout()->contentsMargins().left() + layout()->contentsMargins().right();

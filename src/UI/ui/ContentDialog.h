@@ -96,8 +96,14 @@ protected:
     // Every size change keeps the open dialog inside its window and centred
     // on it.
     void resizeEvent(QResizeEvent* event) override;
+    // Places the dialog again once it is mapped, and when the program's
+    // window changes size or place.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The outermost window above the dialog, over which every dialog,
+    // nested or not, is centred.
+    QWidget* programWindow() const;
     void placeInWindow();
     void updateButtons();
     void primaryClicked();

@@ -7,11 +7,13 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -20,20 +22,6 @@ namespace {
 
 constexpr int keypadColumns = 3;
 constexpr int keyMinimumWidth = 64;
-
-const QString hoursHint = QStringLiteral("0-24 hours; quarter hours: .25, .5, .75");
-
-// Whether the keypad takes one more digit: four characters for a year,
-// three before the point (seven for a price) and two after it for decimal
-// values, three for anything else.
-bool takesDigit(const NumericEntry& entry) {
-    const std::string& text = entry.valueText;
-    if (entry.fieldKey == "vintage") return text.size() < 4;
-    if (!entry.isDecimal()) return text.size() < 3;
-    const auto point = text.find('.');
-    if (point == std::string::npos) return text.size() < (entry.isPrice() ? 7u : 3u);
-    return text.size() - point - 1 < 2;
-}
 
 QPushButton* keypadButton(const QString& caption) {
     auto* button = new QPushButton;
@@ -78,22 +66,51 @@ private:
     std::function<void()> closed_;
 };
 
+// The keyboard types on the keypad: a key of the keyboard clicks the keypad's
+// button of the same meaning, while that button is shown.
+class KeyboardKeys : public QObject {
+public:
+    KeyboardKeys(QObject* parent, std::map<int, QPushButton*> buttons)
+        : QObject(parent), buttons_(std::move(buttons)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const auto found = buttons_.find(press->key());
+        if (found == buttons_.end() || !found->second->isVisible() || !found->second->isEnabled())
+            return QObject::eventFilter(watched, event);
+        found->second->click();
+        return true;
+    }
+
+private:
+    std::map<int, QPushButton*> buttons_;
+};
+
 }  // namespace
 
-QCoro::Task<std::optional<QString>> showNumericDialog(NumericEntry entry, std::string fieldKey, QString title,
-                                                      QWidget* owner, DialogPresenter presenter,
-                                                      NoticeCallback notice, std::shared_ptr<bool> estimate) {
-    (void)estimate;
-    auto working = std::make_shared<NumericEntry>(std::move(entry));
+QCoro::Task<std::optional<QString>> showNumericDialog(KeypadEntry entry, QWidget* owner, DialogPresenter presenter,
+                                                      NoticeCallback notice) {
+    // The text typed so far, and whether it is still the starting text.
+    struct Working {
+        KeypadEntry entry;
+        std::string text;
+        bool starting = true;
+    };
+    auto working = std::make_shared<Working>();
+    working->text = entry.text;
+    working->entry = std::move(entry);
     auto result = std::make_shared<std::optional<std::string>>();
-    const bool hours = fieldKey == "timesheet_hours";
+    const bool pointInKeypad = working->entry.decimals > 0 && working->entry.point == PointKey::InKeypad;
+    const bool pointBelow = working->entry.decimals > 0 && working->entry.point == PointKey::BelowKeys;
     QPointer<ContentDialog> dialog;
     try {
         dialog = new ContentDialog(owner);
-        dialog->setTitle(title);
+        dialog->setTitle(working->entry.title);
 
         QWidget* panel = stackPanel(12);
-        if (hours) append(panel, wrappedText(hoursHint));
+        if (!working->entry.caption.isEmpty()) append(panel, wrappedText(working->entry.caption));
         auto* readOut = new QLabel;
         readOut->setTextFormat(Qt::PlainText);
         readOut->setAlignment(Qt::AlignHCenter);
@@ -101,6 +118,13 @@ QCoro::Task<std::optional<QString>> showNumericDialog(NumericEntry entry, std::s
         QFont big = readOut->font();
         big.setPixelSize(28);
         readOut->setFont(big);
+        // As high and as wide when empty as with the longest value: the keys
+        // below never move.
+        const KeypadEntry& shape = working->entry;
+        const int longest = shape.wholeDigits + (shape.decimals > 0 ? 1 + shape.decimals : 0);
+        readOut->setMinimumSize(readOut->fontMetrics().horizontalAdvance(QString(longest, u'0')),
+                                readOut->fontMetrics().height());
+        readOut->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         append(panel, readOut);
         auto* keypad = new QWidget;
         auto* grid = new QGridLayout(keypad);
@@ -110,72 +134,82 @@ QCoro::Task<std::optional<QString>> showNumericDialog(NumericEntry entry, std::s
         for (int column = 0; column < keypadColumns; ++column) grid->setColumnStretch(column, 1);
         append(panel, keypad);
         QPushButton* accept = keypadButton(QStringLiteral("Accept"));
-        accept->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         accept->setStyleSheet(QStringLiteral(
             "QPushButton, QPushButton:hover, QPushButton:pressed { background-color: #147337; color: #FFFFFF;"
             " border: none; border-radius: 4px; }"));
+        // Hidden while the value cannot be accepted, but keeping its place.
+        QSizePolicy keepPlace = accept->sizePolicy();
+        keepPlace.setRetainSizeWhenHidden(true);
+        accept->setSizePolicy(keepPlace);
         append(panel, accept);
 
         auto refresh = [working, readOut, accept] {
-            readOut->setText(toQString(working->valueText));
+            const QString text = toQString(working->text);
+            readOut->setText(text);
             // Assistive technology reads a label's name, not its text.
-            readOut->setAccessibleName(working->valueText.empty()
-                                           ? QStringLiteral("Value")
-                                           : QStringLiteral("Value: ") + toQString(working->valueText));
-            accept->setVisible(working->valid());
+            readOut->setAccessibleName(text.isEmpty() ? QStringLiteral("Value") : QStringLiteral("Value: ") + text);
+            accept->setVisible(verdictOf(working->entry, working->text) == KeypadVerdict::Acceptable);
         };
         refresh();
         auto* warning = new RangeWarning(dialog, [working, refresh] {
-            working->valueText.clear();
+            working->text.clear();
             refresh();
         });
         // After a key: refresh, then warn when the value has gone out of range.
-        auto edited = [working, refresh, warning, readOut] {
+        auto edit = [working, refresh, warning, readOut](std::string text) {
+            if (text != working->text) working->starting = false;
+            working->text = std::move(text);
             refresh();
-            if (working->exceedsMaximum()) warning->showAt(readOut);
+            if (verdictOf(working->entry, working->text) == KeypadVerdict::OutOfRange) warning->showAt(readOut);
         };
 
-        const QStringList keys = {"7", "8", "9", "4", "5", "6", "1", "2", "3", "0", hours ? "." : "Clear", "Back"};
+        std::map<int, QPushButton*> keyboard;
+        const QStringList keys = {"7", "8", "9", "4", "5", "6",
+                                  "1", "2", "3", "0", pointInKeypad ? "." : "Clear", "Back"};
         for (int i = 0; i < keys.size(); ++i) {
             const QString label = keys[i];
             QPushButton* key = keypadButton(label);
             const GridCell cell = gridCell(i, keypadColumns);
             grid->addWidget(key, cell.row, cell.column);
-            QObject::connect(key, &QPushButton::clicked, key, [label, working, edited, dialog] {
+            if (label.size() == 1 && label[0].isDigit()) keyboard[Qt::Key_0 + label[0].digitValue()] = key;
+            QObject::connect(key, &QPushButton::clicked, key, [label, working, edit, dialog] {
                 if (label == "Back") {
                     if (dialog) dialog->reject();
-                    return;
-                }
-                if (label == "Clear") {
-                    working->valueText.clear();
+                } else if (label == "Clear") {
+                    edit({});
                 } else if (label == ".") {
-                    working->appendPoint();
-                } else if (takesDigit(*working)) {
-                    working->valueText += label.toStdString();
+                    edit(withPoint(working->entry, working->text));
+                } else {
+                    edit(withDigit(working->entry, working->text, label.toLatin1().front(), working->starting));
                 }
-                edited();
             });
         }
 
         auto* layout = static_cast<QBoxLayout*>(panel->layout());
-        if (hours) {
-            QPushButton* clear = keypadButton(QStringLiteral("Clear"));
+        QPushButton* clear = nullptr;
+        QPushButton* point = nullptr;
+        if (pointInKeypad) {
+            clear = keypadButton(QStringLiteral("Clear"));
             layout->insertWidget(layout->count() - 1, clear);
-            QObject::connect(clear, &QPushButton::clicked, clear, [working, refresh] {
-                working->valueText.clear();
-                refresh();
-            });
-        } else if (working->isDecimal()) {
-            QPushButton* point = keypadButton(QStringLiteral("."));
-            layout->insertWidget(2, point);
-            QObject::connect(point, &QPushButton::clicked, point, [working, refresh] {
-                working->appendPoint();
-                refresh();
-            });
+            QObject::connect(clear, &QPushButton::clicked, clear, [edit] { edit({}); });
+        } else if (pointBelow) {
+            point = keypadButton(QStringLiteral("."));
+            layout->insertWidget(layout->indexOf(keypad) + 1, point);
+            QObject::connect(point, &QPushButton::clicked, point,
+                             [working, edit] { edit(withPoint(working->entry, working->text)); });
         }
+        for (QPushButton* key : keypad->findChildren<QPushButton*>()) {
+            if (key->accessibleName() == "Clear") clear = key;
+            if (key->accessibleName() == ".") point = key;
+        }
+        for (int code : {Qt::Key_Backspace, Qt::Key_Delete}) keyboard[code] = clear;
+        if (point) keyboard[Qt::Key_Period] = keyboard[Qt::Key_Comma] = point;
+        keyboard[Qt::Key_Return] = keyboard[Qt::Key_Enter] = accept;
+        dialog->installEventFilter(new KeyboardKeys(dialog, std::move(keyboard)));
+
         QObject::connect(accept, &QPushButton::clicked, accept, [working, result, dialog] {
-            if (!working->valid()) return;
-            *result = working->valueText;
+            if (verdictOf(working->entry, working->text) != KeypadVerdict::Acceptable) return;
+            *result = working->text;
             if (dialog) dialog->reject();
         });
         dialog->setContent(panel);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSvgRenderer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -216,18 +217,25 @@ void setCaption(QPushButton* button, const QString& text) {
 void fitInWindow(QWidget& dialog, const QWidget& owner) {
     if (!owner.isVisible()) return;
     const QRect area = owner.geometry();
+    // The frame as the window system has it now: the widget's own record of
+    // it lags behind a window manager that frames the window after mapping.
     const QRect outer = dialog.frameGeometry();
     const QRect inner = dialog.geometry();
-    const int frameWidth = outer.width() - inner.width();
-    const int frameHeight = outer.height() - inner.height();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (const QWindow* shown = dialog.windowHandle(); shown && !shown->frameMargins().isNull())
+        frame = shown->frameMargins();
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
     const QSize room(std::max(area.width() - frameWidth, 0), std::max(area.height() - frameHeight, 0));
     const QSize fitted = dialog.size().boundedTo(room).expandedTo(dialog.minimumSize());
-    if (fitted != dialog.size()) dialog.resize(fitted);
     const int left = area.left() + (area.width() - fitted.width() - frameWidth) / 2;
     const int top = area.top() + (area.height() - fitted.height() - frameHeight) / 2;
     // Never above or left of the window, where its title would be lost.
-    const QPoint place(std::max(left, area.left()), std::max(top, area.top()));
-    if (dialog.frameGeometry().topLeft() != place) dialog.move(place);
+    const QPoint corner(std::max(left, area.left()), std::max(top, area.top()));
+    // Placed by its content, which does not depend on the recorded frame.
+    const QRect placed(corner + QPoint(frame.left(), frame.top()), fitted);
+    if (inner != placed) dialog.setGeometry(placed);
 }
 
 QString literalText(const QString& text) {

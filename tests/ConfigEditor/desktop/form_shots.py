@@ -36,14 +36,6 @@ def press(program, name):
     Atspi.Action.do_action(button, 0)
 
 
-def geometry(desktop, wid):
-    """The top and bottom of the window's content on the screen."""
-    out = desktop.xdotool("getwindowgeometry", wid).stdout.split()
-    y = int(out[out.index("Position:") + 1].split(",")[1])
-    height = int(out[out.index("Geometry:") + 1].split("x")[1])
-    return y, y + height
-
-
 def inside(control, top, bottom):
     """Whether the control is in the content's view (below a narrow window's
     navigation, above its status line)."""
@@ -51,12 +43,8 @@ def inside(control, top, bottom):
     return box.y >= top + 240 and box.y + box.height <= bottom - 60
 
 
-def window_id(desktop, title):
-    return desktop.xdotool("search", "--onlyvisible", "--name", "^" + title + "$").stdout.split()[-1]
-
-
 def shoot(desktop, title, path):
-    subprocess.run(["import", "-window", window_id(desktop, title), path], env=desktop.env, check=True)
+    subprocess.run(["import", "-window", desktop.window_id(title), path], env=desktop.env, check=True)
 
 
 def shots(programs, out, work, width, height):
@@ -67,7 +55,7 @@ def shots(programs, out, work, width, height):
         editor = Program(desktop, "NORVconfig", os.path.join(programs, "NORVconfig"), "--data-dir", office)
         title = "NORV Configuration Editor"
         desktop.window(title)
-        wid = window_id(desktop, title)
+        wid = desktop.window_id(title)
         desktop.xdotool("windowmove", "--sync", wid, "0", "0")
         desktop.xdotool("windowsize", "--sync", wid, str(width), str(height))
         wait_for(lambda: desktop.xdotool("getwindowgeometry", wid).stdout.find(f"{width}x{height}") >= 0,
@@ -79,7 +67,8 @@ def shots(programs, out, work, width, height):
         # A field in the designer and the dialog that adds one. Where the
         # palette is below the cells, the wheel brings it into view beside
         # the last row of cells, and the field goes there.
-        top, bottom = geometry(desktop, wid)
+        _, top, _, tall = desktop.geometry(wid)
+        bottom = top + tall
         target = "Position 1"
         if width < 700:  # the editor's narrow layout
             x, y = middle(editor.control(None, target))

@@ -10,9 +10,11 @@ customer. On a virtual desktop as round_trip.py sets up, a person opens
 Invoices in NORVconfig, makes a new template with three items (REJECT poles
 of job J-100 at a unit price, a trip charge, a sales tax percentage) whose
 include and exclude rules are built in the condition dialog and whose prices
-come from the keypad, publishes it, previews it over the saved records and
+are tapped on the keypad (by where its keys were when it opened, after
+Clear), publishes it, previews it over the saved records and
 saves the final invoice PDF. Every control is found by role and accessible
-name over AT-SPI and clicked, ticked or typed into.
+name over AT-SPI and clicked, ticked or typed into; every dialog must lie
+centred inside the editor's window, nested or not.
 
 The test computes the invoice itself from its records and prices and
 compares: the preview's lines and total; the PDF (pdfinfo, qpdf --check, and
@@ -20,9 +22,9 @@ its page drawn by pdftoppm at 300 dpi and read by tesseract: the pages are
 images, so pdftotext finds no text); the run evidence stored with the run,
 read by Python's XML parser.
 
-With SHOTS_FOLDER the item editor and the condition dialog are saved as PNG
-at 1280 x 800 and 390 x 844 (one process a size), the window at that size
-on a larger screen; the dialogs must lie inside the window. Exits 77
+With SHOTS_FOLDER the item editor, the price keypad and the condition dialog
+are saved as PNG at 1280 x 800 and 390 x 844 (one process a size), the
+window at that size on a larger screen; the dialogs must lie inside the window. Exits 77
 (skipped) without the desktop tools, AT-SPI, the PDF tools or tesseract.
 """
 import datetime
@@ -208,19 +210,36 @@ def dialog_closed(desktop, title):
 
 
 def dialog_shown(desktop, title):
+    """Waits until the dialog is shown, and then until it lies inside the
+    editor's window with its frame centred on it, as a dialog opened from
+    another dialog must too."""
     desktop.window(re.escape(title))
+    if not title.startswith(EDITOR_TITLE):
+        invoices = EDITOR_TITLE + " - Invoices"
+        desktop.centred(re.escape(title), re.escape(invoices) if desktop.shown(re.escape(invoices)) else EDITOR_TITLE)
 
 
-# --- The task ---------------------------------------------------------------
+def tap(desktop, place):
+    desktop.xdotool("mousemove", "--sync", str(place[0]), str(place[1]), "click", "1")
 
-def keypad(program, title, keys):
-    """Enters the keys on the price keypad and accepts."""
+
+def keypad(program, title, keys, shoot=None):
+    """Clears the price keypad and taps the keys where they were when it
+    opened, as a person does without looking again; then accepts."""
     dialog_shown(program.desktop, title)
-    press(program, "Clear", title)
+    if shoot:
+        shoot("price-keypad", title)
+    places = {}
+    for key in set(keys) | {"Clear"}:
+        button = last(program, title, "push button", key)
+        places[key] = desk.wait_for(lambda: desk.middle(button), f"where the key {key!r} is")
+    tap(program.desktop, places["Clear"])
+    program.control("label", "Value")
     for key in keys:
-        press(program, key, title)
+        tap(program.desktop, places[key])
     program.control("label", "Value: " + keys)
-    press(program, "Accept", title)
+    accept = last(program, title, "push button", "Accept")
+    tap(program.desktop, desk.wait_for(lambda: desk.middle(accept), "where Accept is"))
     dialog_closed(program.desktop, title)
 
 
@@ -240,7 +259,8 @@ def add_item(program, item, shoot=None):
         tick(program, "Include this fee/charge in default percentage bases")
     price = "Rate (%)" if percentage else "Amount ($)"
     press(program, price, title)
-    keypad(program, "Percentage rate (%)" if percentage else "Amount ($)", keys)
+    keypad(program, "Percentage rate (%)" if percentage else "Amount ($)", keys,
+           shoot if shoot and kind == REJECTS[1] else None)
     # The dialog comes back with everything kept and the price entered.
     dialog_shown(program.desktop, title)
     shown = money(item[3]) if not percentage else percent(item[3])
@@ -503,31 +523,20 @@ def run(programs, work, shots=None, size=None):
     return 0
 
 
-def geometry(desktop, wid):
-    out = desktop.xdotool("getwindowgeometry", wid).stdout.split()
-    x, y = (int(v) for v in out[out.index("Position:") + 1].split(","))
-    w, h = (int(v) for v in out[out.index("Geometry:") + 1].split("x"))
-    return x, y, w, h
-
-
-def window_id(desktop, title):
-    return desktop.xdotool("search", "--onlyvisible", "--name", "^" + re.escape(title) + "$").stdout.split()[-1]
-
-
 def sized_shots(desktop, folder, size):
     """Sets the editor's window to the size and answers the shooter: it
     saves the dialog's window and checks it lies inside the editor's."""
     width, height = size
     desktop.window(EDITOR_TITLE)
-    main = window_id(desktop, EDITOR_TITLE)
+    main = desktop.window_id(re.escape(EDITOR_TITLE))
     desktop.xdotool("windowmove", "--sync", main, "0", "0")
     desktop.xdotool("windowsize", "--sync", main, str(width), str(height))
-    desk.wait_for(lambda: geometry(desktop, main)[2:] == (width, height), f"the window to be {width} x {height}")
+    desk.wait_for(lambda: desktop.geometry(main)[2:] == (width, height), f"the window to be {width} x {height}")
 
     def shoot(name, title):
-        wid = window_id(desktop, title)
-        mx, my, mw, mh = geometry(desktop, window_id(desktop, EDITOR_TITLE + " - Invoices"))
-        x, y, w, h = geometry(desktop, wid)
+        wid = desktop.window_id(re.escape(title))
+        mx, my, mw, mh = desktop.geometry(desktop.window_id(re.escape(EDITOR_TITLE + " - Invoices")))
+        x, y, w, h = desktop.geometry(wid)
         print(f"{name} {width}x{height}: dialog {w}x{h} at {x},{y}; window {mw}x{mh} at {mx},{my}")
         if x < mx or y < my or x + w > mx + mw or y + h > my + mh:
             raise SystemExit(f"{title!r} lies outside the window at {width} x {height}")
@@ -537,8 +546,8 @@ def sized_shots(desktop, folder, size):
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "xprop", "dbus-daemon", "import", "pdfinfo", "qpdf", "pdftoppm", "pdftotext",
-             "tesseract")
+    tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon", "import", "pdfinfo", "qpdf",
+             "pdftoppm", "pdftotext", "tesseract")
     bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
     if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
         print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")

@@ -18,6 +18,7 @@ xprop, dbus-daemon, pdftoppm, ImageMagick's import and AT-SPI (at-spi2-core,
 python3-gi, gir1.2-atspi-2.0); exits 77 (skipped) without them.
 """
 import os
+import re
 import shutil
 import sqlite3
 import subprocess
@@ -192,6 +193,41 @@ class Desktop:
 
     def gone(self, title):
         wait_for(lambda: not self.shown(title), title + " to close")
+
+    def window_id(self, title):
+        return self.xdotool("search", "--onlyvisible", "--name", "^" + title + "$").stdout.split()[-1]
+
+    def geometry(self, wid):
+        """Where the window's content is on the screen: x, y, width, height
+        (xwininfo's absolute place; xdotool adds the frame's offset again)."""
+        out = subprocess.run(["xwininfo", "-id", wid], env=self.env, capture_output=True, text=True).stdout
+        value = {key: int(number) for key, number in re.findall(r"^\s*([A-Za-z -]+):\s+(-?\d+)\s*$", out, re.M)}
+        return (value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"], value["Height"])
+
+    def frame(self, wid):
+        """The window with the window manager's frame around it."""
+        out = subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], env=self.env, capture_output=True,
+                             text=True).stdout
+        extents = [int(v) for v in re.findall(r"\d+", out.split("=")[-1])] if "=" in out else []
+        left, right, top, bottom = extents if len(extents) == 4 else (0, 0, 0, 0)
+        x, y, w, h = self.geometry(wid)
+        return x - left, y - top, w + left + right, h + top + bottom
+
+    def centred(self, title, window):
+        """Waits until the dialog of that title, frame and all, lies inside the
+        window of the other title with its middle on the window's middle."""
+        seen = []
+
+        def placed():
+            mx, my, mw, mh = self.geometry(self.window_id(window))
+            x, y, w, h = self.frame(self.window_id(title))
+            seen[:] = [f"{title!r} framed {w}x{h} at {x},{y}; {window!r} {mw}x{mh} at {mx},{my}"]
+            inside = x >= mx and y >= my and x + w <= mx + mw and y + h <= my + mh
+            return inside and abs(2 * x + w - 2 * mx - mw) <= 2 and abs(2 * y + h - 2 * my - mh) <= 2
+        try:
+            wait_for(placed, f"{title!r} to lie centred inside {window!r}", timeout=20)
+        except SystemExit:
+            raise SystemExit("not centred inside the window: " + (seen[0] if seen else title))
 
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
@@ -371,7 +407,7 @@ class Program:
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "xprop", "dbus-daemon", "pdftoppm", "import")
+    tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon", "pdftoppm", "import")
     bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
     if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or load_atspi() is None:
         print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
@@ -396,6 +432,7 @@ def round_trip(programs, work):
         editor.click("push button", "Customers")
         editor.click("push button", "Add")
         desktop.window("Add entry")
+        desktop.centred("Add entry", "NORV Configuration Editor")
         for caption, text in (("Customer name", CUSTOMER), ("Address line 1", "12 Mill Road"),
                               ("City", "Ogallala"), ("State", "NE"), ("Postal code", "69153")):
             editor.fill(caption, text)
@@ -413,6 +450,7 @@ def round_trip(programs, work):
         editor.click("push button", "EXT FIELDS")
         editor.drag("Text", "Position 1", lambda: desktop.shown("Custom field"))
         desktop.window("Custom field")
+        desktop.centred("Custom field", "NORV Configuration Editor")
         editor.fill("Field label", FIELD)
         editor.click("push button", "Add")
         desktop.gone("Custom field")
@@ -440,12 +478,14 @@ def round_trip(programs, work):
         # The device's inspector, which a record's header needs.
         field.click("push button", "Inspector")
         desktop.window("Inspector")
+        desktop.centred("Inspector", "DWKS NORV - SETTINGS")
         field.fill("Inspector", INSPECTOR)
         field.click("push button", "Save and go back")
         desktop.gone("Inspector")
         field.click("push button", "Install configuration file")
         field.answer("Install NORV.cfg", package)
         desktop.window("Install configuration")
+        desktop.centred("Install configuration", "DWKS NORV - SETTINGS")
         field.click("push button", "Install")
         desktop.window("Configuration installed")
         field.click("push button", "Dismiss")

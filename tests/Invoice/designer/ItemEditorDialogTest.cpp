@@ -299,31 +299,43 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
     EXPECT_EQ(designer->state().design.items.size(), 2u);
     tick(dialog, "Mobilization");
 
-    // A rate above 1000 % is refused with a message; the dialog then comes
-    // back with everything as it was.
-    answers.push_back(QStringLiteral("1000.01"));
-    press(dialog, "Rate (%)");
-    ContentDialog* message = waitForDialog(QStringLiteral("Invoice designer"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_TRUE(shownText(message, "Percentage rates cannot exceed 1000%."));
-    EXPECT_EQ(keypad, std::vector<std::string>{"Percentage rate (%) 0.00"});
-    QTest::mouseClick(message->closeButton(), Qt::LeftButton);
-    dialog = waitForDialog(newTitle);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(control<QComboBox>(dialog, "Charge type")->currentText(), "Percentage of earlier charges");
-    EXPECT_TRUE(control<QCheckBox>(dialog, "Mobilization")->isChecked());
-    EXPECT_FALSE(control<QCheckBox>(dialog, "Trip fee")->isChecked());
-    EXPECT_EQ(control<QLineEdit>(dialog, "Line item description")->text(), "Sales tax");
-    EXPECT_TRUE(designer->state().undoStack.empty());
+    // A rate above 1000 % is refused with a message, and the edit ends
+    // there: the design stays as it was and the screen is not rebuilt.
+    struct Refusal {
+        const char* entered;
+        const char* message;
+    };
+    const Refusal refusals[] = {{"1000.01", "Percentage rates cannot exceed 1000%."},
+                                {"text", "Enter a nonnegative amount or percentage with up to two decimal places."}};
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.entered);
+        QPointer<QWidget> screen;  // a control of the template editor screen as it is shown now
+        for (QWidget* child : host->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!screen && child->isVisible()) screen = child;
+        }
+        ASSERT_FALSE(screen.isNull());
+        answers.push_back(QString::fromUtf8(r.entered));
+        press(dialog, "Rate (%)");
+        ContentDialog* message = waitForDialog(QStringLiteral("Invoice designer"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(shownText(message, r.message));
+        QTest::mouseClick(message->closeButton(), Qt::LeftButton);
+        waitForNoDialog();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(openDialog(), nullptr) << "the item dialog does not come back";
+        EXPECT_FALSE(screen.isNull()) << "the template editor screen is not rebuilt";
+        EXPECT_EQ(designer->state().design.items.size(), 2u);
+        EXPECT_TRUE(designer->state().undoStack.empty());
 
-    answers.push_back(QStringLiteral("text"));
-    press(dialog, "Rate (%)");
-    message = waitForDialog(QStringLiteral("Invoice designer"));
-    ASSERT_NE(message, nullptr);
-    EXPECT_TRUE(shownText(message, "Enter a nonnegative amount or percentage with up to two decimal places."));
-    QTest::mouseClick(message->closeButton(), Qt::LeftButton);
+        dialog = openItem(2, newTitle);
+        ASSERT_NE(dialog, nullptr);
+        type(dialog, "Line item description", "Sales tax");
+        choose(dialog, "Charge type", "Percentage of earlier charges");
+        choose(dialog, "Percentage base", "Choose earlier invoice items");
+        tick(dialog, "Mobilization");
+    }
+    EXPECT_EQ(keypad, (std::vector<std::string>{"Percentage rate (%) 0.00", "Percentage rate (%) 0.00"}));
 
-    dialog = waitForDialog(newTitle);
     answers.push_back(QStringLiteral("8.25"));
     press(dialog, "Rate (%)");
     dialog = waitForDialog(newTitle);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -187,6 +188,47 @@ TEST(ItemEditorRules, PriceAndRateEntry) {
     amount.kind = "percentage";
     EXPECT_EQ(designer::priceEntryTitle(amount), "Percentage rate (%)");
     EXPECT_EQ(designer::priceEntryText(amount), "12.50");
+}
+
+TEST(ItemEditorRules, MoneyTextToCents) {
+    struct Case {
+        std::string text;
+        std::optional<int> cents;
+    };
+    const Case cases[] = {
+        {"12.3", 1230},  {"12.", 1200},        {".5", 50},           {"0", 0},          {"1000000", 100000000},
+        {".", std::nullopt}, {"1.2.3", std::nullopt}, {"1.234", std::nullopt}, {"", std::nullopt},
+        {"1000000.01", std::nullopt}, {"1000001", std::nullopt}, {"-1", std::nullopt}, {"1,5", std::nullopt},
+        {" 1", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(designer::parseCents(c.text), c.cents) << c.text;
+}
+
+// The price keypad takes seven digits before the point and two after, and
+// judges a typed text as the price rules do.
+TEST(ItemEditorRules, PriceKeypad) {
+    const pole::ui::KeypadEntry entry = designer::priceKeypad("12.50", "Amount ($)");
+    EXPECT_EQ(entry.title, "Amount ($)");
+    EXPECT_EQ(entry.text, "12.50");
+    EXPECT_EQ(entry.wholeDigits, 7);
+    EXPECT_EQ(entry.decimals, 2);
+    EXPECT_TRUE(entry.caption.isEmpty());
+    using pole::ui::KeypadVerdict;
+    struct Case {
+        const char* text;
+        KeypadVerdict verdict;
+    };
+    const Case cases[] = {
+        {"1000000", KeypadVerdict::Acceptable},
+        {"1000000.00", KeypadVerdict::Acceptable},
+        {"1000000.01", KeypadVerdict::OutOfRange},
+        {"1000001", KeypadVerdict::OutOfRange},
+        {"99999999999", KeypadVerdict::Incomplete},  // beyond int: no value, not caught as too large
+        {".5", KeypadVerdict::Acceptable},
+        {"0.", KeypadVerdict::Acceptable},
+        {"", KeypadVerdict::Incomplete},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pole::ui::verdictOf(entry, c.text), c.verdict) << c.text;
 }
 
 TEST(ItemEditorRules, BranchRequests) {

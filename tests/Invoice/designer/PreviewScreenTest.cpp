@@ -328,6 +328,18 @@ TEST_F(PreviewScreenTest, TheInvoiceDateByKeyboardOrTouchSizedDays) {
     }
     EXPECT_EQ(shownColumns, 7) << "no week numbers";
     EXPECT_LE(calendar->window()->width(), window->width());
+    // Whole weeks and every day of the month are in view, none cut off.
+    const QRect inView = QRect(days->viewport()->mapTo(calendar->window(), QPoint(0, 0)), days->viewport()->size())
+                             .intersected(calendar->window()->rect());
+    for (int row = 0; row < days->model()->rowCount(); ++row) {
+        for (int column = 0; column < days->model()->columnCount(); ++column) {
+            if (days->isColumnHidden(column)) continue;
+            const QRect cell = days->visualRect(days->model()->index(row, column));
+            const QRect shown(days->viewport()->mapTo(calendar->window(), cell.topLeft()), cell.size());
+            EXPECT_TRUE(inView.contains(shown))
+                << "row " << row << " column " << column << " is cut off";
+        }
+    }
     QTest::keyClick(days, Qt::Key_Return);
     EXPECT_EQ(date->date(), today);
     EXPECT_TRUE(QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, waitMs));

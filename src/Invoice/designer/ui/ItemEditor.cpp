@@ -113,15 +113,8 @@ Detached InvoiceDesigner::editItem(std::uint64_t index) {
                 // Everything typed so far goes into the next dialog.
                 working = readItemEditor(*form, working);
                 if (pass->request == designer::EnterPrice) {
-                    // A refused entry is shown, then the dialog comes back
-                    // with everything as typed.
-                    std::optional<QString> refusal;
-                    try {
-                        co_await editItemPrice(working);
-                    } catch (const std::exception& failure) {
-                        refusal = toQString(failure.what());
-                    }
-                    if (refusal) co_await showMessage(*refusal);
+                    // A refused entry ends the edit with its message, below.
+                    co_await editItemPrice(working);
                 } else {
                     designer::applyBranchRequest(working, pass->request, pass->requestIndex);
                 }

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -84,6 +85,9 @@ QDateEdit* dateField(QWidget* panel, const QString& caption) {
     // Seven days a row, six weeks and the day names, each a touch target.
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     if (auto* days = calendar->findChild<QTableView*>()) days->setMinimumSize(7 * dayCell, 7 * dayCell);
+    // The popup takes the calendar's size hint, which knows nothing of the
+    // days' size: held at its layout's minimum, every week is in view.
+    if (calendar->layout()) calendar->setMinimumSize(calendar->layout()->minimumSize());
     title->setBuddy(edit);
     QWidget* field = stackPanel(4);
     append(field, title);

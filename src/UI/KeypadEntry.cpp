@@ -1,0 +1,28 @@
+#include "UI/KeypadEntry.h"
+
+namespace pole::ui {
+
+bool takesDigit(const KeypadEntry& entry, const std::string& text) {
+    const auto point = text.find('.');
+    if (point == std::string::npos) return text.size() < static_cast<std::size_t>(entry.wholeDigits);
+    return text.size() - point - 1 < static_cast<std::size_t>(entry.decimals);
+}
+
+std::string withPoint(const KeypadEntry& entry, std::string text) {
+    if (entry.decimals <= 0 || text.find('.') != std::string::npos) return text;
+    if (text.empty()) text = "0";
+    text += '.';
+    return text;
+}
+
+std::string withDigit(const KeypadEntry& entry, std::string text, char digit, bool starting) {
+    if (takesDigit(entry, text)) return text + digit;
+    if (starting) return std::string(1, digit);
+    return text;
+}
+
+KeypadVerdict verdictOf(const KeypadEntry& entry, const std::string& text) {
+    return entry.validator ? entry.validator(text) : KeypadVerdict::Acceptable;
+}
+
+}  // namespace pole::ui
