@@ -1,4 +1,5 @@
 #include "Invoice/FinalInvoice.h"
+#include "Invoice/InvoicePdf.h"
 #include "Invoice/RunEvidence.h"
 #include "Invoice/ui/FinalInvoiceFlow.h"
 
@@ -96,11 +97,11 @@ TEST(FinalInvoice, SavedCopyReplacesTheTargetInOneStep) {
     norv::test::writeFile(drawn, std::string(2 << 20, 'P'));
     norv::test::writeFile(target, "old invoice");
 
-    EXPECT_TRUE(norv::test::killedWhileWriting(65536, [&] { saveInvoiceCopy(drawn, target); }));
-    EXPECT_EQ(norv::test::readFile(target), "old invoice");
-
     EXPECT_TRUE(refusalOf<std::filesystem::filesystem_error>([&] { saveInvoiceCopy(dir / "missing.pdf", target); })
                     .starts_with("filesystem error: cannot copy file"));
+    EXPECT_EQ(norv::test::readFile(target), "old invoice");
+
+    EXPECT_TRUE(norv::test::killedWhileWriting(65536, [&] { saveInvoiceCopy(drawn, target); }));
     EXPECT_EQ(norv::test::readFile(target), "old invoice");
 
     // What the killed copy left is a temporary beside the target, never the
@@ -116,10 +117,13 @@ TEST(FinalInvoice, SavedCopyReplacesTheTargetInOneStep) {
     ASSERT_EQ(temporaries().size(), 1u);
     norv::test::writeFile(dir / "out" / "Invoice-copy.pdf", "a person's");
     {
+        // The live save swept the killed one's temporary and writes its own.
         norv::test::StoppedWriter live(65536, [&] { saveInvoiceCopy(drawn, target); });
         ASSERT_TRUE(live.stopped());
+        const auto writing = temporaries();
+        ASSERT_EQ(writing.size(), 1u);
         saveInvoiceCopy(drawn, target);
-        EXPECT_EQ(temporaries().size(), 2u) << "nothing is swept while another save writes";
+        EXPECT_EQ(temporaries(), writing) << "nothing is swept while another save writes";
     }
     saveInvoiceCopy(drawn, target);
     EXPECT_EQ(norv::test::readFile(target), norv::test::readFile(drawn));
@@ -217,7 +221,8 @@ TEST_F(FinalInvoiceFlow, SavesThePdfAndRecordsOneRunPerPreview) {
 // folder; the next run removes it.
 TEST_F(FinalInvoiceFlow, TheNextRunRemovesTheDraftsOfKilledRuns) {
     ASSERT_TRUE(norv::test::killedWhileWriting(4096, [&] {
-        writeInvoicePdfOnPool(finalInvoiceDraftPath(dir.path()), *designer->preview, designer->background);
+        pole::invoice::writeInvoicePdfOnPool(pole::invoice::finalInvoiceDraftPath(dir.path()), *designer->preview,
+                                             designer->background);
     }));
     const auto drafts = [&] {
         std::vector<std::string> found;
