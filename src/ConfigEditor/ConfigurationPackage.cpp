@@ -59,6 +59,7 @@ void exportConfigurationArchive(const Locations& locations, const std::filesyste
     const std::string manifest = configurationManifest(set);
     set["manifest.xml"] = Bytes(manifest.begin(), manifest.end());
     const std::string archive = writeConfigurationArchive(set);
+    sweepTemporariesOf(target);
     writeFileAtomically(target, Bytes(archive.begin(), archive.end()));
 }
 

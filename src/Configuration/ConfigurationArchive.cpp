@@ -3,6 +3,7 @@
 #include "Configuration/ConfigXml.h"
 #include "Configuration/ConfigurationValidation.h"
 #include "Configuration/Files.h"
+#include "Platform/FolderSweep.h"
 
 #include <array>
 #include <set>
@@ -163,7 +164,11 @@ ImportedConfiguration importConfigurationArchive(const std::filesystem::path& pa
     auto manifestNode = set.extract("manifest.xml");
     if (!manifestNode) fail("Configuration manifest is missing.");
 
-    const std::filesystem::path stage = createStagingFolder(std::filesystem::temp_directory_path());
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    // The stages of imports killed on the way; never one under way.
+    platform::sweepFolder(temporary, isStagingFolderName);
+    const platform::FolderHold hold(temporary);
+    const std::filesystem::path stage = createStagingFolder(temporary);
     try {
         writeConfigurationFile(stage / "manifest.xml", manifestNode.mapped());
         const ConfigXml manifest = readConfigurationXml(stage / "manifest.xml");

@@ -6,6 +6,7 @@
 #include "Configuration/Folders.h"
 #include "Platform/DurableFile.h"
 #include "Platform/FileDescriptor.h"
+#include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
 #include "Platform/NamedMutex.h"
 
@@ -267,17 +268,14 @@ fs::path createStagingFolder(const fs::path& parent) {
     return folder;
 }
 
+bool isStagingFolderName(std::string_view name) { return platform::isGuidNamed(name, "stage-", ""); }
+
 namespace {
 
 // The temporary a replacement of "active.txt" or "previous.txt" writes
 // first ("previous-{GUID}.txt").
 bool isPointerTemporary(std::string_view name) {
-    for (const std::string_view stem : {"active-", "previous-"}) {
-        if (name.size() == stem.size() + 38 + 4 && name.starts_with(stem) && name.ends_with(".txt") &&
-            platform::isGuidText(name.substr(stem.size(), 38)))
-            return true;
-    }
-    return false;
+    return platform::isGuidNamed(name, "active-", ".txt") || platform::isGuidNamed(name, "previous-", ".txt");
 }
 
 }  // namespace
@@ -297,8 +295,7 @@ void sweepStagingFolders(const fs::path& dataFolder) noexcept {
             const std::string name = it->path().filename().string();
             std::error_code ignored;
             const fs::file_status status = it->symlink_status(ignored);
-            if (name.starts_with("stage-") && platform::isGuidText(std::string_view(name).substr(6)) &&
-                !named.contains(name) && fs::is_directory(status)) {
+            if (isStagingFolderName(name) && !named.contains(name) && fs::is_directory(status)) {
                 leftovers.push_back(it->path());
             }
             if (isPointerTemporary(name) && fs::is_regular_file(status)) leftovers.push_back(it->path());

@@ -90,6 +90,9 @@ std::string newTransactionId();
 // Creates "stage-<id>" (mode 0700, with missing parents) inside the parent.
 std::filesystem::path createStagingFolder(const std::filesystem::path& parent);
 
+// True for the name createStagingFolder gives: "stage-" and a braced GUID.
+bool isStagingFolderName(std::string_view name);
+
 // Removes the "stage-<id>" folders that installs which never finished left
 // in "<data folder>/configuration", except one that "active.txt" or
 // "previous.txt" names, and the temporaries ("active-{GUID}.txt",

@@ -3,6 +3,7 @@
 #include "Configuration/Text.h"
 #include "Platform/DurableFile.h"
 #include "Platform/FileDescriptor.h"
+#include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
 #include "Platform/Sha256.h"
 
@@ -61,6 +62,26 @@ std::filesystem::path temporaryPathNextTo(const std::filesystem::path& target) {
     name += "-" + guid;
     name += target.extension();
     return target.parent_path() / name;
+}
+
+namespace {
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+}  // namespace
+
+bool isTemporaryNameFor(std::string_view name, const std::filesystem::path& target) {
+    return platform::isGuidNamed(name, target.stem().string() + "-", target.extension().string());
+}
+
+void sweepTemporariesOf(const std::filesystem::path& target) noexcept {
+    try {
+        platform::sweepFolder(folderOf(target), [&target](std::string_view name) { return isTemporaryNameFor(name, target); });
+    } catch (...) {
+        // No memory for the names: the next write sweeps.
+    }
 }
 
 void flushFile(const std::filesystem::path& path) {
@@ -124,6 +145,7 @@ void replaceFile(const std::filesystem::path& target,
 void replaceFileThrough(const std::filesystem::path& target, const std::filesystem::path& temporary,
                         const std::function<void(const std::filesystem::path& temporary)>& write,
                         std::string_view flushFailure, std::string_view moveFailure) {
+    const platform::FolderHold hold(folderOf(temporary));
     try {
         write(temporary);
         if (platform::syncFile(temporary)) throw std::runtime_error(std::string(flushFailure));

@@ -26,6 +26,14 @@ std::string sha256File(const std::filesystem::path& path);
 // stem + "-{GUID}" + extension, in the target's folder. Creates nothing.
 std::filesystem::path temporaryPathNextTo(const std::filesystem::path& target);
 
+// True for a name temporaryPathNextTo(target) gives.
+bool isTemporaryNameFor(std::string_view name, const std::filesystem::path& target);
+
+// Removes the temporaries that replacements of `target` which never ended
+// (a killed process) left beside it, unless a writer holds the folder
+// (platform::FolderHold). Never throws.
+void sweepTemporariesOf(const std::filesystem::path& target) noexcept;
+
 // Flushes an existing file to the disk; "Cannot flush output file.".
 void flushFile(const std::filesystem::path& path);
 
@@ -46,7 +54,8 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // Crash-safe replacement: `write` fills a temporary beside `target`, which is
 // then flushed and moved over the target in one step. On any failure the
 // temporary is removed and the target keeps its old content; a failed move
-// throws std::runtime_error with `moveFailure`.
+// throws std::runtime_error with `moveFailure`. The folder is held
+// (platform::FolderHold) meanwhile, so no sweep takes the temporary.
 void replaceFile(const std::filesystem::path& target,
                  const std::function<void(const std::filesystem::path& temporary)>& write,
                  std::string_view moveFailure = saveOutputFailure);

@@ -117,6 +117,7 @@ void checkInvoiceTarget(const std::filesystem::path& target, const std::filesyst
 }
 
 void saveInvoiceCopy(const std::filesystem::path& drawn, const std::filesystem::path& target) {
+    sweepTemporariesOf(target);
     replaceFile(target, [&](const std::filesystem::path& temporary) {
         std::filesystem::copy_file(drawn, temporary);
     });

@@ -1,6 +1,7 @@
 #include "Records/Leftovers.h"
 
 #include "Configuration/Diagnostics.h"
+#include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
@@ -19,8 +20,7 @@ constexpr std::size_t guidLength = 38;
 
 // prefix + braced GUID + suffix.
 bool isNamedWithGuid(std::string_view name, std::string_view prefix, std::string_view suffix) {
-    return name.size() == prefix.size() + guidLength + suffix.size() && name.starts_with(prefix) &&
-           name.ends_with(suffix) && platform::isGuidText(name.substr(prefix.size(), guidLength));
+    return platform::isGuidNamed(name, prefix, suffix);
 }
 
 // The media copies of restores and imports.
@@ -116,6 +116,22 @@ bool isKept(const std::filesystem::path& path, const std::vector<std::filesystem
 }
 
 }  // namespace
+
+bool isFinalInvoiceDraftName(std::string_view name) {
+    constexpr std::string_view stem = "advanced-invoice-";
+    constexpr std::size_t draftLength = stem.size() + guidLength + 4;
+    if (isNamedWithGuid(name, stem, ".pdf")) return true;
+    return name.size() > draftLength && isNamedWithGuid(name.substr(0, draftLength), stem, ".pdf") &&
+           isNamedWithGuid(name.substr(draftLength), ".", ".tmp");
+}
+
+bool isDataFolderTemporaryName(std::string_view name) {
+    return isFinalInvoiceDraftName(name) || isNamedWithGuid(name, "weather-observation-", ".cache");
+}
+
+void sweepDataFolderTemporaries(const std::filesystem::path& dataFolder) noexcept {
+    platform::sweepFolder(dataFolder, isDataFolderTemporaryName);
+}
 
 bool isTemporaryNameOf(std::string_view name, const std::filesystem::path& target) {
     const std::string prefix = target.stem().string() + "-";

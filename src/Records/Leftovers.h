@@ -17,6 +17,20 @@ bool isTemporaryNameOf(std::string_view name, const std::filesystem::path& targe
 // errors are ignored.
 void removeTemporariesOf(const std::filesystem::path& target, const std::vector<std::filesystem::path>& keep = {});
 
+// The final invoice's draft in the data folder, "advanced-invoice-{GUID}.pdf",
+// and the temporary its PDF writer fills first, the draft's name followed by
+// ".{GUID}.tmp".
+bool isFinalInvoiceDraftName(std::string_view name);
+
+// The temporaries writers leave in the data folder when they are killed:
+// final invoice drafts (isFinalInvoiceDraftName) and the weather cache's
+// "weather-observation-{GUID}.cache".
+bool isDataFolderTemporaryName(std::string_view name);
+
+// Removes them at start-up unless a writer holds the data folder
+// (platform::FolderHold). Never throws.
+void sweepDataFolderTemporaries(const std::filesystem::path& dataFolder) noexcept;
+
 // Database::sweepLeftovers after a restore or an import, which it must not
 // fail: a failure goes to the log.
 void sweepLeftoversAfter(const Database& database, const std::vector<std::filesystem::path>& keep) noexcept;

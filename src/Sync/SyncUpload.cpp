@@ -2,6 +2,7 @@
 
 #include "Configuration/Files.h"
 #include "Platform/DurableFile.h"
+#include "Platform/FolderSweep.h"
 #include "Records/Database.h"
 #include "Sync/SyncTransport.h"
 
@@ -45,6 +46,21 @@ std::vector<fs::path> existingBackups(const fs::path& folder) {
 
 }  // namespace
 
+bool isStagedUploadName(std::string_view name) {
+    for (const std::string_view companion : {"-journal", "-wal", "-shm"}) {
+        if (name.ends_with(companion)) {
+            name.remove_suffix(companion.size());
+            break;
+        }
+    }
+    // The staged backup "SYNC-{GUID}.norvbackup", and the temporary its
+    // writer fills first, "SYNC-{GUID}-{GUID}.norvbackup".
+    constexpr std::size_t guidLength = 38;
+    if (platform::isGuidNamed(name, "SYNC-", backupExtension)) return true;
+    return name.size() > 5 + guidLength && platform::isGuidNamed(name.substr(0, 5 + guidLength), "SYNC-", "") &&
+           platform::isGuidNamed(name.substr(5 + guidLength), "-", backupExtension);
+}
+
 std::string uploadBackupName(std::chrono::year_month_day date) {
     return fmt::format("SYNC{:02}{:02}{:02}{}", static_cast<unsigned>(date.month()),
                        static_cast<unsigned>(date.day()), static_cast<int>(date.year()) % 100, backupExtension);
@@ -62,6 +78,9 @@ std::chrono::year_month_day localToday() {
 UploadPackage stageUpload(Database& database, const fs::path& dataFolder, std::chrono::year_month_day today) {
     const fs::path backups = privateFolder(dataFolder / "sync-backup");
     const fs::path staging = privateFolder(dataFolder / "sync-staging");
+    // What stagings killed on the way left; never a staging under way.
+    platform::sweepFolder(staging, isStagedUploadName);
+    const platform::FolderHold hold(staging);
     const fs::path staged = temporaryPathNextTo(staging / "SYNC.norvbackup");
 
     UploadPackage package;

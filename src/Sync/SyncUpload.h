@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace pole {
 class Database;
@@ -28,6 +29,10 @@ struct PreparedUpload {
     std::map<std::string, std::string> conflicts;
 };
 
+// A staged backup in "sync-staging" or its writer's temporary, alone or
+// with a "-journal", "-wal" or "-shm" after it.
+bool isStagedUploadName(std::string_view name);
+
 // "SYNC" + MMDDYY + ".norvbackup" for a date.
 std::string uploadBackupName(std::chrono::year_month_day date);
 // Today's date on this machine's clock and zone.
@@ -39,7 +44,9 @@ std::chrono::year_month_day localToday();
 // refused before anything is written; an entry of "sync-backup" ending in
 // ".norvbackup" that is a link or no regular file is refused before
 // anything there changes. Throws std::runtime_error (and the file system's
-// errors); a staged file left by a failure stays in "sync-staging".
+// errors); a staged file left by a failure stays in "sync-staging" until
+// the next staging, which first removes what earlier ones left there
+// (isStagedUploadName) unless another staging is under way.
 UploadPackage stageUpload(Database& database, const std::filesystem::path& dataFolder,
                           std::chrono::year_month_day today = localToday());
 

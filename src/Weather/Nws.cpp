@@ -67,12 +67,11 @@ std::int64_t retryDelaySeconds(const platform::HttpsHeaders& headers, std::int64
     std::int64_t seconds = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
     if (error == std::errc() && end == value.data() + value.size() && !value.empty()) {
-        return seconds > 0 ? seconds : defaultRetrySeconds;
+        return seconds > 0 ? std::min(seconds, maxRetrySeconds) : defaultRetrySeconds;
     }
-    if (error == std::errc::result_out_of_range && end == value.data() + value.size()) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (const auto date = httpDateSeconds(value)) return std::max(defaultRetrySeconds, *date - nowSeconds);
+    if (error == std::errc::result_out_of_range && end == value.data() + value.size()) return maxRetrySeconds;
+    if (const auto date = httpDateSeconds(value))
+        return std::clamp(*date - nowSeconds, defaultRetrySeconds, maxRetrySeconds);
     return defaultRetrySeconds;
 }
 

@@ -65,8 +65,12 @@ private:
     std::int64_t stationsFetchedAt_ = 0;
 };
 
+// The longest wait a service may ask for: a 32-bit count of seconds.
+inline constexpr std::int64_t maxRetrySeconds = 2147483647;
+
 // The wait a 429 or 503 answer asks for, in seconds: a "Retry-After" of
-// whole seconds above 0, else at least 300 until its HTTP date, else 300.
+// whole seconds above 0, else at least 300 until its HTTP date, else 300;
+// never more than maxRetrySeconds.
 std::int64_t retryDelaySeconds(const platform::HttpsHeaders& headers, std::int64_t nowSeconds);
 
 }  // namespace pole::weather

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -145,8 +145,8 @@ std::string presentWeatherPhrase(std::string text, bool daylight) {
     return {};
 }
 
-bool isDaylight(const Point& point, std::int64_t time) {
-    using namespace std::chrono;
+double solarElevation(const Point& point, std::int64_t time) {
+    constexpr double radians = std::numbers::pi / 180.0;
     constexpr std::int64_t ticksPerDay = 86400 * ticksPerSecond;
     std::int64_t day = time / ticksPerDay;
     std::int64_t intoDay = time % ticksPerDay;
@@ -154,18 +154,39 @@ bool isDaylight(const Point& point, std::int64_t time) {
         intoDay += ticksPerDay;
         --day;
     }
-    const sys_days date{days{day}};
-    const year_month_day ymd{date};
-    const auto dayOfYear = (date - sys_days{ymd.year() / January / 1}).count();
-    const double hours = static_cast<double>(intoDay) / 36'000'000'000.0;
-    constexpr double radians = std::numbers::pi / 180.0;
-    const double declination = -23.44 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(dayOfYear) + 10.0) / 365.25);
-    const double hourAngle = (hours + point.longitude / 15.0 - 12.0) * 15.0;
-    const double cosZenith = std::cos(hourAngle * radians) * std::cos(declination * radians) *
-                                 std::cos(point.latitude * radians) +
-                             std::sin(declination * radians) * std::sin(point.latitude * radians);
-    return cosZenith > -0.0145;
+    const double dayFraction = static_cast<double>(intoDay) / static_cast<double>(ticksPerDay);
+    // Julian centuries since J2000.0 (Julian day 2451545.0; the Unix epoch is day 2440587.5).
+    const double t = (static_cast<double>(day) + dayFraction + 2440587.5 - 2451545.0) / 36525.0;
+
+    const double meanLongitude = std::fmod(280.46646 + t * (36000.76983 + t * 0.0003032), 360.0);
+    const double meanAnomaly = 357.52911 + t * (35999.05029 - 0.0001537 * t);
+    const double eccentricity = 0.016708634 - t * (0.000042037 + 0.0000001267 * t);
+    const double m = meanAnomaly * radians;
+    const double centre = std::sin(m) * (1.914602 - t * (0.004817 + 0.000014 * t)) +
+                          std::sin(2 * m) * (0.019993 - 0.000101 * t) + std::sin(3 * m) * 0.000289;
+    const double node = (125.04 - 1934.136 * t) * radians;
+    const double apparentLongitude = meanLongitude + centre - 0.00569 - 0.00478 * std::sin(node);
+    const double meanObliquity = 23.0 + (26.0 + (21.448 - t * (46.815 + t * (0.00059 - t * 0.001813))) / 60.0) / 60.0;
+    const double obliquity = (meanObliquity + 0.00256 * std::cos(node)) * radians;
+    const double declination = std::asin(std::sin(obliquity) * std::sin(apparentLongitude * radians));
+
+    // Equation of time, in minutes.
+    const double y = std::pow(std::tan(obliquity / 2.0), 2);
+    const double l0 = meanLongitude * radians;
+    const double equationOfTime =
+        4.0 / radians *
+        (y * std::sin(2 * l0) - 2 * eccentricity * std::sin(m) + 4 * eccentricity * y * std::sin(m) * std::cos(2 * l0) -
+         0.5 * y * y * std::sin(4 * l0) - 1.25 * eccentricity * eccentricity * std::sin(2 * m));
+    const double trueSolarMinutes = dayFraction * 1440.0 + equationOfTime + 4.0 * point.longitude;
+    const double hourAngle = (trueSolarMinutes / 4.0 - 180.0) * radians;
+
+    const double latitude = point.latitude * radians;
+    const double cosZenith = std::sin(latitude) * std::sin(declination) +
+                             std::cos(latitude) * std::cos(declination) * std::cos(hourAngle);
+    return 90.0 - std::acos(std::clamp(cosZenith, -1.0, 1.0)) / radians;
 }
+
+bool isDaylight(const Point& point, std::int64_t time) { return solarElevation(point, time) > sunriseElevation; }
 
 std::string composeText(std::string_view source, const Observation* observation) {
     std::string text = conditionText(source);

@@ -22,8 +22,16 @@ void observationPhrase(Observation& observation, std::optional<double> windDirec
 // empty; "clear" and "fair" read "Sunny" by daylight, else "Clear".
 std::string presentWeatherPhrase(std::string text, bool daylight);
 
-// Whether the sun is up at the point at the time (ticks), by the solar
-// declination and hour angle.
+// The sun's centre above the horizon at the point at the time (ticks), in
+// degrees, refraction left out: the NOAA solar position (declination and
+// equation of time from the sun's apparent longitude).
+double solarElevation(const Point& point, std::int64_t time);
+
+// The elevation of the sun's centre at sunrise and sunset: the refraction
+// at the horizon (34') and the sun's half-diameter (16') below it.
+inline constexpr double sunriseElevation = -0.833;
+
+// Whether the sun is up at the point at the time (ticks).
 bool isDaylight(const Point& point, std::int64_t time);
 
 // The record weather text: the condition part of `source`, then the

@@ -1,7 +1,10 @@
 #include "Weather/WeatherSchedule.h"
 
 #include "Configuration/WeatherText.h"
+#include "Weather/Nws.h"
 #include "Weather/ObservationText.h"
+
+#include <algorithm>
 
 namespace pole::weather {
 
@@ -42,7 +45,9 @@ bool WeatherSchedule::finishFetch(const FetchTicket& ticket, bool stillEnabled, 
                                   std::int64_t retryDelaySeconds, std::int64_t now) {
     fetching_ = false;
     if (ticket.generation != generation_ || !stillEnabled) return false;
-    const std::int64_t delay = std::max<std::int64_t>(300, retryDelaySeconds) * ticksPerSecond;
+    // Capped before it becomes ticks: 2^31 seconds fit in 64-bit ticks,
+    // 10^12 seconds would not.
+    const std::int64_t delay = std::clamp<std::int64_t>(retryDelaySeconds, 300, maxRetrySeconds) * ticksPerSecond;
     nextFetch_ = now + (hasResult ? 3600 * ticksPerSecond : delay);
     notBefore_ = hasResult ? 0 : now + delay;
     return true;

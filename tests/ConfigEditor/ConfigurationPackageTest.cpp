@@ -1,4 +1,6 @@
 #include "ConfigEditor/ConfigurationPackage.h"
+#include "ConfigEditor/ConfigurationVersions.h"
+#include "ConfigEditor/ScratchFolder.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/ConfigurationInstall.h"
 #include "Configuration/Files.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -181,6 +184,71 @@ TEST(PackageArchive, WritesStoredEntriesByteForByte) {
                                  std::string("PK\x05\x06\x00\x00\x00\x00\x01\x00\x01\x00\x33\x00\x00\x00\x2C\x00\x00\x00\x00\x00", 22);
     EXPECT_EQ(archive, expected);
     EXPECT_EQ(writeConfigurationArchive({}), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+}
+
+// An export killed while it writes the package leaves "NORV-{GUID}.cfg"
+// beside the target; the next export to that folder removes it, never while
+// another export is writing there, and never a name no export gives.
+TEST_F(PackageTest, TheNextExportRemovesWhatKilledOnesLeft) {
+    exportSet(set, false);
+    const std::uintmax_t packageBytes = fs::file_size(target());
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(out.path()))
+            if (pole::isTemporaryNameFor(entry.path().filename().string(), target()))
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+    // Every file of the set is smaller than the package: the kill comes there.
+    const auto exportInChild = [&] { exportSet(set, false); };
+    ASSERT_TRUE(norv::test::killedWhileWriting(packageBytes - 1, exportInChild));
+    ASSERT_EQ(temporaries().size(), 1u);
+    writeFile(out / "NORV-copy.cfg", "a person's");
+    writeFile(out / "other-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}.cfg", "a person's");
+    {
+        norv::test::StoppedWriter live(packageBytes - 1, exportInChild);
+        ASSERT_TRUE(live.stopped());
+        exportSet(set, false);
+        // The live export swept the killed one's temporary; its own stays.
+        EXPECT_EQ(temporaries().size(), 1u) << "nothing is swept while another export writes";
+    }
+    exportSet(set, false);
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_TRUE(fs::exists(out / "NORV-copy.cfg"));
+    EXPECT_TRUE(fs::exists(out / "other-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}.cfg"));
+}
+
+// An editor killed keeps its scratch folder, with the staging folders of its
+// checks; the next editor's start removes it, but never the folder of an
+// editor still running, nor a folder of another name.
+TEST_F(PackageTest, AnEditorStartRemovesTheScratchFoldersOfKilledEditors) {
+    const auto scratchFolders = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(configuration()))
+            if (isScratchFolderName(entry.path().filename().string())) found.push_back(entry.path());
+        return found;
+    };
+    // The check of a set writes it into the scratch folder: a kill there
+    // leaves the folder with a staging folder in it.
+    const auto editorInChild = [&] {
+        const ScratchFolder scratch(data());
+        checkConfigurationSet(locations(), set, scratch.path());
+    };
+    ASSERT_TRUE(norv::test::killedWhileWriting(64, editorInChild));
+    ASSERT_EQ(scratchFolders().size(), 1u);
+    EXPECT_FALSE(fs::is_empty(scratchFolders().front())) << "the kill came during the check";
+    {
+        norv::test::StoppedWriter running(64, editorInChild);
+        ASSERT_TRUE(running.stopped());
+        const ScratchFolder next(data());
+        // The running editor removed the killed one's folder at its start.
+        EXPECT_EQ(scratchFolders().size(), 2u) << "a running editor keeps every other one out";
+    }
+    ScratchFolder next(data());
+    EXPECT_EQ(scratchFolders(), std::vector<fs::path>{next.path()});
+    EXPECT_TRUE(fs::exists(scratch())) << "not a scratch folder's name";
+    next.remove();
+    EXPECT_FALSE(fs::exists(next.path()));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -194,6 +196,36 @@ TEST_F(ImportTest, AcceptsAVerifiedPackage) {
     EXPECT_EQ(imported.files.size(), 9u);
     EXPECT_FALSE(imported.files.contains("manifest.xml"));
     EXPECT_FALSE(imported.hasSyncIni);
+}
+
+// An import killed while it stages the package leaves its staging folder in
+// the temporary folder; the next import removes it, but never the folder of
+// an import under way, nor another name.
+TEST_F(ImportTest, TheNextImportRemovesWhatKilledOnesLeft) {
+    const Package package = pythonPackage(config.files());
+    norv::test::writeFile(packagePath(), std::string(package.begin(), package.end()));
+    const fs::path temporary = fs::temp_directory_path();
+    const auto stages = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(temporary))
+            if (isStagingFolderName(entry.path().filename().string())) found.push_back(entry.path().filename().string());
+        return found;
+    };
+    const auto importInChild = [&] { importConfigurationArchive(packagePath()); };
+    ASSERT_TRUE(norv::test::killedWhileWriting(64, importInChild));
+    ASSERT_EQ(stages().size(), 1u);
+    {
+        norv::test::StoppedWriter live(64, importInChild);
+        ASSERT_TRUE(live.stopped());
+        importPackage(package);
+        // The live import swept the killed one's stage; its own stays.
+        EXPECT_EQ(stages().size(), 1u) << "nothing is swept while another import stages";
+    }
+    fs::create_directory(temporary / "stage-notes");
+    importPackage(package);
+    EXPECT_TRUE(stages().empty());
+    EXPECT_TRUE(fs::exists(temporary / "stage-notes"));
+    fs::remove(temporary / "stage-notes");
 }
 
 TEST_F(ImportTest, AcceptsEveryOptionalFileAtOnce) {

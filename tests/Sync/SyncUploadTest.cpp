@@ -3,6 +3,7 @@
 #include "Sync/SyncUpload.h"
 
 #include "Configuration/Files.h"
+#include "Platform/FolderSweep.h"
 #include "SyncDevice.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -126,6 +129,48 @@ TEST_F(SyncStagingTest, AFailedBackupKeepsThePreviousOne) {
     EXPECT_NE(refusalOf<std::runtime_error>([&] { pole::sync::stageUpload(*reopened, device.data.path(), january7); }),
               "(no error)");
     EXPECT_EQ(SyncDevice::names(device.backups()), "SYNC010625.norvbackup");
+}
+
+// What a staging killed in its write leaves in "sync-staging" goes with the
+// next staging; a staging still under way in another process keeps its
+// files, and so do names no staging gives.
+TEST_F(SyncStagingTest, TheNextStagingRemovesWhatKilledOnesLeft) {
+    const fs::path staging = device.data / "sync-staging";
+    const auto staged = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(staging))
+            if (pole::sync::isStagedUploadName(entry.path().filename().string()))
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+    // What a killed staging leaves: the staged file and its writer's temporary
+    // with its journal.
+    fs::create_directories(staging);
+    for (const char* name : {"SYNC-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}.norvbackup",
+                             "SYNC-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}-{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}.norvbackup",
+                             "SYNC-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}-{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}.norvbackup-journal"})
+        norv::test::writeFile(staging / name, "partial");
+    ASSERT_EQ(staged().size(), 3u);
+    norv::test::writeFile(staging / "SYNC-notes.norvbackup", "a person's");
+    norv::test::writeFile(staging / "SYNC010725.norvbackup", "a person's");
+    {
+        // Another staging under way holds the folder: nothing goes.
+        const pole::platform::FolderHold live(staging);
+        stage();
+        EXPECT_EQ(staged().size(), 3u) << "nothing is swept while another staging writes";
+    }
+    stage();
+    EXPECT_TRUE(staged().empty());
+    EXPECT_TRUE(fs::exists(staging / "SYNC-notes.norvbackup"));
+    EXPECT_TRUE(fs::exists(staging / "SYNC010725.norvbackup"));
+
+    for (const char* name : {"SYNC-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}.norvbackup",
+                             "SYNC-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}.norvbackup-journal",
+                             "SYNC-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}-{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}.norvbackup-wal"})
+        EXPECT_TRUE(pole::sync::isStagedUploadName(name)) << name;
+    for (const char* name : {"SYNC.norvbackup", "SYNC-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}.norvbackup.bak",
+                             "SYNC-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}-x.norvbackup", "SYNC010725.norvbackup"})
+        EXPECT_FALSE(pole::sync::isStagedUploadName(name)) << name;
 }
 
 TEST(SyncAnswers, ThePrepareAnswerIsCheckedAndItsConflictsRead) {

@@ -1,7 +1,11 @@
+#include "Records/Leftovers.h"
 #include "TestSupport.h"
 #include "Weather/ObservationCache.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +125,34 @@ TEST(ObservationCache, AFailedWriteLeavesNoTemporary) {
     EXPECT_THROW(writeObservationCache(file, sample()), std::runtime_error);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(norv::test::readFile(file / "keep"), "x");
+}
+
+// A cache write killed on the way leaves "weather-observation-{GUID}.cache"
+// in the data folder; the start-up sweep removes it, but not while another
+// program is writing the cache, and never the cache itself.
+TEST(ObservationCache, TheStartUpSweepRemovesWhatKilledWritesLeft) {
+    TempDir dir;
+    const fs::path file = dir / observationCacheName;
+    writeObservationCache(file, sample());
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (pole::isDataFolderTemporaryName(entry.path().filename().string()))
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+    const auto writeInChild = [&] { writeObservationCache(file, sample()); };
+    ASSERT_TRUE(norv::test::killedWhileWriting(16, writeInChild));
+    ASSERT_EQ(temporaries().size(), 1u);
+    {
+        norv::test::StoppedWriter live(16, writeInChild);
+        ASSERT_TRUE(live.stopped());
+        pole::sweepDataFolderTemporaries(dir.path());
+        EXPECT_EQ(temporaries().size(), 2u) << "nothing is swept while a cache is written";
+    }
+    pole::sweepDataFolderTemporaries(dir.path());
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_TRUE(readObservationCache(file, now)) << "the cache itself stays";
 }
 
 }  // namespace

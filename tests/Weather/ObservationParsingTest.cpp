@@ -149,6 +149,12 @@ TEST(ObservationParsing, RetryAfter) {
         {"Thu, 31 Jun 2026 18:16:40 GMT", 300},
         {"tomorrow", 300},
         {nullptr, 300},
+        // The longest wait is a 32-bit count of seconds.
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"999999999999", 2147483647},
+        {"99999999999999999999999", 2147483647},
+        {"Fri, 31 Dec 9999 23:59:59 GMT", 2147483647},
     };
     for (const Case& c : cases) {
         pole::platform::HttpsHeaders headers{{"Content-Type", "application/geo+json"}};

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -114,9 +116,9 @@ TEST(ObservationText, PresentWeatherTable) {
 }
 
 // The daylight rule against the solar position of the NOAA algorithm
-// (tests/Weather/solar_position.py, written apart from the program). Near
-// the horizon the two differ by a fraction of a degree, so cases within
-// 1.5 degrees of it are left out of the comparison.
+// (tests/Weather/solar_position.py, written apart from the program), near
+// the horizon too: only cases within 0.02 degrees of sunrise's elevation
+// are left out.
 TEST(ObservationText, DaylightAgreesWithAnIndependentSolarPosition) {
     struct Case {
         const char* place;
@@ -141,6 +143,15 @@ TEST(ObservationText, DaylightAgreesWithAnIndependentSolarPosition) {
         {"Phoenix leap day", {33.45, -112.07}, 2028, 2, 29, 14, 0, {}},
         {"Phoenix leap day evening", {33.45, -112.07}, 2028, 2, 29, 2, 0, {}},
         {"Quito dawn", {-0.18, -78.47}, 2026, 7, 4, 11, 0, {}},
+        {"Minneapolis November dawn", {44.98, -93.27}, 2026, 11, 3, 12, 40, {}},
+        {"Minneapolis November dusk", {44.98, -93.27}, 2026, 11, 3, 23, 5, {}},
+        {"Miami February dawn", {25.76, -80.19}, 2026, 2, 11, 11, 55, {}},
+        {"Tromsø last sun", {69.65, 18.96}, 2026, 11, 26, 10, 50, {}},
+        {"Tromsø noon after it", {69.65, 18.96}, 2026, 11, 30, 10, 50, {}},
+        {"Utqiagvik noon", {71.29, -156.79}, 2026, 11, 17, 22, 30, {}},
+        {"Utqiagvik noon a week on", {71.29, -156.79}, 2026, 11, 24, 22, 30, {}},
+        {"Utqiagvik midnight sun ends", {71.29, -156.79}, 2026, 8, 2, 10, 30, {}},
+        {"Longyearbyen polar day ends", {78.22, 15.65}, 2026, 8, 24, 23, 0, {}},
     };
     std::ostringstream input;
     for (const Case& c : cases)
@@ -158,12 +169,57 @@ TEST(ObservationText, DaylightAgreesWithAnIndependentSolarPosition) {
         if (c.known) {
             EXPECT_EQ(daylight, *c.known) << c.place;
         }
-        // cos z > -0.0145 is an elevation above about -0.83 degrees.
-        if (std::abs(elevation + 0.83) < 1.5) continue;
+        if (std::abs(elevation - sunriseElevation) < 0.02) continue;
         ++compared;
-        EXPECT_EQ(daylight, elevation > -0.83) << c.place << " at elevation " << elevation;
+        EXPECT_EQ(daylight, elevation > sunriseElevation) << c.place << " at elevation " << elevation;
+        EXPECT_NEAR(solarElevation(c.point, ticksAt(c.y, c.m, c.d, c.hour, c.minute)), elevation, 0.01) << c.place;
     }
     EXPECT_GE(compared, 10) << "too few cases away from the horizon";
+}
+
+// Sunrise and sunset from the almanac algorithm (tests/Weather/sun_times.py:
+// other equations than the program's, good to a minute or two away from the
+// poles): the sun is down a few minutes before sunrise and after sunset, up
+// a few minutes after sunrise and before sunset. London's 21 June 2026 is
+// also a published fact: sunrise 04:43, sunset 21:21 (BST).
+TEST(ObservationText, DaylightBeginsAtSunriseAndEndsAtSunset) {
+    struct Case {
+        const char* place;
+        Point point;
+        int y;
+        unsigned m, d;
+    };
+    const Case cases[] = {
+        {"Minneapolis", {44.98, -93.27}, 2026, 11, 3},   {"Minneapolis", {44.98, -93.27}, 2026, 2, 11},
+        {"Miami", {25.76, -80.19}, 2026, 2, 11},         {"Miami", {25.76, -80.19}, 2026, 11, 3},
+        {"Sydney", {-33.87, 151.21}, 2026, 11, 3},       {"Quito", {-0.18, -78.47}, 2026, 2, 11},
+        {"Honolulu", {21.31, -157.86}, 2026, 7, 26},     {"London", {51.5, -0.13}, 2026, 6, 21},
+        {"Anchorage", {61.22, -149.90}, 2026, 3, 20},    {"Phoenix", {33.45, -112.07}, 2028, 2, 29},
+        {"Juneau", {58.30, -134.42}, 2026, 12, 21},      {"Cape Town", {-33.92, 18.42}, 2026, 5, 14},
+    };
+    std::ostringstream input;
+    for (const Case& c : cases)
+        input << c.point.latitude << ' ' << c.point.longitude << ' ' << c.y << ' ' << c.m << ' ' << c.d << '\n';
+    const norv::test::CommandResult oracle = norv::test::runCommand(
+        "printf '" + input.str() + "' | python3 " +
+        norv::test::shellQuote((norv::test::sourceDir() / "tests/Weather/sun_times.py").string()));
+    ASSERT_EQ(oracle.exitCode, 0) << oracle.output;
+    std::istringstream times(oracle.output);
+    for (const Case& c : cases) {
+        std::int64_t sunrise = 0, sunset = 0;
+        ASSERT_TRUE(times >> sunrise >> sunset) << c.place;
+        // The sun climbs more slowly far from the equator.
+        const std::int64_t margin = (std::abs(c.point.latitude) > 55 ? 6 : 3) * 60 * ticksPerSecond;
+        const std::int64_t rise = sunrise * ticksPerSecond, set = sunset * ticksPerSecond;
+        EXPECT_FALSE(isDaylight(c.point, rise - margin)) << c.place << " before sunrise " << sunrise;
+        EXPECT_TRUE(isDaylight(c.point, rise + margin)) << c.place << " after sunrise " << sunrise;
+        EXPECT_TRUE(isDaylight(c.point, set - margin)) << c.place << " before sunset " << sunset;
+        EXPECT_FALSE(isDaylight(c.point, set + margin)) << c.place << " after sunset " << sunset;
+        if (std::string_view(c.place) == "London") {
+            EXPECT_NEAR(static_cast<double>(sunrise), static_cast<double>(ticksAt(2026, 6, 21, 3, 43) / ticksPerSecond), 60);
+            EXPECT_NEAR(static_cast<double>(sunset), static_cast<double>(ticksAt(2026, 6, 21, 20, 21) / ticksPerSecond), 60);
+        }
+    }
 }
 
 TEST(ObservationText, ComposedTextsRoundAsWritten) {

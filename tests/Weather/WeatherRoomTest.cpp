@@ -104,10 +104,12 @@ TEST_F(WeatherRoomTest, AnAnswerFromBeforeAResetIsDropped) {
     EXPECT_FALSE(fs::exists(dir / observationCacheName));
     EXPECT_EQ(room.schedule().nextFetch(), 0);
 
-    // The next refresh fetches at once, and this answer is kept.
+    // The next refresh fetches at once, and this answer is kept. The service
+    // answers at once now: the fetch may have ended before refresh returns.
+    QSignalSpy ended(&room, &WeatherRoom::fetchEnded);
     room.refresh();
-    ASSERT_TRUE(room.schedule().fetching());
-    ASSERT_TRUE(waitForFetch(room));
+    ASSERT_TRUE(room.schedule().fetching() || ended.count() == 1);
+    ASSERT_TRUE(ended.count() == 1 || ended.wait(60000));
     ASSERT_TRUE(room.observation());
     EXPECT_EQ(room.observation()->condition, "Light Rain");
     const std::optional<Observation> cached = readObservationCache(dir / observationCacheName);

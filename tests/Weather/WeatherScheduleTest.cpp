@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -48,6 +50,21 @@ TEST(WeatherSchedule, DueRules) {
     }
     WeatherSchedule schedule;
     EXPECT_FALSE(schedule.fetchDue({91.0, 0.0}, start)) << "no fetch for an invalid point";
+}
+
+TEST(WeatherSchedule, TheLongestDelaysWaitAs32BitSeconds) {
+    constexpr std::int64_t longest = 2147483647;
+    for (const std::int64_t retryDelay : std::initializer_list<std::int64_t>{longest - 1, longest, longest + 1, 999999999999,
+                                          std::numeric_limits<std::int64_t>::max()}) {
+        WeatherSchedule schedule;
+        const FetchTicket ticket = schedule.beginFetch(here);
+        ASSERT_TRUE(schedule.finishFetch(ticket, true, false, retryDelay, start));
+        const std::int64_t wait = std::min(retryDelay, longest);
+        EXPECT_EQ(schedule.notBefore(), start + wait * second) << retryDelay;
+        EXPECT_FALSE(schedule.fetchDue(north(50), start)) << retryDelay;
+        EXPECT_FALSE(schedule.fetchDue(north(50), start + (wait - 1) * second)) << retryDelay;
+        EXPECT_TRUE(schedule.fetchDue(north(50), start + wait * second)) << retryDelay;
+    }
 }
 
 TEST(WeatherSchedule, AResetDropsTheFetchUnderWay) {

@@ -137,6 +137,39 @@ bool killedWhileWriting(std::uint64_t limitBytes, const std::function<void()>& a
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+StoppedWriter::StoppedWriter(std::uint64_t limitBytes, const std::function<void()>& action) {
+    pid_ = ::fork();
+    if (pid_ < 0) return;
+    if (pid_ == 0) {
+        struct sigaction stopper {};
+        stopper.sa_handler = [](int) { ::kill(::getpid(), SIGSTOP); };
+        ::sigaction(SIGXFSZ, &stopper, nullptr);
+        const rlimit size{limitBytes, limitBytes};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        try {
+            action();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(pid_, &status, WUNTRACED) != pid_) {
+        pid_ = -1;
+        return;
+    }
+    stopped_ = WIFSTOPPED(status);
+    if (!stopped_) pid_ = -1;
+}
+
+void StoppedWriter::kill() {
+    if (pid_ < 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
 std::filesystem::path sourceDir() { return NORV_SOURCE_DIR; }
 
 }  // namespace norv::test

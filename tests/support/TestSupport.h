@@ -119,6 +119,26 @@ bool isProcessGone(int pid);
 // when the child died so (false when `action` finished or threw first).
 bool killedWhileWriting(std::uint64_t limitBytes, const std::function<void()>& action);
 
+// Runs `action` in a child process that stops (SIGSTOP) as soon as it
+// writes past `limitBytes` of any one file: a writer still alive in the
+// middle of its write, holding what it held. Goes with SIGKILL when
+// killed or destroyed.
+class StoppedWriter {
+public:
+    StoppedWriter(std::uint64_t limitBytes, const std::function<void()>& action);
+    ~StoppedWriter() { kill(); }
+    StoppedWriter(const StoppedWriter&) = delete;
+    StoppedWriter& operator=(const StoppedWriter&) = delete;
+
+    // True once the child stopped in its write (false when it ended first).
+    bool stopped() const { return stopped_; }
+    void kill();
+
+private:
+    int pid_ = -1;
+    bool stopped_ = false;
+};
+
 // Root of the source tree (for scripts and golden files).
 std::filesystem::path sourceDir();
 

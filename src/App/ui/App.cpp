@@ -8,6 +8,7 @@
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
+#include "Records/Leftovers.h"
 #include "UI/ui/Widgets.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ void App::onLaunched() {
     try {
         installSyncIni();
         config::sweepStagingFolders(dataDirectory());
+        sweepDataFolderTemporaries(dataDirectory());
         QScreen* monitor = startupMonitor();
         createMainWindow();
         createWindowContent();

@@ -81,13 +81,10 @@ void Editor::onLaunched() {
     // Seeds the data folder's "settings.xml" from the program folder once.
     const fs::path deviceSettings = settingsPath();
 
-    scratchFolder_ = dataFolder_ / "configuration" / ("editor-" + randomHex(8));
+    scratch_.emplace(dataFolder_);
     draft_ = std::make_unique<config::Draft>(config::Locations{programFolder, dataFolder_, deviceSettings},
-                                             scratchFolder_);
+                                             scratch_->path());
     draft_->load();
-    if (const std::error_code ec = platform::createPrivateFolders(scratchFolder_)) {
-        throw fs::filesystem_error("create_directories", scratchFolder_, ec);
-    }
     draft_->setDirtyListener([this] { setStatus(QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg.")); });
 
     buildWindow();
@@ -380,8 +377,7 @@ ui::Detached Editor::confirmClose() {
 }
 
 void Editor::windowClosed() {
-    std::error_code ignored;
-    fs::remove_all(scratchFolder_, ignored);
+    if (scratch_) scratch_->remove();
 }
 
 }  // namespace pole

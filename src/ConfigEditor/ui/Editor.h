@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigEditor/Draft.h"
+#include "ConfigEditor/ScratchFolder.h"
 #include "ConfigEditor/ui/EditorServices.h"
 #include "ConfigEditor/ui/SectionHost.h"
 #include "UI/ui/ContentDialog.h"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -43,7 +45,7 @@ public:
 
     EditorWindow* window() const;
     config::Draft& draft() override;
-    const std::filesystem::path& scratchFolder() const { return scratchFolder_; }
+    const std::filesystem::path& scratchFolder() const { return scratch_->path(); }
     bool isBusy() const { return busy_; }
 
     void markDirty();
@@ -92,7 +94,7 @@ private:
     QPointer<QWidget> content_;
     QPointer<QLabel> status_;
     std::filesystem::path dataFolder_;
-    std::filesystem::path scratchFolder_;
+    std::optional<config::ScratchFolder> scratch_;
     std::unique_ptr<config::Draft> draft_;
     std::unique_ptr<SectionView> section_;
     std::unique_ptr<Database> database_;

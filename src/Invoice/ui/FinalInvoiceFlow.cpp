@@ -3,6 +3,8 @@
 #include "Configuration/Files.h"
 #include "Invoice/FinalInvoice.h"
 #include "Invoice/InvoicePdf.h"
+#include "Platform/FolderSweep.h"
+#include "Records/Leftovers.h"
 #include "Reports/ui/SavePdfDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -82,6 +84,9 @@ QCoro::Task<> generate(FinalInvoiceDesigner& designer) {
         co_return;
     }
 
+    // Drafts of runs killed on the way go; this run's stays while it is held.
+    platform::sweepFolder(designer.dataFolder, isFinalInvoiceDraftName);
+    const platform::FolderHold hold(designer.dataFolder);
     const Leftover drawn(invoice::finalInvoiceDraftPath(designer.dataFolder));
     const std::optional<invoice::BackgroundAsset> background = designer.background;
     std::optional<std::string> failure;

@@ -1,9 +1,12 @@
 #include "Invoice/FinalInvoice.h"
+#include "Invoice/InvoicePdf.h"
 #include "Invoice/RunEvidence.h"
 #include "Invoice/ui/FinalInvoiceFlow.h"
 
+#include "Configuration/Files.h"
 #include "FakeFileChooser.h"
 #include "InvoiceFixture.h"
+#include "Records/Leftovers.h"
 #include "TestSupport.h"
 #include "UI/ui/ContentDialog.h"
 
@@ -94,18 +97,38 @@ TEST(FinalInvoice, SavedCopyReplacesTheTargetInOneStep) {
     norv::test::writeFile(drawn, std::string(2 << 20, 'P'));
     norv::test::writeFile(target, "old invoice");
 
-    EXPECT_TRUE(norv::test::killedWhileWriting(65536, [&] { saveInvoiceCopy(drawn, target); }));
-    EXPECT_EQ(norv::test::readFile(target), "old invoice");
-
     EXPECT_TRUE(refusalOf<std::filesystem::filesystem_error>([&] { saveInvoiceCopy(dir / "missing.pdf", target); })
                     .starts_with("filesystem error: cannot copy file"));
     EXPECT_EQ(norv::test::readFile(target), "old invoice");
 
+    EXPECT_TRUE(norv::test::killedWhileWriting(65536, [&] { saveInvoiceCopy(drawn, target); }));
+    EXPECT_EQ(norv::test::readFile(target), "old invoice");
+
+    // What the killed copy left is a temporary beside the target, never the
+    // target; the next save to the target removes it, unless another save
+    // is still writing there, and leaves every other name.
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir / "out"))
+            if (pole::isTemporaryNameFor(entry.path().filename().string(), target))
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+    ASSERT_EQ(temporaries().size(), 1u);
+    norv::test::writeFile(dir / "out" / "Invoice-copy.pdf", "a person's");
+    {
+        // The live save swept the killed one's temporary and writes its own.
+        norv::test::StoppedWriter live(65536, [&] { saveInvoiceCopy(drawn, target); });
+        ASSERT_TRUE(live.stopped());
+        const auto writing = temporaries();
+        ASSERT_EQ(writing.size(), 1u);
+        saveInvoiceCopy(drawn, target);
+        EXPECT_EQ(temporaries(), writing) << "nothing is swept while another save writes";
+    }
     saveInvoiceCopy(drawn, target);
     EXPECT_EQ(norv::test::readFile(target), norv::test::readFile(drawn));
-    // What the killed copy left is a temporary beside the target, never the target.
-    for (const auto& entry : fs::directory_iterator(dir / "out"))
-        EXPECT_TRUE(entry.path() == target || entry.path().filename().string().starts_with("Invoice-{"));
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ(norv::test::readFile(dir / "out" / "Invoice-copy.pdf"), "a person's");
 }
 
 // The designer side of the final invoice, with scripted dialog answers.
@@ -192,6 +215,30 @@ TEST_F(FinalInvoiceFlow, SavesThePdfAndRecordsOneRunPerPreview) {
     EXPECT_FALSE(designer->busy);
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(leftovers(), std::vector<std::string>{"out"});  // no drawn temporary is left
+}
+
+// A run killed while it draws leaves its draft's temporary in the data
+// folder; the next run removes it.
+TEST_F(FinalInvoiceFlow, TheNextRunRemovesTheDraftsOfKilledRuns) {
+    ASSERT_TRUE(norv::test::killedWhileWriting(4096, [&] {
+        pole::invoice::writeInvoicePdfOnPool(pole::invoice::finalInvoiceDraftPath(dir.path()), *designer->preview,
+                                             designer->background);
+    }));
+    const auto drafts = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (pole::isFinalInvoiceDraftName(entry.path().filename().string()))
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+    ASSERT_EQ(drafts().size(), 1u);
+    norv::test::writeFile(dir / "advanced-invoice.pdf", "a person's");
+    fs::create_directory(dir / "out");
+    chooser->answers = {dir / "out" / "Invoice.pdf"};
+    run();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(drafts().empty());
+    EXPECT_TRUE(fs::exists(dir / "advanced-invoice.pdf"));
 }
 
 TEST_F(FinalInvoiceFlow, ChangedRecordsStopTheInvoice) {
