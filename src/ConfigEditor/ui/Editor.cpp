@@ -342,8 +342,7 @@ void Editor::openInvoices() {
     };
     designer_ = std::make_shared<ui::InvoiceDesigner>(
         content_, window_.get(), database_.get(), editorAssetsFolder(), dataFolder_, settingsFile,
-        [this](ui::ContentDialog& dialog) { return showDialog(dialog); }, [this] { closeInvoices(); }, priceEntry,
-        ui::InvoiceDesigner::RecordsProvider());
+        [this](ui::ContentDialog& dialog) { return showDialog(dialog); }, [this] { closeInvoices(); }, priceEntry);
     section_.reset();
     window_->findChild<EditorFrame*>()->setNavigationShown(false);
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor - Invoices"));
