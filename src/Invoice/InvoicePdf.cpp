@@ -332,13 +332,7 @@ void writeInvoicePdf(const std::filesystem::path& target, const Calculation& cal
             renderInvoicePage(painter, background ? &backgroundImage : nullptr, calculation, printed, first, end,
                               page, pages, brandingPath);
         }
-        try {
-            reports::encodePageJpeg(bitmap, jpeg);
-        } catch (const std::exception& error) {
-            throw std::runtime_error(std::string_view(error.what()) == "Report page too large."
-                                         ? "Invoice image is too large."
-                                         : renderFailure);
-        }
+        reports::encodePageJpeg(bitmap, jpeg, {renderFailure, "Invoice image is too large."});
         file.addPage(jpeg);
     }
     file.commit();
