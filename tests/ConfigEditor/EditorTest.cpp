@@ -46,7 +46,7 @@ TEST_F(EditorTest, StartsOnTheCustomersWithEveryControlNamed) {
 
     EXPECT_EQ(window()->windowTitle(), QStringLiteral("NORV Configuration Editor"));
     // The window carries the editor's own icon.
-    const QImage icon(pole::ui::toQString((pole::assetsDirectory() / "icons" / "NORVconfig.png").string()));
+    const QImage icon(QString::fromStdString((pole::assetsDirectory() / "icons" / "NORVconfig.png").string()));
     ASSERT_FALSE(icon.isNull());
     ASSERT_FALSE(window()->windowIcon().isNull());
     EXPECT_EQ(window()->windowIcon().pixmap(icon.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
