@@ -313,17 +313,34 @@ def desktop_mode():
         f.write(svg)
 
 
-def program_icon():
-    """The main window's icon: a pole with its cross arm on a blue tile."""
+def pole_tile(tile, accent, left=0, base=True):
+    """A pole with its cross arm on a rounded tile, `left` units left of
+    the middle, with or without its footing."""
     size = 128
     c = Canvas(size, size)
-    c.fill(rounded(4, 4, size - 4, size - 4, 22), BLUE)
-    c.fill(rounded(58, 22, 70, 112, 3), WHITE)
-    c.fill(rounded(26, 36, 102, 46, 3), WHITE)
+    c.fill(rounded(4, 4, size - 4, size - 4, 22), tile)
+    c.fill(rounded(58 - left, 22, 70 - left, 112, 3), WHITE)
+    c.fill(rounded(26 - left, 36, 102 - left, 46, 3), WHITE)
     for x in (32, 52, 76, 96):
-        c.fill(circle(x, 30, 6), GREEN)
-    c.fill(rounded(36, 108, 92, 114, 3), WHITE)
-    c.save(os.path.join(HERE, "NORV.png"))
+        c.fill(circle(x - left, 30, 6), accent)
+    if base:
+        c.fill(rounded(36 - left, 108, 92 - left, 114, 3), WHITE)
+    return c
+
+
+def program_icon():
+    """The main window's icon: a pole with its cross arm on a blue tile."""
+    pole_tile(BLUE, GREEN).save(os.path.join(HERE, "NORV.png"))
+
+
+def editor_icon():
+    """The configuration editor's window icon: the pole on a green tile,
+    with a sheet of settings lines in its lower right corner."""
+    c = pole_tile(GREEN, BLUE, left=20, base=False)
+    c.fill(rounded(64, 62, 114, 116, 5), WHITE)
+    for y in (74, 86, 98):
+        c.fill(rounded(72, y, 106, y + 5, 2), BLUE)
+    c.save(os.path.join(HERE, "NORVconfig.png"))
 
 
 # 5 x 7 block letters of the default logo's name.
@@ -381,6 +398,7 @@ def main():
     tablet_mode()
     desktop_mode()
     program_icon()
+    editor_icon()
     logo()
     # Each screen area draws its own icons in a module "<area>_icons.py"
     # beside this one; it defines draw(base), base being this module.

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
         app.context().current = app.context().database->createInspection();
         app.context().current.fields["original"] = "40";
         app.context().database->saveInspection(app.context().current);
-        app.showPole(false);
+        app.showPole();
         QCoreApplication::processEvents();
 
         std::vector<Times> times;
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
             if (!waitFor([&] { return !app.context().dialogOpen && button(app.context().screens.content(), after); }))
                 throw std::runtime_error("the value was not saved");
             const auto saved = Clock::now();
-            app.showPole(false);
+            app.showPole();
             const auto built = Clock::now();
             // The old screen's widgets go, the new one is laid out and painted.
             QCoreApplication::processEvents();

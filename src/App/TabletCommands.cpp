@@ -39,8 +39,4 @@ std::string nextMode(std::string_view mode) {
     return mode == "Tablet" ? "Handheld" : "Tablet";
 }
 
-std::string unavailableText(std::string_view action) {
-    return "Not available in this version: " + std::string(action) + ".";
-}
-
 }  // namespace pole

@@ -28,7 +28,4 @@ std::string_view ribbonCaption(std::string_view word);
 // else "Tablet".
 std::string nextMode(std::string_view mode);
 
-// What the status line says for an action whose feature this version lacks.
-std::string unavailableText(std::string_view action);
-
 }  // namespace pole

@@ -73,7 +73,7 @@ std::optional<UrlParts> plainHttpsUrl(const std::string& endpoint) {
 
 std::map<std::string, std::string> readKeyValueFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) fail("Sync is not configured. Install the server-generated sync.ini on this device.");
+    if (!in) fail(std::string(syncNotConfigured));
     std::map<std::string, std::string> pairs;
     std::string line;
     while (std::getline(in, line)) {

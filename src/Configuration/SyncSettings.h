@@ -18,6 +18,10 @@ struct SyncSettings {
     std::string session;  // empty when read; filled by the sync login
 };
 
+// What is said when there is no "sync.ini" to read.
+inline constexpr std::string_view syncNotConfigured =
+    "Sync is not configured. Install the server-generated sync.ini on this device.";
+
 // The key=value lines of a text file (lenient: lines without "=" are
 // skipped, a trailing CR is dropped, a later key replaces an earlier one).
 std::map<std::string, std::string> readKeyValueFile(const std::filesystem::path& path);

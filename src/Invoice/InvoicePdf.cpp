@@ -17,7 +17,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -54,6 +57,23 @@ QFont pageFont(double size, bool bold) {
     font.setBold(bold);
     font.setPixelSize(static_cast<int>(std::lround(size * oversampling)));
     return font;
+}
+
+// Lays wrapping text out in lines `width` wide: broken at word boundaries,
+// and inside a word only where the word alone is wider than a line. Line
+// breaks in the text are kept. Answers the size the lines take.
+QSizeF layOutWrapped(QTextLayout& layout, double width) {
+    double height = 0;
+    double widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, height};
 }
 
 QRectF scaled(const QRectF& box, double factor) {
@@ -172,22 +192,39 @@ std::string longDateText(std::int32_t day) {
 double fitText(QPainter& painter, std::string_view text, const QRectF& box, double size, Qt::Alignment horizontal,
                bool bold, bool wrap, bool top) {
     if (text.empty()) return 0;
-    const QString string = decode(text);
-    int flags = static_cast<int>(horizontal) | (top ? Qt::AlignTop : Qt::AlignVCenter);
-    if (wrap) flags |= Qt::TextWordWrap;
+    QString string = decode(text);
+    const int flags = static_cast<int>(horizontal) | (top ? Qt::AlignTop : Qt::AlignVCenter);
+    if (wrap) string.replace(QLatin1Char('\n'), QChar::LineSeparator);
     const QRectF target = scaled(box, oversampling);
+    const auto fits = [&box](const QSizeF& needed) {
+        return needed.width() / oversampling <= box.width() + 0.05 &&
+               needed.height() / oversampling <= box.height() + 0.05;
+    };
     // Half-point steps counted in whole numbers, so 9.5 stays 9.5.
     for (int step = 0; size - 0.5 * step >= 6; ++step) {
         const double tried = size - 0.5 * step;
         const QFont font = pageFont(tried, bold);
-        const QRectF needed = QFontMetricsF(font).boundingRect(target, flags, string);
-        if (needed.width() / oversampling > box.width() + 0.05 || needed.height() / oversampling > box.height() + 0.05)
-            continue;
+        if (!wrap) {
+            if (!fits(QFontMetricsF(font).boundingRect(target, flags, string).size())) continue;
+            painter.save();
+            painter.scale(1.0 / oversampling, 1.0 / oversampling);
+            painter.setFont(font);
+            painter.setPen(textColour);
+            painter.drawText(target, flags, string);
+            painter.restore();
+            return tried;
+        }
+        QTextLayout layout(string, font);
+        QTextOption option(horizontal);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        const QSizeF needed = layOutWrapped(layout, target.width());
+        if (!fits(needed)) continue;
+        const double offset = top ? 0 : (target.height() - needed.height()) / 2;
         painter.save();
         painter.scale(1.0 / oversampling, 1.0 / oversampling);
-        painter.setFont(font);
         painter.setPen(textColour);
-        painter.drawText(target, flags, string);
+        layout.draw(&painter, QPointF(target.left(), target.top() + offset));
         painter.restore();
         return tried;
     }
@@ -295,13 +332,7 @@ void writeInvoicePdf(const std::filesystem::path& target, const Calculation& cal
             renderInvoicePage(painter, background ? &backgroundImage : nullptr, calculation, printed, first, end,
                               page, pages, brandingPath);
         }
-        try {
-            reports::encodePageJpeg(bitmap, jpeg);
-        } catch (const std::exception& error) {
-            throw std::runtime_error(std::string_view(error.what()) == "Report page too large."
-                                         ? "Invoice image is too large."
-                                         : renderFailure);
-        }
+        reports::encodePageJpeg(bitmap, jpeg, {renderFailure, "Invoice image is too large."});
         file.addPage(jpeg);
     }
     file.commit();

@@ -55,7 +55,8 @@ void renderInvoicePage(QPainter& painter, const QImage* background, const Calcul
 // down to 6, in steps of 0.5, at which it fits; throws "Invoice text does
 // not fit the template. Shorten the invoice number or customer contact
 // field." when none does and "Invalid invoice text." for invalid UTF-8.
-// Answers the size drawn (0 for an empty text).
+// Wrapping text breaks at words, and inside a word only where the word alone
+// is wider than the box. Answers the size drawn (0 for an empty text).
 double fitText(QPainter& painter, std::string_view text, const QRectF& box, double size,
                Qt::Alignment horizontal, bool bold, bool wrap, bool top);
 

@@ -169,21 +169,21 @@ void writePdfTrailer(PdfWriter& writer) {
     write(out, table);
 }
 
-void encodePageJpeg(const QImage& bitmap, std::vector<std::uint8_t>& bytes) {
+void encodePageJpeg(const QImage& bitmap, std::vector<std::uint8_t>& bytes, const JpegMessages& messages) {
     // RGB888 and RGB32 rows go to the encoder as they are stored.
     const bool rgb = bitmap.format() == QImage::Format_RGB888;
     const bool rgb32 = bitmap.format() == QImage::Format_RGB32;
     const QImage image = rgb || rgb32 ? bitmap : bitmap.convertToFormat(QImage::Format_RGB888);
-    if (image.isNull()) throw std::runtime_error("Cannot encode report page.");
+    if (image.isNull()) throw std::runtime_error(messages.failure);
     bytes.clear();
     const bool encoded = rgb32 ? compress(image, rgb32Space, 4, bytes) : compress(image, JCS_RGB, 3, bytes);
     if (!encoded) {
         bytes.clear();
-        throw std::runtime_error("Cannot encode report page.");
+        throw std::runtime_error(messages.failure);
     }
     if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
         bytes.clear();
-        throw std::runtime_error("Report page too large.");
+        throw std::runtime_error(messages.tooLarge);
     }
 }
 

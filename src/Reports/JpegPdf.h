@@ -41,10 +41,17 @@ void writePdfPage(PdfWriter& writer, const std::uint8_t* jpeg, std::size_t lengt
 // page count does not match." when pages are missing.
 void writePdfTrailer(PdfWriter& writer);
 
-// A 24-bit RGB page image as JPEG at quality 95. Throws "Cannot encode
-// report page." or "Report page too large.".
+// What a page encoder says when the image cannot be encoded, and when its
+// JPEG would be 4 GiB or more.
+struct JpegMessages {
+    const char* failure = "Cannot encode report page.";
+    const char* tooLarge = "Report page too large.";
+};
+
+// A 24-bit RGB page image as JPEG at quality 95. Throws std::runtime_error
+// with one of the messages.
 std::vector<std::uint8_t> encodePageJpeg(const QImage& bitmap);
 // The same into `bytes`, whose memory is reused (cleared on failure).
-void encodePageJpeg(const QImage& bitmap, std::vector<std::uint8_t>& bytes);
+void encodePageJpeg(const QImage& bitmap, std::vector<std::uint8_t>& bytes, const JpegMessages& messages = {});
 
 }  // namespace pole::reports

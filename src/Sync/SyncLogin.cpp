@@ -4,9 +4,11 @@
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Configuration/Files.h"
+#include "Configuration/SyncSettings.h"
 #include "Sync/SyncTransport.h"
 
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 
 namespace pole::sync {
@@ -33,6 +35,15 @@ bool StoredLogin::isDisabled() const noexcept {
     }
 }
 
+bool StoredLogin::hasServer() const noexcept {
+    try {
+        std::error_code ignored;
+        return std::filesystem::exists(places_.syncIni(), ignored);
+    } catch (...) {
+        return false;
+    }
+}
+
 void StoredLogin::forget() noexcept {
     signedOut_ = true;
     std::error_code ignored;
@@ -43,6 +54,7 @@ LoginOutcome logIn(platform::HttpsTransport& transport, const StoredLogin& login
     LoginOutcome outcome;
     try {
         const std::filesystem::path syncIni = login.places().syncIni();
+        if (!login.hasServer()) throw std::runtime_error(std::string(syncNotConfigured));
         const std::string before = sha256File(syncIni);
         SyncSettings settings = readSyncIni(syncIni);
         outcome.inspector = authenticate(transport, settings, typed.username, typed.pin);

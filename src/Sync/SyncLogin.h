@@ -35,12 +35,13 @@ public:
     std::optional<Credentials> load() const noexcept;
     bool isConfigured() const noexcept { return load().has_value(); }
     bool isDisabled() const noexcept;
+    // Whether a "sync.ini" is in force. Never throws.
+    bool hasServer() const noexcept;
 
     // Signs out for the rest of the run and removes the file.
     void forget() noexcept;
     // A login succeeded.
     void signedIn() noexcept { signedOut_ = false; }
-    bool signedOut() const noexcept { return signedOut_; }
 
     const platform::ProtectedData& protection() const { return protection_; }
     const LoginPlaces& places() const { return places_; }

@@ -245,15 +245,15 @@ std::size_t writePdf(const std::filesystem::path& target, const std::filesystem:
             drawPage(painter, context, sheet, first, std::min(rowsPerPage, sheet.rows.size() - first), page, pages,
                      logo);
         }
-        try {
-            reports::encodePageJpeg(bitmap, jpeg);
-        } catch (const std::exception&) {
-            throw std::runtime_error("Cannot encode timesheet page.");
-        }
+        encodePageJpeg(bitmap, jpeg);
         file.addPage(jpeg);
     }
     file.commit();
     return pages;
+}
+
+void encodePageJpeg(const QImage& bitmap, std::vector<std::uint8_t>& bytes) {
+    reports::encodePageJpeg(bitmap, bytes, {renderFailure, "Timesheet page is too large."});
 }
 
 void checkPdfTarget(const std::filesystem::path& target, const std::filesystem::path& databaseFile,

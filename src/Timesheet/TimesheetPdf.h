@@ -6,9 +6,11 @@
 #include <QRectF>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QImage;
 class QPainter;
@@ -50,6 +52,10 @@ std::size_t writePdf(const std::filesystem::path& target, const std::filesystem:
 // Everything of one page but the default logo; rows [first, first + count).
 void renderPage(PageContext& context, const Sheet& sheet, std::size_t first, std::size_t count,
                 std::size_t pageIndex, std::size_t pages);
+
+// The page as JPEG bytes into `bytes` (cleared on failure). Throws "Cannot
+// render the timesheet PDF." or "Timesheet page is too large.".
+void encodePageJpeg(const QImage& bitmap, std::vector<std::uint8_t>& bytes);
 
 // Text in a page rectangle: one line cut with an ellipsis, or wrapped at
 // words and cut at the bottom. Throws "Invalid timesheet text." for text

@@ -64,7 +64,6 @@ public:
     std::int64_t generation() const { return generation_; }
     std::int64_t nextFetch() const { return nextFetch_; }
     std::int64_t notBefore() const { return notBefore_; }
-    const std::string& advisoryKey() const { return advisoryKey_; }
     const std::shared_ptr<std::atomic<bool>>& cancelFlag() const { return cancel_; }
 
 private:

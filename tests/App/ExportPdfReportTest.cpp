@@ -191,8 +191,7 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(findButton(dialog, "Continue"), nullptr);
     ASSERT_NE(findButton(dialog, "Start PDF export"), nullptr);
-    norv::test::screenshot(app, "export-pdf-handheld");
-    norv::test::screenshot(QStringLiteral("export-pdf-handheld-screen"));
+    norv::test::screenshot(QStringLiteral("export-pdf-handheld"));
     norv::test::expectDialogFits(app, "Export PDF Records");
 
     // Each choice takes a tap anywhere on its row, far right of its caption too.

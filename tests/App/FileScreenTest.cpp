@@ -4,7 +4,6 @@
 
 #include <QGridLayout>
 
-#include <cstdlib>
 
 namespace {
 
@@ -80,9 +79,7 @@ TEST_F(FileScreenTest, HomeFileButtonOpensTheScreenWithItsButtonsInFourRows) {
         EXPECT_EQ(button->isEnabled(), name != "Sync data") << name << ": sync has no stored login";
     }
     // A picture of the screen for a person to look at, when asked for.
-    if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
-        EXPECT_TRUE(app.context().window->grab().save(QString(folder) + "/file-screen.png"));
-    }
+    norv::test::screenshot(QStringLiteral("file-screen"));
 }
 
 TEST_F(FileScreenTest, SyncDisabledLeavesNoButtonAndNoPlaceholder) {
@@ -90,6 +87,32 @@ TEST_F(FileScreenTest, SyncDisabledLeavesNoButtonAndNoPlaceholder) {
     showFiles();
     EXPECT_EQ(named("Sync data"), nullptr);
     EXPECT_EQ(rows()[2], (std::vector<std::string>{"Backup|BACKUP|backup.png", "Restore|RESTORE|restore.png", "-"}));
+}
+
+// An unusable SYNC says under its caption, and to assistive technology,
+// what it waits for: a sync server, then a login.
+TEST_F(FileScreenTest, InactiveSyncSaysWhatItWaitsFor) {
+    const struct {
+        bool syncIni;
+        QString reason;
+    } cases[] = {
+        {false, "Sync is not set up on this device."},
+        {true, "Sign in with AUTHENTICATION first."},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.reason.toStdString());
+        if (row.syncIni) {
+            activate({{"sync.ini", "Endpoint=https://127.0.0.1:9/norv/sync\r\nApiKey=" + std::string(64, 'a') + "\r\n"}});
+        }
+        showFiles();
+        auto* button = named<pole::ui::GraphicButton>("Sync data");
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->accessibleDescription(), row.reason);
+        QStringList texts;
+        for (QLabel* line : button->parentWidget()->findChildren<QLabel*>()) texts << line->text();
+        EXPECT_EQ(texts, (QStringList{"SYNC", row.reason}));
+    }
 }
 
 TEST_F(FileScreenTest, TabletModeShowsTheWorkspaceInstead) {
@@ -158,11 +181,9 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
 
     const pole::FileScreen* first = fileScreen();
     click("Clear all records");
-    if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
-        ASSERT_NE(waitForDialog(), nullptr);
-        settle();
-        EXPECT_TRUE(waitForDialog()->grab().save(QString(folder) + "/file-clear-confirm.png"));
-    }
+    ASSERT_NE(waitForDialog(), nullptr);
+    settle();
+    norv::test::screenshot(QStringLiteral("file-clear-confirm"));
     answer(clearTitle, "Confirm clearing all inspection records");
     settle();
     EXPECT_EQ(count(), "0\n");

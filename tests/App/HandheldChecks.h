@@ -18,23 +18,8 @@
 #include <QString>
 #include <QWidget>
 
-#include <cstdlib>
 
 namespace norv::test {
-
-// With NORV_SCREENSHOT_DIR set: pictures of the window, of the whole page
-// and of an open dialog, for a person to look at.
-inline void screenshot(pole::App& app, const QString& name) {
-    const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
-    if (!folder) return;
-    QCoreApplication::processEvents();
-    const QString base = QString::fromLocal8Bit(folder) + "/" + name;
-    EXPECT_TRUE(app.context().window->grab().save(base + ".png"));
-    EXPECT_TRUE(app.context().screens.page()->grab().save(base + "-page.png"));
-    if (auto* dialog = openDialog()) {
-        EXPECT_TRUE(dialog->grab().save(base + "-dialog.png"));
-    }
-}
 
 // The shown screen at handheld size: every control a person can reach is
 // named, at least 48 px high and inside the width; no text is cut.

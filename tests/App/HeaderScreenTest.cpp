@@ -270,8 +270,7 @@ TEST_F(HeaderScreenTest, EveryControlIsNamedAndTallEnoughToTouch) {
     app.context().current = record;
     openHeader();
     // NORV_SCREENSHOT_DIR keeps a picture of the screen for a person to look at.
-    if (const QByteArray folder = qgetenv("NORV_SCREENSHOT_DIR"); !folder.isEmpty())
-        app.context().window->grab().save(QString::fromUtf8(folder) + "/header-screen.png");
+    norv::test::screenshot(QStringLiteral("header-screen"));
     for (const char* name : {"Job Number", "Customer", "Weather", "Map number", "Township (e.g. 14N)",
                              "Range (e.g. 35E)", "Section", "Side", "Back to Home", "Continue to Pole Info"}) {
         QWidget* control = named<QWidget>(QString::fromUtf8(name));

@@ -77,7 +77,7 @@ TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
     saved("M-1", true);
     app.context().current = saved("M-2", true);
     showHome();
-    norv::test::screenshot(app, "home-card");
+    norv::test::screenshot(QStringLiteral("home-card"));
     norv::test::expectHandheldLayout(app, "home");
     for (const char* name : {"Handheld mode - switch mode", "Delete record"}) {
         EXPECT_GE(named(name)->height(), 48) << name;

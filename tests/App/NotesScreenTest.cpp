@@ -142,7 +142,7 @@ TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
     EXPECT_EQ(features().recordFlow.drawing->drawing()->brushWidth(), 70);
     app.showImages();  // and across other screens
     settle();
-    app.showPole(false);
+    app.showPole();
     settle();
     showNotes();
     EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());

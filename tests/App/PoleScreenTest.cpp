@@ -19,7 +19,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -49,7 +48,7 @@ protected:
     }
 
     void showPole() {
-        app.showPole(false);
+        app.showPole();
         settle();
     }
     pole::PoleScreen* screen() const { return app.context().screens.shown<pole::PoleScreen>(); }
@@ -408,10 +407,7 @@ TEST_F(PoleScreenTest, HandheldLayoutFitsAndCanBeTouched) {
     QCoreApplication::processEvents();
 
     norv::test::expectHandheldLayout(app, "filled pole screen");
-    if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
-        app.context().window->grab().save(QString::fromUtf8(folder) + "/pole-screen.png");
-        app.context().screens.page()->grab().save(QString::fromUtf8(folder) + "/pole-page.png");
-    }
+    norv::test::screenshot(QStringLiteral("pole-screen"));
 
     // A new record: every caption in its required emphasis, wider than plain.
     app.context().current = app.context().database->createInspection();

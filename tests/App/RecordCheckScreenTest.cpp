@@ -26,7 +26,7 @@ protected:
     // pole screen, as NEXT does.
     QStringList runCheck() {
         QStringList titles;
-        app.showPole(false);
+        app.showPole();
         app.context().status.label()->clear();
         app.checkRecord();
         for (;;) {

@@ -88,7 +88,7 @@ protected:
 
     void shoot(const QString& name) {
         settle();
-        screenshot(app, name);
+        screenshot(name);
     }
 
     std::shared_ptr<SyntheticCamera> cameras = fakes.camera;

@@ -125,10 +125,7 @@ protected:
         combo->showPopup();
         QAbstractItemView* view = combo->view();
         ASSERT_TRUE(waitUntil([view] { return view->isVisible(); }));
-        const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
-        if (!picture.isEmpty() && folder) {
-            EXPECT_TRUE(view->window()->grab().save(QString::fromLocal8Bit(folder) + "/" + picture + ".png"));
-        }
+        if (!picture.isEmpty()) norv::test::screenshot(picture);
         const QRect row = view->visualRect(combo->model()->index(index, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
         ASSERT_TRUE(waitUntil([view] { return !view->isVisible(); }));

@@ -3,6 +3,8 @@
 #include "Platform/NamedMutex.h"
 
 #include <QCoro/QCoroTask>
+#include <QIcon>
+#include <QImage>
 
 #include <regex>
 
@@ -43,6 +45,12 @@ TEST_F(EditorTest, StartsOnTheCustomersWithEveryControlNamed) {
     EXPECT_EQ(editor->scratchFolder().filename(), scratch[0]);
 
     EXPECT_EQ(window()->windowTitle(), QStringLiteral("NORV Configuration Editor"));
+    // The window carries the editor's own icon.
+    const QImage icon(QString::fromStdString((pole::assetsDirectory() / "icons" / "NORVconfig.png").string()));
+    ASSERT_FALSE(icon.isNull());
+    ASSERT_FALSE(window()->windowIcon().isNull());
+    EXPECT_EQ(window()->windowIcon().pixmap(icon.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              icon.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     for (const char* name : {"Customers", "Species", "Original Treatments", "Comment Abbreviations", "Weather",
                              "Company & Branding", "Sync Server", "Export Configuration", "SAVE TO NORV",
                              "REVERT UNSAVED", "Invoices", "EXT FIELDS", "Add", "Edit", "Delete", "Move Up",

@@ -272,6 +272,17 @@ TEST_F(StoredLoginTest, SyncIniChangedDuringTheLoginStoresNothing) {
     EXPECT_FALSE(fs::exists(credentials));
 }
 
+TEST_F(StoredLoginTest, WithoutSyncIniTheLoginSaysSyncIsNotSetUp) {
+    fs::remove(syncIni);
+    EXPECT_FALSE(login.hasServer());
+    FakeHttpsTransport fake;
+    const auto outcome = pole::sync::logIn(fake, login, {"CREWONE", "4821"});
+    EXPECT_EQ(outcome.failure, "Sync is not configured. Install the server-generated sync.ini on this device.");
+    EXPECT_FALSE(outcome.forget);
+    EXPECT_TRUE(fake.requests.empty());
+    EXPECT_FALSE(fs::exists(credentials));
+}
+
 TEST_F(StoredLoginTest, NoLogLineHoldsTheKeyTheTokenOrThePin) {
     pole::diagnostics::configureLogFolder(env.path(), "NORV");
     FakeHttpsTransport fake;

@@ -9,6 +9,7 @@
 
 namespace {
 
+using norv::test::screenshot;
 using norv::test::TimesheetScreenTest;
 using norv::test::waitUntil;
 using pole::ui::TabletTimesheetPage;

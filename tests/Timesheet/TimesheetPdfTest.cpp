@@ -219,6 +219,19 @@ TEST(TimesheetPdf, RefusedSheetsAndTargetsTouchNoFile) {
     EXPECT_EQ(refusal([&] { checkPdfTarget(folder / "Timesheet.pdf", database, settings, program); }), "<none>");
 }
 
+// A page the encoder refuses fails the timesheet with its own sentence.
+TEST(TimesheetPdf, PagesAreEncodedAsJpegOrRefusedInTheTimesheetsWords) {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(refusal([&] { encodePageJpeg(QImage(), bytes); }), "Cannot render the timesheet PDF.");
+    QImage page(60, 80, QImage::Format_RGB888);
+    page.fill(Qt::white);
+    encodePageJpeg(page, bytes);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    EXPECT_EQ(QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "JPG").size(), page.size());
+}
+
 TEST(TimesheetPdf, AFailedWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
     TempDir folder;
     const fs::path target = folder / "Timesheet.pdf";

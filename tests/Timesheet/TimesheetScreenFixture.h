@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -156,17 +155,6 @@ protected:
         ASSERT_NE(dialog, nullptr);
         QCoreApplication::processEvents();
         EXPECT_LE(dialog->width(), window->width()) << title.toStdString();
-    }
-
-    void screenshot(const QString& name) {
-        const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
-        if (!folder) return;
-        QCoreApplication::processEvents();
-        const QString base = QString::fromLocal8Bit(folder) + "/" + name;
-        EXPECT_TRUE(window->grab().save(base + ".png"));
-        if (auto* dialog = openDialog()) {
-            EXPECT_TRUE(dialog->grab().save(base + "-dialog.png"));
-        }
     }
 
     std::int32_t today = pole::parseWeekEndingDate("2025-03-05");

@@ -29,6 +29,15 @@ inline bool waitUntil(const std::function<bool()>& condition) {
     return true;
 }
 
+// A button named and labelled `text` that runs `onClick` on every click,
+// for a widget that is given the buttons it shows.
+inline QPushButton* plainAction(const QString& text, std::function<void()> onClick) {
+    auto* button = new QPushButton(text);
+    button->setAccessibleName(text);
+    QObject::connect(button, &QPushButton::clicked, button, std::move(onClick));
+    return button;
+}
+
 // The visible widget of type W with that accessible name, inside `root`.
 template <class W>
 W* named(QWidget* root, const QString& name) {

@@ -137,6 +137,10 @@ bool App::isSyncConfigured() const {
     return syncLogin && syncLogin->isConfigured();
 }
 
+bool App::hasSyncServer() const {
+    return syncLogin && syncLogin->hasServer();
+}
+
 bool App::isSyncDisabled() const {
     return config::isSyncDisabled();
 }

@@ -82,6 +82,8 @@ public:
     // configuration's switch.
     bool isSyncConfigured() const;
     bool isSyncDisabled() const;
+    // Whether a "sync.ini" is in force.
+    bool hasSyncServer() const;
 
     // The on-screen keyboard and the numeric keypad.
     using ScreenContext::keyboardDismissIcon;
@@ -128,8 +130,7 @@ public:
     // Record entry, handheld layout: header, pole, custom fields, NOTES.
     // Each screen is rebuilt from `current` when it is shown.
     void showHeader();
-    // `fresh` is passed by callers and changes nothing shown.
-    void showPole(bool fresh);
+    void showPole();
     // NEXT on the pole screen: the record check, then save and NOTES.
     ui::Detached checkRecord();
     // COPY PREV: the previous record's pole fields into the current one.

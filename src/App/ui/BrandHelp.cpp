@@ -86,7 +86,7 @@ ui::Detached showBrandHelp(ScreenContext& context, QString title, std::vector<Br
         const Inspection kept = context.current;
         context.current.fields[target.fieldKey] = *chosen;
         if (context.app.saveCurrentInspection()) {
-            context.app.showPole(false);
+            context.app.showPole();
         } else {
             context.current = kept;
         }

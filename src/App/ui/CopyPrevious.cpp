@@ -49,7 +49,7 @@ ui::Detached App::copyPrevious() {
         co_return;
     }
     try {
-        showPole(true);
+        showPole();
     } catch (const std::exception& error) {
         status.write(ui::toQString(error.what()));
     }

@@ -79,7 +79,7 @@ DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& d
 
     auto* backRow = ui::stackPanel(0, Qt::Horizontal);
     backBlock_ = noted("back_001.png", QStringLiteral("Back to Pole Info"), 80, QStringLiteral("BACK"),
-                       [&context] { context.app.showPole(false); });
+                       [&context] { context.app.showPole(); });
     backRow->layout()->addWidget(backBlock_);
     static_cast<QBoxLayout*>(backRow->layout())->addStretch(1);
     ui::append(content, backRow);

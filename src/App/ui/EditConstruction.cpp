@@ -27,7 +27,7 @@ ui::Detached App::editConstruction() {
     host.status = [this](const QString& text) { status.write(text); };
     host.opener = services.documentOpener;
     const bool saved = co_await ui::editConstruction(std::move(host));
-    if (saved && current.id == recordId && screens.current() == ScreenId::Pole) showPole(false);
+    if (saved && current.id == recordId && screens.current() == ScreenId::Pole) showPole();
 }
 
 }  // namespace pole

@@ -21,7 +21,7 @@ void backToPole(ScreenContext& context, const ui::ExtensionFieldsForm& form) {
         context.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
         return;
     }
-    context.app.showPole(false);
+    context.app.showPole();
 }
 
 }  // namespace

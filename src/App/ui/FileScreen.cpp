@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
+#include <QLabel>
 #include <QLayout>
 
 #include <functional>
@@ -20,6 +21,25 @@ QWidget* fileButton(const fs::path& image, const QString& name, const QString& c
     button->setEnabled(enabled);
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
     return ui::withNote(button, caption, false);
+}
+
+// SYNC, and when it cannot be used, why: no sync server set up, or no
+// stored login.
+QWidget* syncButton(const fs::path& icons, App& app) {
+    const bool configured = app.isSyncConfigured();
+    QWidget* cell = fileButton(icons / (configured ? "sync.png" : "sync inactive.png"), QStringLiteral("Sync data"),
+                               QStringLiteral("SYNC"), [&app] { app.syncData(); }, configured);
+    if (configured) return cell;
+    const QString reason = app.hasSyncServer() ? QStringLiteral("Sign in with AUTHENTICATION first.")
+                                               : QStringLiteral("Sync is not set up on this device.");
+    QLabel* line = ui::wrappedText(reason);
+    line->setAlignment(Qt::AlignHCenter);
+    QFont font = line->font();
+    font.setPixelSize(12);
+    line->setFont(font);
+    ui::append(cell, line);
+    cell->findChild<ui::GraphicButton*>()->setAccessibleDescription(reason);
+    return cell;
 }
 
 // Three equal columns whatever the number of cells.
@@ -69,10 +89,7 @@ FileScreen::FileScreen(ScreenContext& context) {
     if (context.app.isSyncDisabled()) {
         third = row({backup, restore});
     } else {
-        const bool configured = context.app.isSyncConfigured();
-        third = row({backup, restore,
-                     fileButton(icons / (configured ? "sync.png" : "sync inactive.png"), QStringLiteral("Sync data"),
-                                QStringLiteral("SYNC"), [&context] { context.app.syncData(); }, configured)});
+        third = row({backup, restore, syncButton(icons, context.app)});
     }
     const fs::path back = icons.parent_path().parent_path() / "optimized" / "back_001.png";
     QWidget* fourth = row({

@@ -76,7 +76,7 @@ HeaderScreen::HeaderScreen(ScreenContext& context) : context_(context) {
     const std::vector<std::string> customers = customerList(context);
 
     QWidget* forward = iconButton("simple-continue.png", "Continue to Pole Info", "CONTINUE", [&context] {
-        if (context.app.headerValid() && context.app.saveCurrentInspection()) context.app.showPole(true);
+        if (context.app.headerValid() && context.app.saveCurrentInspection()) context.app.showPole();
     });
     continue_ = forward;
     if (context.settings.gpsEnabled && context.settings.advancedWeatherData) {

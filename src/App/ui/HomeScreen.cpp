@@ -106,7 +106,7 @@ void startInspection(ScreenContext& context) {
             context.current = context.database->createInspection(context.current.id != 0 ? std::optional(context.current.id)
                                                                              : std::nullopt);
         }
-        if (context.app.saveCurrentInspection()) context.app.showPole(true);
+        if (context.app.saveCurrentInspection()) context.app.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
     }
@@ -122,7 +122,7 @@ void editRecord(ScreenContext& context, std::optional<std::int64_t> recordId) {
     }
     try {
         context.current = context.database->loadInspection(*recordId);
-        context.app.showPole(false);
+        context.app.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
     }

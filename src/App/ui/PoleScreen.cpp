@@ -131,7 +131,7 @@ PoleScreen::PoleScreen(ScreenContext& context, const ReferenceWarnings& warnings
     bottomRow(context);
 }
 
-void App::showPole(bool) {
+void App::showPole() {
     if (current.header.inspector.empty()) current.header.inspector = settings.inspector;
     screens.enter<PoleScreen>(context(), referenceWarnings);
 }

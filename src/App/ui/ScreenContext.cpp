@@ -1,7 +1,6 @@
 #include "App/ui/ScreenContext.h"
 
 #include "App/FlagScope.h"
-#include "App/TabletCommands.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/DialogKeyboard.h"
@@ -39,10 +38,6 @@ void StatusLine::show(const QString& text) {
 
 void StatusLine::write(const QString& text) {
     if (line_) line_->setText(text);
-}
-
-void StatusLine::showUnavailable(std::string_view action) {
-    show(ui::toQString(unavailableText(action)));
 }
 
 void StatusLine::setVisible(bool visible) {

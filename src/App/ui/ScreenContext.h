@@ -42,8 +42,6 @@ public:
     void show(const QString& text);
     // Puts the text in the line and leaves it shown or hidden as it is.
     void write(const QString& text);
-    // Says, shown, that an action's feature is not part of this version.
-    void showUnavailable(std::string_view action);
     void setVisible(bool visible);
 
 private:
@@ -92,10 +90,9 @@ public:
     std::unique_ptr<Database> database;
     // The record the screens work on; its id is 0 until it is saved.
     Inspection current;
-    // Guards: work in progress, a sync running, signed out, a dialog open.
+    // Guards: work in progress, a sync running, a dialog open.
     bool busy = false;
     bool syncRunning = false;
-    bool signedOut = false;
     bool dialogOpen = false;
     // The screen shown and the page it is built in; released first.
     ScreenHost screens{*this};

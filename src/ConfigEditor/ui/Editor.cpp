@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -105,6 +106,7 @@ QWidget* Editor::contentPanel() { return content_; }
 void Editor::buildWindow() {
     window_ = std::make_unique<EditorWindow>([this] { return closeGuard(); }, [this] { windowClosed(); });
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor"));
+    window_->setWindowIcon(QIcon(toQString((editorAssetsFolder() / "icons" / "NORVconfig.png").string())));
     content_ = ui::stackPanel(14);
     content_->setObjectName(QStringLiteral("contentPanel"));
     status_ = label(QStringLiteral("Edit configuration, then save it locally or export NORV.cfg."), 14);
@@ -337,8 +339,7 @@ void Editor::openInvoices() {
     };
     designer_ = std::make_shared<ui::InvoiceDesigner>(
         content_, window_.get(), database_.get(), editorAssetsFolder(), dataFolder_, settingsFile,
-        [this](ui::ContentDialog& dialog) { return showDialog(dialog); }, [this] { closeInvoices(); }, priceEntry,
-        ui::InvoiceDesigner::RecordsProvider());
+        [this](ui::ContentDialog& dialog) { return showDialog(dialog); }, [this] { closeInvoices(); }, priceEntry);
     section_.reset();
     window_->findChild<EditorFrame*>()->setNavigationShown(false);
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor - Invoices"));

@@ -105,9 +105,9 @@ TEST_F(GpsCaptureViewTest, SerialCaptureFromAPseudoTerminalReceiverNamesThePort)
     view->start();
     ASSERT_TRUE(waitUntil([&] { return view->latestFix().has_value(); }, 10000));
     // A picture of the live view for a person to look at, when asked for.
-    if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
+    if (std::getenv("NORV_SCREENSHOT_DIR")) {
         ASSERT_TRUE(waitUntil([&] { return labelStarting(view->root(), "~") != nullptr; }));
-        EXPECT_TRUE(view->root()->grab().save(QString(folder) + "/gps-capture-view.png"));
+        norv::test::screenshot(QStringLiteral("gps-capture-view"));
     }
 
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);

@@ -65,7 +65,7 @@ protected:
         designer = std::make_shared<pole::ui::InvoiceDesigner>(
             host, window.get(), database.get(), program.path(), env.path(), env / "settings.xml",
             [this](ContentDialog& dialog) { return present(dialog); }, [this] { ++backCalls; },
-            pole::ui::InvoiceDesigner::PriceEntry(), pole::ui::InvoiceDesigner::RecordsProvider());
+            pole::ui::InvoiceDesigner::PriceEntry());
         window->show();
         designer->library();
         QCoreApplication::processEvents();

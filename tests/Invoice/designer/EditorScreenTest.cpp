@@ -1,25 +1,17 @@
 #include "DesignerFixture.h"
+#include "ScreenTest.h"
 
 #include "Invoice/designer/ui/PdfPreviewPane.h"
 #include "Invoice/designer/ui/SplitView.h"
 #include "TouchLayout.h"
 #include "documents/InvoiceFixture.h"
 
-#include <cstdlib>
 
 namespace norv::test::designer {
 namespace {
 
 using pole::ui::PdfPreviewPane;
 using pole::ui::SplitView;
-
-// With NORV_SCREENSHOT_DIR set, keeps a picture of the widget there.
-void screenshot(QWidget* widget, const std::string& name) {
-    const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
-    if (!folder) return;
-    QCoreApplication::processEvents();
-    widget->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-}
 
 class EditorScreenTest : public DesignerTest {
 protected:
@@ -115,7 +107,7 @@ TEST_F(EditorScreenTest, FitsHandheldAndTabletWindows) {
         for (QPushButton* button : {pane()->previousButton(), pane()->nextButton()}) {
             EXPECT_GE(button->height(), 48);
         }
-        screenshot(window.get(), "editor-" + name);
+        norv::test::screenshot(QString::fromStdString("editor-" + name));
         if (size == QSize(390, 844)) {
             // Narrow: the template above, the controls under it.
             EXPECT_LT(view->paneViewer()->geometry().top(), controls->geometry().top());
@@ -194,6 +186,22 @@ TEST_F(EditorScreenTest, RecordRangeIsAppliedAsOneCheckedEdit) {
     EXPECT_NE(named<QLineEdit>(window.get(), "Job Number (blank = all)"), nullptr) << "the range stays shown";
     click("Apply range");
     EXPECT_EQ(designer->state().undoStack.size(), 2u) << "unchanged values are still an edit";
+}
+
+// The page buttons are the designer's actions: while it is busy they do
+// nothing.
+TEST_F(EditorScreenTest, PageButtonsWaitWhileTheDesignerIsBusy) {
+    openWithItems(14);
+    ASSERT_TRUE(waitForPage("Page 1 of 2"));
+    designer->state().busy = true;
+    QTest::mouseClick(pane()->nextButton(), Qt::LeftButton);
+    // A page asked for is drawn from the posted events.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane()->statusText(), "Page 1 of 2");
+    designer->state().busy = false;
+    QTest::mouseClick(pane()->nextButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitForPage("Page 2 of 2"));
 }
 
 }  // namespace

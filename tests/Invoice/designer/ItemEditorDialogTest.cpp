@@ -7,13 +7,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 
-#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <string>
@@ -40,8 +37,7 @@ protected:
         designer = std::make_shared<pole::ui::InvoiceDesigner>(
             host, window.get(), database.get(), program.path(), env.path(), env / "settings.xml",
             [this](ContentDialog& dialog) { return present(dialog); }, [] {},
-            [this](std::string text, QString title) { return enterPrice(std::move(text), std::move(title)); },
-            pole::ui::InvoiceDesigner::RecordsProvider());
+            [this](std::string text, QString title) { return enterPrice(std::move(text), std::move(title)); });
         Design design;
         design.id = pole::invoice::newId();
         design.label = "Pole work";
@@ -491,19 +487,6 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
     EXPECT_EQ(designer->state().undoStack.size(), 1u);
 }
 
-// With NORV_SCREENSHOT_DIR set: the window with the open dialog drawn where
-// it stands, as "<name>.png", for a person to look at.
-void picture(QWidget* window, QWidget* dialog, const QString& name) {
-    const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
-    if (!folder) return;
-    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
-    QPixmap shot = window->grab();
-    QPainter painter(&shot);
-    painter.drawPixmap(dialog->geometry().topLeft() - window->geometry().topLeft(), dialog->grab());
-    painter.end();
-    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + "/" + name + ".png")) << name.toStdString();
-}
-
 // Scrolls the dialog's content so that `control` is at its top.
 void scrollTo(ContentDialog* dialog, QWidget* control) {
     auto* scroller = dialog->findChild<QScrollArea*>();
@@ -557,23 +540,23 @@ TEST_P(ItemEditorLayoutTest, FitsTheWindowWithTouchSizedControls) {
     EXPECT_GE(dialog->geometry().left(), window->geometry().left() - 1) << corner.x();
     EXPECT_LE(dialog->geometry().right(), window->geometry().right() + 1);
     norv::test::expectTouchLayout(dialog, dialog, dialog, size.name);
-    picture(window.get(), dialog, QStringLiteral("item-editor-%1").arg(size.name));
+    norv::test::screenshot(QStringLiteral("item-editor-%1").arg(size.name));
     scrollTo(dialog, named<QComboBox>(dialog, "Calculation"));
-    picture(window.get(), dialog, QStringLiteral("item-editor-formula-%1").arg(size.name));
+    norv::test::screenshot(QStringLiteral("item-editor-formula-%1").arg(size.name));
     scrollTo(dialog, expander(dialog, "IF: Tall poles"));
-    picture(window.get(), dialog, QStringLiteral("item-editor-branches-%1").arg(size.name));
+    norv::test::screenshot(QStringLiteral("item-editor-branches-%1").arg(size.name));
 
     // The sums and the percentage sections, as they show when chosen.
     choose(dialog, "Calculation", "Sum field values");
     scrollTo(dialog, named<QComboBox>(dialog, "Calculation"));
     norv::test::expectTouchLayout(dialog, dialog, dialog, std::string(size.name) + " sum");
     expectWholeWords(dialog, std::string(size.name) + " sum");
-    picture(window.get(), dialog, QStringLiteral("item-editor-sum-%1").arg(size.name));
+    norv::test::screenshot(QStringLiteral("item-editor-sum-%1").arg(size.name));
     choose(dialog, "Charge type", "Percentage of earlier charges");
     choose(dialog, "Percentage base", "Choose earlier invoice items");
     norv::test::expectTouchLayout(dialog, dialog, dialog, std::string(size.name) + " percentage");
     expectWholeWords(dialog, std::string(size.name) + " percentage");
-    picture(window.get(), dialog, QStringLiteral("item-editor-percentage-%1").arg(size.name));
+    norv::test::screenshot(QStringLiteral("item-editor-percentage-%1").arg(size.name));
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
 }

@@ -7,6 +7,7 @@
 #include "documents/InvoiceFixture.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,9 @@ TEST_F(ItemExplanationTest, PresenterShowsTheDialogAndFailuresGoToTheMessage) {
     std::vector<int> heights;
     const auto present = [&](pole::ui::ContentDialog& dialog) -> QCoro::Task<pole::ui::ContentDialogResult> {
         heights.push_back(dialog.content()->maximumHeight());
+        // The designer's dialog: as wide as the window less 24.
+        EXPECT_EQ(dialog.maximumWidth(), 376);
+        EXPECT_TRUE(dialog.primaryButton()->styleSheet().contains("#147337"));
         co_return pole::ui::ContentDialogResult::None;
     };
     const auto message = [&](const std::string& text) { messages.push_back(text); };

@@ -17,6 +17,7 @@ using namespace pole::invoice;
 using pole::ui::ContentDialogResult;
 using pole::ui::PdfPreviewPane;
 namespace fs = std::filesystem;
+using norv::test::driving::plainAction;
 using norv::test::driving::waitUntil;
 
 // The fixture run with `extra` fixed items more, so it prints over
@@ -57,7 +58,7 @@ protected:
 };
 
 TEST_F(PdfPreviewPaneTest, PagesThroughTheInvoicePdf) {
-    PdfPreviewPane pane(QStringLiteral("Invoice"), false, data, {}, 800);
+    PdfPreviewPane pane(QStringLiteral("Invoice"), false, data, {}, 800, plainAction);
     EXPECT_EQ(pane.statusText(), "Rendering the invoice...");
     EXPECT_FALSE(pane.previousButton()->isEnabled());
     EXPECT_FALSE(pane.nextButton()->isEnabled());
@@ -116,7 +117,7 @@ TEST_F(PdfPreviewPaneTest, PagesThroughTheInvoicePdf) {
 }
 
 TEST_F(PdfPreviewPaneTest, AResetOvertakesARunningRefresh) {
-    auto pane = std::make_unique<PdfPreviewPane>(QStringLiteral("Invoice"), false, data, QSizeF(), 800);
+    auto pane = std::make_unique<PdfPreviewPane>(QStringLiteral("Invoice"), false, data, QSizeF(), 800, plainAction);
     QCoro::Task<> running = pane->refresh(runWith(0), norv::test::shippedBackground());
     EXPECT_EQ(pane->statusText(), "Updating PDF preview...");
     pane->reset();
@@ -134,7 +135,7 @@ TEST_F(PdfPreviewPaneTest, AResetOvertakesARunningRefresh) {
 }
 
 TEST_F(PdfPreviewPaneTest, TemplateEditingKeepsTheOverlaysPage) {
-    PdfPreviewPane pane(QStringLiteral("Template"), true, data, QSizeF(612, 792), 800);
+    PdfPreviewPane pane(QStringLiteral("Template"), true, data, QSizeF(612, 792), 800, plainAction);
     ASSERT_NE(pane.overlay(), nullptr);
     EXPECT_EQ(pane.overlay()->size(), QSize(612, 792));
     std::vector<int> controls;
@@ -169,6 +170,9 @@ TEST_F(PdfPreviewPaneTest, ViewerShowsPagesInADialogAndRemovesItsFile) {
     host->presenter = [&](pole::ui::ContentDialog& dialog) -> QCoro::Task<ContentDialogResult> {
         seen.push_back(dialog.title().toStdString() + (dialog.primaryButton()->isEnabled() ? " next" : "") +
                        (dialog.secondaryButton()->isEnabled() ? " previous" : ""));
+        // The designer's dialog: as wide as the window less 24, "Next" green.
+        EXPECT_EQ(dialog.maximumWidth(), 776);
+        EXPECT_TRUE(dialog.primaryButton()->styleSheet().contains("#147337"));
         EXPECT_EQ(previews().size(), 1u);
         EXPECT_FALSE(busy);
         EXPECT_TRUE(window.isEnabled());

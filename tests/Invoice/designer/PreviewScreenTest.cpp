@@ -1,4 +1,5 @@
 #include "DesignerFixture.h"
+#include "ScreenTest.h"
 
 #include "Invoice/InvoicePdf.h"
 #include "Invoice/designer/ui/PdfPreviewPane.h"
@@ -10,7 +11,6 @@
 #include <QDateEdit>
 #include <QTableView>
 
-#include <cstdlib>
 
 namespace norv::test::designer {
 namespace {
@@ -18,13 +18,6 @@ namespace {
 using pole::invoice::rules::Charge;
 using pole::invoice::rules::Condition;
 using pole::invoice::rules::Design;
-
-void screenshot(QWidget* widget, const std::string& name) {
-    const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
-    if (!folder) return;
-    QCoreApplication::processEvents();
-    widget->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-}
 
 class PreviewScreenTest : public DesignerTest {
 protected:
@@ -146,7 +139,7 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     EXPECT_EQ(customers->count(), 2);
     EXPECT_FALSE(options->primaryButton()->isEnabled()) << "no date or number yet";
     expectTouchLayout(options, options, options, "options");
-    screenshot(options, "preview-options-1280x800");
+    norv::test::screenshot(QStringLiteral("preview-options-1280x800"));
     named<QDateEdit>(options, "Invoice Date")->setDate(QDate(2024, 3, 4));
     EXPECT_TRUE(shownText(options, "Monday, March 4, 2024"));
     QLineEdit* number = named<QLineEdit>(options, "Invoice Number");
@@ -179,7 +172,7 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 2 of 2"; }));
     EXPECT_TRUE(pane->previousButton()->isEnabled());
     EXPECT_FALSE(pane->nextButton()->isEnabled());
-    screenshot(window.get(), "preview-1280x800");
+    norv::test::screenshot(QStringLiteral("preview-1280x800"));
 
     // A line explains itself record by record.
     QTest::mouseClick(lineButton("Sound & bore inspection\n1 x $18.50 = $18.50"), Qt::LeftButton);
@@ -193,7 +186,7 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     EXPECT_TRUE(has("Record " + std::to_string(ids[2]) + " - Pole P-3\nExcluded - Units 0"));
     EXPECT_TRUE(has("Record " + std::to_string(ids[3]) + " - Pole P-4\nMissing rule data - Units 0"));
     EXPECT_FALSE(texts.join("|").contains("P-5")) << "the draft is no source";
-    screenshot(explanation, "explanation-1280x800");
+    norv::test::screenshot(QStringLiteral("explanation-1280x800"));
     explanation->reject();
     waitForNoDialog();
 
@@ -219,7 +212,7 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     expectTouchLayout(split->controlsViewer()->widget(), split->controlsViewer()->viewport(), window.get(),
                       "preview 390");
     expectTouchLayout(pane, split->paneViewer()->viewport(), window.get(), "preview pane 390");
-    screenshot(window.get(), "preview-390x844");
+    norv::test::screenshot(QStringLiteral("preview-390x844"));
 
     click("Back to design");
     EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
@@ -237,7 +230,7 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
     ASSERT_NE(shown, nullptr);
     expectTouchLayout(shown, shown, shown, "options 390");
     EXPECT_TRUE(window->frameGeometry().contains(shown->frameGeometry()));
-    screenshot(shown, "preview-options-390x844");
+    norv::test::screenshot(QStringLiteral("preview-options-390x844"));
     choose(1, "INV-2");
     ContentDialog* refusal = waitForDialog("Invoice designer");
     EXPECT_TRUE(dialogTexts(refusal).contains(

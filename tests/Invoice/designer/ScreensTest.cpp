@@ -7,12 +7,12 @@
 #include "Invoice/designer/ui/TemplateTransferDialogs.h"
 #include "Records/Database.h"
 #include "SampleDesign.h"
+#include "ScreenTest.h"
 #include "TestSupport.h"
 #include "TouchLayout.h"
 #include "documents/InvoiceFixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -47,16 +47,6 @@ std::vector<Screen> screens() {
     return {{1280, 800}, {390, 844}};
 }
 
-// With NORV_SCREENSHOT_DIR set (on a real display), saves the screen.
-void screenshot(const std::string& name) {
-    const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
-    if (!folder) return;
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    norv::test::runCommand("import -window root " + norv::test::shellQuote(std::string(folder) + "/" + name + ".png"));
-}
-
 class InvoiceDesignerScreens : public ::testing::Test {
 protected:
     // Shows the dialog for real, checks that it fits the window and is
@@ -67,7 +57,7 @@ protected:
             norv::test::expectTouchLayout(&dialog, &dialog, &dialog, name);
             EXPECT_TRUE(window->frameGeometry().contains(dialog.frameGeometry()))
                 << name << ": dialog outside the window";
-            screenshot(name);
+            norv::test::screenshot(QString::fromStdString(name));
             shown.push_back(name);
             if (answer == ContentDialogResult::Primary) {
                 dialog.primaryButton()->click();
@@ -109,7 +99,7 @@ TEST_F(InvoiceDesignerScreens, PaneAndDialogsFitHandheldAndTablet) {
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* pane = new pole::ui::PdfPreviewPane(QStringLiteral("Invoice preview"), false, env.path(), {},
-                                                  screen.height);
+                                                  screen.height, norv::test::driving::plainAction);
         scroll->setWidget(pane);
         auto* layout = new QVBoxLayout(window.get());
         layout->addWidget(scroll);
@@ -121,7 +111,7 @@ TEST_F(InvoiceDesignerScreens, PaneAndDialogsFitHandheldAndTablet) {
         ASSERT_TRUE(waitUntil([&] { return pane->statusText() == "Page 2 of 2"; }));
         norv::test::expectTouchLayout(pane, scroll->viewport(), window.get(), screen.name());
         EXPECT_LE(pane->width(), screen.width);
-        screenshot("pane-" + screen.name());
+        norv::test::screenshot(QString::fromStdString("pane-" + screen.name()));
 
         const auto presenter = [this, screen](std::string kind) {
             return [this, screen, kind](ContentDialog& dialog) {

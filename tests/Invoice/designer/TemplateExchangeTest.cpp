@@ -10,6 +10,12 @@ protected:
     TemplateExchangeTest() { designer->setFileChooser(chooser); }
     std::string designs() const { return sql("SELECT design_id, label FROM invoice_designs ORDER BY label;"); }
     ContentDialog* clashDialog() { return waitForDialog("Template name already exists"); }
+    // Made as the designer's own dialogs: as wide as the window less 24 at
+    // most, the primary button green.
+    void expectDesignerDialog(ContentDialog* dialog) {
+        EXPECT_EQ(dialog->maximumWidth(), window->width() - 24) << dialog->title().toStdString();
+        EXPECT_TRUE(dialog->primaryButton()->styleSheet().contains("#147337")) << dialog->title().toStdString();
+    }
 
     std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
     fs::path package = env / "rates.norvinvoice";
@@ -23,6 +29,7 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     click("Export");
     ContentDialog* exported = waitForDialog("Design exported");
     ASSERT_NE(exported, nullptr);
+    expectDesignerDialog(exported);
     exported->reject();
     waitForNoDialog();
     ASSERT_TRUE(fs::exists(package));
@@ -46,6 +53,7 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     EXPECT_EQ(clash->primaryButtonText(), "Overwrite");
     EXPECT_EQ(clash->secondaryButtonText(), "Rename");
     EXPECT_EQ(clash->closeButtonText(), "Cancel");
+    expectDesignerDialog(clash);
     QTest::mouseClick(clash->closeButton(), Qt::LeftButton);
     waitForNoDialog();
     const std::string before = designs();
@@ -53,6 +61,9 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     EXPECT_EQ(savedFee(), "Changed fee") << "Cancel changes nothing";
     EXPECT_NE(templates(), nullptr) << "and stays in the library";
 
+    // What belonged to the template open before goes with it.
+    designer->state().selectedItem = 7;
+    designer->state().recordedRunId = "{earlier run}";
     chooser->answers = {package};
     click("Import");
     clash = clashDialog();
@@ -66,6 +77,8 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     EXPECT_EQ(savedFee(), "Inspection fee");
     EXPECT_EQ(stateLine(), "Draft");
     EXPECT_FALSE(designer->state().dirty);
+    EXPECT_EQ(designer->state().selectedItem, 0u);
+    EXPECT_EQ(designer->state().recordedRunId, "");
 
     click("BACK");
     chooser->answers = {package};

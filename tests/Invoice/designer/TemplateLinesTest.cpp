@@ -27,8 +27,7 @@ protected:
                 std::optional<QString> answer = answers.front();
                 answers.pop_front();
                 co_return answer;
-            },
-            pole::ui::InvoiceDesigner::RecordsProvider());
+            });
     }
     void openWithItems(int count) {
         Design design;

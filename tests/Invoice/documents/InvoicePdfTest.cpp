@@ -246,6 +246,45 @@ TEST(InvoicePdf, TextShrinksInHalfPointsToFit) {
               noFit);
 }
 
+// A word wider than its box is broken across lines, inside the box, rather
+// than failing the text at every size; without wrapping it still fails.
+TEST(InvoicePdf, AWordWiderThanItsWrappingBoxIsBrokenAcrossLines) {
+    QImage page(600, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.scale(2, 2);  // as the page bitmap is scaled, so ink shows in whole pixels
+    const QString word = QStringLiteral("Wrenholtelectriccooperativeassociation");
+    const QRectF box(10, 10, widthAt(word, 10) / 3, 60);
+    EXPECT_EQ(fitText(painter, word.toStdString(), box, 10, Qt::AlignLeft, false, true, true), 10);
+    EXPECT_EQ(refusalOf<std::runtime_error>(
+                  [&] { fitText(painter, word.toStdString(), box, 10, Qt::AlignLeft, false, false, false); }),
+              noFit);
+    painter.end();
+    // Ink lies only inside the box, on more than one line.
+    const QRect inside = QRectF(box.x() * 2, box.y() * 2, box.width() * 2, box.height() * 2).toAlignedRect();
+    int inkedRows = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        bool inked = false;
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) > 200) continue;
+            EXPECT_TRUE(inside.contains(x, y)) << x << "," << y;
+            inked = true;
+        }
+        inkedRows += inked ? 1 : 0;
+    }
+    QFont font(QString::fromLatin1(pole::platform::arialFamily));
+    font.setPixelSize(160);
+    const double lineHeight = QFontMetricsF(font).height() / 16;
+    EXPECT_GT(inkedRows, 2 * lineHeight) << "more than one line of text";
+
+    // An invoice whose customer is one such word is written.
+    norv::test::TempDir dir;
+    Calculation run = norv::test::fixtureRun();
+    run.customer.name = std::string(60, 'W');
+    EXPECT_NO_THROW(writeInvoicePdf(dir / "long.pdf", run, std::nullopt, {}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "long.pdf"));
+}
+
 TEST(InvoicePdf, Texts) {
     EXPECT_EQ(longDateText(0), "Thursday, January 1, 1970");
     EXPECT_EQ(longDateText(19786), "Monday, March 4, 2024");

@@ -16,7 +16,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
@@ -154,9 +153,7 @@ TEST_F(AuthenticationDialogTest, HandheldFormFitsTheWindowAndShowsTheStoredUser)
         }
         EXPECT_LE(dialog->width(), window.width());
         EXPECT_LE(dialog->height(), window.height());
-        if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
-            dialog->grab().save(QString::fromUtf8(folder) + "/authentication-handheld.png");
-        }
+        norv::test::screenshot(QStringLiteral("authentication-handheld"));
         press(dialog, "Dismiss");
     });
     EXPECT_TRUE(transport->requests.empty()) << "dismissing changes nothing";
@@ -239,9 +236,7 @@ TEST_F(AuthenticationDialogTest, TabletFormHasTextButtons) {
                 EXPECT_GE(button->height(), 48) << name;
             }
             EXPECT_EQ(norv::test::findButton(dialog, "Accept authentication"), nullptr);
-            if (const char* folder = std::getenv("NORV_SCREENSHOT_DIR")) {
-                dialog->grab().save(QString::fromUtf8(folder) + "/authentication-tablet.png");
-            }
+            norv::test::screenshot(QStringLiteral("authentication-tablet"));
             // Esc closes it like any other way but ACCEPT: nothing changes.
             QTest::keyClick(dialog, Qt::Key_Escape);
         },

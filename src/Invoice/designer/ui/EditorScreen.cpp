@@ -101,9 +101,13 @@ PdfPreviewPane* InvoiceDesigner::makePdfPane(const QString& title, bool template
     QWidget* window = dialogOwner();
     const invoice::rules::Layout& layout = state_.design.layout;
     const double scale = templateEditing ? invoice::templateLineScale(layout) : 1.0;
+    // The page buttons wait, as every action does, while the designer is busy.
+    const auto pageAction = [this](const QString& text, std::function<void()> onClick) {
+        return action(text, std::move(onClick), Color::Plain);
+    };
     auto* pane = new PdfPreviewPane(title, templateEditing, dataFolder_,
                                     QSizeF(layout.width * scale, layout.height * scale),
-                                    window ? window->height() : 0);
+                                    window ? window->height() : 0, pageAction);
     pane->setRestorePage(static_cast<int>(restorePage_));
     if (templateEditing) {
         const std::weak_ptr<InvoiceDesigner> weak = weak_from_this();

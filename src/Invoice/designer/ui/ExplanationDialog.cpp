@@ -1,6 +1,7 @@
 #include "Invoice/designer/ui/ExplanationDialog.h"
 
 #include "Invoice/designer/ItemExplanation.h"
+#include "Invoice/designer/ui/DesignerDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -28,6 +29,7 @@ std::unique_ptr<ContentDialog> explanationDialog(const invoice::Calculation& cal
                                                  int maximumHeight, QWidget* parent) {
     const invoice::ItemExplanation explanation = invoice::explainLine(calculation, index);
     auto dialog = std::make_unique<ContentDialog>(parent);
+    styleDesignerDialog(*dialog, parent);
     dialog->setTitle(toQString(explanation.title));
 
     QWidget* panel = stackPanel(12);
@@ -47,7 +49,7 @@ std::unique_ptr<ContentDialog> explanationDialog(const invoice::Calculation& cal
     scroll->setAccessibleName(QStringLiteral("Calculation details"));
     scroll->setWidget(panel);
     scroll->setMaximumHeight(maximumHeight);
-    dialog->setContent(scroll);
+    setDesignerDialogContent(*dialog, scroll);
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     return dialog;
 }

@@ -17,7 +17,8 @@ namespace pole::ui {
 
 // The dialog that explains line `index` of the calculation: its quantity
 // and amount, its rules and formula, and each record's part with the values
-// the calculation saw, in a scroll area at most `maximumHeight` high.
+// the calculation saw, in a scroll area at most `maximumHeight` high; a
+// designer dialog sized for `parent`.
 // Throws what invoice::explainLine throws.
 std::unique_ptr<ContentDialog> explanationDialog(const invoice::Calculation& calculation, std::size_t index,
                                                  int maximumHeight, QWidget* parent);

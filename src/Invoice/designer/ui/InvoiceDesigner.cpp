@@ -2,6 +2,7 @@
 
 #include "Configuration/Text.h"
 #include "Invoice/InvoiceStore.h"
+#include "Invoice/designer/ui/DesignerDialog.h"
 #include "Invoice/designer/ui/PdfPreviewPane.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/Widgets.h"
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 using invoice::rules::Design;
 
 constexpr int touchHeight = 48;
-constexpr const char* contentMaxWidth = "ContentDialogMaxWidth";
 
 QString colourName(InvoiceDesigner::Color color) {
     switch (color) {
@@ -57,10 +57,10 @@ void showText(QLabel* line, const QString& text) {
 
 InvoiceDesigner::InvoiceDesigner(QWidget* host, QWidget* ownerWindow, Database* database, fs::path programFolder,
                                  fs::path dataFolder, fs::path settingsPath, DialogPresenter showDialog,
-                                 std::function<void()> back, PriceEntry enterPrice, RecordsProvider loadRecords)
+                                 std::function<void()> back, PriceEntry enterPrice)
     : host_(host), ownerWindow_(ownerWindow), database_(database), programFolder_(std::move(programFolder)),
       dataFolder_(std::move(dataFolder)), settingsPath_(std::move(settingsPath)), showDialog_(std::move(showDialog)),
-      enterPrice_(std::move(enterPrice)), loadRecords_(std::move(loadRecords)), back_(std::move(back)),
+      enterPrice_(std::move(enterPrice)), back_(std::move(back)),
       store_(std::make_unique<InvoiceStore>(*database_)), state_(programFolder_), chooser_(dialogFileChooser()) {}
 
 InvoiceDesigner::~InvoiceDesigner() { removePreview(); }
@@ -418,23 +418,10 @@ QWidget* InvoiceDesigner::dialogOwner() const {
     return ownerWindow_ ? ownerWindow_.data() : host_ ? host_->window() : nullptr;
 }
 
-void InvoiceDesigner::style(ContentDialog& dialog) const {
-    QWidget* owner = dialogOwner();
-    const int width = owner ? owner->width() : 0;
-    dialog.setMinimumWidth(0);
-    dialog.setMaximumWidth(std::max(width - 24, 200));
-    dialog.setProperty(contentMaxWidth, std::max(240, std::min(width - 64, 1120)));
-    if (QPushButton* primary = dialog.primaryButton()) {
-        primary->setStyleSheet(QStringLiteral("QPushButton { background: #147337; color: #FFFFFF; border: none; "
-                                              "border-radius: 4px; padding: 8px; }"
-                                              "QPushButton:disabled { background: #60147337; color: #4A4A4A; }"));
-    }
-}
+void InvoiceDesigner::style(ContentDialog& dialog) const { styleDesignerDialog(dialog, dialogOwner()); }
 
 void InvoiceDesigner::setDialogContent(ContentDialog& dialog, QWidget* content) {
-    const QVariant limit = dialog.property(contentMaxWidth);
-    if (limit.isValid()) content->setMaximumWidth(limit.toInt());
-    dialog.setContent(content);
+    setDesignerDialogContent(dialog, content);
 }
 
 void InvoiceDesigner::buttonRow(QWidget* panel, std::vector<QPushButton*> buttons) {

@@ -48,11 +48,10 @@ public:
     enum class Color : std::uint32_t { Plain = 0, Blue = 1, Green = 2, Red = 3 };
 
     using PriceEntry = std::function<QCoro::Task<std::optional<QString>>(std::string, QString)>;
-    using RecordsProvider = std::function<std::vector<Inspection>()>;
 
     InvoiceDesigner(QWidget* host, QWidget* ownerWindow, Database* database, std::filesystem::path programFolder,
                     std::filesystem::path dataFolder, std::filesystem::path settingsPath, DialogPresenter showDialog,
-                    std::function<void()> back, PriceEntry enterPrice, RecordsProvider loadRecords);
+                    std::function<void()> back, PriceEntry enterPrice);
     ~InvoiceDesigner();
     InvoiceDesigner(const InvoiceDesigner&) = delete;
     InvoiceDesigner& operator=(const InvoiceDesigner&) = delete;
@@ -111,7 +110,6 @@ public:
     Database* database() const { return database_; }
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
     const std::filesystem::path& settingsPath() const { return settingsPath_; }
-    const RecordsProvider& loadRecords() const { return loadRecords_; }
 
     FailureReporter failureReporter();
 
@@ -177,7 +175,6 @@ private:
     std::filesystem::path settingsPath_;
     DialogPresenter showDialog_;
     PriceEntry enterPrice_;
-    RecordsProvider loadRecords_;
     std::function<void()> back_;
     std::unique_ptr<InvoiceStore> store_;
     invoice::DesignerState state_;

@@ -2,6 +2,7 @@
 
 #include "Configuration/Files.h"
 #include "Invoice/InvoicePdf.h"
+#include "Invoice/designer/ui/DesignerDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCoro/QCoroFuture>
@@ -44,9 +45,7 @@ std::unique_ptr<QPdfDocument> loadPdf(const std::filesystem::path& path) {
     return document;
 }
 
-QPushButton* pageButton(QWidget* row, const QString& text) {
-    auto* button = new QPushButton(row);
-    setCaption(button, text);
+QPushButton* pageButton(QWidget* row, QPushButton* button) {
     button->setMinimumHeight(48);
     button->setEnabled(false);
     append(row, button);
@@ -102,7 +101,7 @@ QImage renderPdfPage(QPdfDocument& document, int index) {
 }
 
 PdfPreviewPane::PdfPreviewPane(const QString& title, bool templateEditing, std::filesystem::path dataFolder,
-                               QSizeF pageSize, int rootHeight, QWidget* parent)
+                               QSizeF pageSize, int rootHeight, const ActionMaker& makeAction, QWidget* parent)
     : QWidget(parent), templateEditing_(templateEditing), dataFolder_(std::move(dataFolder)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
@@ -146,15 +145,15 @@ PdfPreviewPane::PdfPreviewPane(const QString& title, bool templateEditing, std::
     }
 
     QWidget* buttons = stackPanel(8, Qt::Horizontal);
-    previous_ = pageButton(buttons, QStringLiteral("Previous page"));
-    next_ = pageButton(buttons, QStringLiteral("Next page"));
+    const QPointer<PdfPreviewPane> self(this);
+    previous_ = pageButton(buttons, makeAction(QStringLiteral("Previous page"), [self] {
+                               if (self && self->page_ != 0) self->showPage(self->page_ - 1);
+                           }));
+    next_ = pageButton(buttons, makeAction(QStringLiteral("Next page"), [self] {
+                           if (self && self->document_ && self->page_ + 1 < self->document_->pageCount())
+                               self->showPage(self->page_ + 1);
+                       }));
     append(panel, buttons);
-    connect(previous_, &QPushButton::clicked, this, [this] {
-        if (page_ != 0) showPage(page_ - 1);
-    });
-    connect(next_, &QPushButton::clicked, this, [this] {
-        if (document_ && page_ + 1 < document_->pageCount()) showPage(page_ + 1);
-    });
 }
 
 PdfPreviewPane::~PdfPreviewPane() {
@@ -171,7 +170,6 @@ const QPixmap& PdfPreviewPane::shownPage() const { return view_->page(); }
 void PdfPreviewPane::setStatus(const QString& status) {
     status_->setText(status);
     status_->setAccessibleName(status);
-    emit statusChanged(status);
 }
 
 void PdfPreviewPane::reset() {
@@ -304,8 +302,9 @@ QCoro::Task<> view(PdfViewerHost& host, invoice::Calculation calculation,
         image->setMinimumSize(image->page().size().scaled(QSize(std::max(root.width() - 120, 180), maximumHeight),
                                                           Qt::KeepAspectRatio));
         ContentDialog dialog(host.window);
+        styleDesignerDialog(dialog, host.window);
         dialog.setTitle(QStringLiteral("Invoice - page %1 / %2").arg(index + 1).arg(count));
-        dialog.setContent(image);
+        setDesignerDialogContent(dialog, image);
         dialog.setPrimaryButtonText(QStringLiteral("Next"));
         dialog.setSecondaryButtonText(QStringLiteral("Previous"));
         dialog.setCloseButtonText(QStringLiteral("Dismiss"));

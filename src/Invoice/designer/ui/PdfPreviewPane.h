@@ -57,11 +57,15 @@ QImage renderPdfPage(QPdfDocument& document, int index);
 class PdfPreviewPane : public QWidget {
     Q_OBJECT
 public:
+    // Makes a button with that caption whose click runs `onClick`.
+    using ActionMaker = std::function<QPushButton*(const QString& text, std::function<void()> onClick)>;
+
     // In template-editing mode the page is drawn at the design's page size
     // (`pageSize`, one pixel per point) under an overlay for the line
     // controls. `rootHeight` is the height of the window the pane fills.
+    // The page buttons are made by `makeAction`.
     PdfPreviewPane(const QString& title, bool templateEditing, std::filesystem::path dataFolder, QSizeF pageSize,
-                   int rootHeight, QWidget* parent = nullptr);
+                   int rootHeight, const ActionMaker& makeAction, QWidget* parent = nullptr);
     ~PdfPreviewPane() override;
 
     // Never fails: a failure shows in the status line.
@@ -89,7 +93,6 @@ public:
 
 signals:
     void pageShown(int index);
-    void statusChanged(const QString& status);
 
 private:
     void setStatus(const QString& status);

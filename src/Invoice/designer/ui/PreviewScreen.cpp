@@ -100,7 +100,7 @@ Detached InvoiceDesigner::makePreview() {
         const std::optional<PreviewChoice> choice = co_await options;
         if (!choice) co_return;
         config::Customer customer = invoice::invoiceCustomer(customers, choice->customer);
-        std::vector<Inspection> records = loadRecords_ ? loadRecords_() : database_->searchInspections(std::string());
+        std::vector<Inspection> records = database_->searchInspections(std::string());
         Outcome outcome;
         {
             const CalculationBusy busy(state_, label(host_, QStringLiteral("Calculating invoice preview..."), 14));
@@ -205,8 +205,7 @@ Detached InvoiceDesigner::generateInvoice() {
     run->loadRecords = [weak] {
         auto designer = weak.lock();
         if (!designer) return std::vector<Inspection>();
-        return designer->loadRecords_ ? designer->loadRecords_()
-                                      : designer->database_->searchInspections(std::string());
+        return designer->database_->searchInspections(std::string());
     };
     run->recordRun = [weak](const invoice::Calculation& calculation,
                             const std::optional<invoice::BackgroundAsset>& background) {

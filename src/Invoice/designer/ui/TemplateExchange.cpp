@@ -52,14 +52,7 @@ Detached InvoiceDesigner::exchangeTemplate(bool import, std::optional<invoice::r
     QCoro::Task<std::optional<ImportedTemplate>> importing = importTemplate(transfer);
     std::optional<ImportedTemplate> imported = co_await importing;
     if (!imported) co_return;
-    state_.design = std::move(imported->design);
-    state_.background = std::move(imported->background);
-    state_.dirty = false;
-    state_.undoStack.clear();
-    state_.redoStack.clear();
-    state_.editorPage = 0;
-    state_.previewResult.reset();
-    editor();
+    open(std::move(imported->design), false);
 }
 
 }  // namespace pole::ui

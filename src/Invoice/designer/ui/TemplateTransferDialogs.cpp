@@ -2,6 +2,7 @@
 
 #include "Invoice/InvoiceStore.h"
 #include "Invoice/designer/TemplateTransfer.h"
+#include "Invoice/designer/ui/DesignerDialog.h"
 #include "Invoice/designer/ui/PdfPreviewPane.h"
 #include "UI/ui/Widgets.h"
 
@@ -15,6 +16,7 @@ namespace {
 QCoro::Task<ContentDialogResult> showTexts(TemplateTransfer& transfer, const QString& title, const QStringList& texts,
                                            const QString& primary, const QString& secondary, const QString& close) {
     ContentDialog dialog(transfer.owner);
+    styleDesignerDialog(dialog, transfer.owner);
     dialog.setTitle(title);
     QWidget* content = stackPanel(8);
     for (const QString& text : texts) {
@@ -23,7 +25,7 @@ QCoro::Task<ContentDialogResult> showTexts(TemplateTransfer& transfer, const QSt
         line->setWordWrap(true);
         line->setAccessibleDescription(text);
     }
-    dialog.setContent(content);
+    setDesignerDialogContent(dialog, content);
     dialog.setPrimaryButtonText(primary);
     dialog.setSecondaryButtonText(secondary);
     dialog.setCloseButtonText(close);

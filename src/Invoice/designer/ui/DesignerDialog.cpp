@@ -1,0 +1,35 @@
+#include "Invoice/designer/ui/DesignerDialog.h"
+
+#include <QPushButton>
+#include <QVariant>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace pole::ui {
+
+namespace {
+
+constexpr const char* contentMaxWidth = "ContentDialogMaxWidth";
+
+}  // namespace
+
+void styleDesignerDialog(ContentDialog& dialog, const QWidget* window) {
+    const int width = window ? window->width() : 0;
+    dialog.setMinimumWidth(0);
+    dialog.setMaximumWidth(std::max(width - 24, 200));
+    dialog.setProperty(contentMaxWidth, std::max(240, std::min(width - 64, 1120)));
+    if (QPushButton* primary = dialog.primaryButton()) {
+        primary->setStyleSheet(QStringLiteral("QPushButton { background: #147337; color: #FFFFFF; border: none; "
+                                              "border-radius: 4px; padding: 8px; }"
+                                              "QPushButton:disabled { background: #60147337; color: #4A4A4A; }"));
+    }
+}
+
+void setDesignerDialogContent(ContentDialog& dialog, QWidget* content) {
+    const QVariant limit = dialog.property(contentMaxWidth);
+    if (limit.isValid()) content->setMaximumWidth(limit.toInt());
+    dialog.setContent(content);
+}
+
+}  // namespace pole::ui

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "UI/ui/ContentDialog.h"
+
+class QWidget;
+
+namespace pole::ui {
+
+// Gives a dialog of the designer the designer's look for `window`: at most
+// the window's width less 24 wide (200 at least), content at most the width
+// less 64 (240 to 1120), and a green primary button.
+void styleDesignerDialog(ContentDialog& dialog, const QWidget* window);
+
+// Puts the content into a dialog styled as above, within its content width.
+void setDesignerDialogContent(ContentDialog& dialog, QWidget* content);
+
+}  // namespace pole::ui
