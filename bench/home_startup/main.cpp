@@ -1,8 +1,9 @@
 // Measures the field program's start-up from process launch to the home
 // screen shown: the "Window activated" log line of a real NORV process
 // (offscreen platform) against the moment it was launched, with the
-// process's peak memory. Then times the parts of the store that start-up
-// calls, in this process.
+// process's peak memory. The goals: the worst of the launches under 1 s and
+// the highest peak under 100 MB. Then times the parts of the store that
+// start-up calls, in this process.
 //
 //   norv_home_startup_bench [--records N] [--runs K] [--data-dir DIR]
 //
@@ -11,6 +12,7 @@
 // fifth a draft); --runs 0 only fills it.
 #include "BenchSupport.h"
 #include "Records/Database.h"
+#include "Records/RecordList.h"
 
 #include <fmt/format.h>
 
@@ -165,11 +167,13 @@ int main(int argc, char** argv) {
         if (!totals.empty()) {
             std::sort(totals.begin(), totals.end());
             fmt::print("worst {:.0f} ms over {} runs (median {:.0f} ms, best {:.0f} ms); peak memory {:.1f} MiB "
-                       "(goal: worst under 1000 ms, under 150 MB = {:.1f} MiB)\n",
+                       "(goal: worst under 1000 ms, under 100 MB = {:.1f} MiB)\n",
                        totals.back(), totals.size(), totals[totals.size() / 2], totals.front(), peakMebibytes,
-                       150e6 / (1024.0 * 1024.0));
+                       100e6 / (1024.0 * 1024.0));
             std::fflush(stdout);
             norv::bench::printGoal("start-up worst launch, s", totals.back() / 1000, true, 1.0);
+            norv::bench::printGoal("start-up highest peak memory, MB", peakMebibytes * 1024.0 * 1024.0 / 1e6, true,
+                                   100);
         }
         if (runs > 0) {
             // Where the time goes: the parts of the store that start-up calls.
@@ -184,6 +188,15 @@ int main(int argc, char** argv) {
             std::sort(reads.begin(), reads.end());
             fmt::print("  searchInspections of {} records: median {:.1f} ms, best {:.1f} ms of 5\n", count, reads[2],
                        reads.front());
+            reads.clear();
+            for (int run = 0; run < 5; ++run) {
+                const auto start = Clock::now();
+                count = pole::listRecords(database.connection()).size();
+                reads.push_back(milliseconds(Clock::now() - start));
+            }
+            std::sort(reads.begin(), reads.end());
+            fmt::print("  listRecords (ids and statuses) of {} records: median {:.1f} ms, best {:.1f} ms of 5\n",
+                       count, reads[2], reads.front());
             const auto start = Clock::now();
             const std::string integrity = database.integrityCheck();
             fmt::print("  integrityCheck (\"{}\"): {:.1f} ms\n", integrity, milliseconds(Clock::now() - start));

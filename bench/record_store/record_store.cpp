@@ -2,15 +2,20 @@
 // prepared statements over the same columns with the same pragmas. Each
 // sample runs the store's call and then its bare statement, so other work
 // on the machine weighs on both alike. Searches are timed for a narrow term
-// (one record) and for broad ones matching 10,000 and all 50,000 records;
-// the bare search runs the search's own SELECT and reads every column. The
-// goals: save and load within 3 times bare, every search's p99 under 100 ms.
+// (one record) and for broad ones matching 10,000 and all 50,000 records:
+// the first screenful of the incremental search (the 20 rows a page of the
+// record list shows) and its whole list (every match read, not counting
+// freeing it afterwards), beside the bare search, which runs the search's
+// own SELECT and reads every column. The goals: save and load within 3
+// times bare, the first screenful of every search under 100 ms p99, every
+// whole list within 1.5 times the bare search (medians).
 //
 //   record_store [folder]   (default: a new folder under the temporary folder)
 
 #include "BenchSupport.h"
 #include "Records/Database.h"
 #include "Records/RecordColumns.h"
+#include "Records/RecordSearch.h"
 #include "Records/ColumnGroups.h"
 #include "Records/Statement.h"
 
@@ -31,6 +36,7 @@ constexpr int recordCount = 50000;
 constexpr int samples = 1000;
 constexpr int searchSamples = 1000;
 constexpr int broadSamples = 20;
+constexpr std::size_t firstScreen = 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -96,11 +102,11 @@ int columnCount(const std::string& list) { return static_cast<int>(std::count(li
 
 void report(const char* name, const Timing& store, const Timing* bare) {
     if (bare)
-        fmt::print("{:<9} median {:8.3f} ms  p99 {:8.3f} ms  max {:8.3f} ms   bare median {:8.3f} ms  p99 {:8.3f} ms   "
+        fmt::print("{:<16} median {:8.3f} ms  p99 {:8.3f} ms  max {:8.3f} ms   bare median {:8.3f} ms  p99 {:8.3f} ms   "
                    "ratio {:5.2f}x\n",
                    name, store.median, store.p99, store.max, bare->median, bare->p99, store.median / bare->median);
     else
-        fmt::print("{:<9} median {:8.3f} ms  p99 {:8.3f} ms  max {:8.3f} ms\n", name, store.median, store.p99,
+        fmt::print("{:<16} median {:8.3f} ms  p99 {:8.3f} ms  max {:8.3f} ms\n", name, store.median, store.p99,
                    store.max);
 }
 
@@ -197,25 +203,35 @@ int main(int argc, char** argv) {
         {"search 10k", [](int) { return std::string("P-01"); }, broadSamples},
         {"search 50k", [](int) { return std::string("P-"); }, broadSamples},
     };
-    double worstP99 = 0;
+    double worstFirstP99 = 0, worstWholeRatio = 0;
     for (const auto& term : terms) {
-        std::size_t matched = 0;
-        std::string text;
-        const auto [store, bare] = measurePair(
-            term.samples,
-            [&](int i) {
-                text = term.text(i);
-                matched = database.searchInspections(text).size();
-            },
-            [&](int) { bareSearch(text); });
-        if (matched != found) fmt::print("search for \"{}\": the store found {}, the bare SELECT {}\n", text, matched, found);
-        report(term.name, store, &bare);
-        worstP99 = std::max(worstP99, store.p99);
+        std::vector<double> firstTimes, wholeTimes, bareTimes;
+        for (int i = 0; i < term.samples; ++i) {
+            const std::string text = term.text(i);
+            std::size_t matched = 0;
+            {
+                const auto start = Clock::now();
+                pole::RecordSearch search(database, text, firstScreen);
+                firstTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                const auto rest = search.takeRest();
+                wholeTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                matched = search.first().size() + rest.size();
+            }
+            bareTimes.push_back(milliseconds([&] { bareSearch(text); }));
+            if (matched != found)
+                fmt::print("search for \"{}\": the store found {}, the bare SELECT {}\n", text, matched, found);
+        }
+        const Timing first = summary(firstTimes), whole = summary(wholeTimes), bare = summary(bareTimes);
+        report(fmt::format("{} first", term.name).c_str(), first, nullptr);
+        report(fmt::format("{} whole", term.name).c_str(), whole, &bare);
+        worstFirstP99 = std::max(worstFirstP99, first.p99);
+        worstWholeRatio = std::max(worstWholeRatio, whole.median / bare.median);
     }
     std::fflush(stdout);
     norv::bench::printGoal("save / bare insert, median", save.median / saveBare.median, true, 3.0);
     norv::bench::printGoal("load / bare select, median", load.median / loadBare.median, true, 3.0);
-    norv::bench::printGoal("worst search p99, s", worstP99 / 1000, true, 0.1);
+    norv::bench::printGoal("worst first screenful of a search p99, s", worstFirstP99 / 1000, true, 0.1);
+    norv::bench::printGoal("worst whole search / bare SELECT, median", worstWholeRatio, true, 1.5);
     if (argc <= 1) fs::remove_all(folder);
     return 0;
 }

@@ -11,9 +11,9 @@ std::uint32_t integrityMarkColour(std::string_view integrityText) {
     return integrityText == "ok" ? integritySoundColour : integrityFaultColour;
 }
 
-HomeModel homeModel(const Inspection& current, std::vector<Inspection> records, std::optional<std::int64_t> recordId,
+HomeModel homeModel(const Inspection& current, std::vector<RecordListing> records, std::optional<std::int64_t> recordId,
                     const std::string& inspector, const std::string& headerMessages) {
-    const auto completed = std::count_if(records.begin(), records.end(), [](const Inspection& record) {
+    const auto completed = std::count_if(records.begin(), records.end(), [](const RecordListing& record) {
         return record.status == InspectionStatus::Completed;
     });
     HomeModel model;
@@ -26,11 +26,11 @@ HomeModel homeModel(const Inspection& current, std::vector<Inspection> records, 
 
     const auto previousId = navigation.previousId();
     const auto nextId = navigation.nextId();
-    const Inspection* selected = navigation.selected();
+    const auto selected = navigation.selectedId();
     model.previous = {previousId ? "previous active.png" : "previous inactive.png", "Previous record",
                       previousId.has_value(), true, previousId};
-    model.edit = {selected ? "edit active.png" : "edit inactive.png", "Edit record", selected != nullptr,
-                  selected != nullptr, selected ? std::optional<std::int64_t>(selected->id) : std::nullopt};
+    model.edit = {selected ? "edit active.png" : "edit inactive.png", "Edit record", selected.has_value(),
+                  selected.has_value(), selected};
     model.next = {nextId ? "next active.png" : "next inactive.png", "Next record", nextId.has_value(), true, nextId};
     model.header = {headerMessages.empty() ? "header_001.png" : "header required_001.png", "Header information", true, true,
                     std::nullopt};

@@ -38,9 +38,10 @@ struct HomeModel {
     RecordNavigation navigation;
 };
 
-// `records` are every saved record; `recordId` the card asked for, else the
-// current record's; `headerMessages` the current header's rule messages.
-HomeModel homeModel(const Inspection& current, std::vector<Inspection> records, std::optional<std::int64_t> recordId,
+// `records` are every saved record's id and status; `recordId` the card
+// asked for, else the current record's; `headerMessages` the current
+// header's rule messages.
+HomeModel homeModel(const Inspection& current, std::vector<RecordListing> records, std::optional<std::int64_t> recordId,
                     const std::string& inspector, const std::string& headerMessages);
 
 // Width of the logo in a header band `bandWidth` wide.

@@ -19,8 +19,8 @@ std::string field(const Inspection& record, const char* key) {
 
 }  // namespace
 
-RecordNavigation::RecordNavigation(std::vector<Inspection> list, std::int64_t selectedId) : records(std::move(list)) {
-    const auto byId = [](const Inspection& a, const Inspection& b) { return a.id < b.id; };
+RecordNavigation::RecordNavigation(std::vector<RecordListing> list, std::int64_t selectedId) : records(std::move(list)) {
+    const auto byId = [](const RecordListing& a, const RecordListing& b) { return a.id < b.id; };
     // The store lists records newest first: turning them round is enough.
     if (std::is_sorted(records.rbegin(), records.rend(), byId))
         std::reverse(records.begin(), records.end());
@@ -34,8 +34,9 @@ RecordNavigation::RecordNavigation(std::vector<Inspection> list, std::int64_t se
     }
 }
 
-const Inspection* RecordNavigation::selected() const {
-    return records.empty() ? nullptr : &records[index];
+std::optional<std::int64_t> RecordNavigation::selectedId() const {
+    if (records.empty()) return std::nullopt;
+    return records[index].id;
 }
 
 std::optional<std::int64_t> RecordNavigation::previousId() const {

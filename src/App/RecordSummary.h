@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Records/Inspection.h"
+#include "Records/RecordList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,19 +11,19 @@
 
 namespace pole {
 
-// The saved records of the home screen, oldest first, and the position of
-// the shown one.
+// The saved records of the home screen (ids and statuses), oldest first,
+// and the position of the shown one.
 struct RecordNavigation {
     // Sorts the records by id; the record with `selectedId` is shown, the
     // first one when no record has that id.
     RecordNavigation() = default;
-    RecordNavigation(std::vector<Inspection> records, std::int64_t selectedId);
+    RecordNavigation(std::vector<RecordListing> records, std::int64_t selectedId);
 
-    const Inspection* selected() const;
+    std::optional<std::int64_t> selectedId() const;
     std::optional<std::int64_t> previousId() const;
     std::optional<std::int64_t> nextId() const;
 
-    std::vector<Inspection> records;
+    std::vector<RecordListing> records;
     std::size_t index = 0;
 };
 

@@ -11,31 +11,19 @@
 namespace pole {
 
 FileDigests::FileDigests(std::filesystem::path dataFolder, std::vector<std::string> storedPaths)
-    : dataFolder_(std::move(dataFolder)), paths_(std::move(storedPaths)), entries_(paths_.size()) {
+    : dataFolder_(std::move(dataFolder)),
+      paths_(std::move(storedPaths)),
+      entries_(paths_.size()),
+      untakenEnd_(paths_.size()) {
     for (std::size_t i = 0; i < paths_.size(); ++i) index_.emplace(paths_[i], i);
-    worker_ = std::thread([this] {
-        // One processor is left to the reader of the records, who waits for
-        // these digests in turn.
-        const std::size_t hashers = std::max<std::size_t>(1, availableProcessors() - 1);
-        runInParallel(entries_.size(), [this](std::size_t i) {
-            {
-                const std::lock_guard guard(lock_);
-                if (stopping_) return;
-            }
-            Entry result;
-            try {
-                result.digest = hash(paths_[i]);
-            } catch (...) {
-                result.failure = std::current_exception();
-            }
-            result.done = true;
-            {
-                const std::lock_guard guard(lock_);
-                entries_[i] = std::move(result);
-            }
-            finished_.notify_all();
-        }, hashers);
-    });
+    if (paths_.empty()) return;
+    // One processor is left to the asker, which hashes files too.
+    const std::size_t hashers = std::min(paths_.size(), std::max<std::size_t>(1, availableProcessors() - 1));
+    try {
+        for (std::size_t i = 0; i < hashers; ++i) workers_.emplace_back([this] { hashFromTheBack(); });
+    } catch (...) {
+        // Fewer hashers: the asker hashes what they leave.
+    }
 }
 
 FileDigests::~FileDigests() {
@@ -43,7 +31,7 @@ FileDigests::~FileDigests() {
         const std::lock_guard guard(lock_);
         stopping_ = true;
     }
-    worker_.join();
+    for (auto& worker : workers_) worker.join();
 }
 
 std::string FileDigests::hash(std::string_view storedPath) const {
@@ -53,12 +41,50 @@ std::string FileDigests::hash(std::string_view storedPath) const {
     return sha256File(*file);
 }
 
+void FileDigests::hashEntry(std::size_t index) {
+    std::string digest;
+    std::exception_ptr failure;
+    try {
+        digest = hash(paths_[index]);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        const std::lock_guard guard(lock_);
+        Entry& entry = entries_[index];
+        entry.digest = std::move(digest);
+        entry.failure = std::move(failure);
+        entry.state = State::done;
+    }
+    finished_.notify_all();
+}
+
+void FileDigests::hashFromTheBack() {
+    for (;;) {
+        std::size_t index = 0;
+        {
+            const std::lock_guard guard(lock_);
+            while (untakenEnd_ > 0 && entries_[untakenEnd_ - 1].state != State::waiting) --untakenEnd_;
+            if (stopping_ || untakenEnd_ == 0) return;
+            index = --untakenEnd_;
+            entries_[index].state = State::hashing;
+        }
+        hashEntry(index);
+    }
+}
+
 std::string FileDigests::digestOf(std::string_view storedPath) {
     const auto found = index_.find(storedPath);
     if (found == index_.end()) return hash(storedPath);
     std::unique_lock guard(lock_);
     Entry& entry = entries_[found->second];
-    finished_.wait(guard, [&] { return entry.done; });
+    if (entry.state == State::waiting) {
+        entry.state = State::hashing;
+        guard.unlock();
+        hashEntry(found->second);
+        guard.lock();
+    }
+    finished_.wait(guard, [&] { return entry.state == State::done; });
     if (entry.failure) std::rethrow_exception(entry.failure);
     return entry.digest;
 }

@@ -202,10 +202,25 @@ std::vector<std::string> digestedFiles(sqlite3* connection) {
     return paths;
 }
 
+// Outside a transaction the records are read on a read-only connection of
+// their own, free of the shared connection's per-call locking: it sees what
+// the shared one would. Inside one only the shared connection sees its
+// changes and snapshot; so it does when no other connection can be opened.
+ConnectionHandle digestReader(const Database& database) {
+    const auto file = database.fileName();
+    if (file.empty() || !sqlite3_get_autocommit(database.connection())) return nullptr;
+    try {
+        return openSnapshotReader(file);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 std::string BackupStore::recordDigest() const {
-    sqlite3* connection = database_.connection();
+    const ConnectionHandle reader = digestReader(database_);
+    sqlite3* connection = reader ? reader.get() : database_.connection();
     FileDigests files(database_.mediaFolder().parent_path(), digestedFiles(connection));
     DigestStream stream(files);
     static const std::string sql = "SELECT " + headerColumnList() + "," + recordColumnList() +

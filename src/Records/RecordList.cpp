@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace pole {
@@ -27,41 +28,6 @@ std::optional<std::int32_t> optionalNumber(const Statement& statement, int index
 // Copies a text column into `target`, reusing its buffer; NULL gives "".
 void assignText(std::string& target, const Statement& statement, int index) {
     target.assign(statement.columnView(index).value_or(std::string_view()));
-}
-
-// The write lock of a connection, taken only when no other connection holds
-// it; rolled back when the scope ends (nothing is written under it).
-class WriteLock {
-public:
-    explicit WriteLock(sqlite3* connection) : connection_(connection) {
-        sqlite3_busy_timeout(connection, 0);
-        held_ = sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_busy_timeout(connection, busyTimeoutMilliseconds);
-    }
-    ~WriteLock() {
-        if (held_) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-
-    bool held() const { return held_; }
-
-private:
-    sqlite3* connection_;
-    bool held_ = false;
-};
-
-// A read connection for one thread, inside a read transaction whose snapshot
-// is already taken.
-ConnectionHandle openReader(const std::filesystem::path& file) {
-    sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    ConnectionHandle reader(raw);
-    if (result != SQLITE_OK || !raw) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open database");
-    sqlite3_busy_timeout(raw, busyTimeoutMilliseconds);
-    execSql(raw, "BEGIN");
-    execSql(raw, "SELECT 1 FROM inspections LIMIT 1");  // the first read takes the snapshot
-    return reader;
 }
 
 // Whether the ids span enough records to share the read out.
@@ -99,6 +65,17 @@ void readRun(sqlite3* reader, const std::string& text, const std::vector<std::in
 }
 
 }  // namespace
+
+ConnectionHandle openSnapshotReader(const std::filesystem::path& file) {
+    sqlite3* raw = nullptr;
+    const int result = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    ConnectionHandle reader(raw);
+    if (result != SQLITE_OK || !raw) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open database");
+    sqlite3_busy_timeout(raw, busyTimeoutMilliseconds);
+    execSql(raw, "BEGIN");
+    execSql(raw, "SELECT 1 FROM inspections LIMIT 1");  // the first read takes the snapshot
+    return reader;
+}
 
 const std::string& headerColumnList() {
     static const std::string columns =
@@ -149,29 +126,60 @@ std::optional<std::vector<Inspection>> readAllRecordsInParallel(sqlite3* connect
         // while this is held.
         const WriteLock lock(connection);
         if (!lock.held()) return std::nullopt;
-        {
-            Statement matching(connection, "SELECT id FROM inspections WHERE " + matchingText + " ORDER BY id DESC");
-            matching.bindText(3, text);
-            while (matching.stepRow()) ids.push_back(matching.columnInt64(0));
-        }
+        ids = matchingIds(connection, text, std::numeric_limits<std::int64_t>::max());
         if (ids.size() < fewRecords) {
             std::vector<Inspection> records(ids.size());
             readRun(connection, text, ids, 0, ids.size(), records);
             return records;
         }
         try {
-            for (std::size_t part = 0; part < parts; ++part) readers.push_back(openReader(file));
+            for (std::size_t part = 0; part < parts; ++part) readers.push_back(openSnapshotReader(file));
         } catch (const std::exception&) {
             return std::nullopt;
         }
     }
 
-    // The matching ids, newest first, split into runs of about equal length.
     std::vector<Inspection> records;
+    readRecordsInRuns(readers, text, ids, records);
+    return records;
+}
+
+WriteLock::WriteLock(sqlite3* connection) : connection_(connection) {
+    if (!sqlite3_get_autocommit(connection)) return;
+    sqlite3_busy_timeout(connection, 0);
+    held_ = sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(connection, busyTimeoutMilliseconds);
+}
+
+WriteLock::~WriteLock() {
+    if (held_) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::vector<RecordListing> listRecords(sqlite3* connection) {
+    std::vector<RecordListing> records;
+    Statement listing(connection, "SELECT id,status FROM inspections ORDER BY id DESC");
+    while (listing.stepRow())
+        records.push_back({listing.columnInt64(0), listing.columnView(1) == "Completed" ? InspectionStatus::Completed
+                                                                                        : InspectionStatus::Draft});
+    return records;
+}
+
+std::vector<std::int64_t> matchingIds(sqlite3* connection, const std::string& text, std::int64_t belowId) {
+    std::vector<std::int64_t> ids;
+    Statement matching(connection, "SELECT id FROM inspections WHERE id<?1 AND " + matchingText + " ORDER BY id DESC");
+    matching.bindInt64(1, belowId);
+    matching.bindText(3, text);
+    while (matching.stepRow()) ids.push_back(matching.columnInt64(0));
+    return ids;
+}
+
+void readRecordsInRuns(const std::vector<ConnectionHandle>& readers, const std::string& text,
+                       const std::vector<std::int64_t>& ids, std::vector<Inspection>& records) {
+    records.clear();
     records.reserve(ids.size());
     platform::adviseHugePages(records.data(), ids.size() * sizeof(Inspection));
     records.resize(ids.size());
-
+    const std::size_t parts = std::min(readers.size(), std::max<std::size_t>(1, ids.size() / fewRecords));
     runInParallel(
         parts,
         [&](std::size_t part) {
@@ -179,7 +187,6 @@ std::optional<std::vector<Inspection>> readAllRecordsInParallel(sqlite3* connect
                     records);
         },
         parts);
-    return records;
 }
 
 }  // namespace pole

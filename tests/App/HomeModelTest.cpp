@@ -14,9 +14,8 @@ Inspection record(std::int64_t id, InspectionStatus status) {
     return r;
 }
 
-std::vector<Inspection> threeRecords() {
-    return {record(3, InspectionStatus::Completed), record(1, InspectionStatus::Completed),
-            record(2, InspectionStatus::Draft)};
+std::vector<pole::RecordListing> threeRecords() {
+    return {{3, InspectionStatus::Completed}, {1, InspectionStatus::Completed}, {2, InspectionStatus::Draft}};
 }
 
 TEST(HomeModel, IntegrityMarkIsGreenOnlyForExactlyOk) {
@@ -52,7 +51,7 @@ TEST(HomeModel, StartButtonCaptionAndVisibility) {
 TEST(HomeModel, EmptyDatabaseDisablesNavigationAndHidesEdit) {
     const auto model = pole::homeModel(Inspection{}, {}, std::nullopt, "Pat", "");
     EXPECT_EQ(model.recordsLine, "Records:  0");
-    EXPECT_EQ(model.navigation.selected(), nullptr);
+    EXPECT_EQ(model.navigation.selectedId(), std::nullopt);
     EXPECT_FALSE(model.previous.enabled);
     EXPECT_EQ(model.previous.image, "previous inactive.png");
     EXPECT_FALSE(model.next.enabled);
@@ -79,8 +78,7 @@ TEST(HomeModel, NavigationFromTheShownRecord) {
     for (const Case& c : cases) {
         const auto model =
             pole::homeModel(record(c.currentId, InspectionStatus::Draft), threeRecords(), c.asked, "Pat", "");
-        ASSERT_NE(model.navigation.selected(), nullptr);
-        EXPECT_EQ(model.navigation.selected()->id, c.shown);
+        EXPECT_EQ(model.navigation.selectedId(), c.shown);
         EXPECT_EQ(model.edit.target, c.shown);
         EXPECT_EQ(model.previous.target, c.previous);
         EXPECT_EQ(model.previous.enabled, c.previous.has_value());

@@ -6,12 +6,6 @@ namespace {
 
 using pole::Inspection;
 
-Inspection withId(std::int64_t id) {
-    Inspection record;
-    record.id = id;
-    return record;
-}
-
 TEST(RecordNavigation, SortsByIdAndStepsBetweenNeighbours) {
     struct Case {
         std::vector<std::int64_t> ids;
@@ -28,11 +22,10 @@ TEST(RecordNavigation, SortsByIdAndStepsBetweenNeighbours) {
         {{}, 4, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        std::vector<Inspection> records;
-        for (auto id : c.ids) records.push_back(withId(id));
+        std::vector<pole::RecordListing> records;
+        for (auto id : c.ids) records.push_back({id, pole::InspectionStatus::Completed});
         const pole::RecordNavigation navigation(std::move(records), c.selected);
-        const auto shown = navigation.selected() ? std::optional(navigation.selected()->id) : std::nullopt;
-        EXPECT_EQ(shown, c.shown) << c.selected;
+        EXPECT_EQ(navigation.selectedId(), c.shown) << c.selected;
         EXPECT_EQ(navigation.previousId(), c.previous) << c.selected;
         EXPECT_EQ(navigation.nextId(), c.next) << c.selected;
     }

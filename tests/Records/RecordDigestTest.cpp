@@ -1,6 +1,7 @@
 #include "SyncTestSupport.h"
 
 #include "Configuration/Files.h"
+#include "Records/Statement.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,30 @@ TEST(RecordDigest, AlternatingRecordsMatchTheIndependentStream) {
     StoreFixture store;
     norv::test::insertAlternatingRecords(store);
     EXPECT_EQ(store.db().recordDigest(), pythonDigest(store.file.string()));
+}
+
+// Photos named by many records are hashed from both ends of the list at
+// once, a file named twice only once. Inside an open transaction the digest
+// holds the transaction's changes, as the sync steps that check it there need.
+TEST(RecordDigest, ManyMediaFilesAndUncommittedChangesMatchTheIndependentStream) {
+    StoreFixture store;
+    std::filesystem::create_directories(store.dir / "media");
+    const auto photo = [&store](int n) { return store.dir / fmt::format("media/p{}.jpg", n); };
+    std::string rows;
+    for (int i = 0; i < 40; ++i) {
+        writeFile(photo(i), "\xFF\xD8\xFF photo " + std::to_string(i));
+        rows += fmt::format("{}('{{P{}}}','2024-01-02T03:04:05.006','Draft','Co','{}','{}')", i ? "," : "", i,
+                            photo(i).string(), photo(i / 2).string());
+    }
+    store.query("INSERT INTO inspections(uuid,created_local,status,customer,photo1,photo2) VALUES" + rows);
+    const auto committed = store.db().recordDigest();
+    EXPECT_EQ(committed, pythonDigest(store.file.string()));
+    pole::SavepointGuard open(store.db().connection());
+    pole::execSql(store.db().connection(), "UPDATE inspections SET notes='changed' WHERE id=3");
+    const auto inside = store.db().recordDigest();
+    EXPECT_NE(inside, committed);
+    open.release();
+    EXPECT_EQ(inside, pythonDigest(store.file.string()));
 }
 
 TEST(RecordDigest, DistinguishesStoredValues) {

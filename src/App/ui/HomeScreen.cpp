@@ -149,8 +149,11 @@ HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, st
     if (!context.database) throw std::runtime_error("Local records are not open.");
 
     const std::string headerMessages = validateRecordHeader(context.current, false);
-    const HomeModel model =
-        homeModel(context.current, context.database->searchInspections(""), recordId, context.settings.inspector, headerMessages);
+    // Ids and statuses of every record; in full only the one on the card.
+    const HomeModel model = homeModel(context.current, listRecords(context.database->connection()), recordId,
+                                      context.settings.inspector, headerMessages);
+    std::optional<Inspection> shown;
+    if (const auto id = model.navigation.selectedId()) shown = context.database->loadInspection(*id);
 
     auto* panel = ui::stackPanel(12);
     panel->setObjectName("homePanel");
@@ -177,13 +180,12 @@ HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, st
     count->setObjectName("recordCount");
     count->setStyleSheet("color: #000000;");
     ui::append(rows, count);
-    const Inspection* shown = model.navigation.selected();
     std::function<void()> deleteShown;
     if (shown) {
         deleteShown = [&context, id = shown->id, uuid = shown->uuid, pole = shown->pole_number,
                        after = model.afterDeleteId] { context.app.deleteRecord(id, uuid, pole, after); };
     }
-    ui::append(rows, ui::recordSummary(shown, std::move(deleteShown)));
+    ui::append(rows, ui::recordSummary(shown ? &*shown : nullptr, std::move(deleteShown)));
 
     const auto showRecord = [&context](std::optional<std::int64_t> id) {
         return [&context, id] {
