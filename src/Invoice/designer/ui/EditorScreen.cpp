@@ -111,9 +111,9 @@ PdfPreviewPane* InvoiceDesigner::makePdfPane(const QString& title, bool template
     pane->setRestorePage(static_cast<int>(restorePage_));
     if (templateEditing) {
         const std::weak_ptr<InvoiceDesigner> weak = weak_from_this();
-        pane->templateControls = [weak](int page) {
+        QObject::connect(pane, &PdfPreviewPane::pageDrawn, pane, [weak](int page) {
             if (auto self = weak.lock()) self->templateControls(page);
-        };
+        });
     }
     pane_ = pane;
     return pane;

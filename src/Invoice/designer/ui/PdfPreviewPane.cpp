@@ -246,7 +246,7 @@ void PdfPreviewPane::render(int index, std::uint64_t documentGeneration, std::ui
     view_->setPage(page);
     page_ = index;
     if (templateEditing_) restorePage_ = index;
-    if (templateControls) templateControls(index);
+    emit pageDrawn(index);
     const int count = document_->pageCount();
     setStatus(QStringLiteral("Page %1 of %2").arg(index + 1).arg(count));
     previous_->setEnabled(index != 0);

@@ -88,10 +88,10 @@ public:
     QWidget* overlay() const { return overlay_; }
     QPushButton* previousButton() const { return previous_; }
     QPushButton* nextButton() const { return next_; }
-    // Places the line controls on the overlay for the page shown.
-    std::function<void(int)> templateControls;
-
 signals:
+    // A page is drawn into the view: the line controls go on the overlay for
+    // it before the status line and page buttons follow.
+    void pageDrawn(int index);
     void pageShown(int index);
 
 private:
