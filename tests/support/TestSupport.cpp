@@ -116,43 +116,40 @@ bool isProcessGone(int pid) {
     return nameEnd != std::string::npos && line.compare(nameEnd + 2, 1, "Z") == 0;
 }
 
-bool killedWhileWriting(std::uint64_t limitBytes, const std::function<void()>& action) {
+namespace {
+
+// Forks a child that runs `action` with its files limited to `limitBytes`;
+// a write past the limit makes the child send itself `Signal`.
+template <int Signal>
+pid_t forkLimitedWriter(std::uint64_t limitBytes, const std::function<void()>& action) {
     const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        struct sigaction killer {};
-        killer.sa_handler = [](int) { ::kill(::getpid(), SIGKILL); };
-        ::sigaction(SIGXFSZ, &killer, nullptr);
-        const rlimit size{limitBytes, limitBytes};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        try {
-            action();
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
+    if (child != 0) return child;
+    struct sigaction handler {};
+    handler.sa_handler = [](int) { ::kill(::getpid(), Signal); };
+    ::sigaction(SIGXFSZ, &handler, nullptr);
+    const rlimit size{limitBytes, limitBytes};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    try {
+        action();
+    } catch (...) {
+        ::_exit(1);
     }
+    ::_exit(0);
+}
+
+}  // namespace
+
+bool killedWhileWriting(std::uint64_t limitBytes, const std::function<void()>& action) {
+    const pid_t child = forkLimitedWriter<SIGKILL>(limitBytes, action);
+    if (child < 0) return false;
     int status = 0;
     if (::waitpid(child, &status, 0) != child) return false;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-StoppedWriter::StoppedWriter(std::uint64_t limitBytes, const std::function<void()>& action) {
-    pid_ = ::fork();
+StoppedWriter::StoppedWriter(std::uint64_t limitBytes, const std::function<void()>& action)
+    : pid_(forkLimitedWriter<SIGSTOP>(limitBytes, action)) {
     if (pid_ < 0) return;
-    if (pid_ == 0) {
-        struct sigaction stopper {};
-        stopper.sa_handler = [](int) { ::kill(::getpid(), SIGSTOP); };
-        ::sigaction(SIGXFSZ, &stopper, nullptr);
-        const rlimit size{limitBytes, limitBytes};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        try {
-            action();
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
     int status = 0;
     if (::waitpid(pid_, &status, WUNTRACED) != pid_) {
         pid_ = -1;
