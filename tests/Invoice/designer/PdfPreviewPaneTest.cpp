@@ -139,7 +139,7 @@ TEST_F(PdfPreviewPaneTest, TemplateEditingKeepsTheOverlaysPage) {
     ASSERT_NE(pane.overlay(), nullptr);
     EXPECT_EQ(pane.overlay()->size(), QSize(612, 792));
     std::vector<int> controls;
-    pane.templateControls = [&](int page) { controls.push_back(page); };
+    QObject::connect(&pane, &PdfPreviewPane::pageDrawn, [&](int page) { controls.push_back(page); });
     refresh(pane, runWith(25));
     ASSERT_TRUE(waitForStatus(pane, "Page 1 of 3"));
     pane.showPage(2);
