@@ -41,7 +41,8 @@ TEST_F(EditorTest, StartsOnTheCustomersWithEveryControlNamed) {
     std::vector<std::string> scratch;
     for (const auto& entry : fs::directory_iterator(configuration())) scratch.push_back(entry.path().filename());
     ASSERT_EQ(scratch.size(), 1u);
-    EXPECT_TRUE(std::regex_match(scratch[0], std::regex("editor-[0-9a-f]{16}"))) << scratch[0];
+    const std::regex scratchName(R"(editor-\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})");
+    EXPECT_TRUE(std::regex_match(scratch[0], scratchName)) << scratch[0];
     EXPECT_EQ(editor->scratchFolder().filename(), scratch[0]);
 
     EXPECT_EQ(window()->windowTitle(), QStringLiteral("NORV Configuration Editor"));

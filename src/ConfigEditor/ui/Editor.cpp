@@ -85,7 +85,16 @@ void Editor::onLaunched() {
     scratch_.emplace(dataFolder_);
     draft_ = std::make_unique<config::Draft>(config::Locations{programFolder, dataFolder_, deviceSettings},
                                              scratch_->path());
-    draft_->load();
+    try {
+        draft_->load();
+    } catch (...) {
+        // A start-up that cannot read the draft leaves no folder behind.
+        scratch_->remove();
+        scratch_.reset();
+        std::error_code ignored;
+        fs::remove(dataFolder_ / "configuration", ignored);  // only when empty
+        throw;
+    }
     draft_->setDirtyListener([this] { setStatus(QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg.")); });
 
     buildWindow();
