@@ -41,6 +41,8 @@ VIOLATIONS = [
     ("Entry/main.cpp", '#include "App/ui/App.h"\n', "Entry is below App"),
     ("Invoice/rules/Bad.cpp", '#include "Records/Database.h"\n', "the invoice rules sit below Records"),
     ("Records/Bad.cpp", '#include "Invoice/Engine.h"\n', "Records is below Invoice"),
+    ("Sync/Bad.cpp", '#include "Tablet/Form.h"\n', "Sync and Tablet stand side by side"),
+    ("Invoice/Bad.cpp", '#include "../Weather/Nws.h"\n', "Invoice and Weather stand side by side"),
     ("Mapping/Client.cpp", '#include "App/ui/App.h"\n', "folder is not placed in the folder order"),
 ]
 
