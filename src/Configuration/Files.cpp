@@ -78,7 +78,8 @@ bool isTemporaryNameFor(std::string_view name, const std::filesystem::path& targ
 
 void sweepTemporariesOf(const std::filesystem::path& target) noexcept {
     try {
-        platform::sweepFolder(folderOf(target), [&target](std::string_view name) { return isTemporaryNameFor(name, target); });
+        platform::sweepFolder(folderOf(target),
+                              [&target](std::string_view name) { return isTemporaryNameFor(name, target); });
     } catch (...) {
         // No memory for the names: the next write sweeps.
     }

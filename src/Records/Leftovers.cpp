@@ -1,6 +1,7 @@
 #include "Records/Leftovers.h"
 
 #include "Configuration/Diagnostics.h"
+#include "Configuration/Files.h"
 #include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
 #include "Records/Database.h"
@@ -18,14 +19,11 @@ namespace {
 
 constexpr std::size_t guidLength = 38;
 
-// prefix + braced GUID + suffix.
-bool isNamedWithGuid(std::string_view name, std::string_view prefix, std::string_view suffix) {
-    return platform::isGuidNamed(name, prefix, suffix);
-}
+using platform::isGuidNamed;
 
 // The media copies of restores and imports.
 bool isMediaCopyName(std::string_view name) {
-    return isNamedWithGuid(name, "restored-", "") || isNamedWithGuid(name, "sync-import-", "");
+    return isGuidNamed(name, "restored-", "") || isGuidNamed(name, "sync-import-", "");
 }
 
 // Names of the entries directly inside `media` that hold one of `paths`,
@@ -76,13 +74,13 @@ bool isAllDigits(std::string_view name) {
 // that the record never came to name, and the temporary of any drawing
 // bitmap ("drawing-a-{GUID}.bmp", "calculator-{GUID}-{GUID}.bmp").
 bool isDrawingLeftoverName(std::string_view name) {
-    if (isNamedWithGuid(name, "calculator-", ".bmp")) return true;
+    if (isGuidNamed(name, "calculator-", ".bmp")) return true;
     for (const char* stem : {"drawing-a-", "drawing-b-"})
-        if (isNamedWithGuid(name, stem, ".bmp")) return true;
+        if (isGuidNamed(name, stem, ".bmp")) return true;
     const std::string_view prefix = "calculator-";
     return name.starts_with(prefix) && name.size() > prefix.size() + guidLength &&
            platform::isGuidText(name.substr(prefix.size(), guidLength)) &&
-           isNamedWithGuid(name.substr(prefix.size() + guidLength), "-", ".bmp");
+           isGuidNamed(name.substr(prefix.size() + guidLength), "-", ".bmp");
 }
 
 // The drawing leftovers in the numbered record folders of `media`; links
@@ -120,13 +118,13 @@ bool isKept(const std::filesystem::path& path, const std::vector<std::filesystem
 bool isFinalInvoiceDraftName(std::string_view name) {
     constexpr std::string_view stem = "advanced-invoice-";
     constexpr std::size_t draftLength = stem.size() + guidLength + 4;
-    if (isNamedWithGuid(name, stem, ".pdf")) return true;
-    return name.size() > draftLength && isNamedWithGuid(name.substr(0, draftLength), stem, ".pdf") &&
-           isNamedWithGuid(name.substr(draftLength), ".", ".tmp");
+    if (isGuidNamed(name, stem, ".pdf")) return true;
+    return name.size() > draftLength && isGuidNamed(name.substr(0, draftLength), stem, ".pdf") &&
+           isGuidNamed(name.substr(draftLength), ".", ".tmp");
 }
 
 bool isDataFolderTemporaryName(std::string_view name) {
-    return isFinalInvoiceDraftName(name) || isNamedWithGuid(name, "weather-observation-", ".cache");
+    return isFinalInvoiceDraftName(name) || isGuidNamed(name, "weather-observation-", ".cache");
 }
 
 void sweepDataFolderTemporaries(const std::filesystem::path& dataFolder) noexcept {
@@ -134,10 +132,9 @@ void sweepDataFolderTemporaries(const std::filesystem::path& dataFolder) noexcep
 }
 
 bool isTemporaryNameOf(std::string_view name, const std::filesystem::path& target) {
-    const std::string prefix = target.stem().string() + "-";
-    const std::string extension = target.extension().string();
-    for (const char* companion : {"", "-journal", "-wal", "-shm"})
-        if (isNamedWithGuid(name, prefix, extension + companion)) return true;
+    for (const std::string_view companion : {"", "-journal", "-wal", "-shm"})
+        if (name.ends_with(companion) && isTemporaryNameFor(name.substr(0, name.size() - companion.size()), target))
+            return true;
     return false;
 }
 
