@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -263,13 +262,61 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Stores `value` little-endian in `bytes` at `at`.
+void putLittle(uchar* bytes, int at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uchar>(value >> (8 * i));
+}
+
+// An RGB32 image as the image writer's BMP, byte for byte: a 24-bit
+// bottom-up bitmap with no colour table. The rows go out in a few large
+// writes.
 void writeBitmap(const QImage& image, const std::filesystem::path& target) {
     QFile file(QString::fromStdString(target.string()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw std::runtime_error("Unable to save drawing bitmap");
-    QImageWriter writer(&file, "bmp");
-    // A short write (a full disk) shows only when the buffer is flushed.
-    if (!writer.write(image) || !file.flush()) throw std::runtime_error("Unable to save drawing bitmap");
+    constexpr int headerBytes = 54, rowsPerWrite = 64;
+    const int width = image.width(), height = image.height();
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    const auto pixelBytes = static_cast<std::uint32_t>(rowBytes) * static_cast<std::uint32_t>(height);
+    std::vector<uchar> piece(static_cast<std::size_t>(headerBytes + rowBytes * rowsPerWrite) + 1);
+    uchar* header = piece.data();
+    header[0] = 'B';
+    header[1] = 'M';
+    putLittle(header, 2, headerBytes + pixelBytes, 4);
+    putLittle(header, 10, headerBytes, 4);
+    putLittle(header, 14, 40, 4);
+    putLittle(header, 18, static_cast<std::uint32_t>(width), 4);
+    putLittle(header, 22, static_cast<std::uint32_t>(height), 4);
+    putLittle(header, 26, 1, 2);
+    putLittle(header, 28, 24, 2);
+    putLittle(header, 34, pixelBytes, 4);
+    putLittle(header, 38, static_cast<std::uint32_t>(image.dotsPerMeterX()), 4);
+    putLittle(header, 42, static_cast<std::uint32_t>(image.dotsPerMeterY()), 4);
+    int offset = headerBytes;
+    const auto flushPiece = [&] {
+        if (file.write(reinterpret_cast<const char*>(piece.data()), offset) != offset)
+            throw std::runtime_error("Unable to save drawing bitmap");
+        offset = 0;
+    };
+    for (int y = height - 1; y >= 0; --y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* out = piece.data() + offset;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Blue, green, red and a byte the next pixel overwrites (the
+            // piece has one byte to spare after its last row).
+            for (int x = 0; x < width; ++x, out += 3) std::memcpy(out, in + x, 4);
+        } else {
+            for (int x = 0; x < width; ++x, out += 3) {
+                out[0] = static_cast<uchar>(qBlue(in[x]));
+                out[1] = static_cast<uchar>(qGreen(in[x]));
+                out[2] = static_cast<uchar>(qRed(in[x]));
+            }
+        }
+        std::memset(piece.data() + offset + width * 3, 0, static_cast<std::size_t>(rowBytes - width * 3));
+        offset += rowBytes;
+        if (offset + rowBytes > static_cast<int>(piece.size()) - 1) flushPiece();
+    }
+    if (offset > 0) flushPiece();
     file.close();
     if (file.error() != QFileDevice::NoError) throw std::runtime_error("Unable to save drawing bitmap");
 }

@@ -2,10 +2,12 @@
 #include "Documentation/StrokeCoverage.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -160,6 +162,29 @@ TEST(DrawingRaster, FullSizeBitmapBackgroundKeepsEveryPixel) {
         for (int x = 0; x < 1024; ++x)
             if (std::hypot(x - 511.5, y - 511.5) < 490) differing += image.pixel(x, y) != picture.pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// The bitmap file is, byte for byte, the BMP the image writer makes of the
+// pixels it holds: with the default resolution and with a background's.
+TEST(DrawingRaster, BitmapFileIsTheImageWritersBmp) {
+    TempDir folder;
+    QImage picture(1024, 1024, QImage::Format_RGB32);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x) picture.setPixel(x, y, qRgb(x & 255, y & 255, (x * 7 + y * 13) & 255));
+    picture.setDotsPerMeterX(5000);
+    picture.setDotsPerMeterY(4000);
+    ASSERT_TRUE(picture.save(qPath(folder / "previous.bmp"), "BMP"));
+    const std::vector<Stroke> strokes = {{{{300, 300}, {420, 330}, {380, 500}}, 35}, {{{700, 700}}, 70}};
+    for (const auto& background : {std::filesystem::path(), folder / "previous.bmp"}) {
+        rasterizeDrawing(folder / "drawing.bmp", strokes, {}, background);
+        const std::string written = norv::test::readFile(folder / "drawing.bmp");
+        QByteArray rewritten;
+        QBuffer buffer(&rewritten);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QImageWriter(&buffer, "bmp").write(readBack(folder / "drawing.bmp")));
+        EXPECT_EQ(written.size(), 54u + 1024u * 1024u * 3u) << background;
+        EXPECT_TRUE(written == rewritten.toStdString()) << background;
+    }
 }
 
 TEST(DrawingRaster, TransparentBackgroundLiesOnWhite) {
