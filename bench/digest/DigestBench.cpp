@@ -5,7 +5,11 @@
 // on). The two run in turns, three rounds; each figure is the median. The
 // goal is at most 1.5 times.
 //
-// usage: bench_digest [work folder]   (default: a new folder under $TMPDIR)
+// usage: bench_digest [work folder [--once]]   (default: a new folder under $TMPDIR)
+//
+// With --once it works out the digest once and prints only the digest, for
+// a profiler to count one digest; data left in the folder by an earlier
+// run is reused.
 
 #include "BenchSupport.h"
 #include "Records/Database.h"
@@ -21,6 +25,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -57,7 +62,13 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path work = norv::bench::workFolder(argc, argv);
         const auto data = work / "data";
-        makeData(data);
+        const bool once = argc > 2 && std::string_view(argv[2]) == "--once";
+        if (!once || !std::filesystem::exists(data / "inspections.sqlite3")) makeData(data);
+        if (once) {
+            pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+            std::cout << database.recordDigest() << "\n";
+            return 0;
+        }
 
         // The database file first, then the photos, shared out in equal runs
         // over one openssl process per allowed processor.

@@ -10,11 +10,14 @@
 #include "Records/RecordList.h"
 #include "Records/Statement.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <unordered_set>
@@ -36,7 +39,7 @@ public:
                                                 std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
     }
     Text& addReal(double value) {
-        fmt::format_to(std::back_inserter(buffer_), "{:.17g}", value);
+        fmt::format_to(std::back_inserter(buffer_), FMT_COMPILE("{:.17g}"), value);
         return *this;
     }
     std::string_view view() const { return {buffer_.data(), buffer_.size()}; }
@@ -79,16 +82,23 @@ std::span<const std::uint8_t> blobOf(const Statement& statement, int index) {
 // Small items are gathered and hashed in large pieces.
 class DigestStream {
 public:
-    explicit DigestStream(FileDigests& files) : files_(files) { pending_.reserve(pieceBytes + 4096); }
+    explicit DigestStream(FileDigests& files) : files_(files) {}
 
     void item(const Text& text) { item(text.view()); }
     void item(std::string_view text) {
-        char length[24];
-        const auto end = std::to_chars(length, length + sizeof length, text.size()).ptr;
-        *end = ':';
-        pending_.append(length, end + 1);
-        pending_.append(text);
-        if (pending_.size() >= pieceBytes) hashPending();
+        if (used_ + lengthBytes + text.size() > roomBytes) {
+            hashPending();
+            if (lengthBytes + text.size() > roomBytes) {
+                addLength(text.size());
+                hashPending();
+                hasher_.update(text.data(), text.size());
+                return;
+            }
+        }
+        addLength(text.size());
+        std::memcpy(pending_.get() + used_, text.data(), text.size());
+        used_ += text.size();
+        if (used_ >= pieceBytes) hashPending();
     }
 
     void bytes(std::span<const std::uint8_t> data) {
@@ -107,14 +117,24 @@ public:
     }
 
 private:
-    static constexpr std::size_t pieceBytes = 64 * 1024;
+    static constexpr std::size_t pieceBytes = 64 * 1024, roomBytes = pieceBytes + 4096;
+    // Room for a length in decimal and its colon.
+    static constexpr std::size_t lengthBytes = 24;
 
-    void hashPending() {
-        hasher_.update(pending_.data(), pending_.size());
-        pending_.clear();
+    void addLength(std::size_t length) {
+        char* at = pending_.get() + used_;
+        at = std::to_chars(at, at + lengthBytes - 1, length).ptr;
+        *at++ = ':';
+        used_ = static_cast<std::size_t>(at - pending_.get());
     }
 
-    std::string pending_;
+    void hashPending() {
+        hasher_.update(pending_.get(), used_);
+        used_ = 0;
+    }
+
+    std::unique_ptr<char[]> pending_ = std::make_unique_for_overwrite<char[]>(roomBytes);
+    std::size_t used_ = 0;
     Sha256Hasher hasher_ = openSha256();
     FileDigests& files_;
 };
