@@ -1,9 +1,14 @@
 #include "Documentation/StrokeCoverage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pole::ui {
 
@@ -51,6 +56,119 @@ std::uint8_t ramp(float radius, float distance) {
     const float coverage = radius + 0.5F - distance;
     return coverage >= 1 ? full : coverage <= 0 ? 0 : static_cast<std::uint8_t>(coverage * 255 + 0.5F);
 }
+
+// The pixels a band reaches in each of a run of rows (none where first >
+// last) and those it covers wholly, fullFirst .. fullLast; the others it
+// reaches are measured one by one. Where the processor has SSE2, rows are
+// worked out four at a time by the same arithmetic as one at a time, so
+// every bound comes out the same.
+class BandRows {
+public:
+    static constexpr int rows = 4;
+
+    // The band from (ax, ay) along (ux, uy) for `length`, reaching `outer`
+    // across and covering wholly within `inner` (nothing for inner <= 0).
+    BandRows(float ax, float ay, float ux, float uy, float length, float outer, float inner, int size)
+        : ay_(ay), ux_(ux), uy_(uy), uxAx_(ux * ax), nxAx_(-uy * ax), length_(length), outer_(outer),
+          inner_(inner), inverseUx_(inverseOf(ux)), inverseNx_(inverseOf(-uy)), size_(size) {}
+
+    // Works out rows y .. y + rows - 1.
+    void workOut(int y) {
+        for (int index = 0; index < rows; index += 4) four(y + index, static_cast<std::size_t>(index));
+    }
+
+    int first(std::size_t index) const { return first_[index]; }
+    int last(std::size_t index) const { return last_[index]; }
+    int fullFirst(std::size_t index) const { return fullFirst_[index]; }
+    int fullLast(std::size_t index) const { return fullLast_[index]; }
+
+private:
+#if defined(__SSE2__)
+    struct Span {
+        __m128 low, high;
+    };
+    static __m128 all(float value) { return _mm_set1_ps(value); }
+    static __m128i all(int value) { return _mm_set1_epi32(value); }
+    // _mm_max_ps and _mm_min_ps differ from std::max and std::min only for
+    // NaN, which never comes, and in the sign of an equal zero, which
+    // rounds the same.
+    static Span both(Span a, Span b) { return {_mm_max_ps(a.low, b.low), _mm_min_ps(a.high, b.high)}; }
+    static __m128i larger(__m128i a, __m128i b) {
+        const __m128i aLarger = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(aLarger, a), _mm_andnot_si128(aLarger, b));
+    }
+    static __m128i smaller(__m128i a, __m128i b) {
+        const __m128i aLarger = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(aLarger, b), _mm_andnot_si128(aLarger, a));
+    }
+    // floorOf, four at once.
+    static __m128i floors(__m128 value) {
+        value = _mm_min_ps(_mm_max_ps(value, all(-1e9F)), all(1e9F));
+        const __m128i whole = _mm_cvttps_epi32(value);
+        return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(value, _mm_cvtepi32_ps(whole))));
+    }
+    static __m128i firstPixels(__m128 low) {
+        const __m128 negated = _mm_xor_ps(_mm_sub_ps(low, all(0.5F)), all(-0.0F));
+        return _mm_sub_epi32(_mm_setzero_si128(), floors(negated));
+    }
+    static __m128i lastPixels(__m128 high) { return floors(_mm_sub_ps(high, all(0.5F))); }
+    // solve(), four at once.
+    static Span solve4(float slope, float inverse, __m128 offset, float low, float high) {
+        if (inverse == 0) {
+            const __m128 within = _mm_and_ps(_mm_cmpge_ps(offset, all(low)), _mm_cmple_ps(offset, all(high)));
+            const __m128 unbounded = all(infinity);
+            return {_mm_xor_ps(unbounded, _mm_and_ps(within, all(-0.0F))),
+                    _mm_xor_ps(unbounded, _mm_andnot_ps(within, all(-0.0F)))};
+        }
+        const __m128 a = _mm_mul_ps(_mm_sub_ps(all(low), offset), all(inverse));
+        const __m128 b = _mm_mul_ps(_mm_sub_ps(all(high), offset), all(inverse));
+        return slope > 0 ? Span{a, b} : Span{b, a};
+    }
+
+    void four(int y, std::size_t index) {
+        const __m128 yc = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(y, y + 1, y + 2, y + 3)), all(0.5F)),
+                                     all(ay_));
+        const __m128 alongOffset = _mm_sub_ps(_mm_mul_ps(all(uy_), yc), all(uxAx_));
+        const __m128 acrossOffset = _mm_sub_ps(_mm_mul_ps(all(ux_), yc), all(nxAx_));
+        const Span along = solve4(ux_, inverseUx_, alongOffset, 0, length_);
+        const Span reach = both(along, solve4(-uy_, inverseNx_, acrossOffset, -outer_, outer_));
+        const __m128i first = larger(firstPixels(reach.low), all(0));
+        const __m128i last = smaller(lastPixels(reach.high), all(size_ - 1));
+        const __m128i pastLast = _mm_add_epi32(last, all(1));
+        __m128i fullFirst = pastLast, fullLast = last;
+        if (inner_ > 0) {
+            const Span inside = both(along, solve4(-uy_, inverseNx_, acrossOffset, -inner_, inner_));
+            fullFirst = smaller(larger(firstPixels(inside.low), first), pastLast);
+            fullLast = smaller(larger(lastPixels(inside.high), _mm_sub_epi32(fullFirst, all(1))), last);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first_.data() + index), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last_.data() + index), last);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fullFirst_.data() + index), fullFirst);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fullLast_.data() + index), fullLast);
+    }
+#else
+    void four(int y, std::size_t index) {
+        for (std::size_t i = index; i < index + 4; ++i, ++y) {
+            const float yc = y + 0.5F - ay_;
+            const float alongOffset = uy_ * yc - uxAx_, acrossOffset = ux_ * yc - nxAx_;
+            const Range along = solve(ux_, inverseUx_, alongOffset, 0, length_);
+            const Range reach = along & solve(-uy_, inverseNx_, acrossOffset, -outer_, outer_);
+            first_[i] = std::max(firstPixel(reach.low), 0);
+            last_[i] = std::min(lastPixel(reach.high), size_ - 1);
+            fullFirst_[i] = last_[i] + 1, fullLast_[i] = last_[i];
+            if (inner_ > 0) {
+                const Range inside = along & solve(-uy_, inverseNx_, acrossOffset, -inner_, inner_);
+                fullFirst_[i] = std::min(std::max(firstPixel(inside.low), first_[i]), last_[i] + 1);
+                fullLast_[i] = std::min(std::max(lastPixel(inside.high), fullFirst_[i] - 1), last_[i]);
+            }
+        }
+    }
+#endif
+
+    float ay_, ux_, uy_, uxAx_, nxAx_, length_, outer_, inner_, inverseUx_, inverseNx_;
+    int size_;
+    std::array<int, rows> first_{}, last_{}, fullFirst_{}, fullLast_{};
+};
 
 }  // namespace
 
@@ -130,8 +248,12 @@ void StrokeCoverage::addStroke(const std::vector<CanvasPoint>& points, float wid
     addDot(path.front(), radius);
     if (path.size() > 1) {
         addDot(path.back(), radius);
-        for (std::size_t i = 1; i < path.size(); ++i) addBand(path[i - 1], path[i], radius);
-        for (std::size_t i = 1; i + 1 < path.size(); ++i) addJoint(path[i - 1], path[i], path[i + 1], radius);
+        // Pieces that miss these rows are passed over here, without a call.
+        for (std::size_t i = 1; i < path.size(); ++i)
+            if (!outsideRows(std::min(path[i - 1].y, path[i].y), std::max(path[i - 1].y, path[i].y), radius))
+                addBand(path[i - 1], path[i], radius);
+        for (std::size_t i = 1; i + 1 < path.size(); ++i)
+            if (!outsideRows(path[i].y, path[i].y, radius)) addJoint(path[i - 1], path[i], path[i + 1], radius);
     }
     if (strokeBottom_ < strokeTop_) return;
     top_ = std::min(top_, strokeTop_);
@@ -176,13 +298,11 @@ void StrokeCoverage::addDot(CanvasPoint centre, float radius) {
 // centre projects onto the segment, by their distance from the line. The
 // dots at both ends cover the rest.
 void StrokeCoverage::addBand(CanvasPoint from, CanvasPoint to, float radius) {
-    if (outsideRows(std::min(from.y, to.y), std::max(from.y, to.y), radius)) return;
     const float ax = from.x, ay = from.y;
     const float dx = to.x - ax, dy = to.y - ay;
     const float length = std::sqrt(dx * dx + dy * dy);
     const float ux = dx / length, uy = dy / length;  // along
     const float nx = -uy, ny = ux;                   // across
-    const float inverseUx = inverseOf(ux), inverseNx = inverseOf(nx);
     const float outer = radius + 0.5F, inner = radius - 0.5F;
     const float spread = outer * std::fabs(ny);
     const int firstRow = std::max(firstRow_, ceilOf(std::min(ay, to.y) - spread - 0.5F));
@@ -191,23 +311,18 @@ void StrokeCoverage::addBand(CanvasPoint from, CanvasPoint to, float radius) {
     const float sideways = outer * std::fabs(nx);
     const Columns extent =
         columns(floorOf(std::min(ax, to.x) - sideways) - 1, floorOf(std::max(ax, to.x) + sideways) + 1);
+    BandRows spans(ax, ay, ux, uy, length, outer, inner, size_);
+    int spansFrom = 0, spansEnd = std::numeric_limits<int>::min();  // no rows worked out yet
     for (int y = nextOpenRow(firstRow, lastRow, extent); y <= lastRow; y = nextOpenRow(y + 1, lastRow, extent)) {
-        const float yc = y + 0.5F - ay;
-        // along(x) = ux (x - ax) + uy yc and across(x) = nx (x - ax) + ny yc
-        const float alongOffset = uy * yc - ux * ax, acrossOffset = ny * yc - nx * ax;
-        const Range along = solve(ux, inverseUx, alongOffset, 0, length);
-        const Range reach = along & solve(nx, inverseNx, acrossOffset, -outer, outer);
-        if (reach.empty()) continue;
-        const int first = std::max(firstPixel(reach.low), 0), last = std::min(lastPixel(reach.high), size_ - 1);
-        if (first > last) continue;
-        int fullFirst = last + 1, fullLast = last;
-        if (inner > 0) {
-            const Range inside = along & solve(nx, inverseNx, acrossOffset, -inner, inner);
-            if (!inside.empty()) {
-                fullFirst = std::clamp(firstPixel(inside.low), first, last + 1);
-                fullLast = std::clamp(lastPixel(inside.high), fullFirst - 1, last);
-            }
+        if (y >= spansEnd) {
+            spans.workOut(y);
+            spansFrom = y, spansEnd = y + BandRows::rows;
         }
+        const auto index = static_cast<std::size_t>(y - spansFrom);
+        const int first = spans.first(index), last = spans.last(index);
+        if (first > last) continue;
+        const int fullFirst = spans.fullFirst(index), fullLast = spans.fullLast(index);
+        const float yc = y + 0.5F - ay;
         touch(y, first, last);
         std::uint8_t* cells = cellsOf(y);
         const auto edge = [&](int x) {
@@ -224,7 +339,6 @@ void StrokeCoverage::addBand(CanvasPoint from, CanvasPoint to, float radius) {
 // (x - at) . u2 <= 0 with u1, u2 the directions of the segments in and out.
 // A straight joint has none; a turn has a wedge on its outer side.
 void StrokeCoverage::addJoint(CanvasPoint before, CanvasPoint at, CanvasPoint after, float radius) {
-    if (outsideRows(at.y, at.y, radius)) return;
     const auto direction = [](CanvasPoint from, CanvasPoint to) {
         const float length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
         return CanvasPoint{(to.x - from.x) / length, (to.y - from.y) / length};
