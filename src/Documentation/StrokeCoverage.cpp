@@ -29,7 +29,7 @@ struct Range {
 
 // The x where slope * x + offset lies within [low, high], given 1 / slope
 // (0 for a slope of 0).
-Range solve(float slope, float inverse, float offset, float low, float high) {
+[[maybe_unused]] Range solve(float slope, float inverse, float offset, float low, float high) {
     if (inverse == 0) return offset >= low && offset <= high ? Range{-infinity, infinity} : Range{};
     const float a = (low - offset) * inverse, b = (high - offset) * inverse;
     return slope > 0 ? Range{a, b} : Range{b, a};
@@ -57,11 +57,62 @@ std::uint8_t ramp(float radius, float distance) {
     return coverage >= 1 ? full : coverage <= 0 ? 0 : static_cast<std::uint8_t>(coverage * 255 + 0.5F);
 }
 
-// The pixels a band reaches in each of a run of rows (none where first >
-// last) and those it covers wholly, fullFirst .. fullLast; the others it
-// reaches are measured one by one. Where the processor has SSE2, rows are
-// worked out four at a time by the same arithmetic as one at a time, so
-// every bound comes out the same.
+#if defined(__SSE2__)
+// The steps of a row's reach, four rows at once by the same arithmetic as
+// one at a time, so every bound comes out the same.
+namespace fourRows {
+
+struct Span {
+    __m128 low, high;
+};
+__m128 all(float value) { return _mm_set1_ps(value); }
+__m128i all(int value) { return _mm_set1_epi32(value); }
+// _mm_max_ps and _mm_min_ps differ from std::max and std::min only for
+// NaN, which never comes, and in the sign of an equal zero, which
+// rounds the same.
+Span both(Span a, Span b) { return {_mm_max_ps(a.low, b.low), _mm_min_ps(a.high, b.high)}; }
+__m128i larger(__m128i a, __m128i b) {
+    const __m128i aLarger = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(aLarger, a), _mm_andnot_si128(aLarger, b));
+}
+__m128i smaller(__m128i a, __m128i b) {
+    const __m128i aLarger = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(aLarger, b), _mm_andnot_si128(aLarger, a));
+}
+// floorOf, four rows at once.
+__m128i floors(__m128 value) {
+    value = _mm_min_ps(_mm_max_ps(value, all(-1e9F)), all(1e9F));
+    const __m128i whole = _mm_cvttps_epi32(value);
+    return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(value, _mm_cvtepi32_ps(whole))));
+}
+__m128i firstPixels(__m128 low) {
+    const __m128 negated = _mm_xor_ps(_mm_sub_ps(low, all(0.5F)), all(-0.0F));
+    return _mm_sub_epi32(_mm_setzero_si128(), floors(negated));
+}
+__m128i lastPixels(__m128 high) { return floors(_mm_sub_ps(high, all(0.5F))); }
+__m128 rowsFrom(int y) { return _mm_cvtepi32_ps(_mm_setr_epi32(y, y + 1, y + 2, y + 3)); }
+void store(std::array<int, 4>& target, __m128i values) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target.data()), values);
+}
+// solve(), four rows at once.
+Span solve(float slope, float inverse, __m128 offset, float low, float high) {
+    if (inverse == 0) {
+        const __m128 within = _mm_and_ps(_mm_cmpge_ps(offset, all(low)), _mm_cmple_ps(offset, all(high)));
+        const __m128 unbounded = all(infinity);
+        return {_mm_xor_ps(unbounded, _mm_and_ps(within, all(-0.0F))),
+                _mm_xor_ps(unbounded, _mm_andnot_ps(within, all(-0.0F)))};
+    }
+    const __m128 a = _mm_mul_ps(_mm_sub_ps(all(low), offset), all(inverse));
+    const __m128 b = _mm_mul_ps(_mm_sub_ps(all(high), offset), all(inverse));
+    return slope > 0 ? Span{a, b} : Span{b, a};
+}
+
+}  // namespace fourRows
+#endif
+
+// The pixels a band reaches in each of four rows (none where first > last)
+// and those it covers wholly, fullFirst .. fullLast; the others it reaches
+// are measured one by one.
 class BandRows {
 public:
     static constexpr int rows = 4;
@@ -72,83 +123,31 @@ public:
         : ay_(ay), ux_(ux), uy_(uy), uxAx_(ux * ax), nxAx_(-uy * ax), length_(length), outer_(outer),
           inner_(inner), inverseUx_(inverseOf(ux)), inverseNx_(inverseOf(-uy)), size_(size) {}
 
-    // Works out rows y .. y + rows - 1.
+    // Works out rows y .. y + rows - 1: along(x) = ux (x - ax) + uy yc and
+    // across(x) = nx (x - ax) + ny yc, with (nx, ny) = (-uy, ux).
     void workOut(int y) {
-        for (int index = 0; index < rows; index += 4) four(y + index, static_cast<std::size_t>(index));
-    }
-
-    int first(std::size_t index) const { return first_[index]; }
-    int last(std::size_t index) const { return last_[index]; }
-    int fullFirst(std::size_t index) const { return fullFirst_[index]; }
-    int fullLast(std::size_t index) const { return fullLast_[index]; }
-
-private:
 #if defined(__SSE2__)
-    struct Span {
-        __m128 low, high;
-    };
-    static __m128 all(float value) { return _mm_set1_ps(value); }
-    static __m128i all(int value) { return _mm_set1_epi32(value); }
-    // _mm_max_ps and _mm_min_ps differ from std::max and std::min only for
-    // NaN, which never comes, and in the sign of an equal zero, which
-    // rounds the same.
-    static Span both(Span a, Span b) { return {_mm_max_ps(a.low, b.low), _mm_min_ps(a.high, b.high)}; }
-    static __m128i larger(__m128i a, __m128i b) {
-        const __m128i aLarger = _mm_cmpgt_epi32(a, b);
-        return _mm_or_si128(_mm_and_si128(aLarger, a), _mm_andnot_si128(aLarger, b));
-    }
-    static __m128i smaller(__m128i a, __m128i b) {
-        const __m128i aLarger = _mm_cmpgt_epi32(a, b);
-        return _mm_or_si128(_mm_and_si128(aLarger, b), _mm_andnot_si128(aLarger, a));
-    }
-    // floorOf, four at once.
-    static __m128i floors(__m128 value) {
-        value = _mm_min_ps(_mm_max_ps(value, all(-1e9F)), all(1e9F));
-        const __m128i whole = _mm_cvttps_epi32(value);
-        return _mm_add_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(value, _mm_cvtepi32_ps(whole))));
-    }
-    static __m128i firstPixels(__m128 low) {
-        const __m128 negated = _mm_xor_ps(_mm_sub_ps(low, all(0.5F)), all(-0.0F));
-        return _mm_sub_epi32(_mm_setzero_si128(), floors(negated));
-    }
-    static __m128i lastPixels(__m128 high) { return floors(_mm_sub_ps(high, all(0.5F))); }
-    // solve(), four at once.
-    static Span solve4(float slope, float inverse, __m128 offset, float low, float high) {
-        if (inverse == 0) {
-            const __m128 within = _mm_and_ps(_mm_cmpge_ps(offset, all(low)), _mm_cmple_ps(offset, all(high)));
-            const __m128 unbounded = all(infinity);
-            return {_mm_xor_ps(unbounded, _mm_and_ps(within, all(-0.0F))),
-                    _mm_xor_ps(unbounded, _mm_andnot_ps(within, all(-0.0F)))};
-        }
-        const __m128 a = _mm_mul_ps(_mm_sub_ps(all(low), offset), all(inverse));
-        const __m128 b = _mm_mul_ps(_mm_sub_ps(all(high), offset), all(inverse));
-        return slope > 0 ? Span{a, b} : Span{b, a};
-    }
-
-    void four(int y, std::size_t index) {
-        const __m128 yc = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(y, y + 1, y + 2, y + 3)), all(0.5F)),
-                                     all(ay_));
+        using namespace fourRows;
+        const __m128 yc = _mm_sub_ps(_mm_add_ps(rowsFrom(y), all(0.5F)), all(ay_));
         const __m128 alongOffset = _mm_sub_ps(_mm_mul_ps(all(uy_), yc), all(uxAx_));
         const __m128 acrossOffset = _mm_sub_ps(_mm_mul_ps(all(ux_), yc), all(nxAx_));
-        const Span along = solve4(ux_, inverseUx_, alongOffset, 0, length_);
-        const Span reach = both(along, solve4(-uy_, inverseNx_, acrossOffset, -outer_, outer_));
+        const Span along = solve(ux_, inverseUx_, alongOffset, 0, length_);
+        const Span reach = both(along, solve(-uy_, inverseNx_, acrossOffset, -outer_, outer_));
         const __m128i first = larger(firstPixels(reach.low), all(0));
         const __m128i last = smaller(lastPixels(reach.high), all(size_ - 1));
         const __m128i pastLast = _mm_add_epi32(last, all(1));
         __m128i fullFirst = pastLast, fullLast = last;
         if (inner_ > 0) {
-            const Span inside = both(along, solve4(-uy_, inverseNx_, acrossOffset, -inner_, inner_));
+            const Span inside = both(along, solve(-uy_, inverseNx_, acrossOffset, -inner_, inner_));
             fullFirst = smaller(larger(firstPixels(inside.low), first), pastLast);
             fullLast = smaller(larger(lastPixels(inside.high), _mm_sub_epi32(fullFirst, all(1))), last);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(first_.data() + index), first);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(last_.data() + index), last);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(fullFirst_.data() + index), fullFirst);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(fullLast_.data() + index), fullLast);
-    }
+        store(first_, first);
+        store(last_, last);
+        store(fullFirst_, fullFirst);
+        store(fullLast_, fullLast);
 #else
-    void four(int y, std::size_t index) {
-        for (std::size_t i = index; i < index + 4; ++i, ++y) {
+        for (std::size_t i = 0; i < rows; ++i, ++y) {
             const float yc = y + 0.5F - ay_;
             const float alongOffset = uy_ * yc - uxAx_, acrossOffset = ux_ * yc - nxAx_;
             const Range along = solve(ux_, inverseUx_, alongOffset, 0, length_);
@@ -162,12 +161,73 @@ private:
                 fullLast_[i] = std::min(std::max(lastPixel(inside.high), fullFirst_[i] - 1), last_[i]);
             }
         }
-    }
 #endif
+    }
 
+    int first(std::size_t index) const { return first_[index]; }
+    int last(std::size_t index) const { return last_[index]; }
+    int fullFirst(std::size_t index) const { return fullFirst_[index]; }
+    int fullLast(std::size_t index) const { return fullLast_[index]; }
+
+private:
     float ay_, ux_, uy_, uxAx_, nxAx_, length_, outer_, inner_, inverseUx_, inverseNx_;
     int size_;
     std::array<int, rows> first_{}, last_{}, fullFirst_{}, fullLast_{};
+};
+
+// The pixels a joint's wedge reaches in each of four rows (none where
+// first > last): within `outer` of `at`, beyond the segment in (direction
+// `in`) and before the segment out.
+class JointRows {
+public:
+    static constexpr int rows = 4;
+
+    JointRows(CanvasPoint at, CanvasPoint in, CanvasPoint out, float outer, int size)
+        : at_(at), in_(in), out_(out), inAt_(in.x * at.x), outAt_(out.x * at.x), outerSquare_(outer * outer),
+          inverseIn_(inverseOf(in.x)), inverseOut_(inverseOf(out.x)), size_(size) {}
+
+    // Works out rows y .. y + rows - 1.
+    void workOut(int y) {
+#if defined(__SSE2__)
+        using namespace fourRows;
+        const __m128 dy = _mm_sub_ps(_mm_add_ps(rowsFrom(y), all(0.5F)), all(at_.y));
+        const __m128 outerSquare = _mm_sub_ps(all(outerSquare_), _mm_mul_ps(dy, dy));
+        // Rows the disc misses get a square root of no use, and no pixels.
+        const __m128 half = _mm_sqrt_ps(outerSquare);
+        const Span disc{_mm_sub_ps(all(at_.x), half), _mm_add_ps(all(at_.x), half)};
+        const __m128 inOffset = _mm_sub_ps(_mm_mul_ps(all(in_.y), dy), all(inAt_));
+        const __m128 outOffset = _mm_sub_ps(_mm_mul_ps(all(out_.y), dy), all(outAt_));
+        const Span reach = both(both(disc, solve(in_.x, inverseIn_, inOffset, -slack, infinity)),
+                                solve(out_.x, inverseOut_, outOffset, -infinity, slack));
+        const __m128i open = _mm_castps_si128(_mm_cmpgt_ps(outerSquare, _mm_setzero_ps()));
+        const __m128i first = larger(firstPixels(reach.low), all(0));
+        const __m128i last = smaller(lastPixels(reach.high), all(size_ - 1));
+        store(first_, _mm_or_si128(_mm_and_si128(open, first), _mm_andnot_si128(open, all(size_))));
+        store(last_, _mm_or_si128(_mm_and_si128(open, last), _mm_andnot_si128(open, all(-1))));
+#else
+        for (std::size_t i = 0; i < rows; ++i, ++y) {
+            const float dy = y + 0.5F - at_.y;
+            const float outerSquare = outerSquare_ - dy * dy;
+            first_[i] = size_, last_[i] = -1;
+            if (outerSquare <= 0) continue;
+            const float half = std::sqrt(outerSquare);
+            const Range reach = Range{at_.x - half, at_.x + half} &
+                                solve(in_.x, inverseIn_, in_.y * dy - inAt_, -slack, infinity) &
+                                solve(out_.x, inverseOut_, out_.y * dy - outAt_, -infinity, slack);
+            first_[i] = std::max(firstPixel(reach.low), 0);
+            last_[i] = std::min(lastPixel(reach.high), size_ - 1);
+        }
+#endif
+    }
+
+    int first(std::size_t index) const { return first_[index]; }
+    int last(std::size_t index) const { return last_[index]; }
+
+private:
+    CanvasPoint at_, in_, out_;
+    float inAt_, outAt_, outerSquare_, inverseIn_, inverseOut_;
+    int size_;
+    std::array<int, rows> first_{}, last_{};
 };
 
 }  // namespace
@@ -360,21 +420,20 @@ void StrokeCoverage::addJoint(CanvasPoint before, CanvasPoint at, CanvasPoint af
         leftmost = std::min(leftmost, at.x + outer * reach.x);
         rightmost = std::max(rightmost, at.x + outer * reach.x);
     }
-    const float inverseIn = inverseOf(in.x), inverseOut = inverseOf(out.x);
     const int firstRow = std::max(firstRow_, ceilOf(top - 0.5F));
     const int lastRow = std::min(endRow_ - 1, floorOf(bottom - 0.5F));
     const Columns extent = columns(floorOf(leftmost) - 1, floorOf(rightmost) + 1);
+    JointRows spans(at, in, out, outer, size_);
+    int spansFrom = 0, spansEnd = std::numeric_limits<int>::min();  // no rows worked out yet
     for (int y = nextOpenRow(firstRow, lastRow, extent); y <= lastRow; y = nextOpenRow(y + 1, lastRow, extent)) {
-        const float dy = y + 0.5F - at.y;
-        const float outerSquare = outer * outer - dy * dy;
-        if (outerSquare <= 0) continue;
-        const float half = std::sqrt(outerSquare);
-        const Range reach = Range{at.x - half, at.x + half} &
-                            solve(in.x, inverseIn, in.y * dy - in.x * at.x, -slack, infinity) &
-                            solve(out.x, inverseOut, out.y * dy - out.x * at.x, -infinity, slack);
-        if (reach.empty()) continue;
-        const int first = std::max(firstPixel(reach.low), 0), last = std::min(lastPixel(reach.high), size_ - 1);
+        if (y >= spansEnd) {
+            spans.workOut(y);
+            spansFrom = y, spansEnd = y + JointRows::rows;
+        }
+        const auto index = static_cast<std::size_t>(y - spansFrom);
+        const int first = spans.first(index), last = spans.last(index);
         if (first > last) continue;
+        const float dy = y + 0.5F - at.y;
         touch(y, first, last);
         std::uint8_t* cells = cellsOf(y);
         for (int x = first; x <= last; ++x) {
