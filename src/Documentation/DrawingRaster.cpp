@@ -233,7 +233,7 @@ public:
     }
 
 private:
-    static constexpr int bandCount = 16, rowsPerBand = drawingCanvasSize / bandCount;
+    static constexpr int bandCount = 8, rowsPerBand = drawingCanvasSize / bandCount;
 
     void work() {
         try {
