@@ -110,13 +110,37 @@ Span solve(float slope, float inverse, __m128 offset, float low, float high) {
 }  // namespace fourRows
 #endif
 
-// The pixels a band reaches in each of four rows (none where first > last)
-// and those it covers wholly, fullFirst .. fullLast; the others it reaches
-// are measured one by one.
-class BandRows {
+// Rows of a piece worked out four at a time as its row loop reaches them:
+// for each, the pixels the piece reaches (none where first > last).
+template <typename Piece>
+class RowRun {
 public:
     static constexpr int rows = 4;
 
+    // Row y's place among the rows worked out; y and the rows after it are
+    // worked out first when the loop has passed those.
+    std::size_t index(int y) {
+        if (y >= end_) {
+            static_cast<Piece*>(this)->workOut(y);
+            from_ = y, end_ = y + rows;
+        }
+        return static_cast<std::size_t>(y - from_);
+    }
+    int first(std::size_t index) const { return first_[index]; }
+    int last(std::size_t index) const { return last_[index]; }
+
+protected:
+    std::array<int, rows> first_{}, last_{};
+
+private:
+    int from_ = 0, end_ = std::numeric_limits<int>::min();
+};
+
+// The pixels a band reaches in each of four rows (none where first > last)
+// and those it covers wholly, fullFirst .. fullLast; the others it reaches
+// are measured one by one.
+class BandRows : public RowRun<BandRows> {
+public:
     // The band from (ax, ay) along (ux, uy) for `length`, reaching `outer`
     // across and covering wholly within `inner` (nothing for inner <= 0).
     BandRows(float ax, float ay, float ux, float uy, float length, float outer, float inner, int size)
@@ -164,24 +188,20 @@ public:
 #endif
     }
 
-    int first(std::size_t index) const { return first_[index]; }
-    int last(std::size_t index) const { return last_[index]; }
     int fullFirst(std::size_t index) const { return fullFirst_[index]; }
     int fullLast(std::size_t index) const { return fullLast_[index]; }
 
 private:
     float ay_, ux_, uy_, uxAx_, nxAx_, length_, outer_, inner_, inverseUx_, inverseNx_;
     int size_;
-    std::array<int, rows> first_{}, last_{}, fullFirst_{}, fullLast_{};
+    std::array<int, rows> fullFirst_{}, fullLast_{};
 };
 
 // The pixels a joint's wedge reaches in each of four rows (none where
 // first > last): within `outer` of `at`, beyond the segment in (direction
 // `in`) and before the segment out.
-class JointRows {
+class JointRows : public RowRun<JointRows> {
 public:
-    static constexpr int rows = 4;
-
     JointRows(CanvasPoint at, CanvasPoint in, CanvasPoint out, float outer, int size)
         : at_(at), in_(in), out_(out), inAt_(in.x * at.x), outAt_(out.x * at.x), outerSquare_(outer * outer),
           inverseIn_(inverseOf(in.x)), inverseOut_(inverseOf(out.x)), size_(size) {}
@@ -220,14 +240,10 @@ public:
 #endif
     }
 
-    int first(std::size_t index) const { return first_[index]; }
-    int last(std::size_t index) const { return last_[index]; }
-
 private:
     CanvasPoint at_, in_, out_;
     float inAt_, outAt_, outerSquare_, inverseIn_, inverseOut_;
     int size_;
-    std::array<int, rows> first_{}, last_{};
 };
 
 }  // namespace
@@ -372,13 +388,8 @@ void StrokeCoverage::addBand(CanvasPoint from, CanvasPoint to, float radius) {
     const Columns extent =
         columns(floorOf(std::min(ax, to.x) - sideways) - 1, floorOf(std::max(ax, to.x) + sideways) + 1);
     BandRows spans(ax, ay, ux, uy, length, outer, inner, size_);
-    int spansFrom = 0, spansEnd = std::numeric_limits<int>::min();  // no rows worked out yet
     for (int y = nextOpenRow(firstRow, lastRow, extent); y <= lastRow; y = nextOpenRow(y + 1, lastRow, extent)) {
-        if (y >= spansEnd) {
-            spans.workOut(y);
-            spansFrom = y, spansEnd = y + BandRows::rows;
-        }
-        const auto index = static_cast<std::size_t>(y - spansFrom);
+        const std::size_t index = spans.index(y);
         const int first = spans.first(index), last = spans.last(index);
         if (first > last) continue;
         const int fullFirst = spans.fullFirst(index), fullLast = spans.fullLast(index);
@@ -424,13 +435,8 @@ void StrokeCoverage::addJoint(CanvasPoint before, CanvasPoint at, CanvasPoint af
     const int lastRow = std::min(endRow_ - 1, floorOf(bottom - 0.5F));
     const Columns extent = columns(floorOf(leftmost) - 1, floorOf(rightmost) + 1);
     JointRows spans(at, in, out, outer, size_);
-    int spansFrom = 0, spansEnd = std::numeric_limits<int>::min();  // no rows worked out yet
     for (int y = nextOpenRow(firstRow, lastRow, extent); y <= lastRow; y = nextOpenRow(y + 1, lastRow, extent)) {
-        if (y >= spansEnd) {
-            spans.workOut(y);
-            spansFrom = y, spansEnd = y + JointRows::rows;
-        }
-        const auto index = static_cast<std::size_t>(y - spansFrom);
+        const std::size_t index = spans.index(y);
         const int first = spans.first(index), last = spans.last(index);
         if (first > last) continue;
         const float dy = y + 0.5F - at.y;

@@ -142,15 +142,22 @@ TEST(DrawingRaster, PreviousBitmapUnderNewStrokes) {
     EXPECT_LT(changed, 5000);
 }
 
-// A bitmap of the drawing's own size and layout is taken as it is, every
-// colour and its resolution kept.
-TEST(DrawingRaster, FullSizeBitmapBackgroundKeepsEveryPixel) {
-    TempDir folder;
+// A bitmap of the drawing's size, every pixel different from its
+// neighbours, at 5000 x 4000 dots per metre.
+QImage patternedBitmap() {
     QImage picture(1024, 1024, QImage::Format_RGB32);
     for (int y = 0; y < 1024; ++y)
         for (int x = 0; x < 1024; ++x) picture.setPixel(x, y, qRgb(x & 255, y & 255, (x * 7 + y * 13) & 255));
     picture.setDotsPerMeterX(5000);
     picture.setDotsPerMeterY(4000);
+    return picture;
+}
+
+// A bitmap of the drawing's own size and layout is taken as it is, every
+// colour and its resolution kept.
+TEST(DrawingRaster, FullSizeBitmapBackgroundKeepsEveryPixel) {
+    TempDir folder;
+    const QImage picture = patternedBitmap();
     ASSERT_TRUE(picture.save(qPath(folder / "previous.bmp"), "BMP"));
     rasterizeDrawing(folder / "drawing.bmp", {}, {}, folder / "previous.bmp");
     const QImage image = readBack(folder / "drawing.bmp");
@@ -168,11 +175,7 @@ TEST(DrawingRaster, FullSizeBitmapBackgroundKeepsEveryPixel) {
 // pixels it holds: with the default resolution and with a background's.
 TEST(DrawingRaster, BitmapFileIsTheImageWritersBmp) {
     TempDir folder;
-    QImage picture(1024, 1024, QImage::Format_RGB32);
-    for (int y = 0; y < 1024; ++y)
-        for (int x = 0; x < 1024; ++x) picture.setPixel(x, y, qRgb(x & 255, y & 255, (x * 7 + y * 13) & 255));
-    picture.setDotsPerMeterX(5000);
-    picture.setDotsPerMeterY(4000);
+    const QImage picture = patternedBitmap();
     ASSERT_TRUE(picture.save(qPath(folder / "previous.bmp"), "BMP"));
     const std::vector<Stroke> strokes = {{{{300, 300}, {420, 330}, {380, 500}}, 35}, {{{700, 700}}, 70}};
     for (const auto& background : {std::filesystem::path(), folder / "previous.bmp"}) {
