@@ -77,7 +77,8 @@ bool readOwnBitmap(QFile& file, QImage& image) {
     const qint64 rowBytes = (static_cast<qint64>(width) * 3 + 3) / 4 * 4;
     if (file.size() != headerBytes + rowBytes * height) return false;
     std::array<uchar, headerBytes> header{};
-    std::vector<uchar> rows(static_cast<std::size_t>(rowBytes * height));
+    // Every byte is read into before use: no need to clear them first.
+    const auto rows = std::make_unique_for_overwrite<uchar[]>(static_cast<std::size_t>(rowBytes * height));
     const auto number = [&header](int at, int bytes) {
         std::uint32_t value = 0;
         for (int i = bytes - 1; i >= 0; --i) value = value << 8 | header[static_cast<std::size_t>(at + i)];
@@ -87,13 +88,13 @@ bool readOwnBitmap(QFile& file, QImage& image) {
                      header[0] == 'B' && header[1] == 'M' && number(10, 4) == headerBytes && number(14, 4) == 40 &&
                      number(18, 4) == width && number(22, 4) == height && number(26, 2) == 1 &&
                      number(28, 2) == 24 && number(30, 4) == 0 && number(46, 4) == 0 &&
-                     file.read(reinterpret_cast<char*>(rows.data()), rowBytes * height) == rowBytes * height;
+                     file.read(reinterpret_cast<char*>(rows.get()), rowBytes * height) == rowBytes * height;
     if (!own) {
         file.seek(0);
         return false;
     }
     for (int y = 0; y < height; ++y) {
-        const uchar* in = rows.data() + static_cast<std::size_t>(rowBytes * (height - 1 - y));
+        const uchar* in = rows.get() + static_cast<std::size_t>(rowBytes * (height - 1 - y));
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         int x = 0;
         if constexpr (std::endian::native == std::endian::little) {
