@@ -9,7 +9,7 @@
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/WeatherChoices.h"
-#include "Invoice/rules/DesignXml.h"
+#include "InvoiceRules/DesignXml.h"
 
 #include <fmt/format.h>
 

@@ -2,10 +2,10 @@
 
 #include "Configuration/Text.h"
 #include "Invoice/RecordValues.h"
-#include "Invoice/rules/FieldCatalog.h"
-#include "Invoice/rules/FixedPoint.h"
-#include "Invoice/rules/RuleMatching.h"
-#include "Invoice/rules/Validation.h"
+#include "InvoiceRules/FieldCatalog.h"
+#include "InvoiceRules/FixedPoint.h"
+#include "InvoiceRules/RuleMatching.h"
+#include "InvoiceRules/Validation.h"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Configuration/Catalogs.h"
-#include "Invoice/rules/Design.h"
-#include "Invoice/rules/FormulaContext.h"
+#include "InvoiceRules/Design.h"
+#include "InvoiceRules/FormulaContext.h"
 #include "Records/Inspection.h"
 
 #include <cstdint>

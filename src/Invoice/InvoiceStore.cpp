@@ -1,8 +1,8 @@
 #include "Invoice/InvoiceStore.h"
 
 #include "Configuration/Text.h"
-#include "Invoice/rules/DesignXml.h"
-#include "Invoice/rules/FieldCatalog.h"
+#include "InvoiceRules/DesignXml.h"
+#include "InvoiceRules/FieldCatalog.h"
 #include "Platform/Guid.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"

@@ -2,8 +2,8 @@
 
 #include "Configuration/Text.h"
 #include "Configuration/WeatherText.h"
-#include "Invoice/rules/FieldCatalog.h"
-#include "Invoice/rules/RuleMatching.h"
+#include "InvoiceRules/FieldCatalog.h"
+#include "InvoiceRules/RuleMatching.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Invoice/rules/FormulaContext.h"
+#include "InvoiceRules/FormulaContext.h"
 #include "Records/Inspection.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Invoice/RunEvidence.h"
 
 #include "Configuration/Text.h"
-#include "Invoice/rules/DesignXml.h"
+#include "InvoiceRules/DesignXml.h"
 #include "Platform/XmlWriter.h"
 
 #include <fmt/format.h>

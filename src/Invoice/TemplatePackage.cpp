@@ -1,7 +1,7 @@
 #include "Invoice/TemplatePackage.h"
 
 #include "Configuration/Files.h"
-#include "Invoice/rules/DesignXml.h"
+#include "InvoiceRules/DesignXml.h"
 #include "Platform/Guid.h"
 #include "Records/Backup.h"
 #include "Records/Statement.h"

@@ -1,6 +1,6 @@
 #include "Configuration/Text.h"
-#include "Invoice/rules/DesignXml.h"
-#include "Invoice/rules/FieldCatalog.h"
+#include "InvoiceRules/DesignXml.h"
+#include "InvoiceRules/FieldCatalog.h"
 #include "Records/SchemaMigration.h"
 #include "Records/Statement.h"
 

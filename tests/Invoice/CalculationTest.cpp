@@ -1,5 +1,5 @@
 #include "Invoice/Calculation.h"
-#include "Invoice/rules/RuleMatching.h"
+#include "InvoiceRules/RuleMatching.h"
 
 #include "Records/Database.h"
 #include "Records/Statement.h"

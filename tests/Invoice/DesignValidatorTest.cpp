@@ -1,5 +1,5 @@
-#include "Invoice/rules/Design.h"
-#include "Invoice/rules/Validation.h"
+#include "InvoiceRules/Design.h"
+#include "InvoiceRules/Validation.h"
 #include "SampleDesign.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Invoice/rules/DesignXml.h"
-#include "Invoice/rules/Formula.h"
+#include "InvoiceRules/DesignXml.h"
+#include "InvoiceRules/Formula.h"
 #include "SampleDesign.h"
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "Invoice/RecordValues.h"
-#include "Invoice/rules/FieldCatalog.h"
-#include "Invoice/rules/SimpleCase.h"
+#include "InvoiceRules/FieldCatalog.h"
+#include "InvoiceRules/SimpleCase.h"
 
 #include <QChar>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Invoice/rules/Design.h"
-#include "Invoice/rules/FixedPoint.h"
-#include "Invoice/rules/FormulaContext.h"
+#include "InvoiceRules/Design.h"
+#include "InvoiceRules/FixedPoint.h"
+#include "InvoiceRules/FormulaContext.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Invoice/rules/Formula.h"
+#include "InvoiceRules/Formula.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Random and mutated formulas and documents: each must give a result or a
 // clean refusal (std::invalid_argument or std::runtime_error), never a crash,
 // a hang or another exception. AddressSanitizer watches the memory.
-#include "Invoice/rules/DesignXml.h"
-#include "Invoice/rules/Formula.h"
+#include "InvoiceRules/DesignXml.h"
+#include "InvoiceRules/Formula.h"
 #include "SampleDesign.h"
 #include "TestSupport.h"
 

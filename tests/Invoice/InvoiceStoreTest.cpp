@@ -2,7 +2,7 @@
 
 #include "BackgroundPng.h"
 #include "Configuration/Files.h"
-#include "Invoice/rules/DesignXml.h"
+#include "InvoiceRules/DesignXml.h"
 #include "Platform/Guid.h"
 #include "Records/Database.h"
 #include "SampleDesign.h"

@@ -1,5 +1,5 @@
 #include "Invoice/RecordValues.h"
-#include "Invoice/rules/RuleMatching.h"
+#include "InvoiceRules/RuleMatching.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Invoice/rules/Design.h"
-#include "Invoice/rules/FormulaContext.h"
-#include "Invoice/rules/RuleMatching.h"
+#include "InvoiceRules/Design.h"
+#include "InvoiceRules/FormulaContext.h"
+#include "InvoiceRules/RuleMatching.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

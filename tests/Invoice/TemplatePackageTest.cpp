@@ -4,7 +4,7 @@
 #include "Configuration/Files.h"
 #include "Configuration/Text.h"
 #include "HostileInput.h"
-#include "Invoice/rules/DesignXml.h"
+#include "InvoiceRules/DesignXml.h"
 #include "Platform/Guid.h"
 #include "SampleDesign.h"
 #include "TestSupport.h"

@@ -9,12 +9,13 @@ SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-layeri
 
 # A clean tree using each allowed form: own folder, a lower folder, a sibling
 # by its plain name, ../ into a lower folder, Qt Widgets in ui/, QtGui outside
-# ui/, the entry point starting its own folder's window, the invoice rules.
+# ui/, the entry point starting its own folder's window, the invoice rules
+# below Records.
 CLEAN = {
     "Platform/Files.h": "#include <string>\n",
     "Records/Database.h": '#include "Platform/Files.h"\n#include <Platform/Files.h>\n#include <QImage>\n',
-    "Records/Store.cpp": '#include "Database.h"\n#include "../Platform/Files.h"\n#include "Invoice/rules/Design.h"\n',
-    "Invoice/rules/Design.h": '#include "Platform/Files.h"\n',
+    "Records/Store.cpp": '#include "Database.h"\n#include "../Platform/Files.h"\n#include "InvoiceRules/Design.h"\n',
+    "InvoiceRules/Design.h": '#include "Platform/Files.h"\n',
     "App/Mode.h": '#include "Records/Database.h"\n',
     "App/ui/App.h": "#include <QWidget>\n#include <QtWidgets/QToolBar>\n#include \"App/Mode.h\"\n",
     "App/main.cpp": '#include "App/ui/App.h"\n',
@@ -39,7 +40,8 @@ VIOLATIONS = [
     ("Entry/Rules.cpp", "#include <UI/ui/Dialog.h>\n", "reaches into UI/ui from outside ui/"),
     ("App/main.cpp", '#include "App/ui/App.h"\n#include "UI/ui/Dialog.h"\n', "reaches into UI/ui from outside ui/"),
     ("Entry/main.cpp", '#include "App/ui/App.h"\n', "Entry is below App"),
-    ("Invoice/rules/Bad.cpp", '#include "Records/Database.h"\n', "the invoice rules sit below Records"),
+    ("InvoiceRules/Bad.cpp", '#include "Records/Database.h"\n', "InvoiceRules is below Records"),
+    ("InvoiceRules/Bad.cpp", '#include "UI/ui/Dialog.h"\n', "InvoiceRules is below UI"),
     ("Records/Bad.cpp", '#include "Invoice/Engine.h"\n', "Records is below Invoice"),
     ("Sync/Bad.cpp", '#include "Tablet/Form.h"\n', "Sync and Tablet stand side by side"),
     ("Invoice/Bad.cpp", '#include "../Weather/Nws.h"\n', "Invoice and Weather stand side by side"),
@@ -82,7 +84,7 @@ class CheckLayering(unittest.TestCase):
                     self.assertTrue(lines[0].startswith(f"src/{name.split('/')[0]}"), lines[0])
 
     def test_the_build_lists_the_folders_in_the_same_order(self):
-        order = ("Platform Configuration UI Records Calculator Devices Documentation Entry Reports Tablet "
+        order = ("Platform Configuration InvoiceRules UI Records Calculator Devices Documentation Entry Reports Tablet "
                  "Timesheet Sync Weather Invoice App ConfigEditor")
         swapped = order.replace("Reports Tablet", "Tablet Reports")
         for folders, failing in [(order, False), (swapped, True), (order.replace(" Tablet", ""), True)]:

@@ -1,6 +1,6 @@
 #include "Invoice/designer/ConditionBuilderText.h"
 
-#include "Invoice/rules/Validation.h"
+#include "InvoiceRules/Validation.h"
 
 #include <algorithm>
 #include <map>

@@ -4,7 +4,7 @@
 #include "Configuration/Files.h"
 #include "Configuration/Text.h"
 #include "Invoice/InvoiceStore.h"
-#include "Invoice/rules/FieldCatalog.h"
+#include "InvoiceRules/FieldCatalog.h"
 
 #include <QUuid>
 

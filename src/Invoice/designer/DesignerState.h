@@ -2,7 +2,7 @@
 
 #include "Invoice/BackgroundAsset.h"
 #include "Invoice/Calculation.h"
-#include "Invoice/rules/Design.h"
+#include "InvoiceRules/Design.h"
 
 #include <cstdint>
 #include <filesystem>

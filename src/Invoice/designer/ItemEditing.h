@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Invoice/rules/Design.h"
-#include "Invoice/rules/FieldCatalog.h"
+#include "InvoiceRules/Design.h"
+#include "InvoiceRules/FieldCatalog.h"
 #include "UI/KeypadEntry.h"
 
 #include <cstddef>

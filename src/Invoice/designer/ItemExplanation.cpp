@@ -1,7 +1,7 @@
 #include "Invoice/designer/ItemExplanation.h"
 
-#include "Invoice/rules/FieldCatalog.h"
-#include "Invoice/rules/RuleMatching.h"
+#include "InvoiceRules/FieldCatalog.h"
+#include "InvoiceRules/RuleMatching.h"
 
 namespace pole::invoice {
 

@@ -2,7 +2,7 @@
 
 #include "Configuration/Catalogs.h"
 #include "Invoice/Calculation.h"
-#include "Invoice/rules/Design.h"
+#include "InvoiceRules/Design.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "Invoice/BackgroundAsset.h"
 #include "Invoice/TemplatePackage.h"
-#include "Invoice/rules/Design.h"
+#include "InvoiceRules/Design.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "Invoice/designer/ItemExplanation.h"
 
 #include "Invoice/designer/ui/ExplanationDialog.h"
-#include "Invoice/rules/RuleMatching.h"
+#include "InvoiceRules/RuleMatching.h"
 #include "Records/Database.h"
 #include "TestSupport.h"
 #include "documents/InvoiceFixture.h"

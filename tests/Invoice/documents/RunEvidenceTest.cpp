@@ -1,6 +1,6 @@
 #include "Invoice/RunEvidence.h"
 
-#include "Invoice/rules/DesignXml.h"
+#include "InvoiceRules/DesignXml.h"
 #include "InvoiceFixture.h"
 #include "SampleDesign.h"
 #include "TestSupport.h"

@@ -8,8 +8,8 @@
 // and writes one line per formula: "ok <millionths>" or "<kind> <message>"
 // with kind runtime, invalid or missing.
 
-#include "Invoice/rules/Design.h"
-#include "Invoice/rules/FormulaContext.h"
+#include "InvoiceRules/Design.h"
+#include "InvoiceRules/FormulaContext.h"
 
 #include <iostream>
 #include <memory>

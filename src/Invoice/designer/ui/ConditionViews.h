@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Invoice/designer/ConditionBuilder.h"
-#include "Invoice/rules/FieldCatalog.h"
+#include "InvoiceRules/FieldCatalog.h"
 
 #include <QPointer>
 #include <QString>

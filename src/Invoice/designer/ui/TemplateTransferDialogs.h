@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Invoice/BackgroundAsset.h"
-#include "Invoice/rules/Design.h"
+#include "InvoiceRules/Design.h"
 #include "UI/ui/DialogPresenter.h"
 #include "UI/ui/FileChooser.h"
 

@@ -1,6 +1,6 @@
-#include "Invoice/rules/Formula.h"
+#include "InvoiceRules/Formula.h"
 
-#include "Invoice/rules/FieldCatalog.h"
+#include "InvoiceRules/FieldCatalog.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
-#include "Invoice/rules/RuleMatching.h"
+#include "InvoiceRules/RuleMatching.h"
 
-#include "Invoice/rules/FieldCatalog.h"
-#include "Invoice/rules/FormulaContext.h"
-#include "Invoice/rules/Validation.h"
+#include "InvoiceRules/FieldCatalog.h"
+#include "InvoiceRules/FormulaContext.h"
+#include "InvoiceRules/Validation.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
-#include "Invoice/rules/Validation.h"
+#include "InvoiceRules/Validation.h"
 
 #include "Configuration/Text.h"
-#include "Invoice/rules/Design.h"
+#include "InvoiceRules/Design.h"
 
 #include <algorithm>
 #include <array>

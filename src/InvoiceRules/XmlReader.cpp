@@ -1,4 +1,4 @@
-#include "Invoice/rules/XmlElement.h"
+#include "InvoiceRules/XmlElement.h"
 
 #include "Platform/XmlReader.h"
 

@@ -1,6 +1,6 @@
-#include "Invoice/rules/SimpleCase.h"
+#include "InvoiceRules/SimpleCase.h"
 
-#include "Invoice/rules/SimpleCaseTable.h"
+#include "InvoiceRules/SimpleCaseTable.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Invoice/rules/DesignXml.h"
+#include "InvoiceRules/DesignXml.h"
 
 #include "Platform/XmlWriter.h"
 

@@ -1,4 +1,4 @@
-#include "Invoice/rules/Design.h"
+#include "InvoiceRules/Design.h"
 
 namespace pole::invoice::rules {
 

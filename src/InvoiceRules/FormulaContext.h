@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Invoice/rules/FieldCatalog.h"
-#include "Invoice/rules/Formula.h"
+#include "InvoiceRules/FieldCatalog.h"
+#include "InvoiceRules/Formula.h"
 
 #include <array>
 #include <cstddef>

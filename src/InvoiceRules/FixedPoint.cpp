@@ -1,6 +1,6 @@
-#include "Invoice/rules/FixedPoint.h"
+#include "InvoiceRules/FixedPoint.h"
 
-#include "Invoice/rules/Formula.h"
+#include "InvoiceRules/Formula.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Invoice/rules/Design.h"
-#include "Invoice/rules/XmlElement.h"
+#include "InvoiceRules/Design.h"
+#include "InvoiceRules/XmlElement.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "Invoice/rules/FieldCatalog.h"
+#include "InvoiceRules/FieldCatalog.h"
 
 #include "Configuration/Text.h"
-#include "Invoice/rules/SimpleCase.h"
-#include "Invoice/rules/Validation.h"
+#include "InvoiceRules/SimpleCase.h"
+#include "InvoiceRules/Validation.h"
 
 #include <stdexcept>
 #include <array>

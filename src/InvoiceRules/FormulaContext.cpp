@@ -1,8 +1,8 @@
-#include "Invoice/rules/FormulaContext.h"
+#include "InvoiceRules/FormulaContext.h"
 
-#include "Invoice/rules/Design.h"
-#include "Invoice/rules/FieldCatalog.h"
-#include "Invoice/rules/FixedPoint.h"
+#include "InvoiceRules/Design.h"
+#include "InvoiceRules/FieldCatalog.h"
+#include "InvoiceRules/FixedPoint.h"
 
 #include <algorithm>
 #include <cstdlib>
