@@ -54,9 +54,8 @@ public:
     const DialogPresenter& presenter() const { return presenter_; }
 
     std::shared_ptr<const void> hold() const { return hold_(); }
-    // The message dialog, and the same awaited until it closes.
+    // The message dialog.
     Detached message(QString text);
-    QCoro::Task<> showMessage(QString text);
     FailureReporter failureReporter();
     // The name prompt: refuses what templateNameProblem refuses for `id`.
     QCoro::Task<std::optional<QString>> requestName(QString title, QString initialName, std::string id,
@@ -65,6 +64,9 @@ public:
     QCoro::Task<bool> askLeave();
 
 private:
+    // The message dialog, awaited until it closes.
+    QCoro::Task<> showMessage(QString text);
+
     QPointer<QWidget> host_;
     QPointer<QWidget> ownerWindow_;
     DialogPresenter presenter_;

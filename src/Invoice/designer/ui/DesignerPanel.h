@@ -36,7 +36,8 @@ public:
 
     QWidget* host() const { return host_; }
     // Empties the panel for the next screen and scrolls it to the top; the
-    // pane goes as removePreview says.
+    // pane's document and its file go, and loads and renders still running
+    // for it change nothing.
     void clear();
     // Spare height stays below the controls instead of spreading them out.
     void end();
@@ -55,12 +56,10 @@ public:
     // The template page the pane's overlay was last built for.
     void rememberPage(int page) { restorePage_ = static_cast<std::uint32_t>(page); }
     void forgetPage() { restorePage_ = 0; }
-    // Drops the pane's document and deletes its file; loads and renders
-    // still running for it change nothing.
-    void removePreview();
 
 private:
     QWidget* window() const;
+    void removePreview();
 
     QPointer<QWidget> host_;
     QPointer<QWidget> ownerWindow_;

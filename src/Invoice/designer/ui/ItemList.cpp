@@ -1,4 +1,4 @@
-#include "Invoice/designer/ui/TemplateEditor.h"
+#include "Invoice/designer/ui/ItemList.h"
 
 #include "Configuration/Text.h"
 #include "Invoice/designer/DesignerState.h"
@@ -39,7 +39,13 @@ void addRow(QListWidget* list, const std::string& description) {
 
 }  // namespace
 
-void TemplateEditor::items() {
+ItemList::ItemList(DesignerControls& controls, invoice::DesignerState& state, ItemEditorDialog& dialog,
+                   std::function<void()> changed)
+    : controls_(controls), state_(state), dialog_(dialog), changed_(std::move(changed)) {}
+
+void ItemList::edit(std::uint64_t index) { dialog_.edit(index); }
+
+void ItemList::build(QWidget* panel) {
     const std::vector<invoice::rules::Charge>& charges = state_.design().items;
     auto* list = new QListWidget;
     list->setAccessibleName(QStringLiteral("Invoice items"));
@@ -52,10 +58,10 @@ void TemplateEditor::items() {
         state_.select(std::min<std::uint64_t>(state_.selectedItem(), charges.size() - 1));
         list->setCurrentRow(static_cast<int>(state_.selectedItem()));
     }
-    append(designPanel_, list);
+    append(panel, list);
 
     QPushButton* edit =
-        controls_.action(QStringLiteral("Edit"), [this] { itemDialog_.edit(state_.selectedItem()); }, Color::Blue);
+        controls_.action(QStringLiteral("Edit"), [this] { dialog_.edit(state_.selectedItem()); }, Color::Blue);
     QPushButton* include = controls_.action(
         QStringLiteral("Include"), [this] { editConditions(state_.selectedItem(), false); }, Color::Plain);
     QPushButton* exclude = controls_.action(
@@ -67,7 +73,7 @@ void TemplateEditor::items() {
             if (at == 0 || !invoice::canSwapItems(state_.design().items, at, at - 1)) return;
             state_.edit([at](invoice::rules::Design& design) { std::swap(design.items[at], design.items[at - 1]); });
             state_.select(at - 1);
-            show();
+            changed_();
         },
         Color::Plain);
     QPushButton* down = controls_.action(
@@ -77,7 +83,7 @@ void TemplateEditor::items() {
             if (!invoice::canSwapItems(state_.design().items, at, at + 1)) return;
             state_.edit([at](invoice::rules::Design& design) { std::swap(design.items[at], design.items[at + 1]); });
             state_.select(at + 1);
-            show();
+            changed_();
         },
         Color::Plain);
     QPushButton* remove = controls_.action(
@@ -89,7 +95,7 @@ void TemplateEditor::items() {
                 design.items.erase(design.items.begin() + static_cast<std::ptrdiff_t>(at));
             });
             if (at != 0 && at >= state_.design().items.size()) state_.select(at - 1);
-            show();
+            changed_();
         },
         Color::Red);
 
@@ -109,18 +115,18 @@ void TemplateEditor::items() {
     };
     QObject::connect(list, &QListWidget::itemSelectionChanged, list, enable);
     enable();
-    DesignerControls::buttonRow(designPanel_, {edit, include, exclude});
+    DesignerControls::buttonRow(panel, {edit, include, exclude});
     QPushButton* add = controls_.action(
         QStringLiteral("Add Item"),
         [this] {
             invoice::checkCanAddItem(state_.design().items.size());
-            itemDialog_.edit(state_.design().items.size());
+            dialog_.edit(state_.design().items.size());
         },
         Color::Blue);
-    DesignerControls::buttonRow(designPanel_, {up, down, add, remove});
+    DesignerControls::buttonRow(panel, {up, down, add, remove});
 }
 
-Detached TemplateEditor::editConditions(std::uint64_t index, bool exclude) {
+Detached ItemList::editConditions(std::uint64_t index, bool exclude) {
     const auto held = controls_.hold();
     if (!held) co_return;
     try {
@@ -143,7 +149,23 @@ Detached TemplateEditor::editConditions(std::uint64_t index, bool exclude) {
                 (exclude ? edited.exclude : edited.include) = *accepted;
             });
         }
-        show();
+        changed_();
+    } catch (const std::exception& error) {
+        controls_.message(toQString(error.what()));
+    }
+}
+
+Detached ItemList::editPrice(std::uint64_t index) {
+    const auto held = controls_.hold();
+    if (!held) co_return;
+    try {
+        if (index >= state_.design().items.size()) co_return;
+        invoice::rules::Charge edited = state_.design().items[index];
+        const bool changed = co_await dialog_.editPrice(edited);
+        if (!changed || index >= state_.design().items.size()) co_return;
+        state_.edit([&](invoice::rules::Design& design) { design.items[index] = std::move(edited); });
+        state_.select(index);
+        changed_();
     } catch (const std::exception& error) {
         controls_.message(toQString(error.what()));
     }

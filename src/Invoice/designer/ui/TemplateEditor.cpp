@@ -36,7 +36,7 @@ QLabel* boldLabel(QWidget* panel, const QString& text, double size) {
 
 TemplateEditor::TemplateEditor(DesignerParts parts, ItemEditorDialog& items)
     : controls_(parts.controls), panel_(parts.panel), state_(parts.state), store_(parts.store),
-      navigation_(parts.navigation), itemDialog_(items) {}
+      navigation_(parts.navigation), items_(controls_, state_, items, [this] { show(); }) {}
 
 void TemplateEditor::show() {
     panel_.clear();
@@ -72,7 +72,7 @@ void TemplateEditor::show() {
     redoButton->setEnabled(!state_.redoSteps().empty());
     DesignerControls::buttonRow(controls, {undoButton, redoButton});
     if (state_.editorPage() == 0) {
-        items();
+        items_.build(controls);
     } else {
         range();
     }

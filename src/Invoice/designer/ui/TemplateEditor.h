@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Invoice/designer/ui/DesignerParts.h"
+#include "Invoice/designer/ui/ItemList.h"
 #include "UI/Detached.h"
 
 #include <QPointer>
@@ -12,7 +13,6 @@ class QWidget;
 
 namespace pole::ui {
 
-class ItemEditorDialog;
 
 // The template editor: the template's name, state and commands (items,
 // range, variables, preview, undo, redo, publish, back), its item list or
@@ -31,22 +31,18 @@ private:
     Detached publish();
     Detached backToLibrary();
     Detached editVariables();
-    // The item list and the record range, appended to the controls.
-    void items();
+    // The record range, appended to the controls.
     void range();
     void applyRange(const std::string& job, const std::string& from, const std::string& to);
-    // The include (or exclude) rule of an item in the condition dialog.
-    Detached editConditions(std::uint64_t index, bool exclude);
     // The controls laid over the items of a template page.
     void templateControls(int page);
-    Detached editPrice(std::uint64_t index);
 
     DesignerControls& controls_;
     DesignerPanel& panel_;
     invoice::DesignerState& state_;
     InvoiceStore& store_;
     DesignerNavigation& navigation_;
-    ItemEditorDialog& itemDialog_;
+    ItemList items_;
     QPointer<QWidget> designPanel_;
 };
 

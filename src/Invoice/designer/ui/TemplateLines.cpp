@@ -4,7 +4,7 @@
 #include "Invoice/designer/DesignerState.h"
 #include "Invoice/designer/ui/DesignerControls.h"
 #include "Invoice/designer/ui/DesignerPanel.h"
-#include "Invoice/designer/ui/ItemEditorDialog.h"
+#include "Invoice/designer/ui/ItemList.h"
 
 #include "Invoice/designer/TemplateLines.h"
 #include "Invoice/designer/ui/PdfPreviewPane.h"
@@ -75,37 +75,21 @@ void TemplateEditor::templateControls(int page) {
                 if (owner.lock() && !state_.busy()) run();
             });
         };
-        menuItem(QStringLiteral("Include conditions"), [this, i] { editConditions(i, false); });
-        menuItem(QStringLiteral("Exclude conditions"), [this, i] { editConditions(i, true); });
-        menuItem(QStringLiteral("Edit quantity and calculation"), [this, i] { itemDialog_.edit(i); });
+        menuItem(QStringLiteral("Include conditions"), [this, i] { items_.editConditions(i, false); });
+        menuItem(QStringLiteral("Exclude conditions"), [this, i] { items_.editConditions(i, true); });
+        menuItem(QStringLiteral("Edit quantity and calculation"), [this, i] { items_.edit(i); });
         quantity->setMenu(menu);
         place(quantity, QStringLiteral("Edit rules: ") + description, "line.quantity", row, false);
 
-        place(controls_.action(QString(), [this, i] { itemDialog_.edit(i); }, Color::Plain),
+        place(controls_.action(QString(), [this, i] { items_.edit(i); }, Color::Plain),
               QStringLiteral("Edit description and item: ") + description, "line.description", row, false);
-        place(controls_.action(QString(), [this, i] { editPrice(i); }, Color::Plain),
+        place(controls_.action(QString(), [this, i] { items_.editPrice(i); }, Color::Plain),
               QStringLiteral("Edit price or rate: ") + description, "line.unitPrice", row, false);
     }
     if (lines.addItemRow) {
-        place(controls_.action(QStringLiteral("+ Add item"), [this] { itemDialog_.edit(state_.design().items.size()); },
-                             Color::Plain),
+        place(controls_.action(
+                  QStringLiteral("+ Add item"), [this] { items_.edit(state_.design().items.size()); }, Color::Plain),
               QStringLiteral("Add item on invoice template"), "line.description", *lines.addItemRow, true);
-    }
-}
-
-Detached TemplateEditor::editPrice(std::uint64_t index) {
-    const auto held = controls_.hold();
-    if (!held) co_return;
-    try {
-        if (index >= state_.design().items.size()) co_return;
-        invoice::rules::Charge edited = state_.design().items[index];
-        const bool changed = co_await itemDialog_.editPrice(edited);
-        if (!changed || index >= state_.design().items.size()) co_return;
-        state_.edit([&](invoice::rules::Design& design) { design.items[index] = std::move(edited); });
-        state_.select(index);
-        show();
-    } catch (const std::exception& error) {
-        controls_.message(toQString(error.what()));
     }
 }
 
