@@ -29,22 +29,32 @@ TEST_F(EditorTest, InvoicesShowTheDesignerInPlaceOfTheSections) {
 TEST_F(EditorTest, PriceEntryShowsTheKeypadThroughThePresenter) {
     click(window(), QStringLiteral("Invoices"));
     ASSERT_NE(editor->invoiceDesigner(), nullptr);
-    bool done = false;
-    std::optional<QString> entered = QStringLiteral("(not set)");
-    [](pole::ui::InvoiceDesigner::PriceEntry entry, bool& finished,
-       std::optional<QString>& answer) -> pole::ui::Detached {
-        answer = co_await entry("12.5", QStringLiteral("Unit price"));
-        finished = true;
-    }(editor->invoiceDesigner()->enterPrice(), done, entered);
-    ContentDialog* keypad = waitForDialog(QStringLiteral("Unit price"));
+    click(window(), QStringLiteral("New blank"));
+    ContentDialog* prompt = waitForDialog(QStringLiteral("Name new template:"));
+    ASSERT_NE(prompt, nullptr);
+    QTest::keyClicks(named<QLineEdit>(prompt, QStringLiteral("Template name")), QStringLiteral("Rates"));
+    click(prompt, QStringLiteral("ACCEPT"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return named<QPushButton>(window(), QStringLiteral("Add Item")) != nullptr; }, waitMs));
+    click(window(), QStringLiteral("Add Item"));
+    ContentDialog* item = waitForDialog(QStringLiteral("New invoice item"));
+    ASSERT_NE(item, nullptr);
+    click(item, QStringLiteral("Amount ($)"));
+
+    ContentDialog* keypad = waitForDialog(QStringLiteral("Amount ($)"));
     ASSERT_NE(keypad, nullptr);
     EXPECT_TRUE(editor->isBusy()) << "the keypad goes through the editor's presenter";
     auto* value = keypad->findChild<QLabel*>(QStringLiteral("value"));
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(value->text(), QStringLiteral("0.00"));
     keypad->reject();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, waitMs));
-    EXPECT_FALSE(entered.has_value()) << "a dismissed keypad gives no value";
+    item = waitForDialog(QStringLiteral("New invoice item"));
+    ASSERT_NE(item, nullptr);
+    QPushButton* price = named<QPushButton>(item, QStringLiteral("Amount ($)"));
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->accessibleDescription(), QStringLiteral("$0.00")) << "a dismissed keypad gives no value";
+    item->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() == nullptr && !editor->isBusy(); }, waitMs));
     EXPECT_FALSE(editor->isBusy());
 }
 

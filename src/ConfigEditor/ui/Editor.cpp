@@ -346,9 +346,18 @@ void Editor::openInvoices() {
             [this](ui::ContentDialog& dialog) { return showDialog(dialog); },
             [this](const QString& text) { showMessage(QStringLiteral("Invoice price"), text); });
     };
-    designer_ = std::make_shared<ui::InvoiceDesigner>(
-        content_, window_.get(), database_.get(), editorAssetsFolder(), dataFolder_, settingsFile,
-        [this](ui::ContentDialog& dialog) { return showDialog(dialog); }, [this] { closeInvoices(); }, priceEntry);
+    ui::DesignerContext context;
+    context.host = content_;
+    context.ownerWindow = window_.get();
+    context.database = database_.get();
+    context.programFolder = editorAssetsFolder();
+    context.dataFolder = dataFolder_;
+    context.settingsPath = settingsFile;
+    context.showDialog = [this](ui::ContentDialog& dialog) { return showDialog(dialog); };
+    context.back = [this] { closeInvoices(); };
+    context.fileChooser = services_.fileChooser;
+    context.enterPrice = priceEntry;
+    designer_ = std::make_shared<ui::InvoiceDesigner>(std::move(context));
     section_.reset();
     window_->findChild<EditorFrame*>()->setNavigationShown(false);
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor - Invoices"));
@@ -363,7 +372,7 @@ void Editor::closeInvoices() {
 }
 
 bool Editor::closeGuard() {
-    const bool designerHolds = designer_ && (designer_->state().dirty || designer_->state().busy);
+    const bool designerHolds = designer_ && designer_->holdsClose();
     if (closeConfirmed_ || (!draft_->isDirty() && !busy_ && !designerHolds)) return true;
     confirmClose();
     return false;

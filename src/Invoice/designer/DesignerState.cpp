@@ -18,31 +18,33 @@
 namespace pole::invoice {
 
 void DesignerState::pushUndo() {
-    undoStack.push_back(design);
-    if (undoStack.size() > undoLimit) undoStack.erase(undoStack.begin());
-    redoStack.clear();
-    dirty = true;
-    previewResult.reset();
-    design.published = false;
+    undoStack_.push_back(design_);
+    if (undoStack_.size() > undoLimit) undoStack_.erase(undoStack_.begin());
+    redoStack_.clear();
+    dirty_ = true;
+    previewResult_.reset();
+    design_.published = false;
 }
 
 void DesignerState::edit(const std::function<void(rules::Design&)>& change) {
     pushUndo();
-    change(design);
+    change(design_);
 }
 
 bool DesignerState::undo(bool redo) {
-    std::vector<rules::Design>& source = redo ? redoStack : undoStack;
-    std::vector<rules::Design>& target = redo ? undoStack : redoStack;
+    std::vector<rules::Design>& source = redo ? redoStack_ : undoStack_;
+    std::vector<rules::Design>& target = redo ? undoStack_ : redoStack_;
     if (source.empty()) return false;
-    target.push_back(design);
-    design = std::move(source.back());
+    target.push_back(design_);
+    design_ = std::move(source.back());
     source.pop_back();
-    dirty = true;
-    previewResult.reset();
-    loadBackground(design);
+    dirty_ = true;
+    previewResult_.reset();
+    loadBackground(design_);
     return true;
 }
+
+void DesignerState::loadBackground() { loadBackground(design_); }
 
 void DesignerState::loadBackground(rules::Design& target) {
     BackgroundAsset asset;
@@ -53,27 +55,37 @@ void DesignerState::loadBackground(rules::Design& target) {
     layout.mode = "bands";
     layout.background = asset.hash;
     target.layout = std::move(layout);
-    background = std::move(asset);
+    background_ = std::move(asset);
 }
 
 void DesignerState::open(rules::Design opened) {
     loadBackground(opened);
-    design = std::move(opened);
-    undoStack.clear();
-    redoStack.clear();
-    dirty = false;
-    previewResult.reset();
-    recordedRunId.clear();
-    editorPage = 0;
-    selectedItem = 0;
+    design_ = std::move(opened);
+    undoStack_.clear();
+    redoStack_.clear();
+    dirty_ = false;
+    previewResult_.reset();
+    recordedRunId_.clear();
+    editorPage_ = 0;
+    selectedItem_ = 0;
 }
 
 void DesignerState::published(rules::Design stored) {
-    design = std::move(stored);
-    dirty = false;
-    undoStack.clear();
-    redoStack.clear();
-    previewResult.reset();
+    design_ = std::move(stored);
+    dirty_ = false;
+    undoStack_.clear();
+    redoStack_.clear();
+    previewResult_.reset();
+}
+
+void DesignerState::leave() {
+    previewResult_.reset();
+    dirty_ = false;
+}
+
+void DesignerState::showPreview(std::optional<Calculation> result, std::string runId) {
+    previewResult_ = std::move(result);
+    recordedRunId_ = std::move(runId);
 }
 
 rules::Layout classicTemplate() {

@@ -26,29 +26,31 @@ inline constexpr std::size_t undoLimit = 40;
 
 // The template the designer edits and everything that belongs to it: the
 // background image, the undo and redo history, the last preview and the
-// flags. Screens change the template only through `edit` (or `pushUndo`
-// followed by their own change), so every change can be undone, marks the
-// template unsaved and unpublished and drops the preview. No widgets here;
-// the screens re-render after each call that reports a change.
+// flags. The template changes only through `edit`, `undo`, `open`,
+// `published` and the background loads, so every change can be undone (40
+// steps), marks the template unsaved and unpublished and drops the preview.
+// No widgets here; the screens re-render after each call that reports a
+// change.
 class DesignerState {
 public:
     explicit DesignerState(std::filesystem::path programFolder) : programFolder_(std::move(programFolder)) {}
 
-    rules::Design design;
-    std::optional<BackgroundAsset> background;
-    std::vector<rules::Design> undoStack;
-    std::vector<rules::Design> redoStack;
-    std::optional<Calculation> previewResult;
-    std::uint64_t selectedItem = 0;
-    std::int32_t editorPage = 0;  // 0 the item list, otherwise the record range
-    std::string recordedRunId;
-    bool dirty = false;
-    bool busy = false;
+    const rules::Design& design() const { return design_; }
+    const std::optional<BackgroundAsset>& background() const { return background_; }
+    // The earlier templates, oldest first, and the undone ones.
+    const std::vector<rules::Design>& undoSteps() const { return undoStack_; }
+    const std::vector<rules::Design>& redoSteps() const { return redoStack_; }
+    const std::optional<Calculation>& previewResult() const { return previewResult_; }
+    // The run recorded for the preview shown; empty when none.
+    const std::string& recordedRunId() const { return recordedRunId_; }
+    std::uint64_t selectedItem() const { return selectedItem_; }
+    std::int32_t editorPage() const { return editorPage_; }  // 0 the item list, otherwise the record range
+    bool dirty() const { return dirty_; }
+    bool busy() const { return busy_; }
 
-    // Records the current template for undo before an edit changes it.
-    void pushUndo();
-    // Validates nothing: `change` is applied to `design` after pushUndo.
-    // An edit that needs validation checks its changed copy first.
+    // Records the current template for undo, then applies `change` to it.
+    // Validates nothing: an edit that needs validation checks its changed
+    // copy first.
     void edit(const std::function<void(rules::Design&)>& change);
     // Undoes (or redoes) one step; false when there was none (nothing
     // changed, no re-render). The background is read again; when that
@@ -56,16 +58,43 @@ public:
     bool undo(bool redo);
     // Gives the template the built-in layout and the program's background
     // image; throws before changing anything when the image is unusable.
+    void loadBackground();
+    // The same for a template about to be stored or opened; the image
+    // becomes the edited template's too.
     void loadBackground(rules::Design& target);
     // Makes `opened` the edited template with a fresh history.
     void open(rules::Design opened);
+    // A template not stored yet counts as unsaved.
+    void markNew() { dirty_ = true; }
     // Takes the template the store returned after publishing.
     void published(rules::Design stored);
+    // The template is no longer shown: its preview goes and nothing counts
+    // as unsaved.
+    void leave();
+
+    // A preview and the run recorded for it (empty when none was).
+    void showPreview(std::optional<Calculation> result, std::string runId);
+    void select(std::uint64_t item) { selectedItem_ = item; }
+    void showEditorPage(std::int32_t page) { editorPage_ = page; }
+    // While busy the designer's buttons do nothing and it may not close.
+    void setBusy(bool busy) { busy_ = busy; }
 
     const std::filesystem::path& programFolder() const { return programFolder_; }
 
 private:
+    void pushUndo();
+
     std::filesystem::path programFolder_;
+    rules::Design design_;
+    std::optional<BackgroundAsset> background_;
+    std::vector<rules::Design> undoStack_;
+    std::vector<rules::Design> redoStack_;
+    std::optional<Calculation> previewResult_;
+    std::uint64_t selectedItem_ = 0;
+    std::int32_t editorPage_ = 0;
+    std::string recordedRunId_;
+    bool dirty_ = false;
+    bool busy_ = false;
 };
 
 // The built-in page layout that every edited template gets.

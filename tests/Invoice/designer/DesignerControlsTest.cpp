@@ -1,6 +1,7 @@
 #include "DesignerFixture.h"
 
 #include "Invoice/InvoiceStore.h"
+#include "Invoice/designer/ui/DesignerControls.h"
 #include "ScreenTest.h"
 #include "TouchLayout.h"
 
@@ -16,7 +17,21 @@
 namespace norv::test::designer {
 namespace {
 
-using Color = pole::ui::InvoiceDesigner::Color;
+using Color = pole::ui::DesignerControls::Color;
+
+// The designer's controls over the test's window and presenter, alive while
+// `owner` is.
+class ControlsTest : public DesignerTest {
+protected:
+    ControlsTest()
+        : controls(std::make_unique<pole::ui::DesignerControls>(
+              host, window.get(), [this](ContentDialog& dialog) { return present(dialog); },
+              [weak = std::weak_ptr<int>(owner)]() -> std::shared_ptr<const void> { return weak.lock(); },
+              [] { return false; })) {}
+
+    std::shared_ptr<int> owner = std::make_shared<int>(0);
+    std::unique_ptr<pole::ui::DesignerControls> controls;
+};
 
 TEST_F(DesignerTest, ScreensFitHandheldAndTabletWidths) {
     storeTemplate("A rather long template name for utility inspections in the northern district", "Inspection fee");
@@ -39,7 +54,7 @@ TEST_F(DesignerTest, ScreensFitHandheldAndTabletWidths) {
     }
 }
 
-TEST_F(DesignerTest, DialogsAreSizedToTheWindow) {
+TEST_F(ControlsTest, DialogsAreSizedToTheWindow) {
     const struct {
         int window;
         int dialog;
@@ -50,16 +65,16 @@ TEST_F(DesignerTest, DialogsAreSizedToTheWindow) {
         window->setMinimumWidth(0);
         window->resize(row.window, 800);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == row.window; }, waitMs));
-        std::unique_ptr<ContentDialog> dialog(designer->styleDialog("Sized"));
+        std::unique_ptr<ContentDialog> dialog(controls->styleDialog("Sized"));
         EXPECT_EQ(dialog->title(), "Sized");
         EXPECT_EQ(dialog->maximumWidth(), row.dialog);
         auto* content = new QWidget;
-        pole::ui::InvoiceDesigner::setDialogContent(*dialog, content);
+        pole::ui::DesignerControls::setDialogContent(*dialog, content);
         EXPECT_EQ(content->maximumWidth(), row.content);
     }
 }
 
-TEST_F(DesignerTest, ActionButtonsTakeTheirColourAndRowsShareTheWidth) {
+TEST_F(ControlsTest, ActionButtonsTakeTheirColourAndRowsShareTheWidth) {
     QWidget* panel = pole::ui::stackPanel(0);
     int clicks = 0;
     const struct {
@@ -72,7 +87,7 @@ TEST_F(DesignerTest, ActionButtonsTakeTheirColourAndRowsShareTheWidth) {
                  {static_cast<Color>(7), "#BE0000"}};
     std::vector<QPushButton*> buttons;
     for (const auto& row : cases) {
-        QPushButton* button = designer->action("Go", [&clicks] { ++clicks; }, row.color);
+        QPushButton* button = controls->action("Go", [&clicks] { ++clicks; }, row.color);
         EXPECT_EQ(button->accessibleName(), "Go");
         EXPECT_GE(button->minimumHeight(), 48);
         if (row.fill) {
@@ -82,8 +97,8 @@ TEST_F(DesignerTest, ActionButtonsTakeTheirColourAndRowsShareTheWidth) {
         }
         buttons.push_back(button);
     }
-    designer->buttonRow(panel, buttons);
-    designer->buttonRow(panel, {});
+    pole::ui::DesignerControls::buttonRow(panel, buttons);
+    pole::ui::DesignerControls::buttonRow(panel, {});
     ASSERT_EQ(panel->layout()->count(), 2) << "an empty row is still appended";
     auto* grid = qobject_cast<QGridLayout*>(panel->layout()->itemAt(0)->widget()->layout());
     ASSERT_NE(grid, nullptr);
@@ -95,7 +110,7 @@ TEST_F(DesignerTest, ActionButtonsTakeTheirColourAndRowsShareTheWidth) {
 
     buttons[0]->click();
     EXPECT_EQ(clicks, 1);
-    QPushButton* failing = designer->action("Fail", [] { throw std::runtime_error("Maximum 100 invoice items."); },
+    QPushButton* failing = controls->action("Fail", [] { throw std::runtime_error("Maximum 100 invoice items."); },
                                             Color::Blue);
     failing->click();
     ContentDialog* dialog = waitForDialog("Invoice designer");
@@ -105,7 +120,8 @@ TEST_F(DesignerTest, ActionButtonsTakeTheirColourAndRowsShareTheWidth) {
     // After the designer is gone a click reaches nothing.
     dialog->reject();
     waitForNoDialog();
-    designer.reset();
+    owner.reset();
+    controls.reset();
     buttons[0]->click();
     EXPECT_EQ(clicks, 1);
     delete panel;
@@ -113,7 +129,7 @@ TEST_F(DesignerTest, ActionButtonsTakeTheirColourAndRowsShareTheWidth) {
 
 // A disabled coloured button keeps a caption that stands out from its faded
 // fill on the window's light background.
-TEST_F(DesignerTest, DisabledColouredButtonsKeepALegibleCaption) {
+TEST_F(ControlsTest, DisabledColouredButtonsKeepALegibleCaption) {
     for (const Color color : {Color::Blue, Color::Green, Color::Red}) {
         QWidget backdrop;
         backdrop.setAutoFillBackground(true);
@@ -121,7 +137,7 @@ TEST_F(DesignerTest, DisabledColouredButtonsKeepALegibleCaption) {
         palette.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
         backdrop.setPalette(palette);
         backdrop.resize(300, 48);
-        QPushButton* button = designer->action("CREATE INVOICE", [] {}, color);
+        QPushButton* button = controls->action("CREATE INVOICE", [] {}, color);
         button->setParent(&backdrop);
         button->setEnabled(false);
         button->setGeometry(0, 0, 300, 48);

@@ -2,8 +2,10 @@
 
 #include "Configuration/Folders.h"
 #include "DialogDriver.h"
+#include "FakeFileChooser.h"
 #include "Invoice/InvoiceStore.h"
 #include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "Invoice/designer/ui/PdfPreviewPane.h"
 #include "Invoice/designer/ui/SplitView.h"
 #include "Records/Database.h"
 #include "TestSupport.h"
@@ -62,10 +64,7 @@ protected:
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(scroller);
-        designer = std::make_shared<pole::ui::InvoiceDesigner>(
-            host, window.get(), database.get(), program.path(), env.path(), env / "settings.xml",
-            [this](ContentDialog& dialog) { return present(dialog); }, [this] { ++backCalls; },
-            pole::ui::InvoiceDesigner::PriceEntry());
+        designer = std::make_shared<pole::ui::InvoiceDesigner>(context(pole::ui::DesignerPriceEntry()));
         window->show();
         designer->library();
         QCoreApplication::processEvents();
@@ -75,6 +74,23 @@ protected:
         QTest::qWait(0);
         designer.reset();
         window.reset();
+    }
+
+    // What the editor lends the designer, with a fake file chooser and the
+    // price keypad given.
+    pole::ui::DesignerContext context(pole::ui::DesignerPriceEntry enterPrice) {
+        pole::ui::DesignerContext lent;
+        lent.host = host;
+        lent.ownerWindow = window.get();
+        lent.database = database.get();
+        lent.programFolder = program.path();
+        lent.dataFolder = env.path();
+        lent.settingsPath = env / "settings.xml";
+        lent.showDialog = [this](ContentDialog& dialog) { return present(dialog); };
+        lent.back = [this] { ++backCalls; };
+        lent.fileChooser = chooser;
+        lent.enterPrice = std::move(enterPrice);
+        return lent;
     }
 
     // One dialog at a time, as the editor's presenter.
@@ -152,8 +168,9 @@ protected:
         item.description = description;
         item.kind = "fixed";
         stored.items.push_back(item);
-        designer->state().open(stored);
-        designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+        pole::invoice::DesignerState opened(program.path());
+        opened.open(stored);
+        templateStore().saveInvoiceDesign(opened.design(), opened.background());
         return stored;
     }
     // Gives the edited template one item, as the item editor would.
@@ -186,6 +203,16 @@ protected:
         }
         return nullptr;
     }
+    // The PDF pane of the screen shown.
+    pole::ui::PdfPreviewPane* pdfPane() {
+        pole::ui::SplitView* split = shownSplit();
+        return split ? split->findChild<pole::ui::PdfPreviewPane*>() : nullptr;
+    }
+    // The stored templates, as the designer stores them.
+    pole::InvoiceStore& templateStore() {
+        if (!store) store = std::make_unique<pole::InvoiceStore>(*database);
+        return *store;
+    }
     QString stateLine() {
         QCoreApplication::processEvents();
         for (const char* state : {"Unsaved", "Published", "Draft"}) {
@@ -199,6 +226,8 @@ protected:
     std::unique_ptr<pole::Database> database;
     std::unique_ptr<QWidget> window;
     QWidget* host = nullptr;
+    std::unique_ptr<pole::InvoiceStore> store;
+    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
     std::shared_ptr<pole::ui::InvoiceDesigner> designer;
     bool presenting = false;
     int backCalls = 0;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,11 +89,11 @@ TEST(DesignerState, UndoAndRedoFollowEditSequences) {
         Design opened = labelled("Opened");
         opened.published = true;
         state.open(opened);
-        ASSERT_FALSE(state.dirty);
+        ASSERT_FALSE(state.dirty());
         bool changed = false;
         for (const Step& step : sequence.steps) {
-            state.previewResult.emplace();
-            const bool wasDirty = state.dirty;
+            state.showPreview(pole::invoice::Calculation(), std::string());
+            const bool wasDirty = state.dirty();
             bool stepChanged = true;
             if (step.kind == 'e') {
                 state.edit([&](Design& design) { design.label = step.label; });
@@ -100,27 +101,27 @@ TEST(DesignerState, UndoAndRedoFollowEditSequences) {
                 stepChanged = state.undo(step.kind == 'r');
             }
             if (stepChanged) {
-                EXPECT_TRUE(state.dirty);
-                EXPECT_FALSE(state.previewResult.has_value()) << "a preview outlived a change";
+                EXPECT_TRUE(state.dirty());
+                EXPECT_FALSE(state.previewResult().has_value()) << "a preview outlived a change";
             } else {
-                EXPECT_EQ(state.dirty, wasDirty) << "an empty side changed the flags";
-                EXPECT_TRUE(state.previewResult.has_value()) << "an empty side dropped the preview";
+                EXPECT_EQ(state.dirty(), wasDirty) << "an empty side changed the flags";
+                EXPECT_TRUE(state.previewResult().has_value()) << "an empty side dropped the preview";
             }
             changed = changed || stepChanged;
         }
-        EXPECT_EQ(state.design.label, sequence.label);
-        EXPECT_EQ(state.undoStack.size(), sequence.undo);
-        EXPECT_EQ(state.redoStack.size(), sequence.redo);
-        EXPECT_EQ(state.design.published, sequence.published);
-        EXPECT_EQ(state.dirty, changed);
+        EXPECT_EQ(state.design().label, sequence.label);
+        EXPECT_EQ(state.undoSteps().size(), sequence.undo);
+        EXPECT_EQ(state.redoSteps().size(), sequence.redo);
+        EXPECT_EQ(state.design().published, sequence.published);
+        EXPECT_EQ(state.dirty(), changed);
         if (!sequence.oldestUndo.empty()) {
-            ASSERT_FALSE(state.undoStack.empty());
-            EXPECT_EQ(state.undoStack.front().label, sequence.oldestUndo);
+            ASSERT_FALSE(state.undoSteps().empty());
+            EXPECT_EQ(state.undoSteps().front().label, sequence.oldestUndo);
         }
         // Every template that became the edited one carries the built-in layout.
-        EXPECT_EQ(state.design.layout.mode, "bands");
-        ASSERT_TRUE(state.background.has_value());
-        EXPECT_EQ(state.design.layout.background, state.background->hash);
+        EXPECT_EQ(state.design().layout.mode, "bands");
+        ASSERT_TRUE(state.background().has_value());
+        EXPECT_EQ(state.design().layout.background, state.background()->hash);
     }
 }
 
@@ -133,13 +134,13 @@ TEST(DesignerState, OpeningReplacesTheLayoutAndEmptiesTheHistory) {
     stored.layout.mode = "classic";
     stored.layout.background = std::string(64, 'a');
     state.open(stored);
-    EXPECT_TRUE(state.undoStack.empty());
-    EXPECT_TRUE(state.redoStack.empty());
-    EXPECT_FALSE(state.dirty);
-    EXPECT_EQ(state.design.label, "Second");
-    EXPECT_EQ(state.design.layout.mode, "bands");
-    EXPECT_EQ(state.design.layout.bindings, pole::invoice::classicTemplate().bindings);
-    EXPECT_EQ(state.design.layout.background, pole::invoice::assetHash(state.background->png));
+    EXPECT_TRUE(state.undoSteps().empty());
+    EXPECT_TRUE(state.redoSteps().empty());
+    EXPECT_FALSE(state.dirty());
+    EXPECT_EQ(state.design().label, "Second");
+    EXPECT_EQ(state.design().layout.mode, "bands");
+    EXPECT_EQ(state.design().layout.bindings, pole::invoice::classicTemplate().bindings);
+    EXPECT_EQ(state.design().layout.background, pole::invoice::assetHash(state.background()->png));
 }
 
 TEST(DesignerState, AMissingBackgroundKeepsTheEditedTemplate) {
@@ -148,20 +149,56 @@ TEST(DesignerState, AMissingBackgroundKeepsTheEditedTemplate) {
     state.open(labelled("Kept"));
     fs::remove(program.folder / "invoices" / "invoice-background.png");
     EXPECT_ANY_THROW(state.open(labelled("Other")));
-    EXPECT_EQ(state.design.label, "Kept");
+    EXPECT_EQ(state.design().label, "Kept");
 }
 
 TEST(DesignerState, ReplacedBackgroundReachesTheRestoredTemplate) {
     ProgramFolder program;
     DesignerState state(program.folder.path());
     state.open(labelled("First"));
-    const std::string before = state.background->hash;
+    const std::string before = state.background()->hash;
     state.edit([](Design& design) { design.label = "Edited"; });
     // Same image with a trailing byte after its end chunk: another hash.
     std::ofstream(program.folder / "invoices" / "invoice-background.png", std::ios::binary | std::ios::app) << '\0';
     ASSERT_TRUE(state.undo(false));
-    EXPECT_NE(state.background->hash, before);
-    EXPECT_EQ(state.design.layout.background, state.background->hash);
+    EXPECT_NE(state.background()->hash, before);
+    EXPECT_EQ(state.design().layout.background, state.background()->hash);
+}
+
+// Each call of the state's API after one edit and a preview: what it leaves
+// of the template, the unsaved mark, the history and the preview.
+TEST(DesignerState, EachCallKeepsTheFlagsHistoryAndPreviewInStep) {
+    ProgramFolder program;
+    struct Case {
+        const char* name;
+        std::function<void(DesignerState&)> call;
+        std::string label;
+        bool dirty;
+        std::size_t undo;
+        bool preview;
+    };
+    const std::vector<Case> cases{
+        {"edit", [](DesignerState& state) { state.edit([](Design& design) { design.label = "B"; }); }, "B", true, 2,
+         false},
+        {"published", [](DesignerState& state) { state.published(labelled("Stored")); }, "Stored", false, 0, false},
+        {"leave", [](DesignerState& state) { state.leave(); }, "A", false, 1, false},
+        {"new template", [](DesignerState& state) { state.markNew(); }, "A", true, 1, true},
+        {"preview dropped", [](DesignerState& state) { state.showPreview(std::nullopt, std::string()); }, "A", true, 1,
+         false},
+        {"selection", [](DesignerState& state) { state.select(3); }, "A", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesignerState state(program.folder.path());
+        state.open(labelled("Opened"));
+        state.edit([](Design& design) { design.label = "A"; });
+        state.showPreview(pole::invoice::Calculation(), "{run}");
+        c.call(state);
+        EXPECT_EQ(state.design().label, c.label);
+        EXPECT_EQ(state.dirty(), c.dirty);
+        EXPECT_EQ(state.undoSteps().size(), c.undo);
+        EXPECT_EQ(state.previewResult().has_value(), c.preview);
+    }
 }
 
 TEST(DesignerText, IdentifiersAreBracedUpperCaseGuids) {

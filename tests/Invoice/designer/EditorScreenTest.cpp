@@ -34,7 +34,7 @@ protected:
         window->resize(size);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, waitMs));
     }
-    PdfPreviewPane* pane() { return designer->pdfPane(); }
+    PdfPreviewPane* pane() { return pdfPane(); }
     bool waitForPage(const QString& status) {
         return driving::waitUntil([&] { return pane() && pane()->statusText() == status; });
     }
@@ -129,14 +129,14 @@ TEST_F(EditorScreenTest, StateLineSectionsAndCommands) {
     EXPECT_EQ(named<QListWidget>(window.get(), "Invoice items"), nullptr);
     click("Items");
     EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
-    EXPECT_TRUE(designer->state().undoStack.empty()) << "switching sections is no edit";
-    EXPECT_FALSE(designer->state().dirty);
+    EXPECT_TRUE(designer->state().undoSteps().empty()) << "switching sections is no edit";
+    EXPECT_FALSE(designer->state().dirty());
 
     addItem("Trip charge");
     EXPECT_EQ(stateLine(), "Unsaved");
     EXPECT_TRUE(enabled("Publish"));
     click("Undo");
-    EXPECT_EQ(designer->state().design.items.size(), 0u);
+    EXPECT_EQ(designer->state().design().items.size(), 0u);
     EXPECT_TRUE(enabled("Redo"));
     EXPECT_EQ(stateLine(), "Unsaved") << "an undo is an unsaved change too";
 
@@ -174,18 +174,18 @@ TEST_F(EditorScreenTest, RecordRangeIsAppliedAsOneCheckedEdit) {
     ASSERT_NE(refusal, nullptr);
     refusal->reject();
     waitForNoDialog();
-    EXPECT_TRUE(designer->state().undoStack.empty()) << "a refused range records nothing";
+    EXPECT_TRUE(designer->state().undoSteps().empty()) << "a refused range records nothing";
 
     fill("Job Number (blank = all)", "  J-7 ");
     fill("Inspection Date from (YYYY-MM-DD, optional)", "2024-03-01");
     click("Apply range");
-    EXPECT_EQ(designer->state().design.job, "J-7");
-    EXPECT_EQ(designer->state().design.from, "2024-03-01");
-    EXPECT_EQ(designer->state().design.to, "2024-03-01");
-    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+    EXPECT_EQ(designer->state().design().job, "J-7");
+    EXPECT_EQ(designer->state().design().from, "2024-03-01");
+    EXPECT_EQ(designer->state().design().to, "2024-03-01");
+    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
     EXPECT_NE(named<QLineEdit>(window.get(), "Job Number (blank = all)"), nullptr) << "the range stays shown";
     click("Apply range");
-    EXPECT_EQ(designer->state().undoStack.size(), 2u) << "unchanged values are still an edit";
+    EXPECT_EQ(designer->state().undoSteps().size(), 2u) << "unchanged values are still an edit";
 }
 
 // The page buttons are the designer's actions: while it is busy they do
@@ -193,13 +193,13 @@ TEST_F(EditorScreenTest, RecordRangeIsAppliedAsOneCheckedEdit) {
 TEST_F(EditorScreenTest, PageButtonsWaitWhileTheDesignerIsBusy) {
     openWithItems(14);
     ASSERT_TRUE(waitForPage("Page 1 of 2"));
-    designer->state().busy = true;
+    designer->state().setBusy(true);
     QTest::mouseClick(pane()->nextButton(), Qt::LeftButton);
     // A page asked for is drawn from the posted events.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(pane()->statusText(), "Page 1 of 2");
-    designer->state().busy = false;
+    designer->state().setBusy(false);
     QTest::mouseClick(pane()->nextButton(), Qt::LeftButton);
     EXPECT_TRUE(waitForPage("Page 2 of 2"));
 }

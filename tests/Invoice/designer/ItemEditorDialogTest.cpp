@@ -1,6 +1,8 @@
 #include "DesignerFixture.h"
 #include "Invoice/Calculation.h"
 #include "Invoice/designer/ConditionBuilder.h"
+#include "Invoice/designer/ui/DesignerControls.h"
+#include "Invoice/designer/ui/ItemEditorDialog.h"
 #include "Invoice/designer/ui/ItemEditorSections.h"
 #include "ScreenTest.h"
 #include "TouchLayout.h"
@@ -12,6 +14,7 @@
 #include <QToolButton>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,10 +37,10 @@ const QString editTitle = QStringLiteral("Edit invoice item");
 class ItemEditorTest : public DesignerTest {
 protected:
     ItemEditorTest() {
-        designer = std::make_shared<pole::ui::InvoiceDesigner>(
-            host, window.get(), database.get(), program.path(), env.path(), env / "settings.xml",
-            [this](ContentDialog& dialog) { return present(dialog); }, [] {},
-            [this](std::string text, QString title) { return enterPrice(std::move(text), std::move(title)); });
+        pole::ui::DesignerContext lent =
+            context([this](std::string text, QString title) { return enterPrice(std::move(text), std::move(title)); });
+        lent.back = [] {};
+        designer = std::make_shared<pole::ui::InvoiceDesigner>(std::move(lent));
         Design design;
         design.id = pole::invoice::newId();
         design.label = "Pole work";
@@ -56,13 +59,31 @@ protected:
 
     // Puts items into the template as earlier edits would, without history.
     void giveItems(std::vector<Charge> items) {
-        designer->state().design.items = std::move(items);
-        designer->editor();
+        reopen([&items](Design& design) { design.items = std::move(items); });
+    }
+    // Opens the edited template again with a change and no history.
+    void reopen(const std::function<void(Design&)>& change) {
+        Design changed = designer->state().design();
+        change(changed);
+        ASSERT_TRUE(designer->open(std::move(changed), false));
     }
 
+    // Opens the item's dialog as a person would: "Edit" on its row of the
+    // item list, or "Add Item" past the last row.
     ContentDialog* openItem(std::uint64_t index, const QString& title) {
-        designer->editItem(index);
+        requestItem(index);
         return waitForDialog(title);
+    }
+    void requestItem(std::uint64_t index) {
+        QCoreApplication::processEvents();
+        auto* items = named<QListWidget>(window.get(), QStringLiteral("Invoice items"));
+        ASSERT_NE(items, nullptr);
+        if (index >= static_cast<std::uint64_t>(items->count())) {
+            click(QStringLiteral("Add Item"));
+            return;
+        }
+        items->setCurrentRow(static_cast<int>(index));
+        click(QStringLiteral("Edit"));
     }
 
     template <class W>
@@ -190,18 +211,18 @@ TEST_F(ItemEditorTest, NewItemCountsRejectPolesOfOneJob) {
     accept(rebuilt);
 
     const pole::invoice::DesignerState& state = designer->state();
-    ASSERT_EQ(state.design.items.size(), 1u);
-    const Charge& item = state.design.items[0];
+    ASSERT_EQ(state.design().items.size(), 1u);
+    const Charge& item = state.design().items[0];
     EXPECT_EQ(item.id.size(), 38u);
     EXPECT_EQ(item.description, "Reject poles, job J-100");
     EXPECT_EQ(item.cents, 4250);
     EXPECT_EQ(item.include, Condition("all", {makeCondition("disposition", "equals", "REJECT"),
                                               makeCondition("job", "equals", "J-100")}));
     EXPECT_EQ(item.exclude, Condition("any", {}));
-    EXPECT_EQ(state.undoStack.size(), 1u);
-    EXPECT_TRUE(state.undoStack[0].items.empty());
-    EXPECT_EQ(state.selectedItem, 0u);
-    EXPECT_TRUE(state.dirty);
+    EXPECT_EQ(state.undoSteps().size(), 1u);
+    EXPECT_TRUE(state.undoSteps()[0].items.empty());
+    EXPECT_EQ(state.selectedItem(), 0u);
+    EXPECT_TRUE(state.dirty());
 
     // The calculation counts the REJECT poles of that job only.
     const auto record = [](std::int64_t id, const char* job, const char* disposition) {
@@ -216,7 +237,7 @@ TEST_F(ItemEditorTest, NewItemCountsRejectPolesOfOneJob) {
         return r;
     };
     const pole::invoice::Calculation calculation = pole::invoice::calculateInvoice(
-        state.design,
+        state.design(),
         {record(1, "J-100", "REJECT"), record(2, "J-100", "None"), record(3, "J-200", "REJECT"),
          record(4, "J-100", "REJECT")},
         {"Wrenholt", "1 Main St", std::nullopt, "Alder", "MN", "55001"}, 19800, "1");
@@ -227,7 +248,7 @@ TEST_F(ItemEditorTest, NewItemCountsRejectPolesOfOneJob) {
 
 TEST_F(ItemEditorTest, FormulaItemWithInsertedField) {
     giveItems({fixedItem("{FEE}", "Trip fee", 5000)});
-    designer->state().design.variables = {{"crew", "2"}};
+    reopen([](Design& design) { design.variables = {{"crew", "2"}}; });
     ContentDialog* dialog = openItem(1, newTitle);
     ASSERT_NE(dialog, nullptr);
     type(dialog, "Line item description", "Guy markers");
@@ -252,19 +273,19 @@ TEST_F(ItemEditorTest, FormulaItemWithInsertedField) {
     QCoreApplication::processEvents();
     EXPECT_EQ(refusalOf(dialog), "Expected a number, field, variable or parenthesis in calculation.");
     EXPECT_EQ(openDialog(), dialog);
-    EXPECT_EQ(designer->state().design.items.size(), 1u);
-    EXPECT_TRUE(designer->state().undoStack.empty());
+    EXPECT_EQ(designer->state().design().items.size(), 1u);
+    EXPECT_TRUE(designer->state().undoSteps().empty());
     EXPECT_EQ(formula->text(), "sum(guy_markers) * crew +");
 
     formula->backspace();
     formula->backspace();
     accept(dialog);
-    ASSERT_EQ(designer->state().design.items.size(), 2u);
-    const Charge& item = designer->state().design.items[1];
+    ASSERT_EQ(designer->state().design().items.size(), 2u);
+    const Charge& item = designer->state().design().items[1];
     EXPECT_EQ(item.reducer, "formula");
     EXPECT_EQ(item.expression, "sum(guy_markers) * crew");
-    EXPECT_EQ(designer->state().undoStack.size(), 1u);
-    EXPECT_EQ(designer->state().selectedItem, 1u);
+    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
+    EXPECT_EQ(designer->state().selectedItem(), 1u);
 
     // A formula of its own is kept when the calculation goes per record.
     dialog = openItem(1, editTitle);
@@ -292,7 +313,7 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
     QCoreApplication::processEvents();
     EXPECT_EQ(refusalOf(dialog), "Select at least one earlier invoice item for the percentage base.");
     EXPECT_EQ(openDialog(), dialog);
-    EXPECT_EQ(designer->state().design.items.size(), 2u);
+    EXPECT_EQ(designer->state().design().items.size(), 2u);
     tick(dialog, "Mobilization");
 
     // A rate above 1000 % is refused with a message, and the edit ends
@@ -320,8 +341,8 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
         QCoreApplication::processEvents();
         EXPECT_EQ(openDialog(), nullptr) << "the item dialog does not come back";
         EXPECT_FALSE(screen.isNull()) << "the template editor screen is not rebuilt";
-        EXPECT_EQ(designer->state().design.items.size(), 2u);
-        EXPECT_TRUE(designer->state().undoStack.empty());
+        EXPECT_EQ(designer->state().design().items.size(), 2u);
+        EXPECT_TRUE(designer->state().undoSteps().empty());
 
         dialog = openItem(2, newTitle);
         ASSERT_NE(dialog, nullptr);
@@ -339,13 +360,13 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
     EXPECT_EQ(control<QPushButton>(dialog, "Rate (%)")->text(), "8.25%");
     accept(dialog);
 
-    ASSERT_EQ(designer->state().design.items.size(), 3u);
-    const Charge& item = designer->state().design.items[2];
+    ASSERT_EQ(designer->state().design().items.size(), 3u);
+    const Charge& item = designer->state().design().items[2];
     EXPECT_EQ(item.kind, "percentage");
     EXPECT_EQ(item.rateBps, 825);
     EXPECT_EQ(item.percentageBase, "selected");
     EXPECT_EQ(item.percentageItems, std::vector<std::string>{"{MOB}"});
-    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
 
     // Reopened, it offers only the items before it, its own choice ticked.
     dialog = openItem(2, editTitle);
@@ -356,7 +377,7 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
     EXPECT_EQ(control<QPushButton>(dialog, "Rate (%)")->text(), "8.25%");
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
 }
 
 TEST_F(ItemEditorTest, BranchesUpToTheLimit) {
@@ -402,7 +423,7 @@ TEST_F(ItemEditorTest, BranchesUpToTheLimit) {
     EXPECT_TRUE(control<QPushButton>(dialog, "+ Add conditional branch")->isEnabled());
     accept(dialog);
 
-    const Charge& stored = designer->state().design.items[0];
+    const Charge& stored = designer->state().design().items[0];
     EXPECT_EQ(stored.reducer, "record-formula");
     EXPECT_EQ(stored.expression, "1");
     ASSERT_EQ(stored.branches.size(), 31u);
@@ -410,20 +431,20 @@ TEST_F(ItemEditorTest, BranchesUpToTheLimit) {
     EXPECT_EQ(stored.branches[1].label, "Rejects");
     EXPECT_EQ(stored.branches[1].expression, "2");
     EXPECT_EQ(stored.branches[30].label, "Branch 31");
-    EXPECT_EQ(designer->state().undoStack.size(), 1u) << "one step for the whole edit";
+    EXPECT_EQ(designer->state().undoSteps().size(), 1u) << "one step for the whole edit";
 
     // Switching to one formula over the records drops the branches.
     dialog = openItem(0, editTitle);
     ASSERT_NE(dialog, nullptr);
     choose(dialog, "Calculation", "Formula using matching records");
     accept(dialog);
-    EXPECT_TRUE(designer->state().design.items[0].branches.empty());
-    EXPECT_EQ(designer->state().undoStack.size(), 2u);
+    EXPECT_TRUE(designer->state().design().items[0].branches.empty());
+    EXPECT_EQ(designer->state().undoSteps().size(), 2u);
 }
 
 TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
     giveItems({fixedItem("{FEE}", "Trip fee", 5000)});
-    const Design before = designer->state().design;
+    const Design before = designer->state().design();
 
     // A new price lives only in the dialog until it is accepted.
     ContentDialog* dialog = openItem(0, editTitle);
@@ -435,9 +456,9 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
     EXPECT_EQ(control<QPushButton>(dialog, "Amount ($)")->text(), "$99.00");
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design, before);
-    EXPECT_TRUE(designer->state().undoStack.empty());
-    EXPECT_FALSE(designer->state().dirty);
+    EXPECT_EQ(designer->state().design(), before);
+    EXPECT_TRUE(designer->state().undoSteps().empty());
+    EXPECT_FALSE(designer->state().dirty());
 
     // An empty description is refused; a thirteenth item on the classic
     // layout too. Both leave the design alone.
@@ -448,12 +469,17 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
     EXPECT_EQ(refusalOf(dialog), "Each item needs a unique ID, description and price from $0 to $1,000,000.");
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design, before);
+    EXPECT_EQ(designer->state().design(), before);
 
     std::vector<Charge> twelve;
     for (int i = 0; i < 12; ++i) twelve.push_back(fixedItem("{F" + std::to_string(i) + "}", "Fee", 100));
-    designer->state().design.items = twelve;
-    designer->state().design.layout.mode = "classic";
+    designer->state().edit([&twelve](Design& design) {
+        design.items = twelve;
+        design.layout.mode = "classic";
+    });
+    designer->editor();
+    // The steps before the refused and the shown-nothing edits.
+    const std::size_t steps = designer->state().undoSteps().size();
     dialog = openItem(12, newTitle);
     ASSERT_NE(dialog, nullptr);
     type(dialog, "Line item description", "Thirteenth");
@@ -463,28 +489,38 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
               "The classic form has only twelve slots. Use a repeating layout for additional items.");
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design.items, twelve);
-    EXPECT_TRUE(designer->state().undoStack.empty());
+    EXPECT_EQ(designer->state().design().items, twelve);
+    EXPECT_EQ(designer->state().undoSteps().size(), steps);
 
     // A presenter that shows nothing (another dialog is open) changes nothing.
     presenting = true;
-    designer->editItem(0);
+    requestItem(0);
     QCoreApplication::processEvents();
     presenting = false;
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_EQ(designer->state().design.items, twelve);
-    EXPECT_TRUE(designer->state().undoStack.empty());
+    EXPECT_EQ(designer->state().design().items, twelve);
+    EXPECT_EQ(designer->state().undoSteps().size(), steps);
 
     // An index past the end shows nothing.
-    designer->editItem(14);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(openDialog(), nullptr);
+    {
+        const auto owner = std::make_shared<int>(0);
+        pole::ui::DesignerControls controls(
+            host, window.get(), [this](ContentDialog& shown) { return present(shown); },
+            [owner]() -> std::shared_ptr<const void> { return owner; }, [] { return false; });
+        pole::invoice::DesignerState edited(program.path());
+        edited.open(designer->state().design());
+        pole::ui::ItemEditorDialog items(controls, edited, pole::ui::DesignerPriceEntry(), [] {});
+        items.edit(14);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(openDialog(), nullptr);
+        EXPECT_EQ(edited.design().items, twelve);
+    }
 
     // Accepting an unchanged item is still one step.
     dialog = openItem(0, editTitle);
     accept(dialog);
-    EXPECT_EQ(designer->state().design.items, twelve);
-    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+    EXPECT_EQ(designer->state().design().items, twelve);
+    EXPECT_EQ(designer->state().undoSteps().size(), steps + 1);
 }
 
 // Scrolls the dialog's content so that `control` is at its top.

@@ -42,7 +42,7 @@ protected:
     }
     std::string order() {
         std::string ids;
-        for (const Charge& item : designer->state().design.items) ids += item.id;
+        for (const Charge& item : designer->state().design().items) ids += item.id;
         return ids;
     }
 };
@@ -62,7 +62,7 @@ TEST_F(ItemListTest, ButtonsFollowTheSelectionAndThePercentageBases) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.row);
         selectItem(row.row);
-        EXPECT_EQ(designer->state().selectedItem, static_cast<std::uint64_t>(row.row));
+        EXPECT_EQ(designer->state().selectedItem(), static_cast<std::uint64_t>(row.row));
         EXPECT_EQ(enabled("Move up"), row.up);
         EXPECT_EQ(enabled("Move down"), row.down);
         EXPECT_EQ(enabled("Remove"), row.remove);
@@ -72,14 +72,14 @@ TEST_F(ItemListTest, ButtonsFollowTheSelectionAndThePercentageBases) {
     selectItem(1);
     click("Move up");
     EXPECT_EQ(order(), "BAC");
-    EXPECT_EQ(designer->state().selectedItem, 0u);
+    EXPECT_EQ(designer->state().selectedItem(), 0u);
     EXPECT_EQ(list()->currentRow(), 0) << "the moved item stays selected";
-    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
     EXPECT_EQ(stateLine(), "Unsaved");
     selectItem(2);
     click("Remove");
     EXPECT_EQ(order(), "BA");
-    EXPECT_EQ(designer->state().selectedItem, 1u) << "removing the last selects the new last";
+    EXPECT_EQ(designer->state().selectedItem(), 1u) << "removing the last selects the new last";
     click("Undo");
     click("Undo");
     EXPECT_EQ(order(), "ABC");
@@ -87,19 +87,19 @@ TEST_F(ItemListTest, ButtonsFollowTheSelectionAndThePercentageBases) {
 
 TEST_F(ItemListTest, SelectionIsClampedAndAnEmptyListOffersOnlyAdding) {
     openChain();
-    designer->state().selectedItem = 7;
+    designer->state().select(7);
     designer->editor();
-    EXPECT_EQ(designer->state().selectedItem, 2u);
+    EXPECT_EQ(designer->state().selectedItem(), 2u);
     EXPECT_EQ(list()->currentRow(), 2);
 
     ASSERT_TRUE(designer->open(Design(), false));
-    designer->state().selectedItem = 4;
+    designer->state().select(4);
     designer->editor();
     EXPECT_EQ(list()->count(), 0);
     for (const char* name : {"Edit", "Include", "Exclude", "Move up", "Move down", "Remove"})
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_TRUE(enabled("Add Item"));
-    EXPECT_EQ(designer->state().selectedItem, 4u) << "kept while there is nothing to select";
+    EXPECT_EQ(designer->state().selectedItem(), 4u) << "kept while there is nothing to select";
 }
 
 TEST_F(ItemListTest, AtOneHundredItemsAddingIsRefused) {
@@ -118,8 +118,8 @@ TEST_F(ItemListTest, AtOneHundredItemsAddingIsRefused) {
     EXPECT_TRUE(dialogTexts(refusal).contains("Maximum 100 invoice items.")) << dialogTexts(refusal).join("|").toStdString();
     refusal->reject();
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design.items.size(), 100u);
-    EXPECT_TRUE(designer->state().undoStack.empty());
+    EXPECT_EQ(designer->state().design().items.size(), 100u);
+    EXPECT_TRUE(designer->state().undoSteps().empty());
 
     full.items.pop_back();
     ASSERT_TRUE(designer->open(full, false));
@@ -136,15 +136,15 @@ TEST_F(ItemListTest, ConditionsAreEditedForTheSelectedItem) {
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_TRUE(designer->state().undoStack.empty()) << "Cancel changes nothing";
+    EXPECT_TRUE(designer->state().undoSteps().empty()) << "Cancel changes nothing";
 
     click("Include");
     dialog = waitForDialog("IF - choose matching records");
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().undoStack.size(), 1u) << "applying is one edit, even unchanged";
-    EXPECT_EQ(designer->state().design.items[1].include, Charge().include);
+    EXPECT_EQ(designer->state().undoSteps().size(), 1u) << "applying is one edit, even unchanged";
+    EXPECT_EQ(designer->state().design().items[1].include, Charge().include);
     EXPECT_NE(list(), nullptr) << "the editor is shown again";
 }
 

@@ -1,4 +1,5 @@
 #include "DesignerFixture.h"
+#include "Invoice/designer/ui/DesignerControls.h"
 #include "ScreenTest.h"
 
 #include "Invoice/InvoicePdf.h"
@@ -126,7 +127,7 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     const std::vector<std::int64_t> ids = saveRecords();
     writeCustomers();
     designer->state().open(design(12, true));
-    designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+    templateStore().saveInvoiceDesign(designer->state().design(), designer->state().background());
     designer->library();
     select(0);
     click("CREATE INVOICE");
@@ -153,7 +154,7 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     QTest::mouseClick(options->primaryButton(), Qt::LeftButton);
 
     ASSERT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }));
-    EXPECT_FALSE(designer->state().busy);
+    EXPECT_FALSE(designer->state().busy());
     EXPECT_TRUE(shownText(window.get(), "Fenby Power & Light\nMonday, March 4, 2024\nInvoice # INV-1001"));
     EXPECT_TRUE(shownText(window.get(), "4 saved inspections - District billing")) << "the draft is not used";
     EXPECT_FALSE(shownText(window.get(), "Draft design - Publish it before generating a final invoice."));
@@ -164,7 +165,7 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     EXPECT_TRUE(shownText(window.get(), "Total: $275.34"));
 
     // The pane pages through the invoice's PDF.
-    pole::ui::PdfPreviewPane* pane = designer->pdfPane();
+    pole::ui::PdfPreviewPane* pane = pdfPane();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
     EXPECT_FALSE(pane->previousButton()->isEnabled());
@@ -203,7 +204,8 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     window->resize(390, 844);
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->size() == QSize(390, 844); }, waitMs));
     designer->preview();
-    pane = designer->pdfPane();
+    pane = pdfPane();
+    ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
     pole::ui::SplitView* split = shownSplit();
     ASSERT_NE(split, nullptr);
@@ -216,7 +218,7 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
 
     click("Back to design");
     EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
-    EXPECT_TRUE(designer->state().previewResult.has_value()) << "the preview stays until the template changes";
+    EXPECT_TRUE(designer->state().previewResult().has_value()) << "the preview stays until the template changes";
 }
 
 TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
@@ -237,8 +239,8 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
         "Complete the selected customer's billing address in Customers.xml first."));
     refusal->reject();
     waitForNoDialog();
-    EXPECT_FALSE(designer->state().previewResult.has_value());
-    EXPECT_FALSE(designer->state().busy);
+    EXPECT_FALSE(designer->state().previewResult().has_value());
+    EXPECT_FALSE(designer->state().busy());
 
     click("Preview");
     choose(0, " INV-2 ");
@@ -250,18 +252,22 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
         "Publish the design, then create a new preview before generating a final invoice."));
     refusal->reject();
     waitForNoDialog();
-    EXPECT_FALSE(designer->state().busy) << "a refused final invoice leaves the designer free";
+    EXPECT_FALSE(designer->state().busy()) << "a refused final invoice leaves the designer free";
 
     // Without customers nothing can be chosen.
     click("Back to design");
     std::optional<pole::ui::PreviewChoice> answered;
     bool finished = false;
-    [](std::shared_ptr<pole::ui::InvoiceDesigner> shown, std::optional<pole::ui::PreviewChoice>& answer,
+    const auto owner = std::make_shared<int>(0);
+    pole::ui::DesignerControls controls(
+        host, window.get(), [this](ContentDialog& dialog) { return present(dialog); },
+        [owner]() -> std::shared_ptr<const void> { return owner; }, [] { return false; });
+    [](pole::ui::DesignerControls& shown, std::optional<pole::ui::PreviewChoice>& answer,
        bool& done) -> pole::ui::Detached {
-        QCoro::Task<std::optional<pole::ui::PreviewChoice>> dialog = pole::ui::previewOptionsDialog(*shown, {});
+        QCoro::Task<std::optional<pole::ui::PreviewChoice>> dialog = pole::ui::previewOptionsDialog(shown, {});
         answer = co_await dialog;
         done = true;
-    }(designer, answered, finished);
+    }(controls, answered, finished);
     ContentDialog* options = waitForDialog("Invoice options");
     ASSERT_NE(options, nullptr);
     ASSERT_NE(named<QComboBox>(options, "Customer"), nullptr);

@@ -1,13 +1,10 @@
 #include "DesignerFixture.h"
 
-#include "FakeFileChooser.h"
-
 namespace norv::test::designer {
 namespace {
 
 class TemplateExchangeTest : public DesignerTest {
 protected:
-    TemplateExchangeTest() { designer->setFileChooser(chooser); }
     std::string designs() const { return sql("SELECT design_id, label FROM invoice_designs ORDER BY label;"); }
     ContentDialog* clashDialog() { return waitForDialog("Template name already exists"); }
     // Made as the designer's own dialogs: as wide as the window less 24 at
@@ -17,7 +14,6 @@ protected:
         EXPECT_TRUE(dialog->primaryButton()->styleSheet().contains("#147337")) << dialog->title().toStdString();
     }
 
-    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
     fs::path package = env / "rates.norvinvoice";
 };
 
@@ -41,9 +37,9 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     pole::invoice::rules::Design changed = stored;
     changed.items[0].description = "Changed fee";
     designer->state().open(changed);
-    designer->store().saveInvoiceDesign(designer->state().design, designer->state().background);
+    templateStore().saveInvoiceDesign(designer->state().design(), designer->state().background());
     designer->library();
-    const auto savedFee = [this] { return designer->store().loadInvoiceDesign("Main rates")->items.at(0).description; };
+    const auto savedFee = [this] { return templateStore().loadInvoiceDesign("Main rates")->items.at(0).description; };
 
     // Importing the same name: Cancel, then Overwrite, then Rename.
     chooser->answers = {package};
@@ -62,8 +58,8 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     EXPECT_NE(templates(), nullptr) << "and stays in the library";
 
     // What belonged to the template open before goes with it.
-    designer->state().selectedItem = 7;
-    designer->state().recordedRunId = "{earlier run}";
+    designer->state().select(7);
+    designer->state().showPreview(std::nullopt, "{earlier run}");
     chooser->answers = {package};
     click("Import");
     clash = clashDialog();
@@ -72,13 +68,13 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     waitForNoDialog();
     ASSERT_TRUE(QTest::qWaitFor([this] { return named<QListWidget>(window.get(), "Invoice items") != nullptr; },
                                 waitMs));
-    EXPECT_EQ(designer->state().design.id, stored.id) << "Overwrite keeps the saved template's identity";
+    EXPECT_EQ(designer->state().design().id, stored.id) << "Overwrite keeps the saved template's identity";
     EXPECT_EQ(designs(), before) << "replaced under the same identity";
     EXPECT_EQ(savedFee(), "Inspection fee");
     EXPECT_EQ(stateLine(), "Draft");
-    EXPECT_FALSE(designer->state().dirty);
-    EXPECT_EQ(designer->state().selectedItem, 0u);
-    EXPECT_EQ(designer->state().recordedRunId, "");
+    EXPECT_FALSE(designer->state().dirty());
+    EXPECT_EQ(designer->state().selectedItem(), 0u);
+    EXPECT_EQ(designer->state().recordedRunId(), "");
 
     click("BACK");
     chooser->answers = {package};
@@ -89,9 +85,9 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     accept("Rename imported template:", "Main rates copy");
     ASSERT_TRUE(QTest::qWaitFor([this] { return named<QListWidget>(window.get(), "Invoice items") != nullptr; },
                                 waitMs));
-    EXPECT_NE(designer->state().design.id, stored.id);
-    EXPECT_EQ(designs(), before + designer->state().design.id + "|Main rates copy\n");
-    EXPECT_EQ(designer->state().design.items.at(0).description, "Inspection fee");
+    EXPECT_NE(designer->state().design().id, stored.id);
+    EXPECT_EQ(designs(), before + designer->state().design().id + "|Main rates copy\n");
+    EXPECT_EQ(designer->state().design().items.at(0).description, "Inspection fee");
 }
 
 TEST_F(TemplateExchangeTest, RefusedAndCancelledFiles) {

@@ -56,7 +56,7 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
     accept("Publish invoice design", "Main rates");
     EXPECT_EQ(stateLine(), "Published");
     EXPECT_EQ(sql("SELECT label, published FROM invoice_designs;"), "Main rates|1\n");
-    const std::string mainId = designer->state().design.id;
+    const std::string mainId = designer->state().design().id;
     EXPECT_EQ(sql("SELECT design_id FROM invoice_designs;"), mainId + "\n");
 
     // Duplicate: the source's name clashes (the copy has no id yet), in any case.
@@ -77,11 +77,11 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
     }
     accept("Name duplicate template:", "Storm rates");
     EXPECT_EQ(stateLine(), "Unsaved");
-    ASSERT_EQ(designer->state().design.items.size(), 1u) << "the duplicate copies the source's items";
-    EXPECT_NE(designer->state().design.id, mainId);
+    ASSERT_EQ(designer->state().design().items.size(), 1u) << "the duplicate copies the source's items";
+    EXPECT_NE(designer->state().design().id, mainId);
     click("Publish");
     accept("Publish invoice design", "Storm rates");
-    const std::string stormId = designer->state().design.id;
+    const std::string stormId = designer->state().design().id;
     EXPECT_EQ(sql("SELECT label, published FROM invoice_designs WHERE design_id='" + stormId + "';"),
               "Storm rates|1\n");
     EXPECT_EQ(sql("SELECT count(*) FROM invoice_designs WHERE design_id='" + mainId + "';"), "1\n")
@@ -100,7 +100,7 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
     accept("Publish invoice design", "Renamed rates");
     EXPECT_EQ(sql("SELECT label FROM invoice_designs WHERE design_id='" + stormId + "';"), "Renamed rates\n");
     EXPECT_EQ(sql("SELECT count(*) FROM invoice_designs;"), "2\n");
-    EXPECT_TRUE(designer->state().undoStack.empty()) << "publishing starts a new history";
+    EXPECT_TRUE(designer->state().undoSteps().empty()) << "publishing starts a new history";
 
     // Delete the renamed one (second by name).
     click("BACK");
@@ -124,9 +124,9 @@ TEST_F(DesignerTest, CreateInvoiceLoadsTheTemplateForThePreviewOnly) {
     select(0);
     click("CREATE INVOICE");
     EXPECT_NE(waitForDialog("Invoice options"), nullptr);
-    EXPECT_EQ(designer->state().design.id, stored.id);
-    EXPECT_TRUE(designer->state().undoStack.empty());
-    EXPECT_FALSE(designer->state().dirty);
+    EXPECT_EQ(designer->state().design().id, stored.id);
+    EXPECT_TRUE(designer->state().undoSteps().empty());
+    EXPECT_FALSE(designer->state().dirty());
     EXPECT_EQ(named<QPushButton>(window.get(), "Undo"), nullptr) << "the template editor is not shown first";
 }
 
@@ -136,7 +136,7 @@ TEST_F(DesignerTest, PreviewPdfsGoWithEachScreenAndWithTheDesigner) {
     select(0);
     click("Open");
     const auto shownPdf = [this] {
-        pole::ui::PdfPreviewPane* pane = designer->pdfPane();
+        pole::ui::PdfPreviewPane* pane = pdfPane();
         EXPECT_TRUE(driving::waitUntil([pane] { return pane && pane->statusText() == "Page 1 of 1"; }));
         return pane ? pane->previewPath() : fs::path();
     };
@@ -207,19 +207,19 @@ TEST_F(DesignerTest, LeavingUnsavedEditsAsksFirst) {
 }
 
 TEST_F(DesignerTest, ActionsWaitWhileBusyAndFailuresReachTheMessage) {
-    designer->state().busy = true;
+    designer->state().setBusy(true);
     click("New blank");
     EXPECT_EQ(openDialog(), nullptr) << "a click while busy runs nothing";
-    designer->state().busy = false;
+    designer->state().setBusy(false);
 
     bool confirmed = true;
-    designer->state().busy = true;
+    designer->state().setBusy(true);
     [](std::shared_ptr<pole::ui::InvoiceDesigner> shown, bool& answer) -> pole::ui::Detached {
         answer = co_await shown->confirmLeave();
     }(designer, confirmed);
     EXPECT_FALSE(confirmed) << "leaving while busy is refused without a question";
     EXPECT_EQ(openDialog(), nullptr);
-    designer->state().busy = false;
+    designer->state().setBusy(false);
 
     // A missing background stops opening and says why.
     fs::remove(program / "invoices" / "invoice-background.png");

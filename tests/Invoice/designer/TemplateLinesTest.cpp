@@ -19,15 +19,15 @@ protected:
     // The designer again, with a price keypad that answers from `answers`
     // (nothing: cancelled) and records what it was asked.
     void withPriceEntry() {
-        designer = std::make_shared<pole::ui::InvoiceDesigner>(
-            host, window.get(), database.get(), program.path(), env.path(), env / "settings.xml",
-            [this](ContentDialog& dialog) { return present(dialog); }, [] {},
-            [this](std::string current, QString title) -> QCoro::Task<std::optional<QString>> {
+        pole::ui::DesignerContext lent =
+            context([this](std::string current, QString title) -> QCoro::Task<std::optional<QString>> {
                 asked.emplace_back(std::move(current), title.toStdString());
                 std::optional<QString> answer = answers.front();
                 answers.pop_front();
                 co_return answer;
             });
+        lent.back = [] {};
+        designer = std::make_shared<pole::ui::InvoiceDesigner>(std::move(lent));
     }
     void openWithItems(int count) {
         Design design;
@@ -42,7 +42,7 @@ protected:
         }
         ASSERT_TRUE(designer->open(design, false));
         ASSERT_TRUE(driving::waitUntil([this] {
-            auto* pane = designer->pdfPane();
+            auto* pane = pdfPane();
             return pane && pane->statusText().startsWith("Page 1 of");
         }));
     }
@@ -50,7 +50,7 @@ protected:
         QCoreApplication::processEvents();
         QList<QPushButton*> shown;
         for (QPushButton* control :
-             designer->pdfPane()->overlay()->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+             pdfPane()->overlay()->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (control->isVisible()) shown << control;
         }
         return shown;
@@ -68,7 +68,7 @@ protected:
 
 TEST_F(TemplateLinesTest, EachLineHasItsThreeFieldsAndAFreeRowTakesAnAddition) {
     openWithItems(5);
-    const double scale = pole::invoice::templateLineScale(designer->state().design.layout);
+    const double scale = pole::invoice::templateLineScale(designer->state().design().layout);
     const QList<QPushButton*> shown = controls();
     EXPECT_EQ(shown.size(), 16) << "three per item and one to add";
     const struct {
@@ -115,23 +115,23 @@ TEST_F(TemplateLinesTest, PagesOfAFullTemplate) {
     EXPECT_EQ(control("Add item on invoice template"), nullptr);
 
     openWithItems(30);
-    QPushButton* next = designer->pdfPane()->nextButton();
+    QPushButton* next = pdfPane()->nextButton();
     ASSERT_TRUE(driving::waitUntil([next] { return next->isEnabled(); }));
     next->click();
-    ASSERT_TRUE(driving::waitUntil([this] { return designer->pdfPane()->statusText() == "Page 2 of 3"; }));
+    ASSERT_TRUE(driving::waitUntil([this] { return pdfPane()->statusText() == "Page 2 of 3"; }));
     EXPECT_EQ(controls().size(), 36);
     EXPECT_NE(control("Edit rules: Line 12"), nullptr);
     EXPECT_NE(control("Edit rules: Line 23"), nullptr);
     next->click();
-    ASSERT_TRUE(driving::waitUntil([this] { return designer->pdfPane()->statusText() == "Page 3 of 3"; }));
+    ASSERT_TRUE(driving::waitUntil([this] { return pdfPane()->statusText() == "Page 3 of 3"; }));
     EXPECT_EQ(controls().size(), 19);
     ASSERT_NE(control("Add item on invoice template"), nullptr);
     EXPECT_EQ(control("Add item on invoice template")->y(),
-              std::lround((299 + 28 * 6) * pole::invoice::templateLineScale(designer->state().design.layout)));
+              std::lround((299 + 28 * 6) * pole::invoice::templateLineScale(designer->state().design().layout)));
 
     // A rebuild shows the page the controls were on.
     designer->editor();
-    ASSERT_TRUE(driving::waitUntil([this] { return designer->pdfPane()->statusText() == "Page 3 of 3"; }));
+    ASSERT_TRUE(driving::waitUntil([this] { return pdfPane()->statusText() == "Page 3 of 3"; }));
 }
 
 TEST_F(TemplateLinesTest, PriceControlEditsOnlyOnAChange) {
@@ -143,12 +143,12 @@ TEST_F(TemplateLinesTest, PriceControlEditsOnlyOnAChange) {
         ASSERT_NE(price, nullptr);
         QTest::mouseClick(price, Qt::LeftButton);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(designer->state().undoStack.empty()) << "cancelled, then the stored value";
+        EXPECT_TRUE(designer->state().undoSteps().empty()) << "cancelled, then the stored value";
     }
     QTest::mouseClick(control("Edit price or rate: Line 1"), Qt::LeftButton);
-    ASSERT_TRUE(driving::waitUntil([this] { return designer->state().design.items[1].cents == 1250; }));
-    EXPECT_EQ(designer->state().undoStack.size(), 1u);
-    EXPECT_EQ(designer->state().selectedItem, 1u);
+    ASSERT_TRUE(driving::waitUntil([this] { return designer->state().design().items[1].cents == 1250; }));
+    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
+    EXPECT_EQ(designer->state().selectedItem(), 1u);
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0], (std::pair<std::string, std::string>{"10.00", "Amount ($)"}));
 
@@ -158,8 +158,8 @@ TEST_F(TemplateLinesTest, PriceControlEditsOnlyOnAChange) {
     ASSERT_NE(refusal, nullptr);
     refusal->reject();
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design.items[1].cents, 1250);
-    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+    EXPECT_EQ(designer->state().design().items[1].cents, 1250);
+    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
 }
 
 }  // namespace

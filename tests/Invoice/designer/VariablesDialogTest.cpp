@@ -46,7 +46,7 @@ protected:
     }
     std::vector<std::string> names() {
         std::vector<std::string> result;
-        for (const Variable& variable : designer->state().design.variables) result.push_back(variable.name);
+        for (const Variable& variable : designer->state().design().variables) result.push_back(variable.name);
         return result;
     }
 };
@@ -65,8 +65,8 @@ TEST_F(VariablesDialogTest, AddedRenamedAndAcceptedAsOneEdit) {
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     waitForNoDialog();
     ASSERT_EQ(names(), (std::vector<std::string>{"variable_2", "x", "crew_factor"})) << "names are trimmed";
-    EXPECT_EQ(designer->state().design.variables[2].expression, " 1.5 ") << "formulas keep their spaces";
-    EXPECT_EQ(designer->state().undoStack.size(), 1u);
+    EXPECT_EQ(designer->state().design().variables[2].expression, " 1.5 ") << "formulas keep their spaces";
+    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
     EXPECT_EQ(stateLine(), "Unsaved");
 }
 
@@ -93,8 +93,8 @@ TEST_F(VariablesDialogTest, RefusalsKeepTheDialogOpenAndCancelKeepsTheTemplate) 
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
     EXPECT_EQ(names(), std::vector<std::string>{"crew_factor"});
-    EXPECT_TRUE(designer->state().undoStack.empty());
-    EXPECT_FALSE(designer->state().dirty);
+    EXPECT_TRUE(designer->state().undoSteps().empty());
+    EXPECT_FALSE(designer->state().dirty());
     EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr) << "the editor is shown again";
 }
 
@@ -113,7 +113,7 @@ TEST_F(VariablesDialogTest, AtMostThirtyTwoVariables) {
     EXPECT_TRUE(add->isEnabled());
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design.variables.size(), 31u);
+    EXPECT_EQ(designer->state().design().variables.size(), 31u);
 }
 
 }  // namespace

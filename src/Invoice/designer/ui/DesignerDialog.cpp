@@ -1,5 +1,8 @@
 #include "Invoice/designer/ui/DesignerDialog.h"
 
+#include "UI/ui/Widgets.h"
+
+#include <QLabel>
 #include <QPushButton>
 #include <QVariant>
 #include <QWidget>
@@ -24,6 +27,15 @@ void styleDesignerDialog(ContentDialog& dialog, const QWidget* window) {
                                               "border-radius: 4px; padding: 8px; }"
                                               "QPushButton:disabled { background: #60147337; color: #4A4A4A; }"));
     }
+}
+
+QLabel* designerTextLine(const QString& text, int size, bool bold) {
+    QLabel* line = wrappedText(text);
+    QFont font = line->font();
+    font.setPixelSize(size);
+    font.setBold(bold);
+    line->setFont(font);
+    return line;
 }
 
 void setDesignerDialogContent(ContentDialog& dialog, QWidget* content) {

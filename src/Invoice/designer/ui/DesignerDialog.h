@@ -2,6 +2,8 @@
 
 #include "UI/ui/ContentDialog.h"
 
+class QLabel;
+class QString;
 class QWidget;
 
 namespace pole::ui {
@@ -13,5 +15,8 @@ void styleDesignerDialog(ContentDialog& dialog, const QWidget* window);
 
 // Puts the content into a dialog styled as above, within its content width.
 void setDesignerDialogContent(ContentDialog& dialog, QWidget* content);
+
+// A wrapping line of text in the designer's pixel sizes.
+QLabel* designerTextLine(const QString& text, int size, bool bold = false);
 
 }  // namespace pole::ui

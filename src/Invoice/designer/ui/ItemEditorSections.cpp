@@ -2,7 +2,7 @@
 
 #include "Invoice/designer/ItemEditing.h"
 #include "Invoice/designer/ui/ConditionViews.h"
-#include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "Invoice/designer/ui/DesignerControls.h"
 #include "UI/WidgetRules.h"
 
 #include <QComboBox>
@@ -26,6 +26,7 @@ namespace {
 
 namespace designer = invoice::designer;
 using invoice::rules::Charge;
+using Color = DesignerControls::Color;
 
 constexpr int touchHeight = 48;
 
@@ -228,8 +229,8 @@ void WrappedCheckBox::paintEvent(QPaintEvent*) {
     }
 }
 
-void InvoiceDesigner::buildItemBasics(InvoiceItemEditor& editor, const Charge& item, bool newItem,
-                                      std::uint64_t index, const ItemRequestCallback& request) {
+void buildItemBasics(InvoiceItemEditor& editor, DesignerControls& controls, const invoice::rules::Design& design,
+                     const Charge& item, bool newItem, std::uint64_t index, const ItemRequestCallback& request) {
     QWidget* root = editor.root;
     editor.chargeTypeChoice = choiceOf(root, QStringLiteral("Charge type"), designer::chargeTypeTexts(),
                                        designer::chargeTypeIndex(item.kind));
@@ -239,7 +240,7 @@ void InvoiceDesigner::buildItemBasics(InvoiceItemEditor& editor, const Charge& i
     QWidget* pricePanel = stackPanel(5);
     editor.priceCaption = label(pricePanel, QStringLiteral("Unit price ($)"), 14);
     const QString shown = qs(designer::priceText(item, designer::chargeTypeIndex(item.kind)));
-    editor.priceButton = action(shown, [request] { request(designer::EnterPrice, 0); }, Color::Blue);
+    editor.priceButton = controls.action(shown, [request] { request(designer::EnterPrice, 0); }, Color::Blue);
     append(pricePanel, editor.priceButton);
     append(source, pricePanel);
     QWidget* row = columns(source, {3, 1}, 16);
@@ -261,7 +262,7 @@ void InvoiceDesigner::buildItemBasics(InvoiceItemEditor& editor, const Charge& i
           13);
     editor.earlierItemsPanel = stackPanel(4);
     const auto selectedIds = item.percentageItems;
-    for (const Charge& earlier : designer::earlierItems(state_.design, newItem ? state_.design.items.size() : index)) {
+    for (const Charge& earlier : designer::earlierItems(design, newItem ? design.items.size() : index)) {
         auto* box = new WrappedCheckBox(qs(earlier.description));
         box->setChecked(std::find(selectedIds.begin(), selectedIds.end(), earlier.id) != selectedIds.end());
         append(editor.earlierItemsPanel, box);
@@ -271,7 +272,7 @@ void InvoiceDesigner::buildItemBasics(InvoiceItemEditor& editor, const Charge& i
     append(root, editor.percentagePanel);
 }
 
-void InvoiceDesigner::buildItemConditions(InvoiceItemEditor& editor, const Charge& item) {
+void buildItemConditions(InvoiceItemEditor& editor, const Charge& item) {
     editor.includeBuilder = InvoiceConditionBuilder::create(item.include);
     editor.excludeBuilder = InvoiceConditionBuilder::create(item.exclude);
     editor.includeExpander = new ItemExpander(QStringLiteral("IF - use records matching these conditions"),
@@ -283,7 +284,8 @@ void InvoiceDesigner::buildItemConditions(InvoiceItemEditor& editor, const Charg
     append(editor.root, editor.excludeExpander);
 }
 
-void InvoiceDesigner::buildItemCalculation(InvoiceItemEditor& editor, const Charge& item) {
+void buildItemCalculation(InvoiceItemEditor& editor, DesignerControls& controls, const invoice::rules::Design& design,
+                          const Charge& item) {
     QWidget* root = editor.root;
     boldLine(root, QStringLiteral("THEN - calculate the invoice quantity"), 18);
     editor.calculationChoice = choiceOf(root, QStringLiteral("Calculation"), designer::calculationTexts(),
@@ -309,7 +311,7 @@ void InvoiceDesigner::buildItemCalculation(InvoiceItemEditor& editor, const Char
                          "variables can be used in either formula."),
           13);
     QWidget* source = stackPanel(0);
-    const auto entries = std::make_shared<std::vector<designer::Insertion>>(designer::insertions(state_.design));
+    const auto entries = std::make_shared<std::vector<designer::Insertion>>(designer::insertions(design));
     std::vector<std::string> labels;
     for (const designer::Insertion& entry : *entries) labels.push_back(entry.label);
     QComboBox* list = choiceOf(source, QStringLiteral("Insert a field or variable"), labels, 0);
@@ -318,7 +320,7 @@ void InvoiceDesigner::buildItemCalculation(InvoiceItemEditor& editor, const Char
     buttonPanel->layout()->setAlignment(Qt::AlignBottom);
     QLineEdit* box = editor.formulaBox;
     QComboBox* calculation = editor.calculationChoice;
-    QPushButton* insert = action(
+    QPushButton* insert = controls.action(
         QStringLiteral("Insert"),
         [entries, list, box, calculation] {
             const int chosen = list->currentIndex();
@@ -343,8 +345,8 @@ void InvoiceDesigner::buildItemCalculation(InvoiceItemEditor& editor, const Char
     append(root, editor.formulaPanel);
 }
 
-void InvoiceDesigner::buildItemBranches(InvoiceItemEditor& editor, const Charge& item,
-                                        const ItemRequestCallback& request) {
+void buildItemBranches(InvoiceItemEditor& editor, DesignerControls& controls, const Charge& item,
+                       const ItemRequestCallback& request) {
     editor.branchesPanel = stackPanel(10);
     boldLine(editor.branchesPanel, QStringLiteral("Conditional actions - first matching branch wins"), 16);
     label(editor.branchesPanel,
@@ -360,27 +362,27 @@ void InvoiceDesigner::buildItemBranches(InvoiceItemEditor& editor, const Charge&
         append(content, builder->rootPanel());
         QLineEdit* formula = textBox(content, QStringLiteral("THEN use this quantity formula"), branch.expression, 512);
         const std::uint64_t at = i;
-        QPushButton* up = action(QStringLiteral("Move up"), [request, at] { request(designer::MoveBranchUp, at); },
-                                 Color::Plain);
+        QPushButton* up = controls.action(
+            QStringLiteral("Move up"), [request, at] { request(designer::MoveBranchUp, at); }, Color::Plain);
         up->setEnabled(i > 0);
-        QPushButton* down = action(
+        QPushButton* down = controls.action(
             QStringLiteral("Move down"), [request, at] { request(designer::MoveBranchDown, at); }, Color::Plain);
         down->setEnabled(i + 1 < count);
-        QPushButton* remove = action(
+        QPushButton* remove = controls.action(
             QStringLiteral("Remove branch"), [request, at] { request(designer::RemoveBranch, at); }, Color::Red);
-        buttonRow(content, {up, down, remove});
+        controls.buttonRow(content, {up, down, remove});
         auto* expander = new ItemExpander(qs(designer::branchHeader(branch.label, i)), content, i == 0);
         append(editor.branchesPanel, expander);
         editor.branchEditors.emplace_back(std::move(builder), name, formula);
     }
-    QPushButton* add = action(
+    QPushButton* add = controls.action(
         QStringLiteral("+ Add conditional branch"), [request] { request(designer::AddBranch, 0); }, Color::Blue);
     add->setEnabled(count < designer::maxBranches);
     append(editor.branchesPanel, add);
     append(editor.root, editor.branchesPanel);
 }
 
-void InvoiceDesigner::configureItemEditor(const std::shared_ptr<InvoiceItemEditor>& editor, const Charge& item) {
+void configureItemEditor(const std::shared_ptr<InvoiceItemEditor>& editor, const Charge& item) {
     const std::weak_ptr<InvoiceItemEditor> weak = editor;
     const auto refresh = [weak, item] {
         if (auto held = weak.lock()) refreshItemEditor(*held, item);
@@ -438,7 +440,7 @@ void refreshItemEditor(InvoiceItemEditor& editor, const Charge& built) {
     editor.modeHint->setVisible(true);
 }
 
-invoice::rules::Charge InvoiceDesigner::readItemEditor(const InvoiceItemEditor& editor, const Charge& base) {
+invoice::rules::Charge readItemEditor(const InvoiceItemEditor& editor, const Charge& base) {
     designer::ItemForm form;
     form.description = toUtf8(editor.descriptionBox->text());
     form.chargeType = editor.chargeTypeChoice->currentIndex();

@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace pole::ui {
 
+class DesignerControls;
 class InvoiceConditionBuilder;
 
 // A section with a header row that shows or hides its content. The arrow
@@ -123,6 +124,24 @@ struct InvoiceItemEditor {
     std::vector<std::pair<std::string, QCheckBox*>> sumFieldBoxes;
     std::vector<std::tuple<std::shared_ptr<InvoiceConditionBuilder>, QLineEdit*, QLineEdit*>> branchEditors;
 };
+
+// The sections of the item dialog for `item`, the index-th item of `design`
+// (or a new one). `request` takes a code and an index and closes the dialog
+// so it can be rebuilt around the change.
+using ItemRequestCallback = std::function<void(int, std::uint64_t)>;
+void buildItemBasics(InvoiceItemEditor& editor, DesignerControls& controls, const invoice::rules::Design& design,
+                     const invoice::rules::Charge& item, bool newItem, std::uint64_t index,
+                     const ItemRequestCallback& request);
+void buildItemConditions(InvoiceItemEditor& editor, const invoice::rules::Charge& item);
+void buildItemCalculation(InvoiceItemEditor& editor, DesignerControls& controls, const invoice::rules::Design& design,
+                          const invoice::rules::Charge& item);
+void buildItemBranches(InvoiceItemEditor& editor, DesignerControls& controls, const invoice::rules::Charge& item,
+                       const ItemRequestCallback& request);
+// Keeps the sections and the price in step with the chosen lists and adds
+// the last controls.
+void configureItemEditor(const std::shared_ptr<InvoiceItemEditor>& editor, const invoice::rules::Charge& item);
+// The item as the dialog now shows it, over `base`.
+invoice::rules::Charge readItemEditor(const InvoiceItemEditor& editor, const invoice::rules::Charge& base);
 
 // Shows and hides the sections for the chosen lists and shows the price of
 // `built` (the item the dialog was built from) for the chosen charge type.

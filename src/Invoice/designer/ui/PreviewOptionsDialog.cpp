@@ -3,7 +3,7 @@
 #include "Invoice/InvoicePdf.h"
 #include "Invoice/designer/DesignerState.h"
 #include "Invoice/designer/PreviewOptions.h"
-#include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "Invoice/designer/ui/DesignerControls.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCalendarWidget>
@@ -107,9 +107,9 @@ std::int32_t invoiceDayOf(QDate date) {
     return invoice::invoiceDay((local.toMSecsSinceEpoch() + millisecondsTo1970) * ticksPerMillisecond);
 }
 
-QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(InvoiceDesigner& designer,
+QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(DesignerControls& controls,
                                                                std::vector<config::Customer> customers) {
-    QPointer<ContentDialog> dialog = designer.styleDialog(QStringLiteral("Invoice options"));
+    QPointer<ContentDialog> dialog = controls.styleDialog(QStringLiteral("Invoice options"));
     QWidget* panel = stackPanel(12);
     std::vector<std::string> names;
     for (const config::Customer& customer : customers) names.push_back(customer.name);
@@ -119,7 +119,7 @@ QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(InvoiceDesigner& 
     QLineEdit* number = text(panel, QStringLiteral("Invoice Number"), std::string(), 64, nullptr, false, nullptr);
     QLabel* dateText = wrappedText(QString());
     append(panel, dateText);
-    InvoiceDesigner::setDialogContent(*dialog, panel);
+    DesignerControls::setDialogContent(*dialog, panel);
     dialog->setPrimaryButtonText(QStringLiteral("Preview"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     dialog->setPrimaryButtonEnabled(false);
@@ -136,7 +136,7 @@ QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(InvoiceDesigner& 
     QObject::connect(date, &QDateEdit::dateChanged, dialog, rule);
     QObject::connect(number, &QLineEdit::textChanged, dialog, rule);
 
-    const ContentDialogResult result = co_await designer.presenter()(*dialog);
+    const ContentDialogResult result = co_await controls.presenter()(*dialog);
     std::optional<PreviewChoice> chosen;
     if (dialog) {
         if (result == ContentDialogResult::Primary && customer->currentIndex() >= 0 && date->date() != noDate) {

@@ -12,7 +12,7 @@
 
 namespace pole::ui {
 
-class InvoiceDesigner;
+class DesignerControls;
 
 // What the "Invoice options" dialog was answered.
 struct PreviewChoice {
@@ -26,7 +26,7 @@ std::int32_t invoiceDayOf(QDate date);
 
 // Asks for the customer, the invoice date and the invoice number;
 // "Preview" waits for all three. Nothing when cancelled.
-QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(InvoiceDesigner& designer,
+QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(DesignerControls& controls,
                                                                std::vector<config::Customer> customers);
 
 }  // namespace pole::ui

@@ -1,4 +1,10 @@
-#include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "Invoice/designer/ui/PreviewScreen.h"
+
+#include "Configuration/Text.h"
+#include "Invoice/designer/DesignerState.h"
+#include "Invoice/designer/ui/DesignerControls.h"
+#include "Invoice/designer/ui/DesignerPanel.h"
+#include "UI/ui/FileChooser.h"
 
 #include "Configuration/Catalogs.h"
 #include "Invoice/InvoicePdf.h"
@@ -25,6 +31,8 @@
 namespace pole::ui {
 
 namespace {
+
+using Color = DesignerControls::Color;
 
 QLabel* sizedLabel(QWidget* panel, const QString& text, double size, bool bold = false) {
     QLabel* line = label(panel, text, size);
@@ -62,10 +70,10 @@ QCoro::Task<Outcome> calculateOnPool(invoice::rules::Design design, std::vector<
 class CalculationBusy {
 public:
     CalculationBusy(invoice::DesignerState& state, QLabel* waiting) : state_(state), waiting_(waiting) {
-        state_.busy = true;
+        state_.setBusy(true);
     }
     ~CalculationBusy() {
-        state_.busy = false;
+        state_.setBusy(false);
         if (waiting_) waiting_->deleteLater();
     }
     CalculationBusy(const CalculationBusy&) = delete;
@@ -79,8 +87,8 @@ private:
 // Holds the designer busy while the final invoice runs.
 class RunBusy {
 public:
-    explicit RunBusy(invoice::DesignerState& state) : state_(state) { state_.busy = true; }
-    ~RunBusy() { state_.busy = false; }
+    explicit RunBusy(invoice::DesignerState& state) : state_(state) { state_.setBusy(true); }
+    ~RunBusy() { state_.setBusy(false); }
     RunBusy(const RunBusy&) = delete;
     RunBusy& operator=(const RunBusy&) = delete;
 
@@ -90,40 +98,49 @@ private:
 
 }  // namespace
 
-Detached InvoiceDesigner::makePreview() {
-    auto self = shared_from_this();
+PreviewScreen::PreviewScreen(DesignerParts parts, PreviewSources sources)
+    : controls_(parts.controls), panel_(parts.panel), state_(parts.state), store_(parts.store),
+      navigation_(parts.navigation), sources_(std::move(sources)) {}
+
+Detached PreviewScreen::make() {
+    const auto held = controls_.hold();
+    if (!held) co_return;
     try {
-        state_.loadBackground(state_.design);
-        state_.design.validate();
-        const std::vector<config::Customer> customers = config::readCustomers(programFolder_ / "Customers.xml");
-        QCoro::Task<std::optional<PreviewChoice>> options = previewOptionsDialog(*this, customers);
+        state_.loadBackground();
+        state_.design().validate();
+        const std::vector<config::Customer> customers = config::readCustomers(sources_.programFolder / "Customers.xml");
+        QCoro::Task<std::optional<PreviewChoice>> options = previewOptionsDialog(controls_, customers);
         const std::optional<PreviewChoice> choice = co_await options;
         if (!choice) co_return;
         config::Customer customer = invoice::invoiceCustomer(customers, choice->customer);
-        std::vector<Inspection> records = database_->searchInspections(std::string());
+        std::vector<Inspection> records = sources_.database->searchInspections(std::string());
         Outcome outcome;
         {
-            const CalculationBusy busy(state_, label(host_, QStringLiteral("Calculating invoice preview..."), 14));
+            const CalculationBusy busy(state_,
+                                      label(panel_.host(), QStringLiteral("Calculating invoice preview..."), 14));
             QCoro::Task<Outcome> calculation =
-                calculateOnPool(state_.design, std::move(records), std::move(customer), choice->day, choice->number);
+                calculateOnPool(state_.design(), std::move(records), std::move(customer), choice->day, choice->number);
             outcome = co_await calculation;
         }
         if (auto* reason = std::get_if<std::string>(&outcome)) throw std::runtime_error(*reason);
-        state_.previewResult = std::move(std::get<invoice::Calculation>(outcome));
-        state_.recordedRunId.clear();
-        preview();
+        state_.showPreview(std::move(std::get<invoice::Calculation>(outcome)), std::string());
+        show();
     } catch (const std::exception& error) {
-        message(toQString(error.what()));
+        controls_.message(toQString(error.what()));
     }
 }
 
-void InvoiceDesigner::preview() {
-    clearHost();
-    if (!state_.previewResult) return;
-    const invoice::Calculation& result = *state_.previewResult;
+void PreviewScreen::show() {
+    panel_.clear();
+    if (!state_.previewResult()) return;
+    const invoice::Calculation& result = *state_.previewResult();
     QWidget* column = stackPanel(8);
-    PdfPreviewPane* pane = makePdfPane(QStringLiteral("PDF preview"), false);
-    append(host_, splitView(column, pane, false));
+    const auto pageAction = [this](const QString& text, std::function<void()> onClick) {
+        return controls_.action(text, std::move(onClick), Color::Plain);
+    };
+    PdfPreviewPane* pane =
+        panel_.makePdfPane(QStringLiteral("PDF preview"), false, state_.design().layout, pageAction);
+    append(panel_.host(), panel_.splitView(column, pane, false));
 
     sizedLabel(column, QStringLiteral("Invoice preview"), 22);
     sizedLabel(column,
@@ -140,7 +157,7 @@ void InvoiceDesigner::preview() {
     for (std::size_t i = 0; i < result.lines.size(); ++i) {
         const invoice::Line& line = result.lines[i];
         const QString text = toQString(line.item.description + "\n" + invoice::previewLineText(line));
-        QPushButton* button = action(QString(), [this, i] { explainLine(i); }, Color::Plain);
+        QPushButton* button = controls_.action(QString(), [this, i] { explainLine(i); }, Color::Plain);
         button->setAccessibleName(text);
         // The button's text wraps like the rest of the column.
         auto* layout = new QVBoxLayout(button);
@@ -153,86 +170,82 @@ void InvoiceDesigner::preview() {
         append(column, button);
     }
     sizedLabel(column, QStringLiteral("Total: ") + toQString(invoice::moneyText(result.total)), 22, true);
-    buttonRow(column, {action(QStringLiteral("View PDF"), [this] { viewPdf(); }, Color::Blue),
-                       action(QStringLiteral("Generate PDF"), [this] { generateInvoice(); }, Color::Green)});
-    append(column, action(QStringLiteral("Back to design"), [this] { editor(); }, Color::Plain));
+    DesignerControls::buttonRow(
+        column, {controls_.action(QStringLiteral("View PDF"), [this] { viewPdf(); }, Color::Blue),
+                 controls_.action(QStringLiteral("Generate PDF"), [this] { generateInvoice(); }, Color::Green)});
+    append(column,
+           controls_.action(QStringLiteral("Back to design"), [this] { navigation_.showEditor(); }, Color::Plain));
     qobject_cast<QBoxLayout*>(column->layout())->addStretch(1);
-    refreshPdf(result);
+    panel_.refreshPdf(result, state_.background());
 }
 
-Detached InvoiceDesigner::explainLine(std::size_t index) {
-    auto self = shared_from_this();
-    if (!state_.previewResult) co_return;
+Detached PreviewScreen::explainLine(std::size_t index) {
+    const auto held = controls_.hold();
+    if (!held) co_return;
+    if (!state_.previewResult()) co_return;
     QCoro::Task<> dialog =
-        ui::explainLine(*state_.previewResult, index, dialogOwner(), showDialog_, failureReporter());
+        ui::explainLine(*state_.previewResult(), index, controls_.dialogOwner(), controls_.presenter(),
+                        controls_.failureReporter());
     co_await dialog;
 }
 
-Detached InvoiceDesigner::viewPdf() {
-    auto self = shared_from_this();
-    if (!state_.previewResult || state_.busy) co_return;
-    const std::weak_ptr<InvoiceDesigner> weak = self;
+Detached PreviewScreen::viewPdf() {
+    const auto held = controls_.hold();
+    if (!held || !state_.previewResult() || state_.busy()) co_return;
+    const std::weak_ptr<const void> owner = held;
     auto viewer = std::make_shared<PdfViewerHost>();
-    viewer->window = dialogOwner();
-    viewer->host = host_;
-    viewer->presenter = showDialog_;
-    viewer->dataFolder = dataFolder_;
-    viewer->isBusy = [weak] {
-        auto designer = weak.lock();
-        return !designer || designer->state_.busy;
+    viewer->window = controls_.dialogOwner();
+    viewer->host = panel_.host();
+    viewer->presenter = controls_.presenter();
+    viewer->dataFolder = sources_.dataFolder;
+    viewer->isBusy = [this, owner] { return !owner.lock() || state_.busy(); };
+    viewer->setBusy = [this, owner](bool busy) {
+        if (owner.lock()) state_.setBusy(busy);
     };
-    viewer->setBusy = [weak](bool busy) {
-        if (auto designer = weak.lock()) designer->state_.busy = busy;
-    };
-    viewer->message = failureReporter();
-    QCoro::Task<> viewing = ui::viewPdf(viewer, *state_.previewResult, state_.background);
+    viewer->message = controls_.failureReporter();
+    QCoro::Task<> viewing = ui::viewPdf(viewer, *state_.previewResult(), state_.background());
     co_await viewing;
 }
 
-Detached InvoiceDesigner::generateInvoice() {
-    auto self = shared_from_this();
-    if (!state_.previewResult || state_.busy) co_return;
-    const std::weak_ptr<InvoiceDesigner> weak = self;
+Detached PreviewScreen::generateInvoice() {
+    const auto held = controls_.hold();
+    if (!held || !state_.previewResult() || state_.busy()) co_return;
+    const std::weak_ptr<const void> owner = held;
     auto run = std::make_shared<FinalInvoiceDesigner>();
-    run->window = dialogOwner();
-    run->content = host_;
-    run->presenter = showDialog_;
-    run->chooser = chooser_;
-    run->dataFolder = dataFolder_;
-    run->programFolder = programFolder_;
-    run->settingsFile = settingsPath_;
-    run->databaseFile = database_->fileName();
-    run->loadRecords = [weak] {
-        auto designer = weak.lock();
-        if (!designer) return std::vector<Inspection>();
-        return designer->database_->searchInspections(std::string());
+    run->window = controls_.dialogOwner();
+    run->content = panel_.host();
+    run->presenter = controls_.presenter();
+    run->chooser = sources_.fileChooser;
+    run->dataFolder = sources_.dataFolder;
+    run->programFolder = sources_.programFolder;
+    run->settingsFile = sources_.settingsPath;
+    run->databaseFile = sources_.database->fileName();
+    run->loadRecords = [this, owner] {
+        if (!owner.lock()) return std::vector<Inspection>();
+        return sources_.database->searchInspections(std::string());
     };
-    run->recordRun = [weak](const invoice::Calculation& calculation,
-                            const std::optional<invoice::BackgroundAsset>& background) {
-        auto designer = weak.lock();
-        if (!designer) throw std::runtime_error("The invoice designer has closed.");
-        return designer->store_->recordInvoiceRun(calculation, invoice::invoiceRunXml(calculation), background);
+    run->recordRun = [this, owner](const invoice::Calculation& calculation,
+                                   const std::optional<invoice::BackgroundAsset>& background) {
+        if (!owner.lock()) throw std::runtime_error("The invoice designer has closed.");
+        return store_.recordInvoiceRun(calculation, invoice::invoiceRunXml(calculation), background);
     };
     const std::weak_ptr<FinalInvoiceDesigner> weakRun = run;
-    run->showPreview = [weak, weakRun] {
-        auto designer = weak.lock();
+    run->showPreview = [this, owner, weakRun] {
         auto current = weakRun.lock();
-        if (!designer || !current) return;
-        designer->state_.previewResult = current->preview;
-        designer->state_.recordedRunId = current->runId;
-        designer->preview();
+        if (!owner.lock() || !current) return;
+        state_.showPreview(current->preview, current->runId);
+        show();
     };
-    run->message = failureReporter();
-    run->preview = state_.previewResult;
-    run->background = state_.background;
-    run->runId = state_.recordedRunId;
+    run->message = controls_.failureReporter();
+    run->preview = state_.previewResult();
+    run->background = state_.background();
+    run->runId = state_.recordedRunId();
     {
         const RunBusy busy(state_);
         QCoro::Task<> generating = ui::generateInvoice(run);
         co_await generating;
     }
-    state_.previewResult = run->preview;
-    state_.recordedRunId = run->runId;
+    state_.showPreview(run->preview, run->runId);
 }
 
 }  // namespace pole::ui

@@ -1,4 +1,10 @@
-#include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "Invoice/designer/ui/TemplateEditor.h"
+
+#include "Configuration/Text.h"
+#include "Invoice/designer/DesignerState.h"
+#include "Invoice/designer/ui/DesignerControls.h"
+#include "Invoice/designer/ui/DesignerPanel.h"
+#include "Invoice/designer/ui/ItemList.h"
 
 #include "Invoice/designer/TemplateLines.h"
 #include "Invoice/designer/ui/PdfPreviewPane.h"
@@ -13,6 +19,8 @@ namespace pole::ui {
 
 namespace {
 
+using Color = DesignerControls::Color;
+
 // A field of a template line: nothing to see until the pointer is over it.
 void makeInvisible(QPushButton* button) {
     button->setText(QString());
@@ -22,15 +30,16 @@ void makeInvisible(QPushButton* button) {
 
 }  // namespace
 
-void InvoiceDesigner::templateControls(int page) {
-    QWidget* overlay = pane_ ? pane_->overlay() : nullptr;
+void TemplateEditor::templateControls(int page) {
+    PdfPreviewPane* pane = panel_.pane();
+    QWidget* overlay = pane ? pane->overlay() : nullptr;
     if (!overlay || page < 0) return;
-    restorePage_ = static_cast<std::uint32_t>(page);
+    panel_.rememberPage(page);
     for (QWidget* old : overlay->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         old->hide();
         old->deleteLater();
     }
-    const invoice::rules::Design& design = state_.design;
+    const invoice::rules::Design& design = state_.design();
     const invoice::rules::Layout& layout = design.layout;
     const double scale = invoice::templateLineScale(layout);
     const auto place = [&](QPushButton* control, const QString& tip, const std::string& key, std::size_t row,
@@ -53,50 +62,34 @@ void InvoiceDesigner::templateControls(int page) {
 
     const invoice::PageLines lines =
         invoice::pageLines(design.items.size(), static_cast<std::uint32_t>(page), layout.capacity);
-    const std::weak_ptr<InvoiceDesigner> weak = weak_from_this();
+    const std::weak_ptr<const void> owner = controls_.hold();
     for (std::size_t i = lines.first; i < lines.end; ++i) {
         const QString description = toQString(design.items[i].description);
         const std::size_t row = i - lines.first;
 
         auto* quantity = new QPushButton;
         auto* menu = new QMenu(quantity);
-        const auto menuItem = [&](const QString& text, std::function<void(InvoiceDesigner&)> run) {
+        const auto menuItem = [&](const QString& text, std::function<void()> run) {
             QAction* entry = menu->addAction(text);
-            QObject::connect(entry, &QAction::triggered, menu, [weak, run = std::move(run)] {
-                auto self = weak.lock();
-                if (self && !self->state_.busy) run(*self);
+            QObject::connect(entry, &QAction::triggered, menu, [this, owner, run = std::move(run)] {
+                if (owner.lock() && !state_.busy()) run();
             });
         };
-        menuItem(QStringLiteral("Include conditions"), [i](InvoiceDesigner& self) { self.editConditions(i, false); });
-        menuItem(QStringLiteral("Exclude conditions"), [i](InvoiceDesigner& self) { self.editConditions(i, true); });
-        menuItem(QStringLiteral("Edit quantity and calculation"), [i](InvoiceDesigner& self) { self.editItem(i); });
+        menuItem(QStringLiteral("Include conditions"), [this, i] { items_.editConditions(i, false); });
+        menuItem(QStringLiteral("Exclude conditions"), [this, i] { items_.editConditions(i, true); });
+        menuItem(QStringLiteral("Edit quantity and calculation"), [this, i] { items_.edit(i); });
         quantity->setMenu(menu);
         place(quantity, QStringLiteral("Edit rules: ") + description, "line.quantity", row, false);
 
-        place(action(QString(), [this, i] { editItem(i); }, Color::Plain),
+        place(controls_.action(QString(), [this, i] { items_.edit(i); }, Color::Plain),
               QStringLiteral("Edit description and item: ") + description, "line.description", row, false);
-        place(action(QString(), [this, i] { editPrice(i); }, Color::Plain),
+        place(controls_.action(QString(), [this, i] { items_.editPrice(i); }, Color::Plain),
               QStringLiteral("Edit price or rate: ") + description, "line.unitPrice", row, false);
     }
     if (lines.addItemRow) {
-        place(action(QStringLiteral("+ Add item"), [this] { editItem(state_.design.items.size()); }, Color::Plain),
+        place(controls_.action(
+                  QStringLiteral("+ Add item"), [this] { items_.edit(state_.design().items.size()); }, Color::Plain),
               QStringLiteral("Add item on invoice template"), "line.description", *lines.addItemRow, true);
-    }
-}
-
-Detached InvoiceDesigner::editPrice(std::uint64_t index) {
-    auto self = shared_from_this();
-    try {
-        if (index >= state_.design.items.size()) co_return;
-        invoice::rules::Charge edited = state_.design.items[index];
-        const bool changed = co_await editItemPrice(edited);
-        if (!changed || index >= state_.design.items.size()) co_return;
-        state_.pushUndo();
-        state_.selectedItem = index;
-        state_.design.items[index] = std::move(edited);
-        editor();
-    } catch (const std::exception& error) {
-        message(toQString(error.what()));
     }
 }
 

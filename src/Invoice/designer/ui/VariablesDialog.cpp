@@ -1,4 +1,7 @@
-#include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "Invoice/designer/ui/VariablesDialog.h"
+
+#include "Invoice/designer/ui/DesignerControls.h"
+#include "UI/ui/ContentDialog.h"
 
 #include "Configuration/Text.h"
 #include "Invoice/designer/VariableList.h"
@@ -76,21 +79,23 @@ struct VariableRows {
 
 }  // namespace
 
-Detached InvoiceDesigner::editVariables() {
-    auto self = shared_from_this();
-    try {
-        QWidget* window = dialogOwner();
+QCoro::Task<std::optional<std::vector<invoice::rules::Variable>>> variablesDialog(DesignerControls& controls,
+                                                                                   invoice::rules::Design design) {
+    const auto held = controls.hold();
+    {
+        QWidget* window = controls.dialogOwner();
         const QSize root = window ? window->size() : QSize();
         auto rows = std::make_shared<VariableRows>();
-        rows->working = state_.design.variables;
+        rows->working = design.variables;
         rows->narrow = root.width() < narrowRows;
-        const std::weak_ptr<InvoiceDesigner> weak = self;
-        rows->removeButton = [weak](const QString& text, std::function<void()> onClick) -> QPushButton* {
-            auto designer = weak.lock();
-            return designer ? designer->action(text, std::move(onClick), Color::Red) : new QPushButton(text);
+        const std::weak_ptr<const void> owner = held;
+        DesignerControls* shared = &controls;
+        rows->removeButton = [owner, shared](const QString& text, std::function<void()> onClick) -> QPushButton* {
+            return owner.lock() ? shared->action(text, std::move(onClick), DesignerControls::Color::Red)
+                                : new QPushButton(text);
         };
 
-        QPointer<ContentDialog> dialog = styleDialog(QStringLiteral("Invoice variables"));
+        QPointer<ContentDialog> dialog = controls.styleDialog(QStringLiteral("Invoice variables"));
         dialog->setMinimumWidth(std::clamp(root.width() - 64, 240, 960));
         QWidget* panel = stackPanel(12);
         label(panel,
@@ -105,7 +110,7 @@ Detached InvoiceDesigner::editVariables() {
         rows->rows = stackPanel(10);
         append(panel, rows->rows);
         const std::weak_ptr<VariableRows> weakRows = rows;
-        rows->add = action(
+        rows->add = controls.action(
             QStringLiteral("+ Add variable"),
             [weakRows] {
                 auto me = weakRows.lock();
@@ -113,7 +118,7 @@ Detached InvoiceDesigner::editVariables() {
                 me->working.push_back({invoice::nextVariableName(me->working), "1"});
                 me->rebuild(me);
             },
-            Color::Blue);
+            DesignerControls::Color::Blue);
         append(panel, rows->add);
         QLabel* error = wrappedText(QString());
         error->setObjectName(QStringLiteral("variablesError"));
@@ -129,14 +134,12 @@ Detached InvoiceDesigner::editVariables() {
         scroll->setAccessibleName(QStringLiteral("Invoice variables"));
         scroll->setWidget(panel);
         scroll->setMaximumHeight(std::max(root.height() - 240, 180));
-        setDialogContent(*dialog, scroll);
+        DesignerControls::setDialogContent(*dialog, scroll);
         dialog->setPrimaryButtonText(QStringLiteral("Accept variables"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
-        dialog->setPrimaryButtonClick([weak, rows, error, scroll](ContentDialogButtonClickEventArgs& args) {
-            auto designer = weak.lock();
-            if (!designer) return;
+        dialog->setPrimaryButtonClick([design, rows, error, scroll](ContentDialogButtonClickEventArgs& args) {
             try {
-                invoice::checkVariables(designer->state_.design, rows->working);
+                invoice::checkVariables(design, rows->working);
             } catch (const std::exception& refusal) {
                 const QString text = toQString(refusal.what());
                 error->setText(text);
@@ -147,14 +150,10 @@ Detached InvoiceDesigner::editVariables() {
             }
         });
 
-        const ContentDialogResult result = co_await showDialog_(*dialog);
+        const ContentDialogResult result = co_await controls.presenter()(*dialog);
         if (dialog) dialog->deleteLater();
-        if (result == ContentDialogResult::Primary) {
-            state_.edit([&rows](invoice::rules::Design& design) { design.variables = rows->working; });
-        }
-        editor();
-    } catch (const std::exception& error) {
-        message(toQString(error.what()));
+        if (result != ContentDialogResult::Primary) co_return std::nullopt;
+        co_return rows->working;
     }
 }
 

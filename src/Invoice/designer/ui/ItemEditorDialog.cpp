@@ -1,6 +1,8 @@
+#include "Invoice/designer/ui/ItemEditorDialog.h"
+
 #include "Invoice/designer/ItemEditing.h"
+#include "Invoice/designer/ui/DesignerControls.h"
 #include "Invoice/designer/ui/FittedScroller.h"
-#include "Invoice/designer/ui/InvoiceDesigner.h"
 #include "Invoice/designer/ui/ItemEditorSections.h"
 #include "UI/ui/ContentDialog.h"
 
@@ -34,8 +36,12 @@ struct DeleteLater {
 
 }  // namespace
 
-QCoro::Task<bool> InvoiceDesigner::editItemPrice(Charge& item) {
-    auto self = shared_from_this();
+ItemEditorDialog::ItemEditorDialog(DesignerControls& controls, invoice::DesignerState& state,
+                                   DesignerPriceEntry enterPrice, std::function<void()> edited)
+    : controls_(controls), state_(state), enterPrice_(std::move(enterPrice)), edited_(std::move(edited)) {}
+
+QCoro::Task<bool> ItemEditorDialog::editPrice(Charge& item) {
+    const auto held = controls_.hold();
     if (!enterPrice_) co_return false;
     const std::optional<QString> entered =
         co_await enterPrice_(designer::priceEntryText(item), toQString(designer::priceEntryTitle(item)));
@@ -43,24 +49,25 @@ QCoro::Task<bool> InvoiceDesigner::editItemPrice(Charge& item) {
     co_return designer::storePriceEntry(item, toUtf8(*entered));
 }
 
-Detached InvoiceDesigner::editItem(std::uint64_t index) {
-    auto self = shared_from_this();
+Detached ItemEditorDialog::edit(std::uint64_t index) {
+    const auto held = controls_.hold();
+    if (!held) co_return;
     try {
-        const std::uint64_t count = state_.design.items.size();
+        const std::uint64_t count = state_.design().items.size();
         if (index > count) co_return;
         const bool newItem = index == count;
         Charge working;
         if (newItem) {
             working.id = invoice::newId();
         } else {
-            working = state_.design.items[index];
+            working = state_.design().items[index];
         }
         const QString title = newItem ? QStringLiteral("New invoice item") : QStringLiteral("Edit invoice item");
-        const std::weak_ptr<InvoiceDesigner> weakSelf = self;
+        const std::weak_ptr<const void> owner = held;
 
         for (;;) {
             auto pass = std::make_shared<ItemPass>();
-            DeleteLater guard{styleDialog(title)};
+            DeleteLater guard{controls_.styleDialog(title)};
             ContentDialog& dialog = *guard.dialog;
             QWidget* window = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
             const QSize windowSize = window ? window->size() : QSize(1280, 800);
@@ -77,22 +84,21 @@ Detached InvoiceDesigner::editItem(std::uint64_t index) {
             form->root = stackPanel(14);
             auto* scroller = new FittedScroller(designer::itemContentMaxHeight(windowSize.height()));
             scroller->setContent(form->root);
-            setDialogContent(dialog, scroller);
-            buildItemBasics(*form, working, newItem, index, request);
+            DesignerControls::setDialogContent(dialog, scroller);
+            buildItemBasics(*form, controls_, state_.design(), working, newItem, index, request);
             buildItemConditions(*form, working);
-            buildItemCalculation(*form, working);
-            buildItemBranches(*form, working, request);
+            buildItemCalculation(*form, controls_, state_.design(), working);
+            buildItemBranches(*form, controls_, working, request);
             configureItemEditor(form, working);
 
             dialog.setPrimaryButtonText(QStringLiteral("Accept item"));
             dialog.setCloseButtonText(QStringLiteral("Cancel"));
             dialog.setPrimaryButtonClick(
-                [weakSelf, index, form, built = working, pass, scroller](ContentDialogButtonClickEventArgs& args) {
-                    auto owner = weakSelf.lock();
-                    if (!owner) return;
+                [this, owner, index, form, built = working, pass, scroller](ContentDialogButtonClickEventArgs& args) {
+                    if (!owner.lock()) return;
                     try {
                         Charge candidate = readItemEditor(*form, built);
-                        designer::withItem(owner->state().design, candidate, index).validate();
+                        designer::withItem(state_.design(), candidate, index).validate();
                         pass->accepted = std::move(candidate);
                     } catch (const std::exception& refusal) {
                         const QString text = toQString(refusal.what());
@@ -106,7 +112,7 @@ Detached InvoiceDesigner::editItem(std::uint64_t index) {
                     }
                 });
 
-            const ContentDialogResult result = co_await showDialog_(*guard.dialog);
+            const ContentDialogResult result = co_await controls_.presenter()(*guard.dialog);
             if (!guard.dialog) co_return;
 
             if (pass->request != designer::NoRequest) {
@@ -114,7 +120,7 @@ Detached InvoiceDesigner::editItem(std::uint64_t index) {
                 working = readItemEditor(*form, working);
                 if (pass->request == designer::EnterPrice) {
                     // A refused entry ends the edit with its message, below.
-                    co_await editItemPrice(working);
+                    co_await editPrice(working);
                 } else {
                     designer::applyBranchRequest(working, pass->request, pass->requestIndex);
                 }
@@ -122,15 +128,16 @@ Detached InvoiceDesigner::editItem(std::uint64_t index) {
             }
 
             if (result == ContentDialogResult::Primary && pass->accepted) {
-                state_.pushUndo();
-                state_.design = designer::withItem(std::move(state_.design), std::move(*pass->accepted), index);
-                state_.selectedItem = index;
+                invoice::rules::Design changed =
+                    designer::withItem(state_.design(), std::move(*pass->accepted), index);
+                state_.edit([&changed](invoice::rules::Design& design) { design = std::move(changed); });
+                state_.select(index);
             }
-            editor();
+            edited_();
             co_return;
         }
     } catch (const std::exception& failure) {
-        message(toQString(failure.what()));
+        controls_.message(toQString(failure.what()));
     }
 }
 
