@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Invoice/rules/Design.h"
+#include "InvoiceRules/Design.h"
 
 namespace pole {
 class InvoiceStore;
