@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         [](pole::ui::ContentDialog&) -> QCoro::Task<pole::ui::ContentDialogResult> {
             co_return pole::ui::ContentDialogResult::None;
         },
-        [](std::string) {}, [] { return false; }});
+        [](std::string) {}, [] { return false; }, {}});
     pole::ui::NativeTabletWorkspace::State& state = workspace.state();
     PaintCounter paints;
     app.installEventFilter(&paints);
@@ -89,15 +89,15 @@ int main(int argc, char** argv) {
     // A new record, its pole number cell open.
     state.selectRow(0, "new");
     QApplication::processEvents();
-    if (!state.editing || !state.editor) throw std::runtime_error("no record opened");
+    if (!state.model.isEditing() || !state.editor) throw std::runtime_error("no record opened");
     // Nineteen saved records share its page: its date, job and map.
     const std::string sql = fmt::format(
         "UPDATE inspections SET created_local='{}'||substr(created_local,11),job_number='{}',map_number='{}' "
         "WHERE id<=19",
-        state.record.created_local.substr(0, 10), state.record.header.job_number, state.record.header.map_number);
+        state.model.record().created_local.substr(0, 10), state.model.record().header.job_number, state.model.record().header.map_number);
     if (sqlite3_exec(database.connection(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot fill the page");
-    state.rowsLoaded = false;
+    state.model.invalidateRows();
     state.render();
     state.beginCell("pole");
     // The window takes the form's height and the form follows the window:
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    const std::size_t shown = state.pages.at(state.currentPage).rows.size();
+    const std::size_t shown = state.model.pages().at(state.model.currentPage()).rows.size();
     if (shown != pole::reports::rowsPerPage) throw std::runtime_error(fmt::format("{} rows on the page", shown));
     fmt::print("{} records, first render {:.1f} ms, form {}x{}, {} rows and {} cells on the page\n", records,
                load * 1000, state.formCanvas->width(), state.formCanvas->height(), shown, state.cells.size());
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
                     kept += std::binary_search(before.begin(), before.end(), child);
                 }
                 // The rows and pages part of the redraw, timed on its own.
-                reload = norv::bench::seconds([&] { state.reloadRows(); });
+                reload = norv::bench::seconds([&] { state.model.reloadRows(); });
                 commits.push_back(commit);
                 rows.push_back(reload);
             }

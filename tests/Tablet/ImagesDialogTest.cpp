@@ -63,7 +63,7 @@ protected:
     // Closes the images dialog with `button` and waits for the draft.
     bool leaveWith(const QString& button) {
         if (!press(images, button)) return false;
-        return waitUntil([this] { return !state().opening && !dialogOpen; });
+        return waitUntil([this] { return !state().model.isOpening() && !dialogOpen; });
     }
     bool save() {
         state().saveRecordHandler();
@@ -72,7 +72,7 @@ protected:
                 if (!buttonsNamed(warning, QStringLiteral("Continue")).isEmpty())
                     QTest::mouseClick(buttonsNamed(warning, QStringLiteral("Continue"))[0], Qt::LeftButton);
             }
-            return !state().editing;
+            return !state().model.isEditing();
         });
     }
     std::string stagedTypes(std::int64_t id) {
@@ -121,9 +121,9 @@ TEST_F(ImagesDialogTest, DismissKeepsTheStagedPhotos) {
     addFile(picture(dataFolder() / "pick" / "two.jpg", Qt::blue, "JPEG"));
     EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "IMAGE"}));
     ASSERT_TRUE(leaveWith(QStringLiteral("DISMISS")));
-    ASSERT_TRUE(state().photos[0]);
-    EXPECT_EQ(state().photos[0]->data, readBytes(first));
-    EXPECT_FALSE(state().photos[1]);
+    ASSERT_TRUE(state().model.photos()[0]);
+    EXPECT_EQ(state().model.photos()[0]->data, readBytes(first));
+    EXPECT_FALSE(state().model.photos()[1]);
     EXPECT_EQ(stagedTypes(record.id), "image/png - -");
     EXPECT_EQ(size(record.id, 1), sizeOf(first));
 }
@@ -203,7 +203,7 @@ TEST_F(ImagesDialogTest, StagedPhotosFollowSaveAndDiscardAndNoPickedFileIsDelete
     // Discard goes back to the draft as opened.
     state().discardPrompt();
     ASSERT_TRUE(press(QStringLiteral("Discard changes?"), QStringLiteral("Discard")));
-    ASSERT_TRUE(waitUntil([this] { return !state().editing; }));
+    ASSERT_TRUE(waitUntil([this] { return !state().model.isEditing(); }));
     EXPECT_EQ(stagedTypes(record.id), "image/png - -");
     EXPECT_EQ(stored(record.id, "photo1"), legacy.string());
 
@@ -251,7 +251,7 @@ TEST_F(ImagesDialogTest, AnUnreadPhotoFileKeepsItsSlot) {
     ASSERT_TRUE(press(QStringLiteral("Edit Record?"), QStringLiteral("YES")));
     EXPECT_EQ(message(), "Photo 1 was not loaded: Select a JPG or PNG image.");
     ASSERT_TRUE(press(QStringLiteral("Tablet inspection"), QStringLiteral("Dismiss")));
-    ASSERT_TRUE(waitUntil([this] { return state().editing && !dialogOpen; }));
+    ASSERT_TRUE(waitUntil([this] { return state().model.isEditing() && !dialogOpen; }));
     state().selectRow(record.id, "images");
     EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "Photo 2", "Delete image"}));
     ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));

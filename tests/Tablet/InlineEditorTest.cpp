@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using norv::test::TabletEditorTest;
@@ -67,7 +70,7 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     tapKey("vintage");
     ASSERT_EQ(openKey(), "vintage");
     type("1879");
-    EXPECT_EQ(pole::inspectionFieldText(state().record, "vintage"), "1879") << "the record follows every keystroke";
+    EXPECT_EQ(pole::inspectionFieldText(state().model.record(), "vintage"), "1879") << "the record follows every keystroke";
     key(Qt::Key_Tab);
     EXPECT_EQ(openKey(), "vintage") << "Tab with a refused value does not move";
     EXPECT_EQ(statusLine(),
@@ -87,7 +90,7 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     key(Qt::Key_Escape);
     EXPECT_EQ(openKey(), "");
     EXPECT_EQ(statusLine(), "");
-    EXPECT_EQ(pole::inspectionFieldText(state().record, "vintage"), "");
+    EXPECT_EQ(pole::inspectionFieldText(state().model.record(), "vintage"), "");
     EXPECT_EQ(stored(id, "coalesce(vintage,'')"), "") << "the draft holds the previous value again";
 
     // Enter stores a good value; the pole number box takes 16 characters.
@@ -102,13 +105,21 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     key(Qt::Key_Return);
     EXPECT_EQ(stored(id, "pole_number"), "ABCDEFGHIJKLMNOP");
 
-    // A persistent status message outlives a successful commit.
-    state().status = "Record saved.";
+    // A persistent status message outlives a successful commit: a draft
+    // whose drawing could not be written once.
+    const std::filesystem::path blocker = dataFolder() / "media" / std::to_string(id);
+    std::filesystem::create_directories(blocker.parent_path());
+    { std::ofstream(blocker) << "in the way"; }
+    state().model.setDrawingChanged(true);
+    state().saveDraft();
+    const QString failure = QString::fromStdString(state().model.status());
+    ASSERT_TRUE(failure.startsWith("Draft recovery failed: ")) << failure.toStdString();
+    std::filesystem::remove(blocker);
     state().render();
     tapKey("location");
     type("Elm St");
     key(Qt::Key_Return);
-    EXPECT_EQ(statusLine(), "Record saved.");
+    EXPECT_EQ(statusLine(), failure);
     EXPECT_EQ(stored(id, "location"), "Elm St");
 }
 
@@ -175,12 +186,12 @@ TEST_F(InlineEditorTest, EffectiveCircumferenceSetsItsBasis) {
     // Escape after typing puts back the value and the basis as they were.
     tapKey("effective");
     type("6");
-    EXPECT_EQ(pole::inspectionFieldText(state().record, "effective"), "386");
+    EXPECT_EQ(pole::inspectionFieldText(state().model.record(), "effective"), "386");
     key(Qt::Key_Escape);
     EXPECT_EQ(stored(id, "effective||'|'||effective_basis"), "38|manual");
 
     // With the calculator's input kept, a typed value overrides it.
-    state().record.fields["calculator_input"] = "1";
+    state().model.record().fields["calculator_input"] = "1";
     tapKey("effective");
     openEditor()->clear();
     type("36");
@@ -193,9 +204,9 @@ TEST_F(InlineEditorTest, EscapeOnAFirstEffectiveLeavesAnEmptyBasis) {
     tapKey("effective");
     type("40");
     key(Qt::Key_Escape);
-    ASSERT_EQ(state().record.fields.count("effective_basis"), 1u) << "present";
-    EXPECT_EQ(state().record.fields.at("effective_basis"), "");
-    EXPECT_EQ(pole::inspectionFieldText(state().record, "effective"), "");
+    ASSERT_EQ(state().model.record().fields.count("effective_basis"), 1u) << "present";
+    EXPECT_EQ(state().model.record().fields.at("effective_basis"), "");
+    EXPECT_EQ(pole::inspectionFieldText(state().model.record(), "effective"), "");
 }
 
 TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) {
@@ -232,7 +243,7 @@ TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) 
         pressed->click();
     }
     EXPECT_EQ(openEditor()->text().toUpper(), "MAIN");
-    EXPECT_EQ(state().record.header.location, openEditor()->text().toStdString());
+    EXPECT_EQ(state().model.record().header.location, openEditor()->text().toStdString());
     key(Qt::Key_Return);
     EXPECT_FALSE(state().inputPane->isShown());
     EXPECT_EQ(state().keyboardSpacer->height(), 0);

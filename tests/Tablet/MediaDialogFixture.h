@@ -47,9 +47,7 @@ protected:
                 dialogOpen = false;
                 co_return result;
             },
-            {}, [this] { return dialogOpen; }});
-        state().fileChooser = files;
-        state().camera = cameras;
+            {}, [this] { return dialogOpen; }, {{}, {}, {}, files, cameras}});
         workspace->render();
     }
     ~MediaDialogTest() override {
@@ -58,7 +56,7 @@ protected:
         waitUntil(
             [this] {
                 if (pole::ui::ContentDialog* dialog = anyDialog()) dialog->reject();
-                return !state().opening && !dialogOpen;
+                return !state().model.isOpening() && !dialogOpen;
             },
             60000);
         workspace.reset();
@@ -83,10 +81,10 @@ protected:
     // Opens the record for editing through the form's tap on `key`.
     bool openAt(std::int64_t id, const std::string& key) {
         state().selectRow(id, key);
-        if (!state().editing) {
+        if (!state().model.isEditing()) {
             if (!press("Edit Record?", "YES")) return false;
         }
-        return waitUntil([&] { return state().editing; });
+        return waitUntil([&] { return state().model.isEditing(); });
     }
 
     // The visible content dialog with this title.

@@ -59,10 +59,8 @@ protected:
         QWidget* panel = host;
         form = std::make_unique<pole::ui::NativeTabletWorkspace>(pole::ui::WorkspaceContext{
             [panel] { return panel; }, c.window.get(), *c.database, c.settings, pole::assetsDirectory(), dataFolder(),
-            c.presenter(), [](std::string) {}, [&c] { return c.busy || c.dialogOpen; }});
-        state().documentOpener = c.services.documentOpener;
-        state().serialPorts = c.services.serialPorts;
-        state().locationSource = c.services.locationSource;
+            c.presenter(), [](std::string) {}, [&c] { return c.busy || c.dialogOpen; },
+            {c.services.documentOpener, c.services.serialPorts, c.services.locationSource, {}, {}}});
         form->render();
         settle();
     }
@@ -76,7 +74,7 @@ protected:
     }
 
     pole::ui::NativeTabletWorkspace::State& state() { return form->state(); }
-    std::int64_t openId() { return state().record.id; }
+    std::int64_t openId() { return state().model.record().id; }
 
     // The open record's shown cell of a key, found by its accessible name
     // (key, text, record id) whatever text it shows now.
@@ -208,7 +206,7 @@ protected:
     }
     // Waits until no dialog is open and the tap that opened it has ended.
     bool settled() {
-        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen && !state().opening; }, 5000);
+        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen && !state().model.isOpening(); }, 5000);
     }
     QString statusLine() { return state().statusText ? state().statusText->text() : QString(); }
     // Columns of a record as the sqlite3 program reads them, joined by "|".

@@ -14,14 +14,14 @@ namespace pole::ui {
 
 QCoro::Task<> NativeTabletWorkspace::State::editCalculator() {
     const auto self = shared_from_this();
-    const std::optional<int> original = parseDigits(inspectionFieldText(record, "original"));
+    const std::optional<int> original = parseDigits(inspectionFieldText(model.record(), "original"));
     const std::filesystem::path bulletin =
         context.programFolder / "circumferencevalidator" / "UEP_Bulletin_1730B-121.pdf";
     if (!original || *original < 14 || *original > 120) {
         const ContentDialogResult answer = co_await ask(QStringLiteral("No Circumference"), nullptr,
                                                         QStringLiteral("RUS 1730B-121"), {}, QStringLiteral("Dismiss"));
         // A bulletin that cannot be opened is not reported.
-        if (answer == ContentDialogResult::Primary && !released) openReferenceDocument(documentOpener.get(), bulletin);
+        if (answer == ContentDialogResult::Primary && !released) openReferenceDocument(context.services.documentOpener.get(), bulletin);
         co_return;
     }
     decay::Reference reference = decay::loadDecayReference(
@@ -29,14 +29,14 @@ QCoro::Task<> NativeTabletWorkspace::State::editCalculator() {
     const std::weak_ptr<State> weak = weak_from_this();
     const auto commit = [weak](const DecayPlan& plan) {
         const auto state = weak.lock();
-        if (!state || !state->editing) return false;
+        if (!state || !state->model.isEditing()) return false;
         // A refusal (the notes limit) goes back to the calculator unchanged.
-        decay::commitCalculatorResult(state->record, plan.input, plan.evaluation);
-        state->drawingChanged = true;
+        decay::commitCalculatorResult(state->model.record(), plan.input, plan.evaluation);
+        state->model.setDrawingChanged(true);
         return true;
     };
     const auto calculator = std::make_shared<DecayCalculator>(context.window, bulletin, *original, std::move(reference),
-                                                              commit, documentOpener);
+                                                              commit, context.services.documentOpener);
     co_await context.showDialog(calculator->dialog());
 }
 
@@ -46,7 +46,7 @@ QCoro::Task<> NativeTabletWorkspace::State::editConstruction() {
     // the editor ends. A refusal is reported in the status line.
     const std::weak_ptr<State> weak = weak_from_this();
     RecordConstructionSave save(
-        record, [] { return true; },
+        model.record(), [] { return true; },
         [weak](const std::string& text) {
             const auto state = weak.lock();
             if (!state || !state->statusText) return;
@@ -54,8 +54,8 @@ QCoro::Task<> NativeTabletWorkspace::State::editConstruction() {
             state->statusText->setAccessibleDescription(state->statusText->text());
         });
     const auto workflow = std::make_shared<ConstructionWorkflow>(context.window, context.programFolder,
-                                                                 readConstructionSelection(record), context.showDialog,
-                                                                 save, true, documentOpener);
+                                                                 readConstructionSelection(model.record()), context.showDialog,
+                                                                 save, true, context.services.documentOpener);
     co_await workflow->run();
 }
 

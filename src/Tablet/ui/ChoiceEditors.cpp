@@ -50,7 +50,7 @@ QScrollArea* scrolled(QWidget* panel) {
 
 void NativeTabletWorkspace::State::pickCell(const std::string& key) {
     const auto found = std::find_if(cells.begin(), cells.end(), [&](const CellEntry& cell) {
-        return cell.key == key && cell.recordId == record.id && cell.button;
+        return cell.key == key && cell.recordId == model.record().id && cell.button;
     });
     if (found == cells.end()) return;
     std::vector<std::string> choices;
@@ -62,7 +62,7 @@ void NativeTabletWorkspace::State::pickCell(const std::string& key) {
         for (const config::Customer& customer : config::readCustomers(context.programFolder / "Customers.xml"))
             choices.push_back(customer.name);
     } else if (key == "weather") {
-        choices = config::weatherChoices(record.header.weather);
+        choices = config::weatherChoices(model.record().header.weather);
     } else {
         choices = countChoices();
     }
@@ -77,10 +77,10 @@ void NativeTabletWorkspace::State::pickCell(const std::string& key) {
         QAction* item = menu->addAction(literalText(text));
         QObject::connect(item, &QAction::triggered, menu, [weak, key, choice] {
             const auto state = weak.lock();
-            if (!state || !state->editing) return;
-            if (key == "customer") state->record.header.customer = choice;
-            else if (key == "weather") state->record.header.weather = weather::replaceCondition(state->record.header.weather, choice);
-            else state->record.fields[key] = choice;
+            if (!state || !state->model.isEditing()) return;
+            if (key == "customer") state->model.record().header.customer = choice;
+            else if (key == "weather") state->model.record().header.weather = weather::replaceCondition(state->model.record().header.weather, choice);
+            else state->model.record().fields[key] = choice;
             if (state->choiceFlyout) state->choiceFlyout->hide();
             state->saveDraft();
             state->render();
@@ -97,7 +97,7 @@ QCoro::Task<> NativeTabletWorkspace::State::editReferenceBrand(std::string key) 
     for (const auto& [code, label] : ReferenceStore(context.database).referenceValues(key)) {
         QPushButton* button = choiceButton(toQString(code + "   " + label), 0);
         QObject::connect(button, &QPushButton::clicked, box, [this, box, key, code = code] {
-            record.fields[key] = code;
+            model.record().fields[key] = code;
             if (box) box->reject();
         });
         append(panel, button);
@@ -112,11 +112,11 @@ QCoro::Task<> NativeTabletWorkspace::State::editDisposition() {
     const auto self = shared_from_this();
     QPointer<ContentDialog> box = dialog(QStringLiteral("Disposition"));
     QWidget* panel = stackPanel(12);
-    const std::string current = inspectionFieldText(record, "disposition");
+    const std::string current = inspectionFieldText(model.record(), "disposition");
     for (const char* word : {"REJECT", "DANGER", "CLEAR"}) {
         QPushButton* button = choiceButton(QString::fromLatin1(word), word == current ? 2 : 0);
         QObject::connect(button, &QPushButton::clicked, box, [this, box, word = std::string(word)] {
-            record.fields["disposition"] = dispositionAfter(inspectionFieldText(record, "disposition"), word);
+            model.record().fields["disposition"] = dispositionAfter(inspectionFieldText(model.record(), "disposition"), word);
             if (box) box->reject();
         });
         append(panel, button);
@@ -139,7 +139,7 @@ QCoro::Task<> NativeTabletWorkspace::State::editComments() {
         QPushButton* button = choiceButton(toQString(entry.id + "   " + entry.definition), 0);
         QObject::connect(button, &QPushButton::clicked, box, [this, refusal, id = entry.id] {
             try {
-                record.notes = notesWithAbbreviation(record.notes, id);
+                model.record().notes = notesWithAbbreviation(model.record().notes, id);
                 refusal->clear();
             } catch (const std::exception& error) {
                 refusal->setText(toQString(error.what()));

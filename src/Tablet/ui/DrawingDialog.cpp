@@ -39,12 +39,12 @@ Detached clearCanvas(std::weak_ptr<Drawing> canvas, std::shared_ptr<bool> cleare
 
 QCoro::Task<> NativeTabletWorkspace::State::drawingDialog() {
     const auto self = shared_from_this();
-    std::string strokes = inspectionFieldText(record, "drawing_strokes");
-    decay::Layer layer = decay::calculatorLayer(record);
+    std::string strokes = inspectionFieldText(model.record(), "drawing_strokes");
+    decay::Layer layer = decay::calculatorLayer(model.record());
     std::filesystem::path background;
     // A changed drawing is newer than any saved bitmap.
-    if (!drawingChanged) {
-        const std::string saved = inspectionFieldText(record, "drawing_path");
+    if (!model.drawingChanged()) {
+        const std::string saved = inspectionFieldText(model.record(), "drawing_path");
         if (!saved.empty()) {
             // Only bitmaps inside the media folder are read.
             if (const std::optional<std::filesystem::path> file = storedMediaFile(context.dataFolder, saved)) {
@@ -89,7 +89,7 @@ QCoro::Task<> NativeTabletWorkspace::State::drawingDialog() {
     QObject::connect(clear, &QPushButton::clicked, clear, [clear, weak, weakCanvas, cleared] {
         const auto state = weak.lock();
         if (!state) return;
-        const bool withLayer = !*cleared && inspectionFieldText(state->record, "calculator_layer") == "1";
+        const bool withLayer = !*cleared && inspectionFieldText(state->model.record(), "calculator_layer") == "1";
         clearCanvas(weakCanvas, cleared, withLayer, clear->window());
     });
     // The switch's header sits over it; the button lines up with the switch.
@@ -109,27 +109,27 @@ QCoro::Task<> NativeTabletWorkspace::State::drawingDialog() {
     if (!background.empty() && !*cleared) {
         if (text->empty()) co_return;
         // Drawn over the saved bitmap: a new bitmap at once.
-        const std::filesystem::path folder = context.dataFolder / "media" / std::to_string(record.id);
+        const std::filesystem::path folder = context.dataFolder / "media" / std::to_string(model.record().id);
         std::filesystem::create_directories(folder);
         const std::filesystem::path file = temporaryPathNextTo(folder / "tablet-raster-edit.bmp");
         rasterizeDrawing(file, canvas->strokes(), canvas->layer(), canvas->background());
-        record.fields.insert_or_assign("drawing_path", file.string());
-        std::vector<Stroke> history = parseStrokes(inspectionFieldText(record, "drawing_strokes"));
-        if (!history.empty() || !decay::calculatorLayer(record).empty()) {
+        model.record().fields.insert_or_assign("drawing_path", file.string());
+        std::vector<Stroke> history = parseStrokes(inspectionFieldText(model.record(), "drawing_strokes"));
+        if (!history.empty() || !decay::calculatorLayer(model.record()).empty()) {
             const std::vector<Stroke> added = parseStrokes(*text);
             history.insert(history.end(), added.begin(), added.end());
-            record.fields.insert_or_assign("drawing_strokes", strokesText(history));
+            model.record().fields.insert_or_assign("drawing_strokes", strokesText(history));
         } else {
             // The bitmap alone carries the drawing.
-            record.fields.insert_or_assign("drawing_strokes", std::string());
-            record.fields.insert_or_assign("calculator_layer", std::string("0"));
+            model.record().fields.insert_or_assign("drawing_strokes", std::string());
+            model.record().fields.insert_or_assign("calculator_layer", std::string("0"));
         }
-        drawingChanged = false;
+        model.setDrawingChanged(false);
         co_return;
     }
-    record.fields.insert_or_assign("drawing_strokes", *text);
-    if (*cleared) record.fields.insert_or_assign("calculator_layer", std::string("0"));
-    drawingChanged = true;
+    model.record().fields.insert_or_assign("drawing_strokes", *text);
+    if (*cleared) model.record().fields.insert_or_assign("calculator_layer", std::string("0"));
+    model.setDrawingChanged(true);
 }
 
 }  // namespace pole::ui

@@ -5,7 +5,6 @@
 #include "Tablet/FieldEditing.h"
 #include "Tablet/FormCells.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
-#include "UI/FlagScope.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -19,15 +18,15 @@ QCoro::Task<> NativeTabletWorkspace::State::editField(std::string key) {
     switch (fieldAction(key)) {
     case FieldAction::BrandChip:
         if (const std::optional<BrandChip> chip = parseBrandChip(key))
-            applyBrandChip(record, *chip, ReferenceStore(context.database).referenceValues(chip->category));
+            applyBrandChip(model.record(), *chip, ReferenceStore(context.database).referenceValues(chip->category));
         co_return;
     case FieldAction::Images: {
-        FlagScope open(editorOpen);
+        WorkspaceModel::BusyScope open(model, &WorkspaceModel::setEditorOpen);
         co_await imagesDialog();
         co_return;
     }
     case FieldAction::Gps: {
-        FlagScope open(editorOpen);
+        WorkspaceModel::BusyScope open(model, &WorkspaceModel::setEditorOpen);
         if (!context.settings.gpsEnabled) co_return;
         co_await gpsDialog();
         co_return;
@@ -36,13 +35,13 @@ QCoro::Task<> NativeTabletWorkspace::State::editField(std::string key) {
         co_await drawingDialog();
         co_return;
     case FieldAction::Toggle:
-        toggleFlag(record, key);
+        toggleFlag(model.record(), key);
         co_return;
     case FieldAction::Comments:
         co_await editComments();
         co_return;
     case FieldAction::AbbreviationChip:
-        record.notes = notesWithAbbreviation(record.notes, key.substr(5));
+        model.record().notes = notesWithAbbreviation(model.record().notes, key.substr(5));
         co_return;
     case FieldAction::CopyPrevious:
         co_await copyPrevious();
@@ -57,7 +56,7 @@ QCoro::Task<> NativeTabletWorkspace::State::editField(std::string key) {
         co_await editMeasurements(key);
         co_return;
     case FieldAction::Method:
-        toggleMethod(record, key, context.settings.reportLayout == "WRZN",
+        toggleMethod(model.record(), key, context.settings.reportLayout == "WRZN",
                      context.settings.acceptMultipleInspectionMethods);
         co_return;
     case FieldAction::Disposition:
@@ -84,12 +83,12 @@ ContentDialog* NativeTabletWorkspace::State::dialog(const QString& title) {
 
 QCoro::Task<> NativeTabletWorkspace::State::copyPrevious() {
     const auto self = shared_from_this();
-    const std::optional<Inspection> previous = context.database.previousInspection(record.id);
+    const std::optional<Inspection> previous = context.database.previousInspection(model.record().id);
     if (!previous) {
         co_await messageAsync(QStringLiteral("No previous record exists."));
         co_return;
     }
-    if (copyTargetHasData(record)) {
+    if (copyTargetHasData(model.record())) {
         const ContentDialogResult answer = co_await ask(
             QStringLiteral("Copy previous characteristics and location?"),
             wrappedText(QStringLiteral(
@@ -97,9 +96,9 @@ QCoro::Task<> NativeTabletWorkspace::State::copyPrevious() {
             QStringLiteral("Copy"), {}, QStringLiteral("Cancel"));
         if (answer != ContentDialogResult::Primary || released) co_return;
     }
-    const std::string poleNumber = record.pole_number;
-    copyPreviousFields(record, *previous);
-    record.pole_number = poleNumber;
+    const std::string poleNumber = model.record().pole_number;
+    copyPreviousFields(model.record(), *previous);
+    model.record().pole_number = poleNumber;
 }
 
 }  // namespace pole::ui

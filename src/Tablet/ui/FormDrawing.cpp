@@ -95,7 +95,7 @@ QPushButton* formAction(FormCanvas& canvas, const std::weak_ptr<State>& weak, co
         }
         QObject::connect(button, &QPushButton::clicked, button, [weak, onClick = std::move(onClick)] {
             const auto state = weak.lock();
-            if (!state || state->saving) return;
+            if (!state || state->model.isSaving()) return;
             try {
                 onClick(*state);
             } catch (const std::exception& error) {
@@ -121,7 +121,7 @@ void placeCell(State& state, const std::string& key, const std::string& text, co
         if (const auto locked = weak.lock()) locked->selectRow(recordId, key);
     });
     // A completed record's pole offers its deletion while none is open.
-    const bool deletable = record && record->status == InspectionStatus::Completed && !state.editing;
+    const bool deletable = record && record->status == InspectionStatus::Completed && !state.model.isEditing();
     // An ampersand of the pole number shows as itself, not as a shortcut mark.
     const QString deleteText =
         deletable ? toQString(deleteItemText(text)).replace(QLatin1Char('&'), QStringLiteral("&&")) : QString();
@@ -252,32 +252,32 @@ void NativeTabletWorkspace::State::renderHeader() {
     FormCanvas& canvas = *formCanvas;
     const std::filesystem::path& program = context.programFolder;
     canvas.setBackground(backgroundImage(program / "reports" /
-                                         (usesWrznLayout() ? "report-background-wrzn.png"
+                                         (model.usesWrznLayout() ? "report-background-wrzn.png"
                                                            : "report-background-legacy.png")));
-    const bool pageHasRows = !pages.empty() && !pages[currentPage].rows.empty();
-    const reports::Row* firstRow = pageHasRows ? &rows[pages[currentPage].rows.front()] : nullptr;
-    const std::optional<Inspection> current = currentRecord();
+    const bool pageHasRows = !model.pages().empty() && !model.pages()[model.currentPage()].rows.empty();
+    const reports::Row* firstRow = pageHasRows ? &model.rows()[model.pages()[model.currentPage()].rows.front()] : nullptr;
+    const std::optional<Inspection> current = model.currentRecord();
     Header shown;
-    if (editing) {
-        shown = record.header;
+    if (model.isEditing()) {
+        shown = model.record().header;
     } else if (current) {
         shown = current->header;
     } else if (firstRow) {
         shown = firstRow->record.header;
     } else {
-        shown = record.header;
+        shown = model.record().header;
         shown.customer = context.settings.customer;
         shown.inspector = context.settings.inspector;
     }
-    const std::int64_t headerId = selectedId != 0 ? selectedId : (firstRow ? firstRow->record.id : 0);
+    const std::int64_t headerId = model.selectedId() != 0 ? model.selectedId() : (firstRow ? firstRow->record.id : 0);
     const Inspection* shownRecord = current ? &*current : (firstRow ? &firstRow->record : nullptr);
 
     placeBranding(canvas);
 
     std::string weather = weather::conditionText(shown.weather);
-    if (!editing && pageHasRows) {
+    if (!model.isEditing() && pageHasRows) {
         std::vector<reports::Row> pageRows;
-        for (std::size_t index : pages[currentPage].rows) pageRows.push_back(rows[index]);
+        for (std::size_t index : model.pages()[model.currentPage()].rows) pageRows.push_back(model.rows()[index]);
         weather = reports::weatherSummary(pageRows, 0, pageRows.size());
     }
     placeCell(*this, "customer", shown.customer, {343, 40, 340, 17}, headerId, false, nullptr);
@@ -297,7 +297,7 @@ void NativeTabletWorkspace::State::renderHeader() {
     // printed title is taller, and the screen font wider.
     placePatch(canvas, {25, formTop, 285, 51});
     formLabel(canvas, QStringLiteral("POLE INSPECTION REPORT"), {78, 40, 190, 25}, 12, false, true);
-    placeTool(*this, "images", {25, 26, 46, 48}, selectedId, false);
+    placeTool(*this, "images", {25, 26, 46, 48}, model.selectedId(), false);
 
     const std::weak_ptr<State> weak = weak_from_this();
     canvas.element<QPushButton>({"mode", {942, 36, 217.0 / 6, 28}}, [&]() -> QPushButton* {
@@ -316,7 +316,7 @@ void NativeTabletWorkspace::State::renderHeader() {
     if (current) {
         int photoCount = 0;
         for (int slot = 1; slot <= 3; ++slot) {
-            if (editing) photoCount += photos[static_cast<std::size_t>(slot - 1)].has_value();
+            if (model.isEditing()) photoCount += model.photos()[static_cast<std::size_t>(slot - 1)].has_value();
             else
                 photoCount += context.database.hasPhotoData(current->id, slot) ||
                               !inspectionFieldText(*current, "photo" + std::to_string(slot)).empty();
@@ -324,30 +324,30 @@ void NativeTabletWorkspace::State::renderHeader() {
         if (photoCount > 0)
             formLabel(canvas, QString::number(photoCount), {19, 24, 10, 12}, 9, false, true, QStringLiteral("Photos"));
     }
-    if (context.settings.gpsEnabled) placeTool(*this, "gps", {260, 26, 46, 48}, selectedId, current && current->gps);
+    if (context.settings.gpsEnabled) placeTool(*this, "gps", {260, 26, 46, 48}, model.selectedId(), current && current->gps);
 
-    placeCell(*this, "transformers", "", {100, 145, 12, 20}, selectedId, false, nullptr);
+    placeCell(*this, "transformers", "", {100, 145, 12, 20}, model.selectedId(), false, nullptr);
     formLabel(canvas, QStringLiteral("\u0394"), {100, 145, 12, 20}, 10, false, false);
-    placeTool(*this, "copy", {53, 184, 22, 22}, selectedId, false);
-    if (context.settings.clearancesEnabled) placeTool(*this, "clearance", {443, 550, 24, 18}, selectedId, false);
-    if (context.settings.groundingEnabled) placeTool(*this, "resistance", {480, 550, 24, 18}, selectedId, false);
-    if (context.settings.circCalcEnabled) placeInfo(*this, "calculator", 464, 105, selectedId);
+    placeTool(*this, "copy", {53, 184, 22, 22}, model.selectedId(), false);
+    if (context.settings.clearancesEnabled) placeTool(*this, "clearance", {443, 550, 24, 18}, model.selectedId(), false);
+    if (context.settings.groundingEnabled) placeTool(*this, "resistance", {480, 550, 24, 18}, model.selectedId(), false);
+    if (context.settings.circCalcEnabled) placeInfo(*this, "calculator", 464, 105, model.selectedId());
 
     placePatch(canvas, {748, 89, 237, 78});
     const std::vector<config::CommentAbbreviation> abbreviations =
         config::readCommentAbbreviations(program / "comment-abbrv.xml");
-    placeInfo(*this, "comments", 974, 77, selectedId);
+    placeInfo(*this, "comments", 974, 77, model.selectedId());
     for (const AbbreviationCell& cell : abbreviationCells(abbreviations))
-        placeCell(*this, cell.key, cell.text, toRect(cell.box), selectedId, false, nullptr);
+        placeCell(*this, cell.key, cell.text, toRect(cell.box), model.selectedId(), false, nullptr);
 
     placePatch(canvas, {115, 535, 265, 49});
     placePatch(canvas, {750, 535, 235, 49});
-    placeCell(*this, "species", "POLE SPECIES ABBREVIATIONS:", {115, 535, 237, 16}, selectedId, false, nullptr);
-    placeInfo(*this, "species", 250, 538, selectedId);
-    placeCell(*this, "preservative", "TREATMENT ABBREVIATIONS:", {748, 535, 237, 16}, selectedId, false, nullptr);
-    placeInfo(*this, "preservative", 875, 538, selectedId);
-    placeBrandCells(*this, "species", {115, 551, 265, 33}, selectedId);
-    placeBrandCells(*this, "preservative", {750, 551, 235, 33}, selectedId);
+    placeCell(*this, "species", "POLE SPECIES ABBREVIATIONS:", {115, 535, 237, 16}, model.selectedId(), false, nullptr);
+    placeInfo(*this, "species", 250, 538, model.selectedId());
+    placeCell(*this, "preservative", "TREATMENT ABBREVIATIONS:", {748, 535, 237, 16}, model.selectedId(), false, nullptr);
+    placeInfo(*this, "preservative", 875, 538, model.selectedId());
+    placeBrandCells(*this, "species", {115, 551, 265, 33}, model.selectedId());
+    placeBrandCells(*this, "preservative", {750, 551, 235, 33}, model.selectedId());
 }
 
 void NativeTabletWorkspace::State::placeBranding(FormCanvas& canvas) {
@@ -383,21 +383,21 @@ void NativeTabletWorkspace::State::placeBranding(FormCanvas& canvas) {
 void NativeTabletWorkspace::State::renderPageRows() {
     FormCanvas& canvas = *formCanvas;
     rowDrawings.clear();
-    const bool wrzn = usesWrznLayout();
+    const bool wrzn = model.usesWrznLayout();
     std::size_t shownRows = 0;
-    if (!pages.empty()) {
-        const reports::Page& page = pages[currentPage];
+    if (!model.pages().empty()) {
+        const reports::Page& page = model.pages()[model.currentPage()];
         formLabel(canvas, QStringLiteral("%1 / %2").arg(page.pageNumber).arg(page.pageCount), {75, 74, 50, 15}, 7,
                   false, false);
         shownRows = page.rows.size();
         for (std::size_t i = 0; i < page.rows.size(); ++i) {
-            const reports::Row& row = rows[page.rows[i]];
+            const reports::Row& row = model.rows()[page.rows[i]];
             const std::int64_t id = row.record.id;
             const double y = rowY(i);
             const auto column = [&](std::size_t c, const char* key, const std::string& text, bool error) {
                 placeCell(*this, key, text, toRect(columnBox(c, i)), id, error, nullptr);
             };
-            if (id == selectedId) placePatch(canvas, {113, y, 0.7, rowHeight}, QColor(0x00, 0x67, 0xC0));
+            if (id == model.selectedId()) placePatch(canvas, {113, y, 0.7, rowHeight}, QColor(0x00, 0x67, 0xC0));
             placeCell(*this, "pole", row.poleNumber, toRect(columnBox(0, i)), id, false, &row.record);
             column(1, "location", row.location, false);
             column(2, "vintage", row.vintage, false);
@@ -425,27 +425,27 @@ void NativeTabletWorkspace::State::renderPageRows() {
                 canvas.element<FormRing>({"ring", {294.3359, y + 1, 20.6563, 16}}, [] { return new FormRing; });
         }
     }
-    if (!editing) {
+    if (!model.isEditing()) {
         if (shownRows == reports::rowsPerPage) placeCell(*this, "new", "NEXT POLE", {35, 214, 65, 22}, 0, false, nullptr);
         else placeCell(*this, "new", "+", toRect(columnBox(0, shownRows)), 0, false, nullptr);
     }
-    if (!pages.empty()) {
-        const auto& indexes = pages[currentPage].rows;
+    if (!model.pages().empty()) {
+        const auto& indexes = model.pages()[model.currentPage()].rows;
         std::vector<reports::Row> pageRows;
-        for (std::size_t index : indexes) pageRows.push_back(rows[index]);
+        for (std::size_t index : indexes) pageRows.push_back(model.rows()[index]);
         for (const reports::PlotPoint& point : reports::gpsPlotPoints(pageRows, 0, pageRows.size())) {
             const reports::Row& row = pageRows[point.row];
             placeCell(*this, "select", gpsPlotText(row.rejectOrDanger), toRect(gpsPlotBox(point)), row.record.id,
                       false, nullptr);
         }
     }
-    formLabel(canvas, QStringLiteral("Total Records: %1").arg(rows.size()), {750, 593, 235, 10}, 8, false, false);
+    formLabel(canvas, QStringLiteral("Total Records: %1").arg(model.rows().size()), {750, 593, 235, 10}, 8, false, false);
     formLabel(canvas, QStringLiteral("%1 Records Visible").arg(shownRows), {750, 604, 235, 10}, 8, false, false);
 }
 
 void NativeTabletWorkspace::State::placeDrawingMark(FormCanvas& canvas, const Inspection& row, const QRectF& box) {
     const std::string path = inspectionFieldText(row, "drawing_path");
-    const bool live = (editing && record.id == row.id && drawingChanged) ||
+    const bool live = (model.isEditing() && model.record().id == row.id && model.drawingChanged()) ||
                       (path.empty() && (!inspectionFieldText(row, "drawing_strokes").empty() ||
                                         inspectionFieldText(row, "calculator_layer") == "1"));
     if (live) {
@@ -498,9 +498,9 @@ QImage NativeTabletWorkspace::State::drawingThumbnail(const std::string& storedP
 void NativeTabletWorkspace::State::renderControls() {
     FormCanvas& canvas = *formCanvas;
     const std::weak_ptr<State> weak = weak_from_this();
-    if (editing) {
+    if (model.isEditing()) {
         // Above Cancel Edit, which may grow upwards over the label's place.
-        formLabel(canvas, toQString("Editing pole\n" + record.pole_number), {22, 440, 87, 20}, 7, false, false);
+        formLabel(canvas, toQString("Editing pole\n" + model.record().pole_number), {22, 440, 87, 20}, 7, false, false);
         // Cancel grows upwards, clear of SAVE RECORD below it.
         formAction(canvas, weak, QStringLiteral("Cancel Edit"), [](State& state) { state.discardPrompt(); }, 0,
                    {25, 486, 76, 18}, 7, FormCanvas::Grow::Up);
@@ -510,27 +510,25 @@ void NativeTabletWorkspace::State::renderControls() {
         QPushButton* previous = formAction(
             canvas, weak, QStringLiteral("<--"),
             [](State& state) {
-                state.selectedId = 0;
-                if (state.currentPage > 0) --state.currentPage;
+                state.model.previousPage();
                 state.render();
             },
             0, {25, 550, 36, 20}, 9, FormCanvas::Grow::Down);
         setName(*previous, QStringLiteral("Previous page"));
-        previous->setEnabled(currentPage != 0);
+        previous->setEnabled(model.currentPage() != 0);
         QPushButton* next = formAction(
             canvas, weak, QStringLiteral("-->"),
             [](State& state) {
-                state.selectedId = 0;
-                if (state.currentPage + 1 < state.pages.size()) ++state.currentPage;
+                state.model.nextPage();
                 state.render();
             },
             0, {65, 550, 36, 20}, 9, FormCanvas::Grow::Down);
         setName(*next, QStringLiteral("Next page"));
-        next->setEnabled(currentPage + 1 < pages.size());
+        next->setEnabled(model.currentPage() + 1 < model.pages().size());
     }
     statusText = formLabel(canvas, statusLine(), {22, 246, 85, 110}, 7, false, false);
     statusText->setObjectName(QStringLiteral("tabletStatus"));
-    if (editing) {
+    if (model.isEditing()) {
         // Grows upwards, clear of the status text below it, and lies under
         // the copy tool its grown top may reach, so both take their taps.
         const FormCanvas::Slot slot{"estimated", {23, 223, 82, 18}, 7, true, FormCanvas::Grow::Up};
@@ -541,13 +539,13 @@ void NativeTabletWorkspace::State::renderControls() {
             QObject::connect(made, &QCheckBox::clicked, made, [weak](bool ticked) {
                 const auto state = weak.lock();
                 if (!state || !state->commitActiveCell()) return;
-                state->record.fields["estimated"] = ticked ? "1" : "0";
+                state->model.record().fields["estimated"] = ticked ? "1" : "0";
                 state->saveDraft();
                 state->render();
             });
             return made;
         });
-        estimated->setChecked(inspectionFieldText(record, "estimated") == "1");
+        estimated->setChecked(inspectionFieldText(model.record(), "estimated") == "1");
         estimated->lower();
     }
 }

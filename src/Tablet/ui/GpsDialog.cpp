@@ -45,14 +45,16 @@ QCoro::Task<> NativeTabletWorkspace::State::gpsDialog() {
     const auto onReading = [weak](GpsReading reading) {
         const auto state = weak.lock();
         if (!state || !gpsAllowed(state->context.settings)) throw std::runtime_error("GPS is disabled.");
-        state->record.gps = std::move(reading);
+        state->model.record().gps = std::move(reading);
     };
     const auto onDismiss = [box] {
         if (box) box->hideDialog();
     };
+    // The device folder's ports, made on the first capture.
+    std::shared_ptr<platform::SerialPorts>& serialPorts = context.services.serialPorts;
     if (!serialPorts) serialPorts = std::make_shared<platform::TermiosSerialPorts>(serialDeviceFolder());
     const std::shared_ptr<GpsCaptureView> view = GpsCaptureView::create(
-        context.settings, record.gps, onReading, onDismiss, {}, {serialPorts, locationSource});
+        context.settings, model.record().gps, onReading, onDismiss, {}, {serialPorts, context.services.locationSource});
     view->root()->setFixedSize(width - 48, std::clamp(available.height() - 170, 180, 600));
     box->setContent(view->root());
     box->setClosingHandler([view](std::function<void()> complete) { closeThen(view, std::move(complete)); });

@@ -49,7 +49,7 @@ QCoro::Task<> NativeTabletWorkspace::State::renderStagedPhotos(QWidget* panel, c
                                                                std::shared_ptr<PhotoRequest> request) {
     QPointer<QWidget> target = panel;
     // A photo file that could not be read keeps its slot.
-    const int slotCount = 3 - static_cast<int>(std::min<std::size_t>(unreadPhotos.size(), 3));
+    const int slotCount = 3 - static_cast<int>(std::min<std::size_t>(model.unreadPhotoCount(), 3));
     for (int slot = 0; slot < slotCount; ++slot) {
         const auto index = static_cast<std::size_t>(slot);
         if (slot > 0 && !working[index - 1]) break;
@@ -86,7 +86,7 @@ QCoro::Task<> NativeTabletWorkspace::State::renderStagedPhotos(QWidget* panel, c
 
 QCoro::Task<> NativeTabletWorkspace::State::imagesDialog() {
     const auto self = shared_from_this();
-    PhotoSlots working = photos;
+    PhotoSlots working = model.photos();
     Thumbnails thumbnails;
     for (;;) {
         auto request = std::make_shared<PhotoRequest>();
@@ -110,10 +110,7 @@ QCoro::Task<> NativeTabletWorkspace::State::imagesDialog() {
                                                         {}, QStringLiteral("DISMISS"));
         if (released) co_return;
         if (result == ContentDialogResult::Primary) {
-            photos = working;
-            // The slots are now the staged photos: paths of older photo files
-            // would bring a deleted photo back when the draft is reopened.
-            for (const char* key : {"photo1", "photo2", "photo3"}) record.fields.erase(key);
+            model.commitPhotos(working);
             co_return;
         }
         if (request->slot < 0) co_return;

@@ -128,7 +128,7 @@ private:
             }
         }
         accepted = box_->text();
-        setRecordText(state->record, state->activeKey, toUtf8(accepted));
+        setRecordText(state->model.record(), state->activeKey, toUtf8(accepted));
         colour(*box_, editingText, editingBorder);
         state->draftTimer.start();
     }
@@ -212,10 +212,10 @@ void closeCell(State& state) {
 }  // namespace
 
 void NativeTabletWorkspace::State::beginCell(const std::string& key) {
-    if (!editing || !formCanvas) return;
+    if (!model.isEditing() || !formCanvas) return;
     if (!commitActiveCell()) return;
     const auto found = std::find_if(cells.begin(), cells.end(), [&](const CellEntry& cell) {
-        return cell.key == key && cell.recordId == record.id && cell.button;
+        return cell.key == key && cell.recordId == model.record().id && cell.button;
     });
     if (found == cells.end()) return;
     if (!editor) {
@@ -228,8 +228,8 @@ void NativeTabletWorkspace::State::beginCell(const std::string& key) {
     }
     suppressEditorEvents = true;
     activeKey = key;
-    previousValue = recordText(record, key);
-    previousBasis = inspectionFieldText(record, "effective_basis");
+    previousValue = recordText(model.record(), key);
+    previousBasis = inspectionFieldText(model.record(), "effective_basis");
     editor->setMaxLength(fieldMaxLength(key));
     editor->setText(toQString(previousValue));
     if (auto* hooks = static_cast<CellHooks*>(editor->findChild<QObject*>(QStringLiteral("cellHooks"),
@@ -275,20 +275,20 @@ bool NativeTabletWorkspace::State::commitActiveCell() {
     try {
         const std::string key = activeKey;
         std::string text = toUtf8(editor->text());
-        const std::string reason = validateFieldValue(record, key, text);
+        const std::string reason = validateFieldValue(model.record(), key, text);
         if (!reason.empty()) {
             setStatusLine(*this, toQString(refusalLine(key, reason)));
             colour(*editor, refusedColour, refusedColour);
             return false;
         }
         if (key == "notes") text = wideToUtf8(normalizeNotes(toU16(editor->text())));
-        setRecordText(record, key, text);
+        setRecordText(model.record(), key, text);
         if (key == "effective") {
-            if (const std::optional<std::string> basis = effectiveBasisAfter(record, previousValue, text))
-                record.fields["effective_basis"] = *basis;
+            if (const std::optional<std::string> basis = effectiveBasisAfter(model.record(), previousValue, text))
+                model.record().fields["effective_basis"] = *basis;
         }
         closeCell(*this);
-        if (status.empty()) setStatusLine(*this, QString());
+        if (model.status().empty()) setStatusLine(*this, QString());
         return true;
     } catch (const std::exception& error) {
         suppressEditorEvents = false;
@@ -299,8 +299,8 @@ bool NativeTabletWorkspace::State::commitActiveCell() {
 
 void NativeTabletWorkspace::State::cancelCell() {
     if (activeKey.empty()) return;
-    setRecordText(record, activeKey, previousValue);
-    if (activeKey == "effective") record.fields["effective_basis"] = previousBasis;
+    setRecordText(model.record(), activeKey, previousValue);
+    if (activeKey == "effective") model.record().fields["effective_basis"] = previousBasis;
     closeCell(*this);
     setStatusLine(*this, QString());
 }
@@ -310,7 +310,7 @@ void NativeTabletWorkspace::State::moveCell(bool backwards) {
     if (!commitActiveCell()) return;
     std::vector<std::string> keys;
     for (const CellEntry& cell : cells) {
-        if (cell.recordId == record.id && cell.button && isInlineField(cell.key)) keys.push_back(cell.key);
+        if (cell.recordId == model.record().id && cell.button && isInlineField(cell.key)) keys.push_back(cell.key);
     }
     if (const std::optional<std::string> next = nextTextCell(keys, key, backwards)) beginCell(*next);
 }

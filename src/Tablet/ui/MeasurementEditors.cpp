@@ -26,9 +26,9 @@ QCoro::Task<> NativeTabletWorkspace::State::editMeasurements(std::string key) {
     QPointer<ContentDialog> box = dialog(resistance ? QStringLiteral("Resistance testing") : QStringLiteral("Clearance"));
     QWidget* panel = stackPanel(12);
     QLineEdit* value = text(panel, resistance ? QStringLiteral("Resistance") : QStringLiteral("Clearance"),
-                            inspectionFieldText(record, field), 6, {}, true, {});
+                            inspectionFieldText(model.record(), field), 6, {}, true, {});
     // The grounding values change only this copy until Accept.
-    auto copy = std::make_shared<Inspection>(record);
+    auto copy = std::make_shared<Inspection>(model.record());
     if (resistance) {
         check(panel, QStringLiteral("Ground wire repair"), inspectionFieldText(*copy, "ground_wire") == "1",
               [copy](bool ticked) { copy->fields["ground_wire"] = ticked ? "1" : "0"; });
@@ -44,7 +44,7 @@ QCoro::Task<> NativeTabletWorkspace::State::editMeasurements(std::string key) {
     box->setPrimaryButtonText(QStringLiteral("Accept"));
     box->setCloseButtonText(QStringLiteral("Cancel"));
     box->setPrimaryButtonClick([this, box, field, value, error](ContentDialogButtonClickEventArgs& click) {
-        const std::string reason = validateFieldValue(record, field, toUtf8(value->text()));
+        const std::string reason = validateFieldValue(model.record(), field, toUtf8(value->text()));
         if (reason.empty()) return;
         error->setText(toQString(reason));
         // A changing label carries its text for assistive technology.
@@ -60,10 +60,10 @@ QCoro::Task<> NativeTabletWorkspace::State::editMeasurements(std::string key) {
     });
     const ContentDialogResult result = co_await context.showDialog(*box);
     if (result == ContentDialogResult::Primary && box && !released) {
-        record.fields[field] = toUtf8(value->text());
+        model.record().fields[field] = toUtf8(value->text());
         if (resistance) {
             for (const char* grounding : {"ground_wire", "ground_rods", "guy_markers"})
-                record.fields[grounding] = inspectionFieldText(*copy, grounding);
+                model.record().fields[grounding] = inspectionFieldText(*copy, grounding);
         }
     }
     if (box) box->deleteLater();
@@ -73,7 +73,7 @@ QCoro::Task<> NativeTabletWorkspace::State::editPlss() {
     const auto self = shared_from_this();
     QPointer<ContentDialog> box = dialog(toQString(fieldCaption("plss")));
     QWidget* panel = stackPanel(12);
-    const Header& header = record.header;
+    const Header& header = model.record().header;
     QLineEdit* township = text(panel, QStringLiteral("Township"),
                                plssToken(header.township, header.township_direction), 4, {}, false, {});
     QLineEdit* range =
@@ -99,7 +99,7 @@ QCoro::Task<> NativeTabletWorkspace::State::editPlss() {
     }
     const std::string sideText = side->isEnabled() && side->currentIndex() >= 0 ? toUtf8(side->currentText()) : "";
     const bool applied =
-        applyPlss(record, toUtf8(township->text()), toUtf8(range->text()), toUtf8(section->text()), sideText);
+        applyPlss(model.record(), toUtf8(township->text()), toUtf8(range->text()), toUtf8(section->text()), sideText);
     box->deleteLater();
     if (!applied) co_await messageAsync(QString::fromLatin1(incompletePlssMessage));
 }

@@ -2,8 +2,7 @@
 
 #include "Platform/CameraFrameSource.h"
 #include "Records/Inspection.h"
-#include "Reports/ReportPages.h"
-#include "Reports/ReportRow.h"
+#include "Tablet/WorkspaceModel.h"
 #include "UI/Detached.h"
 #include "UI/ui/DialogPresenter.h"
 
@@ -49,6 +48,18 @@ class FormCell;
 class ContentDialog;
 class VirtualKeyboard;
 
+// The outside services the form's editors reach; any may be null: no
+// document viewer, no camera listed, no file picker.
+struct WorkspaceServices {
+    std::shared_ptr<platform::DocumentOpener> documentOpener;
+    // The sources of GPS readings; the serial ports default to the device folder.
+    std::shared_ptr<platform::SerialPorts> serialPorts;
+    std::shared_ptr<platform::LocationSource> locationSource;
+    // The photo slots take pictures from these.
+    std::shared_ptr<FileChooser> fileChooser;
+    std::shared_ptr<platform::CameraFrameSource> camera;
+};
+
 // What the workspace needs of the application. The database and the
 // settings must outlive the workspace.
 struct WorkspaceContext {
@@ -63,6 +74,7 @@ struct WorkspaceContext {
     DialogPresenter showDialog;
     std::function<void(std::string)> command;  // an action word of the tablet ribbon
     std::function<bool()> isBusy;
+    WorkspaceServices services;
 };
 
 // The tablet layout's inspection screen: the paper form page by page, one
@@ -109,19 +121,14 @@ public:
     // Lifetime and screen.
     void render();
     void fitCanvas(double width);
-    std::optional<Inspection> currentRecord() const;
-    Inspection currentOrNewRecord() const;
-    bool usesWrznLayout() const;
     Detached message(QString text);
     QCoro::Task<> messageAsync(QString text);
     FailureReporter failureReporter();
 
-    // Rows, selection and drafts.
-    void reloadRows();
-    void upsertRow(const Inspection& record);
-    // The index in `rows` of a record's row; rows.size() for none.
-    std::size_t rowOf(std::int64_t id) const;
+    // A tap on a cell, a tool or a help button of the form: selects the row,
+    // opens its record (asking first) or edits the key of the open record.
     Detached selectRow(std::int64_t id, std::string key);
+    // Writes the open record's draft; a failure shows in the status line.
     void saveDraft();
     void refreshRecordCells();
 
@@ -151,35 +158,11 @@ public:
                                          QString close);
 
     WorkspaceContext context;
+    WorkspaceModel model;
     QPointer<FormCanvas> formCanvas;
     QPointer<QLabel> statusText;
     QPointer<QWidget> watchedHost;
 
-    std::vector<reports::Row> rows;
-    std::vector<reports::Page> pages;
-    bool rowsLoaded = false;
-    std::size_t currentPage = 0;
-    std::int64_t selectedId = 0;
-    Inspection record;
-    Inspection savedRecord;
-    PhotoSlots photos;
-    PhotoSlots savedPhotos;
-    // Paths of the open record's older photo files that could not be read:
-    // kept in the record, and their slots stay taken.
-    std::vector<std::string> unreadPhotos;
-    // Set while the open record was created by opening it: the selection
-    // before, restored when the record is discarded (and deleted).
-    std::optional<std::int64_t> selectionBeforeNew;
-    // Drawings written for the open record.
-    std::vector<std::filesystem::path> drawnFiles;
-    bool editing = false;
-    bool saving = false;
-    bool editorOpen = false;
-    bool opening = false;
-    bool drawingChanged = false;
-    std::string acknowledgedWarnings;
-    std::string status;
-    std::map<std::int64_t, std::string> acknowledgedCadastral;
     std::vector<CellEntry> cells;
     QPointer<QLineEdit> editor;
     std::string activeKey;
@@ -207,11 +190,6 @@ public:
     // The on-screen keyboard under the form, in a spacer as high as it is.
     QPointer<VirtualKeyboard> inputPane;
     QPointer<QWidget> keyboardSpacer;
-    // Lent by the application: opens the reference documents, and the
-    // sources of GPS readings (the serial ports default to the device folder).
-    std::shared_ptr<platform::DocumentOpener> documentOpener;
-    std::shared_ptr<platform::SerialPorts> serialPorts;
-    std::shared_ptr<platform::LocationSource> locationSource;
 
     // The workspace handle is gone: the application's database and settings
     // may be too, so a coroutine that resumes ends without touching them.
@@ -219,9 +197,6 @@ public:
     QTimer draftTimer;
 
     // Media dialogs: photo slots from the camera or a file, and the drawing.
-    // Both sources may be null: no camera is listed, the file picker fails.
-    std::shared_ptr<FileChooser> fileChooser;
-    std::shared_ptr<platform::CameraFrameSource> camera;
     // Decoded pictures of a working copy of the photo slots, 150 high.
     using Thumbnails = std::array<std::optional<QImage>, 3>;
     // The button of the images dialog that closed it: the slot to add to or
@@ -251,13 +226,13 @@ public:
     std::map<std::string, QImage> drawingThumbnails;
 
 private:
+    // No save, editor or opening is under way, nor anything of the application.
+    bool acceptsTaps() const;
+    // Opens the tapped record or a new one, once asked; false when none opened.
+    QCoro::Task<bool> openForTap(std::int64_t id, const std::string& key);
+    // Edits a key of the open record in place, from a list or in its editor.
+    QCoro::Task<> editTappedKey(std::string key);
     void discard(bool clearStatus);
-    // Opens `record`; answers why a photo of it was not loaded, or nothing.
-    std::string openRecord();
-    std::string stagePhotos();
-    // `target` with the photo file fields of a write with `staged`.
-    Inspection withPhotoFields(Inspection target, const PhotoSlots& staged) const;
-    void rasterizeDrawingInto(Inspection& target);
     void renderHeader();
     void renderPageRows();
     void renderControls();

@@ -13,9 +13,9 @@
 namespace pole::ui {
 
 void NativeTabletWorkspace::State::listCameras(std::vector<platform::CameraDevice>& devices) const {
-    if (!camera) return;
+    if (!context.services.camera) return;
     try {
-        for (platform::CameraDevice& device : camera->devices()) devices.push_back(std::move(device));
+        for (platform::CameraDevice& device : context.services.camera->devices()) devices.push_back(std::move(device));
     } catch (const std::exception&) {  // no camera to offer
     }
 }
@@ -38,7 +38,7 @@ QCoro::Task<> NativeTabletWorkspace::State::capturePhoto(std::vector<platform::C
     const auto self = shared_from_this();
     std::optional<Photo> photo;
     try {
-        photo = co_await pole::camera::capture(context.window, std::move(devices), camera);
+        photo = co_await pole::camera::capture(context.window, std::move(devices), context.services.camera);
     } catch (const std::exception& failure) {
         error = failure.what();
     }
@@ -49,8 +49,8 @@ QCoro::Task<> NativeTabletWorkspace::State::capturePhoto(std::vector<platform::C
 
 QCoro::Task<> NativeTabletWorkspace::State::importImage(int slot, PhotoSlots& working, Thumbnails& thumbnails) {
     const auto self = shared_from_this();
-    if (!fileChooser) throw std::runtime_error("No file dialog is available.");
-    const std::optional<std::filesystem::path> file = co_await selectImageDialog(*fileChooser, context.window);
+    if (!context.services.fileChooser) throw std::runtime_error("No file dialog is available.");
+    const std::optional<std::filesystem::path> file = co_await selectImageDialog(*context.services.fileChooser, context.window);
     if (!file || released) co_return;
     const ImageFileRefusals refusals{"Image is larger than 100 MB.", "Select a JPEG or PNG image.",
                                      "Select a JPEG or PNG image."};
