@@ -43,13 +43,6 @@ QString plain(const std::string& text) {
 
 }  // namespace
 
-ContentDialog* editorDialog(const EditorHost& host, const QString& title) {
-    auto* box = new ContentDialog(host.window);
-    box->setTitle(title);
-    box->setMaximumWidth(660);
-    return box;
-}
-
 // --- Lifetime ---
 
 std::shared_ptr<WorkspaceController> WorkspaceController::create(WorkspaceContext context) {
@@ -164,7 +157,7 @@ QCoro::Task<> WorkspaceController::messageAsync(QString text) {
 }
 
 QCoro::Task<ContentDialogResult> WorkspaceController::ask(QString title, QWidget* content, QString primary,
-                                                                    QString secondary, QString close) {
+                                                          QString secondary, QString close) {
     const auto self = shared_from_this();
     QPointer<ContentDialog> dialog = new ContentDialog(context_.window);
     dialog->setTitle(title);
