@@ -52,8 +52,10 @@ void bringIntoView(QWidget* element) {
     }
 }
 
+}  // namespace
+
 // The typed cell's keys, focus and text changes. Lives with the text box.
-class CellHooks : public QObject {
+class InlineEditor::CellHooks : public QObject {
 public:
     CellHooks(QLineEdit* box, std::weak_ptr<InlineEditor> editor) : QObject(box), editor_(std::move(editor)) {
         box->installEventFilter(this);
@@ -94,7 +96,7 @@ protected:
         }
         // Focus that leaves the window with it (a dialog, another program)
         // stays with the cell.
-        if (event->type() == QEvent::FocusOut && !editor->isQuiet()) {
+        if (event->type() == QEvent::FocusOut && !editor->suppressEvents_) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) editor->commit();
         }
@@ -105,16 +107,20 @@ private:
     std::weak_ptr<InlineEditor> editor_;
 };
 
+namespace {
+
 QScrollArea* scrollerOf(QWidget* element) {
     for (QWidget* up = element ? element->parentWidget() : nullptr; up; up = up->parentWidget())
         if (auto* scroller = qobject_cast<QScrollArea*>(up)) return scroller;
     return nullptr;
 }
 
+}  // namespace
+
 // The on-screen keyboard lies over the bottom of the form's scroll area, as
 // a touch keyboard does; the spacer under the form grows by its height while
 // it shows, so every row can be scrolled above it.
-class KeyboardHooks : public QObject {
+class InlineEditor::KeyboardHooks : public QObject {
 public:
     KeyboardHooks(QWidget* keyboard, QScrollArea* scroller, std::weak_ptr<InlineEditor> editor)
         : QObject(keyboard), keyboard_(keyboard), scroller_(scroller), editor_(std::move(editor)) {
@@ -162,8 +168,6 @@ private:
     QPointer<QWidget> scroller_;
     std::weak_ptr<InlineEditor> editor_;
 };
-
-}  // namespace
 
 InlineEditor::InlineEditor(InlineEditorContext context) : context_(std::move(context)) {}
 

@@ -53,18 +53,19 @@ public:
     // The form was made anew: the box goes with the old one.
     void forgetBox();
 
-    // The box's text changed: the notes rules and the length limit apply,
-    // and the record takes the text.
-    void typed(const QString& text);
-
     const std::string& activeKey() const { return activeKey_; }
-    // The box's own changes, not the user's, are under way.
-    bool isQuiet() const { return suppressEvents_; }
     QLineEdit* box() const { return editor_; }
     VirtualKeyboard* virtualKeyboard() const { return inputPane_; }
     QWidget* keyboardSpace() const { return keyboardSpacer_; }
 
 private:
+    // The box's keys, focus and text changes, and the keyboard's showing.
+    class CellHooks;
+    class KeyboardHooks;
+
+    // The box's text changed: the notes rules and the length limit apply,
+    // and the record takes the text.
+    void typed(const QString& text);
     // Hides the box and writes the record's draft.
     void close();
 
