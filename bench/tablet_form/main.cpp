@@ -12,6 +12,8 @@
 #include "Configuration/Folders.h"
 #include "Records/Database.h"
 #include "Tablet/ui/FormCanvas.h"
+#include "Tablet/ui/FormView.h"
+#include "Tablet/ui/InlineEditor.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
 
 #include <QApplication>
@@ -81,35 +83,37 @@ int main(int argc, char** argv) {
         [](pole::ui::ContentDialog&) -> QCoro::Task<pole::ui::ContentDialogResult> {
             co_return pole::ui::ContentDialogResult::None;
         },
-        [](std::string) {}, [] { return false; }});
-    pole::ui::NativeTabletWorkspace::State& state = workspace.state();
+        [](std::string) {}, [] { return false; }, {}});
+    pole::ui::WorkspaceModel& model = workspace.model();
+    pole::ui::InlineEditor& cell = workspace.inlineEditor();
+    const pole::ui::FormView& view = workspace.view();
     PaintCounter paints;
     app.installEventFilter(&paints);
     const double load = norv::bench::seconds([&] { workspace.render(); });
     // A new record, its pole number cell open.
-    state.selectRow(0, "new");
+    workspace.tap(0, "new");
     QApplication::processEvents();
-    if (!state.editing || !state.editor) throw std::runtime_error("no record opened");
+    if (!model.isEditing() || !cell.box()) throw std::runtime_error("no record opened");
     // Nineteen saved records share its page: its date, job and map.
     const std::string sql = fmt::format(
         "UPDATE inspections SET created_local='{}'||substr(created_local,11),job_number='{}',map_number='{}' "
         "WHERE id<=19",
-        state.record.created_local.substr(0, 10), state.record.header.job_number, state.record.header.map_number);
+        model.record().created_local.substr(0, 10), model.record().header.job_number, model.record().header.map_number);
     if (sqlite3_exec(database.connection(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot fill the page");
-    state.rowsLoaded = false;
-    state.render();
-    state.beginCell("pole");
+    model.invalidateRows();
+    workspace.render();
+    cell.begin("pole");
     // The window takes the form's height and the form follows the window:
     // a few rounds until both keep their size.
     for (int round = 0; round < 5; ++round) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    const std::size_t shown = state.pages.at(state.currentPage).rows.size();
+    const std::size_t shown = model.pages().at(model.currentPage()).rows.size();
     if (shown != pole::reports::rowsPerPage) throw std::runtime_error(fmt::format("{} rows on the page", shown));
     fmt::print("{} records, first render {:.1f} ms, form {}x{}, {} rows and {} cells on the page\n", records,
-               load * 1000, state.formCanvas->width(), state.formCanvas->height(), shown, state.cells.size());
+               load * 1000, view.canvas()->width(), view.canvas()->height(), shown, view.cellCount());
 
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -121,23 +125,23 @@ int main(int argc, char** argv) {
             std::vector<double> times, commits, rows, redraws, build, settle, paint;
             std::size_t kept = 0, elements = 0;
             for (int edit = 0; edit < 20; ++edit) {
-                state.beginCell("pole");
-                state.editor->setText(QString::fromStdString(fmt::format("B-{}-{}-{}", run, whole, edit)));
-                QObjectList before = state.formCanvas->children();
+                cell.begin("pole");
+                cell.box()->setText(QString::fromStdString(fmt::format("B-{}-{}-{}", run, whole, edit)));
+                QObjectList before = view.canvas()->children();
                 std::sort(before.begin(), before.end());
                 double commit = 0, reload = 0;
                 // The redraw ends when the old page is gone and the new one is
                 // laid out and painted.
                 times.push_back(norv::bench::seconds([&] {
-                    commit = norv::bench::seconds([&] { state.commitActiveCell(); });
+                    commit = norv::bench::seconds([&] { cell.commit(); });
                     redraws.push_back(norv::bench::seconds([&] {
-                        build.push_back(norv::bench::seconds([&] { state.render(); }));
+                        build.push_back(norv::bench::seconds([&] { workspace.render(); }));
                         settle.push_back(norv::bench::seconds([&] {
                             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                         }));
                         // Every element painted again, as on a page made anew.
-                        if (whole) state.formCanvas->update();
+                        if (whole) view.canvas()->update();
                         // The window is shown: the event loop paints it, once.
                         const int before = paints.count;
                         paint.push_back(norv::bench::seconds([&] { QApplication::processEvents(); }));
@@ -145,13 +149,13 @@ int main(int argc, char** argv) {
                     }));
                 }));
                 // The page's widgets that served the last page too.
-                for (QObject* child : state.formCanvas->children()) {
+                for (QObject* child : view.canvas()->children()) {
                     if (!child->isWidgetType()) continue;
                     ++elements;
                     kept += std::binary_search(before.begin(), before.end(), child);
                 }
                 // The rows and pages part of the redraw, timed on its own.
-                reload = norv::bench::seconds([&] { state.reloadRows(); });
+                reload = norv::bench::seconds([&] { model.reloadRows(); });
                 commits.push_back(commit);
                 rows.push_back(reload);
             }

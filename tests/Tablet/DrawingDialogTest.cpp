@@ -80,7 +80,7 @@ protected:
     // COMMIT, then the draft the tap handler writes.
     bool commit() {
         if (!press(QStringLiteral("Groundline drawing"), QStringLiteral("COMMIT"))) return false;
-        return waitUntil([this] { return !state().opening && !dialogOpen; });
+        return waitUntil([this] { return !model().isOpening() && !dialogOpen; });
     }
     // The shown form control with that accessible name.
     QWidget* onForm(const QString& name) {
@@ -114,7 +114,7 @@ TEST_F(DrawingDialogTest, MousePenAndTouchStrokesBecomeTheRecordsBitmap) {
     ASSERT_TRUE(commit()) << "COMMIT takes the stroke still in progress too";
 
     EXPECT_EQ(strokeCount(stored(record.id, "drawing_strokes")), 3u);
-    EXPECT_FALSE(state().drawingChanged) << "the draft turned the drawing into a bitmap";
+    EXPECT_FALSE(model().drawingChanged()) << "the draft turned the drawing into a bitmap";
     const fs::path bitmap = stored(record.id, "drawing_path");
     EXPECT_TRUE(std::regex_match(bitmap.filename().string(),
                                  std::regex(R"(tablet-drawing-\{[0-9a-fA-F-]{36}\}\.bmp)")))
@@ -154,7 +154,7 @@ TEST_F(DrawingDialogTest, CommittedStrokeIsPreviewedInTheSavedRow) {
         if (auto* warning = anyDialog())
             if (!buttonsNamed(warning, QStringLiteral("Continue")).isEmpty())
                 QTest::mouseClick(buttonsNamed(warning, QStringLiteral("Continue"))[0], Qt::LeftButton);
-        return !state().editing;
+        return !model().isEditing();
     }));
     EXPECT_EQ(stored(record.id, "status"), "Completed");
     const fs::path bitmap = stored(record.id, "drawing_path");
@@ -196,11 +196,11 @@ TEST_F(DrawingDialogTest, ClearingOverTheCalculatorLayerAsksFirst) {
     ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("Clear drawing")));
     ASSERT_TRUE(press(QStringLiteral("Clear drawing?"), QStringLiteral("Clear")));
     ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("DISMISS")));
-    ASSERT_TRUE(waitUntil([this] { return !state().opening && !dialogOpen; }));
-    EXPECT_EQ(strokeCount(inspectionFieldText(state().record, "drawing_strokes")), 2u);
-    EXPECT_EQ(inspectionFieldText(state().record, "calculator_layer"), "1");
+    ASSERT_TRUE(waitUntil([this] { return !model().isOpening() && !dialogOpen; }));
+    EXPECT_EQ(strokeCount(inspectionFieldText(model().record(), "drawing_strokes")), 2u);
+    EXPECT_EQ(inspectionFieldText(model().record(), "calculator_layer"), "1");
 
-    state().selectRow(record.id, "diagram");
+    workspace->tap(record.id, "diagram");
     ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("Clear drawing")));
     ASSERT_TRUE(press(QStringLiteral("Clear drawing?"), QStringLiteral("Clear")));
     ASSERT_TRUE(waitUntil([] { return !dialogTitled(QStringLiteral("Clear drawing?")); }));
@@ -233,7 +233,7 @@ TEST_F(DrawingDialogTest, DrawingOverASavedBitmapWritesANewOneEachCommit) {
 
     std::vector<std::string> written;
     for (int pass = 0; pass < 2; ++pass) {
-        state().selectRow(record.id, "diagram");
+        workspace->tap(record.id, "diagram");
         ASSERT_NE(canvas(), nullptr);
         mouseStroke({240, 100}, {240, 380});
         ASSERT_TRUE(commit());
@@ -252,7 +252,7 @@ TEST_F(DrawingDialogTest, DrawingOverASavedBitmapWritesANewOneEachCommit) {
     EXPECT_EQ(redAt(written[1], 512, 300), "0") << "the new stroke";
     EXPECT_EQ(stored(record.id, "drawing_strokes"), "") << "the bitmap alone carries the drawing";
     EXPECT_EQ(stored(record.id, "calculator_layer"), "0");
-    EXPECT_FALSE(state().drawingChanged);
+    EXPECT_FALSE(model().drawingChanged());
     EXPECT_TRUE(fs::exists(original)) << "earlier bitmaps stay";
 }
 
@@ -261,7 +261,7 @@ TEST_F(DrawingDialogTest, AMissingSavedBitmapWithoutStrokesIsRefusedBeforeOpenin
     ASSERT_TRUE(openAt(record.id, "diagram"));
     EXPECT_EQ(message(), "The saved diagram bitmap is unavailable. Its record has not been changed.");
     EXPECT_EQ(dialogTitled(QStringLiteral("Groundline drawing")), nullptr);
-    EXPECT_EQ(inspectionFieldText(state().record, "drawing_path"), (dataFolder() / "media" / "gone.bmp").string());
+    EXPECT_EQ(inspectionFieldText(model().record(), "drawing_path"), (dataFolder() / "media" / "gone.bmp").string());
 }
 
 TEST_F(DrawingDialogTest, DialogAtTabletSize) {

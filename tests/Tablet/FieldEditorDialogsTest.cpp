@@ -82,7 +82,7 @@ TEST_F(FieldEditorDialogsTest, EachKeyOpensItsEditor) {
         }
         ASSERT_TRUE(press(row.close)) << row.key;
         ASSERT_TRUE(settled()) << row.key;
-        EXPECT_TRUE(state().editing) << row.key;
+        EXPECT_TRUE(model().isEditing()) << row.key;
     }
     // The construction codes' main dialog carries its title in its own row.
     tapKey("construction");
@@ -105,7 +105,7 @@ TEST_F(FieldEditorDialogsTest, EveryKeyOfTheKeyTableReachesItsEditor) {
         const std::string key(row.key);
         SCOPED_TRACE(key);
         if (shownCell(key) || !toolName(key).isEmpty()) tapKey(key);
-        else state().selectRow(openId(), key);
+        else form->tap(openId(), key);
         if (row.inlineEdit) {
             ASSERT_TRUE(waitUntil([this] { return openEditor() != nullptr; }));
             EXPECT_EQ(openEditor()->accessibleName(), QString::fromStdString(pole::ui::fieldCaption(key)));
@@ -122,7 +122,7 @@ TEST_F(FieldEditorDialogsTest, EveryKeyOfTheKeyTableReachesItsEditor) {
             dialog->reject();
             ASSERT_TRUE(settled());
         }
-        EXPECT_TRUE(state().editing);
+        EXPECT_TRUE(model().isEditing());
     }
 }
 
@@ -162,12 +162,12 @@ TEST_F(FieldEditorDialogsTest, ImmediateKeysChangeTheRecordWithoutADialog) {
     EXPECT_TRUE(waitUntil([&] { return stored(id, "estimated") == "1"; }));
 
     // An abbreviation past the notes limit is refused with its message.
-    state().record.notes = std::string(253, 'n');
+    model().record().notes = std::string(253, 'n');
     tapKey("abbr:WP");
     EXPECT_EQ(dialogTitle(), "Tablet inspection");
     EXPECT_EQ(dialogTexts(), QStringList{"Notes cannot exceed 255 characters"});
     ASSERT_TRUE(press("Dismiss"));
-    EXPECT_EQ(state().record.notes, std::string(253, 'n'));
+    EXPECT_EQ(model().record().notes, std::string(253, 'n'));
 }
 
 TEST_F(FieldEditorDialogsTest, ChoiceListsStoreTheirChoice) {
@@ -191,7 +191,7 @@ TEST_F(FieldEditorDialogsTest, ChoiceListsStoreTheirChoice) {
     choose("Wrenholt Electric Cooperative");
     EXPECT_EQ(stored(id, "customer"), "Wrenholt Electric Cooperative") << "the header's customer";
 
-    state().record.header.weather = "Cloudy 12mph-NW 45F";
+    model().record().header.weather = "Cloudy 12mph-NW 45F";
     tapKey("weather");
     ASSERT_FALSE(menuItems().isEmpty());
     const QString condition = menuItems().contains("Sunny") ? "Sunny" : menuItems().front();
@@ -218,7 +218,7 @@ TEST_F(FieldEditorDialogsTest, BrandDispositionAndCommentDialogs) {
     };
     for (const Tap& tap : {Tap{"DANGER", "DANGER"}, Tap{"DANGER", ""}, Tap{"DANGER", "DANGER"}, Tap{"REJECT", "REJECT"},
                            Tap{"CLEAR", ""}}) {
-        const std::string before = pole::inspectionFieldText(state().record, "disposition");
+        const std::string before = pole::inspectionFieldText(model().record(), "disposition");
         tapKey("disposition");
         ASSERT_EQ(dialogTitle(), "Disposition");
         for (const char* word : {"REJECT", "DANGER", "CLEAR"}) {
@@ -231,19 +231,19 @@ TEST_F(FieldEditorDialogsTest, BrandDispositionAndCommentDialogs) {
         EXPECT_EQ(stored(id, "coalesce(disposition,'')"), tap.after) << tap.word.toStdString();
     }
 
-    state().record.notes = "cracked";
+    model().record().notes = "cracked";
     tapKey("comments");
     ASSERT_EQ(dialogTitle(), "Comment abbreviations");
     QAbstractButton* wp = findButton(waitForDialog(), "WP   Woodpecker holes");
     ASSERT_NE(wp, nullptr);
     QTest::mouseClick(wp, Qt::LeftButton);
     QTest::mouseClick(wp, Qt::LeftButton);
-    EXPECT_EQ(state().record.notes, "cracked WP WP ") << "the dialog stays open for more";
-    state().record.notes = std::string(252, 'n');
+    EXPECT_EQ(model().record().notes, "cracked WP WP ") << "the dialog stays open for more";
+    model().record().notes = std::string(252, 'n');
     QTest::mouseClick(wp, Qt::LeftButton);
     EXPECT_TRUE(dialogTexts().contains("Notes cannot exceed 255 characters"));
-    EXPECT_EQ(state().record.notes, std::string(252, 'n'));
-    state().record.notes = "ok";
+    EXPECT_EQ(model().record().notes, std::string(252, 'n'));
+    model().record().notes = "ok";
     ASSERT_TRUE(press("Dismiss"));
     ASSERT_TRUE(settled());
     EXPECT_EQ(stored(id, "notes"), "ok");
@@ -348,7 +348,7 @@ TEST_F(FieldEditorDialogsTest, CalculatorCommitsIntoTheRecordAndItsDrawing) {
     const std::int64_t id = newRecord();
     QTest::keyClick(openEditor(), Qt::Key_Return);
     for (const char* original : {"13", "121", "4 0"}) {
-        state().record.fields["original"] = original;
+        model().record().fields["original"] = original;
         tapKey("calculator");
         ASSERT_EQ(dialogTitle(), "No Circumference") << original;
         ASSERT_TRUE(press("Dismiss"));
@@ -356,7 +356,7 @@ TEST_F(FieldEditorDialogsTest, CalculatorCommitsIntoTheRecordAndItsDrawing) {
     }
     EXPECT_TRUE(fakes.documentOpener->opened.empty());
 
-    state().record.fields["original"] = "40";
+    model().record().fields["original"] = "40";
     tapKey("calculator");
     ContentDialog* calculator = waitForDialog();
     ASSERT_NE(calculator, nullptr);
@@ -369,7 +369,7 @@ TEST_F(FieldEditorDialogsTest, CalculatorCommitsIntoTheRecordAndItsDrawing) {
     ASSERT_TRUE(press("Commit"));
     ASSERT_TRUE(settled());
     EXPECT_EQ(stored(id, "original||'|'||(effective<>'')||'|'||calculator_layer||'|'||notes"), "40|1|1|SR 1.5 in");
-    EXPECT_EQ(stored(id, "effective_basis"), pole::inspectionFieldText(state().record, "effective_basis"));
+    EXPECT_EQ(stored(id, "effective_basis"), pole::inspectionFieldText(model().record(), "effective_basis"));
     const std::string drawing = stored(id, "drawing_path");
     EXPECT_TRUE(std::filesystem::exists(drawing)) << "the draft rendered the calculator's layer";
     EXPECT_EQ(norv::test::runCommand("identify -format '%m %wx%h' - < " + norv::test::shellQuote(drawing)).output,
@@ -410,7 +410,7 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "GPS");
-    EXPECT_TRUE(state().editorOpen);
+    EXPECT_TRUE(model().isEditorOpen());
     // 1280 wide less 64, at most 850; the panel 48 narrower and as high as
     // the window less 170, at most 600 (as far as the screen lets the window grow).
     const QSize window = app.context().window->size();
@@ -422,14 +422,14 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     ASSERT_TRUE(waitUntil(
         [&] {
             if (QAbstractButton* acquire = findButton(dialog, "GPS")) QTest::mouseClick(acquire, Qt::LeftButton);
-            return state().record.gps.has_value();
+            return model().record().gps.has_value();
         },
         15000));
-    EXPECT_EQ(state().record.gps->sourceDetail, "COM100");
+    EXPECT_EQ(model().record().gps->sourceDetail, "COM100");
     look("tablet-editor-gps");
     ASSERT_TRUE(press("BACK"));
     ASSERT_TRUE(settled());
-    EXPECT_FALSE(state().editorOpen);
+    EXPECT_FALSE(model().isEditorOpen());
     EXPECT_NO_THROW(app.context().services.serialPorts->open("COM100")) << "the capture released the port";
     EXPECT_EQ(stored(id, "latitude IS NOT NULL AND longitude IS NOT NULL"), "1");
 

@@ -63,16 +63,16 @@ protected:
     // Closes the images dialog with `button` and waits for the draft.
     bool leaveWith(const QString& button) {
         if (!press(images, button)) return false;
-        return waitUntil([this] { return !state().opening && !dialogOpen; });
+        return waitUntil([this] { return !model().isOpening() && !dialogOpen; });
     }
     bool save() {
-        state().saveRecordHandler();
+        if (!pressFormButton(QStringLiteral("SAVE RECORD"))) return false;
         return waitUntil([this] {
             if (auto* warning = dialogTitled(QStringLiteral("Inspection warning - may continue"))) {
                 if (!buttonsNamed(warning, QStringLiteral("Continue")).isEmpty())
                     QTest::mouseClick(buttonsNamed(warning, QStringLiteral("Continue"))[0], Qt::LeftButton);
             }
-            return !state().editing;
+            return !model().isEditing();
         });
     }
     std::string stagedTypes(std::int64_t id) {
@@ -121,9 +121,9 @@ TEST_F(ImagesDialogTest, DismissKeepsTheStagedPhotos) {
     addFile(picture(dataFolder() / "pick" / "two.jpg", Qt::blue, "JPEG"));
     EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "IMAGE"}));
     ASSERT_TRUE(leaveWith(QStringLiteral("DISMISS")));
-    ASSERT_TRUE(state().photos[0]);
-    EXPECT_EQ(state().photos[0]->data, readBytes(first));
-    EXPECT_FALSE(state().photos[1]);
+    ASSERT_TRUE(model().photos()[0]);
+    EXPECT_EQ(model().photos()[0]->data, readBytes(first));
+    EXPECT_FALSE(model().photos()[1]);
     EXPECT_EQ(stagedTypes(record.id), "image/png - -");
     EXPECT_EQ(size(record.id, 1), sizeOf(first));
 }
@@ -201,9 +201,9 @@ TEST_F(ImagesDialogTest, StagedPhotosFollowSaveAndDiscardAndNoPickedFileIsDelete
     EXPECT_EQ(stored(record.id, "photo1"), "") << "the slots now hold the photo";
 
     // Discard goes back to the draft as opened.
-    state().discardPrompt();
+    ASSERT_TRUE(pressFormButton(QStringLiteral("Cancel Edit")));
     ASSERT_TRUE(press(QStringLiteral("Discard changes?"), QStringLiteral("Discard")));
-    ASSERT_TRUE(waitUntil([this] { return !state().editing; }));
+    ASSERT_TRUE(waitUntil([this] { return !model().isEditing(); }));
     EXPECT_EQ(stagedTypes(record.id), "image/png - -");
     EXPECT_EQ(stored(record.id, "photo1"), legacy.string());
 
@@ -214,7 +214,7 @@ TEST_F(ImagesDialogTest, StagedPhotosFollowSaveAndDiscardAndNoPickedFileIsDelete
     ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
     EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "IMAGE"}));
     ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));
-    state().selectRow(record.id, "images");
+    workspace->tap(record.id, "images");
     ASSERT_TRUE(press(images, QStringLiteral("Delete image"), 0));
     ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
     ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));
@@ -247,12 +247,12 @@ TEST_F(ImagesDialogTest, AnUnreadPhotoFileKeepsItsSlot) {
     const pole::Inspection record =
         draft({{"photo1", torn.string()}, {"photo2", second.string()}, {"photo3", third.string()}});
 
-    state().selectRow(record.id, "images");
+    workspace->tap(record.id, "images");
     ASSERT_TRUE(press(QStringLiteral("Edit Record?"), QStringLiteral("YES")));
     EXPECT_EQ(message(), "Photo 1 was not loaded: Select a JPG or PNG image.");
     ASSERT_TRUE(press(QStringLiteral("Tablet inspection"), QStringLiteral("Dismiss")));
-    ASSERT_TRUE(waitUntil([this] { return state().editing && !dialogOpen; }));
-    state().selectRow(record.id, "images");
+    ASSERT_TRUE(waitUntil([this] { return model().isEditing() && !dialogOpen; }));
+    workspace->tap(record.id, "images");
     EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "Photo 2", "Delete image"}));
     ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));
     EXPECT_EQ(stagedTypes(record.id), "image/png image/jpeg -");

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using norv::test::TabletEditorTest;
@@ -13,7 +16,7 @@ using norv::test::waitUntil;
 class InlineEditorTest : public TabletEditorTest {
 protected:
     // The key of the open cell, "" when none is open.
-    std::string openKey() { return openEditor() ? state().activeKey : std::string(); }
+    std::string openKey() { return openEditor() ? cellEditor().activeKey() : std::string(); }
     void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QLineEdit* box = openEditor();
         ASSERT_NE(box, nullptr);
@@ -67,7 +70,7 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     tapKey("vintage");
     ASSERT_EQ(openKey(), "vintage");
     type("1879");
-    EXPECT_EQ(pole::inspectionFieldText(state().record, "vintage"), "1879") << "the record follows every keystroke";
+    EXPECT_EQ(pole::inspectionFieldText(model().record(), "vintage"), "1879") << "the record follows every keystroke";
     key(Qt::Key_Tab);
     EXPECT_EQ(openKey(), "vintage") << "Tab with a refused value does not move";
     EXPECT_EQ(statusLine(),
@@ -87,7 +90,7 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     key(Qt::Key_Escape);
     EXPECT_EQ(openKey(), "");
     EXPECT_EQ(statusLine(), "");
-    EXPECT_EQ(pole::inspectionFieldText(state().record, "vintage"), "");
+    EXPECT_EQ(pole::inspectionFieldText(model().record(), "vintage"), "");
     EXPECT_EQ(stored(id, "coalesce(vintage,'')"), "") << "the draft holds the previous value again";
 
     // Enter stores a good value; the pole number box takes 16 characters.
@@ -102,13 +105,21 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     key(Qt::Key_Return);
     EXPECT_EQ(stored(id, "pole_number"), "ABCDEFGHIJKLMNOP");
 
-    // A persistent status message outlives a successful commit.
-    state().status = "Record saved.";
-    state().render();
+    // A persistent status message outlives a successful commit: a draft
+    // whose drawing could not be written once.
+    const std::filesystem::path blocker = dataFolder() / "media" / std::to_string(id);
+    std::filesystem::create_directories(blocker.parent_path());
+    { std::ofstream(blocker) << "in the way"; }
+    model().setDrawingChanged(true);
+    form->saveDraft();
+    const QString failure = QString::fromStdString(model().status());
+    ASSERT_TRUE(failure.startsWith("Draft recovery failed: ")) << failure.toStdString();
+    std::filesystem::remove(blocker);
+    form->render();
     tapKey("location");
     type("Elm St");
     key(Qt::Key_Return);
-    EXPECT_EQ(statusLine(), "Record saved.");
+    EXPECT_EQ(statusLine(), failure);
     EXPECT_EQ(stored(id, "location"), "Elm St");
 }
 
@@ -175,12 +186,12 @@ TEST_F(InlineEditorTest, EffectiveCircumferenceSetsItsBasis) {
     // Escape after typing puts back the value and the basis as they were.
     tapKey("effective");
     type("6");
-    EXPECT_EQ(pole::inspectionFieldText(state().record, "effective"), "386");
+    EXPECT_EQ(pole::inspectionFieldText(model().record(), "effective"), "386");
     key(Qt::Key_Escape);
     EXPECT_EQ(stored(id, "effective||'|'||effective_basis"), "38|manual");
 
     // With the calculator's input kept, a typed value overrides it.
-    state().record.fields["calculator_input"] = "1";
+    model().record().fields["calculator_input"] = "1";
     tapKey("effective");
     openEditor()->clear();
     type("36");
@@ -193,24 +204,24 @@ TEST_F(InlineEditorTest, EscapeOnAFirstEffectiveLeavesAnEmptyBasis) {
     tapKey("effective");
     type("40");
     key(Qt::Key_Escape);
-    ASSERT_EQ(state().record.fields.count("effective_basis"), 1u) << "present";
-    EXPECT_EQ(state().record.fields.at("effective_basis"), "");
-    EXPECT_EQ(pole::inspectionFieldText(state().record, "effective"), "");
+    ASSERT_EQ(model().record().fields.count("effective_basis"), 1u) << "present";
+    EXPECT_EQ(model().record().fields.at("effective_basis"), "");
+    EXPECT_EQ(pole::inspectionFieldText(model().record(), "effective"), "");
 }
 
 TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) {
     // Without the keyboard setting no keyboard is made.
     newRecord();
-    EXPECT_EQ(state().inputPane, nullptr);
+    EXPECT_EQ(cellEditor().virtualKeyboard(), nullptr);
     key(Qt::Key_Return);
 
     app.context().settings.virtualKeyboardEnabled = true;
     tapKey("location");
-    ASSERT_TRUE(waitUntil([this] { return state().inputPane && state().inputPane->isShown(); }));
-    QWidget* keys = state().inputPane->root();
-    ASSERT_NE(state().keyboardSpacer, nullptr);
+    ASSERT_TRUE(waitUntil([this] { return cellEditor().virtualKeyboard() && cellEditor().virtualKeyboard()->isShown(); }));
+    QWidget* keys = cellEditor().virtualKeyboard()->root();
+    ASSERT_NE(cellEditor().keyboardSpace(), nullptr);
     EXPECT_GT(keys->height(), 100);
-    ASSERT_TRUE(waitUntil([&] { return state().keyboardSpacer->height() == keys->height(); }))
+    ASSERT_TRUE(waitUntil([&] { return cellEditor().keyboardSpace()->height() == keys->height(); }))
         << "the spacer under the form makes room for the keyboard";
     // The keyboard lies over the bottom of the form's scroll area, the open
     // cell above it.
@@ -232,10 +243,10 @@ TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) 
         pressed->click();
     }
     EXPECT_EQ(openEditor()->text().toUpper(), "MAIN");
-    EXPECT_EQ(state().record.header.location, openEditor()->text().toStdString());
+    EXPECT_EQ(model().record().header.location, openEditor()->text().toStdString());
     key(Qt::Key_Return);
-    EXPECT_FALSE(state().inputPane->isShown());
-    EXPECT_EQ(state().keyboardSpacer->height(), 0);
+    EXPECT_FALSE(cellEditor().virtualKeyboard()->isShown());
+    EXPECT_EQ(cellEditor().keyboardSpace()->height(), 0);
     EXPECT_EQ(stored(openId(), "upper(location)"), "MAIN");
 }
 

@@ -47,9 +47,7 @@ protected:
                 dialogOpen = false;
                 co_return result;
             },
-            {}, [this] { return dialogOpen; }});
-        state().fileChooser = files;
-        state().camera = cameras;
+            {}, [this] { return dialogOpen; }, {{}, {}, {}, files, cameras}});
         workspace->render();
     }
     ~MediaDialogTest() override {
@@ -58,14 +56,25 @@ protected:
         waitUntil(
             [this] {
                 if (pole::ui::ContentDialog* dialog = anyDialog()) dialog->reject();
-                return !state().opening && !dialogOpen;
+                return !model().isOpening() && !dialogOpen;
             },
             60000);
         workspace.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    pole::ui::NativeTabletWorkspace::State& state() { return workspace->state(); }
+    pole::ui::WorkspaceModel& model() { return workspace->model(); }
+    // Clicks a button of the form by its accessible name.
+    bool pressFormButton(const QString& name) {
+        for (QAbstractButton* button : host->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == name && button->isVisible()) {
+                button->click();
+                return true;
+            }
+        }
+        ADD_FAILURE() << "no form button " << name.toStdString();
+        return false;
+    }
 
     // A draft that passes the save rules, with extra fields.
     pole::Inspection draft(const pole::FieldMap& extra = {}) {
@@ -82,11 +91,11 @@ protected:
 
     // Opens the record for editing through the form's tap on `key`.
     bool openAt(std::int64_t id, const std::string& key) {
-        state().selectRow(id, key);
-        if (!state().editing) {
+        workspace->tap(id, key);
+        if (!model().isEditing()) {
             if (!press("Edit Record?", "YES")) return false;
         }
-        return waitUntil([&] { return state().editing; });
+        return waitUntil([&] { return model().isEditing(); });
     }
 
     // The visible content dialog with this title.

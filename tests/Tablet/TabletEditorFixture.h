@@ -6,6 +6,8 @@
 #include "HomeFixture.h"
 #include "Records/ReferenceStore.h"
 #include "Tablet/ui/FormCanvas.h"
+#include "Tablet/ui/FormView.h"
+#include "Tablet/ui/InlineEditor.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
@@ -59,10 +61,8 @@ protected:
         QWidget* panel = host;
         form = std::make_unique<pole::ui::NativeTabletWorkspace>(pole::ui::WorkspaceContext{
             [panel] { return panel; }, c.window.get(), *c.database, c.settings, pole::assetsDirectory(), dataFolder(),
-            c.presenter(), [](std::string) {}, [&c] { return c.busy || c.dialogOpen; }});
-        state().documentOpener = c.services.documentOpener;
-        state().serialPorts = c.services.serialPorts;
-        state().locationSource = c.services.locationSource;
+            c.presenter(), [](std::string) {}, [&c] { return c.busy || c.dialogOpen; },
+            {c.services.documentOpener, c.services.serialPorts, c.services.locationSource, {}, {}}});
         form->render();
         settle();
     }
@@ -75,8 +75,9 @@ protected:
         form.reset();
     }
 
-    pole::ui::NativeTabletWorkspace::State& state() { return form->state(); }
-    std::int64_t openId() { return state().record.id; }
+    pole::ui::WorkspaceModel& model() { return form->model(); }
+    pole::ui::InlineEditor& cellEditor() { return form->inlineEditor(); }
+    std::int64_t openId() { return model().record().id; }
 
     // The open record's shown cell of a key, found by its accessible name
     // (key, text, record id) whatever text it shows now.
@@ -119,7 +120,7 @@ protected:
     void sendUnknownKey(const std::string& key) {
         ASSERT_EQ(shownCell(key), nullptr) << key;
         ASSERT_TRUE(toolName(key).isEmpty()) << key;
-        state().selectRow(openId(), key);
+        form->tap(openId(), key);
         QCoreApplication::processEvents();
     }
     // The shown choice list of the form: a menu popped up from a cell.
@@ -190,8 +191,8 @@ protected:
     }
     // The inline text box while a cell is open.
     QLineEdit* openEditor() {
-        QLineEdit* box = state().editor;
-        return box && box->isVisible() && !state().activeKey.empty() ? box : nullptr;
+        QLineEdit* box = cellEditor().box();
+        return box && box->isVisible() && !cellEditor().activeKey().empty() ? box : nullptr;
     }
     QString dialogTitle() {
         pole::ui::ContentDialog* dialog = waitForDialog();
@@ -208,9 +209,12 @@ protected:
     }
     // Waits until no dialog is open and the tap that opened it has ended.
     bool settled() {
-        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen && !state().opening; }, 5000);
+        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen && !model().isOpening(); }, 5000);
     }
-    QString statusLine() { return state().statusText ? state().statusText->text() : QString(); }
+    QString statusLine() {
+        QLabel* status = form->view().statusLabel();
+        return status ? status->text() : QString();
+    }
     // Columns of a record as the sqlite3 program reads them, joined by "|".
     std::string stored(std::int64_t id, const std::string& columns) {
         std::string text = query("SELECT " + columns + " FROM inspections WHERE id=" + std::to_string(id));

@@ -160,13 +160,13 @@ public:
           workspace_(pole::ui::WorkspaceContext{
               [host = host_.get()] { return host; }, context.window.get(), *context.database, context.settings,
               pole::assetsDirectory(), context.database->fileName().parent_path(), context.presenter(),
-              [](std::string) {}, [&context] { return context.busy || context.dialogOpen; }}) {
+              [](std::string) {}, [&context] { return context.busy || context.dialogOpen; }, {}}) {
         new QVBoxLayout(host_.get());
         host_->resize(1280, 800);
         host_->show();
         workspace_.render();
     }
-    pole::ui::NativeTabletWorkspace::State& state() { return workspace_.state(); }
+    pole::ui::NativeTabletWorkspace& form() { return workspace_; }
     QAbstractButton* button(const QString& name) const {
         QAbstractButton* found = nullptr;
         waitUntil([&] {
@@ -239,18 +239,18 @@ TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
 TEST_F(WorkspaceTest, DiscardingANewRecordLeavesNothingBehind) {
     const pole::Inspection first = saved("M-10", true);
     OwnWorkspace own(app.context());
-    pole::ui::NativeTabletWorkspace::State& state = own.state();
-    state.selectRow(first.id, "select");
-    ASSERT_TRUE(waitUntil([&] { return state.selectedId == first.id; }));
+    pole::ui::NativeTabletWorkspace& state = own.form();
+    state.tap(first.id, "select");
+    ASSERT_TRUE(waitUntil([&] { return state.model().selectedId() == first.id; }));
 
     own.button("new + record 0")->click();
-    ASSERT_TRUE(waitUntil([&] { return state.editing; }));
-    const std::int64_t id = state.record.id;
+    ASSERT_TRUE(waitUntil([&] { return state.model().isEditing(); }));
+    const std::int64_t id = state.model().record().id;
     ASSERT_NE(id, first.id);
-    state.record.fields["drawing_strokes"] = "35|500,500 600,600 ;";
-    state.drawingChanged = true;
+    state.model().record().fields["drawing_strokes"] = "35|500,500 600,600 ;";
+    state.model().setDrawingChanged(true);
     state.saveDraft();
-    ASSERT_EQ(state.status, "");
+    ASSERT_EQ(state.model().status(), "");
     const fs::path drawing = column(id, "drawing_path");
     EXPECT_TRUE(fs::exists(drawing));
     own.button("SAVE RECORD")->click();
@@ -259,12 +259,12 @@ TEST_F(WorkspaceTest, DiscardingANewRecordLeavesNothingBehind) {
 
     own.button("Cancel Edit")->click();
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !state.editing; }));
+    ASSERT_TRUE(waitUntil([&] { return !state.model().isEditing(); }));
     EXPECT_EQ(value("SELECT group_concat(id) FROM inspections"), std::to_string(first.id));
     EXPECT_FALSE(fs::exists(drawing));
     EXPECT_FALSE(fs::exists(drawing.parent_path())) << "its own drawing folder";
-    EXPECT_EQ(state.selectedId, first.id) << "the row selected before";
-    EXPECT_EQ(state.rows.size(), 1u);
+    EXPECT_EQ(state.model().selectedId(), first.id) << "the row selected before";
+    EXPECT_EQ(state.model().rows().size(), 1u);
 }
 
 TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
@@ -575,33 +575,33 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
     ASSERT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"", ""}, {"", ""}}));
 
     OwnWorkspace own(app.context());
-    pole::ui::NativeTabletWorkspace::State& state = own.state();
+    pole::ui::NativeTabletWorkspace& state = own.form();
     QAbstractButton* newRecord = own.button("new + record 0");
     ASSERT_NE(newRecord, nullptr);
     newRecord->click();
-    ASSERT_TRUE(waitUntil([&] { return state.editing; }));
-    ASSERT_EQ(state.record.id, draft.id) << "the draft is resumed";
-    ASSERT_TRUE(state.photos[0] && state.photos[1]);
-    EXPECT_EQ(*state.photos[0], first);
-    EXPECT_EQ(state.photos[1]->data, fileBytes);
+    ASSERT_TRUE(waitUntil([&] { return state.model().isEditing(); }));
+    ASSERT_EQ(state.model().record().id, draft.id) << "the draft is resumed";
+    ASSERT_TRUE(state.model().photos()[0] && state.model().photos()[1]);
+    EXPECT_EQ(*state.model().photos()[0], first);
+    EXPECT_EQ(state.model().photos()[1]->data, fileBytes);
 
     // Slot 1 replaced, slot 2 emptied, slot 3 added: staged and drafted
     // (the database packs the slots).
     const pole::Photo replaced = photo(Qt::blue, "PNG", "image/png");
     const pole::Photo added = photo(Qt::green, "JPG", "image/jpeg");
-    state.photos = {replaced, std::nullopt, added};
+    state.model().commitPhotos({replaced, std::nullopt, added});
     state.saveDraft();
     ASSERT_EQ(photoColumns(draft.id),
               slotColumns({{"image/png", hex(replaced.data)}, {"image/jpeg", hex(added.data)}, {"", ""}}))
-        << state.status;
+        << state.model().status();
 
     QAbstractButton* cancel = own.button("Cancel Edit");
     ASSERT_NE(cancel, nullptr);
     cancel->click();
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !state.editing; }));
-    EXPECT_EQ(state.photos, state.savedPhotos);
+    ASSERT_TRUE(waitUntil([&] { return !state.model().isEditing(); }));
+    EXPECT_EQ(state.model().photos(), state.model().savedPhotos());
     EXPECT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"image/png", hex(fileBytes)}, {"", ""}}))
         << "the photos as the record was opened, the file's one included";
     EXPECT_EQ(column(draft.id, "photo2"), file);
@@ -610,11 +610,11 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
 
     // Opened again, the record shows the photos it was opened with.
     own.button("new + record 0")->click();
-    ASSERT_TRUE(waitUntil([&] { return state.editing; }));
-    EXPECT_EQ(state.photos[0], first);
-    ASSERT_TRUE(state.photos[1]);
-    EXPECT_EQ(state.photos[1]->data, fileBytes);
-    EXPECT_FALSE(state.photos[2]);
+    ASSERT_TRUE(waitUntil([&] { return state.model().isEditing(); }));
+    EXPECT_EQ(state.model().photos()[0], first);
+    ASSERT_TRUE(state.model().photos()[1]);
+    EXPECT_EQ(state.model().photos()[1]->data, fileBytes);
+    EXPECT_FALSE(state.model().photos()[2]);
 }
 
 TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {

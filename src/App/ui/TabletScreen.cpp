@@ -22,18 +22,11 @@ constexpr int homeColumnWidth = 480;
 class FormWorkspace : public ui::TabletWorkspace {
 public:
     explicit FormWorkspace(ui::WorkspaceContext context) : form_(std::move(context)) {}
-    // The form's editors open documents and take positions through these.
-    void lend(const AppServices& services) {
-        form_.state().documentOpener = services.documentOpener;
-        form_.state().serialPorts = services.serialPorts;
-        form_.state().locationSource = services.locationSource;
-    }
     void render() override { form_.render(); }
     Inspection currentOrNewRecord() const override { return form_.currentOrNewRecord(); }
     std::optional<Inspection> currentRecord() const override { return form_.currentRecord(); }
     bool isEditing() const override { return form_.isEditing(); }
     void requestLeave(std::string word) override { form_.requestLeave(std::move(word)); }
-    ui::NativeTabletWorkspace::State& state() { return form_.state(); }
 
 private:
     ui::NativeTabletWorkspace form_;
@@ -47,10 +40,9 @@ std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
     auto form = std::make_shared<FormWorkspace>(ui::WorkspaceContext{
         [&context] { return context.screens.content(); }, context.window.get(), *context.database, context.settings,
         assetsDirectory(), context.database->fileName().parent_path(), context.presenter(), workspaceCommand(context, workspace),
-        [&context] { return context.busy || context.dialogOpen; }});
-    // The photo slots take pictures from the application's camera and file dialogs.
-    form->state().fileChooser = context.services.fileChooser;
-    form->state().camera = context.services.camera;
+        [&context] { return context.busy || context.dialogOpen; },
+        {context.services.documentOpener, context.services.serialPorts, context.services.locationSource,
+         context.services.fileChooser, context.services.camera}});
     return form;
 }
 
@@ -102,7 +94,6 @@ TabletScreen::TabletScreen(ScreenContext& context, std::shared_ptr<ui::TabletWor
     context.status.setVisible(false);
     if (!workspace) {
         workspace = makeWorkspace(context, workspace, integrity);
-        if (auto* form = dynamic_cast<FormWorkspace*>(workspace.get())) form->lend(context.services);
     }
     workspace->render();
 }

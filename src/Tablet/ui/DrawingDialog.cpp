@@ -1,4 +1,4 @@
-#include "Tablet/ui/NativeTabletWorkspace.h"
+#include "Tablet/ui/DrawingDialog.h"
 
 #include "Calculator/CrossSection.h"
 #include "Configuration/Files.h"
@@ -7,6 +7,7 @@
 #include "Documentation/ui/Drawing.h"
 #include "Documentation/ui/RecordDrawing.h"
 #include "Records/MediaPaths.h"
+#include "Tablet/WorkspaceModel.h"
 #include "UI/Detached.h"
 #include "UI/ui/Widgets.h"
 
@@ -37,17 +38,22 @@ Detached clearCanvas(std::weak_ptr<Drawing> canvas, std::shared_ptr<bool> cleare
 
 }  // namespace
 
-QCoro::Task<> NativeTabletWorkspace::State::drawingDialog() {
-    const auto self = shared_from_this();
+DrawingDialog::DrawingDialog(EditorHost host, std::weak_ptr<WorkspaceModel> model, std::filesystem::path dataFolder)
+    : host_(std::move(host)), model_(std::move(model)), dataFolder_(std::move(dataFolder)) {}
+
+QCoro::Task<> DrawingDialog::run() {
+    const std::shared_ptr<WorkspaceModel> model = model_.lock();
+    if (!model) co_return;
+    Inspection& record = model->record();
     std::string strokes = inspectionFieldText(record, "drawing_strokes");
     decay::Layer layer = decay::calculatorLayer(record);
     std::filesystem::path background;
     // A changed drawing is newer than any saved bitmap.
-    if (!drawingChanged) {
+    if (!model->drawingChanged()) {
         const std::string saved = inspectionFieldText(record, "drawing_path");
         if (!saved.empty()) {
             // Only bitmaps inside the media folder are read.
-            if (const std::optional<std::filesystem::path> file = storedMediaFile(context.dataFolder, saved)) {
+            if (const std::optional<std::filesystem::path> file = storedMediaFile(dataFolder_, saved)) {
                 // The bitmap already shows the strokes and the layer.
                 background = *file;
                 strokes.clear();
@@ -66,7 +72,7 @@ QCoro::Task<> NativeTabletWorkspace::State::drawingDialog() {
 
     QWidget* panel = stackPanel(10);
     QWidget* area = canvas->root();
-    const int windowHeight = context.window ? context.window->height() : 0;
+    const int windowHeight = host_.window ? host_.window->height() : 0;
     const int side = std::max(std::min(windowHeight - 260, 480), 180);
     area->setFixedSize(side, side);
     panel->layout()->addWidget(area);
@@ -85,11 +91,11 @@ QCoro::Task<> NativeTabletWorkspace::State::drawingDialog() {
     clear->setAccessibleName(clear->text());
     clear->setMinimumHeight(48);
     clear->setStyleSheet(QStringLiteral("QPushButton { background-color: #BE1E23; color: white; }"));
-    std::weak_ptr<State> weak = weak_from_this();
+    const std::weak_ptr<WorkspaceModel> weak = model_;
     QObject::connect(clear, &QPushButton::clicked, clear, [clear, weak, weakCanvas, cleared] {
-        const auto state = weak.lock();
-        if (!state) return;
-        const bool withLayer = !*cleared && inspectionFieldText(state->record, "calculator_layer") == "1";
+        const auto model = weak.lock();
+        if (!model) return;
+        const bool withLayer = !*cleared && inspectionFieldText(model->record(), "calculator_layer") == "1";
         clearCanvas(weakCanvas, cleared, withLayer, clear->window());
     });
     // The switch's header sits over it; the button lines up with the switch.
@@ -100,16 +106,16 @@ QCoro::Task<> NativeTabletWorkspace::State::drawingDialog() {
     append(panel, columns(tools, {1, 1}, 8));
     delete tools;
 
-    const ContentDialogResult result = co_await ask(QStringLiteral("Groundline drawing"), panel,
-                                                    QStringLiteral("COMMIT"), {}, QStringLiteral("DISMISS"));
-    if (released || result != ContentDialogResult::Primary) co_return;
+    const ContentDialogResult result = co_await host_.ask(QStringLiteral("Groundline drawing"), panel,
+                                                          QStringLiteral("COMMIT"), {}, QStringLiteral("DISMISS"));
+    if (host_.released() || result != ContentDialogResult::Primary) co_return;
     // Ends a stroke still in progress, so the text is complete.
     canvas->setBrushWidth(normalBrush);
 
     if (!background.empty() && !*cleared) {
         if (text->empty()) co_return;
         // Drawn over the saved bitmap: a new bitmap at once.
-        const std::filesystem::path folder = context.dataFolder / "media" / std::to_string(record.id);
+        const std::filesystem::path folder = dataFolder_ / "media" / std::to_string(record.id);
         std::filesystem::create_directories(folder);
         const std::filesystem::path file = temporaryPathNextTo(folder / "tablet-raster-edit.bmp");
         rasterizeDrawing(file, canvas->strokes(), canvas->layer(), canvas->background());
@@ -124,12 +130,12 @@ QCoro::Task<> NativeTabletWorkspace::State::drawingDialog() {
             record.fields.insert_or_assign("drawing_strokes", std::string());
             record.fields.insert_or_assign("calculator_layer", std::string("0"));
         }
-        drawingChanged = false;
+        model->setDrawingChanged(false);
         co_return;
     }
     record.fields.insert_or_assign("drawing_strokes", *text);
     if (*cleared) record.fields.insert_or_assign("calculator_layer", std::string("0"));
-    drawingChanged = true;
+    model->setDrawingChanged(true);
 }
 
 }  // namespace pole::ui

@@ -1,9 +1,9 @@
+#include "Tablet/ui/GpsDialog.h"
+
 #include "Configuration/DeviceSettings.h"
 #include "Devices/ui/DeferredCloseDialog.h"
 #include "Devices/ui/GpsCaptureView.h"
-#include "Platform/ComPorts.h"
-#include "Platform/TermiosSerialPort.h"
-#include "Tablet/ui/NativeTabletWorkspace.h"
+#include "Tablet/WorkspaceModel.h"
 #include "UI/Detached.h"
 
 #include <QFrame>
@@ -32,32 +32,41 @@ Detached closeThen(std::shared_ptr<GpsCaptureView> view, std::function<void()> c
 
 }  // namespace
 
-QCoro::Task<> NativeTabletWorkspace::State::gpsDialog() {
-    const auto self = shared_from_this();
-    if (!gpsAllowed(context.settings)) co_return;
-    QPointer<DeferredCloseDialog> box = new DeferredCloseDialog(context.window);
+GpsDialog::GpsDialog(EditorHost host, std::weak_ptr<WorkspaceModel> model, const DeviceSettings& settings,
+                     std::function<std::shared_ptr<platform::SerialPorts>()> serialPorts,
+                     std::shared_ptr<platform::LocationSource> locationSource)
+    : host_(std::move(host)),
+      model_(std::move(model)),
+      settings_(settings),
+      serialPorts_(std::move(serialPorts)),
+      locationSource_(std::move(locationSource)) {}
+
+QCoro::Task<> GpsDialog::run() {
+    const std::shared_ptr<WorkspaceModel> model = model_.lock();
+    if (!model || !gpsAllowed(settings_)) co_return;
+    QPointer<DeferredCloseDialog> box = new DeferredCloseDialog(host_.window);
     box->setTitle(QStringLiteral("GPS"));
-    const QSize available = context.window ? context.window->size() : QSize(1280, 800);
+    const QSize available = host_.window ? host_.window->size() : QSize(1280, 800);
     const int width = std::clamp(available.width() - 64, 240, 850);
     box->setMaximumWidth(width);
 
-    const std::weak_ptr<State> weak = weak_from_this();
-    const auto onReading = [weak](GpsReading reading) {
-        const auto state = weak.lock();
-        if (!state || !gpsAllowed(state->context.settings)) throw std::runtime_error("GPS is disabled.");
-        state->record.gps = std::move(reading);
+    const std::weak_ptr<WorkspaceModel> weak = model_;
+    const DeviceSettings& settings = settings_;
+    const auto onReading = [weak, &settings](GpsReading reading) {
+        const auto model = weak.lock();
+        if (!model || !gpsAllowed(settings)) throw std::runtime_error("GPS is disabled.");
+        model->record().gps = std::move(reading);
     };
     const auto onDismiss = [box] {
         if (box) box->hideDialog();
     };
-    if (!serialPorts) serialPorts = std::make_shared<platform::TermiosSerialPorts>(serialDeviceFolder());
     const std::shared_ptr<GpsCaptureView> view = GpsCaptureView::create(
-        context.settings, record.gps, onReading, onDismiss, {}, {serialPorts, locationSource});
+        settings_, model->record().gps, onReading, onDismiss, {}, {serialPorts_(), locationSource_});
     view->root()->setFixedSize(width - 48, std::clamp(available.height() - 170, 180, 600));
     box->setContent(view->root());
     box->setClosingHandler([view](std::function<void()> complete) { closeThen(view, std::move(complete)); });
     view->start();
-    co_await context.showDialog(*box);
+    co_await host_.showDialog(*box);
     co_await view->close();
     if (box) box->deleteLater();
 }

@@ -1,6 +1,11 @@
-#include "Tablet/ui/NativeTabletWorkspace.h"
+#include "Tablet/ui/ImagesDialog.h"
 
+#include "Devices/ui/CaptureWindow.h"
+#include "Documentation/ImageFile.h"
+#include "Documentation/ui/ImageChooser.h"
 #include "Documentation/ui/PhotoSlotActions.h"
+#include "Tablet/WorkspaceModel.h"
+#include "UI/ui/FileChooser.h"
 #include "UI/ui/Widgets.h"
 
 #include <QDialog>
@@ -13,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace pole::ui {
@@ -23,7 +29,7 @@ constexpr int thumbnailHeight = 150;
 constexpr int thumbnailWidth = 560;
 
 // Records the button's request and closes the dialog it sits in.
-void closeWith(QPushButton* button, std::shared_ptr<NativeTabletWorkspace::State::PhotoRequest> request, int slot,
+void closeWith(QPushButton* button, std::shared_ptr<ImagesDialog::PhotoRequest> request, int slot,
                bool deleteRequested) {
     QObject::connect(button, &QPushButton::clicked, button, [button, request, slot, deleteRequested] {
         request->slot = slot;
@@ -44,12 +50,21 @@ QPushButton* deleteButton(const std::filesystem::path& programFolder, int slot) 
 
 }  // namespace
 
-QCoro::Task<> NativeTabletWorkspace::State::renderStagedPhotos(QWidget* panel, const PhotoSlots& working,
+ImagesDialog::ImagesDialog(EditorHost host, WorkspaceModel& model, std::filesystem::path programFolder,
+                           std::shared_ptr<FileChooser> fileChooser,
+                           std::shared_ptr<platform::CameraFrameSource> camera)
+    : host_(std::move(host)),
+      model_(model),
+      programFolder_(std::move(programFolder)),
+      fileChooser_(std::move(fileChooser)),
+      camera_(std::move(camera)) {}
+
+QCoro::Task<> ImagesDialog::renderStagedPhotos(QWidget* panel, const PhotoSlots& working,
                                                                Thumbnails& thumbnails,
                                                                std::shared_ptr<PhotoRequest> request) {
     QPointer<QWidget> target = panel;
     // A photo file that could not be read keeps its slot.
-    const int slotCount = 3 - static_cast<int>(std::min<std::size_t>(unreadPhotos.size(), 3));
+    const int slotCount = 3 - static_cast<int>(std::min<std::size_t>(model_.unreadPhotoCount(), 3));
     for (int slot = 0; slot < slotCount; ++slot) {
         const auto index = static_cast<std::size_t>(slot);
         if (slot > 0 && !working[index - 1]) break;
@@ -77,16 +92,15 @@ QCoro::Task<> NativeTabletWorkspace::State::renderStagedPhotos(QWidget* panel, c
         image->setPixmap(QPixmap::fromImage(
             thumbnails[index]->scaled(QSize(thumbnailWidth, thumbnailHeight), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         append(target, image);
-        QPushButton* remove = deleteButton(context.programFolder, slot);
+        QPushButton* remove = deleteButton(programFolder_, slot);
         closeWith(remove, request, slot, true);
         append(target, remove);
         target->layout()->setAlignment(remove, Qt::AlignRight);
     }
 }
 
-QCoro::Task<> NativeTabletWorkspace::State::imagesDialog() {
-    const auto self = shared_from_this();
-    PhotoSlots working = photos;
+QCoro::Task<> ImagesDialog::run() {
+    PhotoSlots working = model_.photos();
     Thumbnails thumbnails;
     for (;;) {
         auto request = std::make_shared<PhotoRequest>();
@@ -102,27 +116,24 @@ QCoro::Task<> NativeTabletWorkspace::State::imagesDialog() {
         scroller->setFrameShape(QFrame::NoFrame);
         scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroller->setWidget(panel);
-        const int windowHeight = context.window ? context.window->height() : 0;
+        const int windowHeight = host_.window ? host_.window->height() : 0;
         scroller->setMaximumHeight(std::max(windowHeight - 220, 150));
         // Shows the whole list when it fits.
         scroller->setMinimumHeight(std::min(panel->sizeHint().height(), scroller->maximumHeight()));
-        const ContentDialogResult result = co_await ask(QStringLiteral("Images"), scroller, QStringLiteral("COMMIT"),
+        const ContentDialogResult result = co_await host_.ask(QStringLiteral("Images"), scroller, QStringLiteral("COMMIT"),
                                                         {}, QStringLiteral("DISMISS"));
-        if (released) co_return;
+        if (host_.released()) co_return;
         if (result == ContentDialogResult::Primary) {
-            photos = working;
-            // The slots are now the staged photos: paths of older photo files
-            // would bring a deleted photo back when the draft is reopened.
-            for (const char* key : {"photo1", "photo2", "photo3"}) record.fields.erase(key);
+            model_.commitPhotos(working);
             co_return;
         }
         if (request->slot < 0) co_return;
         const auto slot = static_cast<std::size_t>(request->slot);
         if (request->deleteRequested) {
             const ContentDialogResult answer =
-                co_await ask(QStringLiteral("Are you sure you want to delete this image?"), nullptr,
+                co_await host_.ask(QStringLiteral("Are you sure you want to delete this image?"), nullptr,
                              QStringLiteral("Yes"), {}, QStringLiteral("Cancel"));
-            if (released) co_return;
+            if (host_.released()) co_return;
             if (answer == ContentDialogResult::Primary) {
                 for (std::size_t i = slot; i + 1 < working.size(); ++i) {
                     working[i] = std::move(working[i + 1]);
@@ -137,7 +148,7 @@ QCoro::Task<> NativeTabletWorkspace::State::imagesDialog() {
         listCameras(devices);
         int choice = 0;
         co_await chooseImageSource(devices, choice);
-        if (released) co_return;
+        if (host_.released()) co_return;
         std::string error;
         try {
             if (choice == 1)
@@ -147,10 +158,60 @@ QCoro::Task<> NativeTabletWorkspace::State::imagesDialog() {
         } catch (const std::exception& failure) {
             error = failure.what();
         }
-        if (released) co_return;
-        if (!error.empty()) co_await messageAsync(toQString(error));
-        if (released) co_return;
+        if (host_.released()) co_return;
+        if (!error.empty()) co_await host_.message(toQString(error));
+        if (host_.released()) co_return;
     }
+}
+
+void ImagesDialog::listCameras(std::vector<platform::CameraDevice>& devices) const {
+    if (!camera_) return;
+    try {
+        for (platform::CameraDevice& device : camera_->devices()) devices.push_back(std::move(device));
+    } catch (const std::exception&) {  // no camera to offer
+    }
+}
+
+QCoro::Task<> ImagesDialog::chooseImageSource(const std::vector<platform::CameraDevice>& devices,
+                                                             int& choice) {
+    PhotoHost host;
+    host.window = host_.window;
+    host.assetsFolder = programFolder_;
+    host.handheld = false;
+    host.presenter = host_.showDialog;
+    const ImageSource source = co_await askImageSource(host, !devices.empty(), QStringLiteral("Image source"));
+    if (source != ImageSource::None) choice = static_cast<int>(source);
+}
+
+QCoro::Task<> ImagesDialog::capturePhoto(std::vector<platform::CameraDevice> devices, int slot,
+                                                        PhotoSlots& working, Thumbnails& thumbnails,
+                                                        std::string& error) {
+    std::optional<Photo> photo;
+    try {
+        photo = co_await pole::camera::capture(host_.window, std::move(devices), camera_);
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    }
+    if (!photo || host_.released()) co_return;
+    working[static_cast<std::size_t>(slot)] = std::move(*photo);
+    thumbnails[static_cast<std::size_t>(slot)].reset();
+}
+
+QCoro::Task<> ImagesDialog::importImage(int slot, PhotoSlots& working, Thumbnails& thumbnails) {
+    if (!fileChooser_) throw std::runtime_error("No file dialog is available.");
+    const std::optional<std::filesystem::path> file = co_await selectImageDialog(*fileChooser_, host_.window);
+    if (!file || host_.released()) co_return;
+    const ImageFileRefusals refusals{"Image is larger than 100 MB.", "Select a JPEG or PNG image.",
+                                     "Select a JPEG or PNG image."};
+    Photo photo;
+    try {
+        photo = co_await readImageFileAway(*file, refusals);
+    } catch (const std::system_error&) {
+        throw std::runtime_error("A referenced image/drawing file is missing or unreadable.");
+    }
+    if (host_.released()) co_return;
+    working[static_cast<std::size_t>(slot)] = std::move(photo);
+    thumbnails[static_cast<std::size_t>(slot)].reset();
 }
 
 }  // namespace pole::ui

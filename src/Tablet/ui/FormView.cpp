@@ -1,3 +1,5 @@
+#include "Tablet/ui/FormView.h"
+
 #include "Calculator/CrossSection.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/CompanyBranding.h"
@@ -10,10 +12,11 @@
 #include "Records/MediaPaths.h"
 #include "Records/ReferenceStore.h"
 #include "Reports/ReportPages.h"
+#include "Tablet/FieldKeys.h"
 #include "Tablet/FormCells.h"
 #include "Tablet/FormGeometry.h"
 #include "Tablet/ui/FormCanvas.h"
-#include "Tablet/ui/NativeTabletWorkspace.h"
+#include "Tablet/WorkspaceModel.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAction>
@@ -22,6 +25,9 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QScrollArea>
 
 #include <cstdio>
 #include <map>
@@ -29,7 +35,26 @@
 namespace pole::ui {
 namespace {
 
-using State = NativeTabletWorkspace::State;
+// Sizes the form whenever the panel it is shown in changes size.
+class HostWatcher : public QObject {
+public:
+    // Lives as long as the panel it belongs to.
+    HostWatcher(QObject* owner, std::weak_ptr<FormView> view, QPointer<QWidget> host)
+        : QObject(owner), view_(std::move(view)), host_(std::move(host)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const auto view = view_.lock();
+            if (view && host_) view->fitCanvas(host_->width());
+        }
+        return false;
+    }
+
+private:
+    std::weak_ptr<FormView> view_;
+    QPointer<QWidget> host_;
+};
 
 // Sets what differs: a page kept from the last pass mostly shows the same.
 void setName(QWidget& widget, const QString& name) {
@@ -78,8 +103,8 @@ QLabel* formLabel(FormCanvas& canvas, const QString& text, const QRectF& units, 
 
 // A command button of the form; style 1 green, 2 red, any other but 0 blue.
 // Its caption tells it from the other buttons of the page.
-QPushButton* formAction(FormCanvas& canvas, const std::weak_ptr<State>& weak, const QString& caption,
-                        std::function<void(State&)> onClick, int style, const QRectF& units, double fontSize,
+QPushButton* formAction(FormCanvas& canvas, const std::weak_ptr<FormActions>& weak, const QString& caption,
+                        std::function<void(FormActions&)> onClick, int style, const QRectF& units, double fontSize,
                         FormCanvas::Grow grow) {
     const FormCanvas::Slot slot{"action:" + toUtf8(caption), units, fontSize, true, grow};
     return canvas.element<QPushButton>(slot, [&] {
@@ -94,62 +119,22 @@ QPushButton* formAction(FormCanvas& canvas, const std::weak_ptr<State>& weak, co
             button->setStyleSheet(QStringLiteral("QPushButton { padding: 0; }"));
         }
         QObject::connect(button, &QPushButton::clicked, button, [weak, onClick = std::move(onClick)] {
-            const auto state = weak.lock();
-            if (!state || state->saving) return;
+            const auto actions = weak.lock();
+            if (!actions || actions->isSaving()) return;
             try {
-                onClick(*state);
+                onClick(*actions);
             } catch (const std::exception& error) {
-                state->message(toQString(error.what()));
+                actions->showFailure(toQString(error.what()));
             }
         });
         return button;
     });
 }
 
-void placeCell(State& state, const std::string& key, const std::string& text, const QRectF& units,
-               std::int64_t recordId, bool error, const Inspection* record) {
-    auto* button = state.formCanvas->element<FormCell>({"cell", units, 7}, [] { return new FormCell(QString()); });
-    const QString shown = toQString(text);
-    if (button->text() != shown) button->setText(shown);
-    button->setError(error);
-    // Bold marks a value the open record lacks until the next pass.
-    button->setBold(false);
-    setName(*button, toQString(cellAutomationName(key, text, recordId)));
-    setTip(*button, toQString(cellToolTip(key, text)));
-    std::weak_ptr<State> weak = state.weak_from_this();
-    button->setTap([weak, key, recordId] {
-        if (const auto locked = weak.lock()) locked->selectRow(recordId, key);
-    });
-    // A completed record's pole offers its deletion while none is open.
-    const bool deletable = record && record->status == InspectionStatus::Completed && !state.editing;
-    // An ampersand of the pole number shows as itself, not as a shortcut mark.
-    const QString deleteText =
-        deletable ? toQString(deleteItemText(text)).replace(QLatin1Char('&'), QStringLiteral("&&")) : QString();
-    const QList<QAction*> actions = button->actions();
-    const bool kept = deletable && actions.size() == 1 && actions.front()->text() == deleteText &&
-                      actions.front()->data().toLongLong() == recordId;
-    if (!kept) {
-        for (QAction* action : actions) {
-            button->removeAction(action);
-            // Its menu may still be showing.
-            action->deleteLater();
-        }
-    }
-    if (deletable && !kept) {
-        auto* remove = new QAction(deleteText, button);
-        remove->setData(QVariant::fromValue<qlonglong>(recordId));
-        const std::string uuid = record->uuid;
-        QObject::connect(remove, &QAction::triggered, button, [weak, recordId, uuid, text] {
-            if (const auto locked = weak.lock()) locked->confirmPoleDelete(recordId, uuid, text);
-        });
-        button->addAction(remove);
-    }
-    state.cells.push_back({key, recordId, units.x(), units.y(), units.width(), units.height(), button});
-}
-
 QRectF toRect(const FormBox& box) {
     return {box.x, box.y, box.width, box.height};
 }
+
 
 // Pictures of the program folder and the branding, read once for each
 // version of their file; large ones are kept at most `maxSide` pixels.
@@ -191,46 +176,89 @@ FormIcon* toolIcon(const std::filesystem::path& program, const std::string& key)
     return new FormIcon(FormIcon::Source::Svg, file(("tablet/" + key + ".svg").c_str()), Qt::black, size);
 }
 
-void placeTool(State& state, const std::string& key, const QRectF& units, std::int64_t recordId, bool active) {
-    auto* button = state.formCanvas->element<FormIcon>({"tool:" + key, units}, [&] {
-        FormIcon* made = toolIcon(state.context.programFolder, key);
+void placePatch(FormCanvas& canvas, const QRectF& units, const QColor& colour = Qt::white) {
+    canvas.element<FormPatch>({"patch", units}, [&] { return new FormPatch(colour); })->setColour(colour);
+}
+
+}  // namespace
+
+void FormView::placeCell(const std::string& key, const std::string& text, const QRectF& units,
+                         std::int64_t recordId, bool error, const Inspection* record) {
+    auto* button = canvas_->element<FormCell>({"cell", units, 7}, [] { return new FormCell(QString()); });
+    const QString shown = toQString(text);
+    if (button->text() != shown) button->setText(shown);
+    button->setError(error);
+    // Bold marks a value the open record lacks until the next pass.
+    button->setBold(false);
+    setName(*button, toQString(cellAutomationName(key, text, recordId)));
+    setTip(*button, toQString(cellToolTip(key, text)));
+    std::weak_ptr<FormActions> weak = actions_;
+    button->setTap([weak, key, recordId] {
+        if (const auto actions = weak.lock()) actions->tapCell(recordId, key);
+    });
+    // A completed record's pole offers its deletion while none is open.
+    const bool deletable = record && record->status == InspectionStatus::Completed && !model_.isEditing();
+    // An ampersand of the pole number shows as itself, not as a shortcut mark.
+    const QString deleteText =
+        deletable ? toQString(deleteItemText(text)).replace(QLatin1Char('&'), QStringLiteral("&&")) : QString();
+    const QList<QAction*> actions = button->actions();
+    const bool kept = deletable && actions.size() == 1 && actions.front()->text() == deleteText &&
+                      actions.front()->data().toLongLong() == recordId;
+    if (!kept) {
+        for (QAction* action : actions) {
+            button->removeAction(action);
+            // Its menu may still be showing.
+            action->deleteLater();
+        }
+    }
+    if (deletable && !kept) {
+        auto* remove = new QAction(deleteText, button);
+        remove->setData(QVariant::fromValue<qlonglong>(recordId));
+        const std::string uuid = record->uuid;
+        QObject::connect(remove, &QAction::triggered, button, [weak, recordId, uuid, text] {
+            if (const auto actions = weak.lock()) actions->deleteRow(recordId, uuid, text);
+        });
+        button->addAction(remove);
+    }
+    cells_.push_back({key, recordId, units, button});
+}
+
+void FormView::placeTool(const std::string& key, const QRectF& units, std::int64_t recordId, bool active) {
+    auto* button = canvas_->element<FormIcon>({"tool:" + key, units}, [&] {
+        FormIcon* made = toolIcon(context_.programFolder, key);
         made->setAccessibleName(toQString(key));
         made->setToolTip(toQString(key));
         return made;
     });
     button->setColour(active ? QColor(0x14, 0x73, 0x37) : QColor(Qt::black));
-    std::weak_ptr<State> weak = state.weak_from_this();
+    std::weak_ptr<FormActions> weak = actions_;
     button->setTap([weak, key, recordId] {
-        if (const auto locked = weak.lock()) locked->selectRow(recordId, key);
+        if (const auto actions = weak.lock()) actions->tapCell(recordId, key);
     });
 }
 
-void placeInfo(State& state, const std::string& key, double x, double y, std::int64_t recordId) {
-    auto* button = state.formCanvas->element<FormIcon>({"info:" + key, {x, y, 10, 10}}, [&] {
+void FormView::placeInfo(const std::string& key, double x, double y, std::int64_t recordId) {
+    auto* button = canvas_->element<FormIcon>({"info:" + key, {x, y, 10, 10}}, [&] {
         auto* made = new FormIcon(FormIcon::Source::Svg,
-                                  toQString((state.context.programFolder / "help-tooltip.svg").string()), QColor(), 0);
+                                  toQString((context_.programFolder / "help-tooltip.svg").string()), QColor(), 0);
         made->setAccessibleName(toQString(key + " additional information"));
         made->setToolTip(QStringLiteral("Additional information"));
         return made;
     });
     const std::string sent = key == "species" || key == "preservative" ? "help:" + key : key;
-    std::weak_ptr<State> weak = state.weak_from_this();
+    std::weak_ptr<FormActions> weak = actions_;
     button->setTap([weak, sent, recordId] {
-        if (const auto locked = weak.lock()) locked->selectRow(recordId, sent);
+        if (const auto actions = weak.lock()) actions->tapCell(recordId, sent);
     });
 }
 
-void placePatch(FormCanvas& canvas, const QRectF& units, const QColor& colour = Qt::white) {
-    canvas.element<FormPatch>({"patch", units}, [&] { return new FormPatch(colour); })->setColour(colour);
-}
-
 // The reference values of a category as chips in a box, as many as fit.
-void placeBrandCells(State& state, const std::string& category, const FormBox& box, std::int64_t recordId) {
+void FormView::placeBrandCells(const std::string& category, const FormBox& box, std::int64_t recordId) {
     const std::vector<std::pair<std::string, std::string>> values =
-        ReferenceStore(state.context.database).referenceValues(category);
+        ReferenceStore(context_.database).referenceValues(category);
     // Measured ten times larger than shown, so the widths do not depend on
     // the hinting of one small size.
-    QFont font = state.formCanvas->font();
+    QFont font = canvas_->font();
     font.setPixelSize(70);
     const QFontMetricsF metrics(font);
     std::vector<TextSize> sizes;
@@ -242,54 +270,52 @@ void placeBrandCells(State& state, const std::string& category, const FormBox& b
         sizes.push_back({bounds.width() / 10, bounds.height() / 10});
     }
     for (const PlacedChip& chip : layoutChips(sizes, box)) {
-        placeCell(state, "brand:" + category + ":" + values[chip.index].first, texts[chip.index], toRect(chip.box),
+        placeCell("brand:" + category + ":" + values[chip.index].first, texts[chip.index], toRect(chip.box),
                   recordId, false, nullptr);
     }
 }
-}  // namespace
-
-void NativeTabletWorkspace::State::renderHeader() {
-    FormCanvas& canvas = *formCanvas;
-    const std::filesystem::path& program = context.programFolder;
+void FormView::renderHeader() {
+    FormCanvas& canvas = *canvas_;
+    const std::filesystem::path& program = context_.programFolder;
     canvas.setBackground(backgroundImage(program / "reports" /
-                                         (usesWrznLayout() ? "report-background-wrzn.png"
+                                         (model_.usesWrznLayout() ? "report-background-wrzn.png"
                                                            : "report-background-legacy.png")));
-    const bool pageHasRows = !pages.empty() && !pages[currentPage].rows.empty();
-    const reports::Row* firstRow = pageHasRows ? &rows[pages[currentPage].rows.front()] : nullptr;
-    const std::optional<Inspection> current = currentRecord();
+    const bool pageHasRows = !model_.pages().empty() && !model_.pages()[model_.currentPage()].rows.empty();
+    const reports::Row* firstRow = pageHasRows ? &model_.rows()[model_.pages()[model_.currentPage()].rows.front()] : nullptr;
+    const std::optional<Inspection> current = model_.currentRecord();
     Header shown;
-    if (editing) {
-        shown = record.header;
+    if (model_.isEditing()) {
+        shown = model_.record().header;
     } else if (current) {
         shown = current->header;
     } else if (firstRow) {
         shown = firstRow->record.header;
     } else {
-        shown = record.header;
-        shown.customer = context.settings.customer;
-        shown.inspector = context.settings.inspector;
+        shown = model_.record().header;
+        shown.customer = context_.settings.customer;
+        shown.inspector = context_.settings.inspector;
     }
-    const std::int64_t headerId = selectedId != 0 ? selectedId : (firstRow ? firstRow->record.id : 0);
+    const std::int64_t headerId = model_.selectedId() != 0 ? model_.selectedId() : (firstRow ? firstRow->record.id : 0);
     const Inspection* shownRecord = current ? &*current : (firstRow ? &firstRow->record : nullptr);
 
-    placeBranding(canvas);
+    placeBranding();
 
     std::string weather = weather::conditionText(shown.weather);
-    if (!editing && pageHasRows) {
+    if (!model_.isEditing() && pageHasRows) {
         std::vector<reports::Row> pageRows;
-        for (std::size_t index : pages[currentPage].rows) pageRows.push_back(rows[index]);
+        for (std::size_t index : model_.pages()[model_.currentPage()].rows) pageRows.push_back(model_.rows()[index]);
         weather = reports::weatherSummary(pageRows, 0, pageRows.size());
     }
-    placeCell(*this, "customer", shown.customer, {343, 40, 340, 17}, headerId, false, nullptr);
-    placeCell(*this, "job", shown.job_number, {201, 73, 100, 16}, headerId, false, nullptr);
-    placeCell(*this, "weather", weather, {482, 73, 165, 17}, headerId, false, nullptr);
-    placeCell(*this, "map", shown.map_number, {114, 90, 179, 30}, headerId, false, nullptr);
-    placeCell(*this, "plss", reports::plssHeaderText(shown), {114, 122, 179, 23}, headerId, false, nullptr);
+    placeCell("customer", shown.customer, {343, 40, 340, 17}, headerId, false, nullptr);
+    placeCell("job", shown.job_number, {201, 73, 100, 16}, headerId, false, nullptr);
+    placeCell("weather", weather, {482, 73, 165, 17}, headerId, false, nullptr);
+    placeCell("map", shown.map_number, {114, 90, 179, 30}, headerId, false, nullptr);
+    placeCell("plss", reports::plssHeaderText(shown), {114, 122, 179, 23}, headerId, false, nullptr);
 
     if (shownRecord) {
         formLabel(canvas, toQString(recordDateText(shownRecord->created_local)), {336, 74, 90, 16}, 7, false, false);
         formLabel(canvas, toQString(shownRecord->header.inspector), {480, 573, 240, 16}, 9, false, false);
-        if (context.settings.gpsEnabled && shownRecord->gps)
+        if (context_.settings.gpsEnabled && shownRecord->gps)
             formLabel(canvas, toQString(positionText(*shownRecord->gps)), {650, 74, 150, 16}, 6, false, false);
     }
 
@@ -297,14 +323,14 @@ void NativeTabletWorkspace::State::renderHeader() {
     // printed title is taller, and the screen font wider.
     placePatch(canvas, {25, formTop, 285, 51});
     formLabel(canvas, QStringLiteral("POLE INSPECTION REPORT"), {78, 40, 190, 25}, 12, false, true);
-    placeTool(*this, "images", {25, 26, 46, 48}, selectedId, false);
+    placeTool("images", {25, 26, 46, 48}, model_.selectedId(), false);
 
-    const std::weak_ptr<State> weak = weak_from_this();
+    const std::weak_ptr<FormActions> weak = actions_;
     canvas.element<QPushButton>({"mode", {942, 36, 217.0 / 6, 28}}, [&]() -> QPushButton* {
         QPushButton* mode = modeIcon(
             program, "Tablet",
             [weak] {
-                if (const auto state = weak.lock()) state->finishEditing("cycle-mode");
+                if (const auto actions = weak.lock()) actions->cycleMode();
             },
             200);
         // Sized with the form, not by the icon.
@@ -316,41 +342,42 @@ void NativeTabletWorkspace::State::renderHeader() {
     if (current) {
         int photoCount = 0;
         for (int slot = 1; slot <= 3; ++slot) {
-            if (editing) photoCount += photos[static_cast<std::size_t>(slot - 1)].has_value();
+            if (model_.isEditing()) photoCount += model_.photos()[static_cast<std::size_t>(slot - 1)].has_value();
             else
-                photoCount += context.database.hasPhotoData(current->id, slot) ||
+                photoCount += context_.database.hasPhotoData(current->id, slot) ||
                               !inspectionFieldText(*current, "photo" + std::to_string(slot)).empty();
         }
         if (photoCount > 0)
             formLabel(canvas, QString::number(photoCount), {19, 24, 10, 12}, 9, false, true, QStringLiteral("Photos"));
     }
-    if (context.settings.gpsEnabled) placeTool(*this, "gps", {260, 26, 46, 48}, selectedId, current && current->gps);
+    if (context_.settings.gpsEnabled) placeTool("gps", {260, 26, 46, 48}, model_.selectedId(), current && current->gps);
 
-    placeCell(*this, "transformers", "", {100, 145, 12, 20}, selectedId, false, nullptr);
+    placeCell("transformers", "", {100, 145, 12, 20}, model_.selectedId(), false, nullptr);
     formLabel(canvas, QStringLiteral("\u0394"), {100, 145, 12, 20}, 10, false, false);
-    placeTool(*this, "copy", {53, 184, 22, 22}, selectedId, false);
-    if (context.settings.clearancesEnabled) placeTool(*this, "clearance", {443, 550, 24, 18}, selectedId, false);
-    if (context.settings.groundingEnabled) placeTool(*this, "resistance", {480, 550, 24, 18}, selectedId, false);
-    if (context.settings.circCalcEnabled) placeInfo(*this, "calculator", 464, 105, selectedId);
+    placeTool("copy", {53, 184, 22, 22}, model_.selectedId(), false);
+    if (context_.settings.clearancesEnabled) placeTool("clearance", {443, 550, 24, 18}, model_.selectedId(), false);
+    if (context_.settings.groundingEnabled) placeTool("resistance", {480, 550, 24, 18}, model_.selectedId(), false);
+    if (context_.settings.circCalcEnabled) placeInfo("calculator", 464, 105, model_.selectedId());
 
     placePatch(canvas, {748, 89, 237, 78});
     const std::vector<config::CommentAbbreviation> abbreviations =
         config::readCommentAbbreviations(program / "comment-abbrv.xml");
-    placeInfo(*this, "comments", 974, 77, selectedId);
+    placeInfo("comments", 974, 77, model_.selectedId());
     for (const AbbreviationCell& cell : abbreviationCells(abbreviations))
-        placeCell(*this, cell.key, cell.text, toRect(cell.box), selectedId, false, nullptr);
+        placeCell(cell.key, cell.text, toRect(cell.box), model_.selectedId(), false, nullptr);
 
     placePatch(canvas, {115, 535, 265, 49});
     placePatch(canvas, {750, 535, 235, 49});
-    placeCell(*this, "species", "POLE SPECIES ABBREVIATIONS:", {115, 535, 237, 16}, selectedId, false, nullptr);
-    placeInfo(*this, "species", 250, 538, selectedId);
-    placeCell(*this, "preservative", "TREATMENT ABBREVIATIONS:", {748, 535, 237, 16}, selectedId, false, nullptr);
-    placeInfo(*this, "preservative", 875, 538, selectedId);
-    placeBrandCells(*this, "species", {115, 551, 265, 33}, selectedId);
-    placeBrandCells(*this, "preservative", {750, 551, 235, 33}, selectedId);
+    placeCell("species", "POLE SPECIES ABBREVIATIONS:", {115, 535, 237, 16}, model_.selectedId(), false, nullptr);
+    placeInfo("species", 250, 538, model_.selectedId());
+    placeCell("preservative", "TREATMENT ABBREVIATIONS:", {748, 535, 237, 16}, model_.selectedId(), false, nullptr);
+    placeInfo("preservative", 875, 538, model_.selectedId());
+    placeBrandCells("species", {115, 551, 265, 33}, model_.selectedId());
+    placeBrandCells("preservative", {750, 551, 235, 33}, model_.selectedId());
 }
 
-void NativeTabletWorkspace::State::placeBranding(FormCanvas& canvas) {
+void FormView::placeBranding() {
+    FormCanvas& canvas = *canvas_;
     try {
         const std::filesystem::path path = config::companyBrandingPath();
         if (path.empty()) return;
@@ -380,31 +407,31 @@ void NativeTabletWorkspace::State::placeBranding(FormCanvas& canvas) {
     }
 }
 
-void NativeTabletWorkspace::State::renderPageRows() {
-    FormCanvas& canvas = *formCanvas;
-    rowDrawings.clear();
-    const bool wrzn = usesWrznLayout();
+void FormView::renderPageRows() {
+    FormCanvas& canvas = *canvas_;
+    rowDrawings_.clear();
+    const bool wrzn = model_.usesWrznLayout();
     std::size_t shownRows = 0;
-    if (!pages.empty()) {
-        const reports::Page& page = pages[currentPage];
+    if (!model_.pages().empty()) {
+        const reports::Page& page = model_.pages()[model_.currentPage()];
         formLabel(canvas, QStringLiteral("%1 / %2").arg(page.pageNumber).arg(page.pageCount), {75, 74, 50, 15}, 7,
                   false, false);
         shownRows = page.rows.size();
         for (std::size_t i = 0; i < page.rows.size(); ++i) {
-            const reports::Row& row = rows[page.rows[i]];
+            const reports::Row& row = model_.rows()[page.rows[i]];
             const std::int64_t id = row.record.id;
             const double y = rowY(i);
             const auto column = [&](std::size_t c, const char* key, const std::string& text, bool error) {
-                placeCell(*this, key, text, toRect(columnBox(c, i)), id, error, nullptr);
+                placeCell(key, text, toRect(columnBox(c, i)), id, error, nullptr);
             };
-            if (id == selectedId) placePatch(canvas, {113, y, 0.7, rowHeight}, QColor(0x00, 0x67, 0xC0));
-            placeCell(*this, "pole", row.poleNumber, toRect(columnBox(0, i)), id, false, &row.record);
+            if (id == model_.selectedId()) placePatch(canvas, {113, y, 0.7, rowHeight}, QColor(0x00, 0x67, 0xC0));
+            placeCell("pole", row.poleNumber, toRect(columnBox(0, i)), id, false, &row.record);
             column(1, "location", row.location, false);
             column(2, "vintage", row.vintage, false);
             column(3, "species", row.species, false);
             column(4, "preservative", row.preservative, false);
-            placeCell(*this, "class", row.poleClass, {362, y + 8, 17, 10}, id, false, nullptr);
-            placeCell(*this, "height", row.height, {379, y, 17, 10}, id, false, nullptr);
+            placeCell("class", row.poleClass, {362, y + 8, 17, 10}, id, false, nullptr);
+            placeCell("height", row.height, {379, y, 17, 10}, id, false, nullptr);
             column(6, "construction", row.construction, false);
             column(7, "original", row.original, !circumferenceAcceptable(row.record, "original"));
             column(8, "effective", row.effective, !circumferenceAcceptable(row.record, "effective"));
@@ -417,35 +444,36 @@ void NativeTabletWorkspace::State::renderPageRows() {
             const std::size_t w = wrzn ? 1 : 0;
             column(19 + 2 * w, "tamblex_count", row.tamblexCount, false);
             column(20 + 2 * w, "boron_count", row.boronCount, false);
-            placeCell(*this, "diagram", "", {731, y, 17, 18}, id, false, nullptr);
-            placeDrawingMark(canvas, row.record, {732.3, y + 1.8, 14.4, 14.4});
-            placeCell(*this, "notes", row.comments, toRect(columnBox(24, i)), id, false, nullptr);
+            placeCell("diagram", "", {731, y, 17, 18}, id, false, nullptr);
+            placeDrawingMark(row.record, {732.3, y + 1.8, 14.4, 14.4});
+            placeCell("notes", row.comments, toRect(columnBox(24, i)), id, false, nullptr);
             if (row.transformers) formLabel(canvas, QStringLiteral("\u0394"), {103, y, 9, 17}, 8, false, false);
             if (row.estimated)
                 canvas.element<FormRing>({"ring", {294.3359, y + 1, 20.6563, 16}}, [] { return new FormRing; });
         }
     }
-    if (!editing) {
-        if (shownRows == reports::rowsPerPage) placeCell(*this, "new", "NEXT POLE", {35, 214, 65, 22}, 0, false, nullptr);
-        else placeCell(*this, "new", "+", toRect(columnBox(0, shownRows)), 0, false, nullptr);
+    if (!model_.isEditing()) {
+        if (shownRows == reports::rowsPerPage) placeCell("new", "NEXT POLE", {35, 214, 65, 22}, 0, false, nullptr);
+        else placeCell("new", "+", toRect(columnBox(0, shownRows)), 0, false, nullptr);
     }
-    if (!pages.empty()) {
-        const auto& indexes = pages[currentPage].rows;
+    if (!model_.pages().empty()) {
+        const auto& indexes = model_.pages()[model_.currentPage()].rows;
         std::vector<reports::Row> pageRows;
-        for (std::size_t index : indexes) pageRows.push_back(rows[index]);
+        for (std::size_t index : indexes) pageRows.push_back(model_.rows()[index]);
         for (const reports::PlotPoint& point : reports::gpsPlotPoints(pageRows, 0, pageRows.size())) {
             const reports::Row& row = pageRows[point.row];
-            placeCell(*this, "select", gpsPlotText(row.rejectOrDanger), toRect(gpsPlotBox(point)), row.record.id,
+            placeCell("select", gpsPlotText(row.rejectOrDanger), toRect(gpsPlotBox(point)), row.record.id,
                       false, nullptr);
         }
     }
-    formLabel(canvas, QStringLiteral("Total Records: %1").arg(rows.size()), {750, 593, 235, 10}, 8, false, false);
+    formLabel(canvas, QStringLiteral("Total Records: %1").arg(model_.rows().size()), {750, 593, 235, 10}, 8, false, false);
     formLabel(canvas, QStringLiteral("%1 Records Visible").arg(shownRows), {750, 604, 235, 10}, 8, false, false);
 }
 
-void NativeTabletWorkspace::State::placeDrawingMark(FormCanvas& canvas, const Inspection& row, const QRectF& box) {
+void FormView::placeDrawingMark(const Inspection& row, const QRectF& box) {
+    FormCanvas& canvas = *canvas_;
     const std::string path = inspectionFieldText(row, "drawing_path");
-    const bool live = (editing && record.id == row.id && drawingChanged) ||
+    const bool live = (model_.isEditing() && model_.record().id == row.id && model_.drawingChanged()) ||
                       (path.empty() && (!inspectionFieldText(row, "drawing_strokes").empty() ||
                                         inspectionFieldText(row, "calculator_layer") == "1"));
     if (live) {
@@ -464,7 +492,7 @@ void NativeTabletWorkspace::State::placeDrawingMark(FormCanvas& canvas, const In
             view->setAccessibleName(QStringLiteral("Drawing preview"));
             return view;
         });
-        rowDrawings.push_back(std::move(preview));
+        rowDrawings_.push_back(std::move(preview));
         return;
     }
     if (path.empty()) return;
@@ -475,10 +503,10 @@ void NativeTabletWorkspace::State::placeDrawingMark(FormCanvas& canvas, const In
     setName(*view, QStringLiteral("Drawing"));
 }
 
-QImage NativeTabletWorkspace::State::drawingThumbnail(const std::string& storedPath) {
+QImage FormView::drawingThumbnail(const std::string& storedPath) {
     // Each saved drawing has a file of its own, so a path names one picture
     // as long as the file keeps its size and time.
-    const std::optional<std::filesystem::path> file = storedMediaFile(context.dataFolder, storedPath);
+    const std::optional<std::filesystem::path> file = storedMediaFile(context_.dataFolder, storedPath);
     if (!file) return {};
     std::error_code error;
     const auto size = std::filesystem::file_size(*file, error);
@@ -486,51 +514,43 @@ QImage NativeTabletWorkspace::State::drawingThumbnail(const std::string& storedP
     if (error) return {};
     const std::string key = file->string() + "|" + std::to_string(size) + "|" +
                             std::to_string(time.time_since_epoch().count());
-    if (const auto found = drawingThumbnails.find(key); found != drawingThumbnails.end()) return found->second;
+    if (const auto found = drawingThumbnails_.find(key); found != drawingThumbnails_.end()) return found->second;
     QImage picture = readDrawingBackground(*file);
     if (!picture.isNull())
         picture = picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (drawingThumbnails.size() >= 200) drawingThumbnails.clear();
-    drawingThumbnails.emplace(key, picture);
+    if (drawingThumbnails_.size() >= 200) drawingThumbnails_.clear();
+    drawingThumbnails_.emplace(key, picture);
     return picture;
 }
 
-void NativeTabletWorkspace::State::renderControls() {
-    FormCanvas& canvas = *formCanvas;
-    const std::weak_ptr<State> weak = weak_from_this();
-    if (editing) {
+void FormView::renderControls() {
+    FormCanvas& canvas = *canvas_;
+    const std::weak_ptr<FormActions> weak = actions_;
+    if (model_.isEditing()) {
         // Above Cancel Edit, which may grow upwards over the label's place.
-        formLabel(canvas, toQString("Editing pole\n" + record.pole_number), {22, 440, 87, 20}, 7, false, false);
+        formLabel(canvas, toQString("Editing pole\n" + model_.record().pole_number), {22, 440, 87, 20}, 7, false, false);
         // Cancel grows upwards, clear of SAVE RECORD below it.
-        formAction(canvas, weak, QStringLiteral("Cancel Edit"), [](State& state) { state.discardPrompt(); }, 0,
+        formAction(canvas, weak, QStringLiteral("Cancel Edit"), [](FormActions& actions) { actions.cancelEdit(); }, 0,
                    {25, 486, 76, 18}, 7, FormCanvas::Grow::Up);
-        formAction(canvas, weak, QStringLiteral("SAVE RECORD"), [](State& state) { state.saveRecordHandler(); }, 1,
+        formAction(canvas, weak, QStringLiteral("SAVE RECORD"), [](FormActions& actions) { actions.saveRecord(); }, 1,
                    {25, 507, 76, 76}, 7, FormCanvas::Grow::Down);
     } else {
         QPushButton* previous = formAction(
             canvas, weak, QStringLiteral("<--"),
-            [](State& state) {
-                state.selectedId = 0;
-                if (state.currentPage > 0) --state.currentPage;
-                state.render();
-            },
+            [](FormActions& actions) { actions.turnPage(false); },
             0, {25, 550, 36, 20}, 9, FormCanvas::Grow::Down);
         setName(*previous, QStringLiteral("Previous page"));
-        previous->setEnabled(currentPage != 0);
+        previous->setEnabled(model_.currentPage() != 0);
         QPushButton* next = formAction(
             canvas, weak, QStringLiteral("-->"),
-            [](State& state) {
-                state.selectedId = 0;
-                if (state.currentPage + 1 < state.pages.size()) ++state.currentPage;
-                state.render();
-            },
+            [](FormActions& actions) { actions.turnPage(true); },
             0, {65, 550, 36, 20}, 9, FormCanvas::Grow::Down);
         setName(*next, QStringLiteral("Next page"));
-        next->setEnabled(currentPage + 1 < pages.size());
+        next->setEnabled(model_.currentPage() + 1 < model_.pages().size());
     }
-    statusText = formLabel(canvas, statusLine(), {22, 246, 85, 110}, 7, false, false);
-    statusText->setObjectName(QStringLiteral("tabletStatus"));
-    if (editing) {
+    statusText_ = formLabel(canvas, statusLine(), {22, 246, 85, 110}, 7, false, false);
+    statusText_->setObjectName(QStringLiteral("tabletStatus"));
+    if (model_.isEditing()) {
         // Grows upwards, clear of the status text below it, and lies under
         // the copy tool its grown top may reach, so both take their taps.
         const FormCanvas::Slot slot{"estimated", {23, 223, 82, 18}, 7, true, FormCanvas::Grow::Up};
@@ -539,16 +559,126 @@ void NativeTabletWorkspace::State::renderControls() {
             made->setAccessibleName(QStringLiteral("Estimated?"));
             made->setToolTip(QStringLiteral("Pole date is estimated"));
             QObject::connect(made, &QCheckBox::clicked, made, [weak](bool ticked) {
-                const auto state = weak.lock();
-                if (!state || !state->commitActiveCell()) return;
-                state->record.fields["estimated"] = ticked ? "1" : "0";
-                state->saveDraft();
-                state->render();
+                if (const auto actions = weak.lock()) actions->setEstimated(ticked);
             });
             return made;
         });
-        estimated->setChecked(inspectionFieldText(record, "estimated") == "1");
+        estimated->setChecked(inspectionFieldText(model_.record(), "estimated") == "1");
         estimated->lower();
+    }
+}
+
+// --- The form in its panel ---
+
+FormView::FormView(FormViewContext context, const WorkspaceModel& model, std::weak_ptr<FormActions> actions)
+    : context_(std::move(context)), model_(model), actions_(std::move(actions)) {}
+
+FormView::~FormView() = default;
+
+bool FormView::preparePanel(bool& madeAnew) {
+    madeAnew = false;
+    cells_.clear();
+    QWidget* host = context_.host ? context_.host() : nullptr;
+    if (!host) return false;
+    if (watchedHost_ != host) {
+        watchedHost_ = host;
+        host->installEventFilter(new HostWatcher(host, weak_from_this(), host));
+        // The height below the ribbon bounds the form too.
+        for (QWidget* up = host->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroller = qobject_cast<QScrollArea*>(up)) {
+                scroller->viewport()->installEventFilter(new HostWatcher(host, weak_from_this(), host));
+                break;
+            }
+        }
+    }
+    // The form still shown in the panel is drawn again in place.
+    const bool shown = canvas_ && canvas_->parentWidget() == host && host->layout() &&
+                       host->layout()->indexOf(canvas_) >= 0;
+    if (!shown) {
+        clearPanel(host);
+        madeAnew = true;
+        canvas_ = new FormCanvas;
+        // Into the window before its elements are made: a font given to an
+        // element off the window is lost when it joins (the bold title's
+        // was), and the page would differ from one drawn again in place.
+        if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
+            box->setSpacing(0);
+            box->setContentsMargins(0, 3, 0, 3);
+            box->addWidget(canvas_, 0, Qt::AlignHCenter);
+        }
+    }
+    return true;
+}
+
+void FormView::draw() {
+    QWidget* host = watchedHost_;
+    if (!canvas_ || !host) return;
+    canvas_->beginPass();
+    renderHeader();
+    renderPageRows();
+    renderControls();
+    canvas_->endPass();
+    fitCanvas(host->width() > 0 ? host->width() : (context_.window ? context_.window->width() : 0));
+}
+
+void FormView::fitCanvas(double width) {
+    if (!canvas_ || width <= 0) return;
+    // The height below the ribbon and whatever else lies above the panel,
+    // less the panel's margins.
+    double available = context_.window ? context_.window->height() : 0.0;
+    QScrollArea* scroller = nullptr;
+    for (QWidget* up = watchedHost_; up && !scroller; up = up->parentWidget()) scroller = qobject_cast<QScrollArea*>(up);
+    if (scroller) available = scroller->viewport()->height();
+    const double w = std::min(std::max(available - 6, 1.0) * formWidth / formShownHeight, width);
+    const double h = w * formShownHeight / formWidth;
+    const QSize size(static_cast<int>(w), static_cast<int>(h));
+    if (canvas_->formSize() != size) canvas_->setFormSize(size);
+}
+
+QString FormView::statusLine() const {
+    QString text = toQString(model_.status());
+    if (text.isEmpty() && !model_.isEditing())
+        text = QStringLiteral("Select a row to edit, or the next empty pole number to begin.");
+    return text;
+}
+
+void FormView::setStatusLine(const QString& text) {
+    if (!statusText_) return;
+    statusText_->setText(text);
+    // A changing label carries its text for assistive technology.
+    statusText_->setAccessibleDescription(text);
+}
+
+void FormView::showStatus() {
+    setStatusLine(statusLine());
+}
+
+const CellEntry* FormView::cell(const std::string& key, std::int64_t recordId) const {
+    const auto found = std::find_if(cells_.begin(), cells_.end(), [&](const CellEntry& cell) {
+        return cell.key == key && cell.recordId == recordId && cell.button;
+    });
+    return found == cells_.end() ? nullptr : &*found;
+}
+
+std::vector<std::string> FormView::inlineKeys(std::int64_t recordId) const {
+    std::vector<std::string> keys;
+    for (const CellEntry& cell : cells_) {
+        if (cell.recordId == recordId && cell.button && isInlineField(cell.key)) keys.push_back(cell.key);
+    }
+    return keys;
+}
+
+void FormView::refreshRecordCells() {
+    const Inspection& record = model_.record();
+    for (const CellEntry& cell : cells_) {
+        if (!cell.button || cell.recordId != record.id || !isInlineField(cell.key)) continue;
+        const std::string value = recordText(record, cell.key);
+        const std::string shown = cell.key == "effective" && value.empty() ? inspectionFieldText(record, "original") : value;
+        cell.button->setText(toQString(shown));
+        const bool missing =
+            value.empty() && (cell.key == "pole" || cell.key == "vintage" || cell.key == "original" || cell.key == "job");
+        cell.button->setError(missing || !validateFieldValue(record, cell.key, value).empty());
+        cell.button->setBold(missing);
     }
 }
 

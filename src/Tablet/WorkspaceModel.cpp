@@ -1,0 +1,324 @@
+#include "Tablet/WorkspaceModel.h"
+
+#include "Calculator/CrossSection.h"
+#include "Configuration/DeviceSettings.h"
+#include "Configuration/Files.h"
+#include "Documentation/DrawingRaster.h"
+#include "Documentation/ImageFile.h"
+#include "Documentation/StrokeText.h"
+#include "Entry/RecordCompletion.h"
+#include "Records/CadastralStore.h"
+#include "Records/Database.h"
+#include "Records/MediaPaths.h"
+#include "Records/ReferenceStore.h"
+#include "Tablet/PhotoFields.h"
+#include "Tablet/RecordSnapshot.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace pole::ui {
+
+WorkspaceModel::WorkspaceModel(Database& database, const DeviceSettings& settings, std::filesystem::path dataFolder)
+    : database_(database), settings_(settings), dataFolder_(std::move(dataFolder)) {}
+
+bool WorkspaceModel::usesWrznLayout() const {
+    return settings_.reportLayout == "WRZN";
+}
+
+reports::Layout WorkspaceModel::layout() const {
+    return usesWrznLayout() ? reports::Layout::Wrzn : reports::Layout::Legacy;
+}
+
+// --- Rows, pages and selection ---
+
+void WorkspaceModel::reloadRows() {
+    // An edit that keeps the open record's time, job and page key keeps
+    // every row's place: the pages stay as they are.
+    bool pagesHold = false;
+    if (!rowsLoaded_) {
+        rows_.clear();
+        const reports::Layout shape = layout();
+        database_.forEachInspection("",
+                                    [&](const Inspection& saved) { rows_.push_back(reports::buildReportRow(saved, shape)); });
+        rowsLoaded_ = true;
+    } else if (editing_ && !pages_.empty()) {
+        if (const std::size_t found = rowOf(record_.id); found < rows_.size()) {
+            const Inspection& before = rows_[found].record;
+            const reports::PageKey a = reports::pageKey(before);
+            const reports::PageKey b = reports::pageKey(record_);
+            pagesHold = before.created_local == record_.created_local &&
+                        before.header.job_number == record_.header.job_number && !reports::pageKeyLess(a, b) &&
+                        !reports::pageKeyLess(b, a);
+        }
+    }
+    if (editing_) upsertRow(record_);
+    if (!pagesHold) {
+        const auto earlier = [](const reports::Row& a, const reports::Row& b) {
+            if (a.record.created_local != b.record.created_local)
+                return a.record.created_local < b.record.created_local;
+            return a.record.id < b.record.id;
+        };
+        // A redraw after an edit finds the rows in order already.
+        if (!std::is_sorted(rows_.begin(), rows_.end(), earlier)) std::stable_sort(rows_.begin(), rows_.end(), earlier);
+        pages_ = reports::paginateRows(rows_);
+    }
+    // Each row is on one page: the shown one, most often.
+    const auto holdsSelected = [&](std::size_t page) {
+        const auto& indexes = pages_[page].rows;
+        return std::any_of(indexes.begin(), indexes.end(),
+                           [&](std::size_t index) { return rows_[index].record.id == selectedId_; });
+    };
+    if (selectedId_ != 0 && !(currentPage_ < pages_.size() && holdsSelected(currentPage_))) {
+        for (std::size_t page = pages_.size(); page-- > 0;) {
+            if (holdsSelected(page)) {
+                currentPage_ = page;
+                break;
+            }
+        }
+    }
+    currentPage_ = pages_.empty() ? 0 : std::min(currentPage_, pages_.size() - 1);
+}
+
+void WorkspaceModel::upsertRow(const Inspection& changed) {
+    if (!rowsLoaded_) return;
+    reports::Row row = reports::buildReportRow(changed, layout());
+    if (const std::size_t found = rowOf(changed.id); found < rows_.size()) rows_[found] = std::move(row);
+    else rows_.push_back(std::move(row));
+}
+
+std::size_t WorkspaceModel::rowOf(std::int64_t id) const {
+    // The shown page first: a redraw after an edit finds the open record there.
+    if (currentPage_ < pages_.size()) {
+        for (std::size_t index : pages_[currentPage_].rows)
+            if (index < rows_.size() && rows_[index].record.id == id) return index;
+    }
+    for (std::size_t index = 0; index < rows_.size(); ++index)
+        if (rows_[index].record.id == id) return index;
+    return rows_.size();
+}
+
+std::vector<reports::Row> WorkspaceModel::shownPageRows() const {
+    std::vector<reports::Row> shown;
+    if (pages_.empty()) return shown;
+    for (std::size_t index : pages_[currentPage_].rows) shown.push_back(rows_[index]);
+    return shown;
+}
+
+void WorkspaceModel::previousPage() {
+    selectedId_ = 0;
+    if (currentPage_ > 0) --currentPage_;
+}
+
+void WorkspaceModel::nextPage() {
+    selectedId_ = 0;
+    if (currentPage_ + 1 < pages_.size()) ++currentPage_;
+}
+
+std::optional<Inspection> WorkspaceModel::currentRecord() const {
+    if (editing_) return record_;
+    for (const reports::Row& row : rows_) {
+        if (selectedId_ != 0 && row.record.id == selectedId_) return row.record;
+    }
+    return std::nullopt;
+}
+
+Inspection WorkspaceModel::currentOrNewRecord() const {
+    if (std::optional<Inspection> current = currentRecord()) return *current;
+    if (pages_.empty() || currentPage_ >= pages_.size() || pages_[currentPage_].rows.empty()) return Inspection{};
+    return rows_[pages_[currentPage_].rows.front()].record;
+}
+
+void WorkspaceModel::commitPhotos(PhotoSlots photos) {
+    photos_ = std::move(photos);
+    // The slots are now the staged photos: paths of older photo files
+    // would bring a deleted photo back when the draft is reopened.
+    for (const char* key : {"photo1", "photo2", "photo3"}) record_.fields.erase(key);
+}
+
+// --- Opening ---
+
+WorkspaceModel::TapOpening WorkspaceModel::tapOpening(std::int64_t id, const std::string& key) const {
+    if (key == "new") return TapOpening::New;
+    if (id != 0) return TapOpening::Existing;
+    // The header's cells begin a record too.
+    if (key == "customer" || key == "job" || key == "weather" || key == "map" || key == "plss") return TapOpening::New;
+    return TapOpening::Refused;
+}
+
+void WorkspaceModel::loadExisting(std::int64_t id) {
+    selectionBeforeNew_.reset();
+    record_ = database_.loadInspection(id);
+    selectedId_ = id;
+}
+
+void WorkspaceModel::loadNew() {
+    selectionBeforeNew_.reset();
+    if (std::optional<Inspection> draft = database_.latestDraft()) {
+        record_ = std::move(*draft);
+    } else {
+        record_ = selectedId_ != 0 ? database_.createInspection(selectedId_) : database_.createInspection();
+        selectionBeforeNew_ = selectedId_;
+    }
+    selectedId_ = record_.id;
+    if (rows_.empty()) record_.header.customer = settings_.customer;
+}
+
+std::string WorkspaceModel::beginEditing() {
+    savedRecord_ = record_;
+    if (record_.header.inspector.empty()) record_.header.inspector = settings_.inspector;
+    editing_ = true;
+    drawingChanged_ = false;
+    acknowledgedWarnings_.clear();
+    drawnFiles_.clear();
+    std::string unread = stagePhotos();
+    savedPhotos_ = photos_;
+    status_.clear();
+    return unread;
+}
+
+std::string WorkspaceModel::stagePhotos() {
+    static constexpr const char* slotFields[] = {"photo1", "photo2", "photo3"};
+    std::string failures;
+    unreadPhotos_.clear();
+    PhotoSlots staged;
+    std::size_t next = 0;  // the slots are shown from the first without gaps
+    for (int slot = 1; slot <= 3; ++slot) {
+        std::optional<Photo> found = database_.photo(record_.id, slot);
+        // Photos of older records live in files: only those inside the media
+        // folder are read, and their type comes from their bytes.
+        const std::string stored = found ? std::string() : inspectionFieldText(record_, slotFields[slot - 1]);
+        const std::optional<std::filesystem::path> file =
+            stored.empty() ? std::nullopt : storedMediaFile(dataFolder_, stored);
+        if (file) {
+            try {
+                found = readImageFile(*file);
+            } catch (const std::exception& error) {
+                // The file may be readable another time: its path stays.
+                unreadPhotos_.push_back(stored);
+                failures += (failures.empty() ? "" : "\n") + ("Photo " + std::to_string(slot) + " was not loaded: ") +
+                            error.what();
+            }
+        }
+        if (found) staged[next++] = std::move(found);
+    }
+    photos_ = std::move(staged);
+    return failures;
+}
+
+Inspection WorkspaceModel::withPhotoFields(Inspection target, const PhotoSlots& staged) const {
+    placePhotoFields(target, staged, unreadPhotos_);
+    return target;
+}
+
+void WorkspaceModel::rasterizeDrawingInto(Inspection& target) {
+    const std::filesystem::path folder = dataFolder_ / "media" / std::to_string(target.id);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = temporaryPathNextTo(folder / "tablet-drawing.bmp");
+    drawnFiles_.push_back(file);
+    rasterizeDrawing(file, parseStrokes(inspectionFieldText(target, "drawing_strokes")),
+                     decay::calculatorLayer(target), {});
+    target.fields["drawing_path"] = file.string();
+}
+
+// --- Drafts ---
+
+bool WorkspaceModel::saveDraft() {
+    if (!editing_ || savedRecord_.status == InspectionStatus::Completed) return true;
+    try {
+        if (drawingChanged_) {
+            rasterizeDrawingInto(record_);
+            drawingChanged_ = false;
+        }
+        database_.saveDraft(unreadPhotos_.empty() ? record_ : withPhotoFields(record_, photos_), photos_);
+        return true;
+    } catch (const std::exception& error) {
+        status_ = std::string("Draft recovery failed: ") + error.what();
+        return false;
+    }
+}
+
+// --- Saving ---
+
+std::string WorkspaceModel::completionProblems() const {
+    return pole::completionProblems(record_);
+}
+
+std::optional<WorkspaceModel::SaveWarning> WorkspaceModel::cadastralWarningDue() const {
+    const CadastralReview review = checkCadastralLocation(CadastralStore(database_), record_,
+                                                          settings_.checkGpsCadastral, settings_.gpsToleranceMeters);
+    if (!pole::cadastralWarningDue(review, acknowledgedCadastral_, record_.id)) return std::nullopt;
+    return SaveWarning{review.check.message, review.changeKey, record_.id};
+}
+
+void WorkspaceModel::acknowledgeCadastral(const SaveWarning& warning) {
+    acknowledgedCadastral_[warning.recordId] = warning.key;
+}
+
+std::optional<WorkspaceModel::SaveWarning> WorkspaceModel::inspectionWarningDue() const {
+    const InspectionWarning warning = inspectionWarning(record_, settings_.effectiveCircumferenceWarningPercent,
+                                                        ReferenceStore(database_).checkCircumference(record_));
+    if (warning.text.empty() || warning.key == acknowledgedWarnings_) return std::nullopt;
+    return SaveWarning{warning.text, warning.key, record_.id};
+}
+
+void WorkspaceModel::acknowledgeWarning(const SaveWarning& warning) {
+    acknowledgedWarnings_ = warning.key;
+}
+
+void WorkspaceModel::completeSave() {
+    if (savedRecord_.status == InspectionStatus::Completed &&
+        recordSnapshot(savedRecord_) != recordSnapshot(database_.loadInspection(savedRecord_.id)))
+        throw std::runtime_error("This saved record changed in another session. Cancel and reopen it before overwriting.");
+
+    // Photos now live in the database, but for files that could not be read.
+    Inspection toSave = withPhotoFields(record_, photos_);
+    if (drawingChanged_) rasterizeDrawingInto(toSave);
+    database_.completeWithPhotos(toSave, photos_);
+
+    record_ = database_.loadInspection(toSave.id);
+    selectionBeforeNew_.reset();
+    savedRecord_ = record_;
+    upsertRow(record_);
+    selectedId_ = record_.id;
+    editing_ = false;
+    drawingChanged_ = false;
+    status_ = "Record saved.";
+}
+
+// --- Ending otherwise ---
+
+void WorkspaceModel::discard(bool clearStatus) {
+    if (selectionBeforeNew_) {
+        // Made by this opening: nothing of it stays.
+        database_.deleteDraft(savedRecord_.id, savedRecord_.uuid);
+        std::error_code ignored;
+        for (const std::filesystem::path& file : drawnFiles_) std::filesystem::remove(file, ignored);
+        if (!drawnFiles_.empty()) std::filesystem::remove(drawnFiles_.front().parent_path(), ignored);  // when empty
+        drawnFiles_.clear();
+        selectedId_ = *selectionBeforeNew_;
+        selectionBeforeNew_.reset();
+        rowsLoaded_ = false;
+    } else {
+        if (savedRecord_.status != InspectionStatus::Completed)
+            database_.saveDraft(unreadPhotos_.empty() ? savedRecord_ : withPhotoFields(savedRecord_, savedPhotos_),
+                                savedPhotos_);
+        upsertRow(savedRecord_);
+    }
+    editing_ = false;
+    record_ = savedRecord_;
+    photos_ = savedPhotos_;
+    if (clearStatus) status_.clear();
+}
+
+void WorkspaceModel::deleteRecord(std::int64_t id, const std::string& uuid) {
+    const bool deleted = database_.deleteDraft(id, uuid);
+    if (selectedId_ == id) selectedId_ = 0;
+    rowsLoaded_ = false;
+    status_ = deleted ? "Record deleted." : "The selected record no longer exists.";
+}
+
+}  // namespace pole::ui

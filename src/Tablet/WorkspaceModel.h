@@ -1,0 +1,182 @@
+#pragma once
+
+#include "Records/Inspection.h"
+#include "Reports/ReportPages.h"
+#include "Reports/ReportRow.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pole {
+class Database;
+struct DeviceSettings;
+}  // namespace pole
+
+namespace pole::ui {
+
+// The tablet form's records without a window: the rows and pages of every
+// record, the selection, the one record open for editing with its photos and
+// drawing, and what saving, discarding and deleting do to them. The database
+// and the settings must outlive it.
+class WorkspaceModel {
+public:
+    WorkspaceModel(Database& database, const DeviceSettings& settings, std::filesystem::path dataFolder);
+
+    // What a tap on a record's cell does while none is open.
+    enum class TapOpening {
+        Existing,  // asks, then opens the tapped record
+        New,       // opens the left draft or a new record
+        Refused,   // only the next empty pole number begins a record
+    };
+
+    // A warning SAVE RECORD shows once for the same values.
+    struct SaveWarning {
+        std::string text;
+        std::string key;
+        std::int64_t recordId = 0;
+    };
+
+    // --- Rows, pages and selection ---
+    const std::vector<reports::Row>& rows() const { return rows_; }
+    const std::vector<reports::Page>& pages() const { return pages_; }
+    std::size_t currentPage() const { return currentPage_; }
+    std::int64_t selectedId() const { return selectedId_; }
+    bool usesWrznLayout() const;
+    // Reads the rows when they are not loaded, puts the open record in its
+    // row and the pages in order, and shows the page of the selection.
+    void reloadRows();
+    // The rows are read again by the next reload.
+    void invalidateRows() { rowsLoaded_ = false; }
+    void upsertRow(const Inspection& record);
+    // The index in `rows()` of a record's row; rows().size() for none.
+    std::size_t rowOf(std::int64_t id) const;
+    // The rows of the shown page; empty without pages.
+    std::vector<reports::Row> shownPageRows() const;
+    void select(std::int64_t id) { selectedId_ = id; }
+    // Clear the selection and turn a page back or on, when there is one.
+    void previousPage();
+    void nextPage();
+    // The open record, else the selected one.
+    std::optional<Inspection> currentRecord() const;
+    // The current record, else the first of the shown page, else a new one.
+    Inspection currentOrNewRecord() const;
+
+    // --- The open record ---
+    bool isEditing() const { return editing_; }
+    const Inspection& record() const { return record_; }
+    // The open record's values, changed by the editors.
+    Inspection& record() { return record_; }
+    const PhotoSlots& photos() const { return photos_; }
+    const PhotoSlots& savedPhotos() const { return savedPhotos_; }
+    // The photos of the images dialog: the photo file fields go, as the
+    // slots now hold every photo.
+    void commitPhotos(PhotoSlots photos);
+    // Older photo files that could not be read keep their slots.
+    std::size_t unreadPhotoCount() const { return unreadPhotos_.size(); }
+    // The drawing's strokes changed: its bitmap is written with the next draft.
+    bool drawingChanged() const { return drawingChanged_; }
+    void setDrawingChanged(bool changed) { drawingChanged_ = changed; }
+    // The status line's message; empty for the default text.
+    const std::string& status() const { return status_; }
+    void clearStatus() { status_.clear(); }
+
+    // An editor or a save is under way: taps wait.
+    bool isSaving() const { return saving_; }
+    bool isEditorOpen() const { return editorOpen_; }
+    bool isOpening() const { return opening_; }
+    bool isBusy() const { return saving_ || editorOpen_ || opening_; }
+    void setSaving(bool on) { saving_ = on; }
+    void setEditorOpen(bool on) { editorOpen_ = on; }
+    void setOpening(bool on) { opening_ = on; }
+    // Sets one of the flags for as long as it lives, and clears it however
+    // the scope ends.
+    class BusyScope {
+    public:
+        BusyScope(WorkspaceModel& model, void (WorkspaceModel::*set)(bool)) : model_(model), set_(set) {
+            (model_.*set_)(true);
+        }
+        ~BusyScope() { (model_.*set_)(false); }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        WorkspaceModel& model_;
+        void (WorkspaceModel::*set_)(bool);
+    };
+
+    // --- Opening ---
+    TapOpening tapOpening(std::int64_t id, const std::string& key) const;
+    void loadExisting(std::int64_t id);
+    // The draft left open, else a new record after the selected one (the
+    // first record takes the Customer setting).
+    void loadNew();
+    // Begins editing the loaded record; answers why a photo of it was not
+    // loaded, or nothing.
+    std::string beginEditing();
+
+    // --- Drafts ---
+    // Writes the open record's draft; false when the write failed (the
+    // status tells why).
+    bool saveDraft();
+
+    // --- Saving ---
+    // What the record lacks for SAVE RECORD; empty when complete.
+    std::string completionProblems() const;
+    std::optional<SaveWarning> cadastralWarningDue() const;
+    void acknowledgeCadastral(const SaveWarning& warning);
+    std::optional<SaveWarning> inspectionWarningDue() const;
+    void acknowledgeWarning(const SaveWarning& warning);
+    // Completes the open record with its photos and drawing, and closes it;
+    // throws when the saved record changed in another session.
+    void completeSave();
+
+    // --- Ending otherwise ---
+    // Closes the open record without saving: a record made by this opening
+    // goes with its drawings, another gets its opened values back.
+    void discard(bool clearStatus);
+    // Deletes a completed record's row; the status tells the outcome.
+    void deleteRecord(std::int64_t id, const std::string& uuid);
+
+private:
+    std::string stagePhotos();
+    // `target` with the photo file fields of a write with `staged`.
+    Inspection withPhotoFields(Inspection target, const PhotoSlots& staged) const;
+    void rasterizeDrawingInto(Inspection& target);
+    reports::Layout layout() const;
+
+    Database& database_;
+    const DeviceSettings& settings_;
+    std::filesystem::path dataFolder_;
+
+    std::vector<reports::Row> rows_;
+    std::vector<reports::Page> pages_;
+    bool rowsLoaded_ = false;
+    std::size_t currentPage_ = 0;
+    std::int64_t selectedId_ = 0;
+    Inspection record_;
+    Inspection savedRecord_;
+    PhotoSlots photos_;
+    PhotoSlots savedPhotos_;
+    // Paths of the open record's older photo files that could not be read:
+    // kept in the record, and their slots stay taken.
+    std::vector<std::string> unreadPhotos_;
+    // Set while the open record was created by opening it: the selection
+    // before, restored when the record is discarded (and deleted).
+    std::optional<std::int64_t> selectionBeforeNew_;
+    // Drawings written for the open record.
+    std::vector<std::filesystem::path> drawnFiles_;
+    bool editing_ = false;
+    bool saving_ = false;
+    bool editorOpen_ = false;
+    bool opening_ = false;
+    bool drawingChanged_ = false;
+    std::string acknowledgedWarnings_;
+    std::string status_;
+    std::map<std::int64_t, std::string> acknowledgedCadastral_;
+};
+
+}  // namespace pole::ui

@@ -1,0 +1,116 @@
+#include "Tablet/ui/ChoiceDialog.h"
+
+#include "Configuration/Catalogs.h"
+#include "Records/ReferenceStore.h"
+#include "Tablet/FieldEditing.h"
+#include "Tablet/ui/FormCanvas.h"
+#include "UI/ui/ContentDialog.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <algorithm>
+
+namespace pole::ui {
+namespace {
+
+// A dialog button: style 2 red, any other plain; at least a finger high.
+QPushButton* choiceButton(const QString& caption, int style) {
+    auto* button = new QPushButton(literalText(caption));
+    button->setAccessibleName(caption);
+    button->setAutoDefault(false);
+    button->setMinimumHeight(touchHeight);
+    if (style == 2)
+        button->setStyleSheet(QStringLiteral("QPushButton { background-color: #BE1E23; color: white; border: none;"
+                                             " border-radius: 4px; padding: 4px 12px; }"));
+    else
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 12px; }"));
+    return button;
+}
+
+QScrollArea* scrolled(QWidget* panel) {
+    auto* scroller = new QScrollArea;
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setMaximumHeight(420);
+    scroller->setWidget(panel);
+    // As high as its buttons, up to the limit.
+    scroller->setMinimumHeight(std::min(420, panel->sizeHint().height()));
+    return scroller;
+}
+
+}  // namespace
+
+ChoiceDialog::ChoiceDialog(EditorHost host, Inspection& record, Database& database,
+                           std::filesystem::path programFolder)
+    : host_(std::move(host)), record_(record), database_(database), programFolder_(std::move(programFolder)) {}
+
+QCoro::Task<> ChoiceDialog::referenceBrand(std::string key) {
+    QPointer<ContentDialog> box = editorDialog(host_, key == "species" ? QStringLiteral("Species") : QStringLiteral("Orig Treat"));
+    QWidget* panel = stackPanel(3);
+    for (const auto& [code, label] : ReferenceStore(database_).referenceValues(key)) {
+        QPushButton* button = choiceButton(toQString(code + "   " + label), 0);
+        QObject::connect(button, &QPushButton::clicked, box, [this, box, key, code = code] {
+            record_.fields[key] = code;
+            if (box) box->reject();
+        });
+        append(panel, button);
+    }
+    box->setContent(scrolled(panel));
+    box->setCloseButtonText(QStringLiteral("Dismiss"));
+    co_await host_.showDialog(*box);
+    if (box) box->deleteLater();
+}
+
+QCoro::Task<> ChoiceDialog::disposition() {
+    QPointer<ContentDialog> box = editorDialog(host_, QStringLiteral("Disposition"));
+    QWidget* panel = stackPanel(12);
+    const std::string current = inspectionFieldText(record_, "disposition");
+    for (const char* word : {"REJECT", "DANGER", "CLEAR"}) {
+        QPushButton* button = choiceButton(QString::fromLatin1(word), word == current ? 2 : 0);
+        QObject::connect(button, &QPushButton::clicked, box, [this, box, word = std::string(word)] {
+            record_.fields["disposition"] = dispositionAfter(inspectionFieldText(record_, "disposition"), word);
+            if (box) box->reject();
+        });
+        append(panel, button);
+    }
+    box->setContent(panel);
+    box->setCloseButtonText(QStringLiteral("Dismiss"));
+    co_await host_.showDialog(*box);
+    if (box) box->deleteLater();
+}
+
+QCoro::Task<> ChoiceDialog::comments() {
+    const std::vector<config::CommentAbbreviation> entries =
+        config::readCommentAbbreviations(programFolder_ / "comment-abbrv.xml");
+    QPointer<ContentDialog> box = editorDialog(host_, QStringLiteral("Comment abbreviations"));
+    QWidget* buttons = stackPanel(4);
+    QLabel* refusal = wrappedText(QString());
+    refusal->setStyleSheet(QStringLiteral("color: #BE0000;"));
+    for (const config::CommentAbbreviation& entry : entries) {
+        QPushButton* button = choiceButton(toQString(entry.id + "   " + entry.definition), 0);
+        QObject::connect(button, &QPushButton::clicked, box, [this, refusal, id = entry.id] {
+            try {
+                record_.notes = notesWithAbbreviation(record_.notes, id);
+                refusal->clear();
+            } catch (const std::exception& error) {
+                refusal->setText(toQString(error.what()));
+            }
+            // A changing label carries its text for assistive technology.
+            refusal->setAccessibleDescription(refusal->text());
+        });
+        append(buttons, button);
+    }
+    QWidget* content = stackPanel(8);
+    append(content, scrolled(buttons));
+    append(content, refusal);
+    box->setContent(content);
+    box->setCloseButtonText(QStringLiteral("Dismiss"));
+    co_await host_.showDialog(*box);
+    if (box) box->deleteLater();
+}
+
+}  // namespace pole::ui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Records/Inspection.h"
+#include "Tablet/ui/EditorHost.h"
+
+#include <string>
+
+namespace pole::ui {
+
+// The township, range, section and side of the open record's location,
+// changed on COMMIT when the group is complete.
+class LocationDialog {
+public:
+    LocationDialog(EditorHost host, Inspection& record);
+
+    QCoro::Task<> run();
+
+private:
+    EditorHost host_;
+    Inspection& record_;
+};
+
+}  // namespace pole::ui

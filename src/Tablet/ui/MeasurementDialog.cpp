@@ -1,0 +1,66 @@
+#include "Tablet/ui/MeasurementDialog.h"
+
+#include "Tablet/FieldEditing.h"
+#include "Tablet/FieldKeys.h"
+#include "UI/ui/ContentDialog.h"
+#include "UI/ui/Widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <memory>
+
+namespace pole::ui {
+
+MeasurementDialog::MeasurementDialog(EditorHost host, Inspection& record) : host_(std::move(host)), record_(record) {}
+
+QCoro::Task<> MeasurementDialog::run(std::string key) {
+    const bool resistance = key == "resistance";
+    const std::string field = resistance ? "reading1" : "clearance";
+    QPointer<ContentDialog> box = editorDialog(host_, resistance ? QStringLiteral("Resistance testing") : QStringLiteral("Clearance"));
+    QWidget* panel = stackPanel(12);
+    QLineEdit* value = text(panel, resistance ? QStringLiteral("Resistance") : QStringLiteral("Clearance"),
+                            inspectionFieldText(record_, field), 6, {}, true, {});
+    // The grounding values change only this copy until Accept.
+    auto copy = std::make_shared<Inspection>(record_);
+    if (resistance) {
+        check(panel, QStringLiteral("Ground wire repair"), inspectionFieldText(*copy, "ground_wire") == "1",
+              [copy](bool ticked) { copy->fields["ground_wire"] = ticked ? "1" : "0"; });
+        choice(panel, QStringLiteral("Ground rods"), inspectionFieldText(*copy, "ground_rods"), groundingChoices(),
+               [copy](std::string chosen) { copy->fields["ground_rods"] = std::move(chosen); }, false);
+        choice(panel, QStringLiteral("Guy markers"), inspectionFieldText(*copy, "guy_markers"), groundingChoices(),
+               [copy](std::string chosen) { copy->fields["guy_markers"] = std::move(chosen); }, false);
+    }
+    QLabel* error = wrappedText(QString());
+    error->setStyleSheet(QStringLiteral("color: rgb(190, 0, 0);"));
+    append(panel, error);
+    box->setContent(panel);
+    box->setPrimaryButtonText(QStringLiteral("Accept"));
+    box->setCloseButtonText(QStringLiteral("Cancel"));
+    box->setPrimaryButtonClick([this, box, field, value, error](ContentDialogButtonClickEventArgs& click) {
+        const std::string reason = validateFieldValue(record_, field, toUtf8(value->text()));
+        if (reason.empty()) return;
+        error->setText(toQString(reason));
+        // A changing label carries its text for assistive technology.
+        error->setAccessibleDescription(error->text());
+        click.cancel = true;
+        // The dialog grows to show the whole message once it is laid out.
+        QMetaObject::invokeMethod(
+            error,
+            [box] {
+                if (box) box->adjustSize();
+            },
+            Qt::QueuedConnection);
+    });
+    const ContentDialogResult result = co_await host_.showDialog(*box);
+    if (result == ContentDialogResult::Primary && box && !host_.released()) {
+        record_.fields[field] = toUtf8(value->text());
+        if (resistance) {
+            for (const char* grounding : {"ground_wire", "ground_rods", "guy_markers"})
+                record_.fields[grounding] = inspectionFieldText(*copy, grounding);
+        }
+    }
+    if (box) box->deleteLater();
+}
+
+}  // namespace pole::ui
