@@ -280,7 +280,7 @@ TEST_F(NwsTest, FaultsOfTheService) {
         try {
             nws.fetchLatestObservation(here, nullptr);
         } catch (const RateLimited& limited) {
-            failure = "rate limited " + std::to_string(limited.retryAfter);
+            failure = "rate limited " + std::to_string(limited.retryAfter());
         } catch (const std::exception& error) {
             failure = error.what();
         }
