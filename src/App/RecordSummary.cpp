@@ -19,34 +19,34 @@ std::string field(const Inspection& record, const char* key) {
 
 }  // namespace
 
-RecordNavigation::RecordNavigation(std::vector<RecordListing> list, std::int64_t selectedId) : records(std::move(list)) {
+RecordNavigation::RecordNavigation(std::vector<RecordListing> list, std::int64_t selectedId) : records_(std::move(list)) {
     const auto byId = [](const RecordListing& a, const RecordListing& b) { return a.id < b.id; };
     // The store lists records newest first: turning them round is enough.
-    if (std::is_sorted(records.rbegin(), records.rend(), byId))
-        std::reverse(records.begin(), records.end());
+    if (std::is_sorted(records_.rbegin(), records_.rend(), byId))
+        std::reverse(records_.begin(), records_.end());
     else
-        std::stable_sort(records.begin(), records.end(), byId);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (records[i].id == selectedId) {
-            index = i;
+        std::stable_sort(records_.begin(), records_.end(), byId);
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (records_[i].id == selectedId) {
+            index_ = i;
             break;
         }
     }
 }
 
 std::optional<std::int64_t> RecordNavigation::selectedId() const {
-    if (records.empty()) return std::nullopt;
-    return records[index].id;
+    if (records_.empty()) return std::nullopt;
+    return records_[index_].id;
 }
 
 std::optional<std::int64_t> RecordNavigation::previousId() const {
-    if (index == 0 || records.empty()) return std::nullopt;
-    return records[index - 1].id;
+    if (index_ == 0 || records_.empty()) return std::nullopt;
+    return records_[index_ - 1].id;
 }
 
 std::optional<std::int64_t> RecordNavigation::nextId() const {
-    if (index + 1 >= records.size()) return std::nullopt;
-    return records[index + 1].id;
+    if (index_ + 1 >= records_.size()) return std::nullopt;
+    return records_[index_ + 1].id;
 }
 
 std::string plssPartText(std::optional<int> number, const std::string& direction) {

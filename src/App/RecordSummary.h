@@ -13,7 +13,8 @@ namespace pole {
 
 // The saved records of the home screen (ids and statuses), oldest first,
 // and the position of the shown one.
-struct RecordNavigation {
+class RecordNavigation {
+public:
     // Sorts the records by id; the record with `selectedId` is shown, the
     // first one when no record has that id.
     RecordNavigation() = default;
@@ -23,8 +24,9 @@ struct RecordNavigation {
     std::optional<std::int64_t> previousId() const;
     std::optional<std::int64_t> nextId() const;
 
-    std::vector<RecordListing> records;
-    std::size_t index = 0;
+private:
+    std::vector<RecordListing> records_;
+    std::size_t index_ = 0;
 };
 
 // The texts of one record card.

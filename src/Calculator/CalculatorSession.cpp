@@ -25,183 +25,185 @@ std::int32_t& dimensionOf(Area& area, std::int32_t index) { return index == 0 ? 
 
 }  // namespace
 
-Session::Session(std::int32_t original, Reference loaded) : reference(std::move(loaded)) {
+Session::Session(std::int32_t original, Reference loaded) : reference_(std::move(loaded)) {
     if (original < 14 || original > 120)
         throw std::invalid_argument("Original circumference must be 14 to 120 whole inches.");
-    input.original = original;
+    input_.original = original;
 }
 
-Evaluation Session::evaluation() const { return evaluateCalculator(input, reference); }
+Evaluation Session::evaluation() const { return evaluateCalculator(input_, reference_); }
 
 std::int32_t Session::effectiveShown() const {
-    if (input.areas.empty()) return input.original;
+    if (input_.areas.empty()) return input_.original;
     const auto result = evaluation();
-    return result.effective ? *result.effective : input.original;
+    return result.effective ? *result.effective : input_.original;
 }
 
 bool Session::complete() const { return evaluatesFully(evaluation()); }
 
-bool Session::canAddArea() const { return input.areas.size() < maximumAreas; }
+bool Session::canAddArea() const { return input_.areas.size() < maximumAreas; }
 
 bool Session::canChooseKind(std::int32_t kind) const {
     if (!canAddArea() || kind < 0 || kind > static_cast<std::int32_t>(Kind::HeartRot)) return false;
     if (kind == static_cast<std::int32_t>(Kind::ShellRot)) return true;
-    return std::none_of(input.areas.begin(), input.areas.end(), [kind](const Area& area) { return area.kind == kind; });
+    return std::none_of(input_.areas.begin(), input_.areas.end(), [kind](const Area& area) { return area.kind == kind; });
 }
 
 bool Session::addArea() {
-    if (step != Summary || !canAddArea()) return false;
-    pending = Area{};
-    pendingKindSet = false;
-    status.clear();
-    step = Types;
+    if (step_ != Summary || !canAddArea()) return false;
+    pending_ = Area{};
+    pendingKindSet_ = false;
+    status_.clear();
+    step_ = Types;
     return true;
 }
 
 bool Session::chooseKind(std::int32_t kind) {
-    if (step != Types || !canChooseKind(kind)) return false;
-    if (!pendingKindSet || pendingKind != kind) pending = Area{kind, 0, 0, 4, 'N'};
-    pendingKind = kind;
-    pendingKindSet = true;
-    status.clear();
-    step = Editor;
+    if (step_ != Types || !canChooseKind(kind)) return false;
+    if (!pendingKindSet_ || pendingKind_ != kind) pending_ = Area{kind, 0, 0, 4, 'N'};
+    pendingKind_ = kind;
+    pendingKindSet_ = true;
+    status_.clear();
+    step_ = Editor;
     return true;
 }
 
-bool Session::hasCoverage() const { return pending.kind == static_cast<std::int32_t>(Kind::ShellRot); }
+bool Session::hasCoverage() const { return pending_.kind == static_cast<std::int32_t>(Kind::ShellRot); }
 
 bool Session::hasSide() const {
-    if (pending.kind == static_cast<std::int32_t>(Kind::HeartRot)) return false;
-    return !(hasCoverage() && pending.coverage == 4);
+    if (pending_.kind == static_cast<std::int32_t>(Kind::HeartRot)) return false;
+    return !(hasCoverage() && pending_.coverage == 4);
 }
 
-bool Session::hasSecondDimension() const { return isPocket(pending.kind); }
+bool Session::hasSecondDimension() const { return isPocket(pending_.kind); }
 
 bool Session::setCoverage(std::int32_t coverage) {
-    if (step != Editor || !hasCoverage() || (coverage != 4 && coverage != 2 && coverage != 1)) return false;
-    pending.coverage = coverage;
-    status.clear();
+    if (step_ != Editor || !hasCoverage() || (coverage != 4 && coverage != 2 && coverage != 1)) return false;
+    pending_.coverage = coverage;
+    status_.clear();
     return true;
 }
 
 bool Session::setSide(char side) {
-    if (step != Editor || pending.kind == static_cast<std::int32_t>(Kind::HeartRot)) return false;
+    if (step_ != Editor || pending_.kind == static_cast<std::int32_t>(Kind::HeartRot)) return false;
     if (side != 'N' && side != 'S' && side != 'E' && side != 'W') return false;
-    pending.side = side;
-    status.clear();
+    pending_.side = side;
+    status_.clear();
     return true;
 }
 
 bool Session::selectDimension(std::int32_t index) {
-    if (step != Editor || index < 0 || index > 1 || (index == 1 && !hasSecondDimension())) return false;
-    dimensionIndex = index;
-    const auto current = tenthsText(dimensionOf(pending, index));
-    entry = current == "0" ? std::string() : current;
-    step = pending.kind == static_cast<std::int32_t>(Kind::ShellRot) ? Keypad : Values;
-    status.clear();
+    if (step_ != Editor || index < 0 || index > 1 || (index == 1 && !hasSecondDimension())) return false;
+    dimensionIndex_ = index;
+    const auto current = tenthsText(dimensionOf(pending_, index));
+    entry_ = current == "0" ? std::string() : current;
+    step_ = pending_.kind == static_cast<std::int32_t>(Kind::ShellRot) ? Keypad : Values;
+    status_.clear();
     return true;
 }
 
 bool Session::acceptArea() {
-    if (step != Editor) return false;
-    if (auto message = decayAreaError(input.original, pending); !message.empty()) {
-        status = std::move(message);
+    if (step_ != Editor) return false;
+    if (auto message = decayAreaError(input_.original, pending_); !message.empty()) {
+        status_ = std::move(message);
         return false;
     }
-    if (!referenceAvailable(input.original, pending, reference)) {
-        status = unavailableDimensions;
+    if (!referenceAvailable(input_.original, pending_, reference_)) {
+        status_ = unavailableDimensions;
         return false;
     }
-    Input trial = input;
-    trial.areas.push_back(pending);
-    if (!evaluatesFully(evaluateCalculator(trial, reference))) {
-        status = cannotCalculate;
+    Input trial = input_;
+    trial.areas.push_back(pending_);
+    if (!evaluatesFully(evaluateCalculator(trial, reference_))) {
+        status_ = cannotCalculate;
         return false;
     }
-    input = std::move(trial);
-    pending = Area{};
-    pendingKindSet = false;
-    step = Summary;
-    status.clear();
+    input_ = std::move(trial);
+    pending_ = Area{};
+    pendingKindSet_ = false;
+    step_ = Summary;
+    status_.clear();
     return true;
 }
 
 bool Session::chooseValue(std::int32_t value) {
-    if (step != Values) return false;
-    dimensionOf(pending, dimensionIndex) = value;
-    step = Editor;
-    status.clear();
+    if (step_ != Values) return false;
+    dimensionOf(pending_, dimensionIndex_) = value;
+    step_ = Editor;
+    status_.clear();
     return true;
 }
 
 bool Session::enterKey(char key) {
-    if (step != Keypad) return false;
-    const bool hasPoint = entry.find('.') != std::string::npos;
+    if (step_ != Keypad) return false;
+    const bool hasPoint = entry_.find('.') != std::string::npos;
     if (key == '.') {
-        if (hasPoint || entry.size() >= 4) return false;
-        if (entry.empty()) entry = "0";
+        if (hasPoint || entry_.size() >= 4) return false;
+        if (entry_.empty()) entry_ = "0";
     } else if (key >= '0' && key <= '9') {
-        if (entry.size() >= 5 || (hasPoint && entry.back() != '.')) return false;
+        if (entry_.size() >= 5 || (hasPoint && entry_.back() != '.')) return false;
     } else {
         return false;
     }
-    entry += key;
-    status.clear();
+    entry_ += key;
+    status_.clear();
     return true;
 }
 
 bool Session::clearEntry() {
-    if (step != Keypad) return false;
-    entry.clear();
-    status.clear();
+    if (step_ != Keypad) return false;
+    entry_.clear();
+    status_.clear();
     return true;
 }
 
 bool Session::acceptEntry() {
-    if (step != Keypad) return false;
-    const auto value = parseTenths(entry);
+    if (step_ != Keypad) return false;
+    const auto value = parseTenths(entry_);
     if (!value || *value <= 0) {
-        status = invalidEntry;
+        status_ = invalidEntry;
         return false;
     }
-    Area trial = pending;
+    Area trial = pending_;
     trial.first = *value;
-    if (auto message = decayAreaError(input.original, trial); !message.empty()) {
-        status = std::move(message);
+    if (auto message = decayAreaError(input_.original, trial); !message.empty()) {
+        status_ = std::move(message);
         return false;
     }
-    pending = trial;
-    step = Editor;
-    status.clear();
+    pending_ = trial;
+    step_ = Editor;
+    status_.clear();
     return true;
 }
 
 bool Session::back() {
-    switch (step) {
+    switch (step_) {
     case Types:
-        pending = Area{};
-        pendingKindSet = false;
-        step = Summary;
+        pending_ = Area{};
+        pendingKindSet_ = false;
+        step_ = Summary;
         break;
-    case Editor: step = Types; break;
+    case Editor: step_ = Types; break;
     case Values:
     case Keypad:
-        entry.clear();
-        step = Editor;
+        entry_.clear();
+        step_ = Editor;
         break;
     default: return false;
     }
-    status.clear();
+    status_.clear();
     return true;
 }
 
+void Session::setStatus(std::string message) { status_ = std::move(message); }
+
 void Session::dismiss() {
-    input.areas.clear();
-    pending = Area{};
-    pendingKindSet = false;
-    entry.clear();
-    status.clear();
-    step = Closed;
+    input_.areas.clear();
+    pending_ = Area{};
+    pendingKindSet_ = false;
+    entry_.clear();
+    status_.clear();
+    step_ = Closed;
 }
 
 std::string dimensionCaption(std::int32_t kind, std::int32_t index) {

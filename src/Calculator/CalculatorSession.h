@@ -12,7 +12,8 @@ namespace pole::decay {
 // The editing state of one showing of the calculator dialog and the
 // operations of its buttons. Every operation clears `status` when it
 // succeeds and leaves a refusal's message there otherwise.
-struct Session {
+class Session {
+public:
     // The screens, in `step`.
     enum Step : std::int32_t { Summary = 0, Types = 1, Editor = 2, Values = 3, Keypad = 4, Closed = 5 };
 
@@ -20,15 +21,18 @@ struct Session {
     // whole inches." outside 14..120.
     Session(std::int32_t original, Reference reference);
 
-    Reference reference;
-    Input input;
-    Area pending;
-    std::int32_t pendingKind = 0;
-    bool pendingKindSet = false;
-    std::int32_t step = Summary;
-    std::int32_t dimensionIndex = 0;
-    std::string entry;   // keypad text
-    std::string status;  // refusal shown at the top; empty for none
+    const Reference& reference() const { return reference_; }
+    // The accepted areas and the original circumference.
+    const Input& input() const { return input_; }
+    // The area being edited, of `pendingKind` once `pendingKindSet`.
+    const Area& pending() const { return pending_; }
+    std::int32_t pendingKind() const { return pendingKind_; }
+    bool pendingKindSet() const { return pendingKindSet_; }
+    std::int32_t step() const { return step_; }
+    // The dimension the values screen or the keypad is for.
+    std::int32_t dimensionIndex() const { return dimensionIndex_; }
+    const std::string& entry() const { return entry_; }    // keypad text
+    const std::string& status() const { return status_; }  // refusal shown at the top; empty for none
 
     // The evaluation of the accepted areas.
     Evaluation evaluation() const;
@@ -71,6 +75,21 @@ struct Session {
     bool hasSide() const;
     // Whether the pending kind has a second dimension (the two pockets).
     bool hasSecondDimension() const;
+
+    // Shows a message from outside the session (a failed save, a document
+    // that would not open) until the next operation; empty clears it.
+    void setStatus(std::string message);
+
+private:
+    Reference reference_;
+    Input input_;
+    Area pending_;
+    std::int32_t pendingKind_ = 0;
+    bool pendingKindSet_ = false;
+    std::int32_t step_ = Summary;
+    std::int32_t dimensionIndex_ = 0;
+    std::string entry_;
+    std::string status_;
 };
 
 // The caption of a dimension of a kind: "DEPTH", "WIDTH", "DIAMETER",

@@ -78,8 +78,9 @@ const char* tableOf(Kind kind) {
 
 // Orders row positions by (table, a, b); compares with a table name alone
 // or with a whole cell key.
-struct CellOrder {
-    const std::vector<ReferenceRow>& rows;
+class CellOrder {
+public:
+    explicit CellOrder(const std::vector<ReferenceRow>& rows) : rows_(rows) {}
 
     struct Cell {
         std::string_view table;
@@ -90,11 +91,14 @@ struct CellOrder {
     static bool less(const Cell& x, const Cell& y) {
         return std::tie(x.table, x.a, x.b) < std::tie(y.table, y.a, y.b);
     }
-    bool operator()(std::uint32_t x, std::uint32_t y) const { return less(cell(rows[x]), cell(rows[y])); }
-    bool operator()(std::uint32_t x, const Cell& y) const { return less(cell(rows[x]), y); }
-    bool operator()(const Cell& x, std::uint32_t y) const { return less(x, cell(rows[y])); }
-    bool operator()(std::uint32_t x, std::string_view table) const { return rows[x].table < table; }
-    bool operator()(std::string_view table, std::uint32_t y) const { return table < rows[y].table; }
+    bool operator()(std::uint32_t x, std::uint32_t y) const { return less(cell(rows_[x]), cell(rows_[y])); }
+    bool operator()(std::uint32_t x, const Cell& y) const { return less(cell(rows_[x]), y); }
+    bool operator()(const Cell& x, std::uint32_t y) const { return less(x, cell(rows_[y])); }
+    bool operator()(std::uint32_t x, std::string_view table) const { return rows_[x].table < table; }
+    bool operator()(std::string_view table, std::uint32_t y) const { return table < rows_[y].table; }
+
+private:
+    const std::vector<ReferenceRow>& rows_;
 };
 
 // Visits the rows of one table, or of one cell, in cell order; every row

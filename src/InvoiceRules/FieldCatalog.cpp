@@ -69,11 +69,8 @@ std::uint32_t keyHash(std::string_view key) {
 }
 
 // Field keys by hash, linear probing in a table four times the key count.
-struct SlotTable {
-    static constexpr std::size_t size = 256;
-    std::array<const std::string*, size> keys{};
-    std::array<int, size> slots{};
-
+class SlotTable {
+public:
     SlotTable() {
         const auto& catalog = fieldCatalog();
         if (catalog.size() != fieldSlotCount - 1) throw std::logic_error("Invoice field slots do not match the catalogue.");
@@ -81,19 +78,25 @@ struct SlotTable {
         add(legacyResistance.key, fieldSlotCount - 1);
     }
 
-    void add(const std::string& key, int slot) {
-        std::size_t at = keyHash(key) % size;
-        while (keys[at]) at = (at + 1) % size;
-        keys[at] = &key;
-        slots[at] = slot;
-    }
-
     int find(std::string_view key) const {
-        for (std::size_t at = keyHash(key) % size; keys[at]; at = (at + 1) % size) {
-            if (*keys[at] == key) return slots[at];
+        for (std::size_t at = keyHash(key) % size; keys_[at]; at = (at + 1) % size) {
+            if (*keys_[at] == key) return slots_[at];
         }
         return -1;
     }
+
+private:
+    static constexpr std::size_t size = 256;
+
+    void add(const std::string& key, int slot) {
+        std::size_t at = keyHash(key) % size;
+        while (keys_[at]) at = (at + 1) % size;
+        keys_[at] = &key;
+        slots_[at] = slot;
+    }
+
+    std::array<const std::string*, size> keys_{};
+    std::array<int, size> slots_{};
 };
 
 }  // namespace

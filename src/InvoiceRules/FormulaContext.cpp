@@ -100,8 +100,8 @@ bool FieldValues::emplaceSlot(int slot, std::string_view key, FieldValue value) 
 }
 
 std::int64_t FormulaContext::calculate(const std::string& formula, const SourceList& list, const Source* current) {
-    auto parsed = formulas.find(formula);
-    if (parsed == formulas.end()) parsed = formulas.emplace(formula, FormulaParser(formula).parseFormula()).first;
+    auto parsed = formulas_.find(formula);
+    if (parsed == formulas_.end()) parsed = formulas_.emplace(formula, FormulaParser(formula).parseFormula()).first;
     // Variables evaluated inside see their own list; put back the caller's.
     const auto outerList = std::exchange(list_, &list);
     const auto outerCurrent = std::exchange(current_, current);
@@ -180,27 +180,27 @@ std::int64_t FormulaContext::operand(const std::string& name) {
 }
 
 std::int64_t FormulaContext::variable(const std::string& name) {
-    if (const auto known = variables.find(name); known != variables.end()) return known->second;
-    const auto& declared = design->variables;
+    if (const auto known = variables_.find(name); known != variables_.end()) return known->second;
+    const auto& declared = design_->variables;
     const auto match = std::find_if(declared.begin(), declared.end(),
                                     [&](const Variable& v) { return lowercaseName(v.name) == name; });
     if (match == declared.end()) throw std::invalid_argument("Unknown calculation variable: " + name);
-    if (!resolving.insert(name).second) throw std::invalid_argument("Circular variable reference: " + name);
+    if (!resolving_.insert(name).second) throw std::invalid_argument("Circular variable reference: " + name);
     // Taken off again on failure too, so a later formula naming the variable
     // gets its own error rather than a false cycle.
     struct Resolved {
         std::set<std::string>& names;
         const std::string& name;
         ~Resolved() { names.erase(name); }
-    } resolved{resolving, name};
-    const std::int64_t value = calculate(match->expression, *sources, nullptr);
-    variables.emplace(name, value);
+    } resolved{resolving_, name};
+    const std::int64_t value = calculate(match->expression, *sources_, nullptr);
+    variables_.emplace(name, value);
     return value;
 }
 
 std::int64_t FormulaContext::aggregate(const std::string& function, const std::string& field) {
     const auto key = std::make_tuple(list_, function, field);
-    if (const auto known = aggregates.find(key); known != aggregates.end()) return known->second;
+    if (const auto known = aggregates_.find(key); known != aggregates_.end()) return known->second;
     std::int64_t total = 0;
     std::int64_t count = 0;
     std::int64_t smallest = maxFormulaUnits;
@@ -225,7 +225,7 @@ std::int64_t FormulaContext::aggregate(const std::string& function, const std::s
     } else {
         result = function == "min" ? smallest : largest;
     }
-    aggregates.emplace(key, result);
+    aggregates_.emplace(key, result);
     return result;
 }
 

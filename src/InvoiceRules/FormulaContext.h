@@ -133,7 +133,7 @@ public:
 // The design and the sources must outlive the context.
 class FormulaContext {
 public:
-    FormulaContext(const Design& design, const SourceList& sources) : design(&design), sources(&sources) {}
+    FormulaContext(const Design& design, const SourceList& sources) : design_(&design), sources_(&sources) {}
 
     // Millionths. Fields of `current` are read directly; other names are
     // design variables; aggregates run over `list`.
@@ -148,18 +148,24 @@ public:
     std::int64_t aggregate(const std::string& function, const std::string& field);
     std::int64_t variable(const std::string& name);
 
-    void clearAggregates() { aggregates.clear(); }
+    void clearAggregates() { aggregates_.clear(); }
     // True once a quiet calculation met a blank field; evaluation then stops.
     bool metMissingOperand() const { return missing_; }
 
-    const Design* design;
-    const SourceList* sources;
-    std::map<std::string, std::int64_t> variables;
-    std::map<std::string, CompiledFormula> formulas;
-    std::map<std::tuple<const SourceList*, std::string, std::string>, std::int64_t> aggregates;
-    std::set<std::string> resolving;
+    // The design variables evaluated so far, by lower-case name.
+    const std::map<std::string, std::int64_t>& variables() const { return variables_; }
+    // How many distinct formula texts have been parsed.
+    std::size_t parsedFormulaCount() const { return formulas_.size(); }
+    // How many aggregates (per list, function and field) are remembered.
+    std::size_t aggregateCount() const { return aggregates_.size(); }
 
 private:
+    const Design* design_;
+    const SourceList* sources_;
+    std::map<std::string, std::int64_t> variables_;
+    std::map<std::string, CompiledFormula> formulas_;
+    std::map<std::tuple<const SourceList*, std::string, std::string>, std::int64_t> aggregates_;
+    std::set<std::string> resolving_;
     // The list and record of the innermost calculate() under way.
     const SourceList* list_ = nullptr;
     const Source* current_ = nullptr;

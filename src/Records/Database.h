@@ -49,8 +49,10 @@ public:
     void setWeatherProvider(WeatherProvider provider) { weatherProvider_ = std::move(provider); }
     const WeatherProvider& weatherProvider() const { return weatherProvider_; }
 
-    // When false, saving a record leaves its GPS columns alone.
-    bool gpsEnabled = true;
+    // When off, saving a record leaves its GPS columns alone; on at
+    // construction, then the device setting's.
+    bool gpsEnabled() const { return gpsEnabled_; }
+    void setGpsEnabled(bool enabled) { gpsEnabled_ = enabled; }
 
     // --- Records and photos ---
     // Operations that write open their own savepoint unless noted; every
@@ -115,6 +117,7 @@ private:
     sqlite3* connection_ = nullptr;
     std::string inspector_;
     std::string timeZone_;
+    bool gpsEnabled_ = true;
 };
 
 }  // namespace pole

@@ -52,7 +52,7 @@ void Database::saveInspection(const Inspection& record) {
     }
     storeDrawingData(connection_, record, mediaFolder());
     writeRecordColumns(connection_, record, record.status == InspectionStatus::Draft || problems);
-    if (gpsEnabled && record.gps) writeGpsColumns(connection_, record.id, *record.gps);
+    if (gpsEnabled_ && record.gps) writeGpsColumns(connection_, record.id, *record.gps);
     guard.release();
 }
 

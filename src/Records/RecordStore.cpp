@@ -186,7 +186,7 @@ bool Database::deleteDraft(std::int64_t id, const std::string& uuid) {
 }
 
 void Database::setGpsPosition(std::int64_t id, const GpsReading& reading) {
-    if (!gpsEnabled) throw std::runtime_error("GPS is disabled; coordinates were not changed.");
+    if (!gpsEnabled_) throw std::runtime_error("GPS is disabled; coordinates were not changed.");
     if (!reading.hasValidCoordinates()) throw std::invalid_argument("Invalid longitude or latitude.");
     SavepointGuard guard(connection_);
     if (!firstId(connection_, "SELECT 1 FROM inspections WHERE id=?", id))

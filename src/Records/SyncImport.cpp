@@ -48,13 +48,15 @@ std::optional<std::string> storedEdm(sqlite3* connection, std::int64_t id) {
 // Gives the database's GPS switch its former value back when the scope is left.
 class GpsSwitchOverride {
 public:
-    GpsSwitchOverride(bool& gpsEnabled, bool value) : switch_(gpsEnabled), former_(gpsEnabled) { switch_ = value; }
-    ~GpsSwitchOverride() { switch_ = former_; }
+    GpsSwitchOverride(Database& database, bool value) : database_(database), former_(database.gpsEnabled()) {
+        database_.setGpsEnabled(value);
+    }
+    ~GpsSwitchOverride() { database_.setGpsEnabled(former_); }
     GpsSwitchOverride(const GpsSwitchOverride&) = delete;
     GpsSwitchOverride& operator=(const GpsSwitchOverride&) = delete;
 
 private:
-    bool& switch_;
+    Database& database_;
     bool former_;
 };
 
@@ -144,7 +146,7 @@ SyncImportCounts SyncImport::importSyncBackup(const std::filesystem::path& downl
             }
             {
                 // A downloaded position is kept whatever the device's setting.
-                GpsSwitchOverride gps(database_.gpsEnabled, true);
+                GpsSwitchOverride gps(database_, true);
                 database_.saveInspection(record);
                 for (int slot = 1; slot <= 3; ++slot)
                     if (const auto photo = staged.photo(stagedId, slot)) database_.savePhoto(record, slot, *photo);

@@ -75,10 +75,8 @@ std::int64_t retryDelaySeconds(const platform::HttpsHeaders& headers, std::int64
     return defaultRetrySeconds;
 }
 
-Nws::Nws(std::string userAgent, FetchHook fetchHook, std::shared_ptr<platform::HttpsTransport> transport,
-         NwsOptions options)
-    : userAgent_(std::move(userAgent)), fetchHook_(std::move(fetchHook)), transport_(std::move(transport)),
-      options_(std::move(options)) {
+Nws::Nws(std::string userAgent, std::shared_ptr<platform::HttpsTransport> transport, NwsOptions options)
+    : userAgent_(std::move(userAgent)), transport_(std::move(transport)), options_(std::move(options)) {
     const std::string& base = options_.baseAddress;
     constexpr std::string_view scheme = "https://";
     std::string_view authority = std::string_view(base).substr(std::min(base.size(), scheme.size()));
@@ -100,7 +98,6 @@ Nws::Nws(std::string userAgent, FetchHook fetchHook, std::shared_ptr<platform::H
 json::Value Nws::nwsGet(const std::string& url, const std::atomic<bool>* cancel) {
     const std::string& base = options_.baseAddress;
     if (!url.starts_with(base + "/")) throw std::runtime_error("Invalid NWS URL");
-    if (fetchHook_) return fetchHook_(url);
 
     platform::HttpsRequest request;
     request.method = platform::HttpsMethod::Get;

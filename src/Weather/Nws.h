@@ -32,11 +32,7 @@ struct NwsOptions {
 // nearest. One fetch at a time; blocking, for a pool thread.
 class Nws {
 public:
-    // Answers a request in place of the network when set.
-    using FetchHook = std::function<json::Value(const std::string& url)>;
-
-    Nws(std::string userAgent, FetchHook fetchHook, std::shared_ptr<platform::HttpsTransport> transport,
-        NwsOptions options = {});
+    Nws(std::string userAgent, std::shared_ptr<platform::HttpsTransport> transport, NwsOptions options = {});
 
     // The best usable observation of the nearest stations: the first with
     // both temperature and wind, else the nearest usable one. Nothing once
@@ -54,7 +50,6 @@ private:
     void lookUpStations(const Point& point, std::int64_t now, const std::atomic<bool>* cancel, bool& cancelled);
 
     std::string userAgent_;
-    FetchHook fetchHook_;
     std::shared_ptr<platform::HttpsTransport> transport_;
     NwsOptions options_;
     std::string host_;

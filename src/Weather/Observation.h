@@ -58,10 +58,14 @@ struct Observation {
 // The service asked us to wait (status 429 or 503).
 class RateLimited : public std::exception {
 public:
-    explicit RateLimited(std::int64_t retryAfterSeconds) : retryAfter(retryAfterSeconds) {}
+    explicit RateLimited(std::int64_t retryAfterSeconds) : retryAfter_(retryAfterSeconds) {}
     const char* what() const noexcept override { return "NWS rate limited"; }
 
-    std::int64_t retryAfter;  // seconds
+    // The wait asked for, in seconds.
+    std::int64_t retryAfter() const noexcept { return retryAfter_; }
+
+private:
+    std::int64_t retryAfter_;
 };
 
 }  // namespace pole::weather

@@ -86,7 +86,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
             << c.name;
         EXPECT_EQ(features().weather.schedule().generation() != generation, c.weatherReset) << c.name;
         EXPECT_EQ(features().gps.gpsWarningsShown.empty(), c.warningsCleared) << c.name;
-        EXPECT_EQ(app.context().database->gpsEnabled, app.context().settings.gpsEnabled) << c.name;
+        EXPECT_EQ(app.context().database->gpsEnabled(), app.context().settings.gpsEnabled) << c.name;
         EXPECT_EQ(newRecordInspector(), app.context().settings.inspector) << c.name;
         EXPECT_EQ(openDialog(), nullptr) << c.name;
         app.applySettings(before);

@@ -36,7 +36,7 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
                      "SELECT count(*) FROM reference_sets WHERE provenance LIKE 'SpeciesBrands.xml;%' OR "
                      "provenance LIKE 'TreatBrands.xml;%'"),
               "2\n");
-    EXPECT_EQ(app.context().database->gpsEnabled, app.context().settings.gpsEnabled);
+    EXPECT_EQ(app.context().database->gpsEnabled(), app.context().settings.gpsEnabled);
 }
 
 TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {

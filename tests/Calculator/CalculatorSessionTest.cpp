@@ -31,14 +31,26 @@ Session editing(std::int32_t kind) {
     return session;
 }
 
+// Gives the pending area of the editor its dimensions through the table
+// values, as the buttons do.
+void enterDimensions(Session& session, const Area& area) {
+    for (std::int32_t index = 0; index < 2; ++index) {
+        const std::int32_t value = index == 0 ? area.first : area.second;
+        if (value == 0) continue;
+        ASSERT_TRUE(session.selectDimension(index));
+        ASSERT_TRUE(session.chooseValue(value));
+    }
+    ASSERT_EQ(session.pending(), area);
+}
+
 TEST(CalculatorSession, OriginalMustBeAWholePoleSize) {
     for (const int original : {13, 121, 0})
         EXPECT_EQ(refusalOf<std::invalid_argument>([original] { Session(original, smallReference()); }),
                   "Original circumference must be 14 to 120 whole inches.")
             << original;
     const auto session = at40();
-    EXPECT_EQ(session.input.original, 40);
-    EXPECT_EQ(session.step, Session::Summary);
+    EXPECT_EQ(session.input().original, 40);
+    EXPECT_EQ(session.step(), Session::Summary);
     EXPECT_EQ(session.effectiveShown(), 40);
     EXPECT_FALSE(session.complete());
 }
@@ -61,10 +73,10 @@ TEST(CalculatorSession, KeypadKeepsAtMostFiveCharacters) {
     for (const auto& c : cases) {
         auto session = editing(0);
         ASSERT_TRUE(session.selectDimension(0));
-        ASSERT_EQ(session.step, Session::Keypad);
+        ASSERT_EQ(session.step(), Session::Keypad);
         std::string refused;
         for (const char* key = c.keys; *key; ++key) refused += session.enterKey(*key) ? '.' : 'x';
-        EXPECT_EQ(session.entry, c.entry) << c.keys;
+        EXPECT_EQ(session.entry(), c.entry) << c.keys;
         EXPECT_EQ(refused, c.refused) << c.keys;
     }
 }
@@ -85,10 +97,10 @@ TEST(CalculatorSession, KeypadAcceptRefusesWhatCannotBeADepth) {
         ASSERT_TRUE(session.selectDimension(0));
         for (const char* key = c.entry; *key; ++key) session.enterKey(*key);
         EXPECT_FALSE(session.acceptEntry()) << c.entry;
-        EXPECT_EQ(session.status, c.status) << c.entry;
-        EXPECT_EQ(session.step, Session::Keypad) << c.entry;
+        EXPECT_EQ(session.status(), c.status) << c.entry;
+        EXPECT_EQ(session.step(), Session::Keypad) << c.entry;
         EXPECT_TRUE(session.enterKey('1') || session.clearEntry());
-        EXPECT_EQ(session.status, "") << "the next key clears the message";
+        EXPECT_EQ(session.status(), "") << "the next key clears the message";
     }
 }
 
@@ -97,16 +109,16 @@ TEST(CalculatorSession, ShellRotThroughTheKeypadIsAccepted) {
     ASSERT_TRUE(session.selectDimension(0));
     for (const char key : std::string("1.5")) ASSERT_TRUE(session.enterKey(key));
     ASSERT_TRUE(session.acceptEntry());
-    EXPECT_EQ(session.step, Session::Editor);
-    EXPECT_EQ(session.pending.first, 15);
+    EXPECT_EQ(session.step(), Session::Editor);
+    EXPECT_EQ(session.pending().first, 15);
     // Going back to the keypad shows the value entered.
     ASSERT_TRUE(session.selectDimension(0));
-    EXPECT_EQ(session.entry, "1.5");
+    EXPECT_EQ(session.entry(), "1.5");
     ASSERT_TRUE(session.back());
     ASSERT_TRUE(session.acceptArea());
-    EXPECT_EQ(session.step, Session::Summary);
-    ASSERT_EQ(session.input.areas.size(), 1u);
-    EXPECT_EQ(session.input.areas[0], (Area{0, 15, 0, 4, 'N'}));
+    EXPECT_EQ(session.step(), Session::Summary);
+    ASSERT_EQ(session.input().areas.size(), 1u);
+    EXPECT_EQ(session.input().areas[0], (Area{0, 15, 0, 4, 'N'}));
     EXPECT_TRUE(session.complete());
     // 40 - 3 pi = 30.6: 30 is above Table 1 (25.0), so no disposition.
     EXPECT_EQ(session.effectiveShown(), 30);
@@ -126,11 +138,11 @@ TEST(CalculatorSession, AcceptAreaRefusals) {
     };
     for (const auto& c : cases) {
         auto session = editing(c.pending.kind);
-        session.pending = c.pending;
+        enterDimensions(session, c.pending);
         EXPECT_FALSE(session.acceptArea()) << c.name;
-        EXPECT_EQ(session.status, c.status) << c.name;
-        EXPECT_EQ(session.step, Session::Editor) << c.name;
-        EXPECT_TRUE(session.input.areas.empty()) << c.name;
+        EXPECT_EQ(session.status(), c.status) << c.name;
+        EXPECT_EQ(session.step(), Session::Editor) << c.name;
+        EXPECT_TRUE(session.input().areas.empty()) << c.name;
     }
 }
 
@@ -138,11 +150,11 @@ TEST(CalculatorSession, TableValuesFillThePendingArea) {
     auto session = editing(1);
     EXPECT_FALSE(session.selectDimension(2));
     ASSERT_TRUE(session.selectDimension(0));
-    EXPECT_EQ(session.step, Session::Values);
+    EXPECT_EQ(session.step(), Session::Values);
     ASSERT_TRUE(session.chooseValue(30));
     ASSERT_TRUE(session.selectDimension(1));
     ASSERT_TRUE(session.chooseValue(20));
-    EXPECT_EQ(session.pending, (Area{1, 30, 20, 4, 'N'}));
+    EXPECT_EQ(session.pending(), (Area{1, 30, 20, 4, 'N'}));
     EXPECT_FALSE(session.chooseValue(10)) << "only on the values screen";
     ASSERT_TRUE(session.acceptArea());
     EXPECT_EQ(session.effectiveShown(), 36);
@@ -161,22 +173,22 @@ TEST(CalculatorSession, BackWalksTheScreensAndKeepsAResumedArea) {
     ASSERT_TRUE(session.selectDimension(0));
     ASSERT_TRUE(session.chooseValue(30));
     ASSERT_TRUE(session.back());
-    EXPECT_EQ(session.step, Session::Types);
+    EXPECT_EQ(session.step(), Session::Types);
     ASSERT_TRUE(session.chooseKind(1));
-    EXPECT_EQ(session.pending.first, 30) << "the same kind resumes the area";
+    EXPECT_EQ(session.pending().first, 30) << "the same kind resumes the area";
     ASSERT_TRUE(session.back());
     ASSERT_TRUE(session.chooseKind(2));
-    EXPECT_EQ(session.pending, (Area{2, 0, 0, 4, 'N'})) << "another kind starts anew";
+    EXPECT_EQ(session.pending(), (Area{2, 0, 0, 4, 'N'})) << "another kind starts anew";
 
     ASSERT_TRUE(session.selectDimension(1));
-    session.status = "left over";
+    session.setStatus("left over");
     ASSERT_TRUE(session.back());
-    EXPECT_EQ(session.step, Session::Editor);
-    EXPECT_EQ(session.status, "");
+    EXPECT_EQ(session.step(), Session::Editor);
+    EXPECT_EQ(session.status(), "");
     ASSERT_TRUE(session.back());
     ASSERT_TRUE(session.back());
-    EXPECT_EQ(session.step, Session::Summary);
-    EXPECT_FALSE(session.pendingKindSet);
+    EXPECT_EQ(session.step(), Session::Summary);
+    EXPECT_FALSE(session.pendingKindSet());
     EXPECT_FALSE(session.back()) << "no BACK on the summary";
 }
 
@@ -190,7 +202,7 @@ TEST(CalculatorSession, SidesFollowTheCoverage) {
     EXPECT_FALSE(session.hasSide());
     ASSERT_TRUE(session.setCoverage(1));
     EXPECT_TRUE(session.hasSide());
-    EXPECT_EQ(session.pending.side, 'E');
+    EXPECT_EQ(session.pending().side, 'E');
     EXPECT_FALSE(session.setCoverage(3));
     EXPECT_FALSE(session.setSide('X'));
 
@@ -204,20 +216,30 @@ TEST(CalculatorSession, SidesFollowTheCoverage) {
 
 TEST(CalculatorSession, DismissForgetsEverything) {
     auto session = editing(3);
-    session.pending.first = 20;
+    enterDimensions(session, {3, 20, 0, 4, 'N'});
     ASSERT_TRUE(session.acceptArea());
     ASSERT_TRUE(session.addArea());
     session.dismiss();
-    EXPECT_EQ(session.step, Session::Closed);
-    EXPECT_TRUE(session.input.areas.empty());
-    EXPECT_FALSE(session.pendingKindSet);
+    EXPECT_EQ(session.step(), Session::Closed);
+    EXPECT_TRUE(session.input().areas.empty());
+    EXPECT_FALSE(session.pendingKindSet());
     EXPECT_FALSE(session.complete());
     EXPECT_FALSE(session.addArea());
 }
 
 TEST(CalculatorSession, ThirtyTwoAreasAtMost) {
     auto session = at40();
-    for (int i = 0; i < maximumAreas; ++i) session.input.areas.push_back({0, 1, 0, 4, 'N'});
+    // Shell rot a tenth deep, full coverage, as the buttons and keypad enter it.
+    for (int i = 0; i < maximumAreas; ++i) {
+        ASSERT_TRUE(session.addArea()) << i;
+        ASSERT_TRUE(session.chooseKind(0)) << i;
+        ASSERT_TRUE(session.selectDimension(0)) << i;
+        for (const char key : {'.', '1'}) ASSERT_TRUE(session.enterKey(key)) << i;
+        ASSERT_TRUE(session.acceptEntry()) << i << ": " << session.status();
+        ASSERT_TRUE(session.acceptArea()) << i << ": " << session.status();
+    }
+    ASSERT_EQ(session.input().areas.size(), static_cast<std::size_t>(maximumAreas));
+    EXPECT_EQ(session.input().areas.back(), (Area{0, 1, 0, 4, 'N'}));
     EXPECT_FALSE(session.canAddArea());
     EXPECT_FALSE(session.addArea());
     EXPECT_FALSE(session.canChooseKind(0));

@@ -146,7 +146,7 @@ TEST_F(ConstructionWorkflowTest, ClearAcceptAndRefusedSave) {
     EXPECT_EQ(message->text(), "Unable to save construction codes. Check the application status and try again.");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], ConstructionEntry());
-    EXPECT_TRUE(flow->message.empty());
+    EXPECT_TRUE(flow->message().empty());
 
     saveSucceeds = true;
     ASSERT_TRUE(click(mainTitle, "Accept"));
@@ -199,7 +199,7 @@ TEST_F(ConstructionWorkflowTest, ManualEntryRefusesWhatTheRuleForbids) {
     // "Cancel" returns to the main dialog with the selection as it was.
     ASSERT_TRUE(click(manualTitle, "Cancel"));
     EXPECT_EQ(selectionShown(), "A1, B2, C3");
-    EXPECT_EQ(flow->entry, (ConstructionEntry{{"A1", "B2", "C3"}, "", false}));
+    EXPECT_EQ(flow->entry(), (ConstructionEntry{{"A1", "B2", "C3"}, "", false}));
 
     saveSucceeds = true;
     ASSERT_TRUE(click(mainTitle, "Manual Entry"));
@@ -247,7 +247,7 @@ TEST_F(ConstructionWorkflowTest, TabletTypesManualTextInline) {
 
     QTest::keyClicks(box, "X");
     EXPECT_EQ(selectionShown(), "X");
-    EXPECT_EQ(flow->entry, (ConstructionEntry{{}, "X", true}));
+    EXPECT_EQ(flow->entry(), (ConstructionEntry{{}, "X", true}));
     QTest::keyClicks(box, ",");
     EXPECT_EQ(box->text(), "X");
     QLabel* message = labelIn(openDialog(), "message");
@@ -258,9 +258,9 @@ TEST_F(ConstructionWorkflowTest, TabletTypesManualTextInline) {
     // the box empty, a code entry without codes.
     ASSERT_TRUE(click(mainTitle, "Clear"));
     EXPECT_EQ(box->text(), "");
-    EXPECT_EQ(flow->entry, (ConstructionEntry{{}, "", true}));
+    EXPECT_EQ(flow->entry(), (ConstructionEntry{{}, "", true}));
     ASSERT_TRUE(click(mainTitle, "Clear"));
-    EXPECT_EQ(flow->entry, ConstructionEntry());
+    EXPECT_EQ(flow->entry(), ConstructionEntry());
 
     // A family code replaces a manual text.
     QTest::keyClicks(box, "Y");

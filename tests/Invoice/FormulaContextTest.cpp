@@ -192,15 +192,15 @@ TEST(FormulaContext, VariablesAreEvaluatedOnceOverAllRecords) {
     // formula that names it runs over.
     EXPECT_EQ(context.calculate("count + everyone", firstOnly, nullptr), 4000000);
     EXPECT_EQ(context.calculate("double_rate", firstOnly, nullptr), 3000000);
-    EXPECT_EQ(context.variables.at("rate"), 1500000);
-    EXPECT_EQ(context.variables.at("double_rate"), 3000000);
+    EXPECT_EQ(context.variables().at("rate"), 1500000);
+    EXPECT_EQ(context.variables().at("double_rate"), 3000000);
     // Each distinct text is parsed once.
-    EXPECT_EQ(context.formulas.size(), 5u);
+    EXPECT_EQ(context.parsedFormulaCount(), 5u);
     context.calculate("double_rate", firstOnly, nullptr);
-    EXPECT_EQ(context.formulas.size(), 5u);
-    // A remembered value is used as it is.
-    context.variables["rate"] = 7000000;
-    EXPECT_EQ(context.calculate("rate", firstOnly, nullptr), 7000000);
+    EXPECT_EQ(context.parsedFormulaCount(), 5u);
+    // A remembered value is used as it is, whatever the design says now.
+    run.design.variables.front().expression = "7";
+    EXPECT_EQ(context.calculate("rate", firstOnly, nullptr), 1500000);
 }
 
 TEST(FormulaContext, AggregatesAreRememberedPerListUntilCleared) {
@@ -209,11 +209,12 @@ TEST(FormulaContext, AggregatesAreRememberedPerListUntilCleared) {
     const SourceList firstTwo{run.list[0], run.list[1]};
     EXPECT_EQ(context.calculate("sum(height)", firstTwo, nullptr), 85500000);
     EXPECT_EQ(context.calculate("sum(height)", run.list, nullptr), 85500000);
-    EXPECT_EQ(context.aggregates.size(), 2u);  // two lists, two entries
-    context.aggregates[{&firstTwo, "sum", "height"}] = 1;
-    EXPECT_EQ(context.calculate("sum(height)", firstTwo, nullptr), 1);
-    context.clearAggregates();
+    EXPECT_EQ(context.aggregateCount(), 2u);  // two lists, two entries
+    // A remembered sum stands though a record changes, until cleared.
+    run.sources[0] = record(1, {{"reading1", 1234}, {"height", 100}, {"boron_count", {}}});
     EXPECT_EQ(context.calculate("sum(height)", firstTwo, nullptr), 85500000);
+    context.clearAggregates();
+    EXPECT_EQ(context.calculate("sum(height)", firstTwo, nullptr), 46500000);
 }
 
 TEST(FormulaContext, VariableFaults) {

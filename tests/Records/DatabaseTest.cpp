@@ -68,7 +68,7 @@ TEST(Database, CreatesMissingFoldersAndReportsItsFile) {
     EXPECT_EQ(database.integrityCheck(), "ok");
     EXPECT_EQ(database.inspector(), "Pat Lee");
     EXPECT_EQ(database.timeZone(), pole::defaultTimeZone());
-    EXPECT_TRUE(database.gpsEnabled);
+    EXPECT_TRUE(database.gpsEnabled());
 }
 
 TEST(Database, RefusesUnsupportedZonesBeforeOpening) {

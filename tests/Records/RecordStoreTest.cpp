@@ -308,10 +308,10 @@ TEST(RecordStore, GpsColumnsFollowTheSwitch) {
     record.gps = gps;
     f.db().saveInspection(record);
 
-    f.db().gpsEnabled = false;
+    f.db().setGpsEnabled(false);
     record.gps->latitude = 11.0;
     f.db().saveInspection(record);
-    f.db().gpsEnabled = true;
+    f.db().setGpsEnabled(true);
     record.gps.reset();
     f.db().saveInspection(record);
     EXPECT_EQ(f.query("SELECT latitude,longitude,GPSPositionSource IS NULL FROM inspections"), "10.0|20.0|1\n");
@@ -337,7 +337,7 @@ TEST(RecordStore, GpsColumnsFollowTheSwitch) {
     }
     EXPECT_EQ(f.query("SELECT latitude,longitude FROM inspections"), "-90.0|180.0\n");
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().setGpsPosition(99, gps); }), "Record no longer exists.");
-    f.db().gpsEnabled = false;
+    f.db().setGpsEnabled(false);
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { f.db().setGpsPosition(record.id, gps); }),
               "GPS is disabled; coordinates were not changed.");
 }

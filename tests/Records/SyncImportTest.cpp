@@ -63,9 +63,9 @@ struct SyncPair {
 
 TEST(SyncImport, FirstImportInsertsThenKeepSkipsEverything) {
     SyncPair sync;
-    sync.device.db().gpsEnabled = false;
+    sync.device.db().setGpsEnabled(false);
     EXPECT_EQ(counted(sync.import({})), std::make_tuple(2, 0, 0));
-    EXPECT_FALSE(sync.device.db().gpsEnabled);
+    EXPECT_FALSE(sync.device.db().gpsEnabled());
     // The highest staged id ({B}) comes first; the GPS position comes along
     // with the device setting off; {B} stays completed.
     EXPECT_EQ(sync.rows(),

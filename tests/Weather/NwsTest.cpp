@@ -1,3 +1,4 @@
+#include "FakeHttpsTransport.h"
 #include "NwsPeer.h"
 #include "Platform/CurlHttpsTransport.h"
 #include "Weather/Nws.h"
@@ -87,7 +88,7 @@ protected:
         options.baseAddress = peer_->base();
         options.timeouts.receive = receive;
         options.clock = [this] { return clock_; };
-        return Nws(userAgent, {}, std::make_shared<pole::platform::CurlHttpsTransport>(NwsPeer::caFile()), options);
+        return Nws(userAgent, std::make_shared<pole::platform::CurlHttpsTransport>(NwsPeer::caFile()), options);
     }
 
     static NwsPeer* peer_;
@@ -279,7 +280,7 @@ TEST_F(NwsTest, FaultsOfTheService) {
         try {
             nws.fetchLatestObservation(here, nullptr);
         } catch (const RateLimited& limited) {
-            failure = "rate limited " + std::to_string(limited.retryAfter);
+            failure = "rate limited " + std::to_string(limited.retryAfter());
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -329,7 +330,7 @@ TEST_F(NwsTest, TheServiceCertificateIsVerified) {
     untrusted.setRoutes(usualService());
     NwsOptions options;
     options.baseAddress = untrusted.base();
-    Nws nws(userAgent, {}, std::make_shared<pole::platform::CurlHttpsTransport>(NwsPeer::caFile()), options);
+    Nws nws(userAgent, std::make_shared<pole::platform::CurlHttpsTransport>(NwsPeer::caFile()), options);
     try {
         nws.fetchLatestObservation(here, nullptr);
         ADD_FAILURE() << "an untrusted certificate was accepted";
@@ -339,21 +340,24 @@ TEST_F(NwsTest, TheServiceCertificateIsVerified) {
     EXPECT_TRUE(untrusted.paths().empty());
 }
 
-TEST(Nws, AFetchHookAnswersEveryRequest) {
-    std::vector<std::string> asked;
-    const Nws::FetchHook hook = [&asked](const std::string& url) -> pole::json::Value {
-        asked.push_back(url);
-        if (url.ends_with("/points/45.0000,-93.0000"))
-            return {{"properties", {{"observationStations", "https://nws.test/stations"}}}};
-        return {{"features", json::array()}};
-    };
-    Nws nws(userAgent, hook, nullptr, NwsOptions{"https://nws.test", {}, nowTicks});
+TEST(Nws, OnlyAddressesUnderTheBaseAreAsked) {
+    auto transport = std::make_shared<norv::test::FakeHttpsTransport>();
+    const json points = {{"properties", {{"observationStations", "https://nws.test/stations"}}}};
+    transport->replies.assign(2, {});
+    transport->replies[0].body = points.dump();
+    transport->replies[1].body = json{{"features", json::array()}}.dump();
+    Nws nws(userAgent, transport, NwsOptions{"https://nws.test", {}, nowTicks});
     EXPECT_FALSE(nws.fetchLatestObservation(here, nullptr));
+    std::vector<std::string> asked;
+    for (const auto& request : transport->requests)
+        asked.push_back("https://" + request.host + (request.port == 443 ? "" : ":" + std::to_string(request.port)) +
+                        request.target);
     EXPECT_EQ(asked, (std::vector<std::string>{"https://nws.test/points/45.0000,-93.0000", "https://nws.test/stations"}));
     EXPECT_THROW(nws.nwsGet("https://nws.test.evil/x"), std::runtime_error);
     EXPECT_THROW(nws.nwsGet("https://nws.test"), std::runtime_error);
+    EXPECT_EQ(transport->requests.size(), 2u);
     for (const char* bad : {"http://nws.test", "https://", "https://nws.test/", "https://nws.test:0", "https://a@b"})
-        EXPECT_THROW(Nws(userAgent, hook, nullptr, NwsOptions{bad, {}, nowTicks}), std::invalid_argument) << bad;
+        EXPECT_THROW(Nws(userAgent, transport, NwsOptions{bad, {}, nowTicks}), std::invalid_argument) << bad;
 }
 
 TEST(Json, BytesThatAreNotUtf8ReadAsReplacementCharacters) {

@@ -19,8 +19,39 @@ namespace fs = std::filesystem;
 
 const Point here{45.0, -93.0};
 
-// A service answered by a fetch hook that holds every answer until the
-// test lets it go.
+// A service in memory that holds every answer until the test lets it go.
+class HeldTransport final : public pole::platform::HttpsTransport {
+public:
+    HeldTransport(std::shared_future<void> released, std::string condition)
+        : released_(std::move(released)), condition_(std::move(condition)) {}
+
+    void post(const pole::platform::HttpsRequest& request, const pole::platform::HttpsAnswer& answer) override {
+        released_.wait();
+        const std::string body = reply(request.target).dump();
+        answer.head(200, {});
+        answer.body({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+    }
+
+private:
+    json reply(const std::string& target) const {
+        if (target.find("/points/") != std::string::npos)
+            return {{"properties", {{"observationStations", "https://nws.test/stations"}}}};
+        if (target.ends_with("/stations"))
+            return {{"features", json::array({{{"properties", {{"stationIdentifier", "KONE"}}},
+                                               {"geometry", {{"coordinates", {here.longitude, here.latitude}}}}}})}};
+        const auto when = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) - std::chrono::minutes(5);
+        return {{"properties",
+                 {{"timestamp", fmt::format("{:%Y-%m-%dT%H:%M:%S}Z", when)},
+                  {"textDescription", condition_},
+                  {"temperature", {{"value", 10.8}, {"unitCode", "wmoUnit:degC"}}},
+                  {"windSpeed", {{"value", 10.0}, {"unitCode", "wmoUnit:km_h-1"}}},
+                  {"windDirection", {{"value", 200}, {"unitCode", "wmoUnit:degree_(angle)"}}}}}};
+    }
+
+    std::shared_future<void> released_;
+    std::string condition_;
+};
+
 class HeldService {
 public:
     HeldService() : released_(release_.get_future().share()) {}
@@ -32,23 +63,8 @@ public:
     }
 
     std::shared_ptr<Nws> client(const char* condition) {
-        const std::shared_future<void> released = released_;
-        const std::string described = condition;
-        return std::make_shared<Nws>("NORV/1.0.0.14 ()", [released, described](const std::string& url) -> json {
-            released.wait();
-            if (url.find("/points/") != std::string::npos)
-                return {{"properties", {{"observationStations", "https://nws.test/stations"}}}};
-            if (url.ends_with("/stations"))
-                return {{"features", json::array({{{"properties", {{"stationIdentifier", "KONE"}}},
-                                                   {"geometry", {{"coordinates", {here.longitude, here.latitude}}}}}})}};
-            const auto when = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) - std::chrono::minutes(5);
-            return {{"properties",
-                     {{"timestamp", fmt::format("{:%Y-%m-%dT%H:%M:%S}Z", when)},
-                      {"textDescription", described},
-                      {"temperature", {{"value", 10.8}, {"unitCode", "wmoUnit:degC"}}},
-                      {"windSpeed", {{"value", 10.0}, {"unitCode", "wmoUnit:km_h-1"}}},
-                      {"windDirection", {{"value", 200}, {"unitCode", "wmoUnit:degree_(angle)"}}}}}};
-        }, nullptr, NwsOptions{"https://nws.test", {}, nowTicks});
+        return std::make_shared<Nws>("NORV/1.0.0.14 ()", std::make_shared<HeldTransport>(released_, condition),
+                                     NwsOptions{"https://nws.test", {}, nowTicks});
     }
 
 private:

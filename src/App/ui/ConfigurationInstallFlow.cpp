@@ -123,7 +123,7 @@ void reloadAfterInstall(ScreenContext& context, bool deviceSettingsApplied, Mode
     context.app.applyKeyboardSetting();
     if (context.database) {
         context.database->setRecordDefaults(context.settings.inspector, context.settings.timeZone);
-        context.database->gpsEnabled = context.settings.gpsEnabled;
+        context.database->setGpsEnabled(context.settings.gpsEnabled);
         installBrandCatalogs(*context.database, assetsDirectory());
     }
 }

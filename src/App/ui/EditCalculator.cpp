@@ -89,7 +89,7 @@ ui::Detached App::editCalculator() {
     }
     co_await showDialog(calculator->dialog());
     // The pole screen shows the committed values.
-    if (calculator->committed && current.id == recordId && screens.current() == ScreenId::Pole) showPole();
+    if (calculator->committed() && current.id == recordId && screens.current() == ScreenId::Pole) showPole();
 }
 
 }  // namespace pole

@@ -106,7 +106,7 @@ void App::applySettings(DeviceSettings changed) {
             weather.refresh();
         }
         ui::updateRibbon(screens.ribbon(), screens.current(), isSyncConfigured(), isSyncDisabled());
-        if (database) database->gpsEnabled = settings.gpsEnabled;
+        if (database) database->setGpsEnabled(settings.gpsEnabled);
         if (locationCheck || receiver) gps.gpsWarningsShown.clear();
         applyKeyboardSetting();
         status.write(QStringLiteral("Settings saved to settings.xml. New records will use this inspector and time zone."));

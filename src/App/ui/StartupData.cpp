@@ -36,7 +36,7 @@ void App::loadData() {
             referenceWarnings.circumference = error.what();
             diagnostics::log("Circumference reference initialization warning: " + referenceWarnings.circumference);
         }
-        database->gpsEnabled = settings.gpsEnabled;
+        database->setGpsEnabled(settings.gpsEnabled);
 
         current = startupRecord(*database, settings);
         startWeather();

@@ -52,8 +52,8 @@ void App::startWeather() {
     if (weather.started() || !services.weather.transport) return;
     std::shared_ptr<weather::Nws> client;
     try {
-        client = std::make_shared<weather::Nws>("NORV/1.0.0.14 (" + weatherContact() + ")", weather::Nws::FetchHook(),
-                                                services.weather.transport, services.weather.options);
+        client = std::make_shared<weather::Nws>("NORV/1.0.0.14 (" + weatherContact() + ")", services.weather.transport,
+                                                services.weather.options);
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Advanced weather unavailable: ") + error.what());
         return;

@@ -105,7 +105,7 @@ ContentDialog& DecayCalculator::dialog() {
 
     // Esc and closing the window count as "Dismiss"; a commit closes it too.
     QObject::connect(box, &QDialog::finished, receiver_.get(), [this] {
-        if (!committed) session_.dismiss();
+        if (!committed_) session_.dismiss();
     });
     render();
     // Once shown, its contents have their real sizes: fit again.
@@ -143,7 +143,7 @@ QPushButton* DecayCalculator::back() {
 }
 
 QPushButton* DecayCalculator::dimension(std::int32_t index) {
-    const auto& pending = session_.pending;
+    const auto& pending = session_.pending();
     const std::int32_t value = index == 0 ? pending.first : pending.second;
     auto* button = this->button(text(decay::dimensionText(pending.kind, index, value)),
                                 [this, index] { session_.selectDimension(index); }, Color::Plain, true);
@@ -175,11 +175,11 @@ void DecayCalculator::preview(const decay::Input& input) {
 void DecayCalculator::render() {
     clearPanel(contentPanel_);
     clearPanel(actionPanel_);
-    if (!session_.status.empty()) {
-        QLabel* status = label(text(session_.status), 14);
+    if (!session_.status().empty()) {
+        QLabel* status = label(text(session_.status()), 14);
         status->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(statusColour)));
     }
-    switch (session_.step) {
+    switch (session_.step()) {
     case Session::Summary: summary(); break;
     case Session::Types: types(); break;
     case Session::Editor: editor(); break;
@@ -194,11 +194,11 @@ void DecayCalculator::render() {
 }
 
 void DecayCalculator::summary() {
-    label(QStringLiteral("Original circumference: %1 in").arg(session_.input.original), 16);
+    label(QStringLiteral("Original circumference: %1 in").arg(session_.input().original), 16);
     label(QStringLiteral("Eff Circ %1").arg(session_.effectiveShown()), 20);
     append(contentPanel_, button(QStringLiteral("Add Area"), [this] { session_.addArea(); }, Color::Blue,
                                  session_.canAddArea()));
-    preview(session_.input);
+    preview(session_.input());
     append(actionPanel_, button(QStringLiteral("Commit"), [this] { commit(); }, Color::Green, session_.complete()));
     append(actionPanel_, button(QStringLiteral("Advanced"), [this] { openBulletin(); }, Color::Plain, true));
 }
@@ -216,7 +216,7 @@ void DecayCalculator::types() {
 }
 
 void DecayCalculator::editor() {
-    const auto& pending = session_.pending;
+    const auto& pending = session_.pending();
     if (session_.hasCoverage()) {
         label(QStringLiteral("Coverage"), 14);
         std::vector<QPushButton*> row;
@@ -237,17 +237,17 @@ void DecayCalculator::editor() {
         append(contentPanel_, buttonRow({dimension(0), dimension(1)}));
     else
         append(contentPanel_, dimension(0));
-    preview(decay::Input{session_.input.original, false, {pending}});
+    preview(decay::Input{session_.input().original, false, {pending}});
     append(actionPanel_,
            buttonRow({back(), button(QStringLiteral("ACCEPT"), [this] { session_.acceptArea(); }, Color::Green, true)}));
 }
 
 void DecayCalculator::values() {
-    const auto& pending = session_.pending;
-    const std::int32_t index = session_.dimensionIndex;
+    const auto& pending = session_.pending();
+    const std::int32_t index = session_.dimensionIndex();
     label(text(decay::dimensionCaption(pending.kind, index)), 14);
     const std::int32_t other = index == 0 ? pending.second : pending.first;
-    const auto offered = decay::tableValues(session_.input.original, pending.kind, index, other, session_.reference);
+    const auto offered = decay::tableValues(session_.input().original, pending.kind, index, other, session_.reference());
     if (offered.empty()) label(QStringLiteral("No table values available for this circumference and dimension."), 14);
     const std::size_t perRow = pending.kind == static_cast<std::int32_t>(Kind::HeartRot) ? 1 : 3;
     std::vector<QPushButton*> row;
@@ -264,7 +264,7 @@ void DecayCalculator::values() {
 }
 
 void DecayCalculator::keypad() {
-    label(session_.entry.empty() ? QStringLiteral("Enter inches") : text(session_.entry), 26);
+    label(session_.entry().empty() ? QStringLiteral("Enter inches") : text(session_.entry()), 26);
     const auto key = [this](char character) {
         return button(QString(QChar::fromLatin1(character)), [this, character] { session_.enterKey(character); },
                       Color::Plain, true);
@@ -277,17 +277,17 @@ void DecayCalculator::keypad() {
 }
 
 void DecayCalculator::commit() {
-    const DecayPlan plan{session_.input, session_.evaluation(), true};
+    const DecayPlan plan{session_.input(), session_.evaluation(), true};
     try {
         if (onCommit_ && onCommit_(plan)) {
-            committed = true;
-            session_.status.clear();
+            committed_ = true;
+            session_.setStatus({});
             if (dialogBox_) dialogBox_->reject();
             return;
         }
-        session_.status = "Unable to save. Existing record retained; see application status.";
+        session_.setStatus("Unable to save. Existing record retained; see application status.");
     } catch (const std::exception& error) {
-        session_.status = std::string("Unable to save: ") + error.what();
+        session_.setStatus(std::string("Unable to save: ") + error.what());
     }
 }
 
@@ -302,9 +302,9 @@ bool openReferenceDocument(platform::DocumentOpener* opener, const std::filesyst
 
 void DecayCalculator::openBulletin() {
     if (openReferenceDocument(opener_.get(), bulletinPath_))
-        session_.status.clear();
+        session_.setStatus({});
     else
-        session_.status = "PDF could not be opened. Check the local file and default PDF viewer.";
+        session_.setStatus("PDF could not be opened. Check the local file and default PDF viewer.");
 }
 
 void DecayCalculator::fitToContent() {

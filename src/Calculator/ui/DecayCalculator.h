@@ -52,8 +52,8 @@ public:
 
     const decay::Session& session() const { return session_; }
 
-    // Set once a commit has been stored; read by the opener after closing.
-    bool committed = false;
+    // True once a commit has been stored; read by the opener after closing.
+    bool committed() const { return committed_; }
 
 private:
     QPushButton* button(const QString& text, std::function<void()> action, Color color, bool enabled);
@@ -84,6 +84,7 @@ private:
     QPointer<QScrollArea> scroller_;
     QPointer<QWidget> contentPanel_;
     QPointer<QWidget> actionPanel_;
+    bool committed_ = false;
 };
 
 // True when a viewer took the document; a document that is not a readable

@@ -18,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -51,60 +52,104 @@ QIcon svgIcon(const std::filesystem::path& file, int size) {
 }
 
 // The controls of one open viewer and what they show.
-struct ViewerPage {
-    std::shared_ptr<Viewer> viewer = std::make_shared<Viewer>();
-    QPointer<QLabel> caption;
-    QPointer<DrawingPicture> picture;
-    QPointer<QPushButton> previous;
-    QPointer<QPushButton> next;
-    QPointer<QLabel> messageLine;
-    std::filesystem::path folder;
-    DrawingLoader loadDrawing;
-
-    // Shows the current drawing; any load still running becomes stale.
-    void update() {
-        Viewer& state = *viewer;
-        ++state.generation;
-        state.pictureShown = false;
-        picture->setEnabled(false);
-        picture->clearImage();
-        const bool any = !state.drawings.empty();
-        previous->setEnabled(any && state.index != 0);
-        next->setEnabled(any && state.index + 1 < state.drawings.size());
-        if (!any) {
-            caption->clear();
-            messageLine->setText(QStringLiteral("No drawings installed for this family."));
-            return;
-        }
-        const std::filesystem::path& file = state.drawings[state.index];
-        const QString stem = toQString(file.stem().string());
-        caption->setText(stem);
-        messageLine->clear();
-        picture->setAccessibleName(QStringLiteral("Select construction ") + stem);
-        // Codes are kept as one comma-separated text: such a name would
-        // come back as two codes.
-        if (stem.contains(u',')) {
-            messageLine->setText(QStringLiteral("This drawing cannot be chosen: its file name holds a comma, which "
-                                                "a construction code cannot. Rename the file without the comma."));
-            return;
-        }
-        loadDrawingImage(picture, messageLine, viewer, file, state.generation, loadDrawing);
+class ViewerPage {
+public:
+    ViewerPage(std::filesystem::path folder, DrawingLoader loadDrawing, int pictureHeight)
+        : folder_(std::move(folder)), loadDrawing_(std::move(loadDrawing)), caption_(new QLabel),
+          picture_(new DrawingPicture(pictureHeight)),
+          previous_(tintedButton(QStringLiteral("<--"), ButtonTint::Neutral)),
+          next_(tintedButton(QStringLiteral("-->"), ButtonTint::Neutral)),
+          messageLine_(wrappedText(QStringLiteral("Select A, B, or C to view the installed drawings."))) {
+        caption_->setTextFormat(Qt::PlainText);
+        caption_->setAlignment(Qt::AlignHCenter);
+        caption_->setObjectName(QStringLiteral("caption"));
+        picture_->setAccessibleName(QStringLiteral("Construction drawing"));
+        picture_->setEnabled(false);
+        previous_->setAccessibleName(QStringLiteral("Previous drawing"));
+        next_->setAccessibleName(QStringLiteral("Next drawing"));
+        previous_->setEnabled(false);
+        next_->setEnabled(false);
+        messageLine_->setObjectName(QStringLiteral("message"));
     }
+
+    QLabel* caption() const { return caption_; }
+    DrawingPicture* picture() const { return picture_; }
+    QPushButton* previous() const { return previous_; }
+    QPushButton* next() const { return next_; }
+    QLabel* messageLine() const { return messageLine_; }
 
     // Lists the family afresh and shows its first drawing. A failed listing
     // leaves the page as it was but its picture can no longer be chosen.
     void choose(char family) {
         try {
-            viewer->drawings = constructionDrawings(folder, family);
-            viewer->index = 0;
+            viewer_->drawings = constructionDrawings(folder_, family);
+            viewer_->index = 0;
             update();
         } catch (const std::exception& error) {
-            ++viewer->generation;
-            viewer->drawings.clear();
-            viewer->pictureShown = false;
-            messageLine->setText(toQString(error.what()));
+            ++viewer_->generation;
+            viewer_->drawings.clear();
+            viewer_->pictureShown = false;
+            messageLine_->setText(toQString(error.what()));
         }
     }
+
+    // Moves to the drawing before (-1) or after (+1), if there is one.
+    void step(int by) {
+        Viewer& state = *viewer_;
+        if (by < 0 ? state.index == 0 : state.index + 1 >= state.drawings.size()) return;
+        state.index = by < 0 ? state.index - 1 : state.index + 1;
+        update();
+    }
+
+    // The stem of the drawing shown, once its picture is.
+    std::optional<std::string> chosenStem() const {
+        const Viewer& state = *viewer_;
+        if (!state.pictureShown || state.index >= state.drawings.size()) return std::nullopt;
+        return state.drawings[state.index].stem().string();
+    }
+
+    // Loads still running change nothing from now on.
+    void close() { viewer_->open = false; }
+
+private:
+    // Shows the current drawing; any load still running becomes stale.
+    void update() {
+        Viewer& state = *viewer_;
+        ++state.generation;
+        state.pictureShown = false;
+        picture_->setEnabled(false);
+        picture_->clearImage();
+        const bool any = !state.drawings.empty();
+        previous_->setEnabled(any && state.index != 0);
+        next_->setEnabled(any && state.index + 1 < state.drawings.size());
+        if (!any) {
+            caption_->clear();
+            messageLine_->setText(QStringLiteral("No drawings installed for this family."));
+            return;
+        }
+        const std::filesystem::path& file = state.drawings[state.index];
+        const QString stem = toQString(file.stem().string());
+        caption_->setText(stem);
+        messageLine_->clear();
+        picture_->setAccessibleName(QStringLiteral("Select construction ") + stem);
+        // Codes are kept as one comma-separated text: such a name would
+        // come back as two codes.
+        if (stem.contains(u',')) {
+            messageLine_->setText(QStringLiteral("This drawing cannot be chosen: its file name holds a comma, which "
+                                                 "a construction code cannot. Rename the file without the comma."));
+            return;
+        }
+        loadDrawingImage(picture_, messageLine_, viewer_, file, state.generation, loadDrawing_);
+    }
+
+    std::shared_ptr<Viewer> viewer_ = std::make_shared<Viewer>();
+    std::filesystem::path folder_;
+    DrawingLoader loadDrawing_;
+    QPointer<QLabel> caption_;
+    QPointer<DrawingPicture> picture_;
+    QPointer<QPushButton> previous_;
+    QPointer<QPushButton> next_;
+    QPointer<QLabel> messageLine_;
 };
 
 struct Loaded {
@@ -157,7 +202,7 @@ QPushButton* ConstructionWorkflow::additionalInformation() const {
     QPushButton* button = tintedButton(QString(), ButtonTint::Plain);
     // 48 square rather than the icon's size: a touch target.
     button->setFixedSize(helpButtonSize, helpButtonSize);
-    button->setIcon(svgIcon(assetsFolder / "help-tooltip.svg", helpIconSize));
+    button->setIcon(svgIcon(assetsFolder_ / "help-tooltip.svg", helpIconSize));
     button->setIconSize(QSize(helpIconSize, helpIconSize));
     button->setAccessibleName(QStringLiteral("Construction additional information"));
     button->setToolTip(QStringLiteral("Additional information"));
@@ -168,9 +213,7 @@ QCoro::Task<std::string> ConstructionWorkflow::helpDialog() {
     QPointer<ContentDialog> dialog = makeDialog(QStringLiteral("Construction Drawings"));
     DialogDisposal disposal(dialog);
     auto outcome = dialogOutcome<std::string>(dialog);
-    auto page = std::make_shared<ViewerPage>();
-    page->folder = assetsFolder / "constructions";
-    page->loadDrawing = loadDrawing;
+    auto page = std::make_shared<ViewerPage>(assetsFolder_ / "constructions", loadDrawing_, pictureHeight(owner_));
 
     QWidget* stack = stackPanel(10);
     QPushButton* families[] = {tintedButton(QStringLiteral("A"), ButtonTint::Neutral),
@@ -181,46 +224,19 @@ QCoro::Task<std::string> ConstructionWorkflow::helpDialog() {
         QObject::connect(families[i], &QPushButton::clicked, families[i], [page, family] { page->choose(family); });
     }
     append(stack, itemPanel({families[0], families[1], families[2]}));
+    append(stack, page->caption());
 
-    page->caption = new QLabel;
-    page->caption->setTextFormat(Qt::PlainText);
-    page->caption->setAlignment(Qt::AlignHCenter);
-    page->caption->setObjectName(QStringLiteral("caption"));
-    append(stack, page->caption);
-
-    page->picture = new DrawingPicture(pictureHeight(owner));
-    page->picture->setAccessibleName(QStringLiteral("Construction drawing"));
-    page->picture->setEnabled(false);
-    QObject::connect(page->picture, &QPushButton::clicked, page->picture, [page, outcome] {
-        const Viewer& state = *page->viewer;
-        if (state.pictureShown && state.index < state.drawings.size()) {
-            outcome->finish(state.drawings[state.index].stem().string());
-        }
+    QObject::connect(page->picture(), &QPushButton::clicked, page->picture(), [page, outcome] {
+        if (const auto stem = page->chosenStem()) outcome->finish(*stem);
     });
-    append(stack, page->picture);
+    append(stack, page->picture());
 
-    page->previous = tintedButton(QStringLiteral("<--"), ButtonTint::Neutral);
-    page->previous->setAccessibleName(QStringLiteral("Previous drawing"));
-    page->next = tintedButton(QStringLiteral("-->"), ButtonTint::Neutral);
-    page->next->setAccessibleName(QStringLiteral("Next drawing"));
-    page->previous->setEnabled(false);
-    page->next->setEnabled(false);
     const QMetaObject::Connection previousClicked =
-        QObject::connect(page->previous, &QPushButton::clicked, page->previous, [page] {
-            if (page->viewer->index == 0) return;
-            --page->viewer->index;
-            page->update();
-        });
-    const QMetaObject::Connection nextClicked = QObject::connect(page->next, &QPushButton::clicked, page->next, [page] {
-        if (page->viewer->index + 1 >= page->viewer->drawings.size()) return;
-        ++page->viewer->index;
-        page->update();
-    });
-    append(stack, itemPanel({page->previous, page->next}));
-
-    page->messageLine = wrappedText(QStringLiteral("Select A, B, or C to view the installed drawings."));
-    page->messageLine->setObjectName(QStringLiteral("message"));
-    append(stack, page->messageLine);
+        QObject::connect(page->previous(), &QPushButton::clicked, page->previous(), [page] { page->step(-1); });
+    const QMetaObject::Connection nextClicked =
+        QObject::connect(page->next(), &QPushButton::clicked, page->next(), [page] { page->step(1); });
+    append(stack, itemPanel({page->previous(), page->next()}));
+    append(stack, page->messageLine());
 
     QPushButton* cancel = tintedButton(QStringLiteral("Cancel"), ButtonTint::Neutral);
     QObject::connect(cancel, &QPushButton::clicked, cancel, [outcome] { outcome->finish(std::string()); });
@@ -229,9 +245,8 @@ QCoro::Task<std::string> ConstructionWorkflow::helpDialog() {
     append(stack, itemPanel({cancel, advanced}));
 
     dialog->setContent(stack);
-    co_await presenter(*dialog);
-    // Loads still running change nothing from now on.
-    page->viewer->open = false;
+    co_await presenter_(*dialog);
+    page->close();
     QObject::disconnect(previousClicked);
     QObject::disconnect(nextClicked);
     co_return outcome->take();

@@ -36,14 +36,14 @@ ConstructionWorkflow::ConstructionWorkflow(QWidget* owner, std::filesystem::path
                                            DialogPresenter presenter, SaveCallback save, bool tabletLayout,
                                            std::shared_ptr<platform::DocumentOpener> opener,
                                            DrawingLoader loadDrawing)
-    : owner(owner),
-      assetsFolder(std::move(assetsFolder)),
-      entry(std::move(entry)),
-      presenter(std::move(presenter)),
-      save(std::move(save)),
-      tabletLayout(tabletLayout),
-      opener(std::move(opener)),
-      loadDrawing(std::move(loadDrawing)) {}
+    : owner_(owner),
+      assetsFolder_(std::move(assetsFolder)),
+      entry_(std::move(entry)),
+      presenter_(std::move(presenter)),
+      save_(std::move(save)),
+      tabletLayout_(tabletLayout),
+      opener_(std::move(opener)),
+      loadDrawing_(std::move(loadDrawing)) {}
 
 QCoro::Task<bool> ConstructionWorkflow::run() {
     while (true) {
@@ -54,7 +54,7 @@ QCoro::Task<bool> ConstructionWorkflow::run() {
             const char family = static_cast<char>('A' + (result - FamilyA));
             const int number = co_await familyDialog(family);
             // Nothing is saved until "Accept".
-            if (number >= 1 && number <= 9) entry.addCode(std::string{family, static_cast<char>('0' + number)});
+            if (number >= 1 && number <= 9) entry_.addCode(std::string{family, static_cast<char>('0' + number)});
         } else if (result == ManualEntry) {
             if (co_await manualDialog()) co_return true;
         } else if (result == Drawings) {
@@ -63,9 +63,9 @@ QCoro::Task<bool> ConstructionWorkflow::run() {
                 openReference();
             } else if (!chosen.empty()) {
                 // A drawing picked in the viewer is saved at once.
-                entry.addCode(chosen);
-                if (save(entry)) co_return true;
-                message = "Unable to save construction selection. Check the application status and try again.";
+                entry_.addCode(chosen);
+                if (save_(entry_)) co_return true;
+                message_ = "Unable to save construction selection. Check the application status and try again.";
             }
         }
     }
@@ -92,7 +92,7 @@ QCoro::Task<int> ConstructionWorkflow::mainDialog() {
     QObject::connect(help, &QPushButton::clicked, help, finishWith(Drawings));
     append(stack, titleRow);
 
-    QLabel* selection = wrappedText(toQString(entry.text()));
+    QLabel* selection = wrappedText(toQString(entry_.text()));
     selection->setObjectName(QStringLiteral("selection"));
     selection->setAlignment(Qt::AlignHCenter);
     append(stack, selection);
@@ -105,14 +105,14 @@ QCoro::Task<int> ConstructionWorkflow::mainDialog() {
     }
     append(stack, itemPanel({familyButtons[0], familyButtons[1], familyButtons[2]}));
 
-    QLabel* messageLine = wrappedText(toQString(message));
+    QLabel* messageLine = wrappedText(toQString(message_));
     messageLine->setObjectName(QStringLiteral("message"));
-    messageLine->setVisible(!message.empty());
+    messageLine->setVisible(!message_.empty());
 
     QPushButton* accept = tintedButton(QStringLiteral("Accept"), ButtonTint::Confirm);
     QObject::connect(accept, &QPushButton::clicked, accept, [this, outcome, messageLine] {
         try {
-            if (save(entry)) {
+            if (save_(entry_)) {
                 outcome->finish(Accepted);
                 return;
             }
@@ -132,23 +132,23 @@ QCoro::Task<int> ConstructionWorkflow::mainDialog() {
     QObject::connect(cancel, &QPushButton::clicked, cancel, finishWith(Cancelled));
     QPushButton* clear = tintedButton(QStringLiteral("Clear"), ButtonTint::Destructive);
     QObject::connect(clear, &QPushButton::clicked, clear, [this, selection] {
-        entry = ConstructionEntry();
+        entry_ = ConstructionEntry();
         selection->clear();
     });
     append(stack, itemPanel({cancel, clear}));
     append(stack, messageLine);
 
-    if (!tabletLayout) {
+    if (!tabletLayout_) {
         QPushButton* manual = tintedButton(QStringLiteral("Manual Entry"), ButtonTint::Attention);
         QObject::connect(manual, &QPushButton::clicked, manual, finishWith(ManualEntry));
         append(stack, manual);
     } else {
         // Every accepted change makes the entry manual with the box's text.
         QLineEdit* box = manualTextBox(stack, QStringLiteral("Manual construction"),
-                                       entry.manual ? entry.manualText : std::string(), nullptr,
+                                       entry_.manual ? entry_.manualText : std::string(), nullptr,
                                        [this, selection](const std::string& text) {
-                                           setManualConstruction(entry, text);
-                                           selection->setText(toQString(entry.text()));
+                                           setManualConstruction(entry_, text);
+                                           selection->setText(toQString(entry_.text()));
                                        });
         // After the first "Clear" handler, so emptying the box leaves a manual
         // entry when it held text.
@@ -156,7 +156,7 @@ QCoro::Task<int> ConstructionWorkflow::mainDialog() {
     }
 
     dialog->setContent(stack);
-    co_await presenter(*dialog);
+    co_await presenter_(*dialog);
     co_return outcome->take();
 }
 
@@ -184,24 +184,24 @@ QCoro::Task<int> ConstructionWorkflow::familyDialog(char family) {
     append(stack, cancel);
 
     dialog->setContent(stack);
-    co_await presenter(*dialog);
+    co_await presenter_(*dialog);
     co_return outcome->take();
 }
 
 void ConstructionWorkflow::openReference() {
-    const std::filesystem::path document = assetsFolder / "constructions" / constructionReferenceName;
+    const std::filesystem::path document = assetsFolder_ / "constructions" / constructionReferenceName;
     try {
         platform::requireReadableFile(document);
-        if (!opener || !opener->open(document)) {
-            message = "No default PDF viewer could open the construction reference.";
+        if (!opener_ || !opener_->open(document)) {
+            message_ = "No default PDF viewer could open the construction reference.";
         }
     } catch (const std::system_error& error) {
-        message = "Construction PDF unavailable: " + error.code().message();
+        message_ = "Construction PDF unavailable: " + error.code().message();
     }
 }
 
 ContentDialog* ConstructionWorkflow::makeDialog(const QString& title) const {
-    auto* dialog = new ContentDialog(owner.data());
+    auto* dialog = new ContentDialog(owner_.data());
     dialog->setTitle(title);
     return dialog;
 }

@@ -98,17 +98,22 @@ public:
     // One row sharing its width equally among the elements, spacing 8.
     static QWidget* itemPanel(std::initializer_list<QWidget*> elements);
 
-    QPointer<QWidget> owner;
-    std::filesystem::path assetsFolder;
-    ConstructionEntry entry;
-    DialogPresenter presenter;
-    SaveCallback save;
+    // The selection as edited so far.
+    const ConstructionEntry& entry() const { return entry_; }
     // A failure shown by every later main dialog of this workflow.
-    std::string message;
+    const std::string& message() const { return message_; }
+
+private:
+    QPointer<QWidget> owner_;
+    std::filesystem::path assetsFolder_;
+    ConstructionEntry entry_;
+    DialogPresenter presenter_;
+    SaveCallback save_;
+    std::string message_;
     // Tablet: a manual text box in the main dialog instead of "Manual Entry".
-    bool tabletLayout;
-    std::shared_ptr<platform::DocumentOpener> opener;
-    DrawingLoader loadDrawing;
+    bool tabletLayout_;
+    std::shared_ptr<platform::DocumentOpener> opener_;
+    DrawingLoader loadDrawing_;
 };
 
 // Loads `file` and shows it in the picture, or

@@ -39,7 +39,7 @@ QCoro::Task<bool> ConstructionWorkflow::manualDialog() {
     QLabel* messageLine = wrappedText(QString());
     messageLine->setObjectName(QStringLiteral("message"));
     QLineEdit* box = manualTextBox(
-        stack, QStringLiteral("Construction codes"), initialText(entry),
+        stack, QStringLiteral("Construction codes"), initialText(entry_),
         [messageLine] { messageLine->setText(manualTextRefusal); }, [messageLine](const std::string&) {
             messageLine->clear();
         });
@@ -51,9 +51,9 @@ QCoro::Task<bool> ConstructionWorkflow::manualDialog() {
     // The workflow's own entry stays as it was: the saved text lives in the record.
     QObject::connect(commit, &QPushButton::clicked, commit, [this, outcome, box, messageLine] {
         try {
-            ConstructionEntry copy = entry;
+            ConstructionEntry copy = entry_;
             setManualConstruction(copy, toUtf8(box->text()));
-            if (save(copy)) {
+            if (save_(copy)) {
                 outcome->finish(true);
                 return;
             }
@@ -67,7 +67,7 @@ QCoro::Task<bool> ConstructionWorkflow::manualDialog() {
     append(stack, itemPanel({cancel, commit}));
 
     dialog->setContent(stack);
-    co_await presenter(*dialog);
+    co_await presenter_(*dialog);
     co_return outcome->take();
 }
 

@@ -21,26 +21,79 @@
 namespace pole::ui {
 namespace {
 
-// The controls of the method row, kept by the row's widget.
+QPushButton* dispositionToggle(const char* word) {
+    auto* toggle = new QPushButton(QString::fromLatin1(word));
+    toggle->setAccessibleName(QString::fromLatin1(word));
+    toggle->setAutoDefault(false);
+    toggle->setMinimumHeight(formControlMinimumHeight);
+    toggle->setMinimumWidth(0);
+    toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return toggle;
+}
+
+// The controls of the method row, kept by the row's widget: the method
+// selector under its caption, then the two disposition toggles.
 class MethodRow : public QObject {
 public:
-    MethodRow(QWidget* row, MeasurementHost host) : QObject(row), host_(std::move(host)) {}
+    MethodRow(QWidget* row, QGridLayout* grid, MeasurementHost host)
+        : QObject(row), host_(std::move(host)), grid_(grid),
+          caption_(wrappedText(QStringLiteral("Inspection method"))), selector_(new WrappedButton(QString())),
+          reject_(dispositionToggle(rejectWord)), danger_(dispositionToggle(dangerWord)) {
+        QWidget* column = bottomPanel(8);
+        selector_->setAccessibleName(QStringLiteral("Inspection method"));
+        selector_->setMinimumWidth(0);
+        selector_->setTrailingSpace(20);
+        selector_->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        caption_->setBuddy(selector_);
+        selector_->setMenu(methodMenu());
+        append(column, caption_);
+        append(column, selector_);
+        grid_->addWidget(column, 0, 0);
+
+        grid_->addWidget(reject_, 0, 1, Qt::AlignBottom);
+        grid_->addWidget(danger_, 0, 2, Qt::AlignBottom);
+        QObject::connect(reject_, &QPushButton::clicked, this, [this] { press(rejectWord); });
+        QObject::connect(danger_, &QPushButton::clicked, this, [this] { press(dangerWord); });
+
+        refreshMethods();
+        refreshToggles();
+    }
+
+private:
+    QMenu* methodMenu() {
+        auto* menu = new QMenu(selector_);
+        // The names show as written ("Sound & Bore"), the actions keep them.
+        auto* literal = new TouchStyle(true);
+        literal->setParent(menu);
+        menu->setStyle(literal);
+        menu->setAccessibleName(QStringLiteral("Inspection methods"));
+        for (const auto& method : inspectionMethodNames()) {
+            QAction* action = menu->addAction(toQString(method));
+            if (host_.multipleMethods) {
+                action->setCheckable(true);
+                action->setChecked(host_.record->inspection_methods.contains(method));
+            }
+            QObject::connect(action, &QAction::triggered, this,
+                             [this, method](bool checked) { chooseMethod(method, checked); });
+        }
+        return menu;
+    }
 
     void refreshMethods() {
         const bool any = !host_.record->inspection_methods.empty();
-        markValid(caption, any);
-        selector->setWrappedText(toQString(inspectionMethodText(*host_.record)));
-        selector->setAccessibleDescription(selector->wrappedText());
-        reject->setVisible(any);
-        danger->setVisible(any);
-        grid->setColumnStretch(1, any ? 100 : 0);
-        grid->setColumnStretch(2, any ? 100 : 0);
-        grid->setHorizontalSpacing(any ? weightedRowSpacing : 0);
+        markValid(caption_, any);
+        selector_->setWrappedText(toQString(inspectionMethodText(*host_.record)));
+        selector_->setAccessibleDescription(selector_->wrappedText());
+        reject_->setVisible(any);
+        danger_->setVisible(any);
+        grid_->setColumnStretch(1, any ? 100 : 0);
+        grid_->setColumnStretch(2, any ? 100 : 0);
+        grid_->setHorizontalSpacing(any ? weightedRowSpacing : 0);
     }
 
     void refreshToggles() {
-        setToggleColours(reject, dispositionActive(*host_.record, rejectWord));
-        setToggleColours(danger, dispositionActive(*host_.record, dangerWord));
+        setToggleColours(reject_, dispositionActive(*host_.record, rejectWord));
+        setToggleColours(danger_, dispositionActive(*host_.record, dangerWord));
     }
 
     void chooseMethod(const std::string& method, bool checked) {
@@ -55,25 +108,13 @@ public:
         refreshToggles();
     }
 
-    QGridLayout* grid = nullptr;
-    QLabel* caption = nullptr;
-    WrappedButton* selector = nullptr;
-    QPushButton* reject = nullptr;
-    QPushButton* danger = nullptr;
-
-private:
     MeasurementHost host_;
+    QGridLayout* grid_;
+    QLabel* caption_;
+    WrappedButton* selector_;
+    QPushButton* reject_;
+    QPushButton* danger_;
 };
-
-QPushButton* dispositionToggle(const char* word) {
-    auto* toggle = new QPushButton(QString::fromLatin1(word));
-    toggle->setAccessibleName(QString::fromLatin1(word));
-    toggle->setAutoDefault(false);
-    toggle->setMinimumHeight(formControlMinimumHeight);
-    toggle->setMinimumWidth(0);
-    toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    return toggle;
-}
 
 }  // namespace
 
@@ -122,46 +163,7 @@ void inspectionMethodRow(QWidget* panel, const MeasurementHost& host) {
     auto* grid = new QGridLayout(rowWidget);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(0, 200);
-    auto* row = new MethodRow(rowWidget, host);
-    row->grid = grid;
-
-    QWidget* column = bottomPanel(8);
-    row->caption = wrappedText(QStringLiteral("Inspection method"));
-    row->selector = new WrappedButton(QString());
-    row->selector->setAccessibleName(QStringLiteral("Inspection method"));
-    row->selector->setMinimumWidth(0);
-    row->selector->setTrailingSpace(20);
-    row->selector->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    row->caption->setBuddy(row->selector);
-    auto* menu = new QMenu(row->selector);
-    // The names show as written ("Sound & Bore"), the actions keep them.
-    auto* literal = new TouchStyle(true);
-    literal->setParent(menu);
-    menu->setStyle(literal);
-    menu->setAccessibleName(QStringLiteral("Inspection methods"));
-    for (const auto& method : inspectionMethodNames()) {
-        QAction* action = menu->addAction(toQString(method));
-        if (host.multipleMethods) {
-            action->setCheckable(true);
-            action->setChecked(host.record->inspection_methods.contains(method));
-        }
-        QObject::connect(action, &QAction::triggered, row,
-                         [row, method](bool checked) { row->chooseMethod(method, checked); });
-    }
-    row->selector->setMenu(menu);
-    append(column, row->caption);
-    append(column, row->selector);
-    grid->addWidget(column, 0, 0);
-
-    row->reject = dispositionToggle(rejectWord);
-    row->danger = dispositionToggle(dangerWord);
-    grid->addWidget(row->reject, 0, 1, Qt::AlignBottom);
-    grid->addWidget(row->danger, 0, 2, Qt::AlignBottom);
-    QObject::connect(row->reject, &QPushButton::clicked, row, [row] { row->press(rejectWord); });
-    QObject::connect(row->danger, &QPushButton::clicked, row, [row] { row->press(dangerWord); });
-
-    row->refreshMethods();
-    row->refreshToggles();
+    new MethodRow(rowWidget, grid, host);
     append(panel, rowWidget);
 }
 

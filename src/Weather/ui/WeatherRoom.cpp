@@ -26,7 +26,7 @@ struct FetchRun {
             try {
                 outcome.result = client->fetchLatestObservation(ticket.location, ticket.cancel.get());
             } catch (const RateLimited& limited) {
-                outcome.retryDelay = std::max<std::int64_t>(300, limited.retryAfter);
+                outcome.retryDelay = std::max<std::int64_t>(300, limited.retryAfter());
             } catch (...) {
                 outcome.failed = true;
             }

@@ -117,7 +117,7 @@ TEST_F(DecayCalculatorTest, ShellRotFromTheKeypadIsCommitted) {
     pressAll({"Commit"});
 
     ASSERT_TRUE(closed());
-    EXPECT_TRUE(calculator->committed);
+    EXPECT_TRUE(calculator->committed());
     ASSERT_EQ(plans.size(), 1u);
     EXPECT_EQ(plans[0].input.original, 40);
     EXPECT_EQ(plans[0].input.areas, (std::vector<Area>{{0, 15, 0, 4, 'N'}}));
@@ -142,13 +142,13 @@ TEST_F(DecayCalculatorTest, FailedCommitsKeepTheDialogOpen) {
         pressAll({"Add Area", "HEART ROT", "SHELL THICK", "2", "ACCEPT", "Commit"});
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(shownTexts().contains(c.status)) << shownTexts().join('|').toStdString();
-        EXPECT_FALSE(calculator->committed);
+        EXPECT_FALSE(calculator->committed());
         // Dismiss stores nothing and forgets the areas.
         pressAll({"Dismiss"});
         ASSERT_TRUE(closed());
-        EXPECT_FALSE(calculator->committed);
-        EXPECT_TRUE(calculator->session().input.areas.empty());
-        EXPECT_EQ(calculator->session().step, pole::decay::Session::Closed);
+        EXPECT_FALSE(calculator->committed());
+        EXPECT_TRUE(calculator->session().input().areas.empty());
+        EXPECT_EQ(calculator->session().step(), pole::decay::Session::Closed);
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(DecayCalculatorTest, EscapeDismissesToo) {
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(closed());
     EXPECT_EQ(commits, 0);
-    EXPECT_TRUE(calculator->session().input.areas.empty());
+    EXPECT_TRUE(calculator->session().input().areas.empty());
 }
 
 TEST_F(DecayCalculatorTest, AdvancedOpensTheBulletin) {
