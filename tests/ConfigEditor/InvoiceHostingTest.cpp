@@ -47,6 +47,9 @@ TEST_F(EditorTest, PriceEntryShowsTheKeypadThroughThePresenter) {
     auto* value = keypad->findChild<QLabel*>(QStringLiteral("value"));
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->text(), QStringLiteral("0.00"));
+    // A number typed and then dismissed reaches nothing.
+    QTest::keyClick(keypad, Qt::Key_7);
+    ASSERT_EQ(value->text(), QStringLiteral("7"));
     keypad->reject();
     item = waitForDialog(QStringLiteral("New invoice item"));
     ASSERT_NE(item, nullptr);

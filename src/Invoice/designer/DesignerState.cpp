@@ -29,6 +29,9 @@ void DesignerState::pushUndo() {
 void DesignerState::edit(const std::function<void(rules::Design&)>& change) {
     pushUndo();
     change(design_);
+    // An edited template is a draft until it is published again, whatever
+    // the change copied into it.
+    design_.published = false;
 }
 
 bool DesignerState::undo(bool redo) {

@@ -48,8 +48,8 @@ public:
     bool dirty() const { return dirty_; }
     bool busy() const { return busy_; }
 
-    // Records the current template for undo, then applies `change` to it.
-    // Validates nothing: an edit that needs validation checks its changed
+    // Records the current template for undo, then applies `change` to it;
+    // the template is left unpublished. Validates nothing: an edit that needs validation checks its changed
     // copy first.
     void edit(const std::function<void(rules::Design&)>& change);
     // Undoes (or redoes) one step; false when there was none (nothing

@@ -176,16 +176,29 @@ TEST(DesignerState, EachCallKeepsTheFlagsHistoryAndPreviewInStep) {
         bool dirty;
         std::size_t undo;
         bool preview;
+        bool published;
+    };
+    const auto stored = [] {
+        Design design = labelled("Stored");
+        design.published = true;
+        return design;
     };
     const std::vector<Case> cases{
         {"edit", [](DesignerState& state) { state.edit([](Design& design) { design.label = "B"; }); }, "B", true, 2,
-         false},
-        {"published", [](DesignerState& state) { state.published(labelled("Stored")); }, "Stored", false, 0, false},
-        {"leave", [](DesignerState& state) { state.leave(); }, "A", false, 1, false},
-        {"new template", [](DesignerState& state) { state.markNew(); }, "A", true, 1, true},
+         false, false},
+        {"published", [&](DesignerState& state) { state.published(stored()); }, "Stored", false, 0, false, true},
+        // An edit that copies a whole published template in still leaves a draft.
+        {"edit after publishing",
+         [&](DesignerState& state) {
+             state.published(stored());
+             state.edit([&](Design& design) { design = stored(); });
+         },
+         "Stored", true, 1, false, false},
+        {"leave", [](DesignerState& state) { state.leave(); }, "A", false, 1, false, false},
+        {"new template", [](DesignerState& state) { state.markNew(); }, "A", true, 1, true, false},
         {"preview dropped", [](DesignerState& state) { state.showPreview(std::nullopt, std::string()); }, "A", true, 1,
-         false},
-        {"selection", [](DesignerState& state) { state.select(3); }, "A", true, 1, true},
+         false, false},
+        {"selection", [](DesignerState& state) { state.select(3); }, "A", true, 1, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +211,7 @@ TEST(DesignerState, EachCallKeepsTheFlagsHistoryAndPreviewInStep) {
         EXPECT_EQ(state.dirty(), c.dirty);
         EXPECT_EQ(state.undoSteps().size(), c.undo);
         EXPECT_EQ(state.previewResult().has_value(), c.preview);
+        EXPECT_EQ(state.design().published, c.published);
     }
 }
 

@@ -246,6 +246,24 @@ TEST_F(ItemEditorTest, NewItemCountsRejectPolesOfOneJob) {
     EXPECT_EQ(calculation.lines[0].amount, 8500);
 }
 
+// An accepted item makes a published template a draft again, so no final
+// invoice comes from the unpublished change.
+TEST_F(ItemEditorTest, AnEditedItemLeavesAPublishedTemplateADraft) {
+    reopen([](Design& design) {
+        design.items = {fixedItem("{FEE}", "Trip fee", 5000)};
+        design.published = true;
+    });
+    ASSERT_TRUE(designer->state().design().published);
+    ContentDialog* dialog = openItem(0, editTitle);
+    ASSERT_NE(dialog, nullptr);
+    type(dialog, "Line item description", "Trip fee, far");
+    accept(dialog);
+    EXPECT_EQ(designer->state().design().items[0].description, "Trip fee, far");
+    EXPECT_FALSE(designer->state().design().published);
+    ASSERT_EQ(designer->state().undoSteps().size(), 1u);
+    EXPECT_TRUE(designer->state().undoSteps()[0].published);
+}
+
 TEST_F(ItemEditorTest, FormulaItemWithInsertedField) {
     giveItems({fixedItem("{FEE}", "Trip fee", 5000)});
     reopen([](Design& design) { design.variables = {{"crew", "2"}}; });

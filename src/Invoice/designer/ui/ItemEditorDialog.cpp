@@ -128,9 +128,9 @@ Detached ItemEditorDialog::edit(std::uint64_t index) {
             }
 
             if (result == ContentDialogResult::Primary && pass->accepted) {
-                invoice::rules::Design changed =
-                    designer::withItem(state_.design(), std::move(*pass->accepted), index);
-                state_.edit([&changed](invoice::rules::Design& design) { design = std::move(changed); });
+                state_.edit([&](invoice::rules::Design& design) {
+                    design = designer::withItem(std::move(design), std::move(*pass->accepted), index);
+                });
                 state_.select(index);
             }
             edited_();
