@@ -204,7 +204,7 @@ TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) 
     EXPECT_EQ(state().inputPane, nullptr);
     key(Qt::Key_Return);
 
-    app.context().settings.virtualKeyboardEnabled = true;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.virtualKeyboardEnabled = true; });
     tapKey("location");
     ASSERT_TRUE(waitUntil([this] { return state().inputPane && state().inputPane->isShown(); }));
     QWidget* keys = state().inputPane->root();

@@ -15,13 +15,13 @@ namespace {
 void backToPole(ScreenContext& context, const ui::ExtensionFieldsForm& form) {
     try {
         Inspection copy = form.collect();
-        if (context.database) context.database->saveInspection(copy);
-        context.current = std::move(copy);
+        if (context.database()) context.database()->saveInspection(copy);
+        context.setCurrent(std::move(copy));
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
         return;
     }
-    context.app.showPole();
+    context.navigator().showPole();
 }
 
 }  // namespace
@@ -36,17 +36,17 @@ void App::showExtensionFields() {
         notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
         return;
     }
-    screens.enter<ExtensionFieldsScreen>(context(), std::move(layout));
+    screens().enter<ExtensionFieldsScreen>(context(), std::move(layout));
 }
 
 // BACK holds the form, not the screen, which showing the pole screen ends.
 ExtensionFieldsScreen::ExtensionFieldsScreen(ScreenContext& context, std::vector<config::CustomField> layout) {
-    QWidget* content = context.screens.content();
+    QWidget* content = context.screens().content();
     form_ = std::make_shared<ui::ExtensionFieldsForm>(
         content,
-        ui::ExtensionFieldsForm::Measurements{context.settings.groundingEnabled, context.settings.clearancesEnabled,
-                                              context.settings.edmEnabled},
-        std::move(layout), context.current);
+        ui::ExtensionFieldsForm::Measurements{context.settings().groundingEnabled, context.settings().clearancesEnabled,
+                                              context.settings().edmEnabled},
+        std::move(layout), context.current());
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Pole Info"), 64);
     QObject::connect(back, &QPushButton::clicked, back, [&context, form = form_] { backToPole(context, *form); });
     ui::append(content, ui::withNote(back, QStringLiteral("BACK"), false));
