@@ -58,48 +58,48 @@ void App::showFiles() {
         showTablet();
         return;
     }
-    screens().enter<FileScreen>(context());
+    screens().enter<FileScreen>(screens().content(), *this, *this);
 }
 
-// The actions capture the application, never the screen, which the
-// screens they open release.
-FileScreen::FileScreen(ScreenContext& context) {
+// The actions capture the navigator and the actions (the application),
+// never the screen, which the screens they open release.
+FileScreen::FileScreen(QWidget* content, ScreenNavigator& navigator, ScreenActions& actions) {
     const fs::path icons = assetsDirectory() / "icons" / "handheld" / "filescreen" / "optimized";
     // Started operations run up to their first wait inside the click.
     QWidget* first = row({
         fileButton(icons / "pdf.png", QStringLiteral("PDF reports"), QStringLiteral("EXPORT PDF"),
-                   [&context] { context.actions().exportPdfReport(); }),
+                   [&actions] { actions.exportPdfReport(); }),
         fileButton(icons / "geopackage.png", QStringLiteral("Export GeoPackage"), QStringLiteral("EXPORT GPKG"),
-                   [&context] { context.actions().fileOperation(FileOperation::GeoPackage); }),
+                   [&actions] { actions.fileOperation(FileOperation::GeoPackage); }),
         fileButton(icons / "excel.png", QStringLiteral("Export Excel"), QStringLiteral("EXPORT EXCEL"),
-                   [&context] { context.actions().fileOperation(FileOperation::Excel); }),
+                   [&actions] { actions.fileOperation(FileOperation::Excel); }),
     });
     first->layout()->setContentsMargins(0, 10, 0, 0);
     QWidget* second = row({
         fileButton(icons / "access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
-                   [&context] { context.actions().fileOperation(FileOperation::Access); }),
+                   [&actions] { actions.fileOperation(FileOperation::Access); }),
         fileButton(icons / "time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
-                   [&context] { context.navigator().showTimesheet(); }),
+                   [&navigator] { navigator.showTimesheet(); }),
     });
     QWidget* backup = fileButton(icons / "backup.png", QStringLiteral("Backup"), QStringLiteral("BACKUP"),
-                                 [&context] { context.actions().fileOperation(FileOperation::Backup); });
+                                 [&actions] { actions.fileOperation(FileOperation::Backup); });
     QWidget* restore = fileButton(icons / "restore.png", QStringLiteral("Restore"), QStringLiteral("RESTORE"),
-                                  [&context] { context.actions().fileOperation(FileOperation::Restore); });
+                                  [&actions] { actions.fileOperation(FileOperation::Restore); });
     QWidget* third = nullptr;
-    if (context.actions().isSyncDisabled()) {
+    if (actions.isSyncDisabled()) {
         third = row({backup, restore});
     } else {
-        third = row({backup, restore, syncButton(icons, context.actions())});
+        third = row({backup, restore, syncButton(icons, actions)});
     }
     const fs::path back = icons.parent_path().parent_path() / "optimized" / "back_001.png";
     QWidget* fourth = row({
         fileButton(back, QStringLiteral("Back to Home"), QStringLiteral("BACK"),
-                   [&context] { context.navigator().showHome(); }),
+                   [&navigator] { navigator.showHome(); }),
         new QWidget,
         fileButton(icons / "clear.png", QStringLiteral("Clear all records"), QStringLiteral("CLEAR ALL"),
-                   [&context] { context.actions().clearRecords(); }),
+                   [&actions] { actions.clearRecords(); }),
     });
-    for (QWidget* each : {first, second, third, fourth}) ui::append(context.screens().content(), each);
+    for (QWidget* each : {first, second, third, fourth}) ui::append(content, each);
 }
 
 FileScreen::~FileScreen() = default;
