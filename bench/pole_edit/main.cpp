@@ -131,21 +131,25 @@ int main(int argc, char** argv) {
         pole::App app;
         app.createMainWindow();
         app.createWindowContent();
-        app.context().window->resize(390, 844);
-        app.context().window->show();
-        app.context().settings.inspector = "Pat Lee";
-        app.context().database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", false);
-        app.context().current = app.context().database->createInspection();
-        app.context().current.fields["original"] = "40";
-        app.context().database->saveInspection(app.context().current);
+        pole::ScreenContext& context = app.context();
+        context.window()->resize(390, 844);
+        context.window()->show();
+        pole::DeviceSettings settings = context.settings();
+        settings.inspector = "Pat Lee";
+        context.useSettings(std::move(settings));
+        context.useDatabase(std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", false));
+        pole::Inspection record = context.database()->createInspection();
+        record.fields["original"] = "40";
+        context.database()->saveInspection(record);
+        context.setCurrent(std::move(record));
         app.showPole();
         QCoreApplication::processEvents();
 
         std::vector<Times> times;
         for (int run = 0; run < runs; ++run) {
             const std::string value = std::to_string(30 + run % 60);
-            const QString before = QString::fromStdString("Circumference " + pole::inspectionFieldText(app.context().current, "original"));
-            press(app.context().screens.content(), before);
+            const QString before = QString::fromStdString("Circumference " + pole::inspectionFieldText(app.context().current(), "original"));
+            press(app.context().screens().content(), before);
             if (!waitFor([] { return openDialog() != nullptr; })) throw std::runtime_error("no keypad");
             pole::ui::ContentDialog* keypad = openDialog();
             press(keypad, "Clear");
@@ -154,7 +158,7 @@ int main(int argc, char** argv) {
             const QString after = QString::fromStdString("Circumference " + value);
             const auto accepted = Clock::now();
             press(keypad, "Accept");
-            if (!waitFor([&] { return !app.context().dialogOpen && button(app.context().screens.content(), after); }))
+            if (!waitFor([&] { return !app.context().dialogOpen() && button(app.context().screens().content(), after); }))
                 throw std::runtime_error("the value was not saved");
             const auto saved = Clock::now();
             app.showPole();
@@ -174,7 +178,7 @@ int main(int argc, char** argv) {
             show.push_back(t.shown);
             total.push_back(t.saved + t.built + t.shown);
         }
-        fmt::print("{} edits on record {} of a database of {} records\n", runs, app.context().current.id, records);
+        fmt::print("{} edits on record {} of a database of {} records\n", runs, app.context().current().id, records);
         fmt::print("  accept to saved:  median {:.1f} ms, worst {:.1f} ms\n", median(save),
                    *std::max_element(save.begin(), save.end()));
         fmt::print("  screen built:     median {:.1f} ms, worst {:.1f} ms\n", median(build),

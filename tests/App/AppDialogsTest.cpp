@@ -22,7 +22,7 @@ using norv::test::waitForDialog;
 using norv::test::waitUntil;
 
 ContentDialog* ownedDialog(pole::App& app, const QString& title) {
-    auto* dialog = new ContentDialog(app.context().window.get());
+    auto* dialog = new ContentDialog(app.context().window());
     dialog->setTitle(title);
     dialog->setPrimaryButtonText("OK");
     dialog->setCloseButtonText("Cancel");
@@ -36,7 +36,7 @@ TEST_F(AppTest, PresenterShowsOneDialogAtATime) {
     QObject::connect(second, &QDialog::finished, [&] { secondShown = true; });
 
     auto firstTask = app.showDialog(*first);
-    EXPECT_TRUE(app.context().dialogOpen);
+    EXPECT_TRUE(app.context().dialogOpen());
     auto secondTask = app.showDialog(*second);
     ASSERT_TRUE(secondTask.isReady()) << "refused at once";
     EXPECT_EQ(QCoro::waitFor(secondTask), ContentDialogResult::None);
@@ -45,7 +45,7 @@ TEST_F(AppTest, PresenterShowsOneDialogAtATime) {
 
     ASSERT_TRUE(pressDialogButton("OK"));
     EXPECT_EQ(QCoro::waitFor(firstTask), ContentDialogResult::Primary);
-    EXPECT_FALSE(app.context().dialogOpen);
+    EXPECT_FALSE(app.context().dialogOpen());
     EXPECT_FALSE(secondShown);
     EXPECT_EQ(openDialog(), nullptr);
 }
@@ -55,8 +55,8 @@ TEST_F(AppTest, PresenterReportsADialogThatCannotBeShown) {
     auto task = app.showDialog(stray);
     EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
     EXPECT_FALSE(stray.isVisible());
-    EXPECT_FALSE(app.context().dialogOpen);
-    EXPECT_EQ(app.context().status.label()->text(), "Dialog unavailable: The dialog has no owner window.");
+    EXPECT_FALSE(app.context().dialogOpen());
+    EXPECT_EQ(app.context().status().label()->text(), "Dialog unavailable: The dialog has no owner window.");
 }
 
 TEST_F(AppTest, PresenterEscapeGivesNone) {
@@ -64,7 +64,7 @@ TEST_F(AppTest, PresenterEscapeGivesNone) {
     auto task = app.presenter()(*dialog);
     QTest::keyClick(waitForDialog(), Qt::Key_Escape);
     EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
-    EXPECT_FALSE(app.context().dialogOpen);
+    EXPECT_FALSE(app.context().dialogOpen());
 }
 
 TEST_F(AppTest, MessageShowsPlainTextWithADismissButton) {
@@ -80,7 +80,7 @@ TEST_F(AppTest, MessageShowsPlainTextWithADismissButton) {
     EXPECT_FALSE(dialog->secondaryButton()->isVisible());
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
-    EXPECT_FALSE(app.context().dialogOpen);
+    EXPECT_FALSE(app.context().dialogOpen());
 }
 
 TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
@@ -92,7 +92,7 @@ TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
     };
     for (const Case& c : {Case{Mode::Handheld, "Sync did not finish", true}, Case{Mode::Tablet, "Sync did not finish", false},
                           Case{Mode::Handheld, "Sync did not Finish", false}, Case{Mode::Handheld, "Export saved", false}}) {
-        app.context().mode = c.mode;
+        norv::test::useLayout(app.context(), c.mode);
         auto task = app.showMessage(c.title, "Server unreachable");
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
@@ -113,7 +113,7 @@ TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
     app.notify("First", "one");
     app.notify("Second", "two");
     QPointer<ContentDialog> second;
-    for (ContentDialog* made : app.context().window->findChildren<ContentDialog*>()) {
+    for (ContentDialog* made : app.context().window()->findChildren<ContentDialog*>()) {
         if (made->title() == "Second") second = made;
     }
     ASSERT_NE(second, nullptr);
@@ -123,7 +123,7 @@ TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "First");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(waitUntil([&] { return !app.context().dialogOpen; }));
+    EXPECT_TRUE(waitUntil([&] { return !app.context().dialogOpen(); }));
     EXPECT_EQ(openDialog(), nullptr);
 }
 
@@ -164,11 +164,11 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
 
 // An action of the application that fails after it waited for a dialog.
 Detached failingAction(pole::App& app) {
-    app.context().busy = true;
+    app.context().setBusy(true);
     struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{app.context().busy};
+        pole::ScreenContext& context;
+        ~Clear() { context.setBusy(false); }
+    } clear{app.context()};
     ContentDialog pause;
     pause.setCloseButtonText("Continue");
     pause.open();
@@ -187,11 +187,11 @@ TEST_F(AppTest, FailedActionIsLoggedShownAndTheProgramGoesOn) {
     EXPECT_EQ(message->text(), "Operation failed");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(message)->text(QAccessible::Name), "Operation failed")
         << "a screen reader reads the failure";
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().busy());
     EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Operation failed"), std::string::npos);
     EXPECT_TRUE(applicationFailures().reports().empty()) << "the application's own action is shown by it";
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(waitUntil([&] { return !app.context().dialogOpen; }));
+    EXPECT_TRUE(waitUntil([&] { return !app.context().dialogOpen(); }));
 }
 
 }  // namespace

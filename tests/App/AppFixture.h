@@ -5,15 +5,66 @@
 #include "AppTestAccess.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Screen.h"
+#include "App/Mode.h"
+#include "UI/ui/ContentDialog.h"
 #include "Configuration/Folders.h"
 #include "ScreenTest.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QTest>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace norv::test {
+
+// Puts the settings in force with `change` made to them, as a loaded or
+// applied settings file does.
+inline void changeSettings(pole::ScreenContext& context, const std::function<void(pole::DeviceSettings&)>& change) {
+    pole::DeviceSettings changed = context.settings();
+    change(changed);
+    context.useSettings(std::move(changed));
+}
+
+// Puts the layout in force through the settings' mode.
+inline void useLayout(pole::ScreenContext& context, pole::Mode mode) {
+    changeSettings(context, [mode](pole::DeviceSettings& s) { s.mode = std::string(pole::modeText(mode)); });
+}
+
+// A dialog shown through the context's presenter and held open until
+// closed, so that the context refuses other dialogs meanwhile.
+class HeldDialog {
+public:
+    explicit HeldDialog(pole::ScreenContext& context)
+        : context_(context), dialog_(new pole::ui::ContentDialog(context.window())) {
+        dialog_->setTitle(QStringLiteral("Held"));
+        dialog_->setCloseButtonText(QStringLiteral("Close"));
+        show(context_, dialog_);
+    }
+    ~HeldDialog() { close(); }
+    HeldDialog(const HeldDialog&) = delete;
+    HeldDialog& operator=(const HeldDialog&) = delete;
+
+    bool isOpen() const { return context_.dialogOpen(); }
+    // Closes the dialog and waits until the context shows none.
+    void close() {
+        if (dialog_) dialog_->reject();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !context_.dialogOpen(); }, 10000));
+        if (dialog_) delete dialog_.data();
+    }
+
+private:
+    static pole::ui::Detached show(pole::ScreenContext& context, QPointer<pole::ui::ContentDialog> dialog) {
+        co_await context.showDialog(*dialog);
+    }
+
+    pole::ScreenContext& context_;
+    QPointer<pole::ui::ContentDialog> dialog_;
+};
 
 // A screen with nothing on it that counts how many of its kind are alive.
 template <pole::ScreenId Id>
@@ -39,8 +90,8 @@ protected:
     explicit AppTest(const Adjust& adjust = {}) : fakes(made(adjust)), app(fakes.services()) {
         app.createMainWindow();
         app.createWindowContent();
-        context().window->resize(390, 844);
-        context().window->show();
+        context().window()->resize(390, 844);
+        context().window()->show();
     }
 
     // What every screen shares, as the screens receive it.
@@ -51,7 +102,7 @@ protected:
     const pole::AppFeatures& features() const { return pole::AppTestAccess::features(app); }
 
     // The status line is shown within the window (the window itself may be hidden).
-    bool statusShown() const { return !app.context().status.label()->isHidden(); }
+    bool statusShown() const { return !app.context().status().label()->isHidden(); }
 
     AppFakes fakes;
     // Answers the file dialogs of `app`.
@@ -66,6 +117,32 @@ private:
         if (adjust) adjust(chosen);
         return chosen;
     }
+};
+
+// What keeps the application from beginning an action: work in progress, a
+// dialog open or a sync running.
+enum class Occupied { Busy, Dialog, Syncing };
+
+// Keeps the application occupied for as long as it lives.
+class Occupation {
+public:
+    Occupation(pole::ScreenContext& context, Occupied what) : context_(context), what_(what) {
+        if (what == Occupied::Busy) context.setBusy(true);
+        if (what == Occupied::Syncing) context.setSyncRunning(true);
+        if (what == Occupied::Dialog) dialog_.emplace(context);
+    }
+    ~Occupation() {
+        if (what_ == Occupied::Busy) context_.setBusy(false);
+        if (what_ == Occupied::Syncing) context_.setSyncRunning(false);
+        dialog_.reset();
+    }
+    Occupation(const Occupation&) = delete;
+    Occupation& operator=(const Occupation&) = delete;
+
+private:
+    pole::ScreenContext& context_;
+    Occupied what_;
+    std::optional<HeldDialog> dialog_;
 };
 
 // The configuration folders of the test's program and data folders.

@@ -21,13 +21,13 @@ using norv::test::waitUntil;
 class AppInputTest : public AppTest {
 protected:
     void keyboardSetting(bool on, pole::Mode mode) {
-        app.context().settings.virtualKeyboardEnabled = on;
-        app.context().mode = mode;
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.virtualKeyboardEnabled = on; });
+        norv::test::useLayout(app.context(), mode);
         app.applyKeyboardSetting();
     }
     QLineEdit* pageBox() {
         auto* box = new QLineEdit;
-        append(app.context().screens.content(), box);
+        append(app.context().screens().content(), box);
         waitUntil([box] { return box->isVisible(); });
         return box;
     }
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(AppInputTest, MainKeyboardFollowsTheSettingAndScreenChanges) {
-    ASSERT_NE(app.context().keyboard, nullptr);
+    ASSERT_NE(app.context().keyboard(), nullptr);
     QLineEdit* box = pageBox();
     using pole::Mode;
     struct Case {
@@ -53,29 +53,29 @@ TEST_F(AppInputTest, MainKeyboardFollowsTheSettingAndScreenChanges) {
         SCOPED_TRACE(std::string(pole::modeText(c.mode)) + (c.on ? " on" : " off"));
         keyboardSetting(c.on, c.mode);
         tap(box);
-        EXPECT_EQ(app.context().keyboard->isShown(), c.shows);
+        EXPECT_EQ(app.context().keyboard()->isShown(), c.shows);
     }
     keyboardSetting(true, Mode::Handheld);
     tap(box);
-    ASSERT_TRUE(app.context().keyboard->isShown());
-    tap(keyOf(app.context().keyboard, "O"));
-    tap(keyOf(app.context().keyboard, "K"));
+    ASSERT_TRUE(app.context().keyboard()->isShown());
+    tap(keyOf(app.context().keyboard(), "O"));
+    tap(keyOf(app.context().keyboard(), "K"));
     EXPECT_EQ(box->text(), "OK");
     keyboardSetting(false, Mode::Handheld);
-    EXPECT_FALSE(app.context().keyboard->isShown()) << "switching it off hides it";
+    EXPECT_FALSE(app.context().keyboard()->isShown()) << "switching it off hides it";
     keyboardSetting(true, Mode::Handheld);
     tap(box);
-    app.context().screens.beginScreen();
-    EXPECT_FALSE(app.context().keyboard->isShown()) << "a new screen hides it";
+    app.context().screens().beginScreen();
+    EXPECT_FALSE(app.context().keyboard()->isShown()) << "a new screen hides it";
 }
 
 TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
     keyboardSetting(true, pole::Mode::Handheld);
     QLineEdit* box = pageBox();
     tap(box);
-    ASSERT_TRUE(app.context().keyboard->isShown());
+    ASSERT_TRUE(app.context().keyboard()->isShown());
 
-    auto* dialog = new ContentDialog(app.context().window.get());
+    auto* dialog = new ContentDialog(app.context().window());
     QWidget* panel = stackPanel(12);
     auto* name = new QLineEdit;
     append(panel, name);
@@ -83,11 +83,11 @@ TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
     dialog->setCloseButtonText("Cancel");
     auto task = app.showDialog(*dialog);
     ASSERT_EQ(waitForDialog(), dialog);
-    EXPECT_FALSE(app.context().keyboard->isShown()) << "the main keyboard hides while a dialog is open";
+    EXPECT_FALSE(app.context().keyboard()->isShown()) << "the main keyboard hides while a dialog is open";
 
     QWidget* host = dialog->content();
     ASSERT_NE(host, panel);
-    EXPECT_EQ(host->height(), dialogKeyboardHostHeight(app.context().window->centralWidget()->height()));
+    EXPECT_EQ(host->height(), dialogKeyboardHostHeight(app.context().window()->centralWidget()->height()));
     auto* scroller = host->findChild<QScrollArea*>();
     ASSERT_NE(scroller, nullptr);
     EXPECT_EQ(scroller->widget(), panel);
@@ -108,7 +108,7 @@ TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
 
 TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
     keyboardSetting(false, pole::Mode::Handheld);
-    auto* dialog = new ContentDialog(app.context().window.get());
+    auto* dialog = new ContentDialog(app.context().window());
     auto* name = new QLineEdit;
     dialog->setContent(name);
     dialog->setCloseButtonText("Cancel");
@@ -169,13 +169,13 @@ TEST_F(AppInputTest, NumericDialogTakesDigitsByTheFieldsRules) {
 }
 
 TEST_F(AppInputTest, NumericDialogWhileAnotherDialogIsOpenGivesNothing) {
-    app.context().dialogOpen = true;
+    norv::test::HeldDialog held(app.context());
     pole::Inspection record;
     record.fields["original"] = "40";
     auto task = app.numericDialog(record, "original", "Original", nullptr);
     EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+    held.close();
     EXPECT_EQ(norv::test::openDialog(), nullptr);
-    app.context().dialogOpen = false;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using norv::test::PlainScreen;
 using pole::ScreenId;
 
 TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
-    ASSERT_NE(app.context().screens.ribbon(), nullptr) << "the window content makes the ribbon";
+    ASSERT_NE(app.context().screens().ribbon(), nullptr) << "the window content makes the ribbon";
     struct Case {
         const char* label;
         const char* title;
@@ -33,17 +33,17 @@ TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
     for (const Case& c : {Case{"Header Info", "DWKS NORV - HEADER", true}, Case{"HOME", "DWKS NORV - HOME", false},
                           Case{"ENTER POLE RECORD", "DWKS NORV - POLE INFO", true},
                           Case{"SETTINGS", "DWKS NORV - SETTINGS", false}, Case{"Ardvane", "DWKS NORV - Ardvane", true}}) {
-        app.context().screens.screenFrame(c.label);
-        EXPECT_EQ(app.context().window->windowTitle(), c.title);
+        app.context().screens().screenFrame(c.label);
+        EXPECT_EQ(app.context().window()->windowTitle(), c.title);
         EXPECT_EQ(statusShown(), c.status) << c.label;
     }
 }
 
 TEST_F(AppTest, StatusLineIsReadOutWithItsText) {
-    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(app.context().status.label());
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(app.context().status().label());
     ASSERT_NE(line, nullptr);
     for (const QString& text : {QString("Unable to open local records: disk I/O error"), QString("Settings saved.")}) {
-        app.context().status.label()->setText(text);
+        app.context().status().label()->setText(text);
         EXPECT_EQ(line->text(QAccessible::Name), text);
     }
 }
@@ -51,7 +51,7 @@ TEST_F(AppTest, StatusLineIsReadOutWithItsText) {
 TEST_F(AppTest, MainWindowCarriesTheProgramIcon) {
     const QImage shipped(pole::ui::toQString((pole::assetsDirectory() / "icons" / "NORV.png").string()));
     ASSERT_FALSE(shipped.isNull());
-    const QIcon icon = app.context().window->windowIcon();
+    const QIcon icon = app.context().window()->windowIcon();
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(shipped.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
               shipped.convertToFormat(QImage::Format_ARGB32_Premultiplied));
@@ -96,65 +96,65 @@ TEST(Ribbon, ItemsFollowScreenAndSyncState) {
 
 TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
     int alive = 0;
-    app.context().screens.enter<PlainScreen<ScreenId::Pole>>(alive);
-    for (int i = 0; i < 80; ++i) app.context().screens.addText(QString("line %1").arg(i));
+    app.context().screens().enter<PlainScreen<ScreenId::Pole>>(alive);
+    for (int i = 0; i < 80; ++i) app.context().screens().addText(QString("line %1").arg(i));
     features().drawing.largerBrush = true;
-    QScrollBar* bar = app.context().screens.scroller()->verticalScrollBar();
+    QScrollBar* bar = app.context().screens().scroller()->verticalScrollBar();
     ASSERT_TRUE(norv::test::waitUntil([bar] { return bar->maximum() > 0; }));
     bar->setValue(bar->maximum());
     ASSERT_GT(bar->value(), 0);
-    app.context().screens.content()->layout()->setSpacing(3);
+    app.context().screens().content()->layout()->setSpacing(3);
 
     using Notes = PlainScreen<ScreenId::Documentation>;
-    Notes& notes = app.context().screens.enter<Notes>(alive);
+    Notes& notes = app.context().screens().enter<Notes>(alive);
     EXPECT_EQ(alive, 1) << "the previous screen is released";
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Documentation);
-    EXPECT_EQ(app.context().screens.shown<Notes>(), &notes);
-    EXPECT_EQ(app.context().screens.shown<PlainScreen<ScreenId::Pole>>(), nullptr);
-    EXPECT_EQ(app.context().screens.content()->layout()->count(), 0);
-    EXPECT_EQ(app.context().screens.content()->layout()->spacing(), 12);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Documentation);
+    EXPECT_EQ(app.context().screens().shown<Notes>(), &notes);
+    EXPECT_EQ(app.context().screens().shown<PlainScreen<ScreenId::Pole>>(), nullptr);
+    EXPECT_EQ(app.context().screens().content()->layout()->count(), 0);
+    EXPECT_EQ(app.context().screens().content()->layout()->spacing(), 12);
     EXPECT_EQ(bar->value(), 0);
     EXPECT_TRUE(features().drawing.largerBrush) << "the notes screen keeps the larger brush";
 
-    app.context().screens.enter<PlainScreen<ScreenId::Pole>>(alive);
+    app.context().screens().enter<PlainScreen<ScreenId::Pole>>(alive);
     EXPECT_TRUE(features().drawing.largerBrush) << "the brush choice holds for the life of the program";
-    app.context().screens.leave();
+    app.context().screens().leave();
     EXPECT_EQ(alive, 0);
 }
 
 TEST_F(AppTest, ChromeFollowsLayoutAndScreen) {
-    auto* ribbon = new QMenuBar(app.context().window.get());
-    app.context().screens.setRibbon(ribbon);
+    auto* ribbon = new QMenuBar(app.context().window());
+    app.context().screens().setRibbon(ribbon);
     int alive = 0;
-    app.context().mode = pole::Mode::Handheld;
-    app.context().screens.enter<PlainScreen<ScreenId::Home>>(alive);
-    EXPECT_EQ(app.context().screens.pageHost()->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
-    EXPECT_EQ(app.context().screens.page()->layout()->spacing(), 16);
+    norv::test::useLayout(app.context(), pole::Mode::Handheld);
+    app.context().screens().enter<PlainScreen<ScreenId::Home>>(alive);
+    EXPECT_EQ(app.context().screens().pageHost()->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
+    EXPECT_EQ(app.context().screens().page()->layout()->spacing(), 16);
     EXPECT_TRUE(ribbon->isHidden());
 
-    app.context().mode = pole::Mode::Tablet;
-    app.context().screens.enter<PlainScreen<ScreenId::Tablet>>(alive);
-    EXPECT_EQ(app.context().screens.pageHost()->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
-    EXPECT_EQ(app.context().screens.page()->layout()->spacing(), 0);
-    EXPECT_EQ(app.context().screens.scroller()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    norv::test::useLayout(app.context(), pole::Mode::Tablet);
+    app.context().screens().enter<PlainScreen<ScreenId::Tablet>>(alive);
+    EXPECT_EQ(app.context().screens().pageHost()->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(app.context().screens().page()->layout()->spacing(), 0);
+    EXPECT_EQ(app.context().screens().scroller()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_FALSE(ribbon->isHidden());
 }
 
 TEST_F(AppTest, CloseIsRefusedWhileSyncRuns) {
-    app.context().syncRunning = true;
-    EXPECT_FALSE(app.context().window->close());
-    EXPECT_TRUE(app.context().window->isVisible());
-    app.context().syncRunning = false;
-    EXPECT_TRUE(app.context().window->close());
-    EXPECT_FALSE(app.context().window->isVisible());
+    app.context().setSyncRunning(true);
+    EXPECT_FALSE(app.context().window()->close());
+    EXPECT_TRUE(app.context().window()->isVisible());
+    app.context().setSyncRunning(false);
+    EXPECT_TRUE(app.context().window()->close());
+    EXPECT_FALSE(app.context().window()->isVisible());
 }
 
 TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
-    app.context().mode = pole::Mode::Handheld;
+    norv::test::useLayout(app.context(), pole::Mode::Handheld);
     app.placeStartupWindow(nullptr);
-    EXPECT_EQ(app.context().window->appliedMode(), pole::Mode::Handheld);
+    EXPECT_EQ(app.context().window()->appliedMode(), pole::Mode::Handheld);
     // The logged line states the screen the window was placed on.
-    const QScreen* screen = app.context().window->screen();
+    const QScreen* screen = app.context().window()->screen();
     const QRect work = screen->availableGeometry();
     const double ratio = screen->devicePixelRatio();
     const auto px = [ratio](int value) { return std::to_string(std::lround(value * ratio)); };
@@ -164,35 +164,36 @@ TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
               std::string::npos)
         << logText();
     EXPECT_NE(logText().find("Window activated"), std::string::npos);
-    app.context().mode = pole::Mode::Tablet;
+    norv::test::useLayout(app.context(), pole::Mode::Tablet);
     app.applyWindowMode();
-    EXPECT_TRUE(app.context().window->isMaximized());
-    EXPECT_EQ(app.context().window->appliedMode(), pole::Mode::Tablet);
-    app.context().mode = pole::Mode::Handheld;
+    EXPECT_TRUE(app.context().window()->isMaximized());
+    EXPECT_EQ(app.context().window()->appliedMode(), pole::Mode::Tablet);
+    norv::test::useLayout(app.context(), pole::Mode::Handheld);
     app.applyWindowMode();
-    EXPECT_FALSE(app.context().window->isMaximized());
+    EXPECT_FALSE(app.context().window()->isMaximized());
 }
 
 TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {
-    app.context().mode = pole::Mode::Tablet;
-    app.context().window->resize(1000, 300);
+    norv::test::useLayout(app.context(), pole::Mode::Tablet);
+    app.context().window()->resize(1000, 300);
     // As wide as the work area allows, and 1008 : 592 below the caption band.
-    const int frameWidth = app.context().window->frameGeometry().width() - app.context().window->width();
-    const int width = app.context().window->screen()->availableGeometry().width() - frameWidth;
+    const int frameWidth = app.context().window()->frameGeometry().width() - app.context().window()->width();
+    const int width = app.context().window()->screen()->availableGeometry().width() - frameWidth;
     const QSize expected(width, 34 + static_cast<int>(std::lround(width * 592.0 / 1008.0)));
-    EXPECT_TRUE(norv::test::waitUntil([&] { return app.context().window->size() == expected; })) << app.context().window->size().width() << "x" << app.context().window->size().height();
+    EXPECT_TRUE(norv::test::waitUntil([&] { return app.context().window()->size() == expected; }))
+        << app.context().window()->size().width() << "x" << app.context().window()->size().height();
 
-    app.context().mode = pole::Mode::Handheld;
-    app.context().window->resize(500, 300);
-    pole::WindowProportions& proportions = app.context().window->proportions();
+    norv::test::useLayout(app.context(), pole::Mode::Handheld);
+    app.context().window()->resize(500, 300);
+    pole::WindowProportions& proportions = app.context().window()->proportions();
     ASSERT_TRUE(norv::test::waitUntil([&] { return proportions.pending(); })) << "the resize waits to settle";
     ASSERT_TRUE(norv::test::waitUntil([&] { return !proportions.pending(); })) << "and settles";
-    EXPECT_EQ(app.context().window->size(), QSize(500, 300)) << "the handheld layout resizes freely";
+    EXPECT_EQ(app.context().window()->size(), QSize(500, 300)) << "the handheld layout resizes freely";
 }
 
 TEST_F(AppTest, TabletLayoutFollowsTheDraggedEdge) {
-    QWidget& window = *app.context().window;
-    app.context().mode = pole::Mode::Tablet;
+    QWidget& window = *app.context().window();
+    norv::test::useLayout(app.context(), pole::Mode::Tablet);
     window.resize(500, 200);
     ASSERT_TRUE(norv::test::waitUntil([&] { return window.size() == QSize(500, 328); }));
     // 1008 : 592 below the caption band of 34.

@@ -28,7 +28,7 @@ protected:
     }
     // Makes the record's media folder a file, so that the drawing cannot be saved.
     std::filesystem::path blockMedia() {
-        const auto media = pole::dataDirectory() / "media" / std::to_string(app.context().current.id);
+        const auto media = pole::dataDirectory() / "media" / std::to_string(app.context().current().id);
         std::filesystem::create_directories(media.parent_path());
         norv::test::writeFile(media, "in the way");
         return media;
@@ -36,33 +36,33 @@ protected:
 };
 
 TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
-    app.context().current.fields["header_township"] = "12N";
+    app.context().current().fields["header_township"] = "12N";
     app.saveCurrentInspection();
     finish();
-    EXPECT_TRUE(waitUntil([this] { return app.context().screens.current() == pole::ScreenId::Home; }));
+    EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Home; }));
     EXPECT_EQ(status(), "Inspection saved.");
     shoot("completed-home");
     EXPECT_TRUE(statusShown());
-    EXPECT_EQ(app.context().current.status, pole::InspectionStatus::Completed);
+    EXPECT_EQ(app.context().current().status, pole::InspectionStatus::Completed);
     EXPECT_EQ(stored("status, header_township IS NULL"), "Completed|1\n");
     EXPECT_EQ(std::filesystem::path(stored("drawing_path")).filename(), "drawing-a.bmp\n");
     EXPECT_EQ(features().recordFlow.drawing->drawing(), nullptr);  // the canvas is released
 }
 
 TEST_F(CompleteInspectionTest, BusyRefusesWithoutWaiting) {
-    app.context().busy = true;
+    app.context().setBusy(true);
     finish();
     EXPECT_EQ(status(), "Wait for GPS or camera operation to finish.");
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Documentation);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);
     EXPECT_EQ(stored("status"), "Draft\n");
 }
 
 TEST_F(CompleteInspectionTest, AllRefusalsInOneDialogAndNothingChanges) {
-    app.context().current.header.location.clear();
-    app.context().current.fields.erase("species");
-    app.context().current.fields["vintage"] = "12";
+    app.context().current().header.location.clear();
+    app.context().current().fields.erase("species");
+    app.context().current().fields["vintage"] = "12";
     app.saveCurrentInspection();
     finish();
     ASSERT_NE(waitForDialog(), nullptr);
@@ -72,16 +72,16 @@ TEST_F(CompleteInspectionTest, AllRefusalsInOneDialogAndNothingChanges) {
     EXPECT_TRUE(shown.startsWith("Cannot complete inspection|")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Enter a map number, a location, or a complete township/range/section group."));
     EXPECT_GE(shown.count('\n'), 2) << shown.toStdString();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Documentation);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);
     EXPECT_EQ(stored("status"), "Draft\n");
     EXPECT_EQ(stored("drawing_path"), "\n");  // stopped before the drawing
 }
 
 TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOncePerChange) {
-    app.context().settings.checkGpsCadastral = true;
-    app.context().current.header.township = 12;
-    app.context().current.header.range_number = 5;
-    app.context().current.header.section = 9;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
+    app.context().current().header.township = 12;
+    app.context().current().header.range_number = 5;
+    app.context().current().header.section = 9;
     app.saveCurrentInspection();
     const auto blocker = blockMedia();
 
@@ -94,7 +94,7 @@ TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOnce
     EXPECT_EQ(stored("status"), "Draft\n");
 
     // Same key: no dialog the second time.
-    app.context().status.label()->clear();
+    app.context().status().label()->clear();
     finish();
     EXPECT_TRUE(waitUntil([this] { return status().startsWith("Drawing save failed: "); }));
     EXPECT_EQ(openDialog(), nullptr);
@@ -103,20 +103,20 @@ TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOnce
     pole::GpsReading reading;
     reading.latitude = 44.5;
     reading.longitude = -93.25;
-    app.context().current.gps = reading;
+    app.context().current().gps = reading;
     app.saveCurrentInspection();
     finish();
     EXPECT_TRUE(dismissDialog().startsWith("GPS/Cadastral warning - may continue|"));
 
     std::filesystem::remove(blocker);
     finish();
-    EXPECT_TRUE(waitUntil([this] { return app.context().screens.current() == pole::ScreenId::Home; }));
+    EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Home; }));
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(stored("status"), "Completed\n");
 }
 
 TEST_F(CompleteInspectionTest, NoTownshipGroupNoCadastralDialog) {
-    app.context().settings.checkGpsCadastral = true;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
     blockMedia();
     finish();
     EXPECT_TRUE(waitUntil([this] { return status().startsWith("Drawing save failed: "); }));

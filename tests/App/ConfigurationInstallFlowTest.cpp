@@ -92,7 +92,7 @@ protected:
         fileChooser->answers.push_back(file);
     }
     int chooserCalls() const {
-        for (QWidget* owner : fileChooser->owners) EXPECT_EQ(owner, app.context().window.get());
+        for (QWidget* owner : fileChooser->owners) EXPECT_EQ(owner, app.context().window());
         for (const auto& request : fileChooser->requests) {
             EXPECT_EQ(request.kind, pole::ui::FileRequest::Kind::Open);
             EXPECT_EQ(request.patterns, QStringList{"*.cfg"});
@@ -112,7 +112,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     species.replace(species.find("  <Species"), 0, "  <Species code=\"RP\" name=\"Red Pine\"/>\n");
     set.write("SpeciesBrands.xml", species);
     offer(package(set));
-    app.context().database = std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false);
+    app.context().useDatabase(std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false));
     features().settingsWindow.pendingAction = "config";
     features().gps.gpsWarningsShown[4] = "GPS warning";
     const std::string before = active();
@@ -120,7 +120,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     auto task = app.installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_FALSE(app.context().busy) << "not busy while asking";
+    EXPECT_FALSE(app.context().busy()) << "not busy while asking";
     EXPECT_EQ(lines(confirm).size(), 2) << "no sync line without sync.ini";
     auto* apply = confirm->content()->findChild<QCheckBox*>();
     ASSERT_NE(apply, nullptr);
@@ -132,23 +132,23 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     ContentDialog* done = expectMessage("Configuration installed");
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(lines(done), QStringList{"Configuration is ready. Existing inspection records were retained."});
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().busy());
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
 
     EXPECT_NE(active(), before);
-    EXPECT_EQ(app.context().settings.inspector, "Dana Reyes");
-    EXPECT_EQ(app.context().mode, pole::Mode::Tablet) << "Desktop runs the tablet layout";
-    EXPECT_EQ(app.context().settings.mode, "Tablet") << "Desktop is normalised";
+    EXPECT_EQ(app.context().settings().inspector, "Dana Reyes");
+    EXPECT_EQ(app.context().mode(), pole::Mode::Tablet) << "Desktop runs the tablet layout";
+    EXPECT_EQ(app.context().settings().mode, "Tablet") << "Desktop is normalised";
     EXPECT_TRUE(features().settingsWindow.pendingAction.empty()) << "the mode changed";
     EXPECT_TRUE(features().gps.gpsWarningsShown.empty());
     EXPECT_EQ(features().weather.schedule().generation(), 1) << "the weather schedule was reset";
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog and record defaults.
-    const auto stored = pole::ReferenceStore(*app.context().database).referenceValues("species");
+    const auto stored = pole::ReferenceStore(*app.context().database()).referenceValues("species");
     EXPECT_NE(std::find(stored.begin(), stored.end(), std::pair<std::string, std::string>{"RP", "Red Pine"}),
               stored.end());
-    EXPECT_EQ(app.context().database->inspector(), "Dana Reyes");
+    EXPECT_EQ(app.context().database()->inspector(), "Dana Reyes");
     EXPECT_EQ(copiesLeft(), 0);
     EXPECT_EQ(chooserCalls(), 1);
 }
@@ -158,7 +158,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     device.replace(device.find("<VirtualKeyboardEnabled>false"), 29, "<VirtualKeyboardEnabled>true");
     writeFile(data() / "settings.xml", device);
     app.loadData();
-    ASSERT_TRUE(app.context().keyboard->enabled());
+    ASSERT_TRUE(app.context().keyboard()->enabled());
     ConfigSetFixture set;
     setSetting(set, "Mode", "Desktop");
     setSetting(set, "Inspector", "Dana Reyes");
@@ -175,10 +175,10 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
 
-    EXPECT_EQ(app.context().mode, pole::Mode::Handheld);
-    EXPECT_EQ(app.context().settings.mode, "Handheld");
-    EXPECT_EQ(app.context().settings.inspector, "");
-    EXPECT_TRUE(app.context().keyboard->enabled());
+    EXPECT_EQ(app.context().mode(), pole::Mode::Handheld);
+    EXPECT_EQ(app.context().settings().mode, "Handheld");
+    EXPECT_EQ(app.context().settings().inspector, "");
+    EXPECT_TRUE(app.context().keyboard()->enabled());
     EXPECT_EQ(features().settingsWindow.pendingAction, "config");
     EXPECT_NE(readFile(data() / "configuration" / active() / "sync.ini").find("sync.example.com"), std::string::npos);
     EXPECT_EQ(copiesLeft(), 0);
@@ -204,7 +204,7 @@ TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     EXPECT_EQ(active(), before);
     EXPECT_EQ(copiesLeft(), 0);
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().busy());
 }
 
 TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
@@ -223,7 +223,7 @@ TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(lines(message).front() == "NORV.cfg exceeds the 24 MB limit.", c.refusedForSize);
         ASSERT_TRUE(pressDialogButton("Dismiss"));
-        waitUntil([this] { return !app.context().dialogOpen; });
+        waitUntil([this] { return !app.context().dialogOpen(); });
         EXPECT_EQ(copiesLeft(), 0);
     }
 }
@@ -252,11 +252,10 @@ TEST_F(InstallFlowTest, CancellingChangesNothing) {
 TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
     ConfigSetFixture set;
     offer(package(set));
-    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
-        *flag = true;
+    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
+        const norv::test::Occupation occupied(app.context(), what);
         auto task = app.installConfiguration();
         EXPECT_TRUE(task.isReady());
-        *flag = false;
     }
     EXPECT_EQ(chooserCalls(), 0);
     EXPECT_EQ(norv::test::openDialog(), nullptr);

@@ -17,16 +17,16 @@ protected:
         previous.fields["effective"] = "33";
         previous.header.location = "Elm St & 3rd";
         previous.pole_number = "P-17";
-        app.context().database->saveInspection(previous);
-        app.context().current = app.context().database->createInspection();
-        app.context().current.header.job_number = "J-2";
-        app.context().current.header.map_number = "M-2";
-        app.context().current.header.location.clear();
-        app.context().current.header.weather = "Rain";
-        app.context().current.pole_number.clear();
-        app.context().current.fields.clear();
-        app.context().current.notes = "mine";
-        app.context().database->saveInspection(app.context().current);
+        app.context().database()->saveInspection(previous);
+        app.context().setCurrent(app.context().database()->createInspection());
+        app.context().current().header.job_number = "J-2";
+        app.context().current().header.map_number = "M-2";
+        app.context().current().header.location.clear();
+        app.context().current().header.weather = "Rain";
+        app.context().current().pole_number.clear();
+        app.context().current().fields.clear();
+        app.context().current().notes = "mine";
+        app.context().database()->saveInspection(app.context().current());
     }
 
     std::string copiedColumns() const {
@@ -45,9 +45,9 @@ TEST_F(CopyPreviousTest, AnEmptyRecordIsFilledAtOnceWithExactlyTheListedFields) 
 }
 
 TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
-    app.context().current.fields["height"] = "35";
-    app.context().database->saveInspection(app.context().current);
-    const pole::Inspection before = app.context().current;
+    app.context().current().fields["height"] = "35";
+    app.context().database()->saveInspection(app.context().current());
+    const pole::Inspection before = app.context().current();
 
     app.copyPrevious();
     pole::ui::ContentDialog* dialog = waitForDialog();
@@ -57,8 +57,8 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
     EXPECT_EQ(dialog->closeButtonText(), "Cancel");
     EXPECT_EQ(dialog->defaultButton(), pole::ui::ContentDialogButton::None);
     ASSERT_TRUE(pressDialogButton("Cancel"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
-    EXPECT_EQ(app.context().current, before);
+    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
+    EXPECT_EQ(app.context().current(), before);
     EXPECT_EQ(stored("height, pole_number"), "35|\n");
 
     app.copyPrevious();
@@ -69,19 +69,19 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
 
 TEST_F(CopyPreviousTest, AMissingPreviousValueIsCopiedAsEmptyText) {
     previous.fields.erase("vintage");
-    app.context().database->saveInspection(previous);
-    app.context().current.fields["vintage"] = "1990";
-    app.context().database->saveInspection(app.context().current);
+    app.context().database()->saveInspection(previous);
+    app.context().current().fields["vintage"] = "1990";
+    app.context().database()->saveInspection(app.context().current());
     app.copyPrevious();
     ASSERT_TRUE(pressDialogButton("Copy"));
     ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
-    ASSERT_TRUE(app.context().current.fields.contains("vintage"));
-    EXPECT_EQ(app.context().current.fields.at("vintage"), "");
+    ASSERT_TRUE(app.context().current().fields.contains("vintage"));
+    EXPECT_EQ(app.context().current().fields.at("vintage"), "");
     EXPECT_EQ(stored("vintage IS NULL OR vintage=''"), "1\n");
 }
 
 TEST_F(CopyPreviousTest, TheFirstRecordHasNothingToCopy) {
-    app.context().current = previous;
+    app.context().setCurrent(previous);
     app.copyPrevious();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -90,11 +90,11 @@ TEST_F(CopyPreviousTest, TheFirstRecordHasNothingToCopy) {
 }
 
 TEST_F(CopyPreviousTest, AFailedSaveRestoresTheRecordExactly) {
-    const pole::Inspection before = app.context().current;
+    const pole::Inspection before = app.context().current();
     query("CREATE TRIGGER no_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
     app.copyPrevious();
     ASSERT_TRUE(waitUntil([this] { return status().startsWith("Save failed: "); }));
-    EXPECT_EQ(app.context().current, before);
+    EXPECT_EQ(app.context().current(), before);
     EXPECT_FALSE(poleShown());
 }
 

@@ -83,8 +83,8 @@ TEST(DataControlsRules, EachSwitchHasItsSettingAndImages) {
 class DataControlsTest : public HomeTest {
 protected:
     DataControlsTest() {
-        app.context().settings.gpsEnabled = true;
-        app.context().settings.save(pole::settingsPath());
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = true; });
+        app.context().settings().save(pole::settingsPath());
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
     pole::ui::ContentDialog* openControls() {
@@ -123,7 +123,7 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
         {"VARDEX EDM", "EdmEnabled", &DeviceSettings::edmEnabled, "simple-edm.png"},
     };
     for (const Case& c : cases) {
-        const bool start = app.context().settings.*c.setting;
+        const bool start = app.context().settings().*c.setting;
         const auto name = [&c](bool on) { return QString(c.caption) + (on ? " on" : " off"); };
         pole::ui::GraphicButton* button = control(dialog, name(start));
         ASSERT_NE(button, nullptr) << c.caption;
@@ -131,7 +131,7 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
         EXPECT_EQ(startImage == c.onImage, start) << c.caption;
         for (const bool expected : {!start, start}) {
             QTest::mouseClick(button, Qt::LeftButton);
-            EXPECT_EQ(app.context().settings.*c.setting, expected) << c.caption;
+            EXPECT_EQ(app.context().settings().*c.setting, expected) << c.caption;
             const std::string stored =
                 "<" + std::string(c.key) + ">" + (expected ? "true" : "false") + "</" + c.key + ">";
             EXPECT_NE(settingsFile().find(stored), std::string::npos) << c.caption << " saved as " << expected;
@@ -147,12 +147,12 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
     ASSERT_NE(methods, nullptr);
     EXPECT_EQ(methods->accessibleName(), "Accept multiple inspection methods");
     QTest::mouseClick(methods, Qt::LeftButton);
-    EXPECT_TRUE(app.context().settings.acceptMultipleInspectionMethods);
+    EXPECT_TRUE(app.context().settings().acceptMultipleInspectionMethods);
     EXPECT_NE(settingsFile().find("<AcceptMultipleInspectionMethods>true</AcceptMultipleInspectionMethods>"),
               std::string::npos);
 
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss Data Controls"));
-    EXPECT_TRUE(norv::test::waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; }));
+    EXPECT_TRUE(norv::test::waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); }));
 }
 
 TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
@@ -168,8 +168,8 @@ TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
     EXPECT_EQ(grounding->accessibleName(), "GROUNDING off");
     EXPECT_EQ(grounding->toolTip(), "GROUNDING off");
     EXPECT_EQ(image(grounding), "simple-grounding off.png");
-    EXPECT_FALSE(app.context().settings.groundingEnabled);
-    EXPECT_EQ(app.context().status.label()->text(), "Settings were not saved: Cannot write settings.xml.");
+    EXPECT_FALSE(app.context().settings().groundingEnabled);
+    EXPECT_EQ(app.context().status().label()->text(), "Settings were not saved: Cannot write settings.xml.");
     EXPECT_EQ(settingsFile(), before);
     settle();
     EXPECT_EQ(openDialog(), dialog) << "the failure message is refused while Data Controls is open";
@@ -178,12 +178,12 @@ TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
     auto* methods = dialog->findChild<QCheckBox*>();
     QTest::mouseClick(methods, Qt::LeftButton);
     EXPECT_TRUE(methods->isChecked());
-    EXPECT_FALSE(app.context().settings.acceptMultipleInspectionMethods);
+    EXPECT_FALSE(app.context().settings().acceptMultipleInspectionMethods);
     dialog->reject();
 }
 
 TEST_F(DataControlsTest, SwitchesOfferedFollowGpsAndLayoutOnScreen) {
-    app.context().settings.gpsEnabled = false;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
     pole::ui::ContentDialog* dialog = openControls();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(control(dialog, "VERIFY PLSS off"), nullptr);
@@ -197,11 +197,11 @@ TEST_F(DataControlsTest, SwitchesOfferedFollowGpsAndLayoutOnScreen) {
     EXPECT_LT(alone->width() * 2, alone->parentWidget()->width()) << "one of three columns";
     EXPECT_LE(dialog->maximumWidth(), 390 - 24);
     dialog->reject();
-    ASSERT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen; }));
+    ASSERT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
 
     // A narrow window still allows 200; the tablet layout has no EDM row.
-    app.context().settings.mode = "Tablet";
-    app.context().window->resize(180, 844);
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+    app.context().window()->resize(180, 844);
     dialog = openControls();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->maximumWidth(), 200);

@@ -16,7 +16,7 @@ class DeleteRecordTest : public HomeTest {
 protected:
     QString cardTitle() const { return labelText("mapLine"); }
     bool screenSays(const QString& text) const {
-        for (auto* label : app.context().screens.content()->findChildren<QLabel*>()) {
+        for (auto* label : app.context().screens().content()->findChildren<QLabel*>()) {
             if (label->text() == text) return true;
         }
         return false;
@@ -31,7 +31,7 @@ protected:
         for (auto* label : dialog->content()->findChildren<QLabel*>()) text += label->text();
         EXPECT_EQ(dialog->title(), "Delete record?");
         EXPECT_TRUE(norv::test::pressDialogButton(answer));
-        EXPECT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen; }));
+        EXPECT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
         settle();
         return text;
     }
@@ -53,17 +53,17 @@ TEST_F(DeleteRecordTest, TheCurrentRecordIsReplacedByDraftThenShownRecordThenDef
     for (const Case& c : cases) {
         query("DELETE FROM inspections");
         for (const auto& [map, completed] : c.others) saved(map, completed);
-        app.context().current = saved("M-1", true);
+        app.context().setCurrent(saved("M-1", true));
         features().drawing.saveFailed = true;
         showHome();
 
         const QString text = deleteShown();
         EXPECT_TRUE(text.contains("remove P-M-1 from")) << c.name;
         EXPECT_FALSE(features().drawing.saveFailed) << c.name << ": the drawing went with the record";
-        EXPECT_EQ(app.context().current.header.map_number, c.current) << c.name;
+        EXPECT_EQ(app.context().current().header.map_number, c.current) << c.name;
         EXPECT_EQ(cardTitle(), c.card) << c.name;
         if (std::string(c.current).empty()) {
-            EXPECT_EQ(app.context().current.id, 0) << c.name;
+            EXPECT_EQ(app.context().current().id, 0) << c.name;
             EXPECT_TRUE(screenSays("No inspection records.")) << c.name;
             EXPECT_EQ(count(), "0\n");
         }
@@ -74,7 +74,7 @@ TEST_F(DeleteRecordTest, ANonCurrentRecordLeavesTheCurrentOneAndShowsANeighbour)
     const pole::Inspection oldest = saved("M-1", true);
     const pole::Inspection middle = saved("M-2", true);
     const pole::Inspection newest = saved("M-3", true);
-    app.context().current = oldest;
+    app.context().setCurrent(oldest);
     features().drawing.saveFailed = true;
 
     showHome(middle.id);
@@ -83,7 +83,7 @@ TEST_F(DeleteRecordTest, ANonCurrentRecordLeavesTheCurrentOneAndShowsANeighbour)
     showHome(newest.id);
     deleteShown();
     EXPECT_EQ(cardTitle(), "Map #: M-1") << "no next record: the previous one";
-    EXPECT_EQ(app.context().current.id, oldest.id);
+    EXPECT_EQ(app.context().current().id, oldest.id);
     EXPECT_TRUE(features().drawing.saveFailed) << "the current record's drawing is kept";
     EXPECT_EQ(count(), "1\n");
 }
@@ -91,8 +91,8 @@ TEST_F(DeleteRecordTest, ANonCurrentRecordLeavesTheCurrentOneAndShowsANeighbour)
 TEST_F(DeleteRecordTest, ARecordWithoutPoleNumberIsNamedByItsId) {
     pole::Inspection record = saved("M-1", true);
     record.pole_number.clear();
-    app.context().database->saveInspection(record);
-    app.context().current = app.context().database->loadInspection(record.id);
+    app.context().database()->saveInspection(record);
+    app.context().setCurrent(app.context().database()->loadInspection(record.id));
     showHome();
     const QString text = deleteShown("Dismiss without continuing");
     EXPECT_EQ(text, QString("This action will permanently remove record #%1 from this device. This action is not "
@@ -104,7 +104,7 @@ TEST_F(DeleteRecordTest, ARecordWithoutPoleNumberIsNamedByItsId) {
 TEST_F(DeleteRecordTest, ARecordDeletedBehindTheCardSendsTheUserHome) {
     const pole::Inspection kept = saved("M-1", true);
     const pole::Inspection gone = saved("M-2", true);
-    app.context().current = kept;
+    app.context().setCurrent(kept);
     showHome(gone.id);
     query("DELETE FROM inspections WHERE id = " + std::to_string(gone.id));
 
@@ -118,25 +118,26 @@ TEST_F(DeleteRecordTest, ARecordDeletedBehindTheCardSendsTheUserHome) {
     auto* said = qobject_cast<QLabel*>(message->content());
     ASSERT_NE(said, nullptr);
     EXPECT_EQ(said->text(), "The selected record no longer exists.");
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Home);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
     EXPECT_EQ(cardTitle(), "Map #: M-1") << "home with the current record";
-    EXPECT_EQ(app.context().current.id, kept.id);
+    EXPECT_EQ(app.context().current().id, kept.id);
     message->reject();
 }
 
 TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
-    app.context().current = saved("M-1", true);
+    app.context().setCurrent(saved("M-1", true));
     showHome();
-    app.context().busy = true;
+    app.context().setBusy(true);
     QTest::mouseClick(named("Delete record"), Qt::LeftButton);
     settle();
     EXPECT_EQ(openDialog(), nullptr);
-    app.context().busy = false;
+    app.context().setBusy(false);
 
     QTest::mouseClick(named("Delete record"), Qt::LeftButton);
     pole::ui::ContentDialog* first = norv::test::waitForDialog();
     ASSERT_NE(first, nullptr);
-    app.deleteRecord(app.context().current.id, app.context().current.uuid, app.context().current.pole_number, std::nullopt);
+    app.deleteRecord(app.context().current().id, app.context().current().uuid, app.context().current().pole_number,
+                     std::nullopt);
     settle();
     int open = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -144,7 +145,7 @@ TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
     }
     EXPECT_EQ(open, 1);
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss without continuing"));
-    EXPECT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen; }));
+    EXPECT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
     EXPECT_EQ(count(), "1\n");
 }
 

@@ -30,26 +30,27 @@ class EditCalculatorTest : public norv::test::AppTest {
 protected:
     EditCalculatorTest() {
         std::filesystem::create_directories(pole::dataDirectory());
-        app.context().database = std::make_unique<pole::Database>(databaseFile(), "Pat Lee", "Eastern Standard Time", false);
-        app.context().current = app.context().database->createInspection();
+        app.context().useDatabase(
+            std::make_unique<pole::Database>(databaseFile(), "Pat Lee", "Eastern Standard Time", false));
+        app.context().setCurrent(app.context().database()->createInspection());
         setOriginal("40");
     }
     // A dialog left open closes while the application still exists.
     ~EditCalculatorTest() override {
         if (ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.context().dialogOpen; });
+        waitUntil([this] { return !app.context().dialogOpen(); });
     }
 
     std::filesystem::path databaseFile() const { return pole::dataDirectory() / "inspections.sqlite3"; }
 
     void setOriginal(const std::string& original) {
-        app.context().current.fields["original"] = original;
-        app.context().database->saveInspection(app.context().current);
+        app.context().current().fields["original"] = original;
+        app.context().database()->saveInspection(app.context().current());
     }
 
     std::string stored(const std::string& columns) const {
-        return norv::test::sqlite(databaseFile(),
-                                  fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current.id));
+        return norv::test::sqlite(databaseFile(), fmt::format("SELECT {} FROM inspections WHERE id={};", columns,
+                                                              app.context().current().id));
     }
 
     static QStringList shownTexts(ContentDialog* dialog) {
@@ -73,7 +74,7 @@ protected:
         return dialog;
     }
 
-    QString status() const { return app.context().status.label()->text(); }
+    QString status() const { return app.context().status().label()->text(); }
 
     std::shared_ptr<norv::test::FakeDocumentOpener> opener = fakes.documentOpener;
 };
@@ -92,10 +93,10 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
         EXPECT_TRUE(shownTexts(dialog).contains(QStringLiteral("Eff Circ %1").arg(*expected.effective)))
             << shownTexts(dialog).join('|').toStdString();
         ASSERT_TRUE(pressDialogButton("Commit"));
-        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; }));
+        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); }));
         EXPECT_EQ(status(), "Calculator result saved. Eff Circ and drawing remain editable.");
 
-        const std::string path = pole::inspectionFieldText(app.context().current, "drawing_path");
+        const std::string path = pole::inspectionFieldText(app.context().current(), "drawing_path");
         bitmaps.push_back(path);
         EXPECT_EQ(stored("drawing_path"), path + "\n");
         EXPECT_EQ(norv::test::runCommand("identify -format '%m %wx%h' - < " + norv::test::shellQuote(path)).output,
@@ -104,7 +105,7 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
     EXPECT_NE(bitmaps[0], bitmaps[1]);
     EXPECT_FALSE(std::filesystem::exists(bitmaps[0])) << "nothing names the first diagram any more";
     EXPECT_EQ(std::filesystem::path(bitmaps[1]).parent_path(),
-              pole::mediaFolderOf(pole::dataDirectory()) / std::to_string(app.context().current.id));
+              pole::mediaFolderOf(pole::dataDirectory()) / std::to_string(app.context().current().id));
 
     const std::string basis = expected.disposition.empty() ? "calculator-deduction" : "disposition-assigned";
     EXPECT_EQ(stored("original,effective,disposition,effective_basis,calculator_layer,notes"),
@@ -115,8 +116,8 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
 TEST_F(EditCalculatorTest, RecordSwitchedWhileOpenIsNotWritten) {
     ContentDialog* dialog = enterShellRot();
     ASSERT_NE(dialog, nullptr);
-    const std::int64_t first = app.context().current.id;
-    app.context().current = app.context().database->createInspection();
+    const std::int64_t first = app.context().current().id;
+    app.context().setCurrent(app.context().database()->createInspection());
     ASSERT_TRUE(pressDialogButton("Commit"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(shownTexts(dialog).contains("Unable to save. Existing record retained; see application status."));
@@ -151,7 +152,7 @@ TEST_F(EditCalculatorTest, OriginalMustBeWholeInchesInRange) {
             EXPECT_TRUE(shownTexts(dialog).contains("Enter original circumference from 14 to 120 whole inches."));
         }
         ASSERT_TRUE(pressDialogButton("Dismiss")) << c.original;
-        EXPECT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; })) << c.original;
+        EXPECT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); })) << c.original;
         EXPECT_EQ(status(), "") << c.original;
     }
 }
@@ -175,7 +176,7 @@ TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
 }
 
 TEST_F(EditCalculatorTest, NothingOpensWhileBusy) {
-    app.context().busy = true;
+    app.context().setBusy(true);
     app.editCalculator();
     EXPECT_EQ(status(), "Wait for the current operation to finish.");
     EXPECT_EQ(openDialog(), nullptr);

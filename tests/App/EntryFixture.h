@@ -21,12 +21,14 @@ namespace norv::test {
 class EntryTest : public HomeTest {
 protected:
     EntryTest() : HomeTest(inForce) {
-        app.context().settings.timeZone = "Eastern Standard Time";
-        app.context().settings.customer = "Alder Power";
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.timeZone = "Eastern Standard Time";
+            s.customer = "Alder Power";
+        });
     }
     ~EntryTest() override {
         if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.context().dialogOpen; });
+        waitUntil([this] { return !app.context().dialogOpen(); });
     }
 
     // Makes a configuration version with these files the one in force.
@@ -40,7 +42,7 @@ protected:
     // One published row that puts 40 in of class 4, 40 ft SP within range.
     void installCircumferenceReference() {
         pole::CircumferenceReferenceSet set{"test-1", "test rows", {{"SP", "4", "test.csv", 40, 3800, 2200, 600, 1, 1}}};
-        pole::ReferenceStore(*app.context().database).installCircumferenceReferences(set);
+        pole::ReferenceStore(*app.context().database()).installCircumferenceReferences(set);
     }
 
     // Shows the header screen as from the home screen, its widgets settled.
@@ -77,14 +79,14 @@ protected:
         return texts;
     }
 
-    QString status() const { return app.context().status.label()->text(); }
+    QString status() const { return app.context().status().label()->text(); }
     // The pole screen, or (until it is part of the build) its notice.
-    bool poleShown() const { return app.context().screens.current() == pole::ScreenId::Pole; }
-    bool notesShown() const { return app.context().screens.current() == pole::ScreenId::Documentation; }
+    bool poleShown() const { return app.context().screens().current() == pole::ScreenId::Pole; }
+    bool notesShown() const { return app.context().screens().current() == pole::ScreenId::Documentation; }
 
     // Columns of the current record as the real sqlite3 prints them.
     std::string stored(const std::string& columns) const {
-        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current.id));
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current().id));
     }
 };
 

@@ -38,15 +38,15 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 class ExportPdfReportTest : public norv::test::AppTest {
 protected:
     ExportPdfReportTest() {
-        app.context().mode = pole::Mode::Tablet;
-        app.context().settings.inspector = "Pat Lee";
-        app.context().database = std::make_unique<pole::Database>(dataFolder() / "inspections.sqlite3", "Pat Lee",
-                                                        "Eastern Standard Time", true);
+        norv::test::useLayout(app.context(), pole::Mode::Tablet);
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
+        app.context().useDatabase(std::make_unique<pole::Database>(dataFolder() / "inspections.sqlite3", "Pat Lee",
+                                                                   "Eastern Standard Time", true));
         fs::create_directories(out);
     }
 
     pole::Inspection saved(int number, bool complete, const std::string& disposition = "") {
-        pole::Inspection record = app.context().database->createInspection();
+        pole::Inspection record = app.context().database()->createInspection();
         record.header.job_number = "A-1";
         record.header.inspector = "Pat Lee";
         record.header.weather = "Sunny";
@@ -58,9 +58,9 @@ protected:
         if (!disposition.empty()) record.fields["disposition"] = disposition;
         record.inspection_methods = {"Sound & Bore"};
         if (complete) {
-            app.context().database->completeInspection(record);
+            app.context().database()->completeInspection(record);
         } else {
-            app.context().database->saveInspection(record);
+            app.context().database()->saveInspection(record);
         }
         return record;
     }
@@ -89,7 +89,7 @@ protected:
         auto* label = qobject_cast<QLabel*>(dialog->content());
         std::pair<QString, QString> shown{dialog->title(), label ? label->text() : QString()};
         findButton(dialog, "Dismiss")->click();
-        waitUntil([this] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen; });
+        waitUntil([this] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen(); });
         return shown;
     }
 
@@ -99,7 +99,7 @@ protected:
 };
 
 TEST_F(ExportPdfReportTest, SavesTheReportAndSummarisesIt) {
-    app.context().settings.reportLayout = "WRZN";
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.reportLayout = "WRZN"; });
     for (int i = 1; i <= 25; ++i) saved(i, true);
     saved(26, false);
     chooser->answers.push_back(out / "report");
@@ -111,9 +111,9 @@ TEST_F(ExportPdfReportTest, SavesTheReportAndSummarisesIt) {
     EXPECT_EQ(title, "Report saved");
     EXPECT_EQ(text, "25 records exported to 2 PDF pages. 0 fields truncated to fit.\n" +
                         QString::fromStdString(target.string()));
-    EXPECT_EQ(app.context().status.label()->text(), "25 records exported to 2 PDF pages. 0 fields truncated to fit.");
-    EXPECT_FALSE(app.context().busy);
-    EXPECT_EQ(app.context().settings.reportLayout, "WRZN");
+    EXPECT_EQ(app.context().status().label()->text(), "25 records exported to 2 PDF pages. 0 fields truncated to fit.");
+    EXPECT_FALSE(app.context().busy());
+    EXPECT_EQ(app.context().settings().reportLayout, "WRZN");
     EXPECT_EQ(namesIn(out), std::vector<std::string>{"report.pdf"});
     const auto info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote(target.string()));
     EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
@@ -158,11 +158,11 @@ TEST_F(ExportPdfReportTest, RefusalsBeforeAnythingIsWritten) {
         EXPECT_EQ(title, c.title) << c.name;
         EXPECT_EQ(text, c.text) << c.name;
         EXPECT_EQ(chooser->requests.size(), c.asked ? 1u : 0u) << c.name;
-        EXPECT_FALSE(app.context().busy) << c.name;
+        EXPECT_FALSE(app.context().busy()) << c.name;
         EXPECT_TRUE(fs::is_empty(out)) << c.name;
         EXPECT_FALSE(fs::exists(templateFile)) << c.name;
         if (!c.status.isEmpty()) {
-            EXPECT_EQ(app.context().status.label()->text(), c.status) << c.name;
+            EXPECT_EQ(app.context().status().label()->text(), c.status) << c.name;
         }
     }
 }
@@ -178,12 +178,12 @@ TEST_F(ExportPdfReportTest, NothingSavedAndNothingAsked) {
     auto* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     findButton(dialog, "Cancel")->click();
-    waitUntil([this] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen; });
+    waitUntil([this] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen(); });
     EXPECT_TRUE(chooser->requests.empty());
 }
 
 TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
-    app.context().mode = pole::Mode::Handheld;
+    norv::test::useLayout(app.context(), pole::Mode::Handheld);
     saved(1, true);
     chooser->answers.push_back(out / "r.pdf");
     app.exportPdfReport();
@@ -212,24 +212,25 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
 }
 
 TEST_F(ExportPdfReportTest, AskingWhileBusyIsRefused) {
-    app.context().busy = true;
+    app.context().setBusy(true);
     app.exportPdfReport();
     EXPECT_EQ(message(), std::make_pair(QString("Export report"), QString("Wait for the current operation to finish.")));
-    EXPECT_TRUE(app.context().busy);
+    EXPECT_TRUE(app.context().busy());
 }
 
 TEST_F(ExportPdfReportTest, AFailedExportLeavesTheEarlierReport) {
     saved(1, true);
     const pole::Inspection broken = saved(2, true);
-    sqlite3_exec(app.context().database->connection(),
-                 ("UPDATE inspections SET notes=CAST(X'62616420FF' AS TEXT) WHERE id=" + std::to_string(broken.id)).c_str(),
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        app.context().database()->connection(),
+        ("UPDATE inspections SET notes=CAST(X'62616420FF' AS TEXT) WHERE id=" + std::to_string(broken.id)).c_str(),
+        nullptr, nullptr, nullptr);
     const fs::path target = out / "report.pdf";
     std::ofstream(target) << "earlier report";
     chooser->answers.push_back(target);
     chooseLayout("w/ PARTIAL", false);
     EXPECT_EQ(message(), std::make_pair(QString("Report export failed"), QString("Report contains invalid UTF-8 text.")));
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().busy());
     EXPECT_EQ(namesIn(out), std::vector<std::string>{"report.pdf"});
     EXPECT_EQ(norv::test::readFile(target), "earlier report");
 }

@@ -21,9 +21,11 @@ using norv::test::writeFile;
 class ExtensionFieldsScreenTest : public norv::test::RecordFlowTest {
 protected:
     ExtensionFieldsScreenTest() : RecordFlowTest(norv::test::inForce) {
-        app.context().settings.groundingEnabled = true;
-        app.context().settings.clearancesEnabled = true;
-        app.context().settings.edmEnabled = true;
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.groundingEnabled = true;
+            s.clearancesEnabled = true;
+            s.edmEnabled = true;
+        });
         useLayout("NORV-EXT-1\n"
                   "0\t4\t0\t0\tPoles set\t0\t50\t\n"
                   "1\t2\t1\t0\tCrew\t\t\t\tNorth\tSouth\n"
@@ -46,7 +48,7 @@ protected:
 
 TEST_F(ExtensionFieldsScreenTest, BackChecksSavesAndMakesTheCopyCurrent) {
     show();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Extensions);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Extensions);
     box("Poles set")->setText("12");
     widget<QComboBox>("Crew")->setCurrentIndex(2);
     box("Depth")->setText("3.75");
@@ -59,9 +61,9 @@ TEST_F(ExtensionFieldsScreenTest, BackChecksSavesAndMakesTheCopyCurrent) {
     back();
     EXPECT_EQ(stored("ext_int_1, ext_text_2, ext_float_3, ext_bool_4, EDM, clearance, reading1, guy_markers"),
               "12|South|3.75|1|150|99.00|159.99|3\n");
-    EXPECT_EQ(app.context().current.ext_int[0], 12);
-    EXPECT_EQ(pole::inspectionFieldText(app.context().current, "EDM"), "150");
-    EXPECT_EQ(app.context().dialogOpen, false);
+    EXPECT_EQ(app.context().current().ext_int[0], 12);
+    EXPECT_EQ(pole::inspectionFieldText(app.context().current(), "EDM"), "150");
+    EXPECT_EQ(app.context().dialogOpen(), false);
 }
 
 TEST_F(ExtensionFieldsScreenTest, RefusalKeepsTheRecordAndTheScreen) {
@@ -69,7 +71,7 @@ TEST_F(ExtensionFieldsScreenTest, RefusalKeepsTheRecordAndTheScreen) {
     box("Poles set")->setText("51");
     box("Clearance")->setText("99.01");
     box("EDM (0\u201320000)")->setText("1.5");
-    const pole::Inspection before = app.context().current;
+    const pole::Inspection before = app.context().current();
     back();
     EXPECT_EQ(dismissDialog(), "Custom fields|EDM must be a whole number from 0 to 20000.");
     box("EDM (0\u201320000)")->clear();
@@ -78,9 +80,9 @@ TEST_F(ExtensionFieldsScreenTest, RefusalKeepsTheRecordAndTheScreen) {
     box("Clearance")->clear();
     back();
     EXPECT_EQ(dismissDialog(), "Custom fields|Poles set is outside its configured range.");
-    EXPECT_EQ(app.context().current, before);
+    EXPECT_EQ(app.context().current(), before);
     EXPECT_EQ(stored("ext_int_1 IS NULL"), "1\n");
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Extensions);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Extensions);
 }
 
 TEST_F(ExtensionFieldsScreenTest, LeavingAnotherWayKeepsNothing) {
@@ -89,8 +91,8 @@ TEST_F(ExtensionFieldsScreenTest, LeavingAnotherWayKeepsNothing) {
     widget<QComboBox>("Ground rods installed")->setCurrentIndex(2);  // at once into the copy only
     app.showDocumentation();
     settle();
-    EXPECT_EQ(app.context().current.ext_int[0], std::nullopt);
-    EXPECT_FALSE(app.context().current.fields.contains("ground_rods"));
+    EXPECT_EQ(app.context().current().ext_int[0], std::nullopt);
+    EXPECT_FALSE(app.context().current().fields.contains("ground_rods"));
     EXPECT_EQ(stored("ext_int_1 IS NULL, ground_rods IS NULL"), "1|1\n");
 }
 
@@ -101,7 +103,7 @@ TEST_F(ExtensionFieldsScreenTest, RefusedLayoutLeavesTheScreenAsItWas) {
     app.showExtensionFields();
     const QString shown = dismissDialog();
     EXPECT_TRUE(shown.startsWith("Custom fields|")) << shown.toStdString();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Documentation);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);
 }
 
 }  // namespace

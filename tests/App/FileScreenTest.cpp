@@ -24,7 +24,7 @@ protected:
     // Each row of the screen as "name|caption|image" cells, "-" for an empty one.
     std::vector<std::vector<std::string>> rows() const {
         std::vector<std::vector<std::string>> shown;
-        QLayout* content = app.context().screens.content()->layout();
+        QLayout* content = app.context().screens().content()->layout();
         for (int r = 0; r < content->count(); ++r) {
             auto* grid = qobject_cast<QGridLayout*>(content->itemAt(r)->widget()->layout());
             if (!grid) continue;
@@ -48,7 +48,7 @@ protected:
     // Records with media files, shown from the FILE screen.
     void withRecordsAndMedia() {
         saved("M-1", true);
-        app.context().current = saved("M-2", false);
+        app.context().setCurrent(saved("M-2", false));
         fs::create_directories(pole::dataDirectory() / "media" / "photos");
         writeFile(pole::dataDirectory() / "media" / "photos" / "a.jpg", "jpeg");
         showFiles();
@@ -59,8 +59,8 @@ TEST_F(FileScreenTest, HomeFileButtonOpensTheScreenWithItsButtonsInFourRows) {
     showHome();
     click("File");
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
-    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - FILE");
+    EXPECT_EQ(app.context().screens().current(), ScreenId::File);
+    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - FILE");
     const std::vector<std::vector<std::string>> expected = {
         {"PDF reports|EXPORT PDF|pdf.png", "Export GeoPackage|EXPORT GPKG|geopackage.png",
          "Export Excel|EXPORT EXCEL|excel.png"},
@@ -69,13 +69,14 @@ TEST_F(FileScreenTest, HomeFileButtonOpensTheScreenWithItsButtonsInFourRows) {
         {"Back to Home|BACK|back_001.png", "-", "Clear all records|CLEAR ALL|clear.png"},
     };
     EXPECT_EQ(rows(), expected);
-    EXPECT_EQ(app.context().screens.content()->layout()->itemAt(0)->widget()->layout()->contentsMargins(), QMargins(0, 10, 0, 0));
+    EXPECT_EQ(app.context().screens().content()->layout()->itemAt(0)->widget()->layout()->contentsMargins(),
+              QMargins(0, 10, 0, 0));
 
-    for (auto* button : app.context().screens.content()->findChildren<pole::ui::GraphicButton*>()) {
+    for (auto* button : app.context().screens().content()->findChildren<pole::ui::GraphicButton*>()) {
         const std::string name = button->accessibleName().toStdString();
         EXPECT_TRUE(fs::is_regular_file(button->image())) << name << ": " << button->image();
         EXPECT_GE(button->height(), 48) << name;
-        EXPECT_LE(button->geometry().right(), app.context().screens.content()->width()) << name << " fits the width";
+        EXPECT_LE(button->geometry().right(), app.context().screens().content()->width()) << name << " fits the width";
         EXPECT_EQ(button->isEnabled(), name != "Sync data") << name << ": sync has no stored login";
     }
     // A picture of the screen for a person to look at, when asked for.
@@ -116,40 +117,41 @@ TEST_F(FileScreenTest, InactiveSyncSaysWhatItWaitsFor) {
 }
 
 TEST_F(FileScreenTest, TabletModeShowsTheWorkspaceInstead) {
-    app.context().mode = pole::Mode::Tablet;
+    norv::test::useLayout(app.context(), pole::Mode::Tablet);
     showFiles();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
-    EXPECT_NE(app.context().screens.shown<pole::TabletScreen>(), nullptr);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_NE(app.context().screens().shown<pole::TabletScreen>(), nullptr);
     EXPECT_EQ(fileScreen(), nullptr);
 }
 
 TEST_F(FileScreenTest, TimeSheetOpensTheTimesheetAndBothBackButtonsGoHome) {
-    app.context().current = saved("M-1", false);
+    app.context().setCurrent(saved("M-1", false));
     showFiles();
     EXPECT_FALSE(statusShown()) << "the FILE screen has no status line of its own";
     // Busy or with a dialog open, nothing opens.
-    for (bool pole::ScreenContext::*flag : {&pole::ScreenContext::busy, &pole::ScreenContext::dialogOpen}) {
-        app.context().*flag = true;
-        click("Time Sheet");
-        app.context().*flag = false;
-        EXPECT_EQ(app.context().screens.current(), ScreenId::File);
+    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
+        {
+            const norv::test::Occupation occupied(app.context(), what);
+            click("Time Sheet");
+        }
+        EXPECT_EQ(app.context().screens().current(), ScreenId::File);
     }
 
     click("Time Sheet");
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Timesheet);
-    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - TIMESHEET");
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Timesheet);
+    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - TIMESHEET");
     EXPECT_TRUE(shown(named<QWidget>("Week Ending")));
     EXPECT_TRUE(shown(named("Sunday hours"))) << "the handheld page";
     EXPECT_EQ(named("CLEAR ALL"), nullptr);
     EXPECT_FALSE(statusShown());
     click("RETURN");
-    EXPECT_TRUE(waitUntil([this] { return app.context().screens.current() == ScreenId::Home; }));
+    EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == ScreenId::Home; }));
 
     showFiles();
     click("Back to Home");
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
 }
 
 TEST_F(FileScreenTest, TimesheetThatCannotLoadIsReportedAndHomeShown) {
@@ -160,8 +162,8 @@ TEST_F(FileScreenTest, TimesheetThatCannotLoadIsReportedAndHomeShown) {
     const auto [title, text] = message();
     EXPECT_EQ(title, "Timesheet unavailable");
     EXPECT_FALSE(text.isEmpty());
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
+    EXPECT_FALSE(app.context().busy());
 }
 
 TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen) {
@@ -175,7 +177,7 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
     EXPECT_EQ(dialog->title(), clearTitle);
     EXPECT_EQ(findButton(dialog, "Clear"), nullptr) << "handheld confirms with images";
     QTest::mouseClick(findButton(dialog, "Dismiss without continuing"), Qt::LeftButton);
-    waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; });
+    waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); });
     EXPECT_EQ(count(), before);
     EXPECT_TRUE(fs::exists(pole::dataDirectory() / "media"));
 
@@ -188,18 +190,18 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
     settle();
     EXPECT_EQ(count(), "0\n");
     EXPECT_FALSE(fs::exists(pole::dataDirectory() / "media"));
-    EXPECT_EQ(app.context().current.id, 0);
-    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
+    EXPECT_EQ(app.context().current().id, 0);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::File);
     EXPECT_NE(fileScreen(), nullptr);
     EXPECT_NE(fileScreen(), first) << "built afresh";
-    EXPECT_EQ(app.context().status.label()->text(), cleared);
+    EXPECT_EQ(app.context().status().label()->text(), cleared);
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(openDialog(), nullptr) << "no message after a full clear";
 }
 
 TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWorkspace) {
-    app.context().current = saved("M-1", true);
-    app.context().mode = pole::Mode::Tablet;
+    app.context().setCurrent(saved("M-1", true));
+    norv::test::useLayout(app.context(), pole::Mode::Tablet);
     app.showHome();
     settle();
     app.requestTabletAction("clear");
@@ -210,33 +212,34 @@ TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWor
     answer(clearTitle, "Clear");
     settle();
     EXPECT_EQ(count(), "0\n");
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
-    EXPECT_EQ(app.context().current.id, 0);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().current().id, 0);
 }
 
 TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     withRecordsAndMedia();
-    app.context().busy = true;
+    app.context().setBusy(true);
     app.clearRecords();
     const auto [title, text] = message();
     EXPECT_EQ(title, "Clear");
     EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
-    app.context().busy = false;
+    app.context().setBusy(false);
     EXPECT_EQ(count(), "2\n");
 
     // The presenter refuses a second dialog: not confirmed.
-    app.context().dialogOpen = true;
-    app.clearRecords();
-    settle();
-    app.context().dialogOpen = false;
+    {
+        const norv::test::HeldDialog held(app.context());
+        app.clearRecords();
+        settle();
+    }
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(count(), "2\n");
-    EXPECT_NE(app.context().current.id, 0);
+    EXPECT_NE(app.context().current().id, 0);
 }
 
 TEST_F(FileScreenTest, ARedirectedMediaFolderIsRefusedAndNothingIsDeleted) {
     saved("M-1", true);
-    app.context().current = saved("M-2", false);
+    app.context().setCurrent(saved("M-2", false));
     norv::test::TempDir elsewhere;
     writeFile(elsewhere / "keep.jpg", "kept");
     fs::create_directories(pole::dataDirectory());
@@ -249,9 +252,9 @@ TEST_F(FileScreenTest, ARedirectedMediaFolderIsRefusedAndNothingIsDeleted) {
     const QString refusal = "Clear refused: media directory is redirected outside its managed location.";
     EXPECT_EQ(title, "Clear failed");
     EXPECT_EQ(text, refusal);
-    EXPECT_EQ(app.context().status.label()->text(), "Clear failed: " + refusal);
+    EXPECT_EQ(app.context().status().label()->text(), "Clear failed: " + refusal);
     EXPECT_EQ(count(), "2\n");
-    EXPECT_NE(app.context().current.id, 0);
+    EXPECT_NE(app.context().current().id, 0);
     EXPECT_TRUE(fs::exists(elsewhere / "keep.jpg"));
     EXPECT_TRUE(folderRemoval->calls.empty());
 }
@@ -264,14 +267,15 @@ TEST_F(FileScreenTest, AFailedMediaRemovalIsReportedAndASecondClearFinishes) {
     const auto [title, text] = message();
     EXPECT_EQ(title, "Media cleanup incomplete");
     EXPECT_TRUE(text.contains("Device or resource busy")) << text.toStdString();
-    EXPECT_EQ(app.context().status.label()->text(), "Inspection records cleared. Media cleanup incomplete; retry Clear. " + text);
+    EXPECT_EQ(app.context().status().label()->text(),
+              "Inspection records cleared. Media cleanup incomplete; retry Clear. " + text);
     EXPECT_EQ(count(), "0\n");
     EXPECT_TRUE(fs::exists(pole::dataDirectory() / "media" / "photos" / "a.jpg"));
 
     click("Clear all records");
     answer(clearTitle, "Confirm clearing all inspection records");
     settle();
-    EXPECT_EQ(app.context().status.label()->text(), cleared);
+    EXPECT_EQ(app.context().status().label()->text(), cleared);
     EXPECT_FALSE(fs::exists(pole::dataDirectory() / "media"));
     EXPECT_EQ(folderRemoval->calls.size(), 2u);
 }

@@ -7,8 +7,11 @@
 #include <QPaintEvent>
 #include <QTimer>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <regex>
+#include <utility>
 
 namespace {
 
@@ -23,20 +26,20 @@ using Kind = pole::ui::FileRequest::Kind;
 const QString failed = QStringLiteral("Operation failed");
 const QString restoreTitle = QStringLiteral("Restore backup?");
 
-// Counts the paint events a widget receives while a flag is set.
+// Counts the paint events a widget receives while a condition holds.
 class PaintCounter : public QObject {
 public:
-    explicit PaintCounter(const bool& counting) : counting_(counting) {}
+    explicit PaintCounter(std::function<bool()> counting) : counting_(std::move(counting)) {}
     int paints = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && counting_) ++paints;
+        if (event->type() == QEvent::Paint && counting_()) ++paints;
         return false;
     }
 
 private:
-    const bool& counting_;
+    std::function<bool()> counting_;
 };
 
 class FileTransferTest : public FileTest {
@@ -46,7 +49,7 @@ protected:
     // Each control of the window with its own enabled switch.
     std::map<QWidget*, bool> controls() const {
         std::map<QWidget*, bool> states;
-        for (QWidget* widget : app.context().window->centralWidget()->findChildren<QWidget*>()) {
+        for (QWidget* widget : app.context().window()->centralWidget()->findChildren<QWidget*>()) {
             if (widget->focusPolicy() != Qt::NoFocus) states[widget] = !widget->testAttribute(Qt::WA_ForceDisabled);
         }
         return states;
@@ -57,8 +60,8 @@ protected:
 TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords) {
     const pole::Inspection first = saved("M-1", true);
     saved("M-2", false);
-    app.context().database->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
-    const std::string digest = app.context().database->recordDigest();
+    app.context().database()->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
+    const std::string digest = app.context().database()->recordDigest();
     showFiles();
 
     const fs::path backup = out / "records.norvbackup";
@@ -75,12 +78,12 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     EXPECT_EQ(save.patterns, QStringList{"*.norvbackup"});
     EXPECT_EQ(save.defaultSuffix, "norvbackup");
     EXPECT_EQ(save.proposedName, "DWKS NORV Records.norvbackup");
-    EXPECT_EQ(fileChooser->owners[0], app.context().window.get());
+    EXPECT_EQ(fileChooser->owners[0], app.context().window());
 
     // Change the records, then restore them.
     query("DELETE FROM inspections WHERE map_number='M-1'");
-    app.context().current = saved("M-3", true);
-    ASSERT_NE(app.context().database->recordDigest(), digest);
+    app.context().setCurrent(saved("M-3", true));
+    ASSERT_NE(app.context().database()->recordDigest(), digest);
     const pole::FileScreen* before = fileScreen();
     fileChooser->answers.push_back(backup);
     click("Restore");
@@ -88,20 +91,20 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     std::tie(title, text) = message();
     EXPECT_EQ(title, "Restore complete");
     EXPECT_EQ(text.toStdString(), backup.string());
-    EXPECT_EQ(app.context().database->recordDigest(), digest);
+    EXPECT_EQ(app.context().database()->recordDigest(), digest);
     EXPECT_EQ(fileChooser->requests.back().kind, Kind::Open);
     EXPECT_EQ(fileChooser->requests.back().title, "Select DWKS NORV backup");
     EXPECT_TRUE(fileChooser->requests.back().proposedName.isEmpty());
-    EXPECT_EQ(app.context().current.header.map_number, "M-2") << "the restored draft is current";
-    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
+    EXPECT_EQ(app.context().current().header.map_number, "M-2") << "the restored draft is current";
+    EXPECT_EQ(app.context().screens().current(), ScreenId::File);
     EXPECT_NE(fileScreen(), before) << "a fresh FILE screen";
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().busy());
 }
 
 TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackupIsEmpty) {
     const fs::path backup = out / "empty.norvbackup";
-    app.context().database->createBackup(backup);
-    app.context().current = saved("M-1", true);
+    app.context().database()->createBackup(backup);
+    app.context().setCurrent(saved("M-1", true));
     showHome();
     fileChooser->answers.push_back(backup);
     app.requestTabletAction("restore");
@@ -110,8 +113,8 @@ TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackup
     EXPECT_EQ(title, "Restore complete");
     EXPECT_EQ(text.toStdString(), backup.string());
     EXPECT_EQ(count(), "0\n");
-    EXPECT_EQ(app.context().current.id, 0);
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
+    EXPECT_EQ(app.context().current().id, 0);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
 }
 
 TEST_F(FileTransferTest, RestoreAnsweredWithCancelOpensNoFileDialog) {
@@ -148,16 +151,16 @@ TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {
     for (const Case& c : cases) {
         showFiles();
         const auto states = controls();
-        const std::string digest = app.context().database->recordDigest();
+        const std::string digest = app.context().database()->recordDigest();
         fileChooser->answers.push_back(c.chosen);
         click(c.button);
         if (std::string(c.button) == "Restore") answer(restoreTitle, "Continue");
         const auto [title, text] = message();
         EXPECT_EQ(title, failed) << c.button << " " << c.chosen;
         EXPECT_EQ(text, c.expected) << c.button << " " << c.chosen;
-        EXPECT_FALSE(app.context().busy) << c.button;
+        EXPECT_FALSE(app.context().busy()) << c.button;
         EXPECT_EQ(controls(), states) << c.button;
-        EXPECT_EQ(app.context().database->recordDigest(), digest) << c.button;
+        EXPECT_EQ(app.context().database()->recordDigest(), digest) << c.button;
     }
     EXPECT_FALSE(fs::exists(out / "records.csv"));
     EXPECT_FALSE(fs::exists(out / "records.xlsx"));
@@ -165,18 +168,19 @@ TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {
 
 TEST_F(FileTransferTest, WaitsForTheCurrentOperation) {
     showFiles();
-    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
-        *flag = true;
+    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
+        std::optional<norv::test::Occupation> occupied(std::in_place, app.context(), what);
         click("Export Excel");
         settle();
-        if (flag == &app.context().busy) {
+        if (what == norv::test::Occupied::Busy) {
             const auto [title, text] = message();
             EXPECT_EQ(title, "Please wait");
             EXPECT_EQ(text, "Wait for the current operation to finish.");
+            occupied.reset();
         } else {
+            occupied.reset();
             EXPECT_EQ(openDialog(), nullptr) << "the presenter shows no second dialog";
         }
-        *flag = false;
     }
     EXPECT_TRUE(fileChooser->requests.empty());
 }
@@ -213,7 +217,7 @@ TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
         EXPECT_EQ(controls(), states) << c.button;
         EXPECT_FALSE(named("Backup")->isEnabled()) << c.button;
         EXPECT_TRUE(named("Restore")->isEnabled()) << c.button;
-        EXPECT_FALSE(app.context().busy) << c.button;
+        EXPECT_FALSE(app.context().busy()) << c.button;
         EXPECT_FALSE(fs::exists(c.chosen)) << c.button;
     }
 }
@@ -231,19 +235,19 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     click("Export Access");
     ASSERT_TRUE(waitUntil([&] { return fakes.accessEngine->waitingCreates() == 1; })) << "the worker reached the engine";
 
-    ASSERT_TRUE(app.context().busy);
+    ASSERT_TRUE(app.context().busy());
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
     EXPECT_TRUE(waitUntil([&] { return ticked; })) << "the event loop runs while the worker is held";
-    PaintCounter counter(app.context().busy);
-    app.context().window->installEventFilter(&counter);
-    app.context().window->update();
+    PaintCounter counter([this] { return app.context().busy(); });
+    app.context().window()->installEventFilter(&counter);
+    app.context().window()->update();
     EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; })) << "the window repaints while the worker is held";
     EXPECT_FALSE(named("Export Excel")->isEnabled());
     EXPECT_FALSE(named("Clear all records")->isEnabled());
-    EXPECT_FALSE(app.context().window->close());
-    EXPECT_TRUE(app.context().window->isVisible());
-    EXPECT_EQ(app.context().status.label()->text(), "Wait for the current operation to finish.");
+    EXPECT_FALSE(app.context().window()->close());
+    EXPECT_TRUE(app.context().window()->isVisible());
+    EXPECT_EQ(app.context().status().label()->text(), "Wait for the current operation to finish.");
     EXPECT_EQ(fakes.accessEngine->waitingCreates(), 1) << "still held: all of the above happened during the work";
 
     fakes.accessEngine->releaseCreates();
@@ -252,7 +256,7 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     EXPECT_EQ(text.toStdString(), target.string());
     EXPECT_FALSE(fakes.accessEngine->transcript.empty());
     EXPECT_EQ(controls(), states);
-    EXPECT_TRUE(app.context().window->close()) << "the window closes once the work is done";
+    EXPECT_TRUE(app.context().window()->close()) << "the window closes once the work is done";
 }
 
 }  // namespace
@@ -314,9 +318,9 @@ TEST_F(FileTransferTest, AFolderMovedWithMvIsBackedUpExportedAndReportedWithItsM
                   .exitCode,
               0);
     const DataDirectoryOverride moved(after);
-    app.context().database = std::make_unique<pole::Database>(after / "inspections.sqlite3", "Pat Lee",
-                                                              "Eastern Standard Time", true);
-    const pole::Inspection record = app.context().database->loadInspection(id);
+    app.context().useDatabase(
+        std::make_unique<pole::Database>(after / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", true));
+    const pole::Inspection record = app.context().database()->loadInspection(id);
     ASSERT_EQ(pole::inspectionFieldText(record, "drawing_path").rfind(before.string(), 0), 0u)
         << "the record still names the old place";
     showFiles();

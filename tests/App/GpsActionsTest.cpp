@@ -15,10 +15,12 @@ using norv::test::waitUntil;
 class GpsActionsTest : public norv::test::AppTest {
 protected:
     GpsActionsTest() : AppTest([](norv::test::AppFakes& fakes) { fakes.portScan.ports = std::vector<std::string>{"COM100"}; }) {
-        app.context().settings.gpsEnabled = true;
-        app.context().settings.gpsComPort = "COM100";
-        app.context().settings.gpsBaudRate = 4800;
-        app.context().mode = pole::Mode::Tablet;
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.gpsEnabled = true;
+            s.gpsComPort = "COM100";
+            s.gpsBaudRate = 4800;
+        });
+        norv::test::useLayout(app.context(), pole::Mode::Tablet);
         receiver.linkAs(fakes.devices->path(), "ttyUSB0");
         features().gpsActions.applySettings = [this](pole::DeviceSettings s) { applied.push_back(std::move(s)); };
         features().gpsActions.showSettings = [this] { ++settingsShown; };
@@ -30,7 +32,7 @@ protected:
 };
 
 TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
-    app.context().busy = true;
+    app.context().setBusy(true);
     auto scan = app.gpsPortScan();
     EXPECT_TRUE(scan.isReady());
     EXPECT_EQ(norv::test::openDialog(), nullptr);
@@ -44,10 +46,10 @@ TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
     EXPECT_TRUE(found);
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
     ASSERT_TRUE(waitUntil([&] { return test.isReady(); }));
-    EXPECT_TRUE(app.context().busy);  // not its flag to clear
+    EXPECT_TRUE(app.context().busy());  // not its flag to clear
 
-    app.context().busy = false;
-    app.context().settings.gpsEnabled = false;
+    app.context().setBusy(false);
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
     auto scanOff = app.gpsPortScan();
     auto testOff = app.gpsTest();
     EXPECT_TRUE(scanOff.isReady());
@@ -59,7 +61,7 @@ TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
 TEST_F(GpsActionsTest, ChosenReceiverBecomesTheSetting) {
     receiver.setRate(9600);
     auto scan = app.gpsPortScan();
-    EXPECT_TRUE(app.context().busy);
+    EXPECT_TRUE(app.context().busy());
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->title(), "SCAN GPS PORTS");
@@ -70,12 +72,12 @@ TEST_F(GpsActionsTest, ChosenReceiverBecomesTheSetting) {
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0].gpsComPort, "COM100");
     EXPECT_EQ(applied[0].gpsBaudRate, 38400u);
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().busy());
     EXPECT_EQ(settingsShown, 0);  // tablet: nothing is rebuilt
 }
 
 TEST_F(GpsActionsTest, HandheldScanDismissedChangesNothingButRebuildsSettings) {
-    app.context().mode = pole::Mode::Handheld;
+    norv::test::useLayout(app.context(), pole::Mode::Handheld);
     auto scan = app.gpsPortScan();
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
@@ -84,7 +86,7 @@ TEST_F(GpsActionsTest, HandheldScanDismissedChangesNothingButRebuildsSettings) {
     ASSERT_TRUE(waitUntil([&] { return scan.isReady(); }));
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(settingsShown, 1);
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().busy());
 }
 
 TEST_F(GpsActionsTest, TestDialogReleasesThePortWhenClosed) {
@@ -96,29 +98,29 @@ TEST_F(GpsActionsTest, TestDialogReleasesThePortWhenClosed) {
     ASSERT_TRUE(waitUntil([&] { return norv::test::findButton(dialog, "Stop") != nullptr; }, 5000));
     ASSERT_TRUE(norv::test::pressDialogButton("Close"));
     ASSERT_TRUE(waitUntil([&] { return test.isReady(); }, 5000));
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().busy());
     EXPECT_NO_THROW(features().gpsActions.serialPorts->open("COM100"));
-    EXPECT_EQ(app.context().settings.gpsComPort, "COM100");
+    EXPECT_EQ(app.context().settings().gpsComPort, "COM100");
 }
 
 TEST_F(GpsActionsTest, SettingsWordsOpenTheDialogs) {
-    app.context().mode = pole::Mode::Handheld;
+    norv::test::useLayout(app.context(), pole::Mode::Handheld);
     app.settingsAction("gps-scan");
     auto* scan = norv::test::waitForDialog();
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->title(), "PORT SCAN UTILITY");
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss port scan"));
     ASSERT_TRUE(waitUntil(
-        [&] { return settingsShown == 1 && !app.context().busy && norv::test::openDialog() == nullptr; }, 5000));
+        [&] { return settingsShown == 1 && !app.context().busy() && norv::test::openDialog() == nullptr; }, 5000));
 
-    app.context().mode = pole::Mode::Tablet;  // the handheld test dialog has no title
+    norv::test::useLayout(app.context(), pole::Mode::Tablet);  // the handheld test dialog has no title
     app.settingsAction("gps");
     ASSERT_TRUE(waitUntil([] {
         auto* test = norv::test::openDialog();
         return test && test->title() == "GPS TEST - COM100";
     }));
     ASSERT_TRUE(norv::test::pressDialogButton("Close"));
-    EXPECT_TRUE(waitUntil([&] { return !app.context().busy && norv::test::openDialog() == nullptr; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !app.context().busy() && norv::test::openDialog() == nullptr; }, 5000));
 }
 
 }  // namespace

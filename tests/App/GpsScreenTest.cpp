@@ -12,6 +12,9 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 using norv::test::waitUntil;
@@ -20,9 +23,11 @@ using norv::test::waitUntil;
 class GpsScreenTest : public norv::test::RecordFlowTest {
 protected:
     GpsScreenTest() {
-        app.context().settings.gpsEnabled = true;
-        app.context().settings.gpsComPort = "COM100";
-        app.context().settings.gpsBaudRate = 4800;
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.gpsEnabled = true;
+            s.gpsComPort = "COM100";
+            s.gpsBaudRate = 4800;
+        });
         receiver.linkAs(fakes.devices->path(), "ttyUSB0");
         app.showDocumentation();
         settle();
@@ -56,66 +61,70 @@ protected:
 TEST_F(GpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout) {
     struct Case {
         const char* what;
-        std::function<void(pole::App&)> change;
+        std::function<void(pole::App&, std::optional<norv::test::HeldDialog>&)> change;
     };
+    using Held = std::optional<norv::test::HeldDialog>;
     const Case cases[] = {
-        {"record never stored", [](pole::App& a) { a.context().current.id = 0; }},
-        {"dialog open", [](pole::App& a) { a.context().dialogOpen = true; }},
-        {"busy", [](pole::App& a) { a.context().busy = true; }},
-        {"tablet layout", [](pole::App& a) { a.context().mode = pole::Mode::Tablet; }},
-        {"GPS off", [](pole::App& a) { a.context().settings.gpsEnabled = false; }},
+        {"record never stored", [](pole::App& a, Held&) { a.context().current().id = 0; }},
+        {"dialog open", [](pole::App& a, Held& held) { held.emplace(a.context()); }},
+        {"busy", [](pole::App& a, Held&) { a.context().setBusy(true); }},
+        {"tablet layout", [](pole::App& a, Held&) { norv::test::useLayout(a.context(), pole::Mode::Tablet); }},
+        {"GPS off",
+         [](pole::App& a, Held&) {
+             norv::test::changeSettings(a.context(), [](pole::DeviceSettings& s) { s.gpsEnabled = false; });
+         }},
     };
     for (const Case& c : cases) {
-        const pole::Inspection saved = app.context().current;
-        const pole::DeviceSettings settings = app.context().settings;
-        c.change(app);
+        const pole::Inspection saved = app.context().current();
+        const pole::DeviceSettings settings = app.context().settings();
+        Held held;
+        c.change(app, held);
         app.showGpsScreen();
-        EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Documentation) << c.what;
+        EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation) << c.what;
         EXPECT_EQ(features().recordFlow.gpsView, nullptr) << c.what;
-        app.context().current = saved;
-        app.context().settings = settings;
-        app.context().mode = pole::Mode::Handheld;
-        app.context().dialogOpen = false;
-        app.context().busy = false;
+        app.context().setCurrent(saved);
+        app.context().useSettings(settings);
+        held.reset();
+        app.context().setBusy(false);
     }
 }
 
 TEST_F(GpsScreenTest, AcceptedReadingsReachTheRecordAndBackGoesToNotes) {
     acquireScreen();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Gps);
-    EXPECT_TRUE(app.context().busy);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Gps);
+    EXPECT_TRUE(app.context().busy());
     EXPECT_FALSE(statusShown());
     EXPECT_EQ(features().recordFlow.drawing->drawing(), nullptr);  // NOTES' canvas was dropped
     ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
 
     press("Acquire GPS");
     shoot("gps");
-    ASSERT_TRUE(app.context().current.gps.has_value());
+    ASSERT_TRUE(app.context().current().gps.has_value());
     EXPECT_EQ(stored("latitude IS NOT NULL AND longitude IS NOT NULL"), "1\n");
     EXPECT_TRUE(features().recordFlow.lastFix.present);
     EXPECT_EQ(features().recordFlow.lastFix.jobNumber, "A-1");
-    EXPECT_DOUBLE_EQ(features().recordFlow.lastFix.latitude, app.context().current.gps->latitude);
+    EXPECT_DOUBLE_EQ(features().recordFlow.lastFix.latitude, app.context().current().gps->latitude);
     press("Acquire GPS");  // a second reading is stored as well
     EXPECT_TRUE(features().recordFlow.gpsView->statusMessage().empty());
 
     press("Save and go back");
-    EXPECT_TRUE(waitUntil([this] { return app.context().screens.current() == pole::ScreenId::Documentation; }, 5000));
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Documentation; }, 5000));
+    EXPECT_FALSE(app.context().busy());
     EXPECT_EQ(features().recordFlow.gpsView, nullptr);
-    EXPECT_EQ(labelText("latitude").toStdString(), pole::latitudeLine(app.context().current.gps));
+    EXPECT_EQ(labelText("latitude").toStdString(), pole::latitudeLine(app.context().current().gps));
     settle();
     EXPECT_NE(widget("Decay diagram"), nullptr);
 }
 
 TEST_F(GpsScreenTest, ReadingForARecordNoLongerCurrentIsRefused) {
-    const pole::Inspection opened = app.context().current;
+    const pole::Inspection opened = app.context().current();
     acquireScreen();
     ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
-    app.context().current = app.context().database->createInspection();
+    app.context().setCurrent(app.context().database()->createInspection());
     press("Acquire GPS");
     EXPECT_EQ(features().recordFlow.gpsView->statusMessage(),
               "The active record or GPS settings changed. Coordinates were not saved.");
-    EXPECT_FALSE(app.context().current.gps.has_value());
+    EXPECT_FALSE(app.context().current().gps.has_value());
     EXPECT_FALSE(features().recordFlow.lastFix.present);
     EXPECT_EQ(query(fmt::format("SELECT latitude IS NULL FROM inspections WHERE id={};", opened.id)), "1\n");
 }
@@ -123,10 +132,10 @@ TEST_F(GpsScreenTest, ReadingForARecordNoLongerCurrentIsRefused) {
 TEST_F(GpsScreenTest, ClosingTheWindowStopsTheCaptureThenCloses) {
     acquireScreen();
     ASSERT_NE(features().recordFlow.gpsView, nullptr);
-    EXPECT_FALSE(app.context().window->close());  // held back while the capture stops
-    EXPECT_TRUE(waitUntil([this] { return app.context().screens.current() == pole::ScreenId::GpsExit; }, 5000));
-    EXPECT_TRUE(waitUntil([this] { return !app.context().window->isVisible(); }, 5000));
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().window()->close());  // held back while the capture stops
+    EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::GpsExit; }, 5000));
+    EXPECT_TRUE(waitUntil([this] { return !app.context().window()->isVisible(); }, 5000));
+    EXPECT_FALSE(app.context().busy());
     EXPECT_EQ(features().recordFlow.gpsView, nullptr);
 }
 

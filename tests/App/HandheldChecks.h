@@ -24,8 +24,8 @@ namespace norv::test {
 // The shown screen at handheld size: every control a person can reach is
 // named, at least 48 px high and inside the width; no text is cut.
 inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
-    norv::test::expectTouchLayout(app.context().screens.content(), app.context().screens.scroller()->viewport(),
-                                  app.context().window.get(), screen);
+    norv::test::expectTouchLayout(app.context().screens().content(), app.context().screens().scroller()->viewport(),
+                                  app.context().window(), screen);
 }
 
 // The open dialog stands within the handheld window's width.
@@ -33,8 +33,8 @@ inline void expectDialogFits(const pole::App& app, const std::string& what) {
     pole::ui::ContentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr) << what;
     QCoreApplication::processEvents();
-    EXPECT_LE(dialog->width(), app.context().window->width()) << what;
-    const QRect window = app.context().window->geometry();
+    EXPECT_LE(dialog->width(), app.context().window()->width()) << what;
+    const QRect window = app.context().window()->geometry();
     EXPECT_TRUE(window.contains(dialog->geometry())) << what << ": the dialog leaves the window";
     // Every button shows whole inside the dialog; one in a scrolled list
     // only across, as scrolling brings it into view.

@@ -113,9 +113,11 @@ TEST(HandheldSettingEditorRules, SavingSetsOnlyTheEditedMember) {
 class HandheldSettingEditorTest : public HomeTest {
 protected:
     HandheldSettingEditorTest() {
-        app.context().settings.timeZone = "Central Standard Time";
-        app.context().settings.gpsComPort = "COM5";
-        app.context().settings.save(pole::settingsPath());
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.timeZone = "Central Standard Time";
+            s.gpsComPort = "COM5";
+        });
+        app.context().settings().save(pole::settingsPath());
         // The machine has COM3 and COM4: two UARTs behind ttyS2 and ttyS3.
         const fs::path devices = fakes.devices->path();
         for (const char* node : {"ttyS2", "ttyS3"}) {
@@ -135,8 +137,9 @@ protected:
     // Presses a button of the open dialog and waits until the editor has
     // closed it and gone on.
     bool pressAndWait(const QString& button) {
-        const bool pressed = norv::test::pressDialogButton(button) &&
-                             norv::test::waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; });
+        const bool pressed = norv::test::pressDialogButton(button) && norv::test::waitUntil([this] {
+                                 return openDialog() == nullptr && !app.context().dialogOpen();
+                             });
         settle();
         return pressed;
     }
@@ -166,10 +169,10 @@ TEST_F(HandheldSettingEditorTest, InspectorIsSavedAsTypedAndTheTileShowsIt) {
     QTest::keyClicks(box, "  Jo Park  ");
 
     ASSERT_TRUE(pressAndWait("Save and go back"));
-    EXPECT_EQ(app.context().settings.inspector, "  Jo Park  ");
+    EXPECT_EQ(app.context().settings().inspector, "  Jo Park  ");
     EXPECT_NE(settingsFile().find("<Inspector>  Jo Park  </Inspector>"), std::string::npos) << settingsFile();
-    EXPECT_EQ(app.context().database->createInspection().header.inspector, "  Jo Park  ");
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Settings);
+    EXPECT_EQ(app.context().database()->createInspection().header.inspector, "  Jo Park  ");
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
     EXPECT_EQ(tileNote("Inspector"), "  Jo Park  ") << "the handheld screen is rebuilt";
 }
 
@@ -204,7 +207,7 @@ TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
         EXPECT_EQ(list->currentText(), c.selected) << c.key;
         list->setCurrentIndex(list->findText(c.choose));
         ASSERT_TRUE(pressAndWait("Save and go back")) << c.key;
-        EXPECT_TRUE(c.saved(app.context().settings)) << c.key;
+        EXPECT_TRUE(c.saved(app.context().settings())) << c.key;
         EXPECT_NE(settingsFile().find(c.fileText), std::string::npos) << c.key;
     }
     EXPECT_EQ(tileNote("Time Zone"), "Hawaii");
@@ -223,7 +226,7 @@ TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
         list->setCurrentIndex(list->findText(choice));
         ASSERT_TRUE(pressAndWait("Save and go back"));
         EXPECT_TRUE(norv::test::waitUntil([&] { return editing.isReady(); }));
-        EXPECT_EQ(app.context().settings.gpsAdvancedMode, serial) << choice;
+        EXPECT_EQ(app.context().settings().gpsAdvancedMode, serial) << choice;
         EXPECT_EQ(pole::readSettings(pole::settingsPath()).gpsAdvancedMode, serial) << choice;
     }
 }
@@ -234,18 +237,18 @@ TEST_F(HandheldSettingEditorTest, DismissChangesNothingButRebuildsTheScreen) {
     ASSERT_NE(dialog, nullptr);
     QPointer<QAbstractButton> tile = named("Time Zone");
     dialog->findChild<QComboBox*>()->setCurrentIndex(0);
-    app.context().status.label()->setText("before");
+    app.context().status().label()->setText("before");
     ASSERT_TRUE(pressAndWait("Dismiss without saving"));
     settle();
     EXPECT_EQ(settingsFile(), before);
-    EXPECT_EQ(app.context().settings.timeZone, "Central Standard Time");
-    EXPECT_EQ(app.context().status.label()->text(), "before") << "nothing was applied";
+    EXPECT_EQ(app.context().settings().timeZone, "Central Standard Time");
+    EXPECT_EQ(app.context().status().label()->text(), "before") << "nothing was applied";
     EXPECT_TRUE(tile.isNull()) << "the settings screen was built again";
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Settings);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
 }
 
 TEST_F(HandheldSettingEditorTest, UnknownZoneLeavesSaveDisabledForGood) {
-    app.context().settings.timeZone = "Atlantic Standard Time";
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.timeZone = "Atlantic Standard Time"; });
     pole::ui::ContentDialog* dialog = openEditor("time-zone");
     ASSERT_NE(dialog, nullptr);
     auto* list = dialog->findChild<QComboBox*>();
@@ -259,7 +262,7 @@ TEST_F(HandheldSettingEditorTest, UnknownZoneLeavesSaveDisabledForGood) {
     list->setCurrentIndex(2);
     EXPECT_FALSE(save->isEnabled()) << "still disabled after a choice";
     ASSERT_TRUE(pressAndWait("Dismiss without saving"));
-    EXPECT_EQ(app.context().settings.timeZone, "Atlantic Standard Time");
+    EXPECT_EQ(app.context().settings().timeZone, "Atlantic Standard Time");
 }
 
 TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLiveOne) {
@@ -273,18 +276,19 @@ TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLive
         message = openDialog();
         return message && message->title() == "Settings were not saved";
     }));
-    EXPECT_EQ(app.context().settings.inspector, "Pat Lee");
-    EXPECT_TRUE(app.context().status.label()->text().startsWith("Settings were not saved: ")) << app.context().status.label()->text().toStdString();
+    EXPECT_EQ(app.context().settings().inspector, "Pat Lee");
+    EXPECT_TRUE(app.context().status().label()->text().startsWith("Settings were not saved: "))
+        << app.context().status().label()->text().toStdString();
     message->reject();
     EXPECT_EQ(tileNote("Inspector"), "Pat Lee");
 }
 
 TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
     app.showSettings(false);
-    app.context().busy = true;
+    app.context().setBusy(true);
     app.settingsAction("inspector");
     EXPECT_EQ(openDialog(), nullptr);
-    app.context().busy = false;
+    app.context().setBusy(false);
 
     app.settingsAction("layout");
     pole::ui::ContentDialog* layout = norv::test::waitForDialog();

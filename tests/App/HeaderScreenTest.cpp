@@ -19,7 +19,7 @@ protected:
         ASSERT_NE(header, nullptr);
         QTest::mouseClick(header, Qt::LeftButton);
         settle();
-        ASSERT_EQ(app.context().screens.current(), pole::ScreenId::Header);
+        ASSERT_EQ(app.context().screens().current(), pole::ScreenId::Header);
     }
     bool continueShown() const { return shown(named("Continue to Pole Info")); }
 };
@@ -27,12 +27,12 @@ protected:
 TEST_F(HeaderScreenTest, HeaderFromHomeCreatesTheRecordWithTheSettingsCustomer) {
     pole::Inspection older = saved("M-1", true);
     older.header.customer = "Birch Rural Electric";
-    app.context().database->saveInspection(older);
-    app.context().current = pole::Inspection{};
+    app.context().database()->saveInspection(older);
+    app.context().setCurrent(pole::Inspection{});
 
     openFromHome();
-    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - HEADER");
-    ASSERT_NE(app.context().current.id, 0);
+    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - HEADER");
+    ASSERT_NE(app.context().current().id, 0);
     EXPECT_EQ(stored("customer, job_number, inspector, status"), "Alder Power|A-1|Pat Lee|Draft\n")
         << "the header is copied from the newest record, the customer is the settings' one";
     EXPECT_EQ(query("SELECT count(*) FROM inspections;"), "2\n");
@@ -42,16 +42,16 @@ TEST_F(HeaderScreenTest, HeaderFromHomeCreatesTheRecordWithTheSettingsCustomer) 
 TEST_F(HeaderScreenTest, ABlankInspectorIsFilledFromTheSettingsAndSaved) {
     pole::Inspection draft = saved("M-1", false);
     draft.header.inspector = " ";
-    app.context().database->saveInspection(draft);
-    app.context().current = draft;
-    app.context().settings.inspector = "Robin Hale";
+    app.context().database()->saveInspection(draft);
+    app.context().setCurrent(draft);
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Robin Hale"; });
     openHeader();
-    EXPECT_EQ(app.context().current.header.inspector, "Robin Hale");
+    EXPECT_EQ(app.context().current().header.inspector, "Robin Hale");
     EXPECT_EQ(stored("inspector"), "Robin Hale\n");
 }
 
 TEST_F(HeaderScreenTest, ContinueAppearsOnlyOnceTheHeaderIsFilledIn) {
-    app.context().current = pole::Inspection{};
+    app.context().setCurrent(pole::Inspection{});
     openFromHome();
     // A new database has no record to copy: job number and weather are empty.
     EXPECT_FALSE(continueShown());
@@ -76,10 +76,12 @@ TEST_F(HeaderScreenTest, ContinueAppearsOnlyOnceTheHeaderIsFilledIn) {
 }
 
 TEST_F(HeaderScreenTest, ContinueNeverShowsWithoutAnInspectorOrASupportedZone) {
-    app.context().current = saved("M-1", false);
+    app.context().setCurrent(saved("M-1", false));
     for (const auto& [inspector, zone] : {std::pair{"", "Eastern Standard Time"}, std::pair{"Pat Lee", "UTC"}}) {
-        app.context().settings.inspector = inspector;
-        app.context().settings.timeZone = zone;
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.inspector = inspector;
+            s.timeZone = zone;
+        });
         openHeader();
         settle();
         EXPECT_FALSE(continueShown()) << inspector << "/" << zone;
@@ -89,7 +91,7 @@ TEST_F(HeaderScreenTest, ContinueNeverShowsWithoutAnInspectorOrASupportedZone) {
 }
 
 TEST_F(HeaderScreenTest, JobNumberRefusesWhatItCannotHoldTypedOrPasted) {
-    app.context().current = saved("M-1", false);
+    app.context().setCurrent(saved("M-1", false));
     openHeader();
     QLineEdit* job = box("Job Number");
     ASSERT_NE(job, nullptr);
@@ -114,7 +116,7 @@ TEST_F(HeaderScreenTest, JobNumberRefusesWhatItCannotHoldTypedOrPasted) {
 }
 
 TEST_F(HeaderScreenTest, TownshipRangeAndSectionKeepWhatWasTypedAndDriveSide) {
-    app.context().current = saved("M-1", false);
+    app.context().setCurrent(saved("M-1", false));
     openHeader();
     QComboBox* side = list("Side");
     ASSERT_NE(side, nullptr);
@@ -165,8 +167,8 @@ TEST_F(HeaderScreenTest, StoredNumbersWithoutTypedTextShowInTheirOwnFormat) {
     record.header.range_direction = "W";
     record.header.section = 7;
     record.header.side = "NE";
-    app.context().database->completeInspection(record);
-    app.context().current = app.context().database->loadInspection(record.id);
+    app.context().database()->completeInspection(record);
+    app.context().setCurrent(app.context().database()->loadInspection(record.id));
     openHeader();
     EXPECT_EQ(box("Township (e.g. 14N)")->text(), "05S");
     EXPECT_EQ(box("Range (e.g. 35E)")->text(), "03W");
@@ -181,8 +183,8 @@ TEST_F(HeaderScreenTest, CustomersComeFromTheFileInForceWithTheRecordsOwnLast) {
                             "<Customer name=\"Cedar Co-op\"/></Customers>"}});
     pole::Inspection record = saved("M-1", false);
     record.header.customer = "Retired Utility";
-    app.context().database->saveInspection(record);
-    app.context().current = record;
+    app.context().database()->saveInspection(record);
+    app.context().setCurrent(record);
     openHeader();
     EXPECT_EQ(items("Customer"),
               (QStringList{"Birch Rural Electric", "Cedar Co-op", "Alder Power", "Retired Utility"}));
@@ -194,8 +196,8 @@ TEST_F(HeaderScreenTest, CustomersComeFromTheFileInForceWithTheRecordsOwnLast) {
 
 TEST_F(HeaderScreenTest, AnUnreadableCustomerFileIsReportedAndTheSettingsCustomerOffered) {
     activateConfiguration({{"Customers.xml", "<Customers version=\"1\"><Customer name=\"\"/></Customers>"}});
-    app.context().current = saved("M-1", false);
-    app.context().current.header.customer = "Alder Power";
+    app.context().setCurrent(saved("M-1", false));
+    app.context().current().header.customer = "Alder Power";
     openHeader();
     auto* dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -206,8 +208,8 @@ TEST_F(HeaderScreenTest, AnUnreadableCustomerFileIsReportedAndTheSettingsCustome
 TEST_F(HeaderScreenTest, WeatherChoiceReplacesOnlyTheCondition) {
     pole::Inspection record = saved("M-1", false);
     record.header.weather = "Cloudy 12mph-NW 45F";
-    app.context().database->saveInspection(record);
-    app.context().current = record;
+    app.context().database()->saveInspection(record);
+    app.context().setCurrent(record);
     openHeader();
     EXPECT_EQ(list("Weather")->currentText(), "Cloudy");
     choose("Weather", "Clear");
@@ -215,44 +217,46 @@ TEST_F(HeaderScreenTest, WeatherChoiceReplacesOnlyTheCondition) {
 }
 
 TEST_F(HeaderScreenTest, AdvancedWeatherShowsTheWeatherLineInPlaceOfTheChoice) {
-    app.context().settings.gpsEnabled = true;
-    app.context().settings.advancedWeatherData = true;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+        s.gpsEnabled = true;
+        s.advancedWeatherData = true;
+    });
     pole::Inspection record = saved("M-1", false);
     record.header.weather.clear();
-    app.context().database->saveInspection(record);
-    app.context().current = record;
+    app.context().database()->saveInspection(record);
+    app.context().setCurrent(record);
     openHeader();
     EXPECT_EQ(list("Weather"), nullptr);
-    auto* line = app.context().screens.content()->findChild<QLabel*>("weatherLine");
+    auto* line = app.context().screens().content()->findChild<QLabel*>("weatherLine");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "Weather: Unavailable");
     EXPECT_TRUE(line->accessibleName().isEmpty()) << "a screen reader reads the line's own text";
     EXPECT_EQ(stored("weather"), "Unavailable\n");
     EXPECT_TRUE(shown(named("Continue to Pole Info")));
 
-    app.context().current.header.weather = "Rain 5mph 50F";
+    app.context().current().header.weather = "Rain 5mph 50F";
     openHeader();
-    EXPECT_EQ(app.context().screens.content()->findChild<QLabel*>("weatherLine")->text(), "Weather: Rain");
+    EXPECT_EQ(app.context().screens().content()->findChild<QLabel*>("weatherLine")->text(), "Weather: Rain");
 }
 
 TEST_F(HeaderScreenTest, BackReturnsHomeAndLosesNothing) {
-    app.context().current = saved("M-1", false);
+    app.context().setCurrent(saved("M-1", false));
     openHeader();
     type("Map number", "Map 9 / east");
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Home);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
     EXPECT_EQ(stored("map_number"), "Map 9 / east\n");
 }
 
 TEST_F(HeaderScreenTest, AFailedCreateStaysOnTheScreenWithTheReason) {
     showHome();
-    app.context().current = pole::Inspection{};
+    app.context().setCurrent(pole::Inspection{});
     query("CREATE TRIGGER no_insert BEFORE INSERT ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
     openHeader();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Home);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
     EXPECT_EQ(status(), "disk is full");
-    EXPECT_EQ(app.context().current.id, 0);
+    EXPECT_EQ(app.context().current().id, 0);
 }
 
 TEST_F(HeaderScreenTest, EveryControlIsNamedAndTallEnoughToTouch) {
@@ -266,8 +270,8 @@ TEST_F(HeaderScreenTest, EveryControlIsNamedAndTallEnoughToTouch) {
     record.header.range_direction = "E";
     record.header.section = 12;
     record.header.side = "NW";
-    app.context().database->saveInspection(record);
-    app.context().current = record;
+    app.context().database()->saveInspection(record);
+    app.context().setCurrent(record);
     openHeader();
     // NORV_SCREENSHOT_DIR keeps a picture of the screen for a person to look at.
     norv::test::screenshot(QStringLiteral("header-screen"));
@@ -276,7 +280,8 @@ TEST_F(HeaderScreenTest, EveryControlIsNamedAndTallEnoughToTouch) {
         QWidget* control = named<QWidget>(QString::fromUtf8(name));
         ASSERT_NE(control, nullptr) << name;
         EXPECT_GE(control->height(), 48) << name;
-        EXPECT_LE(control->mapTo(app.context().window.get(), QPoint(control->width(), 0)).x(), 390) << name << " is clipped";
+        EXPECT_LE(control->mapTo(app.context().window(), QPoint(control->width(), 0)).x(), 390)
+            << name << " is clipped";
     }
 }
 

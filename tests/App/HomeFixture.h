@@ -15,13 +15,13 @@ namespace norv::test {
 class HomeTest : public AppTest {
 protected:
     explicit HomeTest(const Adjust& adjust = {}) : AppTest(adjust) {
-        app.context().settings.inspector = "Pat Lee";
-        app.context().database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
+        app.context().useDatabase(std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true));
     }
 
     // A record that passes the header rules, saved; completed when asked.
     pole::Inspection saved(const std::string& mapNumber, bool complete) {
-        pole::Inspection record = app.context().database->createInspection();
+        pole::Inspection record = app.context().database()->createInspection();
         record.header.job_number = "A-1";
         record.header.inspector = "Pat Lee";
         record.header.weather = "Sunny";
@@ -31,9 +31,11 @@ protected:
         record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
                          {"class", "4"},      {"height", "40"},  {"original", "40"}};
         record.inspection_methods = {"Sound & Bore"};
-        if (complete) app.context().database->completeInspection(record);
-        else app.context().database->saveInspection(record);
-        return app.context().database->loadInspection(record.id);
+        if (complete)
+            app.context().database()->completeInspection(record);
+        else
+            app.context().database()->saveInspection(record);
+        return app.context().database()->loadInspection(record.id);
     }
 
     // Builds the home screen and lets the replaced one go.
@@ -48,17 +50,17 @@ protected:
 
     template <typename T = QAbstractButton>
     T* named(const QString& name) const {
-        for (T* widget : app.context().screens.content()->findChildren<T*>()) {
+        for (T* widget : app.context().screens().content()->findChildren<T*>()) {
             if (widget->accessibleName() == name) return widget;
         }
         return nullptr;
     }
     QString labelText(const char* objectName) const {
-        auto* label = app.context().screens.content()->findChild<QLabel*>(objectName);
+        auto* label = app.context().screens().content()->findChild<QLabel*>(objectName);
         return label ? label->text() : QString();
     }
     // Whether the widget and its panels are shown within the window.
-    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.context().window.get()); }
+    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.context().window()); }
     std::string query(const std::string& sql) const { return sqlite(file, sql); }
 
     std::filesystem::path file = dataFolder() / "inspections.sqlite3";

@@ -19,13 +19,14 @@ QString cardTitle(const QWidget* content) {
 }
 
 TEST_F(HomeTest, EmptyDatabaseShowsNoRecordAndNoWayToEdit) {
-    app.context().current.header.customer = "Marsh County Power";
+    app.context().current().header.customer = "Marsh County Power";
     showHome();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Home);
-    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - HOME");
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - HOME");
     EXPECT_EQ(labelText("recordCount"), "Records:  0");
     bool noRecords = false;
-    for (auto* label : app.context().screens.content()->findChildren<QLabel*>()) noRecords |= label->text() == "No inspection records.";
+    for (auto* label : app.context().screens().content()->findChildren<QLabel*>())
+        noRecords |= label->text() == "No inspection records.";
     EXPECT_TRUE(noRecords);
     EXPECT_FALSE(shown(named("Edit record")));
     EXPECT_FALSE(named("Previous record")->isEnabled());
@@ -39,10 +40,10 @@ TEST_F(HomeTest, EmptyDatabaseShowsNoRecordAndNoWayToEdit) {
 TEST_F(HomeTest, PreviousAndNextStepThroughTheSavedRecordsByAge) {
     saved("M-1", true);
     saved("M-2", true);
-    app.context().current = saved("M-3", true);
+    app.context().setCurrent(saved("M-3", true));
     showHome();
     EXPECT_EQ(labelText("recordCount"), "Records:  3");
-    EXPECT_EQ(cardTitle(app.context().screens.content()), "Map #: M-3");
+    EXPECT_EQ(cardTitle(app.context().screens().content()), "Map #: M-3");
     EXPECT_FALSE(named("Next record")->isEnabled());
     const auto image = [this](const char* name) {
         return named<pole::ui::HomeImageButton>(name)->image().filename().string();
@@ -54,17 +55,17 @@ TEST_F(HomeTest, PreviousAndNextStepThroughTheSavedRecordsByAge) {
     for (const auto& [button, title] : steps) {
         QTest::mouseClick(named(button), Qt::LeftButton);
         settle();
-        EXPECT_EQ(cardTitle(app.context().screens.content()), title) << button;
+        EXPECT_EQ(cardTitle(app.context().screens().content()), title) << button;
     }
     QTest::mouseClick(named("Previous record"), Qt::LeftButton);
     settle();
     EXPECT_FALSE(named("Previous record")->isEnabled());
     EXPECT_EQ(image("Previous record"), "previous inactive.png");
-    EXPECT_EQ(app.context().current.header.map_number, "M-3") << "navigation never changes the current record";
+    EXPECT_EQ(app.context().current().header.map_number, "M-3") << "navigation never changes the current record";
 }
 
 TEST_F(HomeTest, OneRecordHasNeitherPreviousNorNext) {
-    app.context().current = saved("M-1", false);
+    app.context().setCurrent(saved("M-1", false));
     showHome();
     EXPECT_FALSE(named("Previous record")->isEnabled());
     EXPECT_FALSE(named("Next record")->isEnabled());
@@ -75,7 +76,7 @@ TEST_F(HomeTest, OneRecordHasNeitherPreviousNorNext) {
 
 TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
     saved("M-1", true);
-    app.context().current = saved("M-2", true);
+    app.context().setCurrent(saved("M-2", true));
     showHome();
     norv::test::screenshot(QStringLiteral("home-card"));
     norv::test::expectHandheldLayout(app, "home");
@@ -121,17 +122,17 @@ TEST_F(HomeTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
     const QPointer<QTimer> timer = features().integrity.timer();
     ASSERT_TRUE(flyout && flyout->isVisible());
     ASSERT_TRUE(timer && timer->isActive());
-    auto* home = app.context().screens.shown<pole::HomeScreen>();
+    auto* home = app.context().screens().shown<pole::HomeScreen>();
     ASSERT_NE(home, nullptr);
     const QPointer<QWidget> fill = home->fill();
 
     int alive = 0;
-    app.context().screens.enter<norv::test::PlainScreen<pole::ScreenId::Pole>>(alive);
+    app.context().screens().enter<norv::test::PlainScreen<pole::ScreenId::Pole>>(alive);
     EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(flyout->isVisible());
     EXPECT_EQ(features().integrity.flyout(), nullptr);
     EXPECT_EQ(features().integrity.timer(), nullptr);
-    EXPECT_EQ(app.context().screens.shown<pole::HomeScreen>(), nullptr);
+    EXPECT_EQ(app.context().screens().shown<pole::HomeScreen>(), nullptr);
     settle();
     EXPECT_TRUE(flyout.isNull());
     EXPECT_TRUE(timer.isNull());
@@ -140,12 +141,12 @@ TEST_F(HomeTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
 
 TEST_F(HomeTest, HomeFillsTheViewportAsTheWindowResizes) {
     showHome();
-    QWidget* fill = app.context().screens.shown<pole::HomeScreen>()->fill();
-    QWidget* viewport = app.context().screens.scroller()->viewport();
+    QWidget* fill = app.context().screens().shown<pole::HomeScreen>()->fill();
+    QWidget* viewport = app.context().screens().scroller()->viewport();
     const auto fills = [&] { return fill->minimumHeight() == viewport->height(); };
     EXPECT_TRUE(norv::test::waitUntil(fills));
     const int before = viewport->height();
-    app.context().window->resize(390, 1100);
+    app.context().window()->resize(390, 1100);
     ASSERT_TRUE(norv::test::waitUntil([&] { return viewport->height() > before; }));
     EXPECT_TRUE(norv::test::waitUntil(fills)) << fill->minimumHeight() << " for " << viewport->height();
 }
@@ -165,7 +166,7 @@ TEST_F(HomeTest, StartButtonFollowsTheCurrentRecord) {
                           {incomplete, "Continue inspection", false},
                           {pole::Inspection{}, "New inspection", false}};
     for (const Case& c : cases) {
-        app.context().current = c.current;
+        app.context().setCurrent(c.current);
         showHome();
         auto* start = named(c.caption);
         ASSERT_NE(start, nullptr) << c.caption;
@@ -177,43 +178,43 @@ TEST_F(HomeTest, StartButtonFollowsTheCurrentRecord) {
 }
 
 TEST_F(HomeTest, NewInspectionFromACompletedRecordCreatesAndSavesADraft) {
-    app.context().current = saved("M-1", true);
+    app.context().setCurrent(saved("M-1", true));
     showHome();
     QTest::mouseClick(named("New inspection"), Qt::LeftButton);
     EXPECT_EQ(query("SELECT count(*), sum(status='Draft') FROM inspections"), "2|1\n");
-    EXPECT_EQ(app.context().current.status, pole::InspectionStatus::Draft);
-    EXPECT_EQ(app.context().current.header.map_number, "M-1") << "the header comes from the record it continues";
+    EXPECT_EQ(app.context().current().status, pole::InspectionStatus::Draft);
+    EXPECT_EQ(app.context().current().header.map_number, "M-1") << "the header comes from the record it continues";
 }
 
 TEST_F(HomeTest, EditWaitsForABusyOperationAndReportsAMissingRecord) {
     saved("M-1", true);
-    app.context().current = pole::Inspection{};
+    app.context().setCurrent(pole::Inspection{});
     showHome();
-    app.context().busy = true;
+    app.context().setBusy(true);
     ASSERT_TRUE(shown(named("Edit record")));
     ASSERT_TRUE(named("Edit record")->isEnabled());
     QTest::mouseClick(named("Edit record"), Qt::LeftButton);
     auto* dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Please wait");
-    EXPECT_EQ(app.context().current.id, 0);
+    EXPECT_EQ(app.context().current().id, 0);
     dialog->reject();
-    ASSERT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen; }));
+    ASSERT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
 
-    app.context().busy = false;
+    app.context().setBusy(false);
     query("DELETE FROM inspections");
     QTest::mouseClick(named("Edit record"), Qt::LeftButton);
     dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Cannot open record");
-    EXPECT_EQ(app.context().current.id, 0);
+    EXPECT_EQ(app.context().current().id, 0);
 }
 
 TEST_F(HomeTest, SettingsAsksForAnInspectorName) {
-    app.context().settings.inspector = "  ";
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "  "; });
     showHome();
     EXPECT_EQ(named<pole::ui::HomeImageButton>("Settings")->image().filename(), "settings focus.png");
-    app.context().settings.inspector = "Pat Lee";
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
     showHome();
     EXPECT_EQ(named<pole::ui::HomeImageButton>("Settings")->image().filename(), "settings.png");
 }
@@ -222,10 +223,10 @@ TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
     pole::Inspection record = saved("M-1", false);
     record.fields["disposition"] = "REJECT";
     record.inspection_methods = {"Sound & Bore", "Excavate"};
-    app.context().database->saveInspection(record);
-    app.context().current = record;
+    app.context().database()->saveInspection(record);
+    app.context().setCurrent(record);
     showHome();
-    auto* detail = app.context().screens.content()->findChild<pole::ui::DetailText*>("detailText");
+    auto* detail = app.context().screens().content()->findChild<pole::ui::DetailText*>("detailText");
     ASSERT_NE(detail, nullptr);
     ASSERT_EQ(detail->runs().size(), 2u) << "no notes, no notes run";
     EXPECT_EQ(detail->runs()[1].colour, QColor(0xBE, 0, 0));
@@ -235,9 +236,9 @@ TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
     const int width = 240;
     const int withoutNotes = detail->heightForWidth(width);
     record.notes = std::string(240, 'n') + "\nend";
-    app.context().database->saveInspection(record);
+    app.context().database()->saveInspection(record);
     showHome();
-    detail = app.context().screens.content()->findChild<pole::ui::DetailText*>("detailText");
+    detail = app.context().screens().content()->findChild<pole::ui::DetailText*>("detailText");
     EXPECT_EQ(detail->heightForWidth(width), withoutNotes) << "notes never add a line";
     const QStringList lines = detail->shownLines(width);
     ASSERT_FALSE(lines.isEmpty());
@@ -251,7 +252,7 @@ namespace {
 TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
     saved("M-1", true);
     const pole::Inspection middle = saved("M-2", true);
-    app.context().current = saved("M-3", true);
+    app.context().setCurrent(saved("M-3", true));
     auto deleteShown = [this](const char* button) {
         QTest::mouseClick(named("Delete record"), Qt::LeftButton);
         auto* dialog = norv::test::waitForDialog();
@@ -269,7 +270,7 @@ TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
                 EXPECT_TRUE(norv::test::pressDialogButton(button));
             }
         }
-        EXPECT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen; }));
+        EXPECT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
         settle();
     };
 
@@ -281,13 +282,13 @@ TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
 
     deleteShown("Confirm delete");
     EXPECT_EQ(query("SELECT group_concat(map_number) FROM inspections"), "M-1,M-3\n");
-    EXPECT_EQ(cardTitle(app.context().screens.content()), "Map #: M-3") << "the next record is shown";
+    EXPECT_EQ(cardTitle(app.context().screens().content()), "Map #: M-3") << "the next record is shown";
 
     // Deleting the current record makes the one shown next current.
     deleteShown("Confirm delete");
     EXPECT_EQ(query("SELECT group_concat(map_number) FROM inspections"), "M-1\n");
-    EXPECT_EQ(app.context().current.header.map_number, "M-1");
-    EXPECT_EQ(cardTitle(app.context().screens.content()), "Map #: M-1");
+    EXPECT_EQ(app.context().current().header.map_number, "M-1");
+    EXPECT_EQ(cardTitle(app.context().screens().content()), "Map #: M-1");
 }
 
 }  // namespace

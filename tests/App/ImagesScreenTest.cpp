@@ -27,12 +27,13 @@ protected:
         return path;
     }
     void storePhoto(int slot, const std::string& name) {
-        app.context().database->savePhoto(app.context().current, slot, pole::Photo{"image/png", readBytes(picture(name, Qt::red))});
+        app.context().database()->savePhoto(app.context().current(), slot,
+                                            pole::Photo{"image/png", readBytes(picture(name, Qt::red))});
     }
     // The accessible names of the screen's buttons, top to bottom.
     QStringList buttons() const {
         QStringList names;
-        for (auto* button : app.context().screens.content()->findChildren<QAbstractButton*>())
+        for (auto* button : app.context().screens().content()->findChildren<QAbstractButton*>())
             if (shown(button)) names << button->accessibleName();
         return names;
     }
@@ -40,11 +41,11 @@ protected:
 
 TEST_F(ImagesScreenTest, WithoutPhotosBackAndTheFirstAddButton) {
     showImages();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Images);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Images);
     EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Image 1"}));
     QTest::mouseClick(widget<QAbstractButton>("Back to Notes"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Documentation);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);
 }
 
 TEST_F(ImagesScreenTest, GapsArePackedBeforeTheSlotsAreShown) {
@@ -54,13 +55,13 @@ TEST_F(ImagesScreenTest, GapsArePackedBeforeTheSlotsAreShown) {
     EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Delete image 1", "Delete image 2", "Image 3"}));
     EXPECT_EQ(stored("image_1_data IS NOT NULL, image_2_data IS NOT NULL, image_3_data IS NULL"), "1|1|1\n");
     EXPECT_TRUE(waitUntil([this] {
-        auto* thumb = app.context().screens.content()->findChild<QLabel*>("thumbnail2");
+        auto* thumb = app.context().screens().content()->findChild<QLabel*>("thumbnail2");
         return thumb && !thumb->pixmap().isNull();
     }));
     shoot("images");
 
     // A slot with only a file path counts as taken.
-    app.context().current.fields["photo3"] = picture("three.png", Qt::blue).string();
+    app.context().current().fields["photo3"] = picture("three.png", Qt::blue).string();
     app.saveCurrentInspection();
     showImages();
     EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Delete image 1", "Delete image 2", "Delete image 3"}));

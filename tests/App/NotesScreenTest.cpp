@@ -43,7 +43,7 @@ protected:
 
 TEST_F(NotesScreenTest, CommentsAreSavedOnEveryChangeUnderTheNotesRule) {
     showNotes();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Documentation);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);
     ASSERT_NE(comments(), nullptr);
     comments()->setFocus();
     QTest::keyClicks(comments(), "5'6\"");
@@ -68,7 +68,7 @@ TEST_F(NotesScreenTest, CommentsAreSavedOnEveryChangeUnderTheNotesRule) {
 TEST_F(NotesScreenTest, TransformersClickedTwiceStoresOneThenZero) {
     showNotes();
     QAbstractButton* box = nullptr;
-    for (auto* candidate : app.context().screens.content()->findChildren<QAbstractButton*>())
+    for (auto* candidate : app.context().screens().content()->findChildren<QAbstractButton*>())
         if (candidate->text() == "Transformer(s)") box = candidate;
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isChecked());
@@ -86,7 +86,7 @@ TEST_F(NotesScreenTest, ARefusedSaveIsShownWhereTheCrewSeesIt) {
         {"COMMENTS", [this] { QTest::keyClicks(comments(), "x"); }},
         {"Transformer(s)",
          [this] {
-             for (auto* box : app.context().screens.content()->findChildren<QAbstractButton*>())
+             for (auto* box : app.context().screens().content()->findChildren<QAbstractButton*>())
                  if (box->text() == "Transformer(s)") QTest::mouseClick(box, Qt::LeftButton);
          }},
     };
@@ -104,9 +104,9 @@ TEST_F(NotesScreenTest, ARefusedSaveIsShownWhereTheCrewSeesIt) {
 TEST_F(NotesScreenTest, PositionAndAcquireFollowTheGpsSetting) {
     showNotes();
     EXPECT_EQ(widget("Acquire GPS"), nullptr);
-    EXPECT_EQ(app.context().screens.content()->findChild<QLabel*>("latitude"), nullptr);
+    EXPECT_EQ(app.context().screens().content()->findChild<QLabel*>("latitude"), nullptr);
 
-    app.context().settings.gpsEnabled = true;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = true; });
     showNotes();
     EXPECT_NE(widget("Acquire GPS"), nullptr);
     EXPECT_EQ(line("latitude"), "Latitude: ?");
@@ -115,7 +115,7 @@ TEST_F(NotesScreenTest, PositionAndAcquireFollowTheGpsSetting) {
     pole::GpsReading reading;
     reading.latitude = 44.5;
     reading.longitude = -93.25;
-    app.context().current.gps = reading;
+    app.context().current().gps = reading;
     showNotes();
     EXPECT_EQ(line("latitude"), "Latitude: 44.500000");
     EXPECT_EQ(line("longitude"), "Longitude: -93.250000");
@@ -125,9 +125,9 @@ TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
     showNotes();
     drawStroke();
     shoot("notes");
-    EXPECT_FALSE(pole::inspectionFieldText(app.context().current, "drawing_strokes").empty());
+    EXPECT_FALSE(pole::inspectionFieldText(app.context().current(), "drawing_strokes").empty());
     EXPECT_EQ(stored("drawing_strokes <> ''"), "1\n");
-    const std::string path = pole::inspectionFieldText(app.context().current, "drawing_path");
+    const std::string path = pole::inspectionFieldText(app.context().current(), "drawing_path");
     EXPECT_EQ(std::filesystem::path(path).filename(), "drawing-a.bmp");
     EXPECT_EQ(stored("length(drawing_data)"), std::to_string(std::filesystem::file_size(path)) + "\n");
     EXPECT_EQ(runCommand("identify -format '%m %wx%h' " + shellQuote(path)).output, "BMP3 1024x1024");
@@ -171,15 +171,15 @@ TEST_F(NotesScreenTest, CodesAppendAbbreviationsToTheComments) {
     EXPECT_EQ(comments()->text(), "pole " + code);
     EXPECT_EQ(stored("notes"), "pole " + code.toStdString() + "\n");
     EXPECT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
+    EXPECT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
 }
 
 TEST_F(NotesScreenTest, DamagedCalculatorStateStillShowsTheScreen) {
-    app.context().current.fields["calculator_layer"] = "1";
-    app.context().current.fields["calculator_input"] = "not a calculator state";
+    app.context().current().fields["calculator_layer"] = "1";
+    app.context().current().fields["calculator_input"] = "not a calculator state";
     showNotes();
     bool reported = false;
-    for (auto* label : app.context().screens.content()->findChildren<QLabel*>())
+    for (auto* label : app.context().screens().content()->findChildren<QLabel*>())
         reported = reported || label->text().startsWith("Calculator layer unavailable: ");
     EXPECT_TRUE(reported);
     EXPECT_NE(canvas(), nullptr);

@@ -37,32 +37,33 @@ using pole::ui::ContentDialog;
 class PoleScreenTest : public norv::test::HomeTest {
 protected:
     PoleScreenTest() : HomeTest(norv::test::inForce) {
-        app.context().current = app.context().database->createInspection();
-        app.context().current.header.job_number = "J-7";
-        app.context().current.header.weather = "Sunny";
-        app.context().database->saveInspection(app.context().current);
+        app.context().setCurrent(app.context().database()->createInspection());
+        app.context().current().header.job_number = "J-7";
+        app.context().current().header.weather = "Sunny";
+        app.context().database()->saveInspection(app.context().current());
     }
     ~PoleScreenTest() override {
         if (ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.context().dialogOpen; });
+        waitUntil([this] { return !app.context().dialogOpen(); });
     }
 
     void showPole() {
         app.showPole();
         settle();
     }
-    pole::PoleScreen* screen() const { return app.context().screens.shown<pole::PoleScreen>(); }
+    pole::PoleScreen* screen() const { return app.context().screens().shown<pole::PoleScreen>(); }
     // A control of the pole screen shown now, to tell when it has been rebuilt.
     QPointer<QAbstractButton> firstBuild() const { return named("Copy Previous Record"); }
     // The dialogs are closed and a pole screen built after `first` is shown:
     // the controls of the first build are gone or hidden.
     bool rebuiltSince(const QPointer<QAbstractButton>& first) const {
-        return !app.context().dialogOpen && screen() && (!first || !first->isVisible()) && named("Copy Previous Record");
+        return !app.context().dialogOpen() && screen() && (!first || !first->isVisible()) &&
+               named("Copy Previous Record");
     }
 
     // The value of columns of the current record, as sqlite3 prints them.
     std::string stored(const std::string& columns) const {
-        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current.id));
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current().id));
     }
 
     // Opens the keypad of a field button and enters the keys, then Accept.
@@ -78,38 +79,38 @@ protected:
             ASSERT_NE(pressed, nullptr) << key;
             QTest::mouseClick(pressed, Qt::LeftButton);
         }
-        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; }));
+        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); }));
         settle();
     }
 
-    QLabel* label(const QString& text) const { return norv::test::labelIn(app.context().screens.content(), text); }
+    QLabel* label(const QString& text) const { return norv::test::labelIn(app.context().screens().content(), text); }
     void importCatalogs() {
-        pole::ReferenceStore(*app.context().database)
-            .importBrandCatalogs({pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
-                                  pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml",
-                                                                 "preservative")});
+        pole::ReferenceStore(*app.context().database())
+            .importBrandCatalogs(
+                {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
+                 pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
     }
     // Makes every save of the records fail inside SQLite.
     void refuseSaves() {
         query("CREATE TRIGGER refuse_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
     }
-    QString status() const { return app.context().status.label()->text(); }
+    QString status() const { return app.context().status().label()->text(); }
 };
 
 TEST_F(PoleScreenTest, FramesTheFormOfTheCurrentRecord) {
-    app.context().settings.inspector = "Sam Ortiz";
-    app.context().current.header.inspector.clear();
-    app.context().current.header.map_number = "M-7";
-    app.context().current.header.township = 14;
-    app.context().current.header.range_number = 35;
-    app.context().current.header.range_direction = "E";
-    app.context().current.header.section = 9;
-    app.context().current.header.side = "NE";
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Sam Ortiz"; });
+    app.context().current().header.inspector.clear();
+    app.context().current().header.map_number = "M-7";
+    app.context().current().header.township = 14;
+    app.context().current().header.range_number = 35;
+    app.context().current().header.range_direction = "E";
+    app.context().current().header.section = 9;
+    app.context().current().header.side = "NE";
     showPole();
     ASSERT_NE(screen(), nullptr);
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Pole);
-    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - POLE INFO");
-    EXPECT_EQ(app.context().current.header.inspector, "Sam Ortiz") << "filled in from the settings";
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Pole);
+    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - POLE INFO");
+    EXPECT_EQ(app.context().current().header.inspector, "Sam Ortiz") << "filled in from the settings";
     EXPECT_EQ(stored("inspector"), "Pat Lee\n") << "not saved by showing the screen";
     EXPECT_NE(label("Map # M-7"), nullptr);
     EXPECT_NE(label("Township: 14N, Range: 35E, Section: 9, Side: NE"), nullptr);
@@ -127,7 +128,7 @@ TEST_F(PoleScreenTest, FramesTheFormOfTheCurrentRecord) {
 
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Home);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
 }
 
 TEST_F(PoleScreenTest, CustomFieldsOnlyWithSomethingToEnter) {
@@ -153,8 +154,10 @@ TEST_F(PoleScreenTest, CustomFieldsOnlyWithSomethingToEnter) {
             norv::test::writeFile(active.parent_path() / "active.txt", "config-1\n");
             norv::test::writeFile(active / "extension-fields.tsv", c.layout);
         }
-        app.context().settings.groundingEnabled = c.grounding;
-        app.context().settings.edmEnabled = c.edm;
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.groundingEnabled = c.grounding;
+            s.edmEnabled = c.edm;
+        });
         showPole();
         EXPECT_EQ(named("CUSTOM FIELDS") != nullptr, c.offered) << c.grounding << c.edm << (c.layout ? c.layout : "");
         if (c.line) {
@@ -165,7 +168,7 @@ TEST_F(PoleScreenTest, CustomFieldsOnlyWithSomethingToEnter) {
 }
 
 TEST_F(PoleScreenTest, KeypadValueIsSavedAndShown) {
-    app.context().current.fields["original"] = "13";
+    app.context().current().fields["original"] = "13";
     showPole();
     EXPECT_TRUE(shownInvalid(label("Circumference")));
     keypad("Circumference 13", {"Clear", "4", "2", "Accept"}, "Circumference");
@@ -174,7 +177,7 @@ TEST_F(PoleScreenTest, KeypadValueIsSavedAndShown) {
     EXPECT_EQ(button->text(), "42");
     EXPECT_FALSE(shownInvalid(label("Circumference")));
     EXPECT_EQ(stored("original"), "42\n");
-    EXPECT_EQ(pole::inspectionFieldText(app.context().current, "original"), "42");
+    EXPECT_EQ(pole::inspectionFieldText(app.context().current(), "original"), "42");
 }
 
 TEST_F(PoleScreenTest, TypedEffCircRecordsItsBasis) {
@@ -183,11 +186,11 @@ TEST_F(PoleScreenTest, TypedEffCircRecordsItsBasis) {
         const char* basis;
     };
     for (const Case& c : {Case{"", "manual"}, Case{"v1|40|0", "manual-override"}}) {
-        app.context().current.fields["original"] = "40";
-        app.context().current.fields["effective"] = "";
-        app.context().current.fields["effective_basis"] = "calculator-deduction";
-        app.context().current.fields["calculator_input"] = c.calculatorInput;
-        app.context().database->saveInspection(app.context().current);
+        app.context().current().fields["original"] = "40";
+        app.context().current().fields["effective"] = "";
+        app.context().current().fields["effective_basis"] = "calculator-deduction";
+        app.context().current().fields["calculator_input"] = c.calculatorInput;
+        app.context().database()->saveInspection(app.context().current());
         showPole();
         keypad("Eff Circ ", {"3", "6", "Accept"}, "Eff Circ");
         EXPECT_EQ(stored("effective, effective_basis"), fmt::format("36|{}\n", c.basis)) << c.calculatorInput;
@@ -196,27 +199,27 @@ TEST_F(PoleScreenTest, TypedEffCircRecordsItsBasis) {
 }
 
 TEST_F(PoleScreenTest, LeavingTheKeypadChangesNothing) {
-    app.context().current.fields["decay_this"] = "3";
-    app.context().database->saveInspection(app.context().current);
+    app.context().current().fields["decay_this"] = "3";
+    app.context().database()->saveInspection(app.context().current());
     showPole();
-    const pole::Inspection before = app.context().current;
+    const pole::Inspection before = app.context().current();
     keypad("Decay This Cycle 3", {"5", "Back"}, "Decay This Cycle");
-    EXPECT_EQ(app.context().current, before);
+    EXPECT_EQ(app.context().current(), before);
     EXPECT_NE(named("Decay This Cycle 3"), nullptr);
     EXPECT_EQ(stored("decay_this"), "3\n");
 }
 
 TEST_F(PoleScreenTest, FailedSaveUndoesTheEdit) {
-    app.context().current.fields["original"] = "40";
-    app.context().current.fields["effective"] = "38";
-    app.context().current.fields["effective_basis"] = "calculator-deduction";
-    app.context().current.fields["calculator_input"] = "v1|40|0";
-    app.context().database->saveInspection(app.context().current);
+    app.context().current().fields["original"] = "40";
+    app.context().current().fields["effective"] = "38";
+    app.context().current().fields["effective_basis"] = "calculator-deduction";
+    app.context().current().fields["calculator_input"] = "v1|40|0";
+    app.context().database()->saveInspection(app.context().current());
     showPole();
-    const pole::Inspection before = app.context().current;
+    const pole::Inspection before = app.context().current();
     refuseSaves();
     keypad("Eff Circ 38", {"Clear", "3", "0", "Accept"}, "Eff Circ");
-    EXPECT_EQ(app.context().current, before) << "effective and its basis are back";
+    EXPECT_EQ(app.context().current(), before) << "effective and its basis are back";
     EXPECT_EQ(status(), "Save failed: disk is full");
     EXPECT_NE(named("Eff Circ 38"), nullptr);
     EXPECT_EQ(stored("effective, effective_basis"), "38|calculator-deduction\n");
@@ -234,7 +237,8 @@ TEST_F(PoleScreenTest, DateButtonEditsTheVintage) {
 }
 
 TEST_F(PoleScreenTest, EveryChangeIsSavedAtOnce) {
-    app.context().settings.acceptMultipleInspectionMethods = true;
+    norv::test::changeSettings(app.context(),
+                               [&](pole::DeviceSettings& s) { s.acceptMultipleInspectionMethods = true; });
     showPole();
     auto* location = named<QLineEdit>("Location");
     auto* number = named<QLineEdit>("Pole #");
@@ -264,8 +268,8 @@ TEST_F(PoleScreenTest, EveryChangeIsSavedAtOnce) {
 }
 
 TEST_F(PoleScreenTest, CalculatorCommitComesBackToThePoleScreen) {
-    app.context().current.fields["original"] = "40";
-    app.context().database->saveInspection(app.context().current);
+    app.context().current().fields["original"] = "40";
+    app.context().database()->saveInspection(app.context().current());
     showPole();
     const QPointer<QAbstractButton> first = firstBuild();
     ASSERT_NE(first, nullptr);
@@ -280,7 +284,7 @@ TEST_F(PoleScreenTest, CalculatorCommitComesBackToThePoleScreen) {
     ASSERT_TRUE(pressDialogButton("Commit"));
     ASSERT_TRUE(waitUntil([&] { return rebuiltSince(first); }));
     settle();
-    const std::string effective = pole::inspectionFieldText(app.context().current, "effective");
+    const std::string effective = pole::inspectionFieldText(app.context().current(), "effective");
     ASSERT_FALSE(effective.empty());
     EXPECT_EQ(stored("effective"), effective + "\n");
     EXPECT_NE(named(QString::fromStdString("Eff Circ " + effective)), nullptr) << "the new screen shows the result";
@@ -307,11 +311,11 @@ TEST_F(PoleScreenTest, ConstructionCodesAreSavedAndShown) {
 
 TEST_F(PoleScreenTest, ConstructionButtonWaitsForAnOpenDialog) {
     showPole();
-    app.context().dialogOpen = true;
+    norv::test::HeldDialog held(app.context());
     QTest::mouseClick(named("Construction "), Qt::LeftButton);
     QCoreApplication::processEvents();
+    held.close();
     EXPECT_EQ(openDialog(), nullptr);
-    app.context().dialogOpen = false;
 }
 
 TEST_F(PoleScreenTest, BrandHelpPicksOnTheHandheld) {
@@ -342,11 +346,11 @@ TEST_F(PoleScreenTest, BrandHelpPicksOnTheHandheld) {
 
 TEST_F(PoleScreenTest, BrandHelpOnlyShowsOtherwise) {
     importCatalogs();
-    app.context().current.fields["species"] = "SP";
-    app.context().database->saveInspection(app.context().current);
-    app.context().settings.mode = "Tablet";
+    app.context().current().fields["species"] = "SP";
+    app.context().database()->saveInspection(app.context().current());
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
     showPole();
-    const pole::Inspection before = app.context().current;
+    const pole::Inspection before = app.context().current();
     QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -356,28 +360,28 @@ TEST_F(PoleScreenTest, BrandHelpOnlyShowsOtherwise) {
     for (QLabel* text : dialog->findChildren<QLabel*>()) listed = listed || text->text() == "Douglas Fir";
     EXPECT_TRUE(listed);
     ASSERT_TRUE(pressDialogButton("Close"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
-    EXPECT_EQ(app.context().current, before);
+    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
+    EXPECT_EQ(app.context().current(), before);
 
     // Handheld, closed without a pick.
-    app.context().settings.mode = "Handheld";
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Handheld"; });
     showPole();
     QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
     ASSERT_TRUE(pressDialogButton("Close"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
-    EXPECT_EQ(app.context().current, before);
+    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
+    EXPECT_EQ(app.context().current(), before);
     EXPECT_EQ(stored("species"), "SP\n");
 }
 
 TEST_F(PoleScreenTest, BrandHelpPickIsUndoneWhenTheSaveFails) {
     importCatalogs();
     showPole();
-    const pole::Inspection before = app.context().current;
+    const pole::Inspection before = app.context().current();
     refuseSaves();
     QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
     ASSERT_TRUE(pressDialogButton("WC Western Red Cedar"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
-    EXPECT_EQ(app.context().current, before);
+    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
+    EXPECT_EQ(app.context().current(), before);
     EXPECT_EQ(status(), "Save failed: disk is full");
 }
 
@@ -385,24 +389,27 @@ TEST_F(PoleScreenTest, BrandHelpPickIsUndoneWhenTheSaveFails) {
 // inside the width; NORV_SCREENSHOT_DIR receives a picture of the screen.
 TEST_F(PoleScreenTest, HandheldLayoutFitsAndCanBeTouched) {
     importCatalogs();
-    pole::Inspection previous = app.context().current;
+    pole::Inspection previous = app.context().current();
     previous.pole_number = "P-1041";
-    app.context().database->saveInspection(previous);
-    app.context().current = app.context().database->createInspection();
-    app.context().current.header.job_number = "J-7";
-    app.context().current.header.map_number = "M-1200";
-    app.context().current.header.location = "County Rd 12 at Elm St";
-    app.context().current.pole_number = "P-1042";
-    app.context().current.fields = {{"vintage", "1978"},        {"species", "SP"},      {"preservative", "CCA"},
-                          {"class", "4"},             {"height", "40"},       {"original", "41"},
-                          {"effective", "37"},        {"decay_this", "3"},    {"decay_last", "1"},
-                          {"previous_treatment", "TR 2014"}, {"internal_treat", "1"}, {"boron_count", "4"},
-                          {"tamblex", "1"},           {"disposition", "REJECT"}, {"estimated", "1"}};
-    app.context().current.construction_codes = {"A1", "C5"};
-    app.context().current.fields["construction_order"] = "C5,A1";
-    app.context().current.inspection_methods = {"Sound & Bore", "Excavate"};
-    app.context().settings.groundingEnabled = true;
-    app.context().database->saveInspection(app.context().current);
+    app.context().database()->saveInspection(previous);
+    app.context().setCurrent(app.context().database()->createInspection());
+    app.context().current().header.job_number = "J-7";
+    app.context().current().header.map_number = "M-1200";
+    app.context().current().header.location = "County Rd 12 at Elm St";
+    app.context().current().pole_number = "P-1042";
+    app.context().current().fields = {{"vintage", "1978"},     {"species", "SP"},
+                                      {"preservative", "CCA"}, {"class", "4"},
+                                      {"height", "40"},        {"original", "41"},
+                                      {"effective", "37"},     {"decay_this", "3"},
+                                      {"decay_last", "1"},     {"previous_treatment", "TR 2014"},
+                                      {"internal_treat", "1"}, {"boron_count", "4"},
+                                      {"tamblex", "1"},        {"disposition", "REJECT"},
+                                      {"estimated", "1"}};
+    app.context().current().construction_codes = {"A1", "C5"};
+    app.context().current().fields["construction_order"] = "C5,A1";
+    app.context().current().inspection_methods = {"Sound & Bore", "Excavate"};
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.groundingEnabled = true; });
+    app.context().database()->saveInspection(app.context().current());
     showPole();
     QCoreApplication::processEvents();
 
@@ -410,9 +417,9 @@ TEST_F(PoleScreenTest, HandheldLayoutFitsAndCanBeTouched) {
     norv::test::screenshot(QStringLiteral("pole-screen"));
 
     // A new record: every caption in its required emphasis, wider than plain.
-    app.context().current = app.context().database->createInspection();
-    app.context().current.header.job_number = "J-7";
-    app.context().database->saveInspection(app.context().current);
+    app.context().setCurrent(app.context().database()->createInspection());
+    app.context().current().header.job_number = "J-7";
+    app.context().database()->saveInspection(app.context().current());
     showPole();
     norv::test::expectHandheldLayout(app, "empty pole screen");
 }

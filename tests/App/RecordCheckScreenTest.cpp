@@ -13,7 +13,7 @@ class RecordCheckTest : public EntryTest {
 protected:
     RecordCheckTest() {
         installCircumferenceReference();
-        app.context().current = saved("M-1", false);
+        app.context().setCurrent(saved("M-1", false));
     }
 
     // The text of the open dialog's content.
@@ -27,7 +27,7 @@ protected:
     QStringList runCheck() {
         QStringList titles;
         app.showPole();
-        app.context().status.label()->clear();
+        app.context().status().label()->clear();
         app.checkRecord();
         for (;;) {
             if (notesShown()) break;
@@ -35,7 +35,7 @@ protected:
             if (!dialog) break;
             titles << dialog->title();
             EXPECT_TRUE(pressDialogButton("Dismiss"));
-            waitUntil([this] { return !app.context().dialogOpen; });
+            waitUntil([this] { return !app.context().dialogOpen(); });
         }
         return titles;
     }
@@ -43,18 +43,18 @@ protected:
 };
 
 TEST_F(RecordCheckTest, APassingRecordIsSavedAndNotesShown) {
-    app.context().current.notes = "checked";
+    app.context().current().notes = "checked";
     EXPECT_EQ(runCheck(), QStringList());
     EXPECT_TRUE(notesShown());
     EXPECT_EQ(stored("notes"), "checked\n");
 }
 
 TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
-    app.context().current.header.job_number.clear();
-    app.context().current.header.location.clear();
-    app.context().current.header.map_number.clear();
-    app.context().current.fields.erase("species");
-    app.context().current.inspection_methods.clear();
+    app.context().current().header.job_number.clear();
+    app.context().current().header.location.clear();
+    app.context().current().header.map_number.clear();
+    app.context().current().fields.erase("species");
+    app.context().current().inspection_methods.clear();
     const std::string before = rowSnapshot();
 
     app.checkRecord();
@@ -66,7 +66,7 @@ TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
               "Enter a map number, a location, or a complete township/range/section group. "
               "species is required.\nInspection method is required.\n");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
+    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
     EXPECT_EQ(waitForDialog(300), nullptr) << "one dialog only";
     EXPECT_FALSE(notesShown());
     EXPECT_EQ(rowSnapshot(), before);
@@ -82,10 +82,10 @@ TEST_F(RecordCheckTest, OnlyTheFirstFailingCustomFieldIsListed) {
 }
 
 TEST_F(RecordCheckTest, WarningsShowOnceForEachCombinationOfTheirValues) {
-    app.context().current.fields["effective"] = "18";
+    app.context().current().fields["effective"] = "18";
     EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"});
     EXPECT_TRUE(notesShown());
-    const std::string acknowledged = pole::inspectionFieldText(app.context().current, "warning_ack");
+    const std::string acknowledged = pole::inspectionFieldText(app.context().current(), "warning_ack");
     EXPECT_EQ(acknowledged, "40|18||||SP|4|40|50Dimensional validation unavailable: no verified groundline measurement "
                             "reference installed.");
     EXPECT_EQ(stored("effective"), "18\n");
@@ -93,24 +93,25 @@ TEST_F(RecordCheckTest, WarningsShowOnceForEachCombinationOfTheirValues) {
     app.showHome();
     EXPECT_EQ(runCheck(), QStringList()) << "nothing changed since it was seen";
 
-    app.context().current.fields["height"] = "45";
+    app.context().current().fields["height"] = "45";
     EXPECT_EQ(runCheck(), (QStringList{"Inspection warning \u2014 may continue", "Circumference check unavailable"}));
-    app.context().current.fields["height"] = "40";
+    app.context().current().fields["height"] = "40";
     EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"}) << "the earlier values again";
-    app.context().settings.effectiveCircumferenceWarningPercent = 60;
+    norv::test::changeSettings(app.context(),
+                               [&](pole::DeviceSettings& s) { s.effectiveCircumferenceWarningPercent = 60; });
     EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"}) << "a new percent";
 }
 
 TEST_F(RecordCheckTest, ARecordWithoutWarningsLeavesItsAcknowledgementAlone) {
     EXPECT_EQ(runCheck(), QStringList());
-    EXPECT_FALSE(app.context().current.fields.contains("warning_ack"));
-    app.context().current.fields["warning_ack"] = "older";
+    EXPECT_FALSE(app.context().current().fields.contains("warning_ack"));
+    app.context().current().fields["warning_ack"] = "older";
     EXPECT_EQ(runCheck(), QStringList());
-    EXPECT_EQ(pole::inspectionFieldText(app.context().current, "warning_ack"), "older");
+    EXPECT_EQ(pole::inspectionFieldText(app.context().current(), "warning_ack"), "older");
 }
 
 TEST_F(RecordCheckTest, CircumferenceScreeningInformsButNeverStops) {
-    app.context().current.fields["original"] = "60";
+    app.context().current().fields["original"] = "60";
     app.checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -122,7 +123,7 @@ TEST_F(RecordCheckTest, CircumferenceScreeningInformsButNeverStops) {
 }
 
 TEST_F(RecordCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
-    app.context().current.fields["species"] = "WC";
+    app.context().current().fields["species"] = "WC";
     features().referenceWarnings.circumference = "circumference-v1.csv is missing.";
     app.checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();

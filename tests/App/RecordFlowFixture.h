@@ -29,39 +29,41 @@ class RecordFlowTest : public AppTest {
 protected:
     explicit RecordFlowTest(const Adjust& adjust = {}) : AppTest(adjust) {
         std::filesystem::create_directories(pole::dataDirectory());
-        app.context().settings.inspector = "Pat Lee";
-        app.context().settings.gpsEnabled = false;
-        app.context().database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
-        app.context().current = app.context().database->createInspection();
-        app.context().current.header.inspector = "Pat Lee";
-        app.context().current.header.weather = "Sunny";
-        app.context().current.header.location = "Elm St";
-        app.context().current.header.job_number = "A-1";
-        app.context().current.pole_number = "P-1";
-        app.context().current.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
-                              {"class", "4"},      {"height", "40"},  {"original", "40"}};
-        app.context().current.inspection_methods = {"Sound & Bore"};
-        app.context().database->saveInspection(app.context().current);
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.inspector = "Pat Lee";
+            s.gpsEnabled = false;
+        });
+        app.context().useDatabase(std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true));
+        app.context().setCurrent(app.context().database()->createInspection());
+        app.context().current().header.inspector = "Pat Lee";
+        app.context().current().header.weather = "Sunny";
+        app.context().current().header.location = "Elm St";
+        app.context().current().header.job_number = "A-1";
+        app.context().current().pole_number = "P-1";
+        app.context().current().fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                                          {"class", "4"},      {"height", "40"},  {"original", "40"}};
+        app.context().current().inspection_methods = {"Sound & Bore"};
+        app.context().database()->saveInspection(app.context().current());
     }
     ~RecordFlowTest() override {
         if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.context().dialogOpen; });
+        waitUntil([this] { return !app.context().dialogOpen(); });
     }
 
     static void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.context().window.get()); }
-    QString status() const { return app.context().status.label()->text(); }
+    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.context().window()); }
+    QString status() const { return app.context().status().label()->text(); }
     QString labelText(const char* objectName) const {
-        auto* label = app.context().screens.content()->findChild<QLabel*>(objectName);
+        auto* label = app.context().screens().content()->findChild<QLabel*>(objectName);
         return label ? label->text() : QString();
     }
     // The shown control of the screen with that accessible name, or null.
     template <typename T = QWidget>
     T* widget(const QString& name) const {
-        for (T* found : app.context().screens.content()->findChildren<T*>())
+        for (T* found : app.context().screens().content()->findChildren<T*>())
             if (found->accessibleName() == name && shown(found)) return found;
         return nullptr;
     }
@@ -69,7 +71,7 @@ protected:
     std::string query(const std::string& sql) const { return sqlite(file, sql); }
     // Columns of the current record, as the sqlite3 tool prints them.
     std::string stored(const std::string& columns) const {
-        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current.id));
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current().id));
     }
 
     // Waits for a dialog, reads its title and texts ("title|text|..."),
@@ -81,7 +83,7 @@ protected:
         if (auto* text = qobject_cast<QLabel*>(dialog->content())) shownText += "|" + text->text();
         for (auto* label : dialog->content()->findChildren<QLabel*>()) shownText += "|" + label->text();
         EXPECT_TRUE(pressDialogButton("Dismiss"));
-        EXPECT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
+        EXPECT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
         settle();
         return shownText;
     }

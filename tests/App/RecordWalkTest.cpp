@@ -39,12 +39,14 @@ using pole::ScreenId;
 class RecordWalkTest : public norv::test::RecordFlowTest {
 protected:
     RecordWalkTest() : RecordFlowTest(norv::test::inForce) {
-        app.context().database.reset();
+        app.context().useDatabase(nullptr);
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
-        app.context().database = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
-        app.context().current = pole::Inspection{};
-        app.context().settings.timeZone = "Eastern Standard Time";
-        app.context().settings.customer = "Alder Power";
+        app.context().useDatabase(std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true));
+        app.context().setCurrent(pole::Inspection{});
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.timeZone = "Eastern Standard Time";
+            s.customer = "Alder Power";
+        });
 
         const auto version = pole::config::configurationFolder() / "config-walk";
         std::filesystem::create_directories(version);
@@ -60,16 +62,18 @@ protected:
                                                     "9\t6\t0\t0\tDepth\t0\t10\t\n");
         writeFile(pole::config::configurationFolder() / "active.txt", "config-walk\n");
 
-        pole::ReferenceStore references(*app.context().database);
+        pole::ReferenceStore references(*app.context().database());
         references.importBrandCatalogs(
             {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
              pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
         references.installCircumferenceReferences(
             {"test-1", "test rows", {{"SP", "4", "test.csv", 40, 3800, 2200, 600, 1, 1}}});
 
-        app.context().settings.gpsEnabled = true;
-        app.context().settings.gpsComPort = "COM100";
-        app.context().settings.gpsBaudRate = 4800;
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.gpsEnabled = true;
+            s.gpsComPort = "COM100";
+            s.gpsBaudRate = 4800;
+        });
         receiver.linkAs(fakes.devices->path(), "ttyUSB0");
 
         QImage picture(64, 48, QImage::Format_RGB32);
@@ -91,7 +95,7 @@ protected:
     // The control with that accessible name that a person can see now.
     template <typename T = QAbstractButton>
     T* control(const QString& name) const {
-        for (T* found : app.context().screens.content()->findChildren<T*>())
+        for (T* found : app.context().screens().content()->findChildren<T*>())
             if (found->accessibleName() == name && shown(found)) return found;
         return nullptr;
     }
@@ -101,7 +105,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
     }
-    bool on(ScreenId screen) const { return app.context().screens.current() == screen; }
+    bool on(ScreenId screen) const { return app.context().screens().current() == screen; }
     // Pictures for a person, and the handheld checks of the shown screen.
     void look(const QString& name) {
         shoot(name);
@@ -143,7 +147,7 @@ protected:
             QTest::mouseClick(pressed, Qt::LeftButton);
         }
         ASSERT_TRUE(pressDialogButton("Accept"));
-        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen; }));
+        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); }));
         settle();
     }
     void drawStroke() {
@@ -177,7 +181,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     shoot("walk-01-home");
     press("Header information");
     ASSERT_TRUE(on(ScreenId::Header));
-    const std::int64_t id = app.context().current.id;
+    const std::int64_t id = app.context().current().id;
     ASSERT_NE(id, 0);
 
     type("Job Number", "WR-0417");
@@ -201,7 +205,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     shoot("walk-04-brand-help");
     norv::test::expectDialogFits(app, "walk-04-brand-help");
     ASSERT_TRUE(pressDialogButton("CCA Chromated Copper Arsenate (CCA)"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
+    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
     settle();
     ASSERT_TRUE(on(ScreenId::Pole));
     EXPECT_EQ(control<QComboBox>("Orig Treat")->currentText(), "CCA");
@@ -250,10 +254,10 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     const QString code = firstCode->accessibleName().section(QLatin1Char(' '), 0, 0);
     QTest::mouseClick(firstCode, Qt::LeftButton);
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen; }));
+    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
     EXPECT_EQ(comments->text(), "Guy 5\u20326\u2033 low " + code) << "the pick puts the stored form in the box";
     QCheckBox* transformers = nullptr;
-    for (auto* box : app.context().screens.content()->findChildren<QCheckBox*>())
+    for (auto* box : app.context().screens().content()->findChildren<QCheckBox*>())
         if (box->accessibleName() == "Transformer(s)" || box->text() == "Transformer(s)") transformers = box;
     ASSERT_NE(transformers, nullptr);
     QTest::mouseClick(transformers, Qt::LeftButton);
@@ -267,7 +271,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     ASSERT_TRUE(pressDialogButton("Image from file"));
     ASSERT_TRUE(waitUntil([this] { return control("Delete image 1") != nullptr; }));
     ASSERT_TRUE(waitUntil([this] {
-        auto* thumb = app.context().screens.content()->findChild<QLabel*>("thumbnail1");
+        auto* thumb = app.context().screens().content()->findChild<QLabel*>("thumbnail1");
         return thumb && !thumb->pixmap().isNull();
     }));
     look("walk-09-images");

@@ -9,7 +9,7 @@ using norv::test::waitForDialog;
 
 class SaveInspectionTest : public EntryTest {
 protected:
-    SaveInspectionTest() { app.context().current = saved("M-1", false); }
+    SaveInspectionTest() { app.context().setCurrent(saved("M-1", false)); }
 
     void blockUpdates() {
         query("CREATE TRIGGER no_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
@@ -17,7 +17,7 @@ protected:
 };
 
 TEST_F(SaveInspectionTest, EveryColumnOfTheRecordIsStored) {
-    pole::Inspection& record = app.context().current;
+    pole::Inspection& record = app.context().current();
     record.header = {"Cedar Co-op", "Pat Lee", "Clear 5mph 50F", "Map 12", "Elm St & 3rd", "JOB-9",
                      14,            35,        7,                "S",      "E",            "NW"};
     record.pole_number = "P-100";
@@ -53,7 +53,7 @@ TEST_F(SaveInspectionTest, StatusLineSaysWhatWasSaved) {
          "Saved locally. Effective circumference basis: disposition-assigned"},
     };
     for (const Case& c : cases) {
-        app.context().current.fields = c.fields;
+        app.context().current().fields = c.fields;
         EXPECT_TRUE(app.saveCurrentInspection());
         EXPECT_EQ(status(), c.text);
     }
@@ -61,12 +61,12 @@ TEST_F(SaveInspectionTest, StatusLineSaysWhatWasSaved) {
 
 TEST_F(SaveInspectionTest, AFailureIsReportedAndTheRecordKept) {
     blockUpdates();
-    app.context().current.pole_number = "P-2";
-    const pole::Inspection before = app.context().current;
+    app.context().current().pole_number = "P-2";
+    const pole::Inspection before = app.context().current();
     app.showHeader();
     EXPECT_FALSE(app.saveCurrentInspection());
     EXPECT_EQ(status(), "Save failed: disk is full");
-    EXPECT_EQ(app.context().current, before);
+    EXPECT_EQ(app.context().current(), before);
     EXPECT_EQ(waitForDialog(300), nullptr) << "away from home only the status line says it";
 
     showHome();

@@ -28,16 +28,18 @@ using pole::ScreenId;
 class SettingsActionsTest : public HomeTest {
 protected:
     SettingsActionsTest() {
-        app.context().settings.inspector = "Pat Lee";
-        app.context().settings.timeZone = "Eastern Standard Time";
-        app.context().settings.save(file());
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.inspector = "Pat Lee";
+            s.timeZone = "Eastern Standard Time";
+        });
+        app.context().settings().save(file());
     }
     fs::path file() const { return pole::settingsPath(); }
     std::string settingsFile() const { return readFile(file()); }
     bool wellFormed() const { return runCommand("xmllint --noout " + shellQuote(file().string()) + " 2>&1").exitCode == 0; }
-    QString status() const { return app.context().status.label()->text(); }
+    QString status() const { return app.context().status().label()->text(); }
     // The inspector a record made now gets from the database's defaults.
-    std::string newRecordInspector() const { return app.context().database->createInspection().header.inspector; }
+    std::string newRecordInspector() const { return app.context().database()->createInspection().header.inspector; }
 };
 
 TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
@@ -71,23 +73,23 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         {"only advanced weather", [](DeviceSettings& s) { s.advancedWeatherData = true; }, noCheck, true, false},
     };
     for (const Case& c : cases) {
-        const DeviceSettings before = app.context().settings;
+        const DeviceSettings before = app.context().settings();
         features().gps.gpsWarningsShown = {{4, "Check the GPS position."}};
         const std::int64_t generation = features().weather.schedule().generation();
-        DeviceSettings changed = app.context().settings;
+        DeviceSettings changed = app.context().settings();
         c.change(changed);
         app.applySettings(changed);
 
         const DeviceSettings read = pole::readSettings(file());
         c.stored(read);
-        EXPECT_EQ(read, app.context().settings) << c.name;
+        EXPECT_EQ(read, app.context().settings()) << c.name;
         EXPECT_TRUE(wellFormed()) << c.name;
         EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
             << c.name;
         EXPECT_EQ(features().weather.schedule().generation() != generation, c.weatherReset) << c.name;
         EXPECT_EQ(features().gps.gpsWarningsShown.empty(), c.warningsCleared) << c.name;
-        EXPECT_EQ(app.context().database->gpsEnabled(), app.context().settings.gpsEnabled) << c.name;
-        EXPECT_EQ(newRecordInspector(), app.context().settings.inspector) << c.name;
+        EXPECT_EQ(app.context().database()->gpsEnabled(), app.context().settings().gpsEnabled) << c.name;
+        EXPECT_EQ(newRecordInspector(), app.context().settings().inspector) << c.name;
         EXPECT_EQ(openDialog(), nullptr) << c.name;
         app.applySettings(before);
     }
@@ -95,15 +97,15 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
 
 TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
     const std::string bytes = settingsFile();
-    const DeviceSettings live = app.context().settings;
-    DeviceSettings changed = app.context().settings;
+    const DeviceSettings live = app.context().settings();
+    DeviceSettings changed = app.context().settings();
     changed.gpsComPort = "COM0";
     changed.inspector = "Jo Park";
     app.applySettings(changed);
 
     EXPECT_EQ(settingsFile(), bytes);
     EXPECT_TRUE(wellFormed());
-    EXPECT_EQ(app.context().settings, live);
+    EXPECT_EQ(app.context().settings(), live);
     EXPECT_EQ(newRecordInspector(), "Pat Lee");
     EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
     pole::ui::ContentDialog* message = openDialog();
@@ -118,13 +120,13 @@ TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
 
 TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
     for (const char* mode : {"Handheld", "Tablet"}) {
-        DeviceSettings changed = app.context().settings;
+        DeviceSettings changed = app.context().settings();
         changed.mode = mode;
         changed.virtualKeyboardEnabled = true;
         app.applySettings(changed);
-        EXPECT_EQ(app.context().keyboard->enabled(), std::string(mode) == "Handheld") << mode;
+        EXPECT_EQ(app.context().keyboard()->enabled(), std::string(mode) == "Handheld") << mode;
         if (std::string(mode) == "Tablet") {
-            EXPECT_FALSE(app.context().keyboard->root()->isVisibleTo(app.context().window.get()));
+            EXPECT_FALSE(app.context().keyboard()->root()->isVisibleTo(app.context().window()));
         }
     }
 }
@@ -139,17 +141,17 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
         settle();
         return first.isNull();
     }));
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Settings);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
 
     app.settingsAction("refresh");
     showHome();
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Home) << "the screen changed first: nothing is rebuilt";
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Home) << "the screen changed first: nothing is rebuilt";
 }
 
 TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
     showHome();
-    app.context().status.label()->setText("before");
+    app.context().status().label()->setText("before");
     app.settingsAction("gps-source");
     EXPECT_EQ(status(), "before");
     EXPECT_EQ(openDialog(), nullptr);
@@ -165,10 +167,10 @@ TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
 }
 
 TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
-    app.context().busy = true;
+    app.context().setBusy(true);
     app.settingsAction("layout");
     EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
-    app.context().busy = false;
+    app.context().setBusy(false);
 
     app.settingsAction("layout");
     pole::ui::ContentDialog* dialog = openDialog();
@@ -188,13 +190,13 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     QTest::mouseClick(partial, Qt::LeftButton, {}, QPoint(partial->width() - 4, partial->height() / 2));
     EXPECT_NE(settingsFile().find("<ReportLayout>WRZN</ReportLayout>"), std::string::npos);
     EXPECT_TRUE(wellFormed());
-    EXPECT_EQ(app.context().settings.reportLayout, "WRZN");
+    EXPECT_EQ(app.context().settings().reportLayout, "WRZN");
 
     // A refused change shows the choice unchecked again.
-    app.context().settings.gpsComPort = "COM0";
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsComPort = "COM0"; });
     QTest::mouseClick(legacy, Qt::LeftButton, {}, QPoint(legacy->width() - 4, legacy->height() / 2));
     EXPECT_FALSE(legacy->isChecked());
-    EXPECT_EQ(app.context().settings.reportLayout, "WRZN");
+    EXPECT_EQ(app.context().settings().reportLayout, "WRZN");
     EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
 
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
@@ -206,8 +208,8 @@ TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
     showHome();
     QTest::mouseClick(named("Settings"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Settings);
-    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - SETTINGS");
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
+    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - SETTINGS");
 
     QTest::mouseClick(named("GPS on"), Qt::LeftButton);
     EXPECT_NE(settingsFile().find("<GpsEnabled>false</GpsEnabled>"), std::string::npos);
@@ -220,7 +222,7 @@ TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
 
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
 }
 
 }  // namespace
@@ -243,13 +245,13 @@ protected:
         fs::create_directories(pole::dataDirectory());
         norv::test::writeFile(pole::dataDirectory() / "sync.ini",
                               "Endpoint=https://sync.example/norv\r\nApiKey=" + std::string(64, '7') + "\r\n");
-        app.context().settings.inspector = "Pat Lee";
-        app.context().settings.save(pole::settingsPath());
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
+        app.context().settings().save(pole::settingsPath());
         app.showSettings(false);
         settle();
     }
     QAction* syncItem() const {
-        for (QAction* menu : app.context().screens.ribbon()->actions()) {
+        for (QAction* menu : app.context().screens().ribbon()->actions()) {
             for (QAction* entry : menu->menu()->actions()) {
                 if (entry->data().toString() == "sync") return entry;
             }
@@ -258,7 +260,7 @@ protected:
     }
     // Whether the settings page shows `text` on one of its labels.
     bool pageShows(const QString& text) const {
-        for (QLabel* label : app.context().screens.content()->findChildren<QLabel*>()) {
+        for (QLabel* label : app.context().screens().content()->findChildren<QLabel*>()) {
             if (label->text() == text && shown(label)) return true;
         }
         return false;
@@ -268,10 +270,11 @@ protected:
 TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     QAbstractButton* tile = named("Authentication");
     ASSERT_NE(tile, nullptr);
-    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
-        *flag = true;
-        QTest::mouseClick(tile, Qt::LeftButton);
-        *flag = false;
+    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
+        {
+            const norv::test::Occupation occupied(app.context(), what);
+            QTest::mouseClick(tile, Qt::LeftButton);
+        }
         EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy or over a dialog";
     }
     EXPECT_FALSE(app.isSyncConfigured());
@@ -295,15 +298,16 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     ASSERT_NE(accept, nullptr);
     QTest::mouseClick(accept, Qt::LeftButton);
 
-    ASSERT_TRUE(norv::test::waitUntil([this] { return app.context().settings.inspector == "Dana Whitfield"; }, 20000));
+    ASSERT_TRUE(
+        norv::test::waitUntil([this] { return app.context().settings().inspector == "Dana Whitfield"; }, 20000));
     EXPECT_TRUE(app.isSyncConfigured());
     EXPECT_NE(readFile(pole::settingsPath()).find("Dana Whitfield"), std::string::npos);
-    EXPECT_EQ(app.context().database->createInspection().header.inspector, "Dana Whitfield");
+    EXPECT_EQ(app.context().database()->createInspection().header.inspector, "Dana Whitfield");
     ASSERT_EQ(fakes.transport->requests.size(), 1U);
     EXPECT_EQ(fakes.transport->requests[0].target, "/norv?op=authenticate");
     EXPECT_TRUE(syncItem()->isEnabled()) << "the ribbon follows the stored login";
     EXPECT_TRUE(norv::test::waitUntil([this] { return pageShows("Dana Whitfield"); })) << "the page is rebuilt";
-    EXPECT_FALSE(app.context().busy);
+    EXPECT_FALSE(app.context().busy());
 }
 
 }  // namespace

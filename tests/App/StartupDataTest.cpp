@@ -18,11 +18,11 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
     app.loadData();
     const fs::path data = pole::dataDirectory();
     EXPECT_TRUE(fs::exists(data / "settings.xml"));
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Home);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
     EXPECT_EQ(features().integrity.text, "ok");
-    EXPECT_EQ(app.context().current.id, 0);
-    EXPECT_EQ(app.context().current.header.customer, app.context().settings.customer);
-    EXPECT_EQ(app.context().current.header.inspector, app.context().settings.inspector);
+    EXPECT_EQ(app.context().current().id, 0);
+    EXPECT_EQ(app.context().current().header.customer, app.context().settings().customer);
+    EXPECT_EQ(app.context().current().header.inspector, app.context().settings().inspector);
     EXPECT_TRUE(features().referenceWarnings.brand.empty()) << features().referenceWarnings.brand;
     // The shipped reference table may hold no rows yet: a warning, not a failure.
     if (!features().referenceWarnings.circumference.empty()) {
@@ -36,21 +36,22 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
                      "SELECT count(*) FROM reference_sets WHERE provenance LIKE 'SpeciesBrands.xml;%' OR "
                      "provenance LIKE 'TreatBrands.xml;%'"),
               "2\n");
-    EXPECT_EQ(app.context().database->gpsEnabled(), app.context().settings.gpsEnabled);
+    EXPECT_EQ(app.context().database()->gpsEnabled(), app.context().settings().gpsEnabled);
 }
 
 TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     fs::create_directories(pole::dataDirectory() / "inspections.sqlite3");
     app.loadData();
-    EXPECT_TRUE(app.context().status.label()->text().startsWith("Unable to open local records: ")) << app.context().status.label()->text().toStdString();
-    EXPECT_GT(app.context().status.label()->text().size(), QString("Unable to open local records: ").size());
-    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app.context().status.label());
+    EXPECT_TRUE(app.context().status().label()->text().startsWith("Unable to open local records: "))
+        << app.context().status().label()->text().toStdString();
+    EXPECT_GT(app.context().status().label()->text().size(), QString("Unable to open local records: ").size());
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app.context().status().label());
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text(QAccessible::Name), app.context().status.label()->text()) << "read out by a screen reader";
+    EXPECT_EQ(status->text(QAccessible::Name), app.context().status().label()->text()) << "read out by a screen reader";
     EXPECT_TRUE(statusShown());
-    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - Ardvane");
-    EXPECT_NE(app.context().screens.current(), pole::ScreenId::Home);
-    EXPECT_EQ(app.context().database, nullptr);
+    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - Ardvane");
+    EXPECT_NE(app.context().screens().current(), pole::ScreenId::Home);
+    EXPECT_EQ(app.context().database(), nullptr);
     EXPECT_NE(logText().find("] Local records initialization failed: "), std::string::npos);
 }
 
@@ -69,7 +70,7 @@ TEST_F(StartupData, DraftWithABlankInspectorIsFilledFromTheSettings) {
     norv::test::writeFile(pole::dataDirectory() / "settings.xml", settings);
 
     app.loadData();
-    EXPECT_EQ(app.context().current.header.inspector, "Jo Park");
+    EXPECT_EQ(app.context().current().header.inspector, "Jo Park");
     EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
 }
 

@@ -75,11 +75,11 @@ TEST_F(StartupTest, NormalStartLogsTheFixedTextsInOrderInTheDataFolder) {
     options.run = [this](pole::App& app) {
         app.onLaunched();
         EXPECT_EQ(pole::dataDirectory(), data.path() / "data");
-        EXPECT_EQ(app.context().mode, pole::Mode::Handheld);
+        EXPECT_EQ(app.context().mode(), pole::Mode::Handheld);
         EXPECT_TRUE(fs::exists(data.path() / "data" / "settings.xml")) << "settings.xml lives in the data folder";
-        EXPECT_TRUE(app.context().window->isVisible());
-        EXPECT_FALSE(app.context().window->isMaximized());
-        EXPECT_TRUE(app.context().window->close());
+        EXPECT_TRUE(app.context().window()->isVisible());
+        EXPECT_FALSE(app.context().window()->isMaximized());
+        EXPECT_TRUE(app.context().window()->close());
         return 0;
     };
     options.showError = [this](const std::string& text) { errors.push_back(text); };
@@ -102,10 +102,10 @@ TEST_F(StartupTest, AnyModeOtherThanHandheldRunsTheTabletLayoutMaximised) {
     StartupOptions options;
     options.run = [](pole::App& app) {
         app.onLaunched();
-        EXPECT_EQ(app.context().mode, pole::Mode::Tablet);
-        EXPECT_EQ(app.context().settings.mode, "Tablet") << "kept normalised";
-        EXPECT_TRUE(app.context().window->isMaximized());
-        EXPECT_EQ(app.context().window->appliedMode(), pole::Mode::Tablet);
+        EXPECT_EQ(app.context().mode(), pole::Mode::Tablet);
+        EXPECT_EQ(app.context().settings().mode, "Tablet") << "kept normalised";
+        EXPECT_TRUE(app.context().window()->isMaximized());
+        EXPECT_EQ(app.context().window()->appliedMode(), pole::Mode::Tablet);
         return 0;
     };
     EXPECT_EQ(start(options), 0);
@@ -117,10 +117,11 @@ TEST_F(StartupTest, UnreadableSettingsAreShownAndStartUpGoesOn) {
     StartupOptions options;
     options.run = [](pole::App& app) {
         app.onLaunched();
-        EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - Ardvane");
-        EXPECT_TRUE(app.context().status.label()->text().startsWith("Unable to open local records: ")) << app.context().status.label()->text().toStdString();
-        EXPECT_FALSE(app.context().status.label()->isHidden());
-        EXPECT_TRUE(app.context().window->isVisible());
+        EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - Ardvane");
+        EXPECT_TRUE(app.context().status().label()->text().startsWith("Unable to open local records: "))
+            << app.context().status().label()->text().toStdString();
+        EXPECT_FALSE(app.context().status().label()->isHidden());
+        EXPECT_TRUE(app.context().window()->isVisible());
         return 0;
     };
     options.showError = [this](const std::string& text) { errors.push_back(text); };
@@ -176,9 +177,9 @@ TEST_F(StartupTest, AStartABackupAndAConfigurationInstallCreateOwnerOnlyFiles) {
     StartupOptions options;
     options.run = [&](pole::App& app) {
         app.onLaunched();
-        if (!app.context().database) return 2;
-        app.context().database->createInspection();
-        app.context().database->createBackup(folder / "records-backup.sqlite3");
+        if (!app.context().database()) return 2;
+        app.context().database()->createInspection();
+        app.context().database()->createBackup(folder / "records-backup.sqlite3");
         const pole::config::Locations locations{pole::assetsDirectory(), pole::dataDirectory(), pole::settingsPath()};
         pole::config::FileSet set = pole::config::collectCurrentConfiguration(locations);
         const std::string syncIni = "Endpoint=https://sync.example.com/device\nApiKey=" + apiKey + "\n";
@@ -273,7 +274,7 @@ TEST_F(StartupTest, FailuresNoOwnerReportsAreShownByTheRunningApp) {
                 announced = QAccessible::queryAccessibleInterface(message)->text(QAccessible::Name);
             }
             dialog->reject();
-            return QTest::qWaitFor([&] { return !app.context().dialogOpen; }) ? 0 : 3;
+            return QTest::qWaitFor([&] { return !app.context().dialogOpen(); }) ? 0 : 3;
         };
         options.showError = [this](const std::string& text) { errors.push_back(text); };
         ASSERT_EQ(start(options), 0) << "the App showed the failure";

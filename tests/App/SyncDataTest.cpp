@@ -33,8 +33,8 @@ protected:
           }) {
         // The records live in the data folder, as on a device.
         fs::create_directories(pole::dataDirectory());
-        app.context().database = std::make_unique<pole::Database>(pole::dataDirectory() / "inspections.sqlite3",
-                                                                  "Pat Lee", "Eastern Standard Time", true);
+        app.context().useDatabase(std::make_unique<pole::Database>(pole::dataDirectory() / "inspections.sqlite3",
+                                                                   "Pat Lee", "Eastern Standard Time", true));
         norv::test::writeFile(pole::dataDirectory() / "sync.ini", peer.syncIni());
         storeLogin("4821");
     }
@@ -43,7 +43,7 @@ protected:
                                      pole::dataDirectory() / "sync.ini", {"CREWONE", pin});
     }
     QAction* ribbonItem(const QString& word) const {
-        for (QAction* menu : app.context().screens.ribbon()->actions())
+        for (QAction* menu : app.context().screens().ribbon()->actions())
             for (QAction* entry : menu->menu()->actions())
                 if (entry->data().toString() == word) return entry;
         return nullptr;
@@ -60,7 +60,7 @@ protected:
         app.showFiles();
         settle();
     }
-    bool idle() const { return !app.context().busy && !app.context().syncRunning && !app.context().dialogOpen; }
+    bool idle() const { return !app.context().busy() && !app.context().syncRunning() && !app.context().dialogOpen(); }
 
     norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
     SyncPeer peer;
@@ -69,10 +69,12 @@ protected:
 TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) {
     saved("1", false);
     showFiles();
-    for (bool* flag : {&app.context().busy, &app.context().dialogOpen, &app.context().syncRunning}) {
-        *flag = true;
-        app.syncData();
-        *flag = false;
+    for (norv::test::Occupied what :
+         {norv::test::Occupied::Busy, norv::test::Occupied::Dialog, norv::test::Occupied::Syncing}) {
+        {
+            const norv::test::Occupation occupied(app.context(), what);
+            app.syncData();
+        }
         settle();
     }
     fs::remove(pole::syncCredentialsPath());
@@ -94,8 +96,8 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     peer.setMode({{"ops", {{"prepare", {{"hold", true}, {"conflicts", {{uid, "P-1"}}}}}}}});
     QTest::mouseClick(sync, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
-    EXPECT_TRUE(app.context().busy && app.context().syncRunning);
-    EXPECT_FALSE(app.context().window->close()) << "no closing while a sync runs";
+    EXPECT_TRUE(app.context().busy() && app.context().syncRunning());
+    EXPECT_FALSE(app.context().window()->close()) << "no closing while a sync runs";
     norv::test::screenshot("sync-busy-handheld");
     peer.release();
     ASSERT_TRUE(norv::test::waitForTitled("Record already exists"));
@@ -104,7 +106,7 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     for (QAbstractButton* button : {openDialog()->primaryButton(), openDialog()->secondaryButton(), openDialog()->closeButton()}) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
         EXPECT_GE(button->height(), 48);
-        EXPECT_LE(button->mapTo(app.context().window.get(), QPoint(button->width(), 0)).x(), 390);
+        EXPECT_LE(button->mapTo(app.context().window(), QPoint(button->width(), 0)).x(), 390);
     }
     norv::test::answerDialog("Record already exists", "Replace");
 
@@ -115,28 +117,28 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     norv::test::answerDialog("Sync complete", "Dismiss");
     ASSERT_TRUE(waitUntil([&] { return idle(); }, norv::test::syncWait));
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
-    EXPECT_TRUE(app.context().database->searchInspections("").empty());
-    EXPECT_EQ(app.context().current.id, 0) << "a new default record";
+    EXPECT_EQ(app.context().screens().current(), ScreenId::File);
+    EXPECT_TRUE(app.context().database()->searchInspections("").empty());
+    EXPECT_EQ(app.context().current().id, 0) << "a new default record";
     EXPECT_EQ(peer.operations().back(), "receipt");
     EXPECT_EQ(peer.requests()[2]["fields"]["decision:" + uid], "replace");
 }
 
 TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
     const pole::Inspection record = saved("1", false);
-    app.context().current = record;
+    app.context().setCurrent(record);
     storeLogin("0000");
     showFiles();
     QTest::mouseClick(named("Sync data"), Qt::LeftButton);
     EXPECT_EQ(messageText("Sync did not finish"), "Unknown user name or PIN.\n" + retained);
     norv::test::screenshot("sync-failed-handheld");
-    EXPECT_EQ(app.context().screens.current(), ScreenId::File);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::File);
     EXPECT_FALSE(named("Sync data")->isEnabled()) << "the login is gone";
     EXPECT_FALSE(fs::exists(pole::syncCredentialsPath()));
     norv::test::answerDialog("Sync did not finish", "Dismiss");
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
-    EXPECT_EQ(app.context().current.id, record.id) << "the current record stays";
-    EXPECT_EQ(app.context().database->searchInspections("").size(), 1U);
+    EXPECT_EQ(app.context().current().id, record.id) << "the current record stays";
+    EXPECT_EQ(app.context().database()->searchInspections("").size(), 1U);
 }
 
 TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) {
@@ -151,11 +153,11 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
         server.prepareSyncUpload(other / "server.norvbackup");
     }
     peer.setDownload(norv::test::readFile(other / "server.norvbackup"));
-    app.context().mode = pole::Mode::Tablet;
-    app.context().settings.mode = "Tablet";
-    app.context().window->resize(1280, 800);
+    norv::test::useLayout(app.context(), pole::Mode::Tablet);
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+    app.context().window()->resize(1280, 800);
     showHome();
-    ASSERT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    ASSERT_EQ(app.context().screens().current(), ScreenId::Tablet);
     const auto workspace = features().tabletWorkspace;
     ASSERT_NE(ribbonItem("sync"), nullptr);
     ASSERT_TRUE(ribbonItem("sync")->isEnabled());
@@ -174,10 +176,10 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
     norv::test::answerDialog("Download complete", "Dismiss");
     ASSERT_TRUE(waitUntil([&] { return idle(); }, norv::test::syncWait));
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
     EXPECT_NE(features().tabletWorkspace, workspace) << "a fresh workspace with the new records";
-    EXPECT_EQ(app.context().current.pole_number, "S-9") << "the newest draft";
-    EXPECT_EQ(app.context().database->searchInspections("").size(), 2U);
+    EXPECT_EQ(app.context().current().pole_number, "S-9") << "the newest draft";
+    EXPECT_EQ(app.context().database()->searchInspections("").size(), 2U);
 }
 
 }  // namespace

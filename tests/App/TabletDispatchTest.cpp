@@ -46,14 +46,14 @@ private:
 class TabletDispatchTest : public HomeTest {
 protected:
     QAction* item(const std::string& word) const {
-        for (QAction* menu : app.context().screens.ribbon()->actions()) {
+        for (QAction* menu : app.context().screens().ribbon()->actions()) {
             for (QAction* entry : menu->menu()->actions()) {
                 if (entry->data().toString() == QString::fromStdString(word)) return entry;
             }
         }
         return nullptr;
     }
-    QString status() const { return app.context().status.label()->text(); }
+    QString status() const { return app.context().status().label()->text(); }
     std::shared_ptr<FakeWorkspace> installWorkspace() {
         auto fake = std::make_shared<FakeWorkspace>(pole::workspaceCommand(app.context(), features().tabletWorkspace));
         features().tabletWorkspace = fake;
@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher) {
-    QMenuBar* ribbon = app.context().screens.ribbon();
+    QMenuBar* ribbon = app.context().screens().ribbon();
     ASSERT_NE(ribbon, nullptr);
     std::vector<std::string> shown;
     for (QAction* menu : ribbon->actions()) {
@@ -83,24 +83,25 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
 
     // Without a stored login the sync word does nothing at all.
     showHome();
-    app.context().status.label()->clear();
+    app.context().status().label()->clear();
     EXPECT_FALSE(item("sync")->isEnabled()) << "no sync login is stored";
     app.requestTabletAction("sync");
     EXPECT_EQ(status(), QString());
-    EXPECT_FALSE(app.context().busy);
-    EXPECT_FALSE(app.context().dialogOpen);
+    EXPECT_FALSE(app.context().busy());
+    EXPECT_FALSE(app.context().dialogOpen());
     EXPECT_TRUE(fakes.transport->requests.empty());
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
     // The file operations ask for their file; restore and clear ask first.
     for (const char* word : {"gpkg", "excel", "access", "backup"}) {
         const std::size_t asked = fileChooser->requests.size();
         item(word)->trigger();
-        ASSERT_TRUE(norv::test::waitUntil([&] { return fileChooser->requests.size() > asked && !app.context().dialogOpen; }))
-            << word;
+        ASSERT_TRUE(norv::test::waitUntil([&] {
+            return fileChooser->requests.size() > asked && !app.context().dialogOpen();
+        })) << word;
         EXPECT_EQ(fileChooser->requests.back().title.toStdString(),
                   pole::transferKind(*pole::fileOperationFor(word)).title)
             << word;
-        EXPECT_FALSE(app.context().busy) << word << ": the fake dialog was cancelled";
+        EXPECT_FALSE(app.context().busy()) << word << ": the fake dialog was cancelled";
     }
     for (const auto& [word, title] : {std::pair{"restore", "Restore backup?"},
                                       std::pair{"clear", "Clear all inspection records?"}}) {
@@ -109,7 +110,8 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
         ASSERT_NE(dialog, nullptr) << word;
         EXPECT_EQ(dialog->title(), title) << word;
         QTest::keyClick(dialog, Qt::Key_Escape);
-        ASSERT_TRUE(norv::test::waitUntil([&] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen; }));
+        ASSERT_TRUE(
+            norv::test::waitUntil([&] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen(); }));
     }
 
     // "pdf" starts the report export, which first asks for the layout.
@@ -119,36 +121,35 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     EXPECT_EQ(layout->title(), "Export PDF Records");
     QTest::keyClick(layout, Qt::Key_Escape);
     ASSERT_TRUE(norv::test::waitUntil(
-        [&] { return norv::test::openDialog() == nullptr && !app.context().busy && !app.context().dialogOpen; }));
+        [&] { return norv::test::openDialog() == nullptr && !app.context().busy() && !app.context().dialogOpen(); }));
 
     item("records")->trigger();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
     item("exit")->trigger();
-    EXPECT_FALSE(app.context().window->isVisible()) << "exit closes the main window";
+    EXPECT_FALSE(app.context().window()->isVisible()) << "exit closes the main window";
 }
 
 TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
-    app.context().current = saved("M-1", true);
+    app.context().setCurrent(saved("M-1", true));
     showHome();
-    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
-        *flag = true;
-        app.context().status.label()->setText("before");
+    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
+        const norv::test::Occupation occupied(app.context(), what);
+        app.context().status().label()->setText("before");
         for (const char* word : {"records", "pdf", "exit", "cycle-mode"}) {
             app.requestTabletAction(word);
             app.tabletCommand(word);
         }
-        EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
+        EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
         EXPECT_EQ(status(), "before");
-        EXPECT_TRUE(app.context().window->isVisible());
-        EXPECT_EQ(app.context().settings.mode, "Handheld");
-        *flag = false;
+        EXPECT_TRUE(app.context().window()->isVisible());
+        EXPECT_EQ(app.context().settings().mode, "Handheld");
     }
 }
 
 TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst) {
     auto fake = installWorkspace();
     app.showTablet();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
     EXPECT_EQ(fake->renders, 1);
     EXPECT_FALSE(statusShown()) << "the tablet screen has no status line";
 
@@ -164,76 +165,76 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
         }
     }
     EXPECT_EQ(fake->words, sent);
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet) << "the workspace held every word";
-    for (bool* flag : {&app.context().busy, &app.context().dialogOpen}) {
-        *flag = true;
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet) << "the workspace held every word";
+    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
+        const norv::test::Occupation occupied(app.context(), what);
         app.requestTabletAction("pdf");
-        *flag = false;
     }
     EXPECT_EQ(fake->words, sent) << "busy or a dialog: the workspace is not asked";
-    EXPECT_TRUE(app.context().window->isVisible());
+    EXPECT_TRUE(app.context().window()->isVisible());
 
     // Let through, a word runs on the workspace's record.
     fake->passOn = true;
     fake->record = saved("M-7", true);
     item("timesheet")->trigger();
-    EXPECT_EQ(app.context().current.id, fake->record.id);
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Timesheet);
+    EXPECT_EQ(app.context().current().id, fake->record.id);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Timesheet);
 
     // While a dialog is open the word is dropped and the record not copied.
-    const std::int64_t before = app.context().current.id;
+    const std::int64_t before = app.context().current().id;
     fake->record = saved("M-8", true);
-    app.context().dialogOpen = true;
-    app.context().status.label()->clear();
-    pole::workspaceCommand(app.context(), features().tabletWorkspace)("backup");
-    app.context().dialogOpen = false;
-    EXPECT_EQ(app.context().current.id, before);
+    {
+        const norv::test::HeldDialog held(app.context());
+        app.context().status().label()->clear();
+        pole::workspaceCommand(app.context(), features().tabletWorkspace)("backup");
+    }
+    EXPECT_EQ(app.context().current().id, before);
     EXPECT_EQ(status(), "");
 }
 
 TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
     int alive = 0;
-    app.context().screens.enter<norv::test::PlainScreen<ScreenId::Timesheet>>(alive);
-    app.context().status.label()->setText("before");
+    app.context().screens().enter<norv::test::PlainScreen<ScreenId::Timesheet>>(alive);
+    app.context().status().label()->setText("before");
     app.requestTabletAction("timesheet");
     EXPECT_EQ(status(), "before");
     app.requestTabletAction("records");
-    EXPECT_NE(app.context().screens.current(), ScreenId::Timesheet) << "another word passes";
+    EXPECT_NE(app.context().screens().current(), ScreenId::Timesheet) << "another word passes";
 }
 
 TEST_F(TabletDispatchTest, RibbonTimesheetShowsTheTabletSheetAndReturnGoesBack) {
-    app.context().mode = pole::Mode::Tablet;
-    app.context().window->resize(1280, 800);
-    app.context().current = saved("M-1", false);
+    norv::test::useLayout(app.context(), pole::Mode::Tablet);
+    app.context().window()->resize(1280, 800);
+    app.context().setCurrent(saved("M-1", false));
     showHome();
-    ASSERT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    ASSERT_EQ(app.context().screens().current(), ScreenId::Tablet);
     item("timesheet")->trigger();
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Timesheet);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Timesheet);
     EXPECT_TRUE(shown(named("CLEAR ALL"))) << "the tablet sheet";
     EXPECT_EQ(named("Sunday hours"), nullptr);
     bool header = false;
-    for (QLabel* label : app.context().screens.content()->findChildren<QLabel*>()) {
+    for (QLabel* label : app.context().screens().content()->findChildren<QLabel*>()) {
         header = header || label->text().startsWith("Job Number: A-1 ");
     }
     EXPECT_TRUE(header) << "the job of the record in hand";
     EXPECT_FALSE(item("timesheet")->isEnabled()) << "already shown";
     QTest::mouseClick(named("RETURN"), Qt::LeftButton);
-    EXPECT_TRUE(norv::test::waitUntil([this] { return app.context().screens.current() == ScreenId::Tablet; }));
+    EXPECT_TRUE(norv::test::waitUntil([this] { return app.context().screens().current() == ScreenId::Tablet; }));
 }
 
 TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
-    app.context().current = saved("M-1", true);
-    app.context().window->showInMode(app.context().mode);
+    app.context().setCurrent(saved("M-1", true));
+    app.context().window()->showInMode(app.context().mode());
     showHome();
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().settings.mode, "Tablet");
+    EXPECT_EQ(app.context().settings().mode, "Tablet");
     EXPECT_NE(settingsFile().find("<Mode>Tablet</Mode>"), std::string::npos);
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
-    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - TABLET");
-    EXPECT_TRUE(app.context().window->isMaximized());
-    EXPECT_TRUE(shown(app.context().screens.ribbon()));
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - TABLET");
+    EXPECT_TRUE(app.context().window()->isMaximized());
+    EXPECT_TRUE(shown(app.context().screens().ribbon()));
     ASSERT_NE(features().tabletWorkspace, nullptr);
     const pole::ui::TabletWorkspace* workspace = features().tabletWorkspace.get();
 
@@ -241,30 +242,30 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     app.showHome();
     settle();
     EXPECT_EQ(features().tabletWorkspace.get(), workspace);
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
 
     QTest::mouseClick(named("Tablet mode - switch mode"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().settings.mode, "Handheld");
+    EXPECT_EQ(app.context().settings().mode, "Handheld");
     EXPECT_NE(settingsFile().find("<Mode>Handheld</Mode>"), std::string::npos);
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
-    EXPECT_FALSE(app.context().window->isMaximized());
-    EXPECT_FALSE(shown(app.context().screens.ribbon()));
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
+    EXPECT_FALSE(app.context().window()->isMaximized());
+    EXPECT_FALSE(shown(app.context().screens().ribbon()));
     EXPECT_EQ(features().tabletWorkspace, nullptr) << "the handheld home screen releases the workspace";
 }
 
 TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
     const pole::Inspection done = saved("M-1", true);
     const pole::Inspection draft = saved("M-2", false);
-    app.context().current = done;
+    app.context().setCurrent(done);
     showHome();
     app.requestTabletAction("cycle-mode");
     settle();
-    EXPECT_EQ(app.context().current.id, draft.id);
+    EXPECT_EQ(app.context().current().id, draft.id);
 }
 
 TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
-    app.context().current = saved("M-1", true);
+    app.context().setCurrent(saved("M-1", true));
     showHome();
     // A folder in the way of the temporary file makes the save fail.
     const fs::path blocker = fs::path(pole::settingsPath()).concat(".tmp");
@@ -281,9 +282,9 @@ TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
     }
     EXPECT_EQ(open, 1);
     EXPECT_EQ(status(), "Settings were not saved: Cannot write settings.xml.");
-    EXPECT_EQ(app.context().settings.mode, "Handheld");
-    EXPECT_EQ(app.context().mode, pole::Mode::Handheld);
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Home);
+    EXPECT_EQ(app.context().settings().mode, "Handheld");
+    EXPECT_EQ(app.context().mode(), pole::Mode::Handheld);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
     EXPECT_EQ(settingsFile(), before);
     message->reject();
 }

@@ -43,8 +43,8 @@ TEST(TabletSettingsWindowRules, SizeAndPlaceFollowTheWorkAreaAndDpi) {
 class TabletSettingsWindowTest : public HomeTest {
 protected:
     TabletSettingsWindowTest() {
-        app.context().settings.save(pole::settingsPath());
-        pole::DeviceSettings tablet = app.context().settings;
+        app.context().settings().save(pole::settingsPath());
+        pole::DeviceSettings tablet = app.context().settings();
         tablet.mode = "Tablet";
         app.applySettings(tablet);
         showHome();
@@ -70,8 +70,8 @@ protected:
     }
     // A click through the main window, as the window system delivers it.
     void clickMainWindow(QWidget* target) {
-        const QPoint at = target->mapTo(app.context().window.get(), target->rect().center());
-        QTest::mouseClick(app.context().window->windowHandle(), Qt::LeftButton, {}, at);
+        const QPoint at = target->mapTo(app.context().window(), target->rect().center());
+        QTest::mouseClick(app.context().window()->windowHandle(), Qt::LeftButton, {}, at);
         settle();
     }
 };
@@ -81,10 +81,10 @@ TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
     QWidget* shown = waitForWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isWindow());
-    EXPECT_EQ(shown->parentWidget(), app.context().window.get()) << "owned by the main window";
+    EXPECT_EQ(shown->parentWidget(), app.context().window()) << "owned by the main window";
     EXPECT_EQ(shown->windowTitle(), "DWKS NORV - SETTINGS");
-    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - SETTINGS");
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Settings);
+    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - SETTINGS");
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
     EXPECT_NE(tile("Back to Pole Records"), nullptr) << "the window form of the page";
     EXPECT_NE(tile("Report Layout"), nullptr);
     EXPECT_NE(tile("GPS Source"), nullptr);
@@ -93,22 +93,22 @@ TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
     QAbstractButton* modeButton = named("Tablet mode - switch mode");
     ASSERT_NE(modeButton, nullptr);
     clickMainWindow(modeButton);
-    EXPECT_EQ(app.context().settings.mode, "Tablet");
+    EXPECT_EQ(app.context().settings().mode, "Tablet");
     EXPECT_EQ(settingsWindow(), shown);
 
     // Closing it without a choice goes home: the tablet workspace.
     shown->close();
     ASSERT_TRUE(waitForNoWindow());
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
-    EXPECT_EQ(app.context().window->windowTitle(), "DWKS NORV - TABLET");
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - TABLET");
     EXPECT_TRUE(features().settingsWindow.pendingAction.empty());
 
     // Now the same click reaches the main window.
     modeButton = named("Tablet mode - switch mode");
     ASSERT_NE(modeButton, nullptr);
     clickMainWindow(modeButton);
-    EXPECT_EQ(app.context().settings.mode, "Handheld");
+    EXPECT_EQ(app.context().settings().mode, "Handheld");
 }
 
 TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowReopens) {
@@ -121,7 +121,7 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
     pole::ui::ContentDialog* controls = norv::test::waitForDialog();
     ASSERT_NE(controls, nullptr);
     EXPECT_EQ(controls->title(), "Data Controls");
-    EXPECT_EQ(controls->parentWidget(), app.context().window.get());
+    EXPECT_EQ(controls->parentWidget(), app.context().window());
     EXPECT_EQ(settingsWindow(), nullptr) << "the settings window is closed meanwhile";
     EXPECT_TRUE(features().settingsWindow.pendingAction.empty()) << "taken by the cycle";
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss Data Controls"));
@@ -134,7 +134,7 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
     QTest::mouseClick(tile("Back to Pole Records"), Qt::LeftButton);
     ASSERT_TRUE(waitForNoWindow());
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
     EXPECT_EQ(openDialog(), nullptr);
 }
 
@@ -176,7 +176,7 @@ TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
     ASSERT_TRUE(norv::test::pressDialogButton("Save and go back"));
     shown = waitForWindow(shown);
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(app.context().settings.gpsAdvancedMode);
+    EXPECT_TRUE(app.context().settings().gpsAdvancedMode);
     EXPECT_NE(tile("Select serial port"), nullptr) << "rebuilt from the saved settings";
 
     QTest::mouseClick(tile("Inspector"), Qt::LeftButton);
@@ -186,14 +186,14 @@ TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
     ASSERT_TRUE(norv::test::pressDialogButton("Save and go back"));
     shown = waitForWindow(shown);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(app.context().settings.inspector, "Jo Park");
+    EXPECT_EQ(app.context().settings().inspector, "Jo Park");
     bool noted = false;
     for (auto* label : shown->findChildren<QLabel*>()) noted |= label->text() == "Jo Park";
     EXPECT_TRUE(noted);
     shown->close();
     ASSERT_TRUE(waitForNoWindow());
     settle();
-    EXPECT_EQ(app.context().screens.current(), ScreenId::Tablet);
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ public:
 class WeatherTest : public EntryTest {
 protected:
     WeatherTest() {
-        context().settings.gpsEnabled = true;
-        context().settings.advancedWeatherData = true;
+        norv::test::changeSettings(context(), [&](pole::DeviceSettings& s) {
+            s.gpsEnabled = true;
+            s.advancedWeatherData = true;
+        });
         Observation rain;
         rain.stationId = "KONE";
         rain.station = here;
@@ -58,8 +60,8 @@ protected:
         pole::Inspection record = saved("M-1", false);
         record.header.weather = weather;
         record.gps = gpsAt(here.latitude, here.longitude);
-        context().database->saveInspection(record);
-        return context().database->loadInspection(record.id);
+        context().database()->saveInspection(record);
+        return context().database()->loadInspection(record.id);
     }
 
     void startWithActiveWindow() {
@@ -68,50 +70,50 @@ protected:
         settle();
     }
     QString weatherLine() const {
-        auto* line = context().screens.content()->findChild<QLabel*>("weatherLine");
+        auto* line = context().screens().content()->findChild<QLabel*>("weatherLine");
         return line ? line->text() : QString();
     }
 };
 
 TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
-    context().current = draftAtHere("Sunny");
+    context().setCurrent(draftAtHere("Sunny"));
     startWithActiveWindow();
     EXPECT_EQ(stored("weather"), "Rain 6mph-SSW 51F\n");
     openHeader();
     EXPECT_EQ(weatherLine(), "Weather: Rain");
-    EXPECT_EQ(context().current.header.weather, "Rain 6mph-SSW 51F");
+    EXPECT_EQ(context().current().header.weather, "Rain 6mph-SSW 51F");
     EXPECT_EQ(openDialog(), nullptr) << "never the advisory in the handheld layout";
 
     // Not on the custom fields screen, and nothing is written while other
     // work or a sync holds the database.
     const std::string crew = "Sunny";
     for (const char* when : {"extensions", "busy", "sync"}) {
-        context().current.header.weather = crew;
-        context().database->saveInspection(context().current);
-        context().busy = std::string(when) == "busy";
-        context().syncRunning = std::string(when) == "sync";
+        context().current().header.weather = crew;
+        context().database()->saveInspection(context().current());
+        context().setBusy(std::string(when) == "busy");
+        context().setSyncRunning(std::string(when) == "sync");
         if (std::string(when) == "extensions") app.showExtensionFields();
         else openHeader();
         settle();
         app.refreshWeather();
         EXPECT_EQ(stored("weather"), crew + "\n") << when;
-        context().busy = false;
-        context().syncRunning = false;
+        context().setBusy(false);
+        context().setSyncRunning(false);
     }
 }
 
 TEST_F(WeatherTest, CompletingARecordRefreshesItsWeatherFirst) {
-    context().current = draftAtHere("Sunny");
+    context().setCurrent(draftAtHere("Sunny"));
     app.startWeather();  // the window is not active: no refresh has run
     EXPECT_EQ(stored("weather"), "Sunny\n");
     app.completeInspection();
-    waitUntil([this] { return context().screens.current() == pole::ScreenId::Home; });
+    waitUntil([this] { return context().screens().current() == pole::ScreenId::Home; });
     EXPECT_EQ(stored("weather, status"), "Rain 6mph-SSW 51F|Completed\n");
 }
 
 TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
-    context().mode = pole::Mode::Tablet;
-    context().settings.mode = "Tablet";
+    norv::test::useLayout(context(), pole::Mode::Tablet);
+    norv::test::changeSettings(context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
     auto workspace = std::make_shared<RecordWorkspace>();
     workspace->record = draftAtHere("Sunny 3mph-N 70F");
     features().tabletWorkspace = workspace;
@@ -129,10 +131,10 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     app.refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while a record is being edited";
     workspace->editing = false;
-    context().busy = true;
+    context().setBusy(true);
     app.refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while busy";
-    context().busy = false;
+    context().setBusy(false);
 
     app.refreshWeather();
     pole::ui::ContentDialog* advisory = norv::test::waitForDialog();
@@ -148,25 +150,25 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
               "Sunny 3mph-N 70F\n")
         << "the tablet record is left to the crew";
     ASSERT_TRUE(norv::test::pressDialogButton("OKAY"));
-    waitUntil([this] { return !context().dialogOpen; });
+    waitUntil([this] { return !context().dialogOpen(); });
 
     app.refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "the same disagreement is shown once";
 }
 
 TEST_F(WeatherTest, ANewRecordOfTheSameJobGetsTheObservedWindAndTemperature) {
-    context().mode = pole::Mode::Tablet;
+    norv::test::useLayout(context(), pole::Mode::Tablet);
     auto workspace = std::make_shared<RecordWorkspace>();
     workspace->record = draftAtHere("Sunny");
     features().tabletWorkspace = workspace;
     app.startWeather();
 
-    EXPECT_EQ(context().database->createInspection().header.weather, "Sunny 6mph-SSW 51F")
+    EXPECT_EQ(context().database()->createInspection().header.weather, "Sunny 6mph-SSW 51F")
         << "the crew's condition with the observed wind and temperature";
     pole::Inspection other = draftAtHere("Cloudy 5mph 40F");
     other.header.job_number = "B-2";
-    context().database->saveInspection(other);
-    EXPECT_EQ(context().database->createInspection().header.weather, "Cloudy") << "another job keeps the condition";
+    context().database()->saveInspection(other);
+    EXPECT_EQ(context().database()->createInspection().header.weather, "Cloudy") << "another job keeps the condition";
 }
 
 }  // namespace

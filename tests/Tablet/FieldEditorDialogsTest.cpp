@@ -413,7 +413,7 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     EXPECT_TRUE(model().isEditorOpen());
     // 1280 wide less 64, at most 850; the panel 48 narrower and as high as
     // the window less 170, at most 600 (as far as the screen lets the window grow).
-    const QSize window = app.context().window->size();
+    const QSize window = app.context().window()->size();
     EXPECT_EQ(dialog->maximumWidth(), std::min(850, window.width() - 64));
     QWidget* panel = dialog->content();
     ASSERT_NE(panel, nullptr);
@@ -430,11 +430,11 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     ASSERT_TRUE(press("BACK"));
     ASSERT_TRUE(settled());
     EXPECT_FALSE(model().isEditorOpen());
-    EXPECT_NO_THROW(app.context().services.serialPorts->open("COM100")) << "the capture released the port";
+    EXPECT_NO_THROW(app.context().services().serialPorts->open("COM100")) << "the capture released the port";
     EXPECT_EQ(stored(id, "latitude IS NOT NULL AND longitude IS NOT NULL"), "1");
 
     // A small window: the least width and height.
-    app.context().window->resize(280, 330);
+    app.context().window()->resize(280, 330);
     tapKey("gps");
     dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -445,7 +445,7 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
 
     // GPS switched off: the satellite drawn before opens nothing, and the
     // form drawn again shows none.
-    app.context().settings.gpsEnabled = false;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
     tapKey("gps");
     ASSERT_TRUE(settled());
     EXPECT_EQ(openDialog(), nullptr);

@@ -71,21 +71,21 @@ std::string describe(QWidget* widget) {
 class FormRedrawTest : public HomeTest {
 protected:
     FormRedrawTest() {
-        app.context().mode = pole::Mode::Tablet;
-        app.context().settings.mode = "Tablet";
-        app.context().window->resize(1280, 800);
+        norv::test::useLayout(app.context(), pole::Mode::Tablet);
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+        app.context().window()->resize(1280, 800);
         // Two full pages and five rows, each pole with a number of its own.
         for (int i = 0; i < 45; ++i) {
             pole::Inspection record = saved("M-1", true);
             record.pole_number = "P-" + std::to_string(i);
-            app.context().database->completeInspection(record);
-            records.push_back(app.context().database->loadInspection(record.id));
+            app.context().database()->completeInspection(record);
+            records.push_back(app.context().database()->loadInspection(record.id));
         }
         app.showTablet();
         settle();
     }
     pole::ui::TabletWorkspace& workspace() { return *features().tabletWorkspace; }
-    FormCanvas* canvas() const { return app.context().screens.content()->findChild<FormCanvas*>(); }
+    FormCanvas* canvas() const { return app.context().screens().content()->findChild<FormCanvas*>(); }
     Page page() const {
         Page shown;
         FormCanvas* form = canvas();
@@ -240,7 +240,7 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
         SCOPED_TRACE(step.name);
         // A control of the window made after the form, as the on-screen
         // keyboard or a dialog is.
-        elsewhere = std::make_unique<QPushButton>(QStringLiteral("Elsewhere"), app.context().window.get());
+        elsewhere = std::make_unique<QPushButton>(QStringLiteral("Elsewhere"), app.context().window());
         elsewhere->show();
         const Page before = page();
         step.change();

@@ -27,18 +27,18 @@ using norv::test::waitUntil;
 class FormTest : public HomeTest {
 protected:
     FormTest() {
-        app.context().mode = pole::Mode::Tablet;
-        app.context().settings.mode = "Tablet";
-        app.context().window->resize(1280, 800);
+        norv::test::useLayout(app.context(), pole::Mode::Tablet);
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+        app.context().window()->resize(1280, 800);
         for (int i = 0; i < 21; ++i) records.push_back(saved("M-1", true));
         app.showTablet();
         settle();
     }
     pole::ui::FormCanvas* canvas() const {
-        return app.context().screens.content()->findChild<pole::ui::FormCanvas*>();
+        return app.context().screens().content()->findChild<pole::ui::FormCanvas*>();
     }
     QString statusLine() const {
-        auto* label = app.context().screens.content()->findChild<QLabel*>("tabletStatus");
+        auto* label = app.context().screens().content()->findChild<QLabel*>("tabletStatus");
         return label ? label->text() : QString();
     }
     static QString cellName(const std::string& key, const std::string& text, std::int64_t id) {
@@ -107,7 +107,7 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
     first.inspection_methods = {"Sound & Bore", "Excavate"};
     first.fields["boron_count"] = "4";
     first.fields["disposition"] = "REJECT";
-    app.context().database->completeInspection(first);
+    app.context().database()->completeInspection(first);
     struct Box {
         std::string key, text;
         std::size_t column;
@@ -126,7 +126,7 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
-        app.context().settings.reportLayout = layout.name;
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.reportLayout = layout.name; });
         features().tabletWorkspace.reset();  // rows read anew in this layout
         app.showTablet();
         settle();
@@ -171,24 +171,24 @@ TEST_F(FormTest, FormFillsTheWindowInBothLayoutsAndSizes) {
     for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
         for (const char* layout : {"Legacy", "WRZN"}) {
             SCOPED_TRACE(std::string(layout) + " " + std::to_string(size.width()));
-            app.context().settings.reportLayout = layout;
-            app.context().window->resize(size);
+            norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.reportLayout = layout; });
+            app.context().window()->resize(size);
             settle();
             features().tabletWorkspace->render();
             settle();
             // As wide as the panel, unless the height below the ribbon allows less.
             const auto expected = [this] {
-                const int available = app.context().screens.content()->width();
+                const int available = app.context().screens().content()->width();
                 const int byHeight =
-                    static_cast<int>((app.context().screens.scroller()->viewport()->height() - 6) * 1008.0 / 592.0);
+                    static_cast<int>((app.context().screens().scroller()->viewport()->height() - 6) * 1008.0 / 592.0);
                 return std::min(available, byHeight);
             };
             EXPECT_TRUE(waitUntil([&] { return canvas() && std::abs(canvas()->width() - expected()) <= 2; }))
                 << (canvas() ? canvas()->width() : 0) << " for " << expected();
             EXPECT_TRUE(waitUntil([&] {
                 QWidget* next = named<QWidget>("Next page");
-                return next && app.context().window->rect().contains(
-                                   QRect(next->mapTo(app.context().window.get(), QPoint()), next->size()));
+                return next && app.context().window()->rect().contains(
+                                   QRect(next->mapTo(app.context().window(), QPoint()), next->size()));
             })) << "the page arrows are reachable";
             norv::test::screenshot(QStringLiteral("tablet-form-%1-%2").arg(QLatin1String(layout)).arg(size.width()));
         }
@@ -203,21 +203,21 @@ namespace {
 class FormRowsTest : public HomeTest {
 protected:
     FormRowsTest() {
-        app.context().mode = pole::Mode::Tablet;
-        app.context().settings.mode = "Tablet";
-        app.context().window->resize(1280, 800);
+        norv::test::useLayout(app.context(), pole::Mode::Tablet);
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+        app.context().window()->resize(1280, 800);
     }
     pole::Inspection changed(pole::Inspection record, const std::function<void(pole::Inspection&)>& change) {
         change(record);
-        app.context().database->completeInspection(record);
-        return app.context().database->loadInspection(record.id);
+        app.context().database()->completeInspection(record);
+        return app.context().database()->loadInspection(record.id);
     }
     void show() {
         app.showTablet();
         settle();
     }
     QRect screenBox(const pole::ui::FormBox& box) const {
-        auto* form = app.context().screens.content()->findChild<pole::ui::FormCanvas*>();
+        auto* form = app.context().screens().content()->findChild<pole::ui::FormCanvas*>();
         return form->toScreen({box.x, box.y, box.width, box.height}).toAlignedRect();
     }
     static QString cellName(const std::string& key, const std::string& text, std::int64_t id) {
@@ -226,8 +226,10 @@ protected:
 };
 
 TEST_F(FormRowsTest, HeaderShowsTheRecordBrandingListsAndTools) {
-    app.context().settings.gpsEnabled = true;
-    app.context().settings.clearancesEnabled = false;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+        s.gpsEnabled = true;
+        s.clearancesEnabled = false;
+    });
     const pole::Inspection first = changed(saved("M-1", true), [](pole::Inspection& record) {
         record.gps = pole::GpsReading{};
         record.gps->latitude = 45.5;
@@ -249,7 +251,7 @@ TEST_F(FormRowsTest, HeaderShowsTheRecordBrandingListsAndTools) {
     EXPECT_NE(named(cellName("transformers", "", 0)), nullptr);
     EXPECT_NE(named(cellName("abbr:WP", "WP Woodpecker holes", 0)), nullptr);
     EXPECT_NE(named(cellName("species", "POLE SPECIES ABBREVIATIONS:", 0)), nullptr);
-    const auto species = pole::ReferenceStore(*app.context().database).referenceValues("species");
+    const auto species = pole::ReferenceStore(*app.context().database()).referenceValues("species");
     ASSERT_FALSE(species.empty());
     QAbstractButton* chip =
         named(cellName("brand:species:" + species[0].first, species[0].first + " " + species[0].second, 0));
@@ -258,29 +260,29 @@ TEST_F(FormRowsTest, HeaderShowsTheRecordBrandingListsAndTools) {
     EXPECT_EQ(chip->toolTip(), QString::fromStdString("brand:species:" + species[0].first + " : " + species[0].first +
                                                       " " + species[0].second));
     int abbreviations = 0;
-    for (auto* cell : app.context().screens.content()->findChildren<QAbstractButton*>())
+    for (auto* cell : app.context().screens().content()->findChildren<QAbstractButton*>())
         abbreviations += cell->accessibleName().startsWith("abbr:");
     EXPECT_EQ(abbreviations, 16) << "every abbreviation of the shipped list";
 
     // Labels of the shown record: its date and position, the inspector.
     QStringList labels;
-    for (auto* label : app.context().screens.content()->findChildren<QLabel*>()) labels << label->text();
+    for (auto* label : app.context().screens().content()->findChildren<QLabel*>()) labels << label->text();
     EXPECT_TRUE(labels.contains(QString::fromStdString(first.created_local.substr(0, 10))));
     EXPECT_TRUE(labels.contains("LAT 45.500000  LONG -93.250000"));
     EXPECT_TRUE(labels.contains("Pat Lee"));
     EXPECT_TRUE(labels.contains("POLE INSPECTION REPORT"));
 
     // Without GPS neither the satellite nor the position shows.
-    app.context().settings.gpsEnabled = false;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
     features().tabletWorkspace->render();
     settle();
     EXPECT_EQ(named("gps"), nullptr);
-    for (auto* label : app.context().screens.content()->findChildren<QLabel*>())
+    for (auto* label : app.context().screens().content()->findChildren<QLabel*>())
         EXPECT_FALSE(label->text().startsWith("LAT ")) << label->text().toStdString();
 }
 
 TEST_F(FormRowsTest, RowsCarryPlotPointsRingsAndDrawings) {
-    app.context().settings.gpsEnabled = true;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = true; });
     const auto at = [](double latitude, double longitude) {
         return [=](pole::Inspection& record) {
             record.gps = pole::GpsReading{};
@@ -310,7 +312,7 @@ TEST_F(FormRowsTest, RowsCarryPlotPointsRingsAndDrawings) {
     EXPECT_LT(dot->geometry().left(), cross->geometry().left()) << "west is left";
 
     // The estimated vintage is ringed; only in the first row.
-    auto* form = app.context().screens.content()->findChild<pole::ui::FormCanvas*>();
+    auto* form = app.context().screens().content()->findChild<pole::ui::FormCanvas*>();
     const auto rings = form->findChildren<pole::ui::FormRing*>();
     ASSERT_EQ(rings.size(), 1);
     EXPECT_TRUE(screenBox(pole::ui::columnBox(2, 0)).intersects(rings.front()->geometry()));
@@ -333,7 +335,7 @@ TEST_F(FormRowsTest, DeleteItemOnlyWhileBrowsing) {
     ASSERT_NE(pole, nullptr);
     ASSERT_EQ(pole->actions().size(), 1);
     for (const char* key : {"location", "vintage"}) {
-        for (auto* cell : app.context().screens.content()->findChildren<QAbstractButton*>()) {
+        for (auto* cell : app.context().screens().content()->findChildren<QAbstractButton*>()) {
             if (cell->accessibleName().startsWith(QString(key) + " ")) {
                 EXPECT_TRUE(cell->actions().isEmpty()) << key;
             }

@@ -215,7 +215,7 @@ TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) 
     EXPECT_EQ(cellEditor().virtualKeyboard(), nullptr);
     key(Qt::Key_Return);
 
-    app.context().settings.virtualKeyboardEnabled = true;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.virtualKeyboardEnabled = true; });
     tapKey("location");
     ASSERT_TRUE(waitUntil([this] { return cellEditor().virtualKeyboard() && cellEditor().virtualKeyboard()->isShown(); }));
     QWidget* keys = cellEditor().virtualKeyboard()->root();

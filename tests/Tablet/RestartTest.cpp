@@ -49,7 +49,7 @@ protected:
         return pole::startApplication(arguments.count, arguments.pointers.data(), options);
     }
 
-    static QWidget* content(pole::App& app) { return app.context().screens.content(); }
+    static QWidget* content(pole::App& app) { return app.context().screens().content(); }
 
     // Taps the new-record cell and returns the pole number's editor.
     static QLineEdit* openNew(pole::App& app) {
@@ -79,13 +79,13 @@ TEST_F(RestartTest, ClosingTheWindowWhileEditingLosesNothing) {
                   ASSERT_NE(pole, nullptr);
                   QTest::keyClicks(pole, "K-1");
                   // The window asks first; the program then ends with the record open.
-                  EXPECT_FALSE(app.context().window->close());
+                  EXPECT_FALSE(app.context().window()->close());
                   pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
                   ASSERT_NE(dialog, nullptr);
                   EXPECT_EQ(dialog->title(), "Finish editing this record?");
                   ASSERT_TRUE(norv::test::pressDialogButton("Stay"));
-                  EXPECT_TRUE(norv::test::waitUntil([&] { return !app.context().dialogOpen; }));
-                  EXPECT_TRUE(app.context().window->isVisible());
+                  EXPECT_TRUE(norv::test::waitUntil([&] { return !app.context().dialogOpen(); }));
+                  EXPECT_TRUE(app.context().window()->isVisible());
               }),
               0);
     EXPECT_EQ(norv::test::sqlite(dataFolder() / "inspections.sqlite3", "SELECT status||':'||pole_number FROM inspections"),

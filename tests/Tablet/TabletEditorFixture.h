@@ -36,33 +36,34 @@ class TabletEditorTest : public HomeTest {
 protected:
     TabletEditorTest() {
         pole::ScreenContext& c = app.context();
-        c.mode = pole::Mode::Tablet;
-        c.settings.mode = "Tablet";
-        c.settings.customer = "Brookfield Power";
-        c.settings.gpsEnabled = true;
-        c.settings.gpsAdvancedMode = true;
-        c.settings.gpsComPort = "COM100";
-        c.settings.gpsBaudRate = 4800;
-        // Every tool of the form shows.
-        c.settings.groundingEnabled = true;
-        c.settings.clearancesEnabled = true;
-        c.window->resize(1280, 800);
-        pole::ReferenceStore(*c.database)
+        norv::test::changeSettings(c, [](pole::DeviceSettings& s) {
+            s.mode = "Tablet";
+            s.customer = "Brookfield Power";
+            s.gpsEnabled = true;
+            s.gpsAdvancedMode = true;
+            s.gpsComPort = "COM100";
+            s.gpsBaudRate = 4800;
+            // Every tool of the form shows.
+            s.groundingEnabled = true;
+            s.clearancesEnabled = true;
+        });
+        c.window()->resize(1280, 800);
+        pole::ReferenceStore(*c.database())
             .importBrandCatalogs(
                 {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
                  pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
         app.showTablet();
         settle();
         // The form of this test takes the tablet screen's panel.
-        QWidget* content = c.screens.content();
+        QWidget* content = c.screens().content();
         pole::ui::clearPanel(content);
         host = pole::ui::stackPanel(0);
         pole::ui::append(content, host);
         QWidget* panel = host;
         form = std::make_unique<pole::ui::NativeTabletWorkspace>(pole::ui::WorkspaceContext{
-            [panel] { return panel; }, c.window.get(), *c.database, c.settings, pole::assetsDirectory(), dataFolder(),
-            c.presenter(), [](std::string) {}, [&c] { return c.busy || c.dialogOpen; },
-            {c.services.documentOpener, c.services.serialPorts, c.services.locationSource, {}, {}}});
+            [panel] { return panel; }, c.window(), *c.database(), c.settings(), pole::assetsDirectory(), dataFolder(),
+            c.presenter(), [](std::string) {}, [&c] { return c.busy() || c.dialogOpen(); },
+            {c.services().documentOpener, c.services().serialPorts, c.services().locationSource, {}, {}}});
         form->render();
         settle();
     }
@@ -71,7 +72,7 @@ protected:
             openDialog()->reject();
             waitUntil([] { return openDialog() == nullptr; }, 3000);
         }
-        waitUntil([this] { return !app.context().dialogOpen; }, 3000);
+        waitUntil([this] { return !app.context().dialogOpen(); }, 3000);
         form.reset();
     }
 
@@ -209,7 +210,7 @@ protected:
     }
     // Waits until no dialog is open and the tap that opened it has ended.
     bool settled() {
-        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen && !model().isOpening(); }, 5000);
+        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen() && !model().isOpening(); }, 5000);
     }
     QString statusLine() {
         QLabel* status = form->view().statusLabel();
@@ -231,7 +232,7 @@ protected:
     void look(const QString& name) {
         const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
         if (!folder) return;
-        QWidget* window = app.context().window.get();
+        QWidget* window = app.context().window();
         QPixmap picture = window->grab();
         if (QWidget* dialog = openDialog()) {
             QPainter painter(&picture);

@@ -27,10 +27,12 @@ using norv::test::waitUntil;
 class WorkspaceTest : public HomeTest {
 protected:
     WorkspaceTest() {
-        app.context().mode = pole::Mode::Tablet;
-        app.context().settings.mode = "Tablet";
-        app.context().settings.customer = "Brookfield Power";
-        app.context().window->resize(1280, 800);
+        norv::test::useLayout(app.context(), pole::Mode::Tablet);
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+            s.mode = "Tablet";
+            s.customer = "Brookfield Power";
+        });
+        app.context().window()->resize(1280, 800);
     }
 
     // Shows the tablet screen with the records saved so far.
@@ -60,7 +62,7 @@ protected:
     QLineEdit* editor(const QString& caption) {
         QLineEdit* found = nullptr;
         waitUntil([&] {
-            for (auto* box : app.context().screens.content()->findChildren<QLineEdit*>()) {
+            for (auto* box : app.context().screens().content()->findChildren<QLineEdit*>()) {
                 if (box->accessibleName() == caption && box->isVisible()) found = box;
             }
             return found != nullptr;
@@ -83,11 +85,11 @@ protected:
         if (!norv::test::pressDialogButton(name)) return false;
         return waitUntil([&] {
             pole::ui::ContentDialog* now = openDialog();
-            return now ? now != pressed.data() : !app.context().dialogOpen;
+            return now ? now != pressed.data() : !app.context().dialogOpen();
         });
     }
     QString statusLine() const {
-        auto* label = app.context().screens.content()->findChild<QLabel*>("tabletStatus");
+        auto* label = app.context().screens().content()->findChild<QLabel*>("tabletStatus");
         return label ? label->text() : QString();
     }
     std::string column(std::int64_t id, const std::string& name) {
@@ -105,7 +107,7 @@ protected:
     // A saved record with a whole township, range and section, so the
     // cadastral check applies (and, with no boundaries installed, warns).
     pole::Inspection withPlss(const std::string& mapNumber) {
-        app.context().settings.checkGpsCadastral = true;
+        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
         pole::Inspection record = saved(mapNumber, false);
         record.header.township = 3;
         record.header.range_number = 4;
@@ -158,9 +160,9 @@ public:
     explicit OwnWorkspace(pole::ScreenContext& context)
         : host_(std::make_unique<QWidget>()),
           workspace_(pole::ui::WorkspaceContext{
-              [host = host_.get()] { return host; }, context.window.get(), *context.database, context.settings,
-              pole::assetsDirectory(), context.database->fileName().parent_path(), context.presenter(),
-              [](std::string) {}, [&context] { return context.busy || context.dialogOpen; }, {}}) {
+              [host = host_.get()] { return host; }, context.window(), *context.database(), context.settings(),
+              pole::assetsDirectory(), context.database()->fileName().parent_path(), context.presenter(),
+              [](std::string) {}, [&context] { return context.busy() || context.dialogOpen(); }, {}}) {
         new QVBoxLayout(host_.get());
         host_->resize(1280, 800);
         host_->show();
@@ -288,10 +290,10 @@ TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
     ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
-    app.context().busy = true;
+    app.context().setBusy(true);
     ASSERT_TRUE(tap("new + record 0"));
     QCoreApplication::processEvents();
-    app.context().busy = false;
+    app.context().setBusy(false);
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_FALSE(workspace().isEditing());
     EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "a busy tap makes no record";
@@ -305,7 +307,7 @@ TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
 // A tap on a row's mark in the GPS plot selects that row without opening
 // it; the next new record takes the selected row's header.
 TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
-    app.context().settings.gpsEnabled = true;
+    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = true; });
     // Two rows of one page: the customer is no part of the page's key.
     const auto placed = [this](const std::string& customer, double latitude) {
         pole::Inspection record = saved("M-1", true);
@@ -313,8 +315,8 @@ TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
         record.gps = pole::GpsReading{};
         record.gps->latitude = latitude;
         record.gps->longitude = -93.0;
-        app.context().database->completeInspection(record);
-        return app.context().database->loadInspection(record.id);
+        app.context().database()->completeInspection(record);
+        return app.context().database()->loadInspection(record.id);
     };
     const pole::Inspection first = placed("North Line", 45.0);
     const pole::Inspection second = placed("South Line", 45.01);
@@ -335,7 +337,7 @@ TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
     ASSERT_TRUE(workspace().currentRecord());
     EXPECT_EQ(workspace().currentRecord()->id, second.id);
     EXPECT_NE(control(customerCell(second)), nullptr) << "the header shows the selected row";
-    const auto shownCells = app.context().screens.content()->findChildren<QAbstractButton*>();
+    const auto shownCells = app.context().screens().content()->findChildren<QAbstractButton*>();
     EXPECT_TRUE(std::none_of(shownCells.begin(), shownCells.end(), [&](QAbstractButton* cell) {
         return cell->isVisible() && cell->accessibleName() == customerCell(first);
     })) << "nor the first row's";
@@ -364,7 +366,7 @@ TEST_F(WorkspaceTest, SaveRecordChecksRulesWarnsOnceAndCompletesWithPhotos) {
     pole::Inspection draft = withPlss("M-2");
     draft.header.job_number.clear();  // refused by the rules
     draft.fields["photo1"] = mediaPng();
-    app.context().database->saveInspection(draft);
+    app.context().database()->saveInspection(draft);
     openTablet();
 
     ASSERT_TRUE(tap("new + record 0"));
@@ -432,8 +434,8 @@ TEST_F(WorkspaceTest, APhotoFileThatCannotBeReadIsShownAndItsPathKept) {
 
 TEST_F(WorkspaceTest, ChangeByAnotherSessionIsNeverOverwritten) {
     pole::Inspection done = withPlss("M-3");
-    app.context().database->completeInspection(done);
-    done = app.context().database->loadInspection(done.id);
+    app.context().database()->completeInspection(done);
+    done = app.context().database()->loadInspection(done.id);
     openTablet();
     ASSERT_TRUE(tap(poleCell(done)));
     ASSERT_TRUE(pressDialogButton("YES"));
@@ -489,22 +491,22 @@ TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
     ASSERT_TRUE(pressDialogButton("Stay"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Tablet);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Tablet);
     EXPECT_TRUE(workspace().isEditing());
 
     // Closing the window asks the same; Save with a refusal keeps it open.
-    EXPECT_FALSE(app.context().window->close());
+    EXPECT_FALSE(app.context().window()->close());
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
     ASSERT_TRUE(pressDialogButton("Save"));
     EXPECT_EQ(dialogTitle(), "Tablet inspection") << "the new record breaks the rules";
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(app.context().window->isVisible());
+    EXPECT_TRUE(app.context().window()->isVisible());
     EXPECT_TRUE(workspace().isEditing());
 
     // Discard: the record goes, then the word runs.
     app.requestTabletAction("timesheet");
     ASSERT_TRUE(pressDialogButton("Discard"));
-    EXPECT_TRUE(waitUntil([&] { return app.context().screens.current() == pole::ScreenId::Timesheet; }));
+    EXPECT_TRUE(waitUntil([&] { return app.context().screens().current() == pole::ScreenId::Timesheet; }));
     EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(id)), "0")
         << "a discarded new record leaves nothing";
 }
@@ -559,7 +561,7 @@ TEST_F(WorkspaceTest, ReleasingTheWorkspaceWritesTheOpenDraft) {
     // The leave prompt outlived the workspace: its answer does nothing.
     ASSERT_TRUE(pressDialogButton("Discard"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(app.context().screens.current(), pole::ScreenId::Tablet);
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Tablet);
     EXPECT_EQ(column(id, "pole_number"), "R-2") << "not discarded by a workspace that is gone";
 }
 
@@ -569,9 +571,9 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
     const std::string file = mediaPng();
     const std::vector<std::uint8_t> fileBytes = norv::test::readBytes(file);
     draft.fields["photo2"] = file;
-    app.context().database->saveInspection(draft);
+    app.context().database()->saveInspection(draft);
     const pole::Photo first = photo(Qt::red, "PNG", "image/png");
-    app.context().database->savePhoto(draft, 1, first);
+    app.context().database()->savePhoto(draft, 1, first);
     ASSERT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"", ""}, {"", ""}}));
 
     OwnWorkspace own(app.context());
@@ -639,7 +641,7 @@ TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
     // failure is a message, the record stays open, the window stays.
     const std::function<void()> discardWays[] = {
         [&] { ASSERT_TRUE(tap("Cancel Edit")); },
-        [&] { EXPECT_FALSE(app.context().window->close()); },
+        [&] { EXPECT_FALSE(app.context().window()->close()); },
     };
     for (const auto& discard : discardWays) {
         discard();
@@ -648,7 +650,7 @@ TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
         EXPECT_THAT(dialogText().toStdString(), testing::HasSubstr("the store refuses changes"));
         ASSERT_TRUE(pressDialogButton("Dismiss"));
         EXPECT_TRUE(workspace().isEditing());
-        EXPECT_TRUE(app.context().window->isVisible());
+        EXPECT_TRUE(app.context().window()->isVisible());
         EXPECT_EQ(column(id, "pole_number"), "F-1");
     }
 
@@ -677,8 +679,8 @@ TEST_F(WorkspaceTest, TapsWhileADialogIsOpenAreRefused) {
     // Any dialog of the application will do; this one keeps its own buttons.
     poleNumber->actions().front()->trigger();
     ASSERT_EQ(dialogTitle(), "Delete record?");
-    ASSERT_TRUE(app.context().dialogOpen);
-    ASSERT_FALSE(app.context().busy);
+    ASSERT_TRUE(app.context().dialogOpen());
+    ASSERT_FALSE(app.context().busy());
 
     for (const QString& name : {QStringLiteral("new + record 0"), poleCell(done)}) {
         QAbstractButton* cell = named(name);

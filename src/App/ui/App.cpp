@@ -32,11 +32,11 @@ constexpr const char* buttonStyle =
 
 }  // namespace
 
-App::App(AppServices given) : ScreenContext(*this, std::move(given)) {
-    gpsActions.serialPorts = services.serialPorts;
-    gpsActions.scanSetup = services.portScan;
-    if (!services.environment.dataFolder.empty())
-        config::setConfigurationFolders(services.environment.programFolder, services.environment.dataFolder);
+App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
+    gpsActions.serialPorts = services().serialPorts;
+    gpsActions.scanSetup = services().portScan;
+    if (!services().environment.dataFolder.empty())
+        config::setConfigurationFolders(services().environment.programFolder, services().environment.dataFolder);
     syncLogin.emplace(platform::ProtectedData(), sync::dataFolderLoginPlaces());
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
@@ -44,10 +44,10 @@ App::App(AppServices given) : ScreenContext(*this, std::move(given)) {
 }
 
 App::~App() {
-    screens.leave();
+    screens().leave();
     tabletWorkspace.reset();
-    window.reset();
-    if (!services.environment.dataFolder.empty()) config::setConfigurationFolders({}, {});
+    window_.reset();
+    if (!services().environment.dataFolder.empty()) config::setConfigurationFolders({}, {});
 }
 
 void App::onLaunched() {
@@ -68,8 +68,8 @@ void App::onLaunched() {
 }
 
 void App::createMainWindow() {
-    window = std::make_unique<MainWindow>([this] { return closeGuard(); }, [this] { return mode == Mode::Tablet; });
-    window->setWindowIcon(QIcon(ui::toQString((assetsDirectory() / "icons" / "NORV.png").string())));
+    window_ = std::make_unique<MainWindow>([this] { return closeGuard(); }, [this] { return mode() == Mode::Tablet; });
+    window()->setWindowIcon(QIcon(ui::toQString((assetsDirectory() / "icons" / "NORV.png").string())));
 }
 
 void App::createWindowContent() {
@@ -78,8 +78,8 @@ void App::createWindowContent() {
     QLabel* statusText = ui::wrappedText(QString());
     // No accessible name: a screen reader reads the line's own text.
     statusText->setObjectName("statusText");
-    status.attach(statusText);
-    QWidget* pageHost = screens.createPage(statusText);
+    status().attach(statusText);
+    QWidget* pageHost = screens().createPage(statusText);
 
     auto* root = new QWidget;
     auto* rootLayout = new QVBoxLayout(root);
@@ -90,43 +90,43 @@ void App::createWindowContent() {
     ribbonHost->setStyleSheet("#ribbonHost { background-color: #FFFFFF; }");
     auto* ribbonLayout = new QVBoxLayout(ribbonHost);
     ribbonLayout->setContentsMargins(0, 0, 0, 0);
-    screens.setRibbon(ui::tabletRibbon([this](std::string word) { requestTabletAction(std::move(word)); }));
-    if (QMenuBar* ribbon = screens.ribbon()) {
+    screens().setRibbon(ui::tabletRibbon([this](std::string word) { requestTabletAction(std::move(word)); }));
+    if (QMenuBar* ribbon = screens().ribbon()) {
         ribbonLayout->addWidget(ribbon);
         ribbon->hide();
     }
     rootLayout->addWidget(ribbonHost);
     rootLayout->addWidget(pageHost, 1);
     rootLayout->addWidget(createMainKeyboard());
-    window->setCentralWidget(root);
-    screens.applyChrome();
+    window()->setCentralWidget(root);
+    screens().applyChrome();
 }
 
 void App::placeStartupWindow(QScreen* monitor) {
-    const StartupGeometry geometry = startupGeometry(window.get(), monitor);
+    const StartupGeometry geometry = startupGeometry(window(), monitor);
     diagnostics::log(startup::startupWindowLine(geometry));
-    window->showInMode(mode);
-    window->raise();
-    window->activateWindow();
+    window()->showInMode(mode());
+    window()->raise();
+    window()->activateWindow();
     diagnostics::log(startup::windowActivated);
 }
 
 void App::applyWindowMode() {
-    if (window) window->applyMode(mode);
+    if (window()) window()->applyMode(mode());
 }
 
 bool App::closeGuard() {
-    if (syncRunning) return false;
+    if (syncRunning()) return false;
     if (fileOperations.working) {
         // In the status line: a dialog now would take the place of the
         // operation's own result message.
-        status.show(ui::toQString(operationWaitText));
+        status().show(ui::toQString(operationWaitText));
         return false;
     }
     if (holdCloseForGps(context(), recordFlow, gps)) return false;
     // An open tablet record is finished (saved or discarded) before the window closes.
-    if (tabletWorkspace && screens.current() == ScreenId::Tablet && tabletWorkspace->isEditing()) {
-        if (!dialogOpen) tabletWorkspace->requestLeave("exit");
+    if (tabletWorkspace && screens().current() == ScreenId::Tablet && tabletWorkspace->isEditing()) {
+        if (!dialogOpen()) tabletWorkspace->requestLeave("exit");
         return false;
     }
     weather.windowClosed();

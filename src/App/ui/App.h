@@ -39,7 +39,7 @@ class MainWindow;
 // entry points of the screens and actions and the context every screen
 // shares; the shared state (`ScreenContext`) and the features' state
 // (`AppFeatures`) are private. Everything runs on the UI thread.
-class App : private ScreenContext, private AppFeatures {
+class App : public ScreenNavigator, public ScreenActions, private ScreenContext, private AppFeatures {
 public:
     // The desktop's services unless others are given (tests).
     explicit App(AppServices services = AppServices::desktop());
@@ -55,7 +55,7 @@ public:
     void loadData();
     // Puts the settings in force; the layout follows their mode, normalised
     // ("Handheld", else the tablet layout).
-    void useSettings(DeviceSettings loaded);
+    using ScreenContext::useSettings;
 
     // Main window.
     void createMainWindow();
@@ -80,137 +80,137 @@ public:
 
     // Sync state read by the frame: a stored login, and the active
     // configuration's switch.
-    bool isSyncConfigured() const;
-    bool isSyncDisabled() const;
+    bool isSyncConfigured() const override;
+    bool isSyncDisabled() const override;
     // Whether a "sync.ini" is in force.
-    bool hasSyncServer() const;
+    bool hasSyncServer() const override;
 
     // The on-screen keyboard and the numeric keypad.
     using ScreenContext::keyboardDismissIcon;
     // Builds the main keyboard watching the page; returns its root to place.
     QWidget* createMainKeyboard();
     // On only with the keyboard setting in the handheld layout; else hidden.
-    void applyKeyboardSetting();
+    void applyKeyboardSetting() override;
     QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title,
-                                                      std::shared_ptr<bool> estimate);
+                                                      std::shared_ptr<bool> estimate) override;
     QCoro::Task<std::optional<QString>> hoursDialog(std::string hours, QString title);
 
     // Screens.
     // The home screen; shows the card of `recordId`, else of the current
     // record.
-    void showHome(std::optional<std::int64_t> recordId = std::nullopt);
+    void showHome(std::optional<std::int64_t> recordId = std::nullopt) override;
     // The tablet workspace screen; makes the workspace when there is none.
-    void showTablet();
+    void showTablet() override;
     // The settings page; `inWindow` only for the tablet settings window.
-    void showSettings(bool inWindow);
+    void showSettings(bool inWindow) override;
 
     // Tablet commands. The gate drops a word while busy or while a dialog
     // is open, and on the tablet screen lets the workspace's leave request
     // pass it on; the dispatcher runs the word's operation.
-    void requestTabletAction(std::string word);
-    void tabletCommand(std::string word);
+    void requestTabletAction(std::string word) override;
+    void tabletCommand(std::string word) override;
     // Switches between the handheld and tablet layouts and saves the mode.
-    void cycleMode();
+    void cycleMode() override;
 
     // Settings. A change is saved to "settings.xml" and put in force; a
     // failure is reported in the status line and a message.
-    void applySettings(DeviceSettings changed);
+    void applySettings(DeviceSettings changed) override;
     // Runs a settings page's action word.
     void settingsAction(std::string word);
     // The report layout choice; each choice is applied at once.
-    QCoro::Task<> reportLayoutDialog();
+    QCoro::Task<> reportLayoutDialog() override;
 
     // Records.
     // Saves `current`; a failure is shown in the status line.
-    bool saveCurrentInspection();
+    bool saveCurrentInspection() override;
     // Asks, then deletes a saved record; parameters are copied into the frame.
     ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
-                              std::optional<std::int64_t> afterDeleteId);
+                              std::optional<std::int64_t> afterDeleteId) override;
 
     // Record entry, handheld layout: header, pole, custom fields, NOTES.
     // Each screen is rebuilt from `current` when it is shown.
-    void showHeader();
-    void showPole();
+    void showHeader() override;
+    void showPole() override;
     // NEXT on the pole screen: the record check, then save and NOTES.
-    ui::Detached checkRecord();
+    ui::Detached checkRecord() override;
     // COPY PREV: the previous record's pole fields into the current one.
-    ui::Detached copyPrevious();
-    void showExtensionFields();
-    void showDocumentation();
+    ui::Detached copyPrevious() override;
+    void showExtensionFields() override;
+    void showDocumentation() override;
 
     // Header screen: CONTINUE is offered while the header passes (location
     // not required), an inspector is set and the time zone is supported;
     // the shown CONTINUE follows the rule when refreshed.
-    bool headerValid() const;
-    void refreshHeaderContinue();
+    bool headerValid() const override;
+    void refreshHeaderContinue() override;
     // Weather (GPS and advanced weather data on). Started once with the
     // start-up data; the refresh runs every 10 seconds, on window
     // activation and when the header screen is built.
     void startWeather();
-    void refreshWeather();
+    void refreshWeather() override;
     // Handheld: the observed weather into the open record (saved) and the
     // header screen's weather line. Writes nothing while busy or syncing.
-    void showWeatherStatus();
+    void showWeatherStatus() override;
 
     // The construction codes of the pole screen, after whose save the pole
     // screen is shown again.
-    ui::Detached editConstruction();
+    ui::Detached editConstruction() override;
 
     // The decay calculator on the current record; its commit saves the
     // result and a new diagram bitmap into the record.
-    ui::Detached editCalculator();
+    ui::Detached editCalculator() override;
     // Settings actions "gps-scan" and "gps": the port-scan dialog, which may
     // store the chosen port and baud, and the GPS test dialog.
-    QCoro::Task<> gpsPortScan();
-    QCoro::Task<> gpsTest();
+    QCoro::Task<> gpsPortScan() override;
+    QCoro::Task<> gpsTest() override;
     // The inspection report PDF: asks layout, filter and file, then writes it
     // on a worker thread.
-    ui::Detached exportPdfReport();
+    ui::Detached exportPdfReport() override;
     // Every record, newest id first; drafts included.
     std::vector<Inspection> loadExportInspections();
 
     // NOTES and the screens it leads to (comment abbreviations, IMAGES, GPS),
     // the record's drawing, and completing the record.
-    ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
-    void showImages();
-    void showGpsScreen();
-    ui::Detached completeInspection();
+    ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments) override;
+    void showImages() override;
+    void showGpsScreen() override;
+    ui::Detached completeInspection() override;
     // Stores the stroke text and the next drawing bitmap of the current
     // record; `drawing.saveFailed` tells how it went.
     void saveDrawing(const std::string& strokesText);
     // CLEAR on NOTES; may ask first.
-    void clearDrawing();
+    void clearDrawing() override;
 
     // The FILE screen (the tablet workspace in the tablet layout), clearing
     // every record and the media folder, and the file operations.
-    void showFiles();
+    void showFiles() override;
     // The timesheet of the layout in force; nothing while busy or while a
     // dialog is open. A page that cannot load is reported and home shown.
-    void showTimesheet();
-    ui::Detached clearRecords();
-    ui::Detached fileOperation(FileOperation kind);
+    void showTimesheet() override;
+    ui::Detached clearRecords() override;
+    ui::Detached fileOperation(FileOperation kind) override;
 
     // Configuration install, and the reset of the weather refresh after it.
-    QCoro::Task<> installConfiguration();
-    void resetAfterConfigurationInstall();
+    QCoro::Task<> installConfiguration() override;
+    void resetAfterConfigurationInstall() override;
 
     // Settings dialogs and the tablet settings window.
     // Edits one setting ("inspector", "time-zone", "serial-port",
     // "gps-source") in a small dialog and applies it when saved.
-    QCoro::Task<> editHandheldSetting(std::string key);
+    QCoro::Task<> editHandheldSetting(std::string key) override;
     // The switches of optional data capture, each saved when clicked.
-    QCoro::Task<> dataControlsDialog();
+    QCoro::Task<> dataControlsDialog() override;
     // The settings page in a window of its own; the main window takes no
     // input while it is open. A word chosen there runs once it has closed,
     // then it opens again.
-    ui::Detached tabletSettings();
+    ui::Detached tabletSettings() override;
     // The sync login dialog; a login that succeeds names the inspector.
-    QCoro::Task<> authenticationDialog();
+    QCoro::Task<> authenticationDialog() override;
     // One sync with the stored login (nothing without one, while busy, while
     // a dialog is open or while a sync runs); the application takes no other
     // action meanwhile. A failure is shown in one message and changes
     // nothing else; afterwards the current record and screen are made anew.
-    ui::Detached syncData();
+    ui::Detached syncData() override;
 
 private:
     // Tests read and set the features' state through it.

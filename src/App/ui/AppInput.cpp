@@ -14,17 +14,17 @@
 namespace pole {
 
 QWidget* App::createMainKeyboard() {
-    keyboard = new ui::VirtualKeyboard(keyboardDismissIcon());
-    if (QWidget* page = screens.pageHost()) keyboard->watch(page);
+    keyboard_ = new ui::VirtualKeyboard(keyboardDismissIcon());
+    if (QWidget* page = screens().pageHost()) keyboard()->watch(page);
     applyKeyboardSetting();
-    return keyboard->root();
+    return keyboard()->root();
 }
 
 void App::applyKeyboardSetting() {
-    if (!keyboard) return;
-    const bool on = settings.virtualKeyboardEnabled && mode == Mode::Handheld;
-    keyboard->setEnabled(on);
-    if (!on) keyboard->hide();
+    if (!keyboard()) return;
+    const bool on = settings().virtualKeyboardEnabled && mode() == Mode::Handheld;
+    keyboard()->setEnabled(on);
+    if (!on) keyboard()->hide();
 }
 
 namespace {
@@ -49,13 +49,13 @@ ui::KeypadEntry fieldKeypad(const NumericEntry& field, QString title) {
 
 QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title,
                                                        std::shared_ptr<bool>) {
-    return ui::showNumericDialog(fieldKeypad(NumericEntry(record, std::move(key)), std::move(title)), window.get(),
-                                 presenter(), [this](const QString& text) { status.write(text); });
+    return ui::showNumericDialog(fieldKeypad(NumericEntry(record, std::move(key)), std::move(title)), window(),
+                                 presenter(), [this](const QString& text) { status().write(text); });
 }
 
 QCoro::Task<std::optional<QString>> App::hoursDialog(std::string hours, QString title) {
-    return ui::showNumericDialog(timesheet::hoursKeypad(std::move(hours), std::move(title)), window.get(),
-                                 presenter(), [this](const QString& text) { status.write(text); });
+    return ui::showNumericDialog(timesheet::hoursKeypad(std::move(hours), std::move(title)), window(), presenter(),
+                                 [this](const QString& text) { status().write(text); });
 }
 
 }  // namespace pole

@@ -13,22 +13,22 @@
 namespace pole {
 
 QCoro::Task<> App::authenticationDialog() {
-    if (!syncLogin || busy || dialogOpen) co_return;
+    if (!syncLogin || busy() || dialogOpen()) co_return;
     ui::AuthenticationContext login;
-    login.owner = window.get();
+    login.owner = window();
     login.presenter = presenter();
-    login.handheld = mode == Mode::Handheld;
+    login.handheld = mode() == Mode::Handheld;
     login.iconsFolder = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
     login.login = &*syncLogin;
-    login.transport = services.transport;
-    login.canBegin = [this] { return !busy && !dialogOpen; };
-    login.setBusy = [this](bool now) { busy = now; };
+    login.transport = services().transport;
+    login.canBegin = [this] { return !busy() && !dialogOpen(); };
+    login.setBusy = [this](bool now) { setBusy(now); };
     login.showMessage = [this](QString title, QString text) { return showMessage(std::move(title), std::move(text)); };
     login.loginForgotten = [this] {
-        ui::updateRibbon(screens.ribbon(), screens.current(), isSyncConfigured(), isSyncDisabled());
+        ui::updateRibbon(screens().ribbon(), screens().current(), isSyncConfigured(), isSyncDisabled());
     };
     login.signedIn = [this](const std::string& inspector) {
-        DeviceSettings changed = settings;
+        DeviceSettings changed = settings();
         changed.inspector = inspector;
         applySettings(std::move(changed));
         // The handheld settings page shows the inspector on a tile.
@@ -42,7 +42,7 @@ QCoro::Task<> App::authenticationDialog() {
         const auto* system = dynamic_cast<const std::system_error*>(&error);
         diagnostics::logFailure("Authentication could not finish:",
                                 system ? static_cast<std::uint32_t>(system->code().value()) : 0U, error.what());
-        busy = false;
+        setBusy(false);
         failure = ui::toQString(error.what());
     }
     if (!failure.isEmpty()) co_await showMessage(QString::fromUtf8(ui::authenticationFailedTitle), failure);

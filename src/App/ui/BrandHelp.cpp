@@ -46,10 +46,10 @@ QWidget* brandRow(const QString& code, const QString& name, bool bold) {
 
 ui::Detached showBrandHelp(ScreenContext& context, QString title, std::vector<Brand> catalog) {
     try {
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window.get());
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(title);
         dialog->setCloseButtonText(QStringLiteral("Close"));
-        const BrandHelpTarget target = brandHelpTarget(ui::toUtf8(title), context.settings.mode);
+        const BrandHelpTarget target = brandHelpTarget(ui::toUtf8(title), context.settings().mode);
         auto chosen = std::make_shared<std::string>();
 
         QWidget* panel = ui::stackPanel(12);
@@ -83,15 +83,15 @@ ui::Detached showBrandHelp(ScreenContext& context, QString title, std::vector<Br
         co_await context.showDialog(*dialog);
         if (dialog) dialog->deleteLater();
         if (chosen->empty()) co_return;
-        const Inspection kept = context.current;
-        context.current.fields[target.fieldKey] = *chosen;
-        if (context.app.saveCurrentInspection()) {
-            context.app.showPole();
+        const Inspection kept = context.current();
+        context.current().fields[target.fieldKey] = *chosen;
+        if (context.actions().saveCurrentInspection()) {
+            context.navigator().showPole();
         } else {
-            context.current = kept;
+            context.setCurrent(kept);
         }
     } catch (const std::system_error& error) {
-        context.status.write(QStringLiteral("Cannot open additional information: ") + ui::toQString(error.what()));
+        context.status().write(QStringLiteral("Cannot open additional information: ") + ui::toQString(error.what()));
     }
 }
 

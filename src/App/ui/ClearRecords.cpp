@@ -22,19 +22,19 @@ const QString clearText = QStringLiteral(
 ui::Detached App::clearRecords() {
     std::string failure;
     try {
-        if (busy) {
+        if (busy()) {
             co_await showMessage(QStringLiteral("Clear"),
                                  QStringLiteral("Wait for GPS or camera operation to finish before clearing records."));
             co_return;
         }
-        const bool fromFiles = screens.current() == ScreenId::File;
+        const bool fromFiles = screens().current() == ScreenId::File;
 
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
         dialog->setTitle(QStringLiteral("Clear all inspection records?"));
         dialog->setPrimaryButtonText(QStringLiteral("Clear"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
         std::shared_ptr<bool> confirmed = std::make_shared<bool>(false);
-        if (mode == Mode::Handheld) {
+        if (mode() == Mode::Handheld) {
             QWidget* panel = ui::stackPanel(12);
             ui::append(panel, ui::wrappedText(clearText));
             const std::filesystem::path icon =
@@ -48,22 +48,22 @@ ui::Detached App::clearRecords() {
         if (dialog) dialog->deleteLater();
         if (answer != ui::ContentDialogResult::Primary && !*confirmed) co_return;
 
-        if (!database) throw std::runtime_error("Local records are not open.");
-        const std::string mediaFailure = clearMedia(*database, dataDirectory(), *services.folderRemoval);
-        current = Inspection();
+        if (!database()) throw std::runtime_error("Local records are not open.");
+        const std::string mediaFailure = clearMedia(*database(), dataDirectory(), *services().folderRemoval);
+        setCurrent(Inspection());
         drawing = {};
         if (fromFiles) {
             showFiles();
         } else {
             showHome();
         }
-        status.show(ui::toQString(clearedStatusText(mediaFailure)));
+        status().show(ui::toQString(clearedStatusText(mediaFailure)));
         if (!mediaFailure.empty()) notify(QStringLiteral("Media cleanup incomplete"), ui::toQString(mediaFailure));
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (failure.empty()) co_return;
-    status.show(QStringLiteral("Clear failed: ") + ui::toQString(failure));
+    status().show(QStringLiteral("Clear failed: ") + ui::toQString(failure));
     notify(QStringLiteral("Clear failed"), ui::toQString(failure));
 }
 

@@ -10,7 +10,7 @@
 namespace pole {
 
 ui::Detached App::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
-    if (dialogOpen) co_return;
+    if (dialogOpen()) co_return;
     std::vector<config::CommentAbbreviation> entries;
     try {
         entries = config::readCommentAbbreviations(assetsDirectory() / "comment-abbrv.xml");
@@ -18,11 +18,11 @@ ui::Detached App::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
         notify(QStringLiteral("Comment abbreviations"), ui::toQString(error.what()));
         co_return;
     }
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
     ui::DialogDisposal disposal(dialog);
     dialog->setTitle(QStringLiteral("ABBREVIATIONS"));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
-    const int height = window ? window->height() - 200 : 450;
+    const int height = window() ? window()->height() - 200 : 450;
     dialog->setContent(ui::abbreviationPicker(entries, qobject_cast<ui::NotesBox*>(comments.data()), height));
     co_await showDialog(*dialog);
 }

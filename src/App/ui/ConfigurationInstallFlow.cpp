@@ -116,15 +116,15 @@ Confirmation confirmationDialog(QWidget* owner, bool hasSyncIni) {
 
 // Brings the running program up to the installed configuration.
 void reloadAfterInstall(ScreenContext& context, bool deviceSettingsApplied, Mode keptMode) {
-    context.app.resetAfterConfigurationInstall();
+    context.actions().resetAfterConfigurationInstall();
     DeviceSettings loaded = readSettings(settingsPath());
     if (!deviceSettingsApplied) loaded.mode = modeText(keptMode);
-    context.app.useSettings(std::move(loaded));
-    context.app.applyKeyboardSetting();
-    if (context.database) {
-        context.database->setRecordDefaults(context.settings.inspector, context.settings.timeZone);
-        context.database->setGpsEnabled(context.settings.gpsEnabled);
-        installBrandCatalogs(*context.database, assetsDirectory());
+    context.useSettings(std::move(loaded));
+    context.actions().applyKeyboardSetting();
+    if (context.database()) {
+        context.database()->setRecordDefaults(context.settings().inspector, context.settings().timeZone);
+        context.database()->setGpsEnabled(context.settings().gpsEnabled);
+        installBrandCatalogs(*context.database(), assetsDirectory());
     }
 }
 
@@ -135,15 +135,16 @@ void App::resetAfterConfigurationInstall() {
 }
 
 QCoro::Task<> App::installConfiguration() {
-    if (busy || dialogOpen) co_return;
-    if (keyboard) keyboard->hide();
+    if (busy() || dialogOpen()) co_return;
+    if (keyboard()) keyboard()->hide();
 
     PrivateCopy copy;
     QPointer<ui::ContentDialog> dialog;
     bool installed = false;
     std::optional<std::string> failure;
     try {
-        const std::optional<fs::path> chosen = co_await services.fileChooser->choose(window.get(), ui::configurationFileRequest({}));
+        const std::optional<fs::path> chosen =
+            co_await services().fileChooser->choose(window(), ui::configurationFileRequest({}));
         if (!chosen) co_return;
         if (fs::file_size(*chosen) > config::maxArchiveBytes) {
             throw std::runtime_error("NORV.cfg exceeds the 24 MB limit.");
@@ -152,7 +153,7 @@ QCoro::Task<> App::installConfiguration() {
 
         Outcome<config::ImportedConfiguration> imported;
         {
-            FlagScope working(busy);
+            FlagScope working(busy_);
             // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
             QFuture<Outcome<config::ImportedConfiguration>> work = QtConcurrent::run([package] {
                 return runCaught<config::ImportedConfiguration>(
@@ -162,7 +163,7 @@ QCoro::Task<> App::installConfiguration() {
         }
         config::ImportedConfiguration set = imported.take();
 
-        Confirmation confirmation = confirmationDialog(window.get(), set.hasSyncIni);
+        Confirmation confirmation = confirmationDialog(window(), set.hasSyncIni);
         dialog = confirmation.dialog;
         if (co_await showDialog(*dialog) != ui::ContentDialogResult::Primary) {
             dialog->deleteLater();
@@ -170,12 +171,12 @@ QCoro::Task<> App::installConfiguration() {
         }
         const bool apply = confirmation.applyDeviceSettings && confirmation.applyDeviceSettings->isChecked();
         dialog->deleteLater();
-        const Mode keptMode = mode;
+        const Mode keptMode = mode();
         const config::Locations locations{assetsDirectory(), dataDirectory(), settingsPath()};
 
         Outcome<bool> done;
         {
-            FlagScope working(busy);
+            FlagScope working(busy_);
             QFuture<Outcome<bool>> work = QtConcurrent::run([locations, files = std::move(set.files), apply]() mutable {
                 return runCaught<bool>([&] {
                     config::installConfiguration(locations, std::move(files), apply);
@@ -190,7 +191,7 @@ QCoro::Task<> App::installConfiguration() {
         gps.gpsWarningsShown.clear();
         co_await showMessage(QStringLiteral("Configuration installed"),
                              QStringLiteral("Configuration is ready. Existing inspection records were retained."));
-        if (mode != keptMode) settingsWindow.pendingAction.clear();
+        if (mode() != keptMode) settingsWindow.pendingAction.clear();
         if (!settingsWindow.window) showHome();
     } catch (const std::exception& error) {
         failure = error.what();

@@ -11,7 +11,7 @@ namespace {
 
 // Asks before the copy overwrites anything; true only for "Copy".
 QCoro::Task<bool> confirmOverwrite(ScreenContext& context) {
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window.get());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
     dialog->setTitle(QStringLiteral("Overwrite pole identification and characteristics?"));
     dialog->setContent(ui::wrappedText(QStringLiteral(
         "Only location, pole number, vintage, preservative, original circumference, species, class, and height "
@@ -28,30 +28,30 @@ QCoro::Task<bool> confirmOverwrite(ScreenContext& context) {
 // The previous record is fetched before any question, so the copy comes from
 // the record that was previous when COPY PREV was pressed.
 ui::Detached App::copyPrevious() {
-    if (!database) co_return;
+    if (!database()) co_return;
     std::optional<Inspection> previous;
     try {
-        previous = database->previousInspection(current.id);
+        previous = database()->previousInspection(current().id);
     } catch (const std::exception& error) {
-        status.write(ui::toQString(error.what()));
+        status().write(ui::toQString(error.what()));
         co_return;
     }
     if (!previous) {
         co_await showMessage(QStringLiteral("Copy previous"), QStringLiteral("No previous record exists."));
         co_return;
     }
-    if (copyTargetHasData(current) && !co_await confirmOverwrite(context())) co_return;
+    if (copyTargetHasData(current()) && !co_await confirmOverwrite(context())) co_return;
 
-    const Inspection before = current;
-    copyPreviousFields(current, *previous);
+    const Inspection before = current();
+    copyPreviousFields(current(), *previous);
     if (!saveCurrentInspection()) {
-        current = before;
+        setCurrent(before);
         co_return;
     }
     try {
         showPole();
     } catch (const std::exception& error) {
-        status.write(ui::toQString(error.what()));
+        status().write(ui::toQString(error.what()));
     }
 }
 

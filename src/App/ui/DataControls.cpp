@@ -17,14 +17,14 @@ namespace fs = std::filesystem;
 // One image switch: it shows the live value, and a click saves the other
 // value and shows the live value again, which a failed save leaves as it was.
 QWidget* dataSwitch(ScreenContext& context, const fs::path& icons, const DataControl& control) {
-    const bool on = context.settings.*control.setting;
+    const bool on = context.settings().*control.setting;
     ui::GraphicButton* button =
         ui::graphicButton(icons / dataControlImage(control, on), ui::toQString(dataControlName(control, on)), 80);
     QObject::connect(button, &QPushButton::clicked, button, [&context, button, icons, control] {
-        DeviceSettings changed = context.settings;
-        changed.*control.setting = !(context.settings.*control.setting);
-        context.app.applySettings(std::move(changed));
-        const bool now = context.settings.*control.setting;
+        DeviceSettings changed = context.settings();
+        changed.*control.setting = !(context.settings().*control.setting);
+        context.actions().applySettings(std::move(changed));
+        const bool now = context.settings().*control.setting;
         button->setImage(icons / dataControlImage(control, now));
         const QString name = ui::toQString(dataControlName(control, now));
         button->setAccessibleName(name);
@@ -36,17 +36,17 @@ QWidget* dataSwitch(ScreenContext& context, const fs::path& icons, const DataCon
 }  // namespace
 
 QCoro::Task<> App::dataControlsDialog() {
-    if (dialogOpen || busy) co_return;
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    if (dialogOpen() || busy()) co_return;
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
     dialog->setTitle(QStringLiteral("Data Controls"));
     dialog->setCloseButtonText(QString());
     dialog->setMinimumWidth(0);
-    const QWidget* root = window->centralWidget() ? window->centralWidget() : window.get();
+    const QWidget* root = window()->centralWidget() ? window()->centralWidget() : window();
     dialog->setMaximumWidth(dataControlsMaximumWidth(root->width()));
 
     const fs::path icons = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
     QWidget* panel = ui::stackPanel(12);
-    for (const std::vector<DataControl>& controls : dataControlRows(settings)) {
+    for (const std::vector<DataControl>& controls : dataControlRows(settings())) {
         QWidget* source = ui::stackPanel(0, Qt::Horizontal);
         for (const DataControl& control : controls) ui::append(source, dataSwitch(context(), icons, control));
         // Three equal columns whatever the row holds.
@@ -55,8 +55,8 @@ QCoro::Task<> App::dataControlsDialog() {
     }
 
     const QString methods = QStringLiteral("Accept multiple inspection methods");
-    QCheckBox* multiple = ui::check(panel, methods, settings.acceptMultipleInspectionMethods, [this](bool state) {
-        DeviceSettings changed = settings;
+    QCheckBox* multiple = ui::check(panel, methods, settings().acceptMultipleInspectionMethods, [this](bool state) {
+        DeviceSettings changed = settings();
         changed.acceptMultipleInspectionMethods = state;
         applySettings(std::move(changed));
     });

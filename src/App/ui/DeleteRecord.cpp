@@ -9,9 +9,9 @@ namespace pole {
 
 ui::Detached App::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                                std::optional<std::int64_t> afterDeleteId) {
-    if (busy || dialogOpen || !database) co_return;
+    if (busy() || dialogOpen() || !database()) co_return;
 
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
     dialog->setTitle(QStringLiteral("Delete record?"));
     const QString name = poleNumber.empty() ? QStringLiteral("record #%1").arg(id) : ui::toQString(poleNumber);
     QWidget* panel = ui::stackPanel(12);
@@ -25,18 +25,18 @@ ui::Detached App::deleteRecord(std::int64_t id, std::string uuid, std::string po
     if (!*confirmed) co_return;
 
     try {
-        if (!database->deleteDraft(id, uuid)) {
+        if (!database()->deleteDraft(id, uuid)) {
             showHome(std::nullopt);
             notify(QStringLiteral("Record unavailable"), QStringLiteral("The selected record no longer exists."));
             co_return;
         }
-        if (id == current.id) {
-            if (auto draft = database->latestDraft()) {
-                current = std::move(*draft);
+        if (id == current().id) {
+            if (auto draft = database()->latestDraft()) {
+                setCurrent(std::move(*draft));
             } else if (afterDeleteId) {
-                current = database->loadInspection(*afterDeleteId);
+                setCurrent(database()->loadInspection(*afterDeleteId));
             } else {
-                current = Inspection();
+                setCurrent(Inspection());
             }
             // The deleted record's drawing goes with it.
             drawing = DrawingState{};

@@ -35,7 +35,9 @@ QWidget* row(QWidget* panel, std::initializer_list<double> weights, int spacing)
 
 }  // namespace
 
-void App::showDocumentation() { screens.enter<DocumentationScreen>(context(), drawing, recordFlow); }
+void App::showDocumentation() {
+    screens().enter<DocumentationScreen>(context(), drawing, recordFlow);
+}
 
 QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
                std::function<void()> onClick) {
@@ -45,17 +47,17 @@ QWidget* noted(const char* icon, const QString& name, double size, const QString
 }
 
 ui::RecordDrawing& notesDrawing(ScreenContext& context, RecordFlowState& flow) {
-    if (!flow.drawing || flow.drawingDatabase != context.database.get()) {
-        flow.drawingDatabase = context.database.get();
+    if (!flow.drawing || flow.drawingDatabase != context.database()) {
+        flow.drawingDatabase = context.database();
         flow.drawing = std::make_shared<ui::RecordDrawing>(ui::DrawingHost{
-            context.window.get(),
-            &context.current,
-            context.database.get(),
+            context.window(),
+            &context.current(),
+            context.database(),
             dataDirectory(),
             context.presenter(),
-            [&context] { return context.dialogOpen; },
-            [&context] { return context.app.saveCurrentInspection(); },
-            [&context](const QString& text) { context.status.show(text); },
+            [&context] { return context.dialogOpen(); },
+            [&context] { return context.actions().saveCurrentInspection(); },
+            [&context](const QString& text) { context.status().show(text); },
             [](const Inspection& record) { return decay::calculatorLayer(record); },
         });
     }
@@ -63,33 +65,33 @@ ui::RecordDrawing& notesDrawing(ScreenContext& context, RecordFlowState& flow) {
 }
 
 void App::saveDrawing(const std::string& strokesText) {
-    if (!database) return;
+    if (!database()) return;
     ui::RecordDrawing& holder = notesDrawing(context(), recordFlow);
     holder.saveDrawing(strokesText);
     drawing.saveFailed = holder.saveFailed();
 }
 
 void App::clearDrawing() {
-    if (database) notesDrawing(context(), recordFlow).clearDrawing();
+    if (database()) notesDrawing(context(), recordFlow).clearDrawing();
 }
 
 DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& drawingState, RecordFlowState& flow)
     : context_(context) {
-    QWidget* content = context.screens.content();
+    QWidget* content = context.screens().content();
 
     auto* backRow = ui::stackPanel(0, Qt::Horizontal);
     backBlock_ = noted("back_001.png", QStringLiteral("Back to Pole Info"), 80, QStringLiteral("BACK"),
-                       [&context] { context.app.showPole(); });
+                       [&context] { context.navigator().showPole(); });
     backRow->layout()->addWidget(backBlock_);
     static_cast<QBoxLayout*>(backRow->layout())->addStretch(1);
     ui::append(content, backRow);
-    if (context.window) viewportResized(context.window->size());
+    if (context.window()) viewportResized(context.window()->size());
 
     decay::Layer layer;
     try {
-        layer = decay::calculatorLayer(context.current);
+        layer = decay::calculatorLayer(context.current());
     } catch (const std::exception& error) {
-        context.screens.addText(QStringLiteral("Calculator layer unavailable: ") + ui::toQString(error.what()));
+        context.screens().addText(QStringLiteral("Calculator layer unavailable: ") + ui::toQString(error.what()));
     }
 
     // The drawing: a new canvas on the record's strokes, with the brush
@@ -118,7 +120,7 @@ DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& d
     });
     ui::append(tools, brush);
     ui::append(tools, noted("clear drawing.png", QStringLiteral("Clear drawing"), 80, QStringLiteral("CLEAR"),
-                            [&context] { context.app.clearDrawing(); }));
+                            [&context] { context.actions().clearDrawing(); }));
     auto* toolsHost = ui::stackPanel(0);
     static_cast<QBoxLayout*>(toolsHost->layout())->addStretch(1);
     ui::append(toolsHost, tools);
@@ -131,48 +133,49 @@ DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& d
 
     // COMMENTS: each change within the notes rule is stored and saved; a
     // refused one is reported and leaves the stored notes alone.
-    comments_ = ui::notesBox(content, QStringLiteral("COMMENTS"), ui::toQString(context.current.notes),
+    comments_ = ui::notesBox(content, QStringLiteral("COMMENTS"), ui::toQString(context.current().notes),
                              static_cast<int>(notesLimit), [&context](const QString& typed) {
                                  try {
                                      const std::u16string typedText(reinterpret_cast<const char16_t*>(typed.utf16()),
                                                                     static_cast<std::size_t>(typed.size()));
-                                     context.current.notes = wideToUtf8(normalizeNotes(typedText));
+                                     context.current().notes = wideToUtf8(normalizeNotes(typedText));
                                  } catch (const std::exception& error) {
-                                     context.status.show(ui::toQString(error.what()));
+                                     context.status().show(ui::toQString(error.what()));
                                      return;
                                  }
-                                 context.app.saveCurrentInspection();
+                                 context.actions().saveCurrentInspection();
                              });
 
-    const bool gps = context.settings.gpsEnabled;
+    const bool gps = context.settings().gpsEnabled;
     auto* actions = ui::stackPanel(0);
     if (gps) {
         ui::append(actions, noted("get gps alt.png", QStringLiteral("Acquire GPS"), 80, QStringLiteral("ACQUIRE"),
-                                  [&context] { context.app.showGpsScreen(); }));
+                                  [&context] { context.navigator().showGpsScreen(); }));
     } else {
         ui::append(actions, new QWidget);
     }
-    ui::append(actions, noted("codes.png", QStringLiteral("Comment abbreviations"), 80, QStringLiteral("CODES"),
-                              [&context, box = comments_] { context.app.showCommentAbbreviations(box.data()); }));
+    ui::append(actions,
+               noted("codes.png", QStringLiteral("Comment abbreviations"), 80, QStringLiteral("CODES"),
+                     [&context, box = comments_] { context.navigator().showCommentAbbreviations(box.data()); }));
     ui::append(actions, noted("camera.png", QStringLiteral("Images"), 80, QStringLiteral("IMAGES"),
-                              [&context] { context.app.showImages(); }));
+                              [&context] { context.navigator().showImages(); }));
     ui::append(content, row(actions, {1, 1, 1}, 8));
 
     auto* record = ui::stackPanel(0);
     auto* transformers = new ui::RowCheckBox(QStringLiteral("Transformer(s)"));
     transformers->setAccessibleName(transformers->text());
     transformers->setMinimumHeight(48);
-    transformers->setChecked(inspectionFieldText(context.current, "transformers") == "1");
+    transformers->setChecked(inspectionFieldText(context.current(), "transformers") == "1");
     QObject::connect(transformers, &QCheckBox::clicked, transformers, [&context](bool checked) {
-        context.current.fields.insert_or_assign("transformers", std::string(checked ? "1" : "0"));
-        context.app.saveCurrentInspection();
+        context.current().fields.insert_or_assign("transformers", std::string(checked ? "1" : "0"));
+        context.actions().saveCurrentInspection();
     });
     ui::append(record, transformers);
     if (gps) {
         auto* position = ui::stackPanel(4);
-        auto* latitude = ui::wrappedText(ui::toQString(latitudeLine(context.current.gps)));
+        auto* latitude = ui::wrappedText(ui::toQString(latitudeLine(context.current().gps)));
         latitude->setObjectName("latitude");
-        auto* longitude = ui::wrappedText(ui::toQString(longitudeLine(context.current.gps)));
+        auto* longitude = ui::wrappedText(ui::toQString(longitudeLine(context.current().gps)));
         longitude->setObjectName("longitude");
         ui::append(position, latitude);
         ui::append(position, longitude);
@@ -182,7 +185,7 @@ DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& d
 
     ui::GraphicButton* finish =
         ui::graphicButton(handheldIcon("finish save.png"), QStringLiteral("Finished - save inspection"), 88);
-    QObject::connect(finish, &QPushButton::clicked, finish, [&context] { context.app.completeInspection(); });
+    QObject::connect(finish, &QPushButton::clicked, finish, [&context] { context.actions().completeInspection(); });
     ui::append(content, finish);
 }
 
@@ -191,7 +194,7 @@ DocumentationScreen::~DocumentationScreen() = default;
 // The BACK block takes at most a third of the window's width.
 void DocumentationScreen::viewportResized(QSize size) {
     if (!backBlock_) return;
-    const int window = context_.window ? context_.window->width() : size.width();
+    const int window = context_.window() ? context_.window()->width() : size.width();
     backBlock_->setMaximumWidth(std::min(window * 33 / 100, size.width()));
 }
 

@@ -35,15 +35,15 @@ QPushButton* noCircumferenceButton(const QString& caption) {
 }  // namespace
 
 ui::Detached App::editCalculator() {
-    if (dialogOpen || busy) {
-        status.write(QStringLiteral("Wait for the current operation to finish."));
+    if (dialogOpen() || busy()) {
+        status().write(QStringLiteral("Wait for the current operation to finish."));
         co_return;
     }
-    const std::int64_t recordId = current.id;
-    const auto original = parseDigits(inspectionFieldText(current, "original"));
+    const std::int64_t recordId = current().id;
+    const auto original = parseDigits(inspectionFieldText(current(), "original"));
 
     if (!original) {
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
         dialog->setTitle(QStringLiteral("No Circumference"));
         QWidget* buttons = ui::stackPanel(0, Qt::Horizontal);
         QPushButton* dismiss = noCircumferenceButton(QStringLiteral("Dismiss"));
@@ -58,8 +58,8 @@ ui::Detached App::editCalculator() {
         QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
         QObject::connect(bulletin, &QPushButton::clicked, dialog, [this, weak = dialog] {
             if (weak) weak->reject();
-            if (!ui::openReferenceDocument(services.documentOpener.get(), bulletinPath()))
-                status.write(QStringLiteral("Could not open RUS 1730B-121. Check the file and default PDF viewer."));
+            if (!ui::openReferenceDocument(services().documentOpener.get(), bulletinPath()))
+                status().write(QStringLiteral("Could not open RUS 1730B-121. Check the file and default PDF viewer."));
         });
         co_await showDialog(*dialog);
         if (dialog) dialog->deleteLater();
@@ -76,20 +76,20 @@ ui::Detached App::editCalculator() {
         auto reference = decay::loadDecayReference(
             decay::readDecayReferenceText(assetsDirectory() / "reference-data" / "decay-v1.csv"));
         const auto commit = [this, recordId](const ui::DecayPlan& plan) {
-            if (current.id != recordId || !database) return false;
-            current = saveCalculatorResult(current, plan, *database, dataDirectory());
-            status.write(QStringLiteral("Calculator result saved. Eff Circ and drawing remain editable."));
+            if (current().id != recordId || !database()) return false;
+            setCurrent(saveCalculatorResult(current(), plan, *database(), dataDirectory()));
+            status().write(QStringLiteral("Calculator result saved. Eff Circ and drawing remain editable."));
             return true;
         };
-        calculator = std::make_shared<ui::DecayCalculator>(window.get(), bulletinPath(), *original, std::move(reference),
-                                                           commit, services.documentOpener);
+        calculator = std::make_shared<ui::DecayCalculator>(window(), bulletinPath(), *original, std::move(reference),
+                                                           commit, services().documentOpener);
     } catch (const std::exception& error) {
-        status.write(QStringLiteral("Calculator unavailable: ") + ui::toQString(error.what()));
+        status().write(QStringLiteral("Calculator unavailable: ") + ui::toQString(error.what()));
         co_return;
     }
     co_await showDialog(calculator->dialog());
     // The pole screen shows the committed values.
-    if (calculator->committed() && current.id == recordId && screens.current() == ScreenId::Pole) showPole();
+    if (calculator->committed() && current().id == recordId && screens().current() == ScreenId::Pole) showPole();
 }
 
 }  // namespace pole

@@ -85,20 +85,20 @@ QCoro::Task<Outcome> exportOnPool(fs::path target, fs::path background, std::vec
 }  // namespace
 
 std::vector<Inspection> App::loadExportInspections() {
-    if (!database) return {};
-    return database->searchInspections("");
+    if (!database()) return {};
+    return database()->searchInspections("");
 }
 
 ui::Detached App::exportPdfReport() {
     std::string failure;
     try {
-        if (busy || dialogOpen) {
+        if (busy() || dialogOpen()) {
             co_await showMessage(exportTitle, QStringLiteral("Wait for the current operation to finish."));
             co_return;
         }
-        if (keyboard) keyboard->hide();
+        if (keyboard()) keyboard()->hide();
 
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
         dialog->setTitle(QStringLiteral("Export PDF Records"));
         dialog->setPrimaryButtonText(QStringLiteral("Continue"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
@@ -109,10 +109,10 @@ ui::Detached App::exportPdfReport() {
         group->setObjectName(QStringLiteral("ExportReportLayout"));
         group->addButton(legacy);
         group->addButton(partial);
-        (settings.reportLayout == "WRZN" ? partial : legacy)->setChecked(true);
+        (settings().reportLayout == "WRZN" ? partial : legacy)->setChecked(true);
         auto* reject = touchControl<ui::RowCheckBox>(panel, QStringLiteral("Reject"));
         std::shared_ptr<bool> confirmed = std::make_shared<bool>(false);
-        if (mode == Mode::Handheld) {
+        if (mode() == Mode::Handheld) {
             const fs::path icon = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "start.png";
             confirmed = graphicalConfirmation(*dialog, panel, icon, QStringLiteral("Start PDF export"), {});
         } else {
@@ -135,9 +135,9 @@ ui::Detached App::exportPdfReport() {
             co_return;
         }
 
-        if (keyboard) keyboard->hide();
+        if (keyboard()) keyboard()->hide();
         const std::optional<fs::path> target =
-            co_await ui::savePdfDialog(*services.fileChooser, window.get(), QStringLiteral("Pole inspection report.pdf"),
+            co_await ui::savePdfDialog(*services().fileChooser, window(), QStringLiteral("Pole inspection report.pdf"),
                                        QStringLiteral("Save inspection report"));
         if (!target) co_return;
         if (isTemplate(*target)) {
@@ -145,28 +145,28 @@ ui::Detached App::exportPdfReport() {
             co_return;
         }
 
-        busy = true;
-        status.write(QStringLiteral("Creating PDF report..."));
+        setBusy(true);
+        status().write(QStringLiteral("Creating PDF report..."));
         const fs::path background = assetsDirectory() / "reports" /
                                     (choice.layout == reports::Layout::Wrzn ? "report-background-wrzn.png"
                                                                             : "report-background-legacy.png");
         const Outcome outcome = co_await exportOnPool(*target, background, std::move(records), choice.layout);
-        busy = false;
+        setBusy(false);
 
         if (const auto* message = std::get_if<std::string>(&outcome)) {
             co_await showMessage(QStringLiteral("Report export failed"), ui::toQString(*message));
             co_return;
         }
         const QString summary = ui::toQString(summaryOf(std::get<reports::Result>(outcome)));
-        status.write(summary);
+        status().write(summary);
         co_await showMessage(QStringLiteral("Report saved"),
                              summary + QStringLiteral("\n") + QString::fromStdString(target->string()));
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (failure.empty()) co_return;
-    busy = false;
-    status.write(QStringLiteral("Report export failed: ") + ui::toQString(failure));
+    setBusy(false);
+    status().write(QStringLiteral("Report export failed: ") + ui::toQString(failure));
     notify(QStringLiteral("Report export failed"), ui::toQString(failure));
 }
 

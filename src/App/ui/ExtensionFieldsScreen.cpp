@@ -7,21 +7,29 @@
 
 #include <QPushButton>
 
+#include <functional>
+#include <utility>
+
 namespace pole {
 namespace {
 
 // Checks every value, saves the copy and makes it the current record; a
 // refusal or a failed save keeps everything as it is.
-void backToPole(ScreenContext& context, const ui::ExtensionFieldsForm& form) {
+// Only the ways out of the screen are kept past its construction.
+struct WaysBack {
+    std::function<void(Inspection copy)> keep;
+    std::function<void(const QString& title, const QString& text)> notify;
+    std::function<void()> showPole;
+};
+
+void backToPole(const WaysBack& context, const ui::ExtensionFieldsForm& form) {
     try {
-        Inspection copy = form.collect();
-        if (context.database) context.database->saveInspection(copy);
-        context.current = std::move(copy);
+        context.keep(form.collect());
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
         return;
     }
-    context.app.showPole();
+    context.showPole();
 }
 
 }  // namespace
@@ -36,20 +44,30 @@ void App::showExtensionFields() {
         notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
         return;
     }
-    screens.enter<ExtensionFieldsScreen>(context(), std::move(layout));
+    const DeviceSettings& shown = settings();
+    ExtensionFieldsContext made{
+        screens().content(),
+        {shown.groundingEnabled, shown.clearancesEnabled, shown.edmEnabled},
+        current(),
+        [this](Inspection copy) {
+            if (database()) database()->saveInspection(copy);
+            setCurrent(std::move(copy));
+        },
+        [this](const QString& title, const QString& text) { notify(title, text); },
+        [this] { showPole(); },
+    };
+    screens().enter<ExtensionFieldsScreen>(std::move(made), std::move(layout));
 }
 
 // BACK holds the form, not the screen, which showing the pole screen ends.
-ExtensionFieldsScreen::ExtensionFieldsScreen(ScreenContext& context, std::vector<config::CustomField> layout) {
-    QWidget* content = context.screens.content();
-    form_ = std::make_shared<ui::ExtensionFieldsForm>(
-        content,
-        ui::ExtensionFieldsForm::Measurements{context.settings.groundingEnabled, context.settings.clearancesEnabled,
-                                              context.settings.edmEnabled},
-        std::move(layout), context.current);
+ExtensionFieldsScreen::ExtensionFieldsScreen(ExtensionFieldsContext context, std::vector<config::CustomField> layout) {
+    form_ = std::make_shared<ui::ExtensionFieldsForm>(context.content, context.measurements, std::move(layout),
+                                                      context.record);
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Pole Info"), 64);
-    QObject::connect(back, &QPushButton::clicked, back, [&context, form = form_] { backToPole(context, *form); });
-    ui::append(content, ui::withNote(back, QStringLiteral("BACK"), false));
+    WaysBack ways{std::move(context.keep), std::move(context.notify), std::move(context.showPole)};
+    QObject::connect(back, &QPushButton::clicked, back,
+                     [ways = std::move(ways), form = form_] { backToPole(ways, *form); });
+    ui::append(context.content, ui::withNote(back, QStringLiteral("BACK"), false));
 }
 
 ExtensionFieldsScreen::~ExtensionFieldsScreen() = default;

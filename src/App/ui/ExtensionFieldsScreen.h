@@ -4,17 +4,32 @@
 #include "App/ui/Screen.h"
 
 #include "Configuration/CustomFields.h"
+#include "Entry/ui/ExtensionFieldsForm.h"
+#include "Records/Inspection.h"
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QWidget;
+
 namespace pole {
 
-class ScreenContext;
-
-namespace ui {
-class ExtensionFieldsForm;
-}
+// What CUSTOM FIELDS needs of the application: the panel it builds into,
+// the measurements switched on, a copy of the current record, and the
+// ways to keep the edited copy, to show a message and to go back.
+struct ExtensionFieldsContext {
+    QWidget* content = nullptr;
+    ui::ExtensionFieldsForm::Measurements measurements;
+    Inspection record;
+    // Saves the checked copy and makes it the current record; throws when
+    // the save fails.
+    std::function<void(Inspection copy)> keep;
+    std::function<void(const QString& title, const QString& text)> notify;
+    std::function<void()> showPole;
+};
 
 // CUSTOM FIELDS: the measurements and custom fields of the current record,
 // edited on a copy that BACK checks, saves and makes current before it
@@ -25,7 +40,7 @@ public:
     static constexpr const char* label = "CUSTOM FIELDS";
 
     // `layout` is read before the screen is entered.
-    ExtensionFieldsScreen(ScreenContext& context, std::vector<config::CustomField> layout);
+    ExtensionFieldsScreen(ExtensionFieldsContext context, std::vector<config::CustomField> layout);
     ~ExtensionFieldsScreen() override;
 
 private:

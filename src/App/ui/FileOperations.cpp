@@ -43,7 +43,7 @@ QCoro::Task<std::string> workOnPool(FileOperation kind, fs::path chosen, FileWor
 }
 
 QCoro::Task<bool> confirmRestore(ScreenContext& context) {
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window.get());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
     dialog->setTitle(QStringLiteral("Restore backup?"));
     dialog->setContent(ui::wrappedText(
         QStringLiteral("This replaces the entire local database, including inspections, timesheets, invoice designs "
@@ -65,8 +65,8 @@ ui::Detached App::fileOperation(FileOperation kind) {
     bool holdingBusy = false;
     try {
         const TransferKind& what = transferKind(kind);
-        const bool fromFiles = screens.current() == ScreenId::File;
-        if (busy || dialogOpen) {
+        const bool fromFiles = screens().current() == ScreenId::File;
+        if (busy() || dialogOpen()) {
             co_await showMessage(waitTitle, waitText);
             co_return;
         }
@@ -75,29 +75,29 @@ ui::Detached App::fileOperation(FileOperation kind) {
             if (!confirmed) co_return;
         }
 
-        if (keyboard) keyboard->hide();
-        const std::optional<fs::path> chosen = co_await ui::transferFileDialog(*services.fileChooser, window.get(), kind);
+        if (keyboard()) keyboard()->hide();
+        const std::optional<fs::path> chosen = co_await ui::transferFileDialog(*services().fileChooser, window(), kind);
         if (!chosen) co_return;
-        if (!database) throw std::runtime_error("Local records are not open.");
-        refuseLiveFile(*chosen, database->fileName(), settingsPath());
+        if (!database()) throw std::runtime_error("Local records are not open.");
+        refuseLiveFile(*chosen, database()->fileName(), settingsPath());
         // Another operation may have started while the dialog was open.
-        if (busy) {
+        if (busy()) {
             co_await showMessage(waitTitle, waitText);
             co_return;
         }
         std::vector<Inspection> records;
         if (what.exports) records = loadExportInspections();
 
-        busy = true;
+        setBusy(true);
         holdingBusy = true;
-        if (keyboard) keyboard->hide();
-        if (window && window->centralWidget()) ui::collectEnabledStates(window->centralWidget(), controls);
+        if (keyboard()) keyboard()->hide();
+        if (window() && window()->centralWidget()) ui::collectEnabledStates(window()->centralWidget(), controls);
         for (auto& [control, enabled] : controls) {
             if (control) control->setEnabled(false);
         }
 
-        FileWork work{*database, dataDirectory(), assetsDirectory(), std::move(records),
-                      services.accessEngine ? *services.accessEngine : platform::systemAccessEngine()};
+        FileWork work{*database(), dataDirectory(), assetsDirectory(), std::move(records),
+                      services().accessEngine ? *services().accessEngine : platform::systemAccessEngine()};
         std::string workFailure;
         {
             const FlagScope working(fileOperations.working);
@@ -106,7 +106,7 @@ ui::Detached App::fileOperation(FileOperation kind) {
 
         ui::restoreEnabledStates(controls);
         controls.clear();
-        busy = false;
+        setBusy(false);
         holdingBusy = false;
         if (!workFailure.empty()) {
             co_await showMessage(failedTitle, ui::toQString(workFailure));
@@ -115,7 +115,7 @@ ui::Detached App::fileOperation(FileOperation kind) {
 
         if (kind == FileOperation::Restore) {
             drawing.saveFailed = false;
-            current = restoredRecord(*database);
+            setCurrent(restoredRecord(*database()));
             if (fromFiles) {
                 showFiles();
             } else {
@@ -128,7 +128,7 @@ ui::Detached App::fileOperation(FileOperation kind) {
     }
     if (failure.empty()) co_return;
     ui::restoreEnabledStates(controls);
-    if (holdingBusy) busy = false;
+    if (holdingBusy) setBusy(false);
     notify(failedTitle, ui::toQString(failure));
 }
 

@@ -25,7 +25,7 @@ QWidget* fileButton(const fs::path& image, const QString& name, const QString& c
 
 // SYNC, and when it cannot be used, why: no sync server set up, or no
 // stored login.
-QWidget* syncButton(const fs::path& icons, App& app) {
+QWidget* syncButton(const fs::path& icons, ScreenActions& app) {
     const bool configured = app.isSyncConfigured();
     QWidget* cell = fileButton(icons / (configured ? "sync.png" : "sync inactive.png"), QStringLiteral("Sync data"),
                                QStringLiteral("SYNC"), [&app] { app.syncData(); }, configured);
@@ -54,51 +54,52 @@ QWidget* row(std::initializer_list<QWidget*> cells) {
 }  // namespace
 
 void App::showFiles() {
-    if (mode == Mode::Tablet) {
+    if (mode() == Mode::Tablet) {
         showTablet();
         return;
     }
-    screens.enter<FileScreen>(context());
+    screens().enter<FileScreen>(screens().content(), *this, *this);
 }
 
-// The actions capture the application, never the screen, which the
-// screens they open release.
-FileScreen::FileScreen(ScreenContext& context) {
+// The actions capture the navigator and the actions (the application),
+// never the screen, which the screens they open release.
+FileScreen::FileScreen(QWidget* content, ScreenNavigator& navigator, ScreenActions& actions) {
     const fs::path icons = assetsDirectory() / "icons" / "handheld" / "filescreen" / "optimized";
     // Started operations run up to their first wait inside the click.
     QWidget* first = row({
         fileButton(icons / "pdf.png", QStringLiteral("PDF reports"), QStringLiteral("EXPORT PDF"),
-                   [&context] { context.app.exportPdfReport(); }),
+                   [&actions] { actions.exportPdfReport(); }),
         fileButton(icons / "geopackage.png", QStringLiteral("Export GeoPackage"), QStringLiteral("EXPORT GPKG"),
-                   [&context] { context.app.fileOperation(FileOperation::GeoPackage); }),
+                   [&actions] { actions.fileOperation(FileOperation::GeoPackage); }),
         fileButton(icons / "excel.png", QStringLiteral("Export Excel"), QStringLiteral("EXPORT EXCEL"),
-                   [&context] { context.app.fileOperation(FileOperation::Excel); }),
+                   [&actions] { actions.fileOperation(FileOperation::Excel); }),
     });
     first->layout()->setContentsMargins(0, 10, 0, 0);
     QWidget* second = row({
         fileButton(icons / "access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
-                   [&context] { context.app.fileOperation(FileOperation::Access); }),
+                   [&actions] { actions.fileOperation(FileOperation::Access); }),
         fileButton(icons / "time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
-                   [&context] { context.app.showTimesheet(); }),
+                   [&navigator] { navigator.showTimesheet(); }),
     });
     QWidget* backup = fileButton(icons / "backup.png", QStringLiteral("Backup"), QStringLiteral("BACKUP"),
-                                 [&context] { context.app.fileOperation(FileOperation::Backup); });
+                                 [&actions] { actions.fileOperation(FileOperation::Backup); });
     QWidget* restore = fileButton(icons / "restore.png", QStringLiteral("Restore"), QStringLiteral("RESTORE"),
-                                  [&context] { context.app.fileOperation(FileOperation::Restore); });
+                                  [&actions] { actions.fileOperation(FileOperation::Restore); });
     QWidget* third = nullptr;
-    if (context.app.isSyncDisabled()) {
+    if (actions.isSyncDisabled()) {
         third = row({backup, restore});
     } else {
-        third = row({backup, restore, syncButton(icons, context.app)});
+        third = row({backup, restore, syncButton(icons, actions)});
     }
     const fs::path back = icons.parent_path().parent_path() / "optimized" / "back_001.png";
     QWidget* fourth = row({
-        fileButton(back, QStringLiteral("Back to Home"), QStringLiteral("BACK"), [&context] { context.app.showHome(); }),
+        fileButton(back, QStringLiteral("Back to Home"), QStringLiteral("BACK"),
+                   [&navigator] { navigator.showHome(); }),
         new QWidget,
         fileButton(icons / "clear.png", QStringLiteral("Clear all records"), QStringLiteral("CLEAR ALL"),
-                   [&context] { context.app.clearRecords(); }),
+                   [&actions] { actions.clearRecords(); }),
     });
-    for (QWidget* each : {first, second, third, fourth}) ui::append(context.screens.content(), each);
+    for (QWidget* each : {first, second, third, fourth}) ui::append(content, each);
 }
 
 FileScreen::~FileScreen() = default;

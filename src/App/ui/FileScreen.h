@@ -3,9 +3,12 @@
 #include "App/ScreenId.h"
 #include "App/ui/Screen.h"
 
+class QWidget;
+
 namespace pole {
 
-class ScreenContext;
+class ScreenActions;
+class ScreenNavigator;
 
 // The handheld hub of the operations that move records in or out of the
 // device: four rows of image buttons with captions (the report PDF and the
@@ -16,7 +19,9 @@ public:
     static constexpr ScreenId id = ScreenId::File;
     static constexpr const char* label = "FILE";
 
-    explicit FileScreen(ScreenContext& context);
+    // Builds into `content`; the buttons go to `navigator`'s screens and
+    // start `actions`' operations.
+    FileScreen(QWidget* content, ScreenNavigator& navigator, ScreenActions& actions);
     ~FileScreen() override;
 };
 

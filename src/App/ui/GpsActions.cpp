@@ -28,46 +28,46 @@ std::shared_ptr<platform::SerialPorts> serialPortsOf(const GpsSettingsActions& a
 }  // namespace
 
 QCoro::Task<> App::gpsPortScan() {
-    if (busy || dialogOpen || !settings.gpsEnabled) co_return;
+    if (busy() || dialogOpen() || !settings().gpsEnabled) co_return;
     {
-        FlagScope scope(busy);
+        FlagScope scope(busy_);
         try {
-            auto scan = std::make_shared<ui::GpsScanDialog>(window.get(), gpsDialogIcons(mode), gpsActions.scanSetup);
-            scan->initialize(settings.gpsBaudRate);
+            auto scan = std::make_shared<ui::GpsScanDialog>(window(), gpsDialogIcons(mode()), gpsActions.scanSetup);
+            scan->initialize(settings().gpsBaudRate);
             const ui::ContentDialogResult result = co_await showDialog(scan->dialog());
             co_await scan->finish();
             if (result == ui::ContentDialogResult::Primary || scan->useSelected()) {
                 if (const auto chosen = scan->selectedPort()) {
-                    DeviceSettings changed = settings;
+                    DeviceSettings changed = settings();
                     changed.gpsComPort = chosen->port;
                     changed.gpsBaudRate = chosen->baud;
                     if (gpsActions.applySettings) gpsActions.applySettings(std::move(changed));
                 }
             }
         } catch (const std::exception& error) {
-            status.write(ui::toQString(error.what()));
+            status().write(ui::toQString(error.what()));
         }
     }
-    if (mode == Mode::Handheld && gpsActions.showSettings) gpsActions.showSettings();
+    if (mode() == Mode::Handheld && gpsActions.showSettings) gpsActions.showSettings();
 }
 
 QCoro::Task<> App::gpsTest() {
-    if (busy || dialogOpen) {
+    if (busy() || dialogOpen()) {
         co_await showMessage("GPS test", "Wait for the current operation to finish.");
         co_return;
     }
-    if (!settings.gpsEnabled) co_return;
-    FlagScope scope(busy);
+    if (!settings().gpsEnabled) co_return;
+    FlagScope scope(busy_);
     std::shared_ptr<ui::GpsTestDialog> test;
     try {
-        test = std::make_shared<ui::GpsTestDialog>(window.get(), settings.gpsComPort, settings.gpsBaudRate,
-                                                   gpsDialogIcons(mode), serialPortsOf(gpsActions));
+        test = std::make_shared<ui::GpsTestDialog>(window(), settings().gpsComPort, settings().gpsBaudRate,
+                                                   gpsDialogIcons(mode()), serialPortsOf(gpsActions));
         test->initialize();
         co_await showDialog(test->dialog());
     } catch (const std::system_error& error) {
-        status.write(QStringLiteral("GPS test unavailable: ") + ui::toQString(error.what()));
+        status().write(QStringLiteral("GPS test unavailable: ") + ui::toQString(error.what()));
     } catch (const std::exception& error) {
-        status.write(ui::toQString(error.what()));
+        status().write(ui::toQString(error.what()));
     }
     if (test) co_await test->finish();
 }

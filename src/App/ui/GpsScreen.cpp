@@ -20,44 +20,44 @@ namespace {
 
 ui::GpsCaptureView::Sources gpsSources(const ScreenContext& context, std::shared_ptr<platform::SerialPorts> ports) {
     if (!ports) ports = std::make_shared<platform::TermiosSerialPorts>(serialDeviceFolder());
-    return {std::move(ports), context.services.locationSource};
+    return {std::move(ports), context.services().locationSource};
 }
 
 // Stores an accepted reading in the record the screen was opened for.
 void storeReading(ScreenContext& context, RecordFlowState& flow, std::int64_t recordId, const GpsReading& reading) {
-    if (context.mode != Mode::Handheld || !context.settings.gpsEnabled || context.current.id != recordId)
+    if (context.mode() != Mode::Handheld || !context.settings().gpsEnabled || context.current().id != recordId)
         throw std::runtime_error("The active record or GPS settings changed. Coordinates were not saved.");
-    context.database->setGpsPosition(recordId, reading);
-    flow.lastFix = {true, reading.latitude, reading.longitude, context.current.header.job_number,
+    context.database()->setGpsPosition(recordId, reading);
+    flow.lastFix = {true, reading.latitude, reading.longitude, context.current().header.job_number,
                     std::chrono::system_clock::now()};
-    context.current.gps = reading;
+    context.current().gps = reading;
 }
 
 // Closes the main window from the event loop: a close asked for while the
 // window is already handling one would be dropped.
 void closeWindowSoon(ScreenContext& context) {
-    if (!context.window) return;
+    if (!context.window()) return;
     QMetaObject::invokeMethod(
-        context.window.get(), [&context] { context.window->close(); }, Qt::QueuedConnection);
+        context.window(), [&context] { context.window()->close(); }, Qt::QueuedConnection);
 }
 
 void leaveGps(ScreenContext& context, RecordFlowState& flow, const GpsGuard& guard) {
-    context.busy = false;
+    context.setBusy(false);
     flow.gpsView.reset();
     if (!guard.closeAfterGps) {
-        context.app.showDocumentation();
+        context.navigator().showDocumentation();
         return;
     }
-    context.screens.enter<GpsExitScreen>();
+    context.screens().enter<GpsExitScreen>();
     closeWindowSoon(context);
 }
 
 ui::Detached closeFromGps(ScreenContext& context, RecordFlowState& flow, std::shared_ptr<ui::GpsCaptureView> view) {
     co_await view->close();
-    if (context.screens.current() != ScreenId::Gps) co_return;  // the view's own dismiss got there first
+    if (context.screens().current() != ScreenId::Gps) co_return;  // the view's own dismiss got there first
     flow.gpsView.reset();
-    context.busy = false;
-    context.screens.enter<GpsExitScreen>();
+    context.setBusy(false);
+    context.screens().enter<GpsExitScreen>();
     closeWindowSoon(context);
 }
 
@@ -66,11 +66,11 @@ ui::Detached closeFromGps(ScreenContext& context, RecordFlowState& flow, std::sh
 GpsScreen::~GpsScreen() {
     if (!flow_.gpsView) return;
     flow_.gpsView.reset();
-    context_.busy = false;
+    context_.setBusy(false);
 }
 
 bool holdCloseForGps(ScreenContext& context, RecordFlowState& flow, GpsGuard& guard) {
-    if (context.screens.current() != ScreenId::Gps || !flow.gpsView) return false;
+    if (context.screens().current() != ScreenId::Gps || !flow.gpsView) return false;
     if (!guard.closeAfterGps) {
         guard.closeAfterGps = true;
         closeFromGps(context, flow, flow.gpsView);
@@ -79,29 +79,30 @@ bool holdCloseForGps(ScreenContext& context, RecordFlowState& flow, GpsGuard& gu
 }
 
 void App::showGpsScreen() {
-    if (busy || dialogOpen) return;
-    if (mode != Mode::Handheld || !settings.gpsEnabled || current.id == 0 || !database) return;
-    screens.enter<GpsScreen>(context(), recordFlow);
-    status.setVisible(false);
+    if (busy() || dialogOpen()) return;
+    if (mode() != Mode::Handheld || !settings().gpsEnabled || current().id == 0 || !database()) return;
+    screens().enter<GpsScreen>(context(), recordFlow);
+    status().setVisible(false);
     if (recordFlow.drawing) recordFlow.drawing->close();
     gps.closeAfterGps = false;
-    busy = true;
+    setBusy(true);
     try {
-        const std::int64_t recordId = current.id;
-        DeviceSettings advanced = settings;
+        const std::int64_t recordId = current().id;
+        DeviceSettings advanced = settings();
         advanced.gpsAdvancedMode = true;
         auto view = ui::GpsCaptureView::create(
-            std::move(advanced), current.gps,
+            std::move(advanced), current().gps,
             [this, recordId](GpsReading reading) { storeReading(context(), recordFlow, recordId, reading); },
-            [this] { leaveGps(context(), recordFlow, gps); }, assetsDirectory(), gpsSources(context(), gpsActions.serialPorts));
+            [this] { leaveGps(context(), recordFlow, gps); }, assetsDirectory(),
+            gpsSources(context(), gpsActions.serialPorts));
         recordFlow.gpsView = view;
-        const int available = screens.scroller() ? screens.scroller()->viewport()->height() - 12 : 0;
+        const int available = screens().scroller() ? screens().scroller()->viewport()->height() - 12 : 0;
         view->root()->setMinimumHeight(std::max(200, available));
-        ui::append(screens.content(), view->root());
+        ui::append(screens().content(), view->root());
         view->start();
     } catch (const std::exception& error) {
         recordFlow.gpsView.reset();
-        busy = false;
+        setBusy(false);
         showDocumentation();
         notify(QStringLiteral("GPS unavailable"), ui::toQString(error.what()));
     }

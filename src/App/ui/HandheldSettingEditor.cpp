@@ -15,11 +15,11 @@
 namespace pole {
 
 QCoro::Task<> App::editHandheldSetting(std::string key) {
-    if (busy || dialogOpen) co_return;
+    if (busy() || dialogOpen()) co_return;
     const ComPortFolders folders = gpsActions.scanSetup.folders;
-    const SettingEditor editor = settingEditor(key, settings, [&folders] { return listComPorts(folders); });
+    const SettingEditor editor = settingEditor(key, settings(), [&folders] { return listComPorts(folders); });
 
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
     dialog->setTitle(ui::toQString(editor.title));
     dialog->setCloseButtonText(QString());
     QWidget* panel = ui::stackPanel(12);
@@ -71,8 +71,8 @@ QCoro::Task<> App::editHandheldSetting(std::string key) {
     const int index = list ? list->currentIndex() : -1;
     dialog->deleteLater();
 
-    if (*saved) applySettings(editedSettings(key, settings, text, index, editor));
-    if (screens.current() == ScreenId::Settings && settings.mode == "Handheld") showSettings(false);
+    if (*saved) applySettings(editedSettings(key, settings(), text, index, editor));
+    if (screens().current() == ScreenId::Settings && settings().mode == "Handheld") showSettings(false);
 }
 
 }  // namespace pole

@@ -16,7 +16,7 @@ namespace pole {
 namespace {
 
 void setStatus(ScreenContext& context, const std::string& text) {
-    context.status.write(ui::toQString(text));
+    context.status().write(ui::toQString(text));
 }
 
 // The settings' customer, else the names of "Customers.xml" in force with
@@ -31,7 +31,7 @@ std::vector<std::string> customerList(ScreenContext& context) {
         names.reset();
         context.notify(QStringLiteral("Customer list unavailable"), ui::toQString(error.what()));
     }
-    return customerChoices(context.settings.customer, names);
+    return customerChoices(context.settings().customer, names);
 }
 
 QWidget* iconButton(const char* image, const char* name, const char* note, std::function<void()> action) {
@@ -43,75 +43,76 @@ QWidget* iconButton(const char* image, const char* name, const char* note, std::
 }  // namespace
 
 void App::showHeader() {
-    if (!database) return;
+    if (!database()) return;
     try {
-        if (current.id == 0) {
-            Inspection created = database->createInspection();
-            created.header.customer = settings.customer;
-            database->saveInspection(created);
-            current = std::move(created);
+        if (current().id == 0) {
+            Inspection created = database()->createInspection();
+            created.header.customer = settings().customer;
+            database()->saveInspection(created);
+            setCurrent(std::move(created));
         }
     } catch (const std::exception& error) {
         setStatus(context(), error.what());
         return;
     }
-    if (current.status != InspectionStatus::Completed && trim(current.header.inspector).empty() &&
-        !trim(settings.inspector).empty()) {
-        current.header.inspector = settings.inspector;
+    if (current().status != InspectionStatus::Completed && trim(current().header.inspector).empty() &&
+        !trim(settings().inspector).empty()) {
+        current().header.inspector = settings().inspector;
         if (!saveCurrentInspection()) return;
     }
-    screens.enter<HeaderScreen>(context());
+    screens().enter<HeaderScreen>(context());
 }
 
 bool App::headerValid() const {
-    return headerContinues(current, settings.inspector, settings.timeZone);
+    return headerContinues(current(), settings().inspector, settings().timeZone);
 }
 
 void App::refreshHeaderContinue() {
-    if (auto* header = screens.shown<HeaderScreen>()) header->refreshContinue();
+    if (auto* header = screens().shown<HeaderScreen>()) header->refreshContinue();
 }
 
 HeaderScreen::HeaderScreen(ScreenContext& context) : context_(context) {
-    QWidget* content = context.screens.content();
+    QWidget* content = context.screens().content();
     const std::vector<std::string> customers = customerList(context);
 
     QWidget* forward = iconButton("simple-continue.png", "Continue to Pole Info", "CONTINUE", [&context] {
-        if (context.app.headerValid() && context.app.saveCurrentInspection()) context.app.showPole();
+        if (context.actions().headerValid() && context.actions().saveCurrentInspection())
+            context.navigator().showPole();
     });
     continue_ = forward;
-    if (context.settings.gpsEnabled && context.settings.advancedWeatherData) {
+    if (context.settings().gpsEnabled && context.settings().advancedWeatherData) {
         weatherLine_ = ui::wrappedText(QString());
         weatherLine_->setObjectName("weatherLine");
-        context.app.showWeatherStatus();
+        context.actions().showWeatherStatus();
         showWeatherLine();
     }
     ui::headerForm(
-        content, context.current,
+        content, context.current(),
         [&context] {
-            context.app.saveCurrentInspection();
-            context.app.refreshHeaderContinue();
+            context.actions().saveCurrentInspection();
+            context.actions().refreshHeaderContinue();
         },
         [&context](std::string message) { setStatus(context, message); }, customers, weatherLine_);
 
-    QWidget* back = iconButton("back_001.png", "Back to Home", "BACK", [&context] { context.app.showHome(); });
+    QWidget* back = iconButton("back_001.png", "Back to Home", "BACK", [&context] { context.navigator().showHome(); });
     QWidget* row = ui::stackPanel();
     ui::append(row, back);
     ui::append(row, forward);
     ui::append(content, ui::columns(row, {1, 1}, 8));
     delete row;
     refreshContinue();
-    if (weatherLine_) context.app.refreshWeather();
+    if (weatherLine_) context.actions().refreshWeather();
 }
 
 void HeaderScreen::showWeatherLine() {
     if (weatherLine_) {
-        const std::string condition = weather::conditionText(context_.current.header.weather);
+        const std::string condition = weather::conditionText(context_.current().header.weather);
         weatherLine_->setText(ui::toQString("Weather: " + (condition.empty() ? "Unavailable" : condition)));
     }
 }
 
 void HeaderScreen::refreshContinue() {
-    if (continue_) continue_->setVisible(context_.app.headerValid());
+    if (continue_) continue_->setVisible(context_.actions().headerValid());
 }
 
 }  // namespace pole

@@ -79,8 +79,9 @@ QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::
 // The mode button of the header band: the layout shown, and a click
 // switches to the other one.
 QWidget* handheldIcon(ScreenContext& context) {
-    QWidget* button = ui::modeIcon(assetsDirectory(), std::string(modeText(context.mode)),
-                                   [&context] { context.app.requestTabletAction("cycle-mode"); }, 32);
+    QWidget* button = ui::modeIcon(
+        assetsDirectory(), std::string(modeText(context.mode())),
+        [&context] { context.actions().requestTabletAction("cycle-mode"); }, 32);
     // The 32 px image inside a target a fingertip can hit.
     button->setFixedSize(48, 48);
     return button;
@@ -97,16 +98,16 @@ QWidget* row(QWidget* panel) {
 // else a new draft from a completed record, or the draft itself, saved and
 // opened on the pole screen.
 void startInspection(ScreenContext& context) {
-    if (!validateRecordHeader(context.current, false).empty()) {
-        context.app.showHeader();
+    if (!validateRecordHeader(context.current(), false).empty()) {
+        context.navigator().showHeader();
         return;
     }
     try {
-        if (context.current.id == 0 || context.current.status != InspectionStatus::Draft) {
-            context.current = context.database->createInspection(context.current.id != 0 ? std::optional(context.current.id)
-                                                                             : std::nullopt);
+        if (context.current().id == 0 || context.current().status != InspectionStatus::Draft) {
+            context.setCurrent(context.database()->createInspection(
+                context.current().id != 0 ? std::optional(context.current().id) : std::nullopt));
         }
-        if (context.app.saveCurrentInspection()) context.app.showPole();
+        if (context.actions().saveCurrentInspection()) context.navigator().showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
     }
@@ -115,14 +116,14 @@ void startInspection(ScreenContext& context) {
 // EDIT: the shown record becomes the current one.
 void editRecord(ScreenContext& context, std::optional<std::int64_t> recordId) {
     if (!recordId) return;
-    if (context.busy) {
+    if (context.busy()) {
         context.notify(QStringLiteral("Please wait"),
                    QStringLiteral("Wait for the current GPS or camera operation to finish."));
         return;
     }
     try {
-        context.current = context.database->loadInspection(*recordId);
-        context.app.showPole();
+        context.setCurrent(context.database()->loadInspection(*recordId));
+        context.navigator().showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
     }
@@ -132,34 +133,35 @@ void editRecord(ScreenContext& context, std::optional<std::int64_t> recordId) {
 
 void App::showHome(std::optional<std::int64_t> recordId) {
     applyWindowMode();
-    if (mode == Mode::Tablet) {
+    if (mode() == Mode::Tablet) {
         if (auto* home = dynamic_cast<HomeWorkspace*>(tabletWorkspace.get())) home->showCard(recordId);
         showTablet();
         return;
     }
     // The handheld layout has no tablet workspace.
     tabletWorkspace.reset();
-    screens.enter<HomeScreen>(context(), integrity, recordId);
+    screens().enter<HomeScreen>(context(), integrity, recordId);
 }
 
 // The actions capture the application, never the screen, which the
 // screens they open release.
 HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, std::optional<std::int64_t> recordId)
     : integrity_(integrity) {
-    if (!context.database) throw std::runtime_error("Local records are not open.");
+    if (!context.database()) throw std::runtime_error("Local records are not open.");
 
-    const std::string headerMessages = validateRecordHeader(context.current, false);
+    const std::string headerMessages = validateRecordHeader(context.current(), false);
     // Ids and statuses of every record; in full only the one on the card.
-    const HomeModel model = homeModel(context.current, listRecords(context.database->connection()), recordId,
-                                      context.settings.inspector, headerMessages);
+    const HomeModel model = homeModel(context.current(), listRecords(context.database()->connection()), recordId,
+                                      context.settings().inspector, headerMessages);
     std::optional<Inspection> shown;
-    if (const auto id = model.navigation.selectedId()) shown = context.database->loadInspection(*id);
+    if (const auto id = model.navigation.selectedId()) shown = context.database()->loadInspection(*id);
 
     auto* panel = ui::stackPanel(12);
     panel->setObjectName("homePanel");
     const Branding branding = homeBranding();
     // The panel is indented by 14; the logo alone starts at the left edge.
-    auto* band = new ui::HomeBand(branding.logo, branding.name, integrity.mark(context.window.get()), handheldIcon(context), 14);
+    auto* band =
+        new ui::HomeBand(branding.logo, branding.name, integrity.mark(context.window()), handheldIcon(context), 14);
     ui::append(panel, band);
 
     auto* rows = ui::stackPanel(12);
@@ -183,13 +185,13 @@ HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, st
     std::function<void()> deleteShown;
     if (shown) {
         deleteShown = [&context, id = shown->id, uuid = shown->uuid, pole = shown->pole_number,
-                       after = model.afterDeleteId] { context.app.deleteRecord(id, uuid, pole, after); };
+                       after = model.afterDeleteId] { context.actions().deleteRecord(id, uuid, pole, after); };
     }
     ui::append(rows, ui::recordSummary(shown ? &*shown : nullptr, std::move(deleteShown)));
 
     const auto showRecord = [&context](std::optional<std::int64_t> id) {
         return [&context, id] {
-            if (id) context.app.showHome(id);
+            if (id) context.navigator().showHome(id);
         };
     };
     auto* navigation = ui::stackPanel(0);
@@ -208,19 +210,24 @@ HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, st
     ui::append(rows, navigationRow);
 
     auto* places = ui::stackPanel(0);
-    ui::append(places, homeGraphic(model.header.image, ui::toQString(model.header.caption), [&context] { context.app.showHeader(); },
-                                   QStringLiteral("HEADER"), true, false));
-    ui::append(places, homeGraphic("file.png", QStringLiteral("File"), [&context] { context.app.showFiles(); },
-                                   QStringLiteral("FILE"), true, false));
-    ui::append(places, homeGraphic(model.settings.image, ui::toQString(model.settings.caption),
-                                   [&context] { context.app.showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
+    ui::append(places, homeGraphic(
+                           model.header.image, ui::toQString(model.header.caption),
+                           [&context] { context.navigator().showHeader(); }, QStringLiteral("HEADER"), true, false));
+    ui::append(places, homeGraphic(
+                           "file.png", QStringLiteral("File"), [&context] { context.navigator().showFiles(); },
+                           QStringLiteral("FILE"), true, false));
+    ui::append(places,
+               homeGraphic(
+                   model.settings.image, ui::toQString(model.settings.caption),
+                   [&context] { context.navigator().showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
     ui::append(rows, row(places));
 
-    ui::append(rows, homeGraphic("exit.png", QStringLiteral("Exit"),
-                                 [&context] {
-                                     if (context.window) context.window->close();
-                                 },
-                                 QString(), true, true));
+    ui::append(rows, homeGraphic(
+                         "exit.png", QStringLiteral("Exit"),
+                         [&context] {
+                             if (context.window()) context.window()->close();
+                         },
+                         QString(), true, true));
     ui::append(panel, rows);
     static_cast<QBoxLayout*>(panel->layout())->addStretch(1);
 
@@ -230,9 +237,9 @@ HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, st
     fillLayout->setContentsMargins(0, 0, 0, 0);
     fillLayout->addWidget(panel, 0, Qt::AlignTop);
     fill_ = fill;
-    QScrollArea* scroller = context.screens.scroller();
+    QScrollArea* scroller = context.screens().scroller();
     fill->setMinimumHeight(scroller ? std::max(0, scroller->viewport()->height()) : 0);
-    ui::append(context.screens.content(), fill);
+    ui::append(context.screens().content(), fill);
 }
 
 HomeScreen::~HomeScreen() {

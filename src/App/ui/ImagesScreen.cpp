@@ -21,32 +21,32 @@ namespace pole {
 
 ui::PhotoHost photoHost(ScreenContext& context) {
     return ui::PhotoHost{
-        context.window.get(),
-        &context.current,
-        context.database.get(),
-        &context.busy,
+        context.window(),
+        &context.current(),
+        context.database(),
+        &context.busy_,
         dataDirectory(),
         assetsDirectory(),
-        context.mode == Mode::Handheld,
+        context.mode() == Mode::Handheld,
         context.presenter(),
-        [&context] { return context.dialogOpen; },
-        [&context] { return context.screens.current() == ScreenId::Images; },
-        [&context] { context.app.showImages(); },
-        [&context](const QString& text) { context.status.write(text); },
+        [&context] { return context.dialogOpen(); },
+        [&context] { return context.screens().current() == ScreenId::Images; },
+        [&context] { context.navigator().showImages(); },
+        [&context](const QString& text) { context.status().write(text); },
         [&context](const QString& title, const QString& text) { context.notify(title, text); },
-        context.services.fileChooser,
-        context.services.camera,
+        context.services().fileChooser,
+        context.services().camera,
     };
 }
 
 namespace {
 
 bool hasPhoto(const ScreenContext& context, int slot) {
-    return context.database && pole::hasPhoto(*context.database, context.current, slot);
+    return context.database() && pole::hasPhoto(*context.database(), context.current(), slot);
 }
 
 void chooseImage(ScreenContext& context, int slot) {
-    if (!context.database) return;
+    if (!context.database()) return;
     try {
         ui::chooseImage(photoHost(context), slot);
     } catch (const std::exception& e) {  // the data folder cannot be found
@@ -55,7 +55,7 @@ void chooseImage(ScreenContext& context, int slot) {
 }
 
 void deletePhoto(ScreenContext& context, int slot) {
-    if (!context.database) return;
+    if (!context.database()) return;
     try {
         ui::deletePhoto(photoHost(context), slot);
     } catch (const std::exception& e) {
@@ -85,25 +85,27 @@ QWidget* thumbnail(ScreenContext& context, int slot) {
     QObject::connect(remove, &QPushButton::clicked, remove, [&context, slot] { deletePhoto(context, slot); });
     grid->addWidget(remove, 0, 0, Qt::AlignRight | Qt::AlignBottom);
 
-    const std::string path = inspectionFieldText(context.current, "photo" + std::to_string(slot));
-    ui::loadThumbnail(photoHost(context), image, cell, context.current.id, slot, path);
+    const std::string path = inspectionFieldText(context.current(), "photo" + std::to_string(slot));
+    ui::loadThumbnail(photoHost(context), image, cell, context.current().id, slot, path);
     return cell;
 }
 
 }  // namespace
 
-void App::showImages() { screens.enter<ImagesScreen>(context()); }
+void App::showImages() {
+    screens().enter<ImagesScreen>(context());
+}
 
 ImagesScreen::ImagesScreen(ScreenContext& context) {
-    QWidget* content = context.screens.content();
+    QWidget* content = context.screens().content();
     auto* space = new QWidget;
     space->setFixedHeight(20);
     ui::append(content, space);
     ui::append(content, noted("back_001.png", QStringLiteral("Back to Notes"), 80, QStringLiteral("BACK"),
-                              [&context] { context.app.showDocumentation(); }));
-    if (!context.database) return;
+                              [&context] { context.navigator().showDocumentation(); }));
+    if (!context.database()) return;
     try {
-        context.current = deletePhotoSlot(*context.database, context.current, std::nullopt);
+        context.setCurrent(deletePhotoSlot(*context.database(), context.current(), std::nullopt));
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot organize images"), ui::toQString(error.what()));
         return;

@@ -11,7 +11,7 @@ namespace {
 // A database failure of the reference checks: the record stays as it is and
 // the crew stays on the pole screen.
 void reportCheckFailure(ScreenContext& context, const std::exception& error) {
-    context.status.write(QStringLiteral("Record check failed: ") + ui::toQString(error.what()));
+    context.status().write(QStringLiteral("Record check failed: ") + ui::toQString(error.what()));
 }
 
 }  // namespace
@@ -20,8 +20,8 @@ void reportCheckFailure(ScreenContext& context, const std::exception& error) {
 // the circumference screening; then save and NOTES. Warnings and screening
 // never stop the crew.
 ui::Detached App::checkRecord() {
-    if (!database) co_return;
-    const std::string refusal = recordRefusalText(current, [] { return config::loadCustomFieldDefinitions(); });
+    if (!database()) co_return;
+    const std::string refusal = recordRefusalText(current(), [] { return config::loadCustomFieldDefinitions(); });
     if (!refusal.empty()) {
         co_await showMessage(QStringLiteral("Required fields and validation"), ui::toQString(refusal));
         co_return;
@@ -29,20 +29,20 @@ ui::Detached App::checkRecord() {
 
     RecordWarnings warnings;
     try {
-        warnings = recordWarnings(current, settings.effectiveCircumferenceWarningPercent,
-                                  ReferenceStore(*database).groundlineReference(current));
+        warnings = recordWarnings(current(), settings().effectiveCircumferenceWarningPercent,
+                                  ReferenceStore(*database()).groundlineReference(current()));
     } catch (const std::exception& error) {
         reportCheckFailure(context(), error);
         co_return;
     }
-    if (warningsDue(current, warnings)) {
+    if (warningsDue(current(), warnings)) {
         co_await showMessage(QStringLiteral("Inspection warning \u2014 may continue"), ui::toQString(warnings.text));
-        current.fields["warning_ack"] = warnings.signature;
+        current().fields["warning_ack"] = warnings.signature;
     }
 
     ReferenceCheck screening;
     try {
-        screening = ReferenceStore(*database).checkCircumference(current);
+        screening = ReferenceStore(*database()).checkCircumference(current());
     } catch (const std::exception& error) {
         reportCheckFailure(context(), error);
         co_return;

@@ -21,8 +21,8 @@ constexpr std::array<Layout, 2> layouts = {{{"Legacy", "Legacy"}, {"WRZN", "w/ P
 }  // namespace
 
 QCoro::Task<> App::reportLayoutDialog() {
-    if (dialogOpen || busy) co_return;
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    if (dialogOpen() || busy()) co_return;
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
     dialog->setTitle(QStringLiteral("Report Layout"));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     QWidget* panel = ui::stackPanel(12);
@@ -30,14 +30,14 @@ QCoro::Task<> App::reportLayoutDialog() {
         auto* choice = new ui::RowRadioButton(QString::fromUtf8(layout.caption));
         choice->setAccessibleName(choice->text());
         choice->setMinimumHeight(48);
-        choice->setChecked(settings.reportLayout == layout.value);
+        choice->setChecked(settings().reportLayout == layout.value);
         const std::string value = layout.value;
         QObject::connect(choice, &QRadioButton::toggled, choice, [this, choice, value](bool checked) {
             if (!checked) return;
-            DeviceSettings changed = settings;
+            DeviceSettings changed = settings();
             changed.reportLayout = value;
             applySettings(std::move(changed));
-            if (settings.reportLayout == value) return;
+            if (settings().reportLayout == value) return;
             // Refused: the choice shows unchecked again.
             choice->setAutoExclusive(false);
             choice->setChecked(false);

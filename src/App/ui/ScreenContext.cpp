@@ -44,36 +44,56 @@ void StatusLine::setVisible(bool visible) {
     if (line_) line_->setVisible(visible);
 }
 
-ScreenContext::ScreenContext(App& entries, AppServices given) : app(entries), services(std::move(given)) {}
+ScreenContext::ScreenContext(ScreenNavigator& navigator, ScreenActions& actions, AppServices given)
+    : navigator_(navigator), actions_(actions), services_(std::move(given)) {}
 
 ScreenContext::~ScreenContext() = default;
+
+ui::VirtualKeyboard* ScreenContext::keyboard() const {
+    return keyboard_;
+}
+
+void ScreenContext::useSettings(DeviceSettings loaded) {
+    loaded.mode = normalizeMode(loaded);
+    mode_ = parseMode(loaded.mode);
+    settings_ = std::move(loaded);
+}
+
+void ScreenContext::useDatabase(std::unique_ptr<Database> opened) {
+    database_.reset();
+    database_ = std::move(opened);
+}
+
+void ScreenContext::setCurrent(Inspection record) {
+    current_ = std::move(record);
+}
 
 std::filesystem::path ScreenContext::keyboardDismissIcon() {
     return assetsDirectory() / "keyboard-dismiss.svg";
 }
 
 QCoro::Task<ui::ContentDialogResult> ScreenContext::showDialog(ui::ContentDialog& dialog) {
-    if (dialogOpen) co_return ui::ContentDialogResult::None;
-    if (keyboard) keyboard->hide();
+    if (dialogOpen_) co_return ui::ContentDialogResult::None;
+    if (keyboard_) keyboard_->hide();
     ui::ContentDialogResult result = ui::ContentDialogResult::None;
     QString failure;
     QPointer<ui::VirtualKeyboard> dialogKeyboard;
     {
-        FlagScope open(dialogOpen);
+        FlagScope open(dialogOpen_);
         try {
             // Dialogs belong to the main window, as their owner and modal parent.
-            if (!window || dialog.parentWidget() != window.get()) {
+            if (!window_ || dialog.parentWidget() != window_.get()) {
                 throw std::runtime_error("The dialog has no owner window.");
             }
-            if (settings.virtualKeyboardEnabled && mode == Mode::Handheld && ui::containsTextBox(dialog.content())) {
-                const int height = window->centralWidget() ? window->centralWidget()->height() : window->height();
+            if (settings_.virtualKeyboardEnabled && mode_ == Mode::Handheld && ui::containsTextBox(dialog.content())) {
+                const int height = window_->centralWidget() ? window_->centralWidget()->height() : window_->height();
                 dialogKeyboard = ui::addDialogKeyboard(dialog, height, keyboardDismissIcon());
             }
             // On the handheld a dialog is never wider than the window: its texts wrap instead.
-            if (mode == Mode::Handheld) {
+            if (mode_ == Mode::Handheld) {
                 // A limit the dialog set for itself stays.
                 if (dialog.maximumWidth() == QWIDGETSIZE_MAX)
-                    dialog.setMaximumWidth(std::max(dialog.minimumWidth(), window->width()));
+                    dialog.setMaximumWidth(std::max(dialog.minimumWidth(), window_->width()));
                 const int width = std::min(dialog.sizeHint().width(), dialog.maximumWidth());
                 const int wrapped = dialog.heightForWidth(width);
                 const int height = wrapped >= 0 ? wrapped : dialog.sizeHint().height();
@@ -85,7 +105,7 @@ QCoro::Task<ui::ContentDialogResult> ScreenContext::showDialog(ui::ContentDialog
         }
     }
     if (dialogKeyboard) dialogKeyboard->root()->deleteLater();
-    if (!failure.isNull()) status.write(QStringLiteral("Dialog unavailable: ") + failure);
+    if (!failure.isNull()) status_.write(QStringLiteral("Dialog unavailable: ") + failure);
     co_return result;
 }
 
@@ -94,11 +114,11 @@ ui::DialogPresenter ScreenContext::presenter() {
 }
 
 QCoro::Task<> ScreenContext::showMessage(QString title, QString text) {
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window.get());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window_.get());
     dialog->setTitle(title);
     dialog->setContent(ui::wrappedText(text));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
-    if (mode == Mode::Handheld && title == QStringLiteral("Sync did not finish")) graphicalDismiss(*dialog);
+    if (mode_ == Mode::Handheld && title == QStringLiteral("Sync did not finish")) graphicalDismiss(*dialog);
     co_await showDialog(*dialog);
     if (dialog) dialog->deleteLater();
 }

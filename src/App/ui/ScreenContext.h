@@ -2,6 +2,7 @@
 
 #include "App/Mode.h"
 #include "App/ui/AppServices.h"
+#include "App/ui/ScreenEntries.h"
 #include "App/ui/ScreenHost.h"
 #include "Configuration/DeviceSettings.h"
 #include "Records/Database.h"
@@ -25,9 +26,9 @@ namespace pole {
 
 namespace ui {
 class VirtualKeyboard;
+struct PhotoHost;
 }
 
-class App;
 class MainWindow;
 
 // The status line under every screen, the one way to write it. The screen
@@ -49,15 +50,15 @@ private:
 };
 
 // What every screen shares, handed to each screen when it is made: the
-// entry points of the other screens and actions (`app`), the outside
-// services, the window and its dialog presenter, the status line and
-// keyboard, the settings in force and their mode, the database, the
-// current record, the guard flags and the screen host. A screen reaches
-// nothing else of the application; the state of one feature is handed to
-// the screens of that feature on their own.
+// screens to go to and the actions to ask for, the outside services, the
+// window and its dialog presenter, the status line and keyboard, the
+// settings in force and their mode, the database, the current record, the
+// guard flags and the screen host. A screen reaches nothing else of the
+// application; the state of one feature is handed to the screens of that
+// feature on their own.
 class ScreenContext {
 public:
-    ScreenContext(App& app, AppServices services);
+    ScreenContext(ScreenNavigator& navigator, ScreenActions& actions, AppServices services);
     ~ScreenContext();
     ScreenContext(const ScreenContext&) = delete;
     ScreenContext& operator=(const ScreenContext&) = delete;
@@ -78,24 +79,69 @@ public:
     // "keyboard-dismiss.svg" of the program folder.
     static std::filesystem::path keyboardDismissIcon();
 
-    // The entry points of the screens and actions.
-    App& app;
-    const AppServices services;
-    // The window tree is null until created.
-    std::unique_ptr<MainWindow> window;
-    StatusLine status;
-    QPointer<ui::VirtualKeyboard> keyboard;
-    DeviceSettings settings;
-    Mode mode = Mode::Handheld;
-    std::unique_ptr<Database> database;
-    // The record the screens work on; its id is 0 until it is saved.
-    Inspection current;
-    // Guards: work in progress, a sync running, a dialog open.
-    bool busy = false;
-    bool syncRunning = false;
-    bool dialogOpen = false;
-    // The screen shown and the page it is built in; released first.
-    ScreenHost screens{*this};
+    // The screens to go to and the actions beyond a screen's own page.
+    ScreenNavigator& navigator() const { return navigator_; }
+    ScreenActions& actions() const { return actions_; }
+    const AppServices& services() const { return services_; }
+
+    // The main window; null until created.
+    MainWindow* window() const { return window_.get(); }
+    StatusLine& status() { return status_; }
+    const StatusLine& status() const { return status_; }
+    // The main keyboard; null until the window content exists.
+    ui::VirtualKeyboard* keyboard() const;
+    // The screen shown and the page it is built in.
+    ScreenHost& screens() { return screens_; }
+    const ScreenHost& screens() const { return screens_; }
+
+    // The settings in force and the layout of their mode.
+    const DeviceSettings& settings() const { return settings_; }
+    Mode mode() const { return mode_; }
+    // Puts the settings in force; the layout follows their mode, normalised
+    // ("Handheld", else the tablet layout).
+    void useSettings(DeviceSettings loaded);
+
+    // The open database; null when none could be opened.
+    Database* database() const { return database_.get(); }
+    // Replaces the open database (closed first).
+    void useDatabase(std::unique_ptr<Database> opened);
+
+    // The record the screens work on, edited in place; its id is 0 until it
+    // is saved.
+    Inspection& current() { return current_; }
+    const Inspection& current() const { return current_; }
+    // Makes `record` the one the screens work on.
+    void setCurrent(Inspection record);
+
+    // Guards: work in progress, a sync running, a dialog open (set while
+    // showDialog shows one).
+    bool busy() const { return busy_; }
+    void setBusy(bool working) { busy_ = working; }
+    bool syncRunning() const { return syncRunning_; }
+    void setSyncRunning(bool running) { syncRunning_ = running; }
+    bool dialogOpen() const { return dialogOpen_; }
+
+private:
+    // The application makes the window and the keyboard and releases them.
+    friend class App;
+    // The photo actions hold the busy flag while they work.
+    friend ui::PhotoHost photoHost(ScreenContext& context);
+
+    ScreenNavigator& navigator_;
+    ScreenActions& actions_;
+    const AppServices services_;
+    std::unique_ptr<MainWindow> window_;
+    StatusLine status_;
+    QPointer<ui::VirtualKeyboard> keyboard_;
+    DeviceSettings settings_;
+    Mode mode_ = Mode::Handheld;
+    std::unique_ptr<Database> database_;
+    Inspection current_;
+    bool busy_ = false;
+    bool syncRunning_ = false;
+    bool dialogOpen_ = false;
+    // Released first.
+    ScreenHost screens_{*this};
 };
 
 // "dismiss.png" of the handheld settings-screen icons.

@@ -84,9 +84,9 @@ QWidget* ScreenHost::createPage(QLabel* statusLine) {
 
 void ScreenHost::screenFrame(const QString& label) {
     const std::string text = ui::toUtf8(label);
-    if (context_.window) context_.window->setWindowTitle(ui::toQString(frameWindowTitle(text)));
-    ui::updateRibbon(ribbon_, current_, context_.app.isSyncConfigured(), context_.app.isSyncDisabled());
-    context_.status.setVisible(statusLineVisible(text));
+    if (context_.window()) context_.window()->setWindowTitle(ui::toQString(frameWindowTitle(text)));
+    ui::updateRibbon(ribbon_, current_, context_.actions().isSyncConfigured(), context_.actions().isSyncDisabled());
+    context_.status().setVisible(statusLineVisible(text));
 }
 
 void ScreenHost::beginScreen() {
@@ -95,7 +95,7 @@ void ScreenHost::beginScreen() {
     if (page_ && scroller_ && pageHost_ && (current_ == ScreenId::Tablet || (content_ && content_->parentWidget()))) {
         applyChrome();
     }
-    if (context_.keyboard) context_.keyboard->hide();
+    if (context_.keyboard()) context_.keyboard()->hide();
     // Released before the panel is emptied, so a screen can take out
     // widgets it keeps for its next visit.
     shown_.reset();
@@ -117,7 +117,7 @@ void ScreenHost::beginScreen() {
 
 void ScreenHost::applyChrome() {
     if (!page_ || !pageHost_) return;
-    const ScreenChrome chrome = screenChrome(context_.mode, current_);
+    const ScreenChrome chrome = screenChrome(context_.mode(), current_);
     const QString background = argb(chrome.background);
     setSheet(page_, QStringLiteral("#page { background-color: %1; }").arg(background));
     setSheet(pageHost_, QStringLiteral("#pageHost { background-color: %1; }").arg(background));

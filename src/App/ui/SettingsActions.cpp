@@ -15,7 +15,7 @@ namespace pole {
 namespace {
 
 QCoro::Task<> editSetting(ScreenContext& context, std::string word) {
-    return context.app.editHandheldSetting(std::move(word));
+    return context.actions().editHandheldSetting(std::move(word));
 }
 
 // Each operation reports its own failures.
@@ -24,12 +24,12 @@ const SettingsCommand settingsWords[] = {
     {"time-zone", editSetting},
     {"serial-port", editSetting},
     {"gps-source", editSetting, true},
-    {"layout", [](ScreenContext& context, std::string) { return context.app.reportLayoutDialog(); }},
-    {"data", [](ScreenContext& context, std::string) { return context.app.dataControlsDialog(); }},
-    {"config", [](ScreenContext& context, std::string) { return context.app.installConfiguration(); }},
-    {"gps", [](ScreenContext& context, std::string) { return context.app.gpsTest(); }},
-    {"gps-scan", [](ScreenContext& context, std::string) { return context.app.gpsPortScan(); }},
-    {"authentication", [](ScreenContext& context, std::string) { return context.app.authenticationDialog(); }},
+    {"layout", [](ScreenContext& context, std::string) { return context.actions().reportLayoutDialog(); }},
+    {"data", [](ScreenContext& context, std::string) { return context.actions().dataControlsDialog(); }},
+    {"config", [](ScreenContext& context, std::string) { return context.actions().installConfiguration(); }},
+    {"gps", [](ScreenContext& context, std::string) { return context.actions().gpsTest(); }},
+    {"gps-scan", [](ScreenContext& context, std::string) { return context.actions().gpsPortScan(); }},
+    {"authentication", [](ScreenContext& context, std::string) { return context.actions().authenticationDialog(); }},
 };
 
 ui::Detached start(const SettingsCommand& command, ScreenContext& context, std::string word) {
@@ -50,8 +50,8 @@ const SettingsCommand* settingsCommand(std::string_view word) {
 }
 
 void App::showSettings(bool inWindow) {
-    ui::SettingsPage& page = screens.enter<ui::SettingsPage>(
-        screens.content(), settings, [this](DeviceSettings changed) { applySettings(std::move(changed)); },
+    ui::SettingsPage& page = screens().enter<ui::SettingsPage>(
+        screens().content(), settings(), [this](DeviceSettings changed) { applySettings(std::move(changed)); },
         [this](std::string word) { settingsAction(std::move(word)); },
         [this] {
             if (settingsWindow.window) {
@@ -68,11 +68,11 @@ void App::showSettings(bool inWindow) {
 void App::settingsAction(std::string word) {
     if (word == "refresh") {
         // Rebuilt once the handler that sent the word has returned.
-        if (window) {
+        if (window()) {
             QMetaObject::invokeMethod(
-                window.get(),
+                window(),
                 [this] {
-                    if (screens.current() == ScreenId::Settings && settings.mode == "Handheld") showSettings(false);
+                    if (screens().current() == ScreenId::Settings && settings().mode == "Handheld") showSettings(false);
                 },
                 Qt::QueuedConnection);
         }
@@ -92,27 +92,29 @@ void App::applySettings(DeviceSettings changed) {
     if (!changed.gpsEnabled) changed.advancedWeatherData = false;
     try {
         changed.save(settingsPath());
-        if (database) database->setRecordDefaults(changed.inspector, changed.timeZone);
+        if (database()) database()->setRecordDefaults(changed.inspector, changed.timeZone);
 
-        const bool gpsSwitched = changed.gpsEnabled != settings.gpsEnabled;
-        const bool locationCheck = gpsSwitched || changed.checkGpsCadastral != settings.checkGpsCadastral;
-        const bool receiver = changed.gpsAdvancedMode != settings.gpsAdvancedMode ||
-                              changed.gpsComPort != settings.gpsComPort || changed.gpsBaudRate != settings.gpsBaudRate;
-        const bool weatherChanged = gpsSwitched || changed.advancedWeatherData != settings.advancedWeatherData;
+        const bool gpsSwitched = changed.gpsEnabled != settings().gpsEnabled;
+        const bool locationCheck = gpsSwitched || changed.checkGpsCadastral != settings().checkGpsCadastral;
+        const bool receiver = changed.gpsAdvancedMode != settings().gpsAdvancedMode ||
+                              changed.gpsComPort != settings().gpsComPort ||
+                              changed.gpsBaudRate != settings().gpsBaudRate;
+        const bool weatherChanged = gpsSwitched || changed.advancedWeatherData != settings().advancedWeatherData;
 
         useSettings(std::move(changed));
         if (weatherChanged) {
             weather.reset();
             weather.refresh();
         }
-        ui::updateRibbon(screens.ribbon(), screens.current(), isSyncConfigured(), isSyncDisabled());
-        if (database) database->setGpsEnabled(settings.gpsEnabled);
+        ui::updateRibbon(screens().ribbon(), screens().current(), isSyncConfigured(), isSyncDisabled());
+        if (database()) database()->setGpsEnabled(settings().gpsEnabled);
         if (locationCheck || receiver) gps.gpsWarningsShown.clear();
         applyKeyboardSetting();
-        status.write(QStringLiteral("Settings saved to settings.xml. New records will use this inspector and time zone."));
+        status().write(
+            QStringLiteral("Settings saved to settings.xml. New records will use this inspector and time zone."));
     } catch (const std::exception& error) {
         const QString reason = ui::toQString(error.what());
-        status.write(QStringLiteral("Settings were not saved: ") + reason);
+        status().write(QStringLiteral("Settings were not saved: ") + reason);
         notify(QStringLiteral("Settings were not saved"), reason);
     }
 }

@@ -15,48 +15,42 @@ void App::loadData() {
         useSettings(readSettings(settingsPath()));
         applyKeyboardSetting();
 
-        database.reset();
-        database = std::make_unique<Database>(dataDirectory() / "inspections.sqlite3", settings.inspector,
-                                              settings.timeZone, true);
+        useDatabase(nullptr);
+        useDatabase(std::make_unique<Database>(dataDirectory() / "inspections.sqlite3", settings().inspector,
+                                               settings().timeZone, true));
         try {
-            database->sweepLeftovers();
+            database()->sweepLeftovers();
         } catch (const std::exception& error) {
             diagnostics::log(std::string("Leftover files were not swept: ") + error.what());
         }
         const std::filesystem::path programFolder = assetsDirectory();
         try {
-            installBrandCatalogs(*database, programFolder);
+            installBrandCatalogs(*database(), programFolder);
         } catch (const std::exception& error) {
             referenceWarnings.brand = error.what();
             diagnostics::log("Brand reference initialization warning: " + referenceWarnings.brand);
         }
         try {
-            installCircumferenceReference(*database, programFolder);
+            installCircumferenceReference(*database(), programFolder);
         } catch (const std::exception& error) {
             referenceWarnings.circumference = error.what();
             diagnostics::log("Circumference reference initialization warning: " + referenceWarnings.circumference);
         }
-        database->setGpsEnabled(settings.gpsEnabled);
+        database()->setGpsEnabled(settings().gpsEnabled);
 
-        current = startupRecord(*database, settings);
+        setCurrent(startupRecord(*database(), settings()));
         startWeather();
         // Checked on a connection of its own while the home screen reads the
         // records; the home screen's mark waits for the result.
         integrity.await(
-            std::async(std::launch::async, [file = database->fileName()] { return integrityCheckOf(file); }));
+            std::async(std::launch::async, [file = database()->fileName()] { return integrityCheckOf(file); }));
         showHome();
         integrity.settle();
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Local records initialization failed: ") + error.what());
-        screens.screenFrame(QStringLiteral("Ardvane"));
-        status.write(QStringLiteral("Unable to open local records: ") + ui::toQString(error.what()));
+        screens().screenFrame(QStringLiteral("Ardvane"));
+        status().write(QStringLiteral("Unable to open local records: ") + ui::toQString(error.what()));
     }
-}
-
-void App::useSettings(DeviceSettings loaded) {
-    loaded.mode = normalizeMode(loaded);
-    mode = parseMode(loaded.mode);
-    settings = std::move(loaded);
 }
 
 }  // namespace pole

@@ -15,34 +15,34 @@
 namespace pole {
 
 ui::Detached App::syncData() {
-    if (busy || dialogOpen || syncRunning || !database || !syncLogin) co_return;
+    if (busy() || dialogOpen() || syncRunning() || !database() || !syncLogin) co_return;
     std::optional<sync::Credentials> login = syncLogin->load();
     if (!login) co_return;
-    const bool fromFiles = screens.current() == ScreenId::File;
+    const bool fromFiles = screens().current() == ScreenId::File;
 
-    busy = true;
-    syncRunning = true;
+    setBusy(true);
+    setSyncRunning(true);
     std::string failure;
     try {
         ui::SyncFlow flow(
-            window.get(), *database, dataDirectory(), settings, std::move(*login),
+            window(), *database(), dataDirectory(), settings(), std::move(*login),
             [this] {
                 syncLogin->forget();
-                ui::updateRibbon(screens.ribbon(), screens.current(), isSyncConfigured(), isSyncDisabled());
+                ui::updateRibbon(screens().ribbon(), screens().current(), isSyncConfigured(), isSyncDisabled());
             },
             [this](ui::ContentDialog& dialog) {
-                if (settings.mode == "Handheld" && dialog.closeButtonText() == QStringLiteral("Dismiss")) {
+                if (settings().mode == "Handheld" && dialog.closeButtonText() == QStringLiteral("Dismiss")) {
                     graphicalDismiss(dialog);
                 }
                 return showDialog(dialog);
             },
-            services.transport);
+            services().transport);
         co_await flow.run();
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    busy = false;
-    syncRunning = false;
+    setBusy(false);
+    setSyncRunning(false);
 
     if (!failure.empty()) {
         diagnostics::log("Sync did not finish: " + failure);
@@ -57,12 +57,12 @@ ui::Detached App::syncData() {
     // An upload may have cleared and a download replaced the records.
     recordFlow.drawing.reset();
     tabletWorkspace.reset();
-    if (std::optional<Inspection> draft = database->latestDraft()) {
-        current = std::move(*draft);
-    } else if (std::vector<Inspection> records = database->searchInspections(""); !records.empty()) {
-        current = std::move(records.front());
+    if (std::optional<Inspection> draft = database()->latestDraft()) {
+        setCurrent(std::move(*draft));
+    } else if (std::vector<Inspection> records = database()->searchInspections(""); !records.empty()) {
+        setCurrent(std::move(records.front()));
     } else {
-        current = Inspection();
+        setCurrent(Inspection());
     }
     if (fromFiles) {
         showFiles();

@@ -14,8 +14,8 @@ namespace pole {
 void App::requestTabletAction(std::string word) {
     // Nothing that fails here may reach the event loop.
     try {
-        if (busy || dialogOpen) return;
-        const ScreenId shown = screens.current();
+        if (busy() || dialogOpen()) return;
+        const ScreenId shown = screens().current();
         if (shown == ScreenId::Tablet && word == "records") return;
         if (shown == ScreenId::Timesheet && word == "timesheet") return;
         if (shown == ScreenId::Tablet && tabletWorkspace) {
@@ -31,21 +31,22 @@ void App::requestTabletAction(std::string word) {
 namespace {
 
 void startFileOperation(ScreenContext& context, std::string_view word) {
-    if (const std::optional<FileOperation> operation = fileOperationFor(word)) context.app.fileOperation(*operation);
+    if (const std::optional<FileOperation> operation = fileOperationFor(word))
+        context.actions().fileOperation(*operation);
 }
 
 constexpr TabletCommand tabletWords[] = {
-    {"cycle-mode", [](ScreenContext& context, std::string_view) { context.app.cycleMode(); }},
-    {"records", [](ScreenContext& context, std::string_view) { context.app.showTablet(); }},
+    {"cycle-mode", [](ScreenContext& context, std::string_view) { context.actions().cycleMode(); }},
+    {"records", [](ScreenContext& context, std::string_view) { context.navigator().showTablet(); }},
     {"exit",
      [](ScreenContext& context, std::string_view) {
-         if (context.window) context.window->close();
+         if (context.window()) context.window()->close();
      }},
-    {"pdf", [](ScreenContext& context, std::string_view) { context.app.exportPdfReport(); }},
-    {"settings", [](ScreenContext& context, std::string_view) { context.app.tabletSettings(); }},
-    {"clear", [](ScreenContext& context, std::string_view) { context.app.clearRecords(); }},
-    {"timesheet", [](ScreenContext& context, std::string_view) { context.app.showTimesheet(); }},
-    {"sync", [](ScreenContext& context, std::string_view) { context.app.syncData(); }},
+    {"pdf", [](ScreenContext& context, std::string_view) { context.actions().exportPdfReport(); }},
+    {"settings", [](ScreenContext& context, std::string_view) { context.actions().tabletSettings(); }},
+    {"clear", [](ScreenContext& context, std::string_view) { context.actions().clearRecords(); }},
+    {"timesheet", [](ScreenContext& context, std::string_view) { context.navigator().showTimesheet(); }},
+    {"sync", [](ScreenContext& context, std::string_view) { context.actions().syncData(); }},
 };
 
 }  // namespace
@@ -63,18 +64,18 @@ TabletHandler tabletHandler(std::string_view word) {
 }
 
 void App::tabletCommand(std::string word) {
-    if (busy || dialogOpen) return;
+    if (busy() || dialogOpen()) return;
     if (const TabletHandler run = tabletHandler(word)) run(context(), word);
 }
 
 void App::cycleMode() {
-    if (busy || dialogOpen) return;
-    DeviceSettings changed = settings;
-    changed.mode = nextMode(settings.mode);
+    if (busy() || dialogOpen()) return;
+    DeviceSettings changed = settings();
+    changed.mode = nextMode(settings().mode);
     applySettings(changed);
     // A refused save has been reported; nothing else changes.
-    if (settings.mode != changed.mode) return;
-    if (database) current = modeSwitchRecord(*database, current);
+    if (settings().mode != changed.mode) return;
+    if (database()) setCurrent(modeSwitchRecord(*database(), current()));
     showHome();
 }
 

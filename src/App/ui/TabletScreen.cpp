@@ -35,14 +35,15 @@ private:
 std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
                                                    std::shared_ptr<ui::TabletWorkspace>& workspace,
                                                    IntegrityIndicator& integrity) {
-    if (!context.database) return std::make_shared<HomeWorkspace>(context, integrity, workspaceCommand(context, workspace));
+    if (!context.database())
+        return std::make_shared<HomeWorkspace>(context, integrity, workspaceCommand(context, workspace));
     // The media folder of the records is the one beside their database.
     auto form = std::make_shared<FormWorkspace>(ui::WorkspaceContext{
-        [&context] { return context.screens.content(); }, context.window.get(), *context.database, context.settings,
-        assetsDirectory(), context.database->fileName().parent_path(), context.presenter(), workspaceCommand(context, workspace),
-        [&context] { return context.busy || context.dialogOpen; },
-        {context.services.documentOpener, context.services.serialPorts, context.services.locationSource,
-         context.services.fileChooser, context.services.camera}});
+        [&context] { return context.screens().content(); }, context.window(), *context.database(), context.settings(),
+        assetsDirectory(), context.database()->fileName().parent_path(), context.presenter(),
+        workspaceCommand(context, workspace), [&context] { return context.busy() || context.dialogOpen(); },
+        {context.services().documentOpener, context.services().serialPorts, context.services().locationSource,
+         context.services().fileChooser, context.services().camera}});
     return form;
 }
 
@@ -51,9 +52,9 @@ std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
 std::function<void(std::string)> workspaceCommand(ScreenContext& context,
                                                  const std::shared_ptr<ui::TabletWorkspace>& workspace) {
     return [&context, &workspace](std::string word) {
-        if (context.busy || context.dialogOpen || !workspace) return;
-        context.current = workspace->currentOrNewRecord();
-        context.app.tabletCommand(std::move(word));
+        if (context.busy() || context.dialogOpen() || !workspace) return;
+        context.setCurrent(workspace->currentOrNewRecord());
+        context.actions().tabletCommand(std::move(word));
     };
 }
 
@@ -68,7 +69,7 @@ void HomeWorkspace::render() {
     hosted_ = std::make_unique<HomeScreen>(context_, integrity_, std::exchange(card_, std::nullopt));
     // A phone-wide column with the handheld screen's margins, centred in
     // the tablet frame.
-    QWidget* content = context_.screens.content();
+    QWidget* content = context_.screens().content();
     QWidget* fill = hosted_->fill();
     if (!content || !fill) return;
     auto* layout = static_cast<QBoxLayout*>(content->layout());
@@ -78,7 +79,7 @@ void HomeWorkspace::render() {
 }
 
 Inspection HomeWorkspace::currentOrNewRecord() const {
-    return context_.current;
+    return context_.current();
 }
 
 void HomeWorkspace::requestLeave(std::string word) {
@@ -86,12 +87,12 @@ void HomeWorkspace::requestLeave(std::string word) {
 }
 
 void App::showTablet() {
-    screens.enter<TabletScreen>(context(), tabletWorkspace, integrity);
+    screens().enter<TabletScreen>(context(), tabletWorkspace, integrity);
 }
 
 TabletScreen::TabletScreen(ScreenContext& context, std::shared_ptr<ui::TabletWorkspace>& workspace,
                            IntegrityIndicator& integrity) {
-    context.status.setVisible(false);
+    context.status().setVisible(false);
     if (!workspace) {
         workspace = makeWorkspace(context, workspace, integrity);
     }

@@ -118,9 +118,9 @@ struct MainWindowBack {
         // Its own queued close notice may still be running.
         if (state.window) state.window->deleteLater();
         state.window.clear();
-        if (context.window) {
-            context.window->activateWindow();
-            context.window->raise();
+        if (context.window()) {
+            context.window()->activateWindow();
+            context.window()->raise();
         }
     }
 };
@@ -135,28 +135,28 @@ QCoro::Task<> runSettingsWord(ScreenContext& context, std::string word) {
 // showing what it shows, framed as the settings screen.
 QWidget* settingsPanel(ScreenContext& context) {
     QWidget* panel = ui::stackPanel(12);
-    QWidget* kept = context.screens.swapContent(panel);
+    QWidget* kept = context.screens().swapContent(panel);
     try {
-        context.app.showSettings(true);
+        context.navigator().showSettings(true);
     } catch (...) {
-        context.screens.swapContent(kept);
+        context.screens().swapContent(kept);
         delete panel;
         throw;
     }
-    context.screens.swapContent(kept);
+    context.screens().swapContent(kept);
     return panel;
 }
 
 }  // namespace
 
 ui::Detached App::tabletSettings() {
-    if (settingsWindow.window || !window) co_return;
+    if (settingsWindow.window || !window()) co_return;
     try {
         for (;;) {
             QWidget* panel = settingsPanel(context());
             {
                 MainWindowBack back{context(), settingsWindow};
-                SettingsWindow* shown = settingsWindowFor(window.get(), panel);
+                SettingsWindow* shown = settingsWindowFor(window(), panel);
                 settingsWindow.window = shown;
                 shown->show();
                 shown->activateWindow();
@@ -164,19 +164,19 @@ ui::Detached App::tabletSettings() {
                 co_await WindowClosed(shown);
             }
             // Closed with the main window: the program is ending.
-            if (!window) co_return;
+            if (!window()) co_return;
             const std::string word = std::exchange(settingsWindow.pendingAction, std::string());
             if (word.empty()) {
                 showHome();
                 co_return;
             }
             co_await runSettingsWord(context(), word);
-            if (!window) co_return;
+            if (!window()) co_return;
         }
     } catch (...) {
         ui::reportUnhandledException(std::current_exception());
         try {
-            if (window) showHome();
+            if (window()) showHome();
         } catch (...) {
             // The failure has been reported; the screen stays as it is.
         }

@@ -21,15 +21,15 @@ namespace {
 
 ui::TimesheetPdfContext pdfContext(ScreenContext& context) {
     ui::TimesheetPdfContext made;
-    made.chooser = context.services.fileChooser;
-    made.window = context.window.get();
+    made.chooser = context.services().fileChooser;
+    made.window = context.window();
     made.presenter = context.presenter();
-    made.blocked = [&context] { return context.busy || context.dialogOpen; };
-    made.setBusy = [&context](bool now) { context.busy = now; };
+    made.blocked = [&context] { return context.busy() || context.dialogOpen(); };
+    made.setBusy = [&context](bool now) { context.setBusy(now); };
     made.hideKeyboard = [&context] {
-        if (context.keyboard) context.keyboard->hide();
+        if (context.keyboard()) context.keyboard()->hide();
     };
-    if (context.database) made.databaseFile = context.database->fileName();
+    if (context.database()) made.databaseFile = context.database()->fileName();
     made.settingsFile = settingsPath();
     made.programFolder = assetsDirectory();
     return made;
@@ -38,9 +38,9 @@ ui::TimesheetPdfContext pdfContext(ScreenContext& context) {
 }  // namespace
 
 void App::showTimesheet() {
-    if (busy || dialogOpen) return;
+    if (busy() || dialogOpen()) return;
     try {
-        screens.enter<TimesheetScreen>(context());
+        screens().enter<TimesheetScreen>(context());
     } catch (const std::exception& error) {
         diagnostics::logFailure("Timesheet could not open:", 0U, error.what());
         notify(QStringLiteral("Timesheet unavailable"), ui::toQString(error.what()));
@@ -50,30 +50,30 @@ void App::showTimesheet() {
 
 // The callbacks capture the context, which outlives every screen.
 TimesheetScreen::TimesheetScreen(ScreenContext& context) {
-    if (!context.database) throw std::runtime_error("The inspection database is not open.");
+    if (!context.database()) throw std::runtime_error("The inspection database is not open.");
     ui::TimesheetContext sheet;
-    sheet.window = context.window.get();
-    sheet.database = context.database.get();
+    sheet.window = context.window();
+    sheet.database = context.database();
     sheet.presenter = context.presenter();
     // Home is shown once the page's own click has returned: showing it
     // releases this screen and its page.
     sheet.returnHome = [&context] {
-        QTimer::singleShot(0, context.window.get(), [&context] {
-            if (context.screens.current() == ScreenId::Timesheet) context.app.showHome();
+        QTimer::singleShot(0, context.window(), [&context] {
+            if (context.screens().current() == ScreenId::Timesheet) context.navigator().showHome();
         });
     };
-    sheet.setTitle = [&context](const QString& title) { context.screens.screenFrame(title); };
+    sheet.setTitle = [&context](const QString& title) { context.screens().screenFrame(title); };
     sheet.onGenerate = [&context](timesheet::Sheet generated) {
         ui::saveTimesheetPdf(pdfContext(context), std::move(generated));
     };
-    sheet.today = [&context] { return todayInTimeZone(context.settings.timeZone); };
-    sheet.status = [&context](const QString& text) { context.status.show(text); };
+    sheet.today = [&context] { return todayInTimeZone(context.settings().timeZone); };
+    sheet.status = [&context](const QString& text) { context.status().show(text); };
     sheet.iconPath = assetsDirectory() / "trash_icon.svg";
-    sheet.inspector = context.settings.inspector;
-    sheet.jobNumber = context.current.header.job_number;
-    sheet.customer = context.current.header.customer.empty() ? context.settings.customer
-                                                               : context.current.header.customer;
-    page_ = ui::openTimesheet(context.screens.content(), std::move(sheet), context.mode == Mode::Handheld);
+    sheet.inspector = context.settings().inspector;
+    sheet.jobNumber = context.current().header.job_number;
+    sheet.customer =
+        context.current().header.customer.empty() ? context.settings().customer : context.current().header.customer;
+    page_ = ui::openTimesheet(context.screens().content(), std::move(sheet), context.mode() == Mode::Handheld);
 }
 
 TimesheetScreen::~TimesheetScreen() = default;

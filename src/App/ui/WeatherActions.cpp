@@ -49,23 +49,23 @@ private:
 }  // namespace
 
 void App::startWeather() {
-    if (weather.started() || !services.weather.transport) return;
+    if (weather.started() || !services().weather.transport) return;
     std::shared_ptr<weather::Nws> client;
     try {
-        client = std::make_shared<weather::Nws>("NORV/1.0.0.14 (" + weatherContact() + ")", services.weather.transport,
-                                                services.weather.options);
+        client = std::make_shared<weather::Nws>("NORV/1.0.0.14 (" + weatherContact() + ")", services().weather.transport,
+                                                services().weather.options);
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Advanced weather unavailable: ") + error.what());
         return;
     }
     weather::WeatherContext room;
-    room.enabled = [this] { return database && settings.gpsEnabled && settings.advancedWeatherData; };
-    room.handheld = [this] { return mode == Mode::Handheld; };
+    room.enabled = [this] { return database() && settings().gpsEnabled && settings().advancedWeatherData; };
+    room.handheld = [this] { return mode() == Mode::Handheld; };
     room.currentRecord = [this] {
         // The open or selected record; with neither, no record's location.
-        if (mode == Mode::Tablet)
+        if (mode() == Mode::Tablet)
             return tabletWorkspace ? tabletWorkspace->currentRecord().value_or(Inspection{}) : Inspection{};
-        return mode == Mode::Handheld ? current : Inspection{};
+        return mode() == Mode::Handheld ? current() : Inspection{};
     };
     room.lastFix = [this]() -> std::optional<weather::GpsFix> {
         const LastFix& fix = recordFlow.lastFix;
@@ -74,39 +74,40 @@ void App::startWeather() {
         return weather::GpsFix{{fix.latitude, fix.longitude}, fix.jobNumber, taken * weather::ticksPerSecond};
     };
     room.advisoryAllowed = [this] {
-        if (dialogOpen || busy || syncRunning) return false;
-        const ScreenId screen = screens.current();
+        if (dialogOpen() || busy() || syncRunning()) return false;
+        const ScreenId screen = screens().current();
         if (screen == ScreenId::Home || screen == ScreenId::Pole) return true;
         return screen == ScreenId::Tablet && tabletWorkspace && !tabletWorkspace->isEditing();
     };
     room.showStatus = [this] { showWeatherStatus(); };
     room.showAdvisory = [this](const std::string& text) {
-        weather::showWeatherAdvisory(presenter(), window.get(), ui::toQString(text));
+        weather::showWeatherAdvisory(presenter(), window(), ui::toQString(text));
     };
     room.cacheFile = dataDirectory() / weather::observationCacheName;
     weather.start(std::move(room), std::move(client));
-    if (database) database->setWeatherProvider([this](const Header& header) { return weather.newRecordWeather(header); });
-    if (window) new ActivationWatch(window.get(), weather);
+    if (database())
+        database()->setWeatherProvider([this](const Header& header) { return weather.newRecordWeather(header); });
+    if (window()) new ActivationWatch(window(), weather);
 }
 
 void App::refreshWeather() { weather.refresh(); }
 
 void App::showWeatherStatus() {
-    if (mode != Mode::Handheld || screens.current() == ScreenId::Extensions) return;
-    if (!settings.gpsEnabled || !settings.advancedWeatherData) return;
+    if (mode() != Mode::Handheld || screens().current() == ScreenId::Extensions) return;
+    if (!settings().gpsEnabled || !settings().advancedWeatherData) return;
     // Nothing is written while other work or a sync holds the database.
-    if (busy || syncRunning || !database) return;
-    const bool onHeader = screens.current() == ScreenId::Header;
-    if (current.status != InspectionStatus::Completed && current.id != 0) {
-        const std::string text = weather::handheldWeather(current, weather.location(current), weather.observation(),
+    if (busy() || syncRunning() || !database()) return;
+    const bool onHeader = screens().current() == ScreenId::Header;
+    if (current().status != InspectionStatus::Completed && current().id != 0) {
+        const std::string text = weather::handheldWeather(current(), weather.location(current()), weather.observation(),
                                                           weather::nowTicks(), onHeader);
-        if (text != current.header.weather) {
-            current.header.weather = text;
+        if (text != current().header.weather) {
+            current().header.weather = text;
             saveCurrentInspection();
             refreshHeaderContinue();
         }
     }
-    if (auto* header = screens.shown<HeaderScreen>()) header->showWeatherLine();
+    if (auto* header = screens().shown<HeaderScreen>()) header->showWeatherLine();
 }
 
 }  // namespace pole

@@ -54,7 +54,7 @@ struct WorkspaceContext {
     std::function<QWidget*()> host;
     QPointer<QWidget> window;  // owns the dialogs; its height bounds the form
     Database& database;
-    DeviceSettings& settings;
+    const DeviceSettings& settings;
     std::filesystem::path programFolder;
     std::filesystem::path dataFolder;
     DialogPresenter showDialog;
