@@ -12,16 +12,18 @@
 
 #include <QLabel>
 
+#include <utility>
+
 namespace pole {
 namespace {
 
-void setStatus(ScreenContext& context, const std::string& text) {
-    context.status().write(ui::toQString(text));
+void setStatus(StatusLine& status, const std::string& text) {
+    status.write(ui::toQString(text));
 }
 
 // The settings' customer, else the names of "Customers.xml" in force with
 // the settings' customer last when the file lacks it.
-std::vector<std::string> customerList(ScreenContext& context) {
+std::vector<std::string> customerList(const HeaderContext& context) {
     std::optional<std::vector<std::string>> names;
     try {
         names.emplace();
@@ -31,7 +33,7 @@ std::vector<std::string> customerList(ScreenContext& context) {
         names.reset();
         context.notify(QStringLiteral("Customer list unavailable"), ui::toQString(error.what()));
     }
-    return customerChoices(context.settings().customer, names);
+    return customerChoices(context.settings.customer, names);
 }
 
 QWidget* iconButton(const char* image, const char* name, const char* note, std::function<void()> action) {
@@ -52,7 +54,7 @@ void App::showHeader() {
             setCurrent(std::move(created));
         }
     } catch (const std::exception& error) {
-        setStatus(context(), error.what());
+        setStatus(status(), error.what());
         return;
     }
     if (current().status != InspectionStatus::Completed && trim(current().header.inspector).empty() &&
@@ -60,7 +62,15 @@ void App::showHeader() {
         current().header.inspector = settings().inspector;
         if (!saveCurrentInspection()) return;
     }
-    screens().enter<HeaderScreen>(context());
+    screens().enter<HeaderScreen>(HeaderContext{
+        screens().content(),
+        current(),
+        settings(),
+        status(),
+        [this](const QString& title, const QString& text) { notify(title, text); },
+        *this,
+        *this,
+    });
 }
 
 bool App::headerValid() const {
@@ -71,48 +81,50 @@ void App::refreshHeaderContinue() {
     if (auto* header = screens().shown<HeaderScreen>()) header->refreshContinue();
 }
 
-HeaderScreen::HeaderScreen(ScreenContext& context) : context_(context) {
-    QWidget* content = context.screens().content();
-    const std::vector<std::string> customers = customerList(context);
+HeaderScreen::HeaderScreen(HeaderContext context) : context_(std::move(context)) {
+    QWidget* content = context_.content;
+    const std::vector<std::string> customers = customerList(context_);
+    ScreenNavigator& navigator = context_.navigator;
+    ScreenActions& actions = context_.actions;
+    StatusLine& status = context_.status;
 
-    QWidget* forward = iconButton("simple-continue.png", "Continue to Pole Info", "CONTINUE", [&context] {
-        if (context.actions().headerValid() && context.actions().saveCurrentInspection())
-            context.navigator().showPole();
+    QWidget* forward = iconButton("simple-continue.png", "Continue to Pole Info", "CONTINUE", [&navigator, &actions] {
+        if (actions.headerValid() && actions.saveCurrentInspection()) navigator.showPole();
     });
     continue_ = forward;
-    if (context.settings().gpsEnabled && context.settings().advancedWeatherData) {
+    if (context_.settings.gpsEnabled && context_.settings.advancedWeatherData) {
         weatherLine_ = ui::wrappedText(QString());
         weatherLine_->setObjectName("weatherLine");
-        context.actions().showWeatherStatus();
+        actions.showWeatherStatus();
         showWeatherLine();
     }
     ui::headerForm(
-        content, context.current(),
-        [&context] {
-            context.actions().saveCurrentInspection();
-            context.actions().refreshHeaderContinue();
+        content, context_.record,
+        [&actions] {
+            actions.saveCurrentInspection();
+            actions.refreshHeaderContinue();
         },
-        [&context](std::string message) { setStatus(context, message); }, customers, weatherLine_);
+        [&status](std::string message) { setStatus(status, message); }, customers, weatherLine_);
 
-    QWidget* back = iconButton("back_001.png", "Back to Home", "BACK", [&context] { context.navigator().showHome(); });
+    QWidget* back = iconButton("back_001.png", "Back to Home", "BACK", [&navigator] { navigator.showHome(); });
     QWidget* row = ui::stackPanel();
     ui::append(row, back);
     ui::append(row, forward);
     ui::append(content, ui::columns(row, {1, 1}, 8));
     delete row;
     refreshContinue();
-    if (weatherLine_) context.actions().refreshWeather();
+    if (weatherLine_) actions.refreshWeather();
 }
 
 void HeaderScreen::showWeatherLine() {
     if (weatherLine_) {
-        const std::string condition = weather::conditionText(context_.current().header.weather);
+        const std::string condition = weather::conditionText(context_.record.header.weather);
         weatherLine_->setText(ui::toQString("Weather: " + (condition.empty() ? "Unavailable" : condition)));
     }
 }
 
 void HeaderScreen::refreshContinue() {
-    if (continue_) continue_->setVisible(context_.actions().headerValid());
+    if (continue_) continue_->setVisible(context_.actions.headerValid());
 }
 
 }  // namespace pole

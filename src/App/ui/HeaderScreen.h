@@ -2,15 +2,36 @@
 
 #include "App/ScreenId.h"
 #include "App/ui/Screen.h"
+#include "Configuration/DeviceSettings.h"
+#include "Records/Inspection.h"
 
 #include <QPointer>
+#include <QString>
+
+#include <functional>
 
 class QLabel;
 class QWidget;
 
 namespace pole {
 
-class ScreenContext;
+class ScreenActions;
+class ScreenNavigator;
+class StatusLine;
+
+// What "Header Info" needs of the application: the panel it builds into,
+// the current record (edited in place), the settings in force, the status
+// line, a way to show a message, the screens it goes to and the actions
+// that save the record and keep CONTINUE and the weather up to date.
+struct HeaderContext {
+    QWidget* content = nullptr;
+    Inspection& record;
+    const DeviceSettings& settings;
+    StatusLine& status;
+    std::function<void(const QString& title, const QString& text)> notify;
+    ScreenNavigator& navigator;
+    ScreenActions& actions;
+};
 
 // "Header Info": the header of the current record (job, customer, weather
 // or the weather line, map number, township, range, section and side),
@@ -21,7 +42,7 @@ public:
     static constexpr ScreenId id = ScreenId::Header;
     static constexpr const char* label = "Header Info";
 
-    explicit HeaderScreen(ScreenContext& context);
+    explicit HeaderScreen(HeaderContext context);
 
     // Shows CONTINUE exactly while the application's header rule holds.
     void refreshContinue();
@@ -30,7 +51,7 @@ public:
     void showWeatherLine();
 
 private:
-    ScreenContext& context_;
+    HeaderContext context_;
     QPointer<QWidget> continue_;
     QPointer<QLabel> weatherLine_;
 };
