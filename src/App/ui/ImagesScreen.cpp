@@ -41,23 +41,24 @@ ui::PhotoHost photoHost(ScreenContext& context) {
 
 namespace {
 
-bool hasPhoto(const ScreenContext& context, int slot) {
-    return context.database() && pole::hasPhoto(*context.database(), context.current(), slot);
+bool hasPhoto(const ImagesContext& context, int slot) {
+    Database* database = context.database();
+    return database && pole::hasPhoto(*database, context.record, slot);
 }
 
-void chooseImage(ScreenContext& context, int slot) {
+void chooseImage(const ImagesContext& context, int slot) {
     if (!context.database()) return;
     try {
-        ui::chooseImage(photoHost(context), slot);
+        ui::chooseImage(context.photos(), slot);
     } catch (const std::exception& e) {  // the data folder cannot be found
         context.notify(QStringLiteral("Image unavailable"), ui::toQString(e.what()));
     }
 }
 
-void deletePhoto(ScreenContext& context, int slot) {
+void deletePhoto(const ImagesContext& context, int slot) {
     if (!context.database()) return;
     try {
-        ui::deletePhoto(photoHost(context), slot);
+        ui::deletePhoto(context.photos(), slot);
     } catch (const std::exception& e) {
         context.notify(QStringLiteral("Image deletion failed"), ui::toQString(e.what()));
     }
@@ -65,7 +66,7 @@ void deletePhoto(ScreenContext& context, int slot) {
 
 
 // A thumbnail with a chrome-free delete button over its bottom right corner.
-QWidget* thumbnail(ScreenContext& context, int slot) {
+QWidget* thumbnail(const ImagesContext& context, int slot) {
     auto* cell = new QWidget;
     auto* grid = new QGridLayout(cell);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -82,30 +83,39 @@ QWidget* thumbnail(ScreenContext& context, int slot) {
     remove->setFixedSize(48, 48);
     remove->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed "
                                          "{ background: transparent; border: none; padding: 0; }"));
-    QObject::connect(remove, &QPushButton::clicked, remove, [&context, slot] { deletePhoto(context, slot); });
+    QObject::connect(remove, &QPushButton::clicked, remove, [context, slot] { deletePhoto(context, slot); });
     grid->addWidget(remove, 0, 0, Qt::AlignRight | Qt::AlignBottom);
 
-    const std::string path = inspectionFieldText(context.current(), "photo" + std::to_string(slot));
-    ui::loadThumbnail(photoHost(context), image, cell, context.current().id, slot, path);
+    const std::string path = inspectionFieldText(context.record, "photo" + std::to_string(slot));
+    ui::loadThumbnail(context.photos(), image, cell, context.record.id, slot, path);
     return cell;
 }
 
 }  // namespace
 
 void App::showImages() {
-    screens().enter<ImagesScreen>(context());
+    screens().enter<ImagesScreen>(ImagesContext{
+        screens().content(),
+        current(),
+        [this] { return database(); },
+        [this] { return photoHost(context()); },
+        [this](const QString& title, const QString& text) { notify(title, text); },
+        *this,
+    });
 }
 
-ImagesScreen::ImagesScreen(ScreenContext& context) {
-    QWidget* content = context.screens().content();
+ImagesScreen::ImagesScreen(ImagesContext context) {
+    QWidget* content = context.content;
+    ScreenNavigator& navigator = context.navigator;
     auto* space = new QWidget;
     space->setFixedHeight(20);
     ui::append(content, space);
     ui::append(content, noted("back_001.png", QStringLiteral("Back to Notes"), 80, QStringLiteral("BACK"),
-                              [&context] { context.navigator().showDocumentation(); }));
-    if (!context.database()) return;
+                              [&navigator] { navigator.showDocumentation(); }));
+    Database* database = context.database();
+    if (!database) return;
     try {
-        context.setCurrent(deletePhotoSlot(*context.database(), context.current(), std::nullopt));
+        context.record = deletePhotoSlot(*database, context.record, std::nullopt);
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot organize images"), ui::toQString(error.what()));
         return;
@@ -113,7 +123,8 @@ ImagesScreen::ImagesScreen(ScreenContext& context) {
     for (int slot = 1; slot <= 3; ++slot) {
         if (!hasPhoto(context, slot)) {
             ui::append(content, noted("camera.png", QStringLiteral("Image %1").arg(slot), 88,
-                                      QStringLiteral("IMAGE %1").arg(slot), [&context, slot] { chooseImage(context, slot); }));
+                                      QStringLiteral("IMAGE %1").arg(slot),
+                                      [context, slot] { chooseImage(context, slot); }));
             break;
         }
         QWidget* cell = thumbnail(context, slot);

@@ -5,12 +5,35 @@
 
 #include "Documentation/ui/PhotoHost.h"
 
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
 namespace pole {
 
+class Database;
 class ScreenContext;
+class ScreenNavigator;
+struct Inspection;
 
 // What the image chooser and the photo slot actions work with.
 ui::PhotoHost photoHost(ScreenContext& context);
+
+// What IMAGES needs of the application: the panel it builds into, the
+// current record (replaced as a whole when its slots are packed), the open
+// database as it is at each use (null when none), the photo host for the
+// chooser and the slot actions, a way to show a message, and the screens
+// it goes to.
+struct ImagesContext {
+    QWidget* content = nullptr;
+    Inspection& record;
+    std::function<Database*()> database;
+    std::function<ui::PhotoHost()> photos;
+    std::function<void(const QString& title, const QString& text)> notify;
+    ScreenNavigator& navigator;
+};
 
 // IMAGES: the record's photos packed into slots 1 to n, each a thumbnail
 // with its delete button, then one button that adds a photo to the first
@@ -20,7 +43,7 @@ public:
     static constexpr ScreenId id = ScreenId::Images;
     static constexpr const char* label = "IMAGES";
 
-    explicit ImagesScreen(ScreenContext& context);
+    explicit ImagesScreen(ImagesContext context);
 };
 
 }  // namespace pole
