@@ -64,9 +64,9 @@ ui::Detached closeFromGps(ScreenContext& context, RecordFlowState& flow, std::sh
 }  // namespace
 
 GpsScreen::~GpsScreen() {
-    if (!flow_.gpsView) return;
-    flow_.gpsView.reset();
-    context_.setBusy(false);
+    if (!context_.view) return;
+    context_.view.reset();
+    context_.notBusy();
 }
 
 bool holdCloseForGps(ScreenContext& context, RecordFlowState& flow, GpsGuard& guard) {
@@ -81,7 +81,7 @@ bool holdCloseForGps(ScreenContext& context, RecordFlowState& flow, GpsGuard& gu
 void App::showGpsScreen() {
     if (busy() || dialogOpen()) return;
     if (mode() != Mode::Handheld || !settings().gpsEnabled || current().id == 0 || !database()) return;
-    screens().enter<GpsScreen>(context(), recordFlow);
+    screens().enter<GpsScreen>(GpsContext{recordFlow.gpsView, [this] { setBusy(false); }});
     status().setVisible(false);
     if (recordFlow.drawing) recordFlow.drawing->close();
     gps.closeAfterGps = false;
