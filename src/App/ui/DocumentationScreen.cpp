@@ -36,7 +36,19 @@ QWidget* row(QWidget* panel, std::initializer_list<double> weights, int spacing)
 }  // namespace
 
 void App::showDocumentation() {
-    screens().enter<DocumentationScreen>(context(), drawing, recordFlow);
+    screens().enter<DocumentationScreen>(DocumentationContext{
+        screens().content(),
+        [this](const QString& text) { screens().addText(text); },
+        window(),
+        current(),
+        settings(),
+        status(),
+        drawing.largerBrush,
+        recordFlow.drawing,
+        [this]() -> ui::RecordDrawing& { return notesDrawing(context(), recordFlow); },
+        *this,
+        *this,
+    });
 }
 
 QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
@@ -75,29 +87,32 @@ void App::clearDrawing() {
     if (database()) notesDrawing(context(), recordFlow).clearDrawing();
 }
 
-DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& drawingState, RecordFlowState& flow)
-    : context_(context) {
-    QWidget* content = context.screens().content();
+DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_(context.window) {
+    QWidget* content = context.content;
+    ScreenNavigator& navigator = context.navigator;
+    ScreenActions& actions = context.actions;
+    Inspection& current = context.record;
+    StatusLine& status = context.status;
 
     auto* backRow = ui::stackPanel(0, Qt::Horizontal);
     backBlock_ = noted("back_001.png", QStringLiteral("Back to Pole Info"), 80, QStringLiteral("BACK"),
-                       [&context] { context.navigator().showPole(); });
+                       [&navigator] { navigator.showPole(); });
     backRow->layout()->addWidget(backBlock_);
     static_cast<QBoxLayout*>(backRow->layout())->addStretch(1);
     ui::append(content, backRow);
-    if (context.window()) viewportResized(context.window()->size());
+    if (window_) viewportResized(window_->size());
 
     decay::Layer layer;
     try {
-        layer = decay::calculatorLayer(context.current());
+        layer = decay::calculatorLayer(current);
     } catch (const std::exception& error) {
-        context.screens().addText(QStringLiteral("Calculator layer unavailable: ") + ui::toQString(error.what()));
+        context.addText(QStringLiteral("Calculator layer unavailable: ") + ui::toQString(error.what()));
     }
 
     // The drawing: a new canvas on the record's strokes, with the brush
     // the crew chose last.
-    ui::Drawing& drawing = notesDrawing(context, flow).open(std::move(layer));
-    drawing.setBrushWidth(drawingState.largerBrush ? largerBrush : normalBrush);
+    ui::Drawing& drawing = context.openDrawing().open(std::move(layer));
+    drawing.setBrushWidth(context.largerBrush ? largerBrush : normalBrush);
 
     auto* diagram = ui::stackPanel(4);
     auto* title = ui::wrappedText(QStringLiteral("DECAY DIAGRAM"));
@@ -112,15 +127,16 @@ DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& d
     auto* tools = ui::stackPanel(12);
     // A switch under its header, as the narrow column has room for.
     ui::append(tools, ui::wrappedText(QStringLiteral("Larger Brush")));
-    QPushButton* brush = ui::toggleSwitch(QStringLiteral("Larger Brush"), drawingState.largerBrush);
-    QObject::connect(brush, &QPushButton::clicked, brush, [&drawingState, &flow](bool on) {
-        drawingState.largerBrush = on;
-        if (flow.drawing && flow.drawing->drawing())
-            flow.drawing->drawing()->setBrushWidth(on ? largerBrush : normalBrush);
-    });
+    QPushButton* brush = ui::toggleSwitch(QStringLiteral("Larger Brush"), context.largerBrush);
+    QObject::connect(brush, &QPushButton::clicked, brush,
+                     [&chosen = context.largerBrush, &holder = context.drawing](bool on) {
+                         chosen = on;
+                         if (holder && holder->drawing())
+                             holder->drawing()->setBrushWidth(on ? largerBrush : normalBrush);
+                     });
     ui::append(tools, brush);
     ui::append(tools, noted("clear drawing.png", QStringLiteral("Clear drawing"), 80, QStringLiteral("CLEAR"),
-                            [&context] { context.actions().clearDrawing(); }));
+                            [&actions] { actions.clearDrawing(); }));
     auto* toolsHost = ui::stackPanel(0);
     static_cast<QBoxLayout*>(toolsHost->layout())->addStretch(1);
     ui::append(toolsHost, tools);
@@ -133,49 +149,49 @@ DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& d
 
     // COMMENTS: each change within the notes rule is stored and saved; a
     // refused one is reported and leaves the stored notes alone.
-    comments_ = ui::notesBox(content, QStringLiteral("COMMENTS"), ui::toQString(context.current().notes),
-                             static_cast<int>(notesLimit), [&context](const QString& typed) {
+    comments_ = ui::notesBox(content, QStringLiteral("COMMENTS"), ui::toQString(current.notes),
+                             static_cast<int>(notesLimit), [&current, &status, &actions](const QString& typed) {
                                  try {
                                      const std::u16string typedText(reinterpret_cast<const char16_t*>(typed.utf16()),
                                                                     static_cast<std::size_t>(typed.size()));
-                                     context.current().notes = wideToUtf8(normalizeNotes(typedText));
+                                     current.notes = wideToUtf8(normalizeNotes(typedText));
                                  } catch (const std::exception& error) {
-                                     context.status().show(ui::toQString(error.what()));
+                                     status.show(ui::toQString(error.what()));
                                      return;
                                  }
-                                 context.actions().saveCurrentInspection();
+                                 actions.saveCurrentInspection();
                              });
 
-    const bool gps = context.settings().gpsEnabled;
-    auto* actions = ui::stackPanel(0);
+    const bool gps = context.settings.gpsEnabled;
+    auto* ways = ui::stackPanel(0);
     if (gps) {
-        ui::append(actions, noted("get gps alt.png", QStringLiteral("Acquire GPS"), 80, QStringLiteral("ACQUIRE"),
-                                  [&context] { context.navigator().showGpsScreen(); }));
+        ui::append(ways, noted("get gps alt.png", QStringLiteral("Acquire GPS"), 80, QStringLiteral("ACQUIRE"),
+                               [&navigator] { navigator.showGpsScreen(); }));
     } else {
-        ui::append(actions, new QWidget);
+        ui::append(ways, new QWidget);
     }
-    ui::append(actions,
+    ui::append(ways,
                noted("codes.png", QStringLiteral("Comment abbreviations"), 80, QStringLiteral("CODES"),
-                     [&context, box = comments_] { context.navigator().showCommentAbbreviations(box.data()); }));
-    ui::append(actions, noted("camera.png", QStringLiteral("Images"), 80, QStringLiteral("IMAGES"),
-                              [&context] { context.navigator().showImages(); }));
-    ui::append(content, row(actions, {1, 1, 1}, 8));
+                     [&navigator, box = comments_] { navigator.showCommentAbbreviations(box.data()); }));
+    ui::append(ways, noted("camera.png", QStringLiteral("Images"), 80, QStringLiteral("IMAGES"),
+                           [&navigator] { navigator.showImages(); }));
+    ui::append(content, row(ways, {1, 1, 1}, 8));
 
     auto* record = ui::stackPanel(0);
     auto* transformers = new ui::RowCheckBox(QStringLiteral("Transformer(s)"));
     transformers->setAccessibleName(transformers->text());
     transformers->setMinimumHeight(48);
-    transformers->setChecked(inspectionFieldText(context.current(), "transformers") == "1");
-    QObject::connect(transformers, &QCheckBox::clicked, transformers, [&context](bool checked) {
-        context.current().fields.insert_or_assign("transformers", std::string(checked ? "1" : "0"));
-        context.actions().saveCurrentInspection();
+    transformers->setChecked(inspectionFieldText(current, "transformers") == "1");
+    QObject::connect(transformers, &QCheckBox::clicked, transformers, [&current, &actions](bool checked) {
+        current.fields.insert_or_assign("transformers", std::string(checked ? "1" : "0"));
+        actions.saveCurrentInspection();
     });
     ui::append(record, transformers);
     if (gps) {
         auto* position = ui::stackPanel(4);
-        auto* latitude = ui::wrappedText(ui::toQString(latitudeLine(context.current().gps)));
+        auto* latitude = ui::wrappedText(ui::toQString(latitudeLine(current.gps)));
         latitude->setObjectName("latitude");
-        auto* longitude = ui::wrappedText(ui::toQString(longitudeLine(context.current().gps)));
+        auto* longitude = ui::wrappedText(ui::toQString(longitudeLine(current.gps)));
         longitude->setObjectName("longitude");
         ui::append(position, latitude);
         ui::append(position, longitude);
@@ -185,7 +201,7 @@ DocumentationScreen::DocumentationScreen(ScreenContext& context, DrawingState& d
 
     ui::GraphicButton* finish =
         ui::graphicButton(handheldIcon("finish save.png"), QStringLiteral("Finished - save inspection"), 88);
-    QObject::connect(finish, &QPushButton::clicked, finish, [&context] { context.actions().completeInspection(); });
+    QObject::connect(finish, &QPushButton::clicked, finish, [&actions] { actions.completeInspection(); });
     ui::append(content, finish);
 }
 
@@ -194,7 +210,7 @@ DocumentationScreen::~DocumentationScreen() = default;
 // The BACK block takes at most a third of the window's width.
 void DocumentationScreen::viewportResized(QSize size) {
     if (!backBlock_) return;
-    const int window = context_.window() ? context_.window()->width() : size.width();
+    const int window = window_ ? window_->width() : size.width();
     backBlock_->setMaximumWidth(std::min(window * 33 / 100, size.width()));
 }
 

@@ -2,20 +2,25 @@
 
 #include "App/ScreenId.h"
 #include "App/ui/Screen.h"
+#include "Configuration/DeviceSettings.h"
 #include "Entry/ui/NotesBox.h"
+#include "Records/Inspection.h"
 
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace pole {
 
-struct DrawingState;
 struct RecordFlowState;
+class ScreenActions;
 class ScreenContext;
+class ScreenNavigator;
+class StatusLine;
 
 namespace ui {
 class RecordDrawing;
@@ -30,6 +35,26 @@ QWidget* noted(const char* icon, const QString& name, double size, const QString
 // another database).
 ui::RecordDrawing& notesDrawing(ScreenContext& context, RecordFlowState& flow);
 
+// What NOTES needs of the application: the panel it builds into and a way
+// to add a line of text to it, the main window (null before it exists),
+// the current record (edited in place), the settings in force, the status
+// line, the brush choice, the drawing holder (absent until made, or after
+// it is dropped) and the way to make it, the screens it goes to and the
+// record actions.
+struct DocumentationContext {
+    QWidget* content = nullptr;
+    std::function<void(const QString& text)> addText;
+    QWidget* window = nullptr;
+    Inspection& record;
+    const DeviceSettings& settings;
+    StatusLine& status;
+    bool& largerBrush;
+    std::shared_ptr<ui::RecordDrawing>& drawing;
+    std::function<ui::RecordDrawing&()> openDrawing;
+    ScreenNavigator& navigator;
+    ScreenActions& actions;
+};
+
 // NOTES, the last screen of a record: the drawing with the larger brush
 // and CLEAR, the comments with their abbreviations, the ways to the GPS
 // and IMAGES screens, the transformers box with the position, and the
@@ -39,7 +64,7 @@ public:
     static constexpr ScreenId id = ScreenId::Documentation;
     static constexpr const char* label = "NOTES";
 
-    DocumentationScreen(ScreenContext& context, DrawingState& drawingState, RecordFlowState& flow);
+    explicit DocumentationScreen(DocumentationContext context);
     ~DocumentationScreen() override;
 
     void viewportResized(QSize size) override;
@@ -47,7 +72,7 @@ public:
     ui::NotesBox* comments() const { return comments_; }
 
 private:
-    ScreenContext& context_;
+    QPointer<QWidget> window_;
     QPointer<QWidget> backBlock_;
     QPointer<ui::NotesBox> comments_;
 };
