@@ -26,7 +26,9 @@ QWidget* noted(ui::GraphicButton* button, const char* note) {
     return ui::withNote(button, QString::fromLatin1(note), false);
 }
 
-void topRow(ScreenContext& context) {
+void topRow(const PoleContext& context) {
+    ScreenNavigator& navigator = context.navigator;
+    ScreenActions& actions = context.actions;
     auto* row = new QWidget;
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -35,63 +37,63 @@ void topRow(ScreenContext& context) {
 
     ui::GraphicButton* copy = ui::graphicButton(handheldIcon("copy last_001.png"), QStringLiteral("Copy Previous Record"), 80);
     copy->setFixedWidth(80);
-    QObject::connect(copy, &QPushButton::clicked, copy, [&context] { context.actions().copyPrevious(); });
+    QObject::connect(copy, &QPushButton::clicked, copy, [&actions] { actions.copyPrevious(); });
     grid->addWidget(noted(copy, "COPY PREV"), 0, 0, Qt::AlignLeft);
 
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Home"), 80);
     back->setFixedWidth(80);
-    QObject::connect(back, &QPushButton::clicked, back, [&context] { context.navigator().showHome(); });
+    QObject::connect(back, &QPushButton::clicked, back, [&navigator] { navigator.showHome(); });
     grid->addWidget(noted(back, "BACK"), 0, 1);
-    ui::append(context.screens().content(), row);
+    ui::append(context.content, row);
 }
 
 // Whether CUSTOM FIELDS is offered; a layout that cannot be read is shown
 // as a line of the screen and offers nothing.
-bool offersCustomFields(ScreenContext& context) {
-    if (context.settings().groundingEnabled || context.settings().clearancesEnabled || context.settings().edmEnabled)
+bool offersCustomFields(const PoleContext& context) {
+    if (context.settings.groundingEnabled || context.settings.clearancesEnabled || context.settings.edmEnabled)
         return true;
     try {
         return !config::loadCustomFieldDefinitions().empty();
     } catch (const std::exception& error) {
-        context.screens().addText(ui::toQString(error.what()));
+        context.addText(ui::toQString(error.what()));
         return false;
     }
 }
 
-void bottomRow(ScreenContext& context) {
+void bottomRow(const PoleContext& context) {
+    ScreenActions& actions = context.actions;
     QWidget* row = ui::stackPanel();
     if (offersCustomFields(context)) {
         auto* custom = new QPushButton(QStringLiteral("CUSTOM FIELDS"));
         custom->setAccessibleName(custom->text());
         custom->setAutoDefault(false);
         custom->setMinimumHeight(ui::formControlMinimumHeight);
-        QObject::connect(custom, &QPushButton::clicked, custom, [&context] {
+        QObject::connect(custom, &QPushButton::clicked, custom, [&navigator = context.navigator, notify = context.notify] {
             try {
-                context.navigator().showExtensionFields();
+                navigator.showExtensionFields();
             } catch (const std::exception& error) {
-                context.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
+                notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
             }
         });
         ui::append(row, custom);
     }
     ui::GraphicButton* next = ui::graphicButton(handheldIcon("simple-continue.png"), QStringLiteral("Continue to Notes"), 80);
-    QObject::connect(next, &QPushButton::clicked, next, [&context] { context.actions().checkRecord(); });
+    QObject::connect(next, &QPushButton::clicked, next, [&actions] { actions.checkRecord(); });
     ui::append(row, noted(next, "NEXT"));
-    ui::appendColumns(context.screens().content(), row, {1, 1}, ui::weightedRowSpacing);
+    ui::appendColumns(context.content, row, {1, 1}, ui::weightedRowSpacing);
 }
 
 // The keypad edit of one field, which updates the field's button and
 // caption once saved; the record stays as it was when the save fails.
-ui::Detached editPoleField(ScreenContext& context, std::string key, QString caption, QPointer<QPushButton> button,
-                           QPointer<QLabel> captionBlock) {
-    const std::int64_t recordId = context.current().id;
-    const std::optional<QString> accepted =
-        co_await context.actions().numericDialog(context.current(), key, caption, nullptr);
-    if (!accepted || context.current().id != recordId) co_return;
-    const Inspection before = context.current();
-    applyPoleFieldEdit(context.current(), key, ui::toUtf8(*accepted));
-    if (!context.actions().saveCurrentInspection()) {
-        context.setCurrent(before);
+ui::Detached editPoleField(Inspection& current, ScreenActions& actions, std::string key, QString caption,
+                           QPointer<QPushButton> button, QPointer<QLabel> captionBlock) {
+    const std::int64_t recordId = current.id;
+    const std::optional<QString> accepted = co_await actions.numericDialog(current, key, caption, nullptr);
+    if (!accepted || current.id != recordId) co_return;
+    const Inspection before = current;
+    applyPoleFieldEdit(current, key, ui::toUtf8(*accepted));
+    if (!actions.saveCurrentInspection()) {
+        current = before;
         co_return;
     }
     if (button) {
@@ -103,39 +105,55 @@ ui::Detached editPoleField(ScreenContext& context, std::string key, QString capt
 
 }  // namespace
 
-PoleScreen::PoleScreen(ScreenContext& context, const ReferenceWarnings& warnings) {
-    for (const auto& line : plssSummaryLines(context.current())) context.screens().addText(ui::toQString(line));
+PoleScreen::PoleScreen(PoleContext context, const ReferenceWarnings& warnings) {
+    Inspection& current = context.record;
+    ScreenActions& actions = context.actions;
+    for (const auto& line : plssSummaryLines(current)) context.addText(ui::toQString(line));
     topRow(context);
     if (!warnings.brand.empty()) {
-        context.screens().addText(QStringLiteral("Brand assets unavailable; retained reference data is shown. ") +
-                                  ui::toQString(warnings.brand));
+        context.addText(QStringLiteral("Brand assets unavailable; retained reference data is shown. ") +
+                        ui::toQString(warnings.brand));
     }
 
     ui::PoleFormOptions options;
-    options.changed = [&context] { context.actions().saveCurrentInspection(); };
+    options.changed = [&actions] { actions.saveCurrentInspection(); };
     options.helpIcon = assetsDirectory() / "help-tooltip.svg";
-    options.brandHelp = [&context](const QString& caption, const std::vector<Brand>& brands) {
-        showBrandHelp(context, caption, brands);
+    options.brandHelp = context.brandHelp;
+    options.reference = context.reference;
+    options.editDate = [&current, &actions](QPushButton* button, QLabel* caption) {
+        editPoleField(current, actions, "vintage", QStringLiteral("Date"), button, caption);
     };
-    options.reference = context.window() ? context.window()->centralWidget() : nullptr;
-    options.editDate = [&context](QPushButton* button, QLabel* caption) {
-        editPoleField(context, "vintage", QStringLiteral("Date"), button, caption);
+    options.editConstruction = [&actions] { actions.editConstruction(); };
+    options.editField = [&current, &actions](const std::string& key, const QString& caption, QPushButton* button,
+                                             QLabel* block) {
+        editPoleField(current, actions, key, caption, button, block);
     };
-    options.editConstruction = [&context] { context.actions().editConstruction(); };
-    options.editField = [&context](const std::string& key, const QString& caption, QPushButton* button, QLabel* block) {
-        editPoleField(context, key, caption, button, block);
-    };
-    options.multipleMethods = context.settings().acceptMultipleInspectionMethods;
-    options.calculatorEnabled = context.settings().circCalcEnabled;
-    options.calculator = [&context] { context.actions().editCalculator(); };
-    ui::poleForm(context.screens().content(), context.current(), *context.database(), std::move(options));
+    options.multipleMethods = context.settings.acceptMultipleInspectionMethods;
+    options.calculatorEnabled = context.settings.circCalcEnabled;
+    options.calculator = [&actions] { actions.editCalculator(); };
+    ui::poleForm(context.content, current, *context.database, std::move(options));
 
     bottomRow(context);
 }
 
 void App::showPole() {
     if (current().header.inspector.empty()) current().header.inspector = settings().inspector;
-    screens().enter<PoleScreen>(context(), referenceWarnings);
+    screens().enter<PoleScreen>(
+        PoleContext{
+            screens().content(),
+            [this](const QString& text) { screens().addText(text); },
+            window() ? window()->centralWidget() : nullptr,
+            current(),
+            settings(),
+            database(),
+            [this](const QString& caption, const std::vector<Brand>& brands) {
+                showBrandHelp(context(), caption, brands);
+            },
+            [this](const QString& title, const QString& text) { notify(title, text); },
+            *this,
+            *this,
+        },
+        referenceWarnings);
 }
 
 }  // namespace pole

@@ -3,16 +3,43 @@
 #include "App/ScreenId.h"
 #include "App/ui/Screen.h"
 #include "Configuration/Catalogs.h"
+#include "Configuration/DeviceSettings.h"
+#include "Records/Inspection.h"
 #include "UI/Detached.h"
 
 #include <QString>
 
+#include <functional>
 #include <vector>
+
+class QWidget;
 
 namespace pole {
 
+class Database;
 struct ReferenceWarnings;
+class ScreenActions;
 class ScreenContext;
+class ScreenNavigator;
+
+// What ENTER POLE RECORD needs of the application: the panel it builds
+// into and a way to add a line of text to it, the widget the keypad and
+// help place themselves against (null without a window), the current
+// record (edited in place), the settings in force, the open database, the
+// brand help, a way to show a message, the screens it goes to and the
+// record actions.
+struct PoleContext {
+    QWidget* content = nullptr;
+    std::function<void(const QString& text)> addText;
+    QWidget* reference = nullptr;
+    Inspection& record;
+    const DeviceSettings& settings;
+    Database* database = nullptr;
+    std::function<void(const QString& caption, const std::vector<Brand>& brands)> brandHelp;
+    std::function<void(const QString& title, const QString& text)> notify;
+    ScreenNavigator& navigator;
+    ScreenActions& actions;
+};
 
 // ENTER POLE RECORD: the record's location summary, COPY PREV and BACK, the
 // pole form of the current record (saved after every change), CUSTOM
@@ -25,7 +52,7 @@ public:
 
     // Builds the screen into the content panel. Database failures while
     // building propagate.
-    PoleScreen(ScreenContext& context, const ReferenceWarnings& warnings);
+    PoleScreen(PoleContext context, const ReferenceWarnings& warnings);
 };
 
 // The catalog help of a brand choice; a handheld pick is saved into the
