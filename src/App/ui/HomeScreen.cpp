@@ -78,10 +78,10 @@ QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::
 
 // The mode button of the header band: the layout shown, and a click
 // switches to the other one.
-QWidget* handheldIcon(ScreenContext& context) {
+QWidget* handheldIcon(const HomeContext& context) {
     QWidget* button = ui::modeIcon(
-        assetsDirectory(), std::string(modeText(context.mode())),
-        [&context] { context.actions().requestTabletAction("cycle-mode"); }, 32);
+        assetsDirectory(), std::string(modeText(context.mode)),
+        [&actions = context.actions] { actions.requestTabletAction("cycle-mode"); }, 32);
     // The 32 px image inside a target a fingertip can hit.
     button->setFixedSize(48, 48);
     return button;
@@ -97,24 +97,24 @@ QWidget* row(QWidget* panel) {
 // The start button: the header screen while the header needs entries;
 // else a new draft from a completed record, or the draft itself, saved and
 // opened on the pole screen.
-void startInspection(ScreenContext& context) {
-    if (!validateRecordHeader(context.current(), false).empty()) {
-        context.navigator().showHeader();
+void startInspection(const HomeContext& context) {
+    Inspection& current = context.record;
+    if (!validateRecordHeader(current, false).empty()) {
+        context.navigator.showHeader();
         return;
     }
     try {
-        if (context.current().id == 0 || context.current().status != InspectionStatus::Draft) {
-            context.setCurrent(context.database()->createInspection(
-                context.current().id != 0 ? std::optional(context.current().id) : std::nullopt));
+        if (current.id == 0 || current.status != InspectionStatus::Draft) {
+            current = context.database()->createInspection(current.id != 0 ? std::optional(current.id) : std::nullopt);
         }
-        if (context.actions().saveCurrentInspection()) context.navigator().showPole();
+        if (context.actions.saveCurrentInspection()) context.navigator.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
     }
 }
 
 // EDIT: the shown record becomes the current one.
-void editRecord(ScreenContext& context, std::optional<std::int64_t> recordId) {
+void editRecord(const HomeContext& context, std::optional<std::int64_t> recordId) {
     if (!recordId) return;
     if (context.busy()) {
         context.notify(QStringLiteral("Please wait"),
@@ -122,8 +122,8 @@ void editRecord(ScreenContext& context, std::optional<std::int64_t> recordId) {
         return;
     }
     try {
-        context.setCurrent(context.database()->loadInspection(*recordId));
-        context.navigator().showPole();
+        context.record = context.database()->loadInspection(*recordId);
+        context.navigator.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
     }
@@ -140,28 +140,47 @@ void App::showHome(std::optional<std::int64_t> recordId) {
     }
     // The handheld layout has no tablet workspace.
     tabletWorkspace.reset();
-    screens().enter<HomeScreen>(context(), integrity, recordId);
+    screens().enter<HomeScreen>(homeContext(context()), integrity, recordId);
+}
+
+HomeContext homeContext(ScreenContext& context) {
+    return HomeContext{
+        context.screens().content(),
+        context.screens().scroller(),
+        context.window(),
+        context.current(),
+        context.settings(),
+        context.mode(),
+        [&context] { return context.database(); },
+        [&context] { return context.busy(); },
+        [&context](const QString& title, const QString& text) { context.notify(title, text); },
+        context.navigator(),
+        context.actions(),
+    };
 }
 
 // The actions capture the application, never the screen, which the
 // screens they open release.
-HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, std::optional<std::int64_t> recordId)
+HomeScreen::HomeScreen(HomeContext context, IntegrityIndicator& integrity, std::optional<std::int64_t> recordId)
     : integrity_(integrity) {
-    if (!context.database()) throw std::runtime_error("Local records are not open.");
+    Database* database = context.database();
+    if (!database) throw std::runtime_error("Local records are not open.");
+    ScreenNavigator& navigator = context.navigator;
+    ScreenActions& actions = context.actions;
 
-    const std::string headerMessages = validateRecordHeader(context.current(), false);
+    const std::string headerMessages = validateRecordHeader(context.record, false);
     // Ids and statuses of every record; in full only the one on the card.
-    const HomeModel model = homeModel(context.current(), listRecords(context.database()->connection()), recordId,
-                                      context.settings().inspector, headerMessages);
+    const HomeModel model = homeModel(context.record, listRecords(database->connection()), recordId,
+                                      context.settings.inspector, headerMessages);
     std::optional<Inspection> shown;
-    if (const auto id = model.navigation.selectedId()) shown = context.database()->loadInspection(*id);
+    if (const auto id = model.navigation.selectedId()) shown = database->loadInspection(*id);
 
     auto* panel = ui::stackPanel(12);
     panel->setObjectName("homePanel");
     const Branding branding = homeBranding();
     // The panel is indented by 14; the logo alone starts at the left edge.
     auto* band =
-        new ui::HomeBand(branding.logo, branding.name, integrity.mark(context.window()), handheldIcon(context), 14);
+        new ui::HomeBand(branding.logo, branding.name, integrity.mark(context.window), handheldIcon(context), 14);
     ui::append(panel, band);
 
     auto* rows = ui::stackPanel(12);
@@ -174,7 +193,7 @@ HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, st
     ui::append(rows, tagline);
 
     QWidget* start = homeGraphic(model.start.image, ui::toQString(model.start.caption),
-                                 [&context] { startInspection(context); }, QString(), true, true);
+                                 [context] { startInspection(context); }, QString(), true, true);
     start->setVisible(model.start.shown);
     ui::append(rows, start);
 
@@ -184,14 +203,14 @@ HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, st
     ui::append(rows, count);
     std::function<void()> deleteShown;
     if (shown) {
-        deleteShown = [&context, id = shown->id, uuid = shown->uuid, pole = shown->pole_number,
-                       after = model.afterDeleteId] { context.actions().deleteRecord(id, uuid, pole, after); };
+        deleteShown = [&actions, id = shown->id, uuid = shown->uuid, pole = shown->pole_number,
+                       after = model.afterDeleteId] { actions.deleteRecord(id, uuid, pole, after); };
     }
     ui::append(rows, ui::recordSummary(shown ? &*shown : nullptr, std::move(deleteShown)));
 
-    const auto showRecord = [&context](std::optional<std::int64_t> id) {
-        return [&context, id] {
-            if (id) context.navigator().showHome(id);
+    const auto showRecord = [&navigator](std::optional<std::int64_t> id) {
+        return [&navigator, id] {
+            if (id) navigator.showHome(id);
         };
     };
     auto* navigation = ui::stackPanel(0);
@@ -199,7 +218,7 @@ HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, st
                                        showRecord(model.previous.target), QStringLiteral("PREV"),
                                        model.previous.enabled, false));
     QWidget* edit = homeGraphic(model.edit.image, ui::toQString(model.edit.caption),
-                                [&context, id = model.edit.target] { editRecord(context, id); }, QStringLiteral("EDIT"),
+                                [context, id = model.edit.target] { editRecord(context, id); }, QStringLiteral("EDIT"),
                                 model.edit.enabled, false);
     ui::append(navigation, edit);
     ui::append(navigation, homeGraphic(model.next.image, ui::toQString(model.next.caption),
@@ -212,20 +231,20 @@ HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, st
     auto* places = ui::stackPanel(0);
     ui::append(places, homeGraphic(
                            model.header.image, ui::toQString(model.header.caption),
-                           [&context] { context.navigator().showHeader(); }, QStringLiteral("HEADER"), true, false));
+                           [&navigator] { navigator.showHeader(); }, QStringLiteral("HEADER"), true, false));
     ui::append(places, homeGraphic(
-                           "file.png", QStringLiteral("File"), [&context] { context.navigator().showFiles(); },
+                           "file.png", QStringLiteral("File"), [&navigator] { navigator.showFiles(); },
                            QStringLiteral("FILE"), true, false));
     ui::append(places,
                homeGraphic(
                    model.settings.image, ui::toQString(model.settings.caption),
-                   [&context] { context.navigator().showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
+                   [&navigator] { navigator.showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
     ui::append(rows, row(places));
 
     ui::append(rows, homeGraphic(
                          "exit.png", QStringLiteral("Exit"),
-                         [&context] {
-                             if (context.window()) context.window()->close();
+                         [window = QPointer<QWidget>(context.window)] {
+                             if (window) window->close();
                          },
                          QString(), true, true));
     ui::append(panel, rows);
@@ -237,9 +256,9 @@ HomeScreen::HomeScreen(ScreenContext& context, IntegrityIndicator& integrity, st
     fillLayout->setContentsMargins(0, 0, 0, 0);
     fillLayout->addWidget(panel, 0, Qt::AlignTop);
     fill_ = fill;
-    QScrollArea* scroller = context.screens().scroller();
+    QScrollArea* scroller = context.scroller;
     fill->setMinimumHeight(scroller ? std::max(0, scroller->viewport()->height()) : 0);
-    ui::append(context.screens().content(), fill);
+    ui::append(context.content, fill);
 }
 
 HomeScreen::~HomeScreen() {

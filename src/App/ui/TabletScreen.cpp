@@ -66,7 +66,7 @@ HomeWorkspace::~HomeWorkspace() = default;
 
 void HomeWorkspace::render() {
     hosted_.reset();
-    hosted_ = std::make_unique<HomeScreen>(context_, integrity_, std::exchange(card_, std::nullopt));
+    hosted_ = std::make_unique<HomeScreen>(homeContext(context_), integrity_, std::exchange(card_, std::nullopt));
     // A phone-wide column with the handheld screen's margins, centred in
     // the tablet frame.
     QWidget* content = context_.screens().content();
