@@ -60,8 +60,7 @@ bool Session::addArea() {
 
 bool Session::chooseKind(std::int32_t kind) {
     if (step_ != Types || !canChooseKind(kind)) return false;
-    if (!pendingKindSet_ || pendingKind_ != kind) pending_ = Area{kind, 0, 0, 4, 'N'};
-    pendingKind_ = kind;
+    if (!pendingKindSet_ || pending_.kind != kind) pending_ = Area{kind, 0, 0, 4, 'N'};
     pendingKindSet_ = true;
     status_.clear();
     step_ = Editor;

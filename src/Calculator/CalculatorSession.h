@@ -24,9 +24,8 @@ public:
     const Reference& reference() const { return reference_; }
     // The accepted areas and the original circumference.
     const Input& input() const { return input_; }
-    // The area being edited, of `pendingKind` once `pendingKindSet`.
+    // The area being edited; its kind is chosen once `pendingKindSet`.
     const Area& pending() const { return pending_; }
-    std::int32_t pendingKind() const { return pendingKind_; }
     bool pendingKindSet() const { return pendingKindSet_; }
     std::int32_t step() const { return step_; }
     // The dimension the values screen or the keypad is for.
@@ -84,7 +83,6 @@ private:
     Reference reference_;
     Input input_;
     Area pending_;
-    std::int32_t pendingKind_ = 0;
     bool pendingKindSet_ = false;
     std::int32_t step_ = Summary;
     std::int32_t dimensionIndex_ = 0;

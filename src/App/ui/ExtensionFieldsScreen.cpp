@@ -13,8 +13,6 @@
 namespace pole {
 namespace {
 
-// Checks every value, saves the copy and makes it the current record; a
-// refusal or a failed save keeps everything as it is.
 // Only the ways out of the screen are kept past its construction.
 struct WaysBack {
     std::function<void(Inspection copy)> keep;
@@ -22,6 +20,8 @@ struct WaysBack {
     std::function<void()> showPole;
 };
 
+// Checks every value, saves the copy and makes it the current record; a
+// refusal or a failed save keeps everything as it is.
 void backToPole(const WaysBack& context, const ui::ExtensionFieldsForm& form) {
     try {
         context.keep(form.collect());
