@@ -259,10 +259,6 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     EXPECT_TRUE(app.context().window()->close()) << "the window closes once the work is done";
 }
 
-}  // namespace
-
-namespace {
-
 std::vector<std::uint8_t> encoded(QSize size, QColor colour, const char* format) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
@@ -278,8 +274,6 @@ struct DataDirectoryOverride {
     explicit DataDirectoryOverride(const fs::path& folder) { pole::setDataDirectoryOverride(folder); }
     ~DataDirectoryOverride() { pole::setDataDirectoryOverride({}); }
 };
-
-}  // namespace
 
 // A data folder made in one place and moved with `mv`: its record still
 // names the photo and drawing under the old place, and backup, GeoPackage
@@ -368,3 +362,5 @@ TEST_F(FileTransferTest, AFolderMovedWithMvIsBackedUpExportedAndReportedWithItsM
     }
     EXPECT_GT(blue, 20);
 }
+
+}  // namespace

@@ -14,8 +14,8 @@ using norv::test::TempDir;
 using norv::test::sqlite;
 
 // A database whose new records carry `inspector`.
-struct Store {
-    explicit Store(const std::string& inspector = "")
+struct StartupStore {
+    explicit StartupStore(const std::string& inspector = "")
         : database(std::make_unique<pole::Database>(file, inspector, "Eastern Standard Time", true)) {}
     std::string rows() { return sqlite(file, "SELECT * FROM inspections ORDER BY id"); }
 
@@ -47,7 +47,7 @@ Inspection completed(pole::Database& database) {
 
 TEST(StartupRecord, EmptyDatabaseGivesAnUnsavedRecordWithTheSettingsCustomerAndInspector) {
     for (const char* inspector : {"Jo Park", "   "}) {
-        Store store;
+        StartupStore store;
         const Inspection current = pole::startupRecord(*store.database, settingsFor(inspector));
         EXPECT_EQ(current.id, 0);
         EXPECT_EQ(current.header.customer, "Marsh County Power");
@@ -57,7 +57,7 @@ TEST(StartupRecord, EmptyDatabaseGivesAnUnsavedRecordWithTheSettingsCustomerAndI
 }
 
 TEST(StartupRecord, DraftWithABlankInspectorIsFilledAndSaved) {
-    Store store;
+    StartupStore store;
     const Inspection done = completed(*store.database);
     Inspection draft = store.database->createInspection();
     draft.header.inspector = " \t";
@@ -85,7 +85,7 @@ TEST(StartupRecord, RecordsAreLeftAloneWhenNothingNeedsFilling) {
         {"draft with its own inspector", true, "Pat Lee", "Jo Park"},
     };
     for (const Case& c : cases) {
-        Store store;
+        StartupStore store;
         Inspection record = c.draft ? store.database->createInspection() : completed(*store.database);
         if (c.draft) {
             record.header.inspector = c.recordInspector;
@@ -102,7 +102,7 @@ TEST(StartupRecord, RecordsAreLeftAloneWhenNothingNeedsFilling) {
 }
 
 TEST(StartupRecord, WithoutADraftTheNewestSavedRecordIsCurrent) {
-    Store store("Pat Lee");
+    StartupStore store("Pat Lee");
     completed(*store.database);
     const Inspection newest = completed(*store.database);
     EXPECT_EQ(pole::startupRecord(*store.database, settingsFor("Jo Park")).id, newest.id);
@@ -123,7 +123,7 @@ TEST(ModeSwitchRecord, DraftThenSameRecordThenOldestThenNew) {
         {"nothing saved gives a new record", 0, false, -1, -2},
     };
     for (const Case& c : cases) {
-        Store store("Pat Lee");
+        StartupStore store("Pat Lee");
         std::vector<Inspection> done;
         for (int i = 0; i < c.completedRecords; ++i) done.push_back(completed(*store.database));
         std::optional<Inspection> draft;
@@ -152,7 +152,7 @@ TEST(StartupReferenceData, BrandCatalogsAreImportedTogetherOrNotAtAll) {
     TempDir program;
     const fs::path shipped = pole::platform::programFolder();
     fs::copy_file(shipped / "SpeciesBrands.xml", program / "SpeciesBrands.xml");
-    Store store;
+    StartupStore store;
     const auto count = [&store] { return sqlite(store.file, "SELECT count(*) FROM reference_sets"); };
     const std::string before = count();
     EXPECT_FALSE(norv::test::refusalOf<std::runtime_error>([&] { pole::installBrandCatalogs(*store.database, program.path()); }).empty());
@@ -164,7 +164,7 @@ TEST(StartupReferenceData, BrandCatalogsAreImportedTogetherOrNotAtAll) {
 }
 
 TEST(StartupReferenceData, MissingCircumferenceReferenceThrows) {
-    Store store;
+    StartupStore store;
     TempDir empty;
     EXPECT_FALSE(
         norv::test::refusalOf<std::runtime_error>([&] { pole::installCircumferenceReference(*store.database, empty.path()); }).empty());

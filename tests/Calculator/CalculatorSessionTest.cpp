@@ -14,14 +14,14 @@ using norv::test::refusalOf;
 
 // Cells for 40-inch poles: Table 1 at 25.0, one exterior pocket cell 3 x 1
 // and 3 x 2, heart rot shells 2 and 4.5, one enclosed pocket 3 / 1.
-Reference smallReference() {
+Reference sessionReference() {
     return loadDecayReference(
         "table,low,high,a,b,value\nT1D,14,120,0,0,25\nT1E,14,120,0,0,25\n"
         "T2,40,40,3,1,2.5\nT2,40,40,3,2,4\nT2,40,40,4,1,-\n"
         "T3,40,40,2,0,3.2\nT3,40,40,4.5,0,9.8\nT4,40,40,3,1,11\n");
 }
 
-Session at40() { return Session(40, smallReference()); }
+Session at40() { return Session(40, sessionReference()); }
 
 // Through "Add Area" and a kind to the area editor.
 Session editing(std::int32_t kind) {
@@ -45,7 +45,7 @@ void enterDimensions(Session& session, const Area& area) {
 
 TEST(CalculatorSession, OriginalMustBeAWholePoleSize) {
     for (const int original : {13, 121, 0})
-        EXPECT_EQ(refusalOf<std::invalid_argument>([original] { Session(original, smallReference()); }),
+        EXPECT_EQ(refusalOf<std::invalid_argument>([original] { Session(original, sessionReference()); }),
                   "Original circumference must be 14 to 120 whole inches.")
             << original;
     const auto session = at40();

@@ -15,7 +15,7 @@ namespace {
 using namespace pole::decay;
 using norv::test::refusalOf;
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 const double r40 = 40 / (2 * pi);
 
 double lengthOf(const Point& point) { return std::hypot(point.x, point.y); }

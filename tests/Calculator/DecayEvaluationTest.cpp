@@ -12,7 +12,7 @@ namespace {
 
 using namespace pole::decay;
 using norv::test::refusalOf;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // A small reference for 40-inch poles: Table 1 at 33.0 inches (330 tenths)
 // or, in `variant`, at 32.9.

@@ -18,7 +18,7 @@
 namespace {
 
 using namespace pole::decay;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 const Reference& shipped() {
     static const Reference reference =

@@ -13,8 +13,7 @@ namespace fs = std::filesystem;
 using namespace pole::config;
 using norv::test::readFile;
 using norv::test::refusalOf;
-
-std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+using norv::test::textOf;
 
 // An image of that size in that format ("PNG", "JPG"), written to `path`.
 std::string writeImage(const fs::path& path, int width, int height, const char* format) {

@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 using namespace pole::config;
 using norv::test::readFile;
 using norv::test::refusalOf;
-
-std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+using norv::test::textOf;
 
 class DraftTest : public ::testing::Test, protected norv::test::EditorDataFixture {
 protected:

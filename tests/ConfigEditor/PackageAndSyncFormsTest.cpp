@@ -3,6 +3,7 @@
 #include "ConfigEditor/ui/EditorWindow.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
+#include "ConfigTestSupport.h"
 #include "Configuration/Folders.h"
 #include "EditorDriver.h"
 #include "FakeFileChooser.h"
@@ -25,11 +26,10 @@ namespace fs = std::filesystem;
 using namespace norv::test::editor;
 using norv::test::readFile;
 using norv::test::SyncPeer;
+using norv::test::textOf;
 using norv::test::writeFile;
 using pole::config::Bytes;
 using pole::config::FileSet;
-
-std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 class FormsTest : public ::testing::Test, protected EditorFixture {
 protected:

@@ -11,6 +11,9 @@
 
 namespace norv::test {
 
+// The bytes of a configuration file as text.
+inline std::string textOf(const pole::config::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
 // Points the configuration store at the given folders for one test and
 // clears them afterwards.
 class ScopedConfigurationFolders {

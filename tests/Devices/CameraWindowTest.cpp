@@ -29,7 +29,7 @@ namespace {
 using namespace norv::test;
 using pole::camera::CaptureWindow;
 
-const QString advice = QStringLiteral(". Check camera permissions and close other apps using the camera.");
+const QString statusAdvice = QStringLiteral(". Check camera permissions and close other apps using the camera.");
 
 // What one run of the camera window ended with.
 struct Outcome {
@@ -230,11 +230,11 @@ TEST_F(CameraWindowTest, FailuresShowOnTheStatusLine) {
 
     // Another camera that cannot open: the held photo goes, the text stays.
     pick(1);
-    EXPECT_EQ(status(), "Open camera failed (Device or resource busy)" + advice);
+    EXPECT_EQ(status(), "Open camera failed (Device or resource busy)" + statusAdvice);
     EXPECT_FALSE(button("CAPTURE")->isEnabled());
     EXPECT_FALSE(button("ACCEPT")->isEnabled());
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(refreshed());
-    EXPECT_EQ(status(), "Open camera failed (Device or resource busy)" + advice);
+    EXPECT_EQ(status(), "Open camera failed (Device or resource busy)" + statusAdvice);
 
     // Back to the first one: live again.
     pick(0);
@@ -245,7 +245,7 @@ TEST_F(CameraWindowTest, FailuresShowOnTheStatusLine) {
     // A held photo survives a stream that fails, and can still be accepted.
     QTest::mouseClick(button("CAPTURE"), Qt::LeftButton);
     ASSERT_TRUE(source->fail("system error 19"));
-    EXPECT_TRUE(statusIs("Camera frame failed (system error 19)" + advice));
+    EXPECT_TRUE(statusIs("Camera frame failed (system error 19)" + statusAdvice));
     EXPECT_TRUE(button("RETAKE")->isEnabled());
     QTest::mouseClick(button("ACCEPT"), Qt::LeftButton);
     ASSERT_TRUE(finished());

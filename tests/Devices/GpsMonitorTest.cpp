@@ -14,10 +14,9 @@ namespace {
 using namespace std::chrono_literals;
 using norv::test::FakeLine;
 using norv::test::FakeSerialPorts;
+using norv::test::nmea::noFixGga;
 using norv::test::pollUntil;
 using norv::test::PtyReceiver;
-
-const std::string gga = norv::test::nmea::sentence("GPGGA,,,,,,0,00,,,M,,M,,");
 
 std::size_t totalSize(const std::deque<std::string>& chunks) {
     std::size_t size = 0;
@@ -56,7 +55,7 @@ TEST(GpsMonitor, RawLinesAreCutAndMarked) {
 
 TEST(GpsMonitor, StartsOnceAndRestartsClean) {
     auto ports = std::make_shared<FakeSerialPorts>();
-    ports->add("COM3", FakeLine{.rate = 4800, .answerRate = 4800, .answer = gga});
+    ports->add("COM3", FakeLine{.rate = 4800, .answerRate = 4800, .answer = noFixGga});
     pole::GpsMonitor monitor(ports, {10s, 10ms});
     monitor.stop();  // never started: returns at once
     EXPECT_EQ(monitor.state().status, "Stopped");
@@ -78,7 +77,8 @@ TEST(GpsMonitor, StartsOnceAndRestartsClean) {
         const auto receiving = monitor.state();
         EXPECT_EQ(receiving.status, "Receiving NMEA on COM3 at 4800 baud");
         EXPECT_GT(receiving.lastDataTime, 0);
-        EXPECT_EQ(receiving.snapshot.validSentences, static_cast<std::int32_t>(receiving.bytesReceived / gga.size()));
+        EXPECT_EQ(receiving.snapshot.validSentences,
+                  static_cast<std::int32_t>(receiving.bytesReceived / noFixGga.size()));
         monitor.stop();
         EXPECT_FALSE(monitor.isRunning());
         EXPECT_EQ(monitor.state().status, "Stopped - serial port released");

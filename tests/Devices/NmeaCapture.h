@@ -14,6 +14,12 @@ namespace norv::test::nmea {
 // "$" body "*" checksum CR LF; the checksum digits in upper or lower case.
 std::string sentence(std::string_view body, bool lowerCaseChecksum = false);
 
+// The moment the parser tests take as now: 2024-02-29T10:00:00Z.
+inline constexpr std::int64_t now = 1709200800;
+
+// A GGA sentence of a receiver without a fix.
+inline const std::string noFixGga = sentence("GPGGA,,,,,,0,00,,,M,,M,,");
+
 // "hhmmss" + fraction and "ddmmyy" of a Unix second.
 std::string timeField(std::int64_t unixSeconds, std::string_view fraction = ".00");
 std::string dateField(std::int64_t unixSeconds);

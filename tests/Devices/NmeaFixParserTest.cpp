@@ -11,11 +11,10 @@
 namespace {
 
 using norv::test::nmea::dateField;
+using norv::test::nmea::now;
 using norv::test::nmea::sentence;
 using norv::test::nmea::timeField;
 using pole::NmeaFixParser;
-
-constexpr std::int64_t now = 1709200800;  // 2024-02-29T10:00:00Z
 
 std::string gga(std::int64_t t, std::string_view quality = "1", std::string_view talker = "GP",
                 std::string_view satellites = "08", std::string_view hdop = "0.8") {

@@ -10,12 +10,11 @@
 
 namespace {
 
+using norv::test::nmea::now;
 using norv::test::nmea::sentence;
 using norv::test::nmea::timeField;
 using pole::GpsSatellite;
 using pole::NmeaStatusParser;
-
-constexpr std::int64_t now = 1709200800;  // 2024-02-29T10:00:00Z
 
 struct Sat {
     int id;

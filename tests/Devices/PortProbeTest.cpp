@@ -15,8 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using norv::test::FakeLine;
 using norv::test::FakeSerialPorts;
-
-const std::string gga = norv::test::nmea::sentence("GPGGA,,,,,,0,00,,,M,,M,,");
+using norv::test::nmea::noFixGga;
 
 TEST(PortProbe, ExitStatusCarriesTheRate) {
     for (std::size_t i = 0; i < pole::supportedBaudRates.size(); ++i) {
@@ -44,7 +43,7 @@ TEST(PortProbe, TriesRatesInItsOrderAndPutsTheLineBack) {
     };
     for (const auto& c : cases) {
         FakeSerialPorts ports;
-        ports.add("COM7", FakeLine{.rate = c.current, .answerRate = c.answerRate, .answer = gga});
+        ports.add("COM7", FakeLine{.rate = c.current, .answerRate = c.answerRate, .answer = noFixGga});
         EXPECT_EQ(pole::probeSerialPort(ports, "COM7", c.requested, {30ms, 5ms}), c.result) << c.answerRate;
         EXPECT_EQ(ports.configured("COM7"), c.tried) << c.answerRate;
         EXPECT_EQ(ports.rate("COM7"), c.current);
@@ -55,8 +54,8 @@ TEST(PortProbe, TriesRatesInItsOrderAndPutsTheLineBack) {
 TEST(PortProbe, PortsThatCannotBeUsedFindNothing) {
     FakeSerialPorts ports;
     ports.add("COM7", FakeLine{.openError = EBUSY});
-    ports.add("COM8", FakeLine{.answerRate = 9600, .answer = gga, .readError = EIO});
-    ports.add("COM9", FakeLine{.rate = 9600, .answerRate = 9600, .answer = gga});
+    ports.add("COM8", FakeLine{.answerRate = 9600, .answer = noFixGga, .readError = EIO});
+    ports.add("COM9", FakeLine{.rate = 9600, .answerRate = 9600, .answer = noFixGga});
     EXPECT_EQ(pole::probeSerialPort(ports, "COM7", 9600, {30ms, 5ms}), 1);
     EXPECT_EQ(pole::probeSerialPort(ports, "COM8", 4800, {30ms, 5ms}), 1);
     EXPECT_EQ(pole::probeSerialPort(ports, "COM09", 9600, {30ms, 5ms}), 1);

@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using norv::test::FakeLine;
 using norv::test::FakeSerialPorts;
+using norv::test::nmea::noFixGga;
 using norv::test::PtyReceiver;
-
-const std::string gga = norv::test::nmea::sentence("GPGGA,,,,,,0,00,,,M,,M,,");
 
 // One reader call with the statuses and bytes it reported.
 struct ReaderRun {
@@ -85,10 +84,10 @@ TEST(SerialNmeaReader, TriesEachCandidateRateOnce) {
 
 TEST(SerialNmeaReader, StaysAtTheRateWhereNmeaArrives) {
     FakeSerialPorts ports;
-    ports.add("COM3", FakeLine{.rate = 9600, .answerRate = 4800, .answer = gga});
+    ports.add("COM3", FakeLine{.rate = 9600, .answerRate = 4800, .answer = noFixGga});
     // Stops after a few sentences at the found rate, long after its window.
     const ReaderRun run = read(
-        ports, "COM3", 9600, [](const ReaderRun& r) { return r.bytes.size() >= 10 * gga.size(); }, {20ms, 5ms});
+        ports, "COM3", 9600, [](const ReaderRun& r) { return r.bytes.size() >= 10 * noFixGga.size(); }, {20ms, 5ms});
     EXPECT_EQ(run.error, "(no error)");
     EXPECT_EQ(ports.configured("COM3"), (std::vector<unsigned>{9600, 4800}));
     std::vector<std::string> expected = listening("COM3", {9600, 4800});

@@ -12,8 +12,8 @@ namespace {
 
 using namespace norv::test;
 
-const pole::Photo jpeg{"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 1}};
-const pole::Photo png{"image/png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 2}};
+const pole::Photo jpegPhoto{"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 1}};
+const pole::Photo pngPhoto{"image/png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 2}};
 
 // A data folder with its database and one stored record.
 struct PhotoSlotsTest : ::testing::Test {
@@ -32,7 +32,7 @@ struct PhotoSlotsTest : ::testing::Test {
 };
 
 TEST_F(PhotoSlotsTest, ASlotIsTakenByStoredBytesOrAFilePath) {
-    database.savePhoto(record, 1, jpeg);
+    database.savePhoto(record, 1, jpegPhoto);
     record.fields["photo2"] = file("media/restored/b.jpg");
     for (int slot : {1, 2, 3, 0, 4}) {
         EXPECT_EQ(pole::hasPhoto(database, record, slot), slot == 1 || slot == 2) << slot;
@@ -43,8 +43,8 @@ TEST_F(PhotoSlotsTest, ThumbnailsPreferStoredBytesOverTheFile) {
     const std::string inside = file("media/" + std::to_string(record.id) + "/a.jpg", "from the file");
     record.fields["photo1"] = inside;
     record.fields["photo2"] = inside;
-    database.savePhoto(record, 1, png);
-    EXPECT_EQ(pole::thumbnailBytes(database, data.path(), record.id, 1, inside), png.data);
+    database.savePhoto(record, 1, pngPhoto);
+    EXPECT_EQ(pole::thumbnailBytes(database, data.path(), record.id, 1, inside), pngPhoto.data);
     const auto fromFile = pole::thumbnailBytes(database, data.path(), record.id, 2, inside);
     EXPECT_EQ(std::string(fromFile.begin(), fromFile.end()), "from the file");
 
@@ -74,12 +74,12 @@ TEST_F(PhotoSlotsTest, ThumbnailsPreferStoredBytesOverTheFile) {
 
 TEST_F(PhotoSlotsTest, DeletingASlotShiftsTheOthersDown) {
     record.fields["photo1"] = file("media/" + std::to_string(record.id) + "/a.jpg");
-    database.savePhoto(record, 2, jpeg);
+    database.savePhoto(record, 2, jpegPhoto);
     record.fields["photo3"] = file("media/restored/c.jpg");
     database.saveInspection(record);
 
     const pole::Inspection updated = database.deletePhoto(record, 1);
-    EXPECT_EQ(database.photo(record.id, 1), jpeg);
+    EXPECT_EQ(database.photo(record.id, 1), jpegPhoto);
     EXPECT_EQ(pole::inspectionFieldText(updated, "photo1"), "");
     EXPECT_EQ(pole::inspectionFieldText(updated, "photo2"), record.fields["photo3"]);
     EXPECT_EQ(pole::inspectionFieldText(updated, "photo3"), "");

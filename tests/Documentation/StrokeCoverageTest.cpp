@@ -31,13 +31,13 @@ int expectedCoverage(double x, double y, const std::vector<CanvasPoint>& points,
     return static_cast<int>(coverage * 255 + 0.5);
 }
 
-struct Stroke {
+struct StrokeShape {
     std::vector<CanvasPoint> points;
     float width;
 };
 
-std::vector<Stroke> shapes() {
-    std::vector<Stroke> strokes = {
+std::vector<StrokeShape> shapes() {
+    std::vector<StrokeShape> strokes = {
         {{{64, 64}}, 35},                                    // a dot
         {{{20, 30}, {100, 30}}, 20},                         // level
         {{{30, 10}, {30, 110}}, 9},                          // upright
@@ -49,7 +49,7 @@ std::vector<Stroke> shapes() {
     std::mt19937 random(24);
     std::uniform_real_distribution<float> place(-10, 138), step(-7, 7), pen(1, 60);
     for (int i = 0; i < 12; ++i) {
-        Stroke walk{{{place(random), place(random)}}, pen(random)};
+        StrokeShape walk{{{place(random), place(random)}}, pen(random)};
         for (int p = 0; p < 30; ++p) walk.points.push_back({walk.points.back().x + step(random), walk.points.back().y + step(random)});
         strokes.push_back(walk);
     }
@@ -92,14 +92,14 @@ TEST(StrokeCoverage, OverdrawnStrokesKeepTheLargestCoverage) {
     constexpr int side = 100;
     std::mt19937 random(5);
     std::uniform_real_distribution<float> place(-20, side + 20), step(-6, 6), pen(1, 45);
-    std::vector<Stroke> strokes = {
+    std::vector<StrokeShape> strokes = {
         {{{-10, 50}, {110, 50}}, 70},      // a wide band across, first
         {{{10, 50}, {90, 52}}, 20},        // inside it
         {{{95, 10}, {99, 90}}, 9},         // along the right edge
         {{{99.5F, 40}}, 30},               // a dot on the edge
     };
     for (int i = 0; i < 40; ++i) {
-        Stroke walk{{{place(random), place(random)}}, pen(random)};
+        StrokeShape walk{{{place(random), place(random)}}, pen(random)};
         for (int p = 0; p < 25; ++p) walk.points.push_back({walk.points.back().x + step(random), walk.points.back().y + step(random)});
         strokes.push_back(walk);
     }

@@ -22,7 +22,7 @@ using norv::test::refusalOf;
 using pole::config::CustomControl;
 using pole::config::CustomField;
 
-CustomField field(std::uint64_t position, std::uint64_t type, std::uint64_t slot, std::string label,
+CustomField formField(std::uint64_t position, std::uint64_t type, std::uint64_t slot, std::string label,
                   std::vector<std::string> options = {}) {
     CustomField f;
     f.position = position;
@@ -36,16 +36,16 @@ CustomField field(std::uint64_t position, std::uint64_t type, std::uint64_t slot
 // Ten fields of every control type, in position order.
 std::vector<CustomField> everyType() {
     std::vector<CustomField> layout{
-        field(0, CustomControl::Button, 0, "Wire"),
-        field(1, CustomControl::Radio, 0, "Colour", {"Red", "Blue"}),
-        field(2, CustomControl::Dropdown, 1, "Crew", {"North", "South"}),
-        field(3, CustomControl::Text, 2, "Tag"),
-        field(4, CustomControl::Integer, 0, "Count"),
-        field(5, CustomControl::Checkbox, 1, "Bird"),
-        field(6, CustomControl::Decimal, 0, "Depth"),
-        field(7, CustomControl::Checkbox, 2, "Nest"),
-        field(8, CustomControl::Integer, 1, "Spare"),
-        field(9, CustomControl::Text, 3, "Remark"),
+        formField(0, CustomControl::Button, 0, "Wire"),
+        formField(1, CustomControl::Radio, 0, "Colour", {"Red", "Blue"}),
+        formField(2, CustomControl::Dropdown, 1, "Crew", {"North", "South"}),
+        formField(3, CustomControl::Text, 2, "Tag"),
+        formField(4, CustomControl::Integer, 0, "Count"),
+        formField(5, CustomControl::Checkbox, 1, "Bird"),
+        formField(6, CustomControl::Decimal, 0, "Depth"),
+        formField(7, CustomControl::Checkbox, 2, "Nest"),
+        formField(8, CustomControl::Integer, 1, "Spare"),
+        formField(9, CustomControl::Text, 3, "Remark"),
     };
     layout[3].required = true;
     return layout;

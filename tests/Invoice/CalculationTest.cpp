@@ -340,7 +340,7 @@ TEST(Calculation, NoRecordsStillPricesFixedPercentageAndFormulaLines) {
 }
 
 // One in-memory completed record of Wrenholt with the given fields.
-Inspection record(std::int64_t id, std::map<std::string, std::string> fields) {
+Inspection savedRecord(std::int64_t id, std::map<std::string, std::string> fields) {
     Inspection r;
     r.id = id;
     r.uuid = fmt::format("{{00000000-0000-4000-8000-{:012}}}", id);
@@ -387,8 +387,8 @@ TEST(Calculation, Refusals) {
         std::string number;
         const char* message;
     };
-    const std::vector<Inspection> two{record(3, {{"boron_count", "2"}, {"reading1", "4"}}),
-                                      record(4, {{"boron_count", "2.5"}, {"reading1", "1"}})};
+    const std::vector<Inspection> two{savedRecord(3, {{"boron_count", "2"}, {"reading1", "4"}}),
+                                      savedRecord(4, {{"boron_count", "2.5"}, {"reading1", "1"}})};
     const Case cases[] = {
         {"blank number", withItems({unit("visits", 1)}), {}, " \t ", "Enter an invoice number."},
         {"long number", withItems({unit("visits", 1)}), {}, std::string(129, '7'), "Enter an invoice number."},
@@ -406,7 +406,7 @@ TEST(Calculation, Refusals) {
         {"total", withItems(huge), {}, "1", "Invoice total overflow."},
         {"later base", withItems({later, unit("visits", 1)}), {}, "1",
          "Percentage bases must refer to distinct earlier invoice items."},
-        {"unreadable record", withItems({counts}), {record(9, {{"boron_count", "two"}})}, "1",
+        {"unreadable record", withItems({counts}), {savedRecord(9, {{"boron_count", "two"}})}, "1",
          "Invalid Boron Rods in record 9"},
     };
     for (const Case& c : cases) {
@@ -442,7 +442,8 @@ TEST(Calculation, IncludeAndExcludeOutcomesDecideWhetherARecordCounts) {
         item.exclude = c.exclude;
         Design design = baseDesign();
         design.items = {item};
-        const Calculation calculation = calculateInvoice(design, {record(1, {{"height", "40"}})}, customer(), 0, "1");
+        const Calculation calculation =
+            calculateInvoice(design, {savedRecord(1, {{"height", "40"}})}, customer(), 0, "1");
         const Contribution& part = calculation.lines.at(0).contributions.at(0);
         const std::string name = ruleSummary(c.include) + " / " + ruleSummary(c.exclude);
         EXPECT_EQ(part.included, c.included) << name;

@@ -49,7 +49,7 @@ const std::string badFormat = "Unsupported .norvinvoice format or field catalog.
 const std::string rootAttributes = R"( format="3" id="d-7f3a" label="x" revision="4" published="true" )"
                                    R"(catalog="inspection-fields-1" job="" from="" to="")";
 
-std::string nested(int levels) {
+std::string nestedXml(int levels) {
     std::string text;
     for (int i = 0; i < levels; ++i) text += "<a>";
     for (int i = 0; i < levels; ++i) text += "</a>";
@@ -75,14 +75,14 @@ std::string billionLaughs() {
     return with(declaration, declaration + doctype, used);
 }
 
-struct Case {
+struct ReaderCase {
     const char* name;
     std::string xml;
     std::string message;
     bool validity = false;  // a validation message (std::invalid_argument), not a format one
 };
 
-const std::vector<Case> cases = {
+const std::vector<ReaderCase> readerCases = {
     // Size and well-formedness.
     {"empty", "", "Invoice XML is empty or exceeds 2 MB."},
     {"one byte over", golden + std::string(maxDesignXmlBytes + 1 - golden.size(), ' '),
@@ -177,7 +177,7 @@ const std::vector<Case> cases = {
 };
 
 TEST(DesignReader, EachFormatRuleReportsItsMessage) {
-    for (const Case& c : cases) {
+    for (const ReaderCase& c : readerCases) {
         SCOPED_TRACE(c.name);
         try {
             readDesign(c.xml);
@@ -238,9 +238,9 @@ TEST(XmlTree, ElementLimitsAndStructure) {
             }
         },
         std::runtime_error);
-    EXPECT_NO_THROW(parseXml(nested(17), maxDesignXmlBytes));
+    EXPECT_NO_THROW(parseXml(nestedXml(17), maxDesignXmlBytes));
     try {
-        parseXml(nested(18), maxDesignXmlBytes);
+        parseXml(nestedXml(18), maxDesignXmlBytes);
         ADD_FAILURE() << "18 levels accepted";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Invoice XML is too complex.");

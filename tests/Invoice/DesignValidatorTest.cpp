@@ -13,13 +13,13 @@ namespace {
 using namespace pole::invoice::rules;
 using norv::test::sampleDesign;
 
-struct Case {
+struct ValidatorCase {
     const char* name;
     std::function<void(Design&)> change;
     std::string expected;  // empty: the design stays valid
 };
 
-Condition nested(int levels) {
+Condition nestedAll(int levels) {
     Condition node = Condition::leaf("present", "height");
     for (int i = 0; i < levels; ++i) node = Condition("all", {node});
     return node;
@@ -68,7 +68,7 @@ const std::string badDate = "Use YYYY-MM-DD for inspection dates.";
 const std::string badJob = "Job Number must be up to 16 characters without control characters.";
 const std::string classic = "The classic form has only twelve slots. Use a repeating layout for additional items.";
 
-const std::vector<Case> cases = {
+const std::vector<ValidatorCase> validatorCases = {
     {"sample is valid", [](Design&) {}, ""},
     // Design name and item count.
     {"100 items", [](Design& d) { setItemCount(d, 100); }, ""},
@@ -148,8 +148,8 @@ const std::vector<Case> cases = {
      "Unknown invoice field: nope"},
     {"128 nodes", [](Design& d) { d.items[0].include = wide(128); }, ""},
     {"129 nodes", [](Design& d) { d.items[0].include = wide(129); }, bigRule},
-    {"depth 6", [](Design& d) { d.items[0].exclude = nested(6); }, ""},
-    {"depth 7", [](Design& d) { d.items[0].exclude = nested(7); }, bigRule},
+    {"depth 6", [](Design& d) { d.items[0].exclude = nestedAll(6); }, ""},
+    {"depth 7", [](Design& d) { d.items[0].exclude = nestedAll(7); }, bigRule},
     {"group with field", [](Design& d) { d.items[0].include.field = "height"; }, "Invalid rule group."},
     {"operator not for type", [](Design& d) { d.items[0].include = Condition::leaf("contains", "boron_count", "1"); },
      "Invalid condition for Boron Rods"},
@@ -254,7 +254,7 @@ const std::vector<Case> cases = {
 };
 
 TEST(DesignValidation, EachRuleReportsItsMessage) {
-    for (const Case& c : cases) {
+    for (const ValidatorCase& c : validatorCases) {
         SCOPED_TRACE(c.name);
         Design design = sampleDesign();
         c.change(design);

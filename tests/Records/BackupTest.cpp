@@ -10,8 +10,7 @@ using norv::test::refusalOf;
 using norv::test::listing;
 using norv::test::LiveFolder;
 using norv::test::sqlite;
-
-const std::string zone = "Eastern Standard Time";
+using norv::test::zone;
 
 TEST(Backup, AWrittenBackupIsOneVerifiedFileWithEveryReferencedMediaFile) {
     LiveFolder live;

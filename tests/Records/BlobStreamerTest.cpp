@@ -13,8 +13,7 @@ namespace {
 
 using norv::test::sqlite;
 using norv::test::TempDir;
-
-const std::string zone = "Eastern Standard Time";
+using norv::test::zone;
 
 std::string randomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);

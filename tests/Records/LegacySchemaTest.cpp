@@ -12,8 +12,7 @@ namespace {
 
 using norv::test::sqlite;
 using norv::test::TempDir;
-
-const std::string zone = "Eastern Standard Time";
+using norv::test::zone;
 
 // Builds a database of an earlier schema with the fixture script.
 std::filesystem::path legacyFile(const TempDir& dir, int version, const std::string& options = {}) {

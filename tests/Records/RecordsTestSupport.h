@@ -13,10 +13,13 @@
 
 namespace norv::test {
 
+// The time zone the record tests' databases are made in.
+inline const std::string zone = "Eastern Standard Time";
+
 // A new, closed "inspections.sqlite3" at the current schema in `dir`.
 inline std::filesystem::path newDatabaseFile(const TempDir& dir) {
     const auto path = dir / "inspections.sqlite3";
-    pole::Database database(path, "Pat Lee", "Eastern Standard Time", true);
+    pole::Database database(path, "Pat Lee", zone, true);
     return path;
 }
 

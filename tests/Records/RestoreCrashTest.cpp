@@ -15,8 +15,7 @@
 namespace {
 
 using norv::test::sqlite;
-
-const std::string zone = "Eastern Standard Time";
+using norv::test::zone;
 
 // A backup of 300 records naming 30 photo files of 100 KB.
 std::filesystem::path largeBackup(const norv::test::TempDir& dir) {

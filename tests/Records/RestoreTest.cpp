@@ -11,8 +11,7 @@ using norv::test::refusalOf;
 using norv::test::listing;
 using norv::test::LiveFolder;
 using norv::test::sqlite;
-
-const std::string zone = "Eastern Standard Time";
+using norv::test::zone;
 
 std::filesystem::path writeBackup(const LiveFolder& live, const std::filesystem::path& target) {
     pole::Database(live.database, "Pat", zone, false).createBackup(target);

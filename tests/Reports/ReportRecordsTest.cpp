@@ -12,7 +12,7 @@ namespace {
 using pole::Inspection;
 using pole::InspectionStatus;
 
-Inspection record(std::int64_t id, InspectionStatus status, std::optional<std::string> disposition) {
+Inspection listedRecord(std::int64_t id, InspectionStatus status, std::optional<std::string> disposition) {
     Inspection r;
     r.id = id;
     r.status = status;
@@ -30,10 +30,10 @@ std::vector<Inspection> sample() {
     constexpr auto done = InspectionStatus::Completed;
     constexpr auto draft = InspectionStatus::Draft;
     return {
-        record(7, done, "DANGER"),   record(3, done, "danger"),  record(9, draft, "REJECT"),
-        record(1, done, "REJECT"),   record(4, done, std::nullopt), record(8, done, "REJECT "),
-        record(2, draft, "DANGER"),  record(6, done, "SERVICEABLE"), record(5, done, "DANGER"),
-        record(10, done, "Reject"),
+        listedRecord(7, done, "DANGER"),   listedRecord(3, done, "danger"),  listedRecord(9, draft, "REJECT"),
+        listedRecord(1, done, "REJECT"),   listedRecord(4, done, std::nullopt), listedRecord(8, done, "REJECT "),
+        listedRecord(2, draft, "DANGER"),  listedRecord(6, done, "SERVICEABLE"), listedRecord(5, done, "DANGER"),
+        listedRecord(10, done, "Reject"),
     };
 }
 
@@ -60,8 +60,8 @@ TEST(ReportRecords, KeepsCompletedRecordsInTheirOrder) {
 TEST(ReportRecords, EmptyRangesAndRangesWithNothingToKeep) {
     std::vector<Inspection> none;
     EXPECT_EQ(pole::reports::filterReportRecords(none.begin(), none.end(), true), none.end());
-    std::vector<Inspection> drafts = {record(1, InspectionStatus::Draft, "DANGER"),
-                                      record(2, InspectionStatus::Draft, std::nullopt)};
+    std::vector<Inspection> drafts = {listedRecord(1, InspectionStatus::Draft, "DANGER"),
+                                      listedRecord(2, InspectionStatus::Draft, std::nullopt)};
     EXPECT_EQ(pole::reports::filterReportRecords(drafts.begin(), drafts.end(), false), drafts.begin());
 }
 

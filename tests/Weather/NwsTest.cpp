@@ -1,5 +1,6 @@
 #include "FakeHttpsTransport.h"
 #include "NwsPeer.h"
+#include "WeatherPlaces.h"
 #include "Platform/CurlHttpsTransport.h"
 #include "Weather/Nws.h"
 
@@ -7,21 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <numbers>
 
 namespace {
 
 using namespace pole::weather;
 using nlohmann::json;
+using norv::test::here;
+using norv::test::north;
 using norv::test::NwsPeer;
 using std::optional;
 
-constexpr double milesPerDegree = 3958.76 * std::numbers::pi / 180.0;
 constexpr std::int64_t startSeconds = 1781805600;  // 2026-06-18 18:00:00 UTC
 constexpr const char* userAgent = "NORV/1.0.0.14 (https://crew.example; office@crew.example)";
-const Point here{45.0, -93.0};
-
-Point north(double miles) { return {here.latitude + miles / milesPerDegree, here.longitude}; }
 
 std::string pointsPath(const Point& p) { return fmt::format("/points/{:.4f},{:.4f}", p.latitude, p.longitude); }
 

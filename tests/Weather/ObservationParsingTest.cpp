@@ -1,17 +1,18 @@
+#include "WeatherPlaces.h"
 #include "Weather/Nws.h"
 #include "Weather/ObservationParsing.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace {
 
 using namespace pole::weather;
 using std::optional;
 
-constexpr double milesPerDegree = 3958.76 * std::numbers::pi / 180.0;
+using norv::test::here;
+using norv::test::milesPerDegree;
 
 TEST(ObservationParsing, UnitsAreConvertedAndRangesChecked) {
     struct Case {
@@ -83,7 +84,6 @@ TEST(ObservationParsing, UtcTimestamps) {
 }
 
 TEST(ObservationParsing, NearestStationsWithinRange) {
-    const Point here{45.0, -93.0};
     const auto north = [&](const char* id, double miles) {
         return Station{id, here.latitude + miles / milesPerDegree, here.longitude};
     };
@@ -100,7 +100,6 @@ TEST(ObservationParsing, NearestStationsWithinRange) {
 
 TEST(ObservationParsing, UsableObservations) {
     const std::int64_t now = 1781805600LL * ticksPerSecond;
-    const Point here{45.0, -93.0};
     Observation base;
     base.location = here;
     base.observedAt = now - 600 * ticksPerSecond;

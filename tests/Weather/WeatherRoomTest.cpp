@@ -1,5 +1,6 @@
 #include "GpsReadings.h"
 #include "TestSupport.h"
+#include "WeatherPlaces.h"
 #include "Weather/ObservationCache.h"
 #include "Weather/ui/WeatherRoom.h"
 
@@ -17,7 +18,7 @@ using norv::test::gpsAt;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-const Point here{45.0, -93.0};
+using norv::test::here;
 
 // A service in memory that holds every answer until the test lets it go.
 class HeldTransport final : public pole::platform::HttpsTransport {

@@ -1,23 +1,21 @@
 #include "GpsReadings.h"
+#include "WeatherPlaces.h"
 #include "Weather/WeatherSchedule.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
-#include <numbers>
 
 namespace {
 
 using namespace pole::weather;
 using norv::test::gpsAt;
+using norv::test::here;
+using norv::test::north;
 
-constexpr double milesPerDegree = 3958.76 * std::numbers::pi / 180.0;
 constexpr std::int64_t second = ticksPerSecond;
 constexpr std::int64_t start = 1781805600LL * second;
-const Point here{45.0, -93.0};
-
-Point north(double miles) { return {here.latitude + miles / milesPerDegree, here.longitude}; }
 
 TEST(WeatherSchedule, DueRules) {
     struct Case {

@@ -39,7 +39,7 @@ std::vector<int> probeChildren() {
 }
 
 // The shown and enabled button named `name`, or null.
-QAbstractButton* buttonNamed(QWidget* root, const QString& name) {
+QAbstractButton* usableButton(QWidget* root, const QString& name) {
     for (auto* button : root->findChildren<QAbstractButton*>()) {
         if (button->accessibleName() == name && button->isVisibleTo(root) && button->isEnabled()) return button;
     }
@@ -105,20 +105,20 @@ TEST_F(GpsScanDialogTest, HandheldLookScansOnStartAndEachScanStartsAfresh) {
     auto scan = open(pole::assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized");
     norv::test::screenshot(QStringLiteral("gps-scan-handheld"));
     auto* list = scan->dialog().findChild<QComboBox*>();
-    QTest::mouseClick(buttonNamed(&scan->dialog(), "Start port scan"), Qt::LeftButton);
+    QTest::mouseClick(usableButton(&scan->dialog(), "Start port scan"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return scan->isIdle(); }, 30000));
     EXPECT_EQ(status(*scan), "Scan complete.");
     ASSERT_EQ(list->count(), 1);
-    ASSERT_TRUE(buttonNamed(&scan->dialog(), "Use selected GPS port"));
+    ASSERT_TRUE(usableButton(&scan->dialog(), "Use selected GPS port"));
     norv::test::screenshot(QStringLiteral("gps-scan-handheld-found"));
 
-    QTest::mouseClick(buttonNamed(&scan->dialog(), "Start port scan"), Qt::LeftButton);
+    QTest::mouseClick(usableButton(&scan->dialog(), "Start port scan"), Qt::LeftButton);
     EXPECT_EQ(list->count(), 0);
     EXPECT_FALSE(scan->selectedPort());
-    EXPECT_FALSE(buttonNamed(&scan->dialog(), "Use selected GPS port"));
+    EXPECT_FALSE(usableButton(&scan->dialog(), "Use selected GPS port"));
     ASSERT_TRUE(waitUntil([&] { return scan->isIdle(); }, 30000));
     ASSERT_EQ(list->count(), 1);
-    QTest::mouseClick(buttonNamed(&scan->dialog(), "Use selected GPS port"), Qt::LeftButton);
+    QTest::mouseClick(usableButton(&scan->dialog(), "Use selected GPS port"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !scan->dialog().isVisible(); }));
     EXPECT_TRUE(scan->useSelected());
     EXPECT_EQ(scan->selectedPort(), (GpsPortScanResult{"COM100", 38400}));
@@ -129,12 +129,12 @@ TEST_F(GpsScanDialogTest, ClosingDuringAScanWaitsUntilItHasEnded) {
     auto scan = open(devices.path());
     EXPECT_EQ(scan->dialog().title(), "PORT SCAN UTILITY");
     EXPECT_EQ(status(*scan), "Press Start to scan available COM ports.");
-    QTest::mouseClick(buttonNamed(&scan->dialog(), "Start port scan"), Qt::LeftButton);
+    QTest::mouseClick(usableButton(&scan->dialog(), "Start port scan"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return status(*scan) == "Scanning COM101 (1/1)"; }, 5000));
     ASSERT_TRUE(waitUntil([&] { return !probeChildren().empty(); }, 5000));
-    EXPECT_FALSE(buttonNamed(&scan->dialog(), "Start port scan"));
+    EXPECT_FALSE(usableButton(&scan->dialog(), "Start port scan"));
 
-    QTest::mouseClick(buttonNamed(&scan->dialog(), "Dismiss port scan"), Qt::LeftButton);
+    QTest::mouseClick(usableButton(&scan->dialog(), "Dismiss port scan"), Qt::LeftButton);
     // The dialog stays until the scan is idle, and closes only then.
     EXPECT_TRUE(scan->dialog().isVisible());
     ASSERT_TRUE(waitUntil([&] { return !scan->dialog().isVisible(); }, 10000));
@@ -149,13 +149,13 @@ TEST_F(GpsScanDialogTest, ClosingDuringAScanWaitsUntilItHasEnded) {
 TEST_F(GpsScanDialogTest, StopKeepsTheDialogAndAFailedScanSaysWhy) {
     useSilentPort();
     auto scan = open(devices.path());
-    QTest::mouseClick(buttonNamed(&scan->dialog(), "Start port scan"), Qt::LeftButton);
+    QTest::mouseClick(usableButton(&scan->dialog(), "Start port scan"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !probeChildren().empty(); }, 5000));
-    QTest::mouseClick(buttonNamed(&scan->dialog(), "Stop port scan"), Qt::LeftButton);
+    QTest::mouseClick(usableButton(&scan->dialog(), "Stop port scan"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return scan->isIdle(); }, 10000));
     EXPECT_EQ(status(*scan), "Scan stopped.");
     EXPECT_TRUE(scan->dialog().isVisible());
-    EXPECT_FALSE(buttonNamed(&scan->dialog(), "Use selected GPS port"));  // disabled without rows
+    EXPECT_FALSE(usableButton(&scan->dialog(), "Use selected GPS port"));  // disabled without rows
 
     setup.helper = devices.path() / "missing";
     auto failing = std::make_shared<GpsScanDialog>(&window, fs::path(), setup);

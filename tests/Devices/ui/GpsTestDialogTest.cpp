@@ -17,7 +17,7 @@ namespace {
 using pole::ui::GpsTestDialog;
 using norv::test::waitUntil;
 
-QAbstractButton* buttonNamed(QWidget* root, const QString& name) {
+QAbstractButton* visibleButton(QWidget* root, const QString& name) {
     for (auto* button : root->findChildren<QAbstractButton*>()) {
         if (button->accessibleName() == name && button->isVisibleTo(root)) return button;
     }
@@ -61,9 +61,9 @@ TEST_F(GpsTestDialogTest, ShowsTheReceiverAndReleasesThePortOnClose) {
               "Status: No current valid fix\nSatellites used: Unavailable | In view: Unavailable\n"
               "Speed: Unavailable km/h | Heading: Unavailable deg\nAltitude: Unavailable m\n"
               "HDOP: Unavailable | PDOP: Unavailable | VDOP: Unavailable\nValid sentences: 0 | Bad checksum: 0");
-    EXPECT_FALSE(buttonNamed(&test->dialog(), "Stop")->isEnabled());
+    EXPECT_FALSE(visibleButton(&test->dialog(), "Stop")->isEnabled());
 
-    QTest::mouseClick(buttonNamed(&test->dialog(), "Start"), Qt::LeftButton);
+    QTest::mouseClick(visibleButton(&test->dialog(), "Start"), Qt::LeftButton);
     // Running without data yet: flagged at once.
     EXPECT_TRUE(summaryOf(*test).contains("Status: No current valid fix (no recent data)"));
     ASSERT_TRUE(waitUntil([&] { return summaryOf(*test).contains("Latitude: 48.1173000"); }, 10000));
@@ -81,14 +81,14 @@ TEST_F(GpsTestDialogTest, StopThenStartReopensThePort) {
     norv::test::PtyReceiver receiver(4800);
     receiver.linkAs(devices.path(), "ttyS6");
     auto test = open("COM7");
-    QTest::mouseClick(buttonNamed(&test->dialog(), "Start"), Qt::LeftButton);
+    QTest::mouseClick(visibleButton(&test->dialog(), "Start"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return summaryOf(*test).contains("Latitude: 48.1173000"); }, 10000));
-    QTest::mouseClick(buttonNamed(&test->dialog(), "Stop"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return buttonNamed(&test->dialog(), "Start")->isEnabled(); }));
+    QTest::mouseClick(visibleButton(&test->dialog(), "Stop"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return visibleButton(&test->dialog(), "Start")->isEnabled(); }));
     EXPECT_FALSE(summaryOf(*test).contains("(no recent data)"));  // stopped: no longer flagged
     EXPECT_NO_THROW(ports->open("COM7"));
-    QTest::mouseClick(buttonNamed(&test->dialog(), "Start"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !buttonNamed(&test->dialog(), "Start")->isEnabled(); }));
+    QTest::mouseClick(visibleButton(&test->dialog(), "Start"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !visibleButton(&test->dialog(), "Start")->isEnabled(); }));
     ASSERT_TRUE(waitUntil([&] { return summaryOf(*test).contains("Bytes: ") && !summaryOf(*test).contains("Bytes: 0\n"); },
                           10000));
     QCoro::waitFor(test->finish());
@@ -100,14 +100,14 @@ TEST_F(GpsTestDialogTest, HandheldLookShowsOnlyTheFailureReason) {
     auto test = open("COM7", pole::assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized");
     EXPECT_EQ(test->dialog().title(), "");
     norv::test::screenshot(QStringLiteral("gps-test-handheld"));
-    QTest::mouseClick(buttonNamed(&test->dialog(), "Start GPS diagnostics"), Qt::LeftButton);
+    QTest::mouseClick(visibleButton(&test->dialog(), "Start GPS diagnostics"), Qt::LeftButton);
     auto* status = test->dialog().findChild<QLabel*>("statusLine");
     ASSERT_TRUE(waitUntil([&] { return status->text().startsWith("Cannot open COM7."); }, 5000));
     EXPECT_TRUE(status->isVisible());
     norv::test::screenshot(QStringLiteral("gps-test-handheld-failed"));
-    EXPECT_TRUE(buttonNamed(&test->dialog(), "Start GPS diagnostics"));
-    EXPECT_FALSE(buttonNamed(&test->dialog(), "Stop GPS diagnostics"));
-    QTest::mouseClick(buttonNamed(&test->dialog(), "Close GPS diagnostics"), Qt::LeftButton);
+    EXPECT_TRUE(visibleButton(&test->dialog(), "Start GPS diagnostics"));
+    EXPECT_FALSE(visibleButton(&test->dialog(), "Stop GPS diagnostics"));
+    QTest::mouseClick(visibleButton(&test->dialog(), "Close GPS diagnostics"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !test->dialog().isVisible(); }));
 }
 

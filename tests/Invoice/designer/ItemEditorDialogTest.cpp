@@ -560,16 +560,16 @@ void expectWholeWords(ContentDialog* dialog, const std::string& screen) {
     }
 }
 
-struct WindowSize {
+struct EditorSize {
     const char* name;
     int width;
     int height;
 };
 
-class ItemEditorLayoutTest : public ItemEditorTest, public ::testing::WithParamInterface<WindowSize> {};
+class ItemEditorLayoutTest : public ItemEditorTest, public ::testing::WithParamInterface<EditorSize> {};
 
 TEST_P(ItemEditorLayoutTest, FitsTheWindowWithTouchSizedControls) {
-    const WindowSize size = GetParam();
+    const EditorSize size = GetParam();
     window->resize(size.width, size.height);
     QCoreApplication::processEvents();
     Charge item;
@@ -616,7 +616,7 @@ TEST_P(ItemEditorLayoutTest, FitsTheWindowWithTouchSizedControls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ItemEditorLayoutTest,
-                         ::testing::Values(WindowSize{"wide", 1280, 800}, WindowSize{"narrow", 390, 844}),
+                         ::testing::Values(EditorSize{"wide", 1280, 800}, EditorSize{"narrow", 390, 844}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
