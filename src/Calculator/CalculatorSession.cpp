@@ -12,11 +12,6 @@ constexpr const char* unavailableDimensions = "Select dimensions available for t
 constexpr const char* cannotCalculate = "Cannot calculate Eff Circ for these entries. Check dimensions or use manual entry.";
 constexpr const char* invalidEntry = "Enter a positive value with at most one decimal.";
 
-bool isPocket(std::int32_t kind) {
-    return kind == static_cast<std::int32_t>(Kind::ExteriorPocket) ||
-           kind == static_cast<std::int32_t>(Kind::EnclosedPocket);
-}
-
 bool evaluatesFully(const Evaluation& evaluation) {
     return evaluation.complete && evaluation.referencesAvailable && evaluation.effective.has_value();
 }

@@ -11,7 +11,7 @@ namespace pole::decay {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // The direction of a side: north up (negative y), east to the right.
 double sideAngle(char side) {

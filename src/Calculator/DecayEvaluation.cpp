@@ -9,7 +9,7 @@ namespace pole::decay {
 namespace {
 
 constexpr int contourSegments = 4096;
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // Mean share of the depth over a partial shell rot's arc. The inner contour
 // runs through 4097 points s = i / 4096 at radius r - w(s) d, where the

@@ -11,6 +11,12 @@ namespace pole::decay {
 // Stored numbers; part of the calculator state text.
 enum class Kind : std::int32_t { ShellRot = 0, ExteriorPocket = 1, EnclosedPocket = 2, HeartRot = 3 };
 
+// An exterior or an enclosed pocket, given as a stored kind number.
+inline bool isPocket(std::int32_t kind) {
+    return kind == static_cast<std::int32_t>(Kind::ExteriorPocket) ||
+           kind == static_cast<std::int32_t>(Kind::EnclosedPocket);
+}
+
 // One decay observation. Dimensions are tenths of an inch:
 //   shell rot        first = depth,          coverage and side used
 //   exterior pocket  first = width,          second = depth

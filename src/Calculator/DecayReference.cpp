@@ -1,5 +1,6 @@
 #include "Calculator/DecayReference.h"
 
+#include "Platform/Failure.h"
 #include "Records/ReferenceData.h"
 
 #include <fmt/format.h>
@@ -19,8 +20,6 @@ namespace pole::decay {
 namespace {
 
 constexpr std::string_view header = "table,low,high,a,b,value";
-
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 // The tables in name order; a row's place in this list stands for its name
 // in the duplicate test.
@@ -112,11 +111,6 @@ void forEachRow(const Reference& reference, const Key& key, Visit visit) {
     const auto [first, last] =
         std::equal_range(reference.cellOrder.begin(), reference.cellOrder.end(), key, CellOrder{reference.rows});
     for (auto position = first; position != last; ++position) visit(reference.rows[*position]);
-}
-
-bool isPocket(std::int32_t kind) {
-    return kind == static_cast<std::int32_t>(Kind::ExteriorPocket) ||
-           kind == static_cast<std::int32_t>(Kind::EnclosedPocket);
 }
 
 }  // namespace

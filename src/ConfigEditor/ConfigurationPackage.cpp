@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view limitMessage = "Configuration exceeds the archive limit.";
 
-std::string_view textOf(const Bytes& bytes) {
+std::string_view viewOf(const Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
@@ -38,7 +38,7 @@ std::string configurationManifest(const FileSet& set) {
 std::string writeConfigurationArchive(const FileSet& set) {
     std::vector<zip::StoredEntry> entries;
     entries.reserve(set.size());
-    for (const auto& [name, content] : set) entries.push_back({name, textOf(content)});
+    for (const auto& [name, content] : set) entries.push_back({name, viewOf(content)});
     std::ostringstream out;
     try {
         zip::writeStoredArchive(out, entries);

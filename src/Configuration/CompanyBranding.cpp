@@ -2,6 +2,7 @@
 
 #include "Configuration/ConfigXml.h"
 #include "Configuration/ConfigurationStore.h"
+#include "Platform/Failure.h"
 
 #include <set>
 #include <stdexcept>
@@ -9,8 +10,6 @@
 
 namespace pole::config {
 namespace {
-
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 std::string* memberFor(Company& company, const std::string& element) {
     const std::pair<const char*, std::string Company::*> members[] = {

@@ -1,13 +1,12 @@
 #include "Configuration/ConfigXml.h"
 
 #include "Configuration/XmlStream.h"
+#include "Platform/Failure.h"
 
 #include <stdexcept>
 
 namespace pole::config {
 namespace {
-
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 std::map<std::string, std::string> attributeMap(const XmlStream& xml) {
     std::map<std::string, std::string> result;

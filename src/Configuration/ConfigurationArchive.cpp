@@ -3,6 +3,7 @@
 #include "Configuration/ConfigXml.h"
 #include "Configuration/ConfigurationValidation.h"
 #include "Configuration/Files.h"
+#include "Platform/Failure.h"
 #include "Platform/FolderSweep.h"
 
 #include <array>
@@ -21,8 +22,6 @@ constexpr std::size_t localHeaderBytes = 30;
 constexpr std::uint32_t minEntries = 10;
 constexpr std::uint32_t maxEntries = 15;
 constexpr std::uint32_t maxNameBytes = 64;
-
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 const std::array<std::uint32_t, 256>& crcTable() {
     static const std::array<std::uint32_t, 256> table = [] {

@@ -68,16 +68,6 @@ std::string readFirstLine(std::ifstream& in) {
     return line;
 }
 
-// A regular file, or nothing; other failures than "not found" throw.
-bool isRegularFile(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
-        throw fs::filesystem_error("status", path, ec);
-    }
-    return fs::is_regular_file(status);
-}
-
 fs::path comparable(const fs::path& path) {
     fs::path result = path.lexically_normal();
     if (!result.has_filename() && result.has_parent_path() && result != result.root_path()) {

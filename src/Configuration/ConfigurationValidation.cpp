@@ -7,6 +7,7 @@
 #include "Configuration/CustomFields.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/ExportDefinition.h"
+#include "Configuration/Files.h"
 #include "Configuration/SyncSettings.h"
 #include "Configuration/WeatherChoices.h"
 
@@ -22,15 +23,6 @@ namespace {
 
 constexpr std::uintmax_t maxLogoBytes = 0xC00000;
 constexpr int maxLogoSide = 8000;
-
-bool isRegularFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
-        throw std::filesystem::filesystem_error("status", path, ec);
-    }
-    return std::filesystem::is_regular_file(status);
-}
 
 void checkCommentCodesUnique(const std::filesystem::path& file) {
     std::set<std::string> ids;

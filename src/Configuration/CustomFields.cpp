@@ -3,6 +3,7 @@
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Folders.h"
 #include "Configuration/Text.h"
+#include "Platform/Failure.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,8 +13,6 @@
 
 namespace pole {
 namespace {
-
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
 template <typename T>
 T parseWhole(std::string_view text) {

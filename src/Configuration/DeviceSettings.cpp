@@ -6,6 +6,7 @@
 #include "Configuration/Text.h"
 #include "Configuration/XmlStream.h"
 #include "Platform/ComPorts.h"
+#include "Platform/Failure.h"
 #include "Platform/XmlWriter.h"
 
 #include <algorithm>
@@ -20,8 +21,6 @@ namespace pole {
 namespace {
 
 namespace fs = std::filesystem;
-
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
 constexpr std::string_view readFailure = "Cannot read settings.xml. Check its XML syntax and file permissions.";
 
@@ -71,7 +70,7 @@ Keys readKeys(const fs::path& path) {
 
 // Whether `parse` accepts the whole text; the value goes to `value`.
 template <typename T, typename Parse>
-bool parseWhole(const std::string& text, T& value, Parse parse) {
+bool parseWholeSetting(const std::string& text, T& value, Parse parse) {
     try {
         const auto parsed = parse(text);
         if (parsed < std::numeric_limits<T>::lowest() || parsed > std::numeric_limits<T>::max()) return false;
@@ -202,10 +201,10 @@ bool store(const SettingKey& key, const std::string& text, S& s) {
         s.*std::get<bool S::*>(key.member) = text == "true";
         return true;
     case SettingType::BaudRate:
-        return parseWhole(text, s.*std::get<std::uint32_t S::*>(key.member), parseUInt64Value);
+        return parseWholeSetting(text, s.*std::get<std::uint32_t S::*>(key.member), parseUInt64Value);
     case SettingType::Distance: {
         double value = 0;
-        if (!parseWhole(text, value, parseDoubleValue) || value < 0) return false;
+        if (!parseWholeSetting(text, value, parseDoubleValue) || value < 0) return false;
         s.*std::get<double S::*>(key.member) = value;
         return true;
     }
@@ -217,7 +216,7 @@ bool store(const SettingKey& key, const std::string& text, S& s) {
     }
     case SettingType::Percent: {
         std::int32_t percent = 0;
-        if (!parseWhole(text, percent, parseIntValue) || percent < 1 || percent > 100) return false;
+        if (!parseWholeSetting(text, percent, parseIntValue) || percent < 1 || percent > 100) return false;
         s.*std::get<std::int32_t S::*>(key.member) = percent;
         return true;
     }

@@ -4,6 +4,7 @@
 #include "Configuration/CustomFields.h"
 #include "Configuration/Text.h"
 #include "Configuration/XmlStream.h"
+#include "Platform/Failure.h"
 
 #include <array>
 #include <charconv>
@@ -29,13 +30,11 @@ constexpr std::array<std::string_view, 51> knownSources = {
 
 constexpr std::string_view unreadable = "Cannot read export XML. Check file permissions and XML syntax.";
 
-[[noreturn]] void fail(std::string_view message) { throw std::runtime_error(std::string(message)); }
-
 bool containsAny(std::string_view text, std::string_view characters) {
     return text.find_first_of(characters) != std::string_view::npos;
 }
 
-std::string asciiLower(std::string text) {
+std::string asciiLowered(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -119,7 +118,7 @@ private:
 
         const std::string column = attributeOr(attributes, "name");
         if (column.empty() || column.size() > 64 || containsAny(column, "[]!.\r\n")) fail("Invalid export column name.");
-        if (!sources_.insert(source).second || !columns_.insert(asciiLower(column)).second) {
+        if (!sources_.insert(source).second || !columns_.insert(asciiLowered(column)).second) {
             fail("Duplicate export source or column name.");
         }
         const double width = attributes.contains("width") ? parseWidth(attributes.at("width")) : 22;

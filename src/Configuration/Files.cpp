@@ -158,4 +158,13 @@ void replaceFileThrough(const std::filesystem::path& target, const std::filesyst
     removeFileAndSidecars(temporary);
 }
 
+bool isRegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+        throw std::filesystem::filesystem_error("status", path, ec);
+    }
+    return std::filesystem::is_regular_file(status);
+}
+
 }  // namespace pole

@@ -37,6 +37,10 @@ void sweepTemporariesOf(const std::filesystem::path& target) noexcept;
 // Flushes an existing file to the disk; "Cannot flush output file.".
 void flushFile(const std::filesystem::path& path);
 
+// A regular file (true) or nothing there (false); other failures than "not
+// found" throw.
+bool isRegularFile(const std::filesystem::path& path);
+
 // Removes a file and its "-journal", "-wal" and "-shm" companions; never throws.
 void removeFileAndSidecars(std::filesystem::path path);
 

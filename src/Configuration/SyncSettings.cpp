@@ -1,6 +1,7 @@
 #include "Configuration/SyncSettings.h"
 
 #include "Configuration/Text.h"
+#include "Platform/Failure.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,8 +13,6 @@
 
 namespace pole {
 namespace {
-
-[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
 bool isHexKey(std::string_view key) {
     return key.size() == 64 && std::ranges::all_of(key, [](char c) {

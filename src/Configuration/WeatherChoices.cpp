@@ -3,6 +3,7 @@
 #include "Configuration/ConfigXml.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/WeatherText.h"
+#include "Platform/Failure.h"
 
 #include <algorithm>
 #include <set>
@@ -10,11 +11,6 @@
 #include <unistd.h>
 
 namespace pole::config {
-namespace {
-
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
-
-}  // namespace
 
 const std::vector<std::string>& initialWeatherChoices() {
     static const std::vector<std::string> choices = {

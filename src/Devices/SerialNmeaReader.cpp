@@ -13,7 +13,7 @@
 namespace pole {
 namespace {
 
-std::vector<unsigned> candidateRates(unsigned current, unsigned requested) {
+std::vector<unsigned> readerRates(unsigned current, unsigned requested) {
     std::vector<unsigned> rates;
     for (unsigned rate : {current, requested, 4800u, 9600u, 38400u, 115200u, 19200u, 57600u}) {
         if (rate < 1200 || rate > 921600 || std::find(rates.begin(), rates.end(), rate) != rates.end()) continue;
@@ -50,7 +50,7 @@ void readSerialNmea(platform::SerialPorts& ports, const std::string& port, unsig
     }
 
     std::array<char, 2048> buffer{};
-    for (unsigned rate : candidateRates(current, baud)) {
+    for (unsigned rate : readerRates(current, baud)) {
         if (stopRequested()) return;
         if (!line->configure(rate)) continue;
         try {

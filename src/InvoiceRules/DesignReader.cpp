@@ -1,6 +1,7 @@
 #include "InvoiceRules/DesignXml.h"
 
 #include "Configuration/Text.h"
+#include "Platform/Failure.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,9 +18,7 @@ using rules::Layout;
 
 constexpr std::int64_t maxRevision = 1'000'000;
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Optional "-", digits with an optional point (digits on at least one side),
 // optional exponent; nothing else.
@@ -27,7 +26,7 @@ bool isMeasurementText(std::string_view text) {
     std::size_t i = 0;
     const auto digits = [&] {
         const std::size_t start = i;
-        while (i < text.size() && isDigit(text[i])) ++i;
+        while (i < text.size() && isDecimalDigit(text[i])) ++i;
         return i - start;
     };
     if (i < text.size() && text[i] == '-') ++i;

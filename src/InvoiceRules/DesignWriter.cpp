@@ -27,7 +27,7 @@ std::string measurement(double value) { return fmt::format("{:.6f}", value); }
 
 // Tab, line feed and carriage return stay in the value: the reader's
 // attribute normalisation turns them into blanks, which formulas read alike.
-void text(XmlWriter& out, std::string_view name, std::string_view value) {
+void textElement(XmlWriter& out, std::string_view name, std::string_view value) {
     refuseControlCharacters(value);
     out.plainAttribute(name, value);
 }
@@ -42,17 +42,17 @@ void size(XmlWriter& out, std::string_view name, double value) { out.plainAttrib
 
 void writeCondition(XmlWriter& out, const rules::Condition& condition) {
     out.start("Condition");
-    text(out, "op", condition.op);
-    text(out, "field", condition.field);
-    text(out, "value", condition.value);
+    textElement(out, "op", condition.op);
+    textElement(out, "field", condition.field);
+    textElement(out, "value", condition.value);
     for (const rules::Condition& child : condition.children) writeCondition(out, child);
     out.fullEnd();
 }
 
 void writeLayout(XmlWriter& out, const rules::Layout& layout) {
     out.start("Layout");
-    text(out, "mode", layout.mode);
-    text(out, "background", layout.background);
+    textElement(out, "mode", layout.mode);
+    textElement(out, "background", layout.background);
     size(out, "width", layout.width);
     size(out, "height", layout.height);
     size(out, "rowTop", layout.rowTop);
@@ -61,13 +61,13 @@ void writeLayout(XmlWriter& out, const rules::Layout& layout) {
     size(out, "totalTop", layout.totalTop);
     for (const rules::Binding& binding : layout.bindings) {
         out.start("Binding");
-        text(out, "key", binding.key);
+        textElement(out, "key", binding.key);
         size(out, "x", binding.x);
         size(out, "y", binding.y);
         size(out, "w", binding.w);
         size(out, "h", binding.h);
         size(out, "font", binding.font);
-        text(out, "align", binding.align);
+        textElement(out, "align", binding.align);
         out.end();
     }
     out.fullEnd();
@@ -75,16 +75,16 @@ void writeLayout(XmlWriter& out, const rules::Layout& layout) {
 
 void writeItem(XmlWriter& out, const rules::Charge& item) {
     out.start("Item");
-    text(out, "id", item.id);
-    text(out, "description", item.description);
+    textElement(out, "id", item.id);
+    textElement(out, "description", item.description);
     number(out, "cents", item.cents);
-    text(out, "kind", item.kind);
+    textElement(out, "kind", item.kind);
     number(out, "rateBps", item.rateBps);
     flag(out, "taxable", item.taxable);
-    text(out, "percentageBase", item.percentageBase);
+    textElement(out, "percentageBase", item.percentageBase);
     flag(out, "showZero", item.showZero);
-    text(out, "reducer", item.reducer);
-    text(out, "expression", item.expression);
+    textElement(out, "reducer", item.reducer);
+    textElement(out, "expression", item.expression);
     out.start("Include");
     writeCondition(out, item.include);
     out.fullEnd();
@@ -93,18 +93,18 @@ void writeItem(XmlWriter& out, const rules::Charge& item) {
     out.fullEnd();
     for (const std::string& id : item.percentageItems) {
         out.start("PercentageItem");
-        text(out, "id", id);
+        textElement(out, "id", id);
         out.end();
     }
     for (const std::string& field : item.sumFields) {
         out.start("Sum");
-        text(out, "field", field);
+        textElement(out, "field", field);
         out.end();
     }
     for (const rules::Branch& branch : item.branches) {
         out.start("Branch");
-        text(out, "label", branch.label);
-        text(out, "expression", branch.expression);
+        textElement(out, "label", branch.label);
+        textElement(out, "expression", branch.expression);
         writeCondition(out, branch.condition);
         out.fullEnd();
     }
@@ -118,19 +118,19 @@ std::string writeDesign(const Design& design) {
     XmlWriter out(R"(<?xml version="1.0" encoding="utf-8"?>)");
     out.start("NorvInvoice");
     number(out, "format", 3);
-    text(out, "id", design.id);
-    text(out, "label", design.label);
+    textElement(out, "id", design.id);
+    textElement(out, "label", design.label);
     number(out, "revision", design.revision);
     flag(out, "published", design.published);
-    text(out, "catalog", "inspection-fields-1");
-    text(out, "job", design.job);
-    text(out, "from", design.from);
-    text(out, "to", design.to);
+    textElement(out, "catalog", "inspection-fields-1");
+    textElement(out, "job", design.job);
+    textElement(out, "from", design.from);
+    textElement(out, "to", design.to);
     writeLayout(out, design.layout);
     for (const rules::Variable& variable : design.variables) {
         out.start("Variable");
-        text(out, "name", variable.name);
-        text(out, "expression", variable.expression);
+        textElement(out, "name", variable.name);
+        textElement(out, "expression", variable.expression);
         out.end();
     }
     for (const rules::Charge& item : design.items) writeItem(out, item);

@@ -1,5 +1,6 @@
 #include "InvoiceRules/XmlElement.h"
 
+#include "Platform/Failure.h"
 #include "Platform/XmlReader.h"
 
 #include <libxml/xmlreader.h>
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::size_t maxOpenElements = 17;
 
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 [[noreturn]] void cannotRead() { fail("Cannot read invoice design XML."); }
 
 std::string text(const xmlChar* value) {

@@ -2,6 +2,7 @@
 
 #include "Platform/ComPorts.h"
 #include "Platform/FileDescriptor.h"
+#include "Platform/SystemError.h"
 #include "Platform/WakeEvent.h"
 
 #include <algorithm>
@@ -30,8 +31,6 @@ constexpr std::array<Speed, 14> speeds = {{
     {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600},
 }};
 
-[[noreturn]] void fail(int error, const char* what) { throw std::system_error(error, std::system_category(), what); }
-
 template <typename Call>
 int retry(Call call) {
     int result;
@@ -52,7 +51,7 @@ public:
 
     unsigned baudRate() override {
         termios now{};
-        if (::tcgetattr(fd_.get(), &now) != 0) fail(errno, "tcgetattr");
+        if (::tcgetattr(fd_.get(), &now) != 0) throwSystemError(errno, "tcgetattr");
         const speed_t code = ::cfgetispeed(&now);
         const auto it = std::find_if(speeds.begin(), speeds.end(), [code](const Speed& s) { return s.code == code; });
         return it == speeds.end() ? 0 : it->baud;
@@ -87,7 +86,7 @@ public:
     }
 
     void clearInput() override {
-        if (::tcflush(fd_.get(), TCIFLUSH) != 0) fail(errno, "tcflush");
+        if (::tcflush(fd_.get(), TCIFLUSH) != 0) throwSystemError(errno, "tcflush");
     }
 
     std::size_t read(std::span<char> buffer, std::chrono::milliseconds timeout, const WakeEvent* wake) override {
@@ -97,20 +96,20 @@ public:
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(left.count(), 0)));
             if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) fail(errno, "poll");
+            if (ready < 0) throwSystemError(errno, "poll");
             if (ready == 0 || fds[1].revents != 0) return 0;
-            if (fds[0].revents & POLLNVAL) fail(EBADF, "poll");
+            if (fds[0].revents & POLLNVAL) throwSystemError(EBADF, "poll");
             const bool hungUp = (fds[0].revents & (POLLHUP | POLLERR)) != 0;
             const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
             if (n > 0) return static_cast<std::size_t>(n);
             // End of file on a terminal: the other end is gone for good.
-            if (n == 0 || hungUp) fail(EIO, "read");
-            if (errno != EAGAIN && errno != EINTR) fail(errno, "read");
+            if (n == 0 || hungUp) throwSystemError(EIO, "read");
+            if (errno != EAGAIN && errno != EINTR) throwSystemError(errno, "read");
         }
     }
 
     void restore() override {
-        if (retry([&] { return ::tcsetattr(fd_.get(), TCSANOW, &found_); }) != 0) fail(errno, "tcsetattr");
+        if (retry([&] { return ::tcsetattr(fd_.get(), TCSANOW, &found_); }) != 0) throwSystemError(errno, "tcsetattr");
     }
 
 private:
@@ -124,20 +123,20 @@ TermiosSerialPorts::TermiosSerialPorts(std::filesystem::path deviceFolder) : dev
 
 std::unique_ptr<SerialPort> TermiosSerialPorts::open(const std::string& port) {
     const std::string device = comPortDevice(port);
-    if (device.empty()) fail(ENOENT, "no device for this port");
+    if (device.empty()) throwSystemError(ENOENT, "no device for this port");
     const std::filesystem::path path = deviceFolder_ / device;
     // Non-blocking, so neither a missing carrier nor a FIFO can hold us here.
     FileDescriptor fd(retry([&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }));
-    if (fd.get() < 0) fail(errno, "open");
+    if (fd.get() < 0) throwSystemError(errno, "open");
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) fail(errno, "fstat");
-    if (!S_ISCHR(info.st_mode)) fail(ENOTTY, "not a terminal");
+    if (::fstat(fd.get(), &info) != 0) throwSystemError(errno, "fstat");
+    if (!S_ISCHR(info.st_mode)) throwSystemError(ENOTTY, "not a terminal");
     if (retry([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
-        fail(errno == EWOULDBLOCK ? EBUSY : errno, "flock");
+        throwSystemError(errno == EWOULDBLOCK ? EBUSY : errno, "flock");
     }
     termios found{};
-    if (::tcgetattr(fd.get(), &found) != 0) fail(errno, "tcgetattr");
-    if (::ioctl(fd.get(), TIOCEXCL) != 0) fail(errno, "TIOCEXCL");
+    if (::tcgetattr(fd.get(), &found) != 0) throwSystemError(errno, "tcgetattr");
+    if (::ioctl(fd.get(), TIOCEXCL) != 0) throwSystemError(errno, "TIOCEXCL");
     return std::make_unique<TermiosSerialPort>(fd.release(), found);
 }
 

@@ -18,7 +18,7 @@ bool allowedInXml(char32_t c) {
     return c != 0xFFFE && c != 0xFFFF;
 }
 
-void check(int result) {
+void checkWriter(int result) {
     if (result < 0) throw std::runtime_error("Cannot write XML.");
 }
 
@@ -99,46 +99,46 @@ XmlWriter::XmlWriter(std::string_view declaration, std::string_view indent) : ha
     handles_->writer = xmlNewTextWriterMemory(handles_->buffer, 0);
     if (!handles_->writer) throw std::runtime_error("Cannot write XML.");
     if (!indent.empty()) {
-        check(xmlTextWriterSetIndent(handles_->writer, 1));
-        check(xmlTextWriterSetIndentString(handles_->writer, chars(std::string(indent))));
+        checkWriter(xmlTextWriterSetIndent(handles_->writer, 1));
+        checkWriter(xmlTextWriterSetIndentString(handles_->writer, chars(std::string(indent))));
     }
-    if (!declaration.empty()) check(xmlTextWriterWriteRaw(handles_->writer, chars(std::string(declaration))));
+    if (!declaration.empty()) checkWriter(xmlTextWriterWriteRaw(handles_->writer, chars(std::string(declaration))));
 }
 
 XmlWriter::~XmlWriter() = default;
 
 void XmlWriter::start(std::string_view name) {
-    check(xmlTextWriterStartElement(handles_->writer, chars(std::string(name))));
+    checkWriter(xmlTextWriterStartElement(handles_->writer, chars(std::string(name))));
 }
 
 void XmlWriter::attribute(std::string_view name, std::string_view value) {
-    check(xmlTextWriterWriteAttribute(handles_->writer, chars(std::string(name)), chars(xmlCharacters(value))));
+    checkWriter(xmlTextWriterWriteAttribute(handles_->writer, chars(std::string(name)), chars(xmlCharacters(value))));
 }
 
 void XmlWriter::plainAttribute(std::string_view name, std::string_view value) {
-    check(xmlTextWriterStartAttribute(handles_->writer, chars(std::string(name))));
-    check(xmlTextWriterWriteRaw(handles_->writer, chars(escapeXmlAttribute(value))));
-    check(xmlTextWriterEndAttribute(handles_->writer));
+    checkWriter(xmlTextWriterStartAttribute(handles_->writer, chars(std::string(name))));
+    checkWriter(xmlTextWriterWriteRaw(handles_->writer, chars(escapeXmlAttribute(value))));
+    checkWriter(xmlTextWriterEndAttribute(handles_->writer));
 }
 
 void XmlWriter::escapedAttribute(std::string_view name, std::string_view escaped) {
-    check(xmlTextWriterStartAttribute(handles_->writer, chars(std::string(name))));
-    if (!escaped.empty()) check(xmlTextWriterWriteRaw(handles_->writer, chars(std::string(escaped))));
-    check(xmlTextWriterEndAttribute(handles_->writer));
+    checkWriter(xmlTextWriterStartAttribute(handles_->writer, chars(std::string(name))));
+    if (!escaped.empty()) checkWriter(xmlTextWriterWriteRaw(handles_->writer, chars(std::string(escaped))));
+    checkWriter(xmlTextWriterEndAttribute(handles_->writer));
 }
 
 void XmlWriter::raw(std::string_view text) {
-    check(xmlTextWriterWriteRawLen(handles_->writer, reinterpret_cast<const xmlChar*>(text.data()),
+    checkWriter(xmlTextWriterWriteRawLen(handles_->writer, reinterpret_cast<const xmlChar*>(text.data()),
                                    static_cast<int>(text.size())));
 }
 
 void XmlWriter::text(std::string_view text) {
-    check(xmlTextWriterWriteString(handles_->writer, chars(xmlCharacters(text))));
+    checkWriter(xmlTextWriterWriteString(handles_->writer, chars(xmlCharacters(text))));
 }
 
-void XmlWriter::end() { check(xmlTextWriterEndElement(handles_->writer)); }
+void XmlWriter::end() { checkWriter(xmlTextWriterEndElement(handles_->writer)); }
 
-void XmlWriter::fullEnd() { check(xmlTextWriterFullEndElement(handles_->writer)); }
+void XmlWriter::fullEnd() { checkWriter(xmlTextWriterFullEndElement(handles_->writer)); }
 
 void XmlWriter::element(std::string_view name, std::string_view text) {
     start(name);
@@ -147,7 +147,7 @@ void XmlWriter::element(std::string_view name, std::string_view text) {
 }
 
 std::string XmlWriter::take() {
-    check(xmlTextWriterFlush(handles_->writer));
+    checkWriter(xmlTextWriterFlush(handles_->writer));
     std::string out(reinterpret_cast<const char*>(xmlBufferContent(handles_->buffer)),
                     static_cast<std::size_t>(xmlBufferLength(handles_->buffer)));
     xmlBufferEmpty(handles_->buffer);
@@ -155,7 +155,7 @@ std::string XmlWriter::take() {
 }
 
 std::string XmlWriter::finish() {
-    check(xmlTextWriterEndDocument(handles_->writer));
+    checkWriter(xmlTextWriterEndDocument(handles_->writer));
     return take();
 }
 

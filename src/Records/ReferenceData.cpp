@@ -1,6 +1,7 @@
 #include "Records/ReferenceData.h"
 
 #include "Configuration/CustomFields.h"
+#include "Platform/Failure.h"
 
 #include <array>
 #include <charconv>
@@ -32,8 +33,6 @@ bool isOneOf(const std::array<std::string_view, N>& list, const std::string& tex
         if (item == text) return true;
     return false;
 }
-
-[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 int positiveNumber(const std::string& cell) {
     int value = 0;

@@ -17,7 +17,7 @@ constexpr std::size_t workingRows = 13;
 
 bool isQuarters(int value) { return value >= 0 && value <= maxQuarters; }
 
-std::string decimal(std::int64_t value) { return std::to_string(value); }
+std::string decimalText(std::int64_t value) { return std::to_string(value); }
 
 std::optional<std::int64_t> parseInteger(const std::string& text) {
     std::int64_t value = 0;
@@ -62,7 +62,7 @@ timesheet::WeekQuarters readStoredHours(sqlite3* connection, const std::string& 
 void setEmployeeHours(sqlite3* connection, const std::string& ending, std::int64_t employeeId, int day,
                       int quarters) {
     execSqlWithText(connection, "INSERT OR REPLACE INTO timesheet_hours(ending,employee_id,day,quarters) VALUES(?,?,?,?)",
-                    {ending, decimal(employeeId), decimal(day), decimal(quarters)});
+                    {ending, decimalText(employeeId), decimalText(day), decimalText(quarters)});
 }
 
 bool sameName(const std::string& a, const std::string& b) { return trimLower(a) == trimLower(b); }
@@ -85,8 +85,8 @@ void TimesheetStore::removeTimesheetEmployee(std::int64_t id) {
     sqlite3* const connection = database_.connection();
     if (id <= 0) throw std::invalid_argument("The inspector is assigned in Settings.");
     SavepointGuard guard(connection);
-    execSqlWithText(connection, "DELETE FROM timesheet_hours WHERE employee_id=?", {decimal(id)});
-    execSqlWithText(connection, "DELETE FROM timesheet_employees WHERE id=?", {decimal(id)});
+    execSqlWithText(connection, "DELETE FROM timesheet_hours WHERE employee_id=?", {decimalText(id)});
+    execSqlWithText(connection, "DELETE FROM timesheet_employees WHERE id=?", {decimalText(id)});
     guard.release();
 }
 
@@ -112,10 +112,10 @@ timesheet::Sheet TimesheetStore::timesheetWeek(const std::string& ending, const 
         execSqlWithText(connection,
                         "INSERT OR IGNORE INTO timesheet_hours(ending,employee_id,day,quarters) "
                         "SELECT ending,?,day,quarters FROM timesheet_defaults WHERE ending=?",
-                        {decimal(row.employeeId), ending});
+                        {decimalText(row.employeeId), ending});
         row.quarters = readStoredHours(connection,
                                        "SELECT day,quarters FROM timesheet_hours WHERE ending=? AND employee_id=?",
-                                       {ending, decimal(row.employeeId)});
+                                       {ending, decimalText(row.employeeId)});
     }
     guard.release();
     return sheet;
@@ -130,12 +130,13 @@ void TimesheetStore::setDefaultHours(const std::string& ending, int day, int qua
     SavepointGuard guard(connection);
     if (employeeId) {
         if (*employeeId != 0 &&
-            queryTexts(connection, "SELECT 1 FROM timesheet_employees WHERE id=?", {decimal(*employeeId)}, 1).empty())
+            queryTexts(connection, "SELECT 1 FROM timesheet_employees WHERE id=?", {decimalText(*employeeId)}, 1)
+                .empty())
             throw std::invalid_argument("Employee no longer exists.");
         setEmployeeHours(connection, ending, *employeeId, day, quarters);
     } else {
         execSqlWithText(connection, "INSERT OR REPLACE INTO timesheet_defaults(ending,day,quarters) VALUES(?,?,?)",
-                        {ending, decimal(day), decimal(quarters)});
+                        {ending, decimalText(day), decimalText(quarters)});
         setEmployeeHours(connection, ending, 0, day, quarters);
         for (const auto& employee : timesheetEmployees())
             setEmployeeHours(connection, ending, employee.id, day, quarters);

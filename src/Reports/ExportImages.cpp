@@ -58,13 +58,13 @@ std::optional<Photo> imageSource(const Database& database, const Inspection& rec
 
 StoredPhotos::StoredPhotos(const Database& database) {
     // typeof() tells NULL from a blob without reading the blob.
-    std::string slots;
+    std::string slotFlags;
     for (int slot = 1; slot <= 3; ++slot) {
-        slots += fmt::format("{}((typeof({})<>'null')<<{})", slot > 1 ? "|" : "", photoColumnName(slot, "data"),
+        slotFlags += fmt::format("{}((typeof({})<>'null')<<{})", slot > 1 ? "|" : "", photoColumnName(slot, "data"),
                              slot - 1);
     }
     Statement statement(database.connection(),
-                        "SELECT id," + slots + " AS slots FROM inspections WHERE slots<>0 ORDER BY id");
+                        "SELECT id," + slotFlags + " AS slots FROM inspections WHERE slots<>0 ORDER BY id");
     while (statement.stepRow())
         slots_.emplace_back(statement.columnInt64(0), static_cast<unsigned>(statement.columnInt64(1)));
 }

@@ -3,6 +3,7 @@
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
 #include "Configuration/Text.h"
+#include "Platform/Failure.h"
 #include "Platform/FileDescriptor.h"
 
 #include <fcntl.h>
@@ -38,8 +39,6 @@ using platform::HttpsStage;
 
 constexpr std::string_view uploadUnreadable = "Cannot read upload backup.";
 constexpr std::string_view downloadUnsaved = "Cannot save download.";
-
-[[noreturn]] void fail(std::string_view message) { throw std::runtime_error(std::string(message)); }
 
 std::string failureText(const platform::HttpsFailure& failure) {
     const std::string code = std::to_string(failure.code().value());

@@ -2,6 +2,7 @@
 
 #include "Configuration/Files.h"
 #include "Platform/DurableFile.h"
+#include "Platform/Failure.h"
 #include "Platform/FolderSweep.h"
 #include "Records/Database.h"
 #include "Sync/SyncTransport.h"
@@ -20,8 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view conflictPrefix = "conflict:";
 constexpr std::string_view backupExtension = ".norvbackup";
-
-[[noreturn]] void fail(std::string_view message) { throw std::runtime_error(std::string(message)); }
 
 // Refuses a folder whose path leads through a link anywhere, then makes it.
 fs::path privateFolder(const fs::path& folder) {

@@ -21,7 +21,7 @@ std::string quotedText(std::string_view text) {
     return out + "\"";
 }
 
-std::string number(double value) { return fmt::format("{:.17g}", value); }
+std::string fullNumber(double value) { return fmt::format("{:.17g}", value); }
 
 // Reads the blank-separated fields of the line in order.
 class Fields {
@@ -77,11 +77,12 @@ private:
 }  // namespace
 
 std::string observationCacheLine(const Observation& o) {
-    return fmt::format("1 {} {} {} {} {} {} {} {} {} {} {} {} {} {}", quotedText(o.stationId), number(o.station.latitude),
-                       number(o.station.longitude), number(o.location.latitude), number(o.location.longitude),
-                       o.observedAt / ticksPerSecond, o.fetchedAt / ticksPerSecond, o.temperatureF ? 1 : 0,
-                       number(o.temperatureF.value_or(0.0)), o.windMph ? 1 : 0, number(o.windMph.value_or(0.0)),
-                       quotedText(o.windText), quotedText(o.description), quotedText(o.condition));
+    return fmt::format("1 {} {} {} {} {} {} {} {} {} {} {} {} {} {}", quotedText(o.stationId),
+                       fullNumber(o.station.latitude), fullNumber(o.station.longitude), fullNumber(o.location.latitude),
+                       fullNumber(o.location.longitude), o.observedAt / ticksPerSecond, o.fetchedAt / ticksPerSecond,
+                       o.temperatureF ? 1 : 0, fullNumber(o.temperatureF.value_or(0.0)), o.windMph ? 1 : 0,
+                       fullNumber(o.windMph.value_or(0.0)), quotedText(o.windText), quotedText(o.description),
+                       quotedText(o.condition));
 }
 
 std::optional<Observation> readObservationCache(const std::filesystem::path& path, std::int64_t now) {

@@ -62,15 +62,15 @@ bool isTemplate(const fs::path& target) {
     return false;
 }
 
-using Outcome = std::variant<reports::Result, std::string>;
+using ReportOutcome = std::variant<reports::Result, std::string>;
 
 // Runs the export on a worker thread; its failure comes back as the message.
-QCoro::Task<Outcome> exportOnPool(fs::path target, fs::path background, std::vector<Inspection> records,
+QCoro::Task<ReportOutcome> exportOnPool(fs::path target, fs::path background, std::vector<Inspection> records,
                                   reports::Layout layout) {
     // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
-    QFuture<Outcome> work = QtConcurrent::run(
+    QFuture<ReportOutcome> work = QtConcurrent::run(
         [target = std::move(target), background = std::move(background), records = std::move(records),
-         layout]() mutable -> Outcome {
+         layout]() mutable -> ReportOutcome {
             // The temporary file's name is random.
             const platform::CryptoThreadScope crypto;
             try {
@@ -150,7 +150,7 @@ ui::Detached App::exportPdfReport() {
         const fs::path background = assetsDirectory() / "reports" /
                                     (choice.layout == reports::Layout::Wrzn ? "report-background-wrzn.png"
                                                                             : "report-background-legacy.png");
-        const Outcome outcome = co_await exportOnPool(*target, background, std::move(records), choice.layout);
+        const ReportOutcome outcome = co_await exportOnPool(*target, background, std::move(records), choice.layout);
         setBusy(false);
 
         if (const auto* message = std::get_if<std::string>(&outcome)) {

@@ -43,7 +43,7 @@ QWidget* syncButton(const fs::path& icons, ScreenActions& app) {
 }
 
 // Three equal columns whatever the number of cells.
-QWidget* row(std::initializer_list<QWidget*> cells) {
+QWidget* cellRow(std::initializer_list<QWidget*> cells) {
     QWidget* panel = ui::stackPanel(0, Qt::Horizontal);
     for (QWidget* cell : cells) ui::append(panel, cell);
     QWidget* columns = ui::columns(panel, {1, 1, 1}, 8);
@@ -66,7 +66,7 @@ void App::showFiles() {
 FileScreen::FileScreen(QWidget* content, ScreenNavigator& navigator, ScreenActions& actions) {
     const fs::path icons = assetsDirectory() / "icons" / "handheld" / "filescreen" / "optimized";
     // Started operations run up to their first wait inside the click.
-    QWidget* first = row({
+    QWidget* first = cellRow({
         fileButton(icons / "pdf.png", QStringLiteral("PDF reports"), QStringLiteral("EXPORT PDF"),
                    [&actions] { actions.exportPdfReport(); }),
         fileButton(icons / "geopackage.png", QStringLiteral("Export GeoPackage"), QStringLiteral("EXPORT GPKG"),
@@ -75,7 +75,7 @@ FileScreen::FileScreen(QWidget* content, ScreenNavigator& navigator, ScreenActio
                    [&actions] { actions.fileOperation(FileOperation::Excel); }),
     });
     first->layout()->setContentsMargins(0, 10, 0, 0);
-    QWidget* second = row({
+    QWidget* second = cellRow({
         fileButton(icons / "access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
                    [&actions] { actions.fileOperation(FileOperation::Access); }),
         fileButton(icons / "time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
@@ -87,12 +87,12 @@ FileScreen::FileScreen(QWidget* content, ScreenNavigator& navigator, ScreenActio
                                   [&actions] { actions.fileOperation(FileOperation::Restore); });
     QWidget* third = nullptr;
     if (actions.isSyncDisabled()) {
-        third = row({backup, restore});
+        third = cellRow({backup, restore});
     } else {
-        third = row({backup, restore, syncButton(icons, actions)});
+        third = cellRow({backup, restore, syncButton(icons, actions)});
     }
     const fs::path back = icons.parent_path().parent_path() / "optimized" / "back_001.png";
-    QWidget* fourth = row({
+    QWidget* fourth = cellRow({
         fileButton(back, QStringLiteral("Back to Home"), QStringLiteral("BACK"),
                    [&navigator] { navigator.showHome(); }),
         new QWidget,

@@ -78,7 +78,7 @@ QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::
 
 // The mode button of the header band: the layout shown, and a click
 // switches to the other one.
-QWidget* handheldIcon(const HomeContext& context) {
+QWidget* handheldBadge(const HomeContext& context) {
     QWidget* button = ui::modeIcon(
         assetsDirectory(), std::string(modeText(context.mode)),
         [&actions = context.actions] { actions.requestTabletAction("cycle-mode"); }, 32);
@@ -88,7 +88,7 @@ QWidget* handheldIcon(const HomeContext& context) {
 }
 
 // Moves the panel's children into one row of equal columns.
-QWidget* row(QWidget* panel) {
+QWidget* panelRow(QWidget* panel) {
     QWidget* columns = ui::columns(panel, {1, 1, 1}, 8);
     delete panel;
     return columns;
@@ -180,7 +180,7 @@ HomeScreen::HomeScreen(HomeContext context, IntegrityIndicator& integrity, std::
     const Branding branding = homeBranding();
     // The panel is indented by 14; the logo alone starts at the left edge.
     auto* band =
-        new ui::HomeBand(branding.logo, branding.name, integrity.mark(context.window), handheldIcon(context), 14);
+        new ui::HomeBand(branding.logo, branding.name, integrity.mark(context.window), handheldBadge(context), 14);
     ui::append(panel, band);
 
     auto* rows = ui::stackPanel(12);
@@ -224,7 +224,7 @@ HomeScreen::HomeScreen(HomeContext context, IntegrityIndicator& integrity, std::
     ui::append(navigation, homeGraphic(model.next.image, ui::toQString(model.next.caption),
                                        showRecord(model.next.target), QStringLiteral("NEXT"), model.next.enabled,
                                        false));
-    QWidget* navigationRow = row(navigation);
+    QWidget* navigationRow = panelRow(navigation);
     edit->setVisible(model.edit.shown);
     ui::append(rows, navigationRow);
 
@@ -239,7 +239,7 @@ HomeScreen::HomeScreen(HomeContext context, IntegrityIndicator& integrity, std::
                homeGraphic(
                    model.settings.image, ui::toQString(model.settings.caption),
                    [&navigator] { navigator.showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
-    ui::append(rows, row(places));
+    ui::append(rows, panelRow(places));
 
     ui::append(rows, homeGraphic(
                          "exit.png", QStringLiteral("Exit"),

@@ -21,7 +21,7 @@
 namespace pole {
 namespace {
 
-QWidget* noted(ui::GraphicButton* button, const char* note) {
+QWidget* notedButton(ui::GraphicButton* button, const char* note) {
     button->setMinimumHeight(ui::formControlMinimumHeight);
     return ui::withNote(button, QString::fromLatin1(note), false);
 }
@@ -38,12 +38,12 @@ void topRow(const PoleContext& context) {
     ui::GraphicButton* copy = ui::graphicButton(handheldIcon("copy last_001.png"), QStringLiteral("Copy Previous Record"), 80);
     copy->setFixedWidth(80);
     QObject::connect(copy, &QPushButton::clicked, copy, [&actions] { actions.copyPrevious(); });
-    grid->addWidget(noted(copy, "COPY PREV"), 0, 0, Qt::AlignLeft);
+    grid->addWidget(notedButton(copy, "COPY PREV"), 0, 0, Qt::AlignLeft);
 
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Home"), 80);
     back->setFixedWidth(80);
     QObject::connect(back, &QPushButton::clicked, back, [&navigator] { navigator.showHome(); });
-    grid->addWidget(noted(back, "BACK"), 0, 1);
+    grid->addWidget(notedButton(back, "BACK"), 0, 1);
     ui::append(context.content, row);
 }
 
@@ -79,7 +79,7 @@ void bottomRow(const PoleContext& context) {
     }
     ui::GraphicButton* next = ui::graphicButton(handheldIcon("simple-continue.png"), QStringLiteral("Continue to Notes"), 80);
     QObject::connect(next, &QPushButton::clicked, next, [&actions] { actions.checkRecord(); });
-    ui::append(row, noted(next, "NEXT"));
+    ui::append(row, notedButton(next, "NEXT"));
     ui::appendColumns(context.content, row, {1, 1}, ui::weightedRowSpacing);
 }
 

@@ -57,7 +57,7 @@ private:
     QPointer<SettingsWindow> window_;
 };
 
-Rect toRect(const QRect& r) {
+Rect rectOf(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
@@ -68,7 +68,7 @@ void place(QWidget* shown, const QWidget* owner) {
     const double ratio = screen->devicePixelRatio();
     const auto physical = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
     const auto logical = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };
-    const Rect work = toRect(screen->availableGeometry());
+    const Rect work = rectOf(screen->availableGeometry());
     const Rect placed = settingsWindowRect(
         {physical(work.left), physical(work.top), physical(work.right), physical(work.bottom)},
         static_cast<unsigned>(std::lround(96 * ratio)));

@@ -20,7 +20,6 @@ namespace {
 using ui::toQString;
 
 const QString failedTitle = QStringLiteral("Unable to complete");
-const QColor plain(0xD3, 0xD7, 0xDC);
 constexpr int textLength = 256;
 constexpr int previewHeight = 130;
 // A wide logo is made narrower so that it fits a handheld's window.
@@ -122,13 +121,13 @@ CompanySection::CompanySection(SectionHost& host)
         if (QLabel* preview = logoPreview(logo->second)) append(preview);
     }
     append(host.button(QStringLiteral("Choose logo (PNG / JPEG)"), [&host, company] { chooseLogo(host, *company); },
-                       plain));
+                       plainButtonColour));
     append(host.button(QStringLiteral("Remove custom logo"),
                        [&host, company] {
                            *company = config::removeLogo(host.draft(), *company);
                            host.showSection("company");
                        },
-                       plain));
+                       plainButtonColour));
 }
 
 }  // namespace pole

@@ -40,8 +40,6 @@ constexpr int fieldPanelWidth = 320;
 constexpr int paletteWidth = 240;
 constexpr int panelSpacing = 18;
 constexpr double dimmedOpacity = 0.45;
-const QColor plain(0xD3, 0xD7, 0xDC);
-
 std::vector<config::CustomField> designerFields(const config::Draft& draft) {
     const auto found = draft.files().find(layoutFile);
     if (found == draft.files().end()) return {};
@@ -142,7 +140,8 @@ QWidget* cellContent(SectionHost& host, const config::CustomField& field) {
     text->setAccessibleName(text->text());
     ui::append(row, text);
     const std::uint64_t position = field.position;
-    QPushButton* remove = host.button(QStringLiteral("Delete"), [&host, position] { removeExtension(host, position); }, plain);
+    QPushButton* remove = host.button(
+        QStringLiteral("Delete"), [&host, position] { removeExtension(host, position); }, plainButtonColour);
     // Without the image the button keeps its caption.
     if (const QIcon icon = trashIcon(); !icon.isNull()) {
         remove->setText(QString());

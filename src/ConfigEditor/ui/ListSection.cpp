@@ -27,12 +27,10 @@ struct ListCommand {
     enum { Add, Edit, Delete, Up, Down } word;
 };
 
-const QColor plain(0xD3, 0xD7, 0xDC);
-
 const ListCommand listCommands[] = {
-    {"Add", QColor(0x28, 0x73, 0xC3), ListCommand::Add},    {"Edit", plain, ListCommand::Edit},
-    {"Delete", QColor(0xCD, 0x3C, 0x3C), ListCommand::Delete}, {"Move Up", plain, ListCommand::Up},
-    {"Move Down", plain, ListCommand::Down},
+    {"Add", QColor(0x28, 0x73, 0xC3), ListCommand::Add},    {"Edit", plainButtonColour, ListCommand::Edit},
+    {"Delete", QColor(0xCD, 0x3C, 0x3C), ListCommand::Delete}, {"Move Up", plainButtonColour, ListCommand::Up},
+    {"Move Down", plainButtonColour, ListCommand::Down},
 };
 
 // The list's buttons in one row, or in rows of three in a narrow panel.

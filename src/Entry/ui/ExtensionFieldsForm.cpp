@@ -83,7 +83,7 @@ Reader dropdown(QWidget* cell, QLabel* caption, const CustomField& field, const 
     return [list] { return list->currentIndex() > 0 ? toUtf8(list->currentText()) : std::string(); };
 }
 
-Reader textBox(QWidget* cell, QLabel* caption, const CustomField& field, const std::string& value, bool numeric) {
+Reader customTextBox(QWidget* cell, QLabel* caption, const CustomField& field, const std::string& value, bool numeric) {
     auto* box = new QLineEdit(toQString(value));
     box->setMinimumHeight(touchHeight);
     box->setAccessibleName(toQString(field.label));
@@ -184,9 +184,9 @@ QWidget* ExtensionFieldsForm::cell(std::uint64_t position) {
         case CustomControl::Button: reader = cycleButton(panel, *field, value); break;
         case CustomControl::Radio: reader = radios(panel, *field, value); break;
         case CustomControl::Dropdown: reader = dropdown(panel, caption, *field, value); break;
-        case CustomControl::Text: reader = textBox(panel, caption, *field, value, false); break;
+        case CustomControl::Text: reader = customTextBox(panel, caption, *field, value, false); break;
         case CustomControl::Integer:
-        case CustomControl::Decimal: reader = textBox(panel, caption, *field, value, true); break;
+        case CustomControl::Decimal: reader = customTextBox(panel, caption, *field, value, true); break;
         case CustomControl::Checkbox: reader = threeState(panel, *field, value); break;
         default: break;
     }

@@ -16,9 +16,9 @@ namespace pole::ui {
 
 namespace {
 
-using Outcome = std::variant<std::size_t, std::string>;
+using PdfOutcome = std::variant<std::size_t, std::string>;
 
-Outcome writeOnPool(std::filesystem::path target, std::filesystem::path logo, timesheet::Sheet sheet) {
+PdfOutcome writeOnPool(std::filesystem::path target, std::filesystem::path logo, timesheet::Sheet sheet) {
     const platform::CryptoThreadScope crypto;
     try {
         return timesheet::writePdf(target, logo, sheet);
@@ -49,7 +49,7 @@ QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet
 
         busy = true;
         if (context.setBusy) context.setBusy(true);
-        const Outcome outcome = co_await QtConcurrent::run(writeOnPool, *target, logo, std::move(sheet));
+        const PdfOutcome outcome = co_await QtConcurrent::run(writeOnPool, *target, logo, std::move(sheet));
         busy = false;
         if (context.setBusy) context.setBusy(false);
 

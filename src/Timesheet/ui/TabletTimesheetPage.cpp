@@ -22,7 +22,7 @@ namespace {
 
 const char* const headings[] = {"Employee Name", "SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT", "TOTAL HOURS"};
 
-QDate toDate(std::int32_t day) {
+QDate dateOf(std::int32_t day) {
     return QDate(1970, 1, 1).addDays(day);
 }
 
@@ -90,8 +90,8 @@ void TabletTimesheetPage::State::render() {
     const std::int32_t today = context_.today();
     const std::int32_t ending = parseWeekEndingDate(sheet_.weekEnding);
     // The range always holds the stored ending, however old it is.
-    picker->setDateRange(toDate(std::min(ending, today - 14)), toDate(std::max(ending, today + 14)));
-    picker->setDate(toDate(ending));
+    picker->setDateRange(dateOf(std::min(ending, today - 14)), dateOf(std::max(ending, today + 14)));
+    picker->setDate(dateOf(ending));
     QObject::connect(picker, &QDateEdit::dateChanged, picker, [weak, picker](const QDate& date) {
         if (auto state = weak.lock()) state->weekEndingChanged(picker, date);
     });
@@ -356,7 +356,7 @@ void TabletTimesheetPage::State::weekEndingChanged(QDateEdit* picker, const QDat
     const auto day = static_cast<std::int32_t>(QDate(1970, 1, 1).daysTo(date));
     if (!timesheet::isSelectableWeekEnding(day, context_.today())) {
         updating_ = true;
-        picker->setDate(toDate(parseWeekEndingDate(sheet_.weekEnding)));
+        picker->setDate(dateOf(parseWeekEndingDate(sheet_.weekEnding)));
         updating_ = false;
         timesheetMessage(context_.presenter, context_.window, QStringLiteral("Choose Week Ending within 14 days of today."));
         return;

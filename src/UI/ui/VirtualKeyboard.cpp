@@ -23,7 +23,7 @@
 namespace pole::ui {
 namespace {
 
-constexpr int columns = 20;
+constexpr int keyColumns = 20;
 constexpr int keyHeight = 44;
 constexpr int keyMarginX = 2;
 constexpr int keyMarginY = 3;
@@ -194,7 +194,7 @@ QWidget* VirtualKeyboard::row() {
     auto* grid = new QGridLayout(line);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    for (int column = 0; column < columns; ++column) grid->setColumnStretch(column, 1);
+    for (int column = 0; column < keyColumns; ++column) grid->setColumnStretch(column, 1);
     return line;
 }
 

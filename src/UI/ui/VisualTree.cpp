@@ -15,7 +15,7 @@ QList<QWidget*> childWidgets(const QWidget* element) {
     return children;
 }
 
-bool isTextBox(const QWidget* element) {
+bool isEditableTextBox(const QWidget* element) {
     if (const auto* line = qobject_cast<const QLineEdit*>(element)) return line->echoMode() == QLineEdit::Normal;
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(element)) return !plain->isReadOnly();
     if (const auto* rich = qobject_cast<const QTextEdit*>(element)) return !rich->isReadOnly();
@@ -26,7 +26,7 @@ bool isTextBox(const QWidget* element) {
 
 bool containsTextBox(const QWidget* element) {
     if (!element) return false;
-    if (isTextBox(element)) return true;
+    if (isEditableTextBox(element)) return true;
     for (const QWidget* child : childWidgets(element)) {
         if (containsTextBox(child)) return true;
     }

@@ -24,10 +24,6 @@ namespace designer = invoice::designer;
 using invoice::rules::Condition;
 using invoice::rules::FieldInfo;
 
-QString qs(const std::string& text) {
-    return toQString(text);
-}
-
 // A label whose text may change: the text is also its accessible name, so
 // assistive technology reads what is shown.
 void setLiveText(QLabel* label, const QString& text) {
@@ -88,7 +84,8 @@ void buildValueEditor(QWidget* host, const std::weak_ptr<InvoiceConditionBuilder
     }
     if (editor.kind == designer::ValueEditorKind::Choice) {
         QComboBox* list = choiceList();
-        for (const designer::ValueChoice& choice : editor.choices) list->addItem(qs(choice.label), qs(choice.value));
+        for (const designer::ValueChoice& choice : editor.choices)
+            list->addItem(toQString(choice.label), toQString(choice.value));
         list->setPlaceholderText(QStringLiteral("Choose a value"));
         list->setCurrentIndex(editor.selected);
         QObject::connect(list, &QComboBox::currentIndexChanged, list, [builder, node, list](int index) {
@@ -102,7 +99,7 @@ void buildValueEditor(QWidget* host, const std::weak_ptr<InvoiceConditionBuilder
     box->setMinimumHeight(formControlMinimumHeight);
     box->setMinimumWidth(96);
     box->setMaxLength(512);
-    box->setText(qs(node->condition.value));
+    box->setText(toQString(node->condition.value));
     if (editor.kind == designer::ValueEditorKind::Number) box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     QObject::connect(box, &QLineEdit::textChanged, box, [builder, node](const QString& text) {
         if (builder.expired()) return;
@@ -157,13 +154,13 @@ QWidget* InvoiceConditionBuilder::groupView(const NodePtr& node, int depth, cons
     panel->setSpacing(10);
 
     QComboBox* kind = choiceList();
-    for (const std::string_view label : designer::groupKindLabels) kind->addItem(qs(std::string(label)));
+    for (const std::string_view label : designer::groupKindLabels) kind->addItem(toQString(std::string(label)));
     kind->setCurrentIndex(designer::groupKindIndex(node->condition.op));
     kind->setMinimumWidth(112);
     kind->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     kind->setAccessibleName(QStringLiteral("Condition group match"));
     QLabel* description = noteText({}, 13);
-    setLiveText(description, qs(designer::groupDescription(node->condition.op, node->children.empty())));
+    setLiveText(description, toQString(designer::groupDescription(node->condition.op, node->children.empty())));
     QPushButton* removeGroup =
         parent ? button(QStringLiteral("Remove group"),
                         edit(self, [parent, node](auto& tree) { return tree.removeNode(parent, node); }), true)
@@ -172,7 +169,7 @@ QWidget* InvoiceConditionBuilder::groupView(const NodePtr& node, int depth, cons
     QObject::connect(kind, &QComboBox::currentIndexChanged, description, [self, node, description](int index) {
         if (self.expired()) return;
         node->condition.op = designer::groupKindOp(index);
-        setLiveText(description, qs(designer::groupDescription(node->condition.op, node->children.empty())));
+        setLiveText(description, toQString(designer::groupDescription(node->condition.op, node->children.empty())));
     });
 
     for (const NodePtr& entry : node->children) {
@@ -200,7 +197,7 @@ QWidget* InvoiceConditionBuilder::leafView(const NodePtr& node, const NodePtr& p
     const designer::FieldChoices fields = designer::fieldChoices(catalog_, node->condition.field);
 
     QComboBox* fieldList = choiceList();
-    for (const FieldInfo& field : fields.fields) fieldList->addItem(qs(field.label), qs(field.key));
+    for (const FieldInfo& field : fields.fields) fieldList->addItem(toQString(field.label), toQString(field.key));
     fieldList->setCurrentIndex(fields.selected);
     QComboBox* comparisonList = choiceList();
     comparisonList->setPlaceholderText(QStringLiteral("Choose a comparison"));
@@ -221,7 +218,7 @@ QWidget* InvoiceConditionBuilder::leafView(const NodePtr& node, const NodePtr& p
         node->condition.op = choice.op;
         const QSignalBlocker quiet(comparisonList);
         comparisonList->clear();
-        for (const std::string& op : choice.offered) comparisonList->addItem(qs(designer::comparisonLabel(op)));
+        for (const std::string& op : choice.offered) comparisonList->addItem(toQString(designer::comparisonLabel(op)));
         comparisonList->setCurrentIndex(choice.selected);
         buildValueEditor(valueHost, self, node, field);
     };

@@ -17,8 +17,6 @@
 namespace pole::ui {
 namespace {
 
-constexpr int touchHeight = 48;
-
 QString colourName(DesignerControls::Color color) {
     switch (color) {
     case DesignerControls::Color::Blue: return QStringLiteral("#0067C0");
@@ -45,7 +43,7 @@ QPushButton* DesignerControls::action(const QString& text, std::function<void()>
     auto* button = new QPushButton;
     setCaption(button, text);
     button->setMinimumWidth(0);
-    button->setMinimumHeight(touchHeight);
+    button->setMinimumHeight(DesignerControls::touchHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont font = button->font();
     font.setPixelSize(14);
@@ -141,7 +139,7 @@ QCoro::Task<std::optional<QString>> DesignerControls::requestName(QString title,
     auto* box = new QLineEdit(initialName);
     box->setMaxLength(80);
     box->setMinimumWidth(0);
-    box->setMinimumHeight(touchHeight);
+    box->setMinimumHeight(DesignerControls::touchHeight);
     box->setAccessibleName(QStringLiteral("Template name"));
     append(content, box);
     QLabel* refusal = designerTextLine(QString(), 14);

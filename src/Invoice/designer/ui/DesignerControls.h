@@ -32,6 +32,9 @@ class ContentDialog;
 // designer (`hold`), so it outlives the editor's reference. UI thread only.
 class DesignerControls {
 public:
+    // The least height of a control a finger must hit.
+    static constexpr int touchHeight = 48;
+
     enum class Color : std::uint32_t { Plain = 0, Blue = 1, Green = 2, Red = 3 };
 
     // `hold` answers a strong reference to the designer (null once it is

@@ -28,14 +28,8 @@ namespace designer = invoice::designer;
 using invoice::rules::Charge;
 using Color = DesignerControls::Color;
 
-constexpr int touchHeight = 48;
-
-QString qs(const std::string& text) {
-    return toQString(text);
-}
-
 // A label whose text changes exposes that text.
-void showText(QLabel* line, const QString& text) {
+void showLabelText(QLabel* line, const QString& text) {
     line->setText(text);
     line->setAccessibleName(text);
 }
@@ -79,11 +73,11 @@ ItemExpander::ItemExpander(const QString& header, QWidget* content, bool expande
     layout->setSpacing(8);
     auto* row = new QWidget;
     row_ = row;
-    row->setMinimumHeight(touchHeight);
+    row->setMinimumHeight(DesignerControls::touchHeight);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(8);
-    toggle_->setFixedSize(touchHeight, touchHeight);
+    toggle_->setFixedSize(DesignerControls::touchHeight, DesignerControls::touchHeight);
     toggle_->setAccessibleName(header);
     toggle_->setAutoRaise(true);
     rowLayout->addWidget(toggle_);
@@ -133,7 +127,7 @@ void ItemExpander::mouseReleaseEvent(QMouseEvent* event) {
 
 WrappedCheckBox::WrappedCheckBox(const QString& text, QWidget* parent) : RowCheckBox(parent), caption_(text) {
     setAccessibleName(text);
-    setMinimumHeight(touchHeight);
+    setMinimumHeight(DesignerControls::touchHeight);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -147,7 +141,7 @@ int WrappedCheckBox::textLeft() const {
 int WrappedCheckBox::heightForWidth(int width) const {
     const QRect room(0, 0, std::max(1, width - textLeft()), 100000);
     const int needed = fontMetrics().boundingRect(room, Qt::TextWordWrap, caption_).height() + 12;
-    return std::max(touchHeight, needed);
+    return std::max(DesignerControls::touchHeight, needed);
 }
 
 QSize WrappedCheckBox::sizeHint() const {
@@ -164,7 +158,7 @@ int WrappedCheckBox::leastWidth() const {
 }
 
 QSize WrappedCheckBox::minimumSizeHint() const {
-    return {leastWidth(), touchHeight};
+    return {leastWidth(), DesignerControls::touchHeight};
 }
 
 CheckBoxGrid::CheckBoxGrid(QWidget* parent) : QWidget(parent) {
@@ -239,7 +233,7 @@ void buildItemBasics(InvoiceItemEditor& editor, DesignerControls& controls, cons
     editor.descriptionBox = textBox(source, QStringLiteral("Line item description"), item.description, 180);
     QWidget* pricePanel = stackPanel(5);
     editor.priceCaption = label(pricePanel, QStringLiteral("Unit price ($)"), 14);
-    const QString shown = qs(designer::priceText(item, designer::chargeTypeIndex(item.kind)));
+    const QString shown = toQString(designer::priceText(item, designer::chargeTypeIndex(item.kind)));
     editor.priceButton = controls.action(shown, [request] { request(designer::EnterPrice, 0); }, Color::Blue);
     append(pricePanel, editor.priceButton);
     append(source, pricePanel);
@@ -263,7 +257,7 @@ void buildItemBasics(InvoiceItemEditor& editor, DesignerControls& controls, cons
     editor.earlierItemsPanel = stackPanel(4);
     const auto selectedIds = item.percentageItems;
     for (const Charge& earlier : designer::earlierItems(design, newItem ? design.items.size() : index)) {
-        auto* box = new WrappedCheckBox(qs(earlier.description));
+        auto* box = new WrappedCheckBox(toQString(earlier.description));
         box->setChecked(std::find(selectedIds.begin(), selectedIds.end(), earlier.id) != selectedIds.end());
         append(editor.earlierItemsPanel, box);
         editor.earlierItemBoxes.emplace_back(earlier.id, box);
@@ -295,7 +289,7 @@ void buildItemCalculation(InvoiceItemEditor& editor, DesignerControls& controls,
     auto* grid = new CheckBoxGrid;
     editor.sumFieldsGrid = grid;
     for (const invoice::rules::FieldInfo& field : designer::numericFields()) {
-        auto* box = new WrappedCheckBox(qs(field.label));
+        auto* box = new WrappedCheckBox(toQString(field.label));
         box->setChecked(std::find(item.sumFields.begin(), item.sumFields.end(), field.key) != item.sumFields.end());
         grid->addBox(box);
         editor.sumFieldBoxes.emplace_back(field.key, box);
@@ -329,8 +323,9 @@ void buildItemCalculation(InvoiceItemEditor& editor, DesignerControls& controls,
                 designer::insertionText((*entries)[static_cast<std::size_t>(chosen)], calculation->currentIndex());
             const qsizetype start = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
             const qsizetype length = box->hasSelectedText() ? box->selectedText().size() : 0;
-            auto [after, cursor] = designer::insertText(box->text().toStdU16String(), start,
-                                                        static_cast<std::size_t>(length), qs(inserted).toStdU16String());
+            auto [after, cursor] =
+                designer::insertText(box->text().toStdU16String(), start, static_cast<std::size_t>(length),
+                                     toQString(inserted).toStdU16String());
             box->setText(QString::fromStdU16String(after));
             box->setCursorPosition(static_cast<int>(cursor));
             box->setFocus(Qt::OtherFocusReason);
@@ -371,7 +366,7 @@ void buildItemBranches(InvoiceItemEditor& editor, DesignerControls& controls, co
         QPushButton* remove = controls.action(
             QStringLiteral("Remove branch"), [request, at] { request(designer::RemoveBranch, at); }, Color::Red);
         controls.buttonRow(content, {up, down, remove});
-        auto* expander = new ItemExpander(qs(designer::branchHeader(branch.label, i)), content, i == 0);
+        auto* expander = new ItemExpander(toQString(designer::branchHeader(branch.label, i)), content, i == 0);
         append(editor.branchesPanel, expander);
         editor.branchEditors.emplace_back(std::move(builder), name, formula);
     }
@@ -429,14 +424,14 @@ void refreshItemEditor(InvoiceItemEditor& editor, const Charge& built) {
     editor.percentagePanel->setVisible(shown.percentage);
     editor.earlierItemsPanel->setVisible(shown.earlierItems);
 
-    const QString caption = qs(designer::priceCaption(k));
-    showText(editor.priceCaption, caption);
-    const QString price = qs(designer::priceText(built, k));
+    const QString caption = toQString(designer::priceCaption(k));
+    showLabelText(editor.priceCaption, caption);
+    const QString price = toQString(designer::priceText(built, k));
     setCaption(editor.priceButton, price);
     // The button is named by its caption; the value is its description.
     editor.priceButton->setAccessibleName(caption);
     editor.priceButton->setAccessibleDescription(price);
-    showText(editor.modeHint, qs(designer::modeHint(k, m)));
+    showLabelText(editor.modeHint, toQString(designer::modeHint(k, m)));
     editor.modeHint->setVisible(true);
 }
 

@@ -25,8 +25,6 @@ namespace {
 using Color = DesignerControls::Color;
 using invoice::rules::Design;
 
-constexpr int touchHeight = 48;
-
 QCoro::Task<std::optional<std::string>> askName(std::weak_ptr<const void> owner, DesignerControls& controls,
                                                 const InvoiceStore& store, QString title) {
     const auto held = owner.lock();
@@ -72,13 +70,13 @@ void TemplateLibrary::show() {
         auto* entry = new QListWidgetItem(list);
         entry->setData(Qt::AccessibleTextRole, toQString(stored.label) + QStringLiteral(", ") + state);
         QWidget* content = stackPanel(0);
-        content->setMinimumHeight(touchHeight);
+        content->setMinimumHeight(DesignerControls::touchHeight);
         content->layout()->setContentsMargins(8, 2, 8, 2);
         QLabel* name = designerTextLine(toQString(stored.label), 16);
         name->setTextFormat(Qt::PlainText);
         append(content, name);
         append(content, designerTextLine(state, 13));
-        entry->setSizeHint(QSize(0, std::max(touchHeight, content->sizeHint().height())));
+        entry->setSizeHint(QSize(0, std::max(DesignerControls::touchHeight, content->sizeHint().height())));
         list->setItemWidget(entry, content);
     }
     append(panel_.host(), list);
