@@ -1,7 +1,10 @@
 // Times the inspection report PDF of 1,000 completed records (50 pages)
 // against encoding the same 50 page bitmaps to JPEG on one thread, in the
 // same run. The export draws and encodes pages on every core; the goal is a
-// ratio of at most 1.0 (the parallel pages pay for their drawing).
+// ratio of at most 1.0 (the parallel pages pay for their drawing). The two
+// alternate over several rounds, each round's ratio taken from a pair timed
+// back to back (in turn export or encoding first); the figure is the median
+// round, so a passing burst of load on the machine decides no figure.
 //
 // usage: bench_report [work folder]   (run on the offscreen platform)
 
@@ -25,6 +28,7 @@ namespace fs = std::filesystem;
 using namespace pole::reports;
 
 constexpr int recordCount = 1000;
+constexpr int rounds = 5;
 
 std::vector<pole::Inspection> records() {
     std::vector<pole::Inspection> result;
@@ -61,10 +65,6 @@ int main(int argc, char** argv) {
     const fs::path folder = norv::bench::workFolder(argc, argv);
     const fs::path background = fs::path(NORV_SOURCE_DIR) / "assets" / "reports" / "report-background-wrzn.png";
 
-    Result result;
-    const double exportSeconds = norv::bench::seconds(
-        [&] { result = exportPdf(folder / "report.pdf", background, records(), Layout::Wrzn); });
-
     // The same pages, drawn one at a time (not timed) on the export's form
     // and bitmap, each encoded on this thread.
     QImage form;
@@ -72,29 +72,59 @@ int main(int argc, char** argv) {
     const auto rows = rowsFromRecords(records(), Layout::Wrzn);
     const auto pages = paginateRows(rows);
     QImage bitmap = largeImage(form.size(), reportPageFormat);
-    double encodeSeconds = 0.0;
-    double drawSeconds = 0.0;
     std::size_t bytes = 0;
-    for (const Page& page : pages) {
-        std::vector<Row> pageRows;
-        for (const auto index : page.rows) pageRows.push_back(rows[index]);
-        Result ignored;
-        copyForm(form, bitmap);
-        drawSeconds += norv::bench::seconds([&] { drawReportPage(bitmap, pageRows, page, Layout::Wrzn, {}, ignored); });
-        encodeSeconds += norv::bench::seconds([&] { bytes += encodePageJpeg(bitmap).size(); });
+    double drawSeconds = 0.0;
+    const auto encodeAll = [&] {
+        double encodeSeconds = 0.0;
+        bytes = 0;
+        drawSeconds = 0.0;
+        for (const Page& page : pages) {
+            std::vector<Row> pageRows;
+            for (const auto index : page.rows) pageRows.push_back(rows[index]);
+            Result ignored;
+            copyForm(form, bitmap);
+            drawSeconds +=
+                norv::bench::seconds([&] { drawReportPage(bitmap, pageRows, page, Layout::Wrzn, {}, ignored); });
+            encodeSeconds += norv::bench::seconds([&] { bytes += encodePageJpeg(bitmap).size(); });
+        }
+        return encodeSeconds;
+    };
+
+    Result result;
+    const auto exportOnce = [&] {
+        return norv::bench::seconds(
+            [&] { result = exportPdf(folder / "report.pdf", background, records(), Layout::Wrzn); });
+    };
+    std::vector<double> exports, encodes, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double exportSeconds = 0.0;
+        double encodeSeconds = 0.0;
+        if (round % 2 == 0) {
+            exportSeconds = exportOnce();
+            encodeSeconds = encodeAll();
+        } else {
+            encodeSeconds = encodeAll();
+            exportSeconds = exportOnce();
+        }
+        exports.push_back(exportSeconds);
+        encodes.push_back(encodeSeconds);
+        ratios.push_back(exportSeconds / encodeSeconds);
+        std::cout << fmt::format("round {}: export {:.3f} s, one-thread encoding {:.3f} s, ratio {:.2f}\n",
+                                 round + 1, exportSeconds, encodeSeconds, ratios.back());
     }
 
-    std::cout << fmt::format("records {}, pages {}, threads {}\n", result.recordCount, result.pageCount,
-                             QThread::idealThreadCount())
-              << fmt::format("export (draw + encode + write, parallel pages): {:.3f} s\n", exportSeconds)
+    std::cout << fmt::format("records {}, pages {}, threads {}, median of {} rounds\n", result.recordCount,
+                             result.pageCount, QThread::idealThreadCount(), rounds)
+              << fmt::format("export (draw + encode + write, parallel pages): {:.3f} s\n",
+                             norv::bench::median(exports))
               << fmt::format("JPEG encoding only, one thread, same {} pages:   {:.3f} s ({} MB)\n", pages.size(),
-                             encodeSeconds, bytes / 1000000)
-              << fmt::format("drawing only, one thread, same pages:          {:.3f} s\n", drawSeconds)
+                             norv::bench::median(encodes), bytes / 1000000)
+              << fmt::format("drawing only, one thread, same pages (last round): {:.3f} s\n", drawSeconds)
               << fmt::format("reading the form once (part of export):        {:.3f} s\n", loadSeconds)
               << std::flush;
     norv::bench::printGoal(fmt::format("report export / one-thread encoding, {} threads",
                                        QThread::idealThreadCount()),
-                           exportSeconds / encodeSeconds, true, 1.0);
+                           norv::bench::median(ratios), true, 1.0);
     fs::remove_all(folder);
     return 0;
 }

@@ -44,13 +44,11 @@ struct VectorDestination {
     std::vector<std::uint8_t>* bytes;
 };
 
-// A report page is 1 to 2 MB; growing copies what is already written.
-constexpr std::size_t firstOutputBytes = 2 << 20;
-
 void startOutput(j_compress_ptr info) {
     auto* destination = reinterpret_cast<VectorDestination*>(info->dest);
     std::vector<std::uint8_t>& bytes = *destination->bytes;
-    bytes.resize(std::max(bytes.capacity(), firstOutputBytes));
+    // Growing copies what is already written.
+    bytes.resize(std::max(bytes.capacity(), pageJpegBytes));
     destination->manager.next_output_byte = bytes.data();
     destination->manager.free_in_buffer = bytes.size();
 }

@@ -48,6 +48,9 @@ struct JpegMessages {
     const char* tooLarge = "Report page too large.";
 };
 
+// The memory a page's JPEG starts in; a report page is 1 to 2 MB.
+inline constexpr std::size_t pageJpegBytes = std::size_t{2} << 20;
+
 // A 24-bit RGB page image as JPEG at quality 95. Throws std::runtime_error
 // with one of the messages.
 std::vector<std::uint8_t> encodePageJpeg(const QImage& bitmap);

@@ -65,6 +65,11 @@ QImage largeImage(QSize size, QImage::Format format) {
     void* memory = std::aligned_alloc(hugePage, rounded);
     if (memory == nullptr) return {};
     madvise(memory, rounded, MADV_HUGEPAGE);  // a hint; 4 KB pages still work
+#if defined(MADV_POPULATE_WRITE)
+    // Taken now in one call rather than by a fault per page while drawing;
+    // refused by older kernels, which leaves the faults.
+    madvise(memory, rounded, MADV_POPULATE_WRITE);
+#endif
     return QImage(static_cast<uchar*>(memory), size.width(), size.height(), bytesPerLine, format, release, memory);
 }
 

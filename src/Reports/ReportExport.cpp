@@ -13,10 +13,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <future>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <stdexcept>
 
@@ -51,28 +53,61 @@ Background readBackgroundCaught(const std::filesystem::path& file) {
 // Things a page needs that later pages reuse: memory already mapped costs
 // far less than fresh pages. JPEG buffers come back once their page is
 // written, page bitmaps (about 43 MB, one per drawing thread) once their
-// page is encoded.
+// page is encoded. Some are made ahead, while the form decodes.
 template <typename Thing>
 class Spares {
 public:
+    // A spare; while one is being made ahead and none is spare, waits for
+    // it. Empty when there is none.
     Thing take() {
-        const std::lock_guard guard(lock_);
+        std::unique_lock guard(lock_);
+        given_.wait(guard, [this] { return !spare_.empty() || ahead_ == 0; });
         if (spare_.empty()) return {};
         Thing thing = std::move(spare_.back());
         spare_.pop_back();
         return thing;
     }
     void give(Thing thing) {
+        {
+            const std::lock_guard guard(lock_);
+            spare_.push_back(std::move(thing));
+        }
+        given_.notify_one();
+    }
+    // One is being made ahead; finish() gives it.
+    void expect() {
         const std::lock_guard guard(lock_);
-        spare_.push_back(std::move(thing));
+        ++ahead_;
+    }
+    void finish(Thing thing) {
+        {
+            const std::lock_guard guard(lock_);
+            --ahead_;
+            spare_.push_back(std::move(thing));
+        }
+        given_.notify_one();
     }
 
 private:
     std::mutex lock_;
+    std::condition_variable given_;
     std::vector<Thing> spare_;
+    int ahead_ = 0;
 };
 using SpareBuffers = Spares<std::vector<std::uint8_t>>;
 using SpareBitmaps = Spares<QImage>;
+
+// A page bitmap and a JPEG buffer, their memory taken (null when it is not
+// there; the page then tries again).
+void makeAhead(SpareBitmaps* bitmaps, SpareBuffers* buffers) {
+    QImage bitmap;
+    try {
+        bitmap = largeImage(QSize(reportImageWidth, reportImageHeight), reportPageFormat);
+        buffers->give(std::vector<std::uint8_t>(pageJpegBytes));
+    } catch (const std::bad_alloc&) {
+    }
+    bitmaps->finish(std::move(bitmap));
+}
 
 DrawnPage drawPageCaught(const QImage& form, const std::vector<Row>& pageRowsCopy, const Page& page, Layout layout,
                          const std::filesystem::path& branding, SpareBuffers* buffers, SpareBitmaps* bitmaps) {
@@ -125,14 +160,24 @@ std::vector<Row> rowsFromRecords(std::vector<Inspection> records, Layout layout)
 
 Result exportPdf(const std::filesystem::path& target, const std::filesystem::path& background,
                  std::vector<Inspection> records, Layout layout) {
+    // Declared before the pool, whose tasks use them until it is gone.
+    SpareBuffers buffers;
+    SpareBitmaps bitmaps;
     // A pool of our own: the caller may itself run on the global pool. Each
     // thread draws on a page bitmap of its own, about 43 MB.
     QThreadPool pool;
     const int threads = std::max(1, QThread::idealThreadCount());
     pool.setMaxThreadCount(threads);
 
-    // The form decodes while the rows are built and checked.
+    // The form decodes while the other threads take the memory the pages
+    // will need (page faults cost more than drawing a page) and this one
+    // builds and checks the rows. The pool runs its tasks in order, so every
+    // bitmap made ahead is under way before the first page.
     QFuture<Background> reading = QtConcurrent::run(&pool, readBackgroundCaught, background);
+    for (int t = 0; t < threads; ++t) {
+        bitmaps.expect();
+        pool.start([&bitmaps, &buffers] { makeAhead(&bitmaps, &buffers); });
+    }
     const std::vector<Row> rows = rowsFromRecords(std::move(records), layout);
     if (rows.empty()) throw std::runtime_error("There are no saved inspection records to export.");
     if (std::filesystem::weakly_canonical(background) == std::filesystem::weakly_canonical(target))
@@ -152,8 +197,6 @@ Result exportPdf(const std::filesystem::path& target, const std::filesystem::pat
     // Pages come back through promises: waiting on a QFuture may draw a
     // queued page on this thread, which would then need a bitmap of its own,
     // and QFuture::result() copies the JPEG.
-    SpareBuffers buffers;
-    SpareBitmaps bitmaps;
     std::deque<std::future<DrawnPage>> inFlight;
     std::size_t next = 0;
     const auto launch = [&] {
