@@ -96,7 +96,7 @@ public:
             }
         }
         addLength(text.size());
-        std::memcpy(pending_.get() + used_, text.data(), text.size());
+        if (!text.empty()) std::memcpy(pending_.get() + used_, text.data(), text.size());
         used_ += text.size();
         if (used_ >= pieceBytes) hashPending();
     }

@@ -123,6 +123,76 @@ TEST(RecordDigest, DistinguishesStoredValues) {
     }
 }
 
+// Odd stored values: texts in number columns, numbers in text columns,
+// blobs, NULL against empty, unicode, reals at their limits, code lists with
+// blanks and repeats, photo slots half set. Each record keeps the digest it
+// had when the records were read into full records first; where the values
+// are of their columns' own kinds the independent stream agrees too.
+TEST(RecordDigest, OddStoredValuesKeepTheirDigest) {
+    struct Case {
+        const char* name;
+        const char* columns;
+        const char* values;
+        const char* digest;
+        bool ownKinds;
+    };
+    const Case cases[] = {
+        {"NULL against empty texts and unicode",
+         "location,inspector,notes,vintage,species,class,photo1,drawing_path,ext_text_1,ext_text_2,"
+         "inspection_methods,construction_codes",
+         "'\u00dcn\u00efcode \u65e5\u672c \U0001F332','','',NULL,'','\u00e9t\u00e9',NULL,'','','\u2713',NULL,''",
+         "4a5fa83ba0ac575670a4d11e0ea50353eec867de444d88a440097ce352545f99", true},
+        {"photos named, missing and half set",
+         "photo1,photo2,photo3,drawing_path,image_1_mime,image_2_mime,image_2_data,image_3_data",
+         "'media/a.jpg','','media/a.jpg','media/d.bin','image/png',NULL,x'',x'00FF'",
+         "d26d7a66d5c7cb77f655537d2bb969a22a5f93ee643a760e7e553aac9dc987e2", false},
+        {"drawing bytes empty beside a drawing path", "drawing_path,drawing_data", "'media/d.bin',x''",
+         "433034e36af2a80f579c7354a36eebdae1bf399771ee9528d1e954e8e9b05d91", true},
+        {"code lists with blanks, repeats and unicode", "inspection_methods,construction_codes",
+         "' Visual ,,Visual,\tSound & Bore\r\n, ','b2, A1 ,a1,\u00c41,A1,  ,'",
+         "5895903986a8b5c19e0db8672724cce8849a0935c76d6d4b7ae830a0355106f9", true},
+        {"reals at their limits and integers at theirs",
+         "ext_int_1,ext_int_2,ext_float_1,ext_float_2,ext_float_3,ext_float_4,ext_bool_1,ext_bool_2,EDM",
+         "9223372036854775807,-9223372036854775808,-0.0,4.9e-324,1.7976931348623157e308,0.30000000000000004,0,1,0",
+         "4abb77ee9a7de986bc84555c79e3f98bf0fa1cf2f9381895ccafd0ee08e6cba0", true},
+        {"GPS with every reading and without a longitude",
+         "latitude,longitude,GPSDateTimeUTC,GPSHorizontalAccuracy,GPSFixQuality,GPSSatellitesUsed,GPSHDOP,"
+         "GPSAccuracyMethod",
+         "-89.999999999999986,179.99999999999997,NULL,0.0,0,12,99.5,3",
+         "c9990e1ed16d417b39e66c72178def3698cd2f76075e90af7aa6bd560ab35cee", true},
+        {"a latitude alone", "latitude,GPSFixQuality", "45.5,2",
+         "c1d1ff208e5b430ef12cf9384b99b21ac4a73f344aae686ad725caaf01ac46b3", true},
+        {"texts in number columns and numbers in text columns",
+         "township,range_number,ext_int_1,ext_int_2,ext_float_1,ext_text_1,ext_text_2,vintage,GPSPositionSource,"
+         "latitude,longitude,GPSFixQuality,GPSHDOP",
+         "'12x',3.75,'abc',2.5,'n/a',42,1.5,7,'2',1,'2','many','x'",
+         "81961f08467a2b38068dd1b8f8ab7f1458ba2185efa05fdeab557f84b4e8efff", false},
+        {"numbers past 32 bits where 32 are kept", "township,range_number,latitude,longitude,GPSSatellitesUsed",
+         "4294967301,-2147483649,1,2,8589934593",
+         "e9acd9f0b160062e71717940cb4ce575ed5d26b0d3da4076284cb046401c6074", false},
+        {"blobs and bytes that are not UTF-8 in text columns",
+         "notes,ext_text_3,species,image_1_mime,image_1_data,construction_codes",
+         "CAST(x'6100FF62' AS TEXT),x'00FF',x'C0AF',x'FE',x'01',CAST(x'412C00422C' AS TEXT)",
+         "724b0e7a6de22da020c9792bf4294263a41b7f4b90074af70e7987b75e3879a6", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture store;
+        std::filesystem::create_directories(store.dir / "media");
+        writeFile(store.dir / "media/a.jpg", "\xFF\xD8\xFF photo a");
+        writeFile(store.dir / "media/d.bin", "drawing file");
+        store.query(exampleRecord);
+        store.query(fmt::format("INSERT INTO inspections(id,uuid,created_local,status,customer,{}) "
+                                "SELECT 9,'U-9','2024-05-06T07:08:09.010','Completed','Co',{}",
+                                c.columns, c.values));
+        const auto digest = store.db().recordDigest();
+        EXPECT_EQ(digest, c.digest);
+        if (c.ownKinds) {
+            EXPECT_EQ(digest, pythonDigest(store.file.string()));
+        }
+    }
+}
+
 TEST(RecordDigest, ChangesWithANamedMediaFileButNotWithReadsOrVacuum) {
     StoreFixture store;
     std::filesystem::create_directories(store.dir / "media");
