@@ -3,6 +3,7 @@
 #include "Platform/Sha256.h"
 #include "Platform/Utf.h"
 #include "Records/BackupStore.h"
+#include "Records/ColumnGroups.h"
 #include "Records/Database.h"
 #include "Records/FileDigests.h"
 #include "Records/MediaPaths.h"
@@ -54,21 +55,9 @@ Text decimal(std::int64_t value) {
     return text;
 }
 
-Text nullText() {
+Text real(double value) {
     Text text;
-    text.add("null");
-    return text;
-}
-
-template <typename T>
-Text decimalOrNull(const std::optional<T>& value) {
-    return value ? decimal(*value) : nullText();
-}
-
-Text realOrNull(const std::optional<double>& value) {
-    if (!value) return nullText();
-    Text text;
-    text.addReal(*value);
+    text.addReal(value);
     return text;
 }
 
@@ -139,70 +128,113 @@ private:
     FileDigests& files_;
 };
 
-void feedFields(DigestStream& stream, const Inspection& record) {
-    for (const auto& [key, value] : record.fields) {  // ascending byte order of the keys
+// Where the digest's query puts its columns: headerColumnList, then
+// recordColumnList (fields, code lists, GPS, custom values), then the drawing
+// and the photos' type and data columns.
+constexpr int headerColumns = 18;
+constexpr int codesColumn = headerColumns + 41;  // construction_codes, inspection_methods
+constexpr int gpsColumn = codesColumn + 2;
+constexpr int customColumn = gpsColumn + 9;
+constexpr int mediaColumn = customColumn + 20;
+constexpr int digestColumns = mediaColumn + 7;
+
+// A text column's value; NULL is the empty text.
+std::string_view textOf(const Statement& row, int column) {
+    return row.columnView(column).value_or(std::string_view());
+}
+
+// A whole number kept in 32 bits, as the record holds it.
+void itemInt32OrNull(DigestStream& stream, const Statement& row, int column) {
+    if (row.columnIsNull(column)) return stream.item("null");
+    stream.item(decimal(static_cast<std::int32_t>(row.columnInt64(column))));
+}
+
+void itemRealOrNull(DigestStream& stream, const Statement& row, int column) {
+    if (row.columnIsNull(column)) return stream.item("null");
+    stream.item(real(row.columnDouble(column)));
+}
+
+void feedHeader(DigestStream& stream, const Statement& row) {
+    stream.item(decimal(row.columnInt64(0)));
+    stream.item(textOf(row, 1));  // uuid
+    stream.item(textOf(row, 2));  // created_local
+    stream.item(row.columnView(3) == "Completed" ? "Completed" : "Draft");
+    // customer, inspector, weather, map_number, location, job_number, side,
+    // township_direction, range_direction, pole_number, notes
+    for (const int column : {4, 5, 6, 7, 8, 17, 14, 10, 12, 15, 16}) stream.item(textOf(row, column));
+    for (const int column : {9, 11, 13}) itemInt32OrNull(stream, row, column);  // township, range, section
+}
+
+// The fields present, in ascending byte order of their keys, each photo
+// path followed by its file's digest; gives the drawing path.
+std::string_view feedFields(DigestStream& stream, const Statement& row) {
+    std::string_view drawingPath;
+    for (const auto& [key, offset] : fieldColumnsInKeyOrder()) {
+        const auto value = row.columnView(headerColumns + offset);
+        if (!value) continue;
         stream.item(key);
-        stream.item(value);
-        if ((key == "photo1" || key == "photo2" || key == "photo3") && !value.empty()) stream.fileDigest(value);
+        stream.item(*value);
+        if (key == "drawing_path") drawingPath = *value;
+        if ((key == "photo1" || key == "photo2" || key == "photo3") && !value->empty()) stream.fileDigest(*value);
     }
+    return drawingPath;
 }
 
-void feedCustomValues(DigestStream& stream, const Inspection& record) {
-    for (const auto& value : record.ext_int) stream.item(value ? Text().add("i:").add(*value).view() : "null");
-    for (const auto& value : record.ext_float) stream.item(value ? Text().add("f:").addReal(*value).view() : "null");
-    for (const auto& value : record.ext_text) stream.item(value ? Text().add("t:").add(*value).view() : "null");
-    for (const auto& value : record.ext_bool) stream.item(value ? (*value ? "true" : "false") : "null");
+void feedCodes(DigestStream& stream, const Statement& row, int column, std::string_view end) {
+    for (const auto code : splitCodeViews(textOf(row, column))) stream.item(code);
+    stream.item(end);
 }
 
-void feedGps(DigestStream& stream, const std::optional<GpsReading>& gps) {
-    if (!gps) return stream.item("no-gps");
-    stream.item(Text().addReal(gps->latitude).add(",").addReal(gps->longitude));
-    stream.item(gps->dateTimeUtc);
-    stream.item(realOrNull(gps->horizontalAccuracy));
-    stream.item(realOrNull(gps->hdop));
-    stream.item(decimalOrNull(gps->fixQuality));
-    stream.item(decimalOrNull(gps->satellitesUsed));
-    stream.item(decimal(gps->positionSource));
-    stream.item(decimalOrNull(gps->accuracyMethod));
+void feedCustomValues(DigestStream& stream, const Statement& row) {
+    int column = customColumn;
+    for (int slot = 0; slot < 5; ++slot, ++column)
+        stream.item(row.columnIsNull(column) ? Text().add("null") : Text().add("i:").add(row.columnInt64(column)));
+    for (int slot = 0; slot < 5; ++slot, ++column)
+        stream.item(row.columnIsNull(column) ? Text().add("null")
+                                             : Text().add("f:").addReal(row.columnDouble(column)));
+    for (int slot = 0; slot < 5; ++slot, ++column)
+        stream.item(row.columnIsNull(column) ? Text().add("null") : Text().add("t:").add(textOf(row, column)));
+    for (int slot = 0; slot < 5; ++slot, ++column)
+        stream.item(row.columnIsNull(column) ? "null" : row.columnInt64(column) != 0 ? "true" : "false");
 }
 
-// `row` stands on the record's row; its drawing column is `media`, the
-// photos' type and data columns follow it.
-void feedRecord(DigestStream& stream, const Inspection& record, const Statement& row, int media) {
-    stream.item(decimal(record.id));
-    stream.item(record.uuid);
-    stream.item(record.created_local);
-    stream.item(record.status == InspectionStatus::Completed ? "Completed" : "Draft");
-    const auto& header = record.header;
-    for (const auto* text : {&header.customer, &header.inspector, &header.weather, &header.map_number,
-                             &header.location, &header.job_number, &header.side, &header.township_direction,
-                             &header.range_direction, &record.pole_number, &record.notes})
-        stream.item(*text);
-    for (const auto& number : {header.township, header.range_number, header.section})
-        stream.item(decimalOrNull(number));
-    feedFields(stream, record);
+void feedGps(DigestStream& stream, const Statement& row) {
+    const int at = gpsColumn;  // latitude, longitude, time, accuracy, fix, satellites, HDOP, source, method
+    if (row.columnIsNull(at) || row.columnIsNull(at + 1)) return stream.item("no-gps");
+    stream.item(Text().addReal(row.columnDouble(at)).add(",").addReal(row.columnDouble(at + 1)));
+    stream.item(textOf(row, at + 2));
+    itemRealOrNull(stream, row, at + 3);
+    itemRealOrNull(stream, row, at + 6);
+    itemInt32OrNull(stream, row, at + 4);
+    itemInt32OrNull(stream, row, at + 5);
+    stream.item(decimal(row.columnIsNull(at + 7) ? 0 : static_cast<std::int32_t>(row.columnInt64(at + 7))));
+    itemInt32OrNull(stream, row, at + 8);
+}
+
+// One record's items, taken from its row as they are read.
+void feedRow(DigestStream& stream, const Statement& row) {
+    feedHeader(stream, row);
+    const auto drawingPath = feedFields(stream, row);
 
     // Photos follow the codes and custom values in the stream.
-    if (!row.columnIsNull(media)) {
-        stream.bytes(blobOf(row, media));
-    } else if (const auto path = inspectionFieldText(record, "drawing_path"); !path.empty()) {
-        stream.fileDigest(path);
+    if (!row.columnIsNull(mediaColumn)) {
+        stream.bytes(blobOf(row, mediaColumn));
+    } else if (!drawingPath.empty()) {
+        stream.fileDigest(drawingPath);
     }
 
-    for (const auto& method : record.inspection_methods) stream.item(method);
-    stream.item("/methods");
-    for (const auto& code : record.construction_codes) stream.item(code);
-    stream.item("/construction");
-    feedCustomValues(stream, record);
-    feedGps(stream, record.gps);
+    feedCodes(stream, row, codesColumn + 1, "/methods");
+    feedCodes(stream, row, codesColumn, "/construction");
+    feedCustomValues(stream, row);
+    feedGps(stream, row);
 
     for (int slot = 1; slot <= 3; ++slot) {
         stream.item(decimal(slot));
-        if (row.columnIsNull(media + 2 * slot)) {
+        if (row.columnIsNull(mediaColumn + 2 * slot)) {
             stream.item("no-photo");
         } else {
-            stream.item(row.columnView(media + 2 * slot - 1).value_or(std::string_view()));
-            stream.bytes(blobOf(row, media + 2 * slot));
+            stream.item(textOf(row, mediaColumn + 2 * slot - 1));
+            stream.bytes(blobOf(row, mediaColumn + 2 * slot));
         }
     }
 }
@@ -247,13 +279,12 @@ std::string BackupStore::recordDigest() const {
                                    ",drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,"
                                    "image_3_data FROM inspections ORDER BY id DESC";
     Statement rows(connection, sql);
-    const int media = sqlite3_column_count(rows.handle()) - 7;
-    // Each row sets every member of the record.
-    Inspection record;
-    while (rows.stepRow()) {
-        fillRecordRow(rows, record);
-        feedRecord(stream, record, rows, media);
-    }
+    const auto nameOf = [&rows](int column) { return std::string_view(sqlite3_column_name(rows.handle(), column)); };
+    if (sqlite3_column_count(rows.handle()) != digestColumns || nameOf(headerColumns - 1) != "job_number" ||
+        nameOf(codesColumn) != "construction_codes" || nameOf(gpsColumn) != "latitude" ||
+        nameOf(customColumn) != "ext_int_1" || nameOf(mediaColumn) != "drawing_data")
+        throw std::logic_error("record digest columns out of place");
+    while (rows.stepRow()) feedRow(stream, rows);
     return stream.finish();
 }
 
