@@ -7,6 +7,7 @@
 #include "Records/Database.h"
 #include "Records/FileDigests.h"
 #include "Records/MediaPaths.h"
+#include "Records/ParallelWork.h"
 #include "Records/RecordColumns.h"
 #include "Records/RecordList.h"
 #include "Records/Statement.h"
@@ -15,6 +16,13 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -67,11 +75,15 @@ std::span<const std::uint8_t> blobOf(const Statement& statement, int index) {
     return {data, data ? static_cast<std::size_t>(sqlite3_column_bytes(statement.handle(), index)) : 0};
 }
 
+class OlderRecords;
+
 // Feeds the hash: items are "length:bytes", raw runs go in as they are.
-// Small items are gathered and hashed in large pieces.
+// Small items are gathered and hashed in large pieces. A stream of older
+// records hands its pieces on instead, for the stream before it to hash.
 class DigestStream {
 public:
     explicit DigestStream(FileDigests& files) : files_(files) {}
+    DigestStream(FileDigests& files, OlderRecords& handOnTo) : files_(files), handOnTo_(&handOnTo) {}
 
     void item(const Text& text) { item(text.view()); }
     void item(std::string_view text) {
@@ -80,7 +92,7 @@ public:
             if (lengthBytes + text.size() > roomBytes) {
                 addLength(text.size());
                 hashPending();
-                hasher_.update(text.data(), text.size());
+                write(text.data(), text.size());
                 return;
             }
         }
@@ -93,15 +105,20 @@ public:
     void bytes(std::span<const std::uint8_t> data) {
         item(decimal(static_cast<std::int64_t>(data.size())));
         hashPending();
-        hasher_.update(data);
+        write(data.data(), data.size());
     }
 
     // The digest of the media file a stored path names, as an item. Only
     // files inside the media folder are read; any other path is unreadable.
-    void fileDigest(std::string_view storedPath) { item(files_.digestOf(storedPath)); }
+    // A stream that hands on its pieces hands on the path.
+    void fileDigest(std::string_view storedPath);
+
+    // A piece of the stream that follows this one, hashed after it.
+    void absorb(const struct Piece& piece);
 
     std::string finish() {
         hashPending();
+        if (handOnTo_) return {};
         return toHex(hasher_.finish());
     }
 
@@ -117,8 +134,10 @@ private:
         used_ = static_cast<std::size_t>(at - pending_.get());
     }
 
+    void write(const void* data, std::size_t size);
+
     void hashPending() {
-        hasher_.update(pending_.get(), used_);
+        write(pending_.get(), used_);
         used_ = 0;
     }
 
@@ -126,7 +145,87 @@ private:
     std::size_t used_ = 0;
     Sha256Hasher hasher_ = openSha256();
     FileDigests& files_;
+    OlderRecords* handOnTo_ = nullptr;
 };
+
+// Bytes of a stream, or the path of a media file whose digest goes there.
+struct Piece {
+    std::string bytes;
+    bool isFile = false;
+};
+
+// What the thread that reads the older records hands to the one that reads
+// the newer ones and hashes the whole stream: its part of the stream in
+// pieces, in order.
+class OlderRecords {
+public:
+    void push(Piece piece) {
+        {
+            const std::lock_guard guard(lock_);
+            pieces_.push_back(std::move(piece));
+        }
+        changed_.notify_all();
+    }
+
+    // No more pieces; `failure` is what stopped the reading, if anything.
+    void end(std::exception_ptr failure) {
+        {
+            const std::lock_guard guard(lock_);
+            ended_ = true;
+            failure_ = std::move(failure);
+        }
+        changed_.notify_all();
+    }
+
+    // The next piece, none at the end (rethrows what stopped the reading).
+    // While none is ready, `help` runs as long as it finds work.
+    std::optional<Piece> next(const std::function<bool()>& help) {
+        for (bool helping = true;;) {
+            std::unique_lock guard(lock_);
+            if (!helping) changed_.wait(guard, [this] { return !pieces_.empty() || ended_; });
+            if (!pieces_.empty()) {
+                auto piece = std::move(pieces_.front());
+                pieces_.pop_front();
+                return piece;
+            }
+            if (ended_) {
+                if (failure_) std::rethrow_exception(failure_);
+                return std::nullopt;
+            }
+            guard.unlock();
+            helping = helping && help();
+        }
+    }
+
+    void stop() { stopping_ = true; }
+    bool stopping() const { return stopping_; }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Piece> pieces_;
+    bool ended_ = false;
+    std::exception_ptr failure_;
+    std::atomic<bool> stopping_ = false;
+};
+
+void DigestStream::fileDigest(std::string_view storedPath) {
+    if (!handOnTo_) return item(files_.digestOf(storedPath));
+    hashPending();
+    files_.expect(storedPath);
+    handOnTo_->push({std::string(storedPath), true});
+}
+
+void DigestStream::absorb(const Piece& piece) {
+    if (piece.isFile) return fileDigest(piece.bytes);
+    hashPending();
+    hasher_.update(piece.bytes.data(), piece.bytes.size());
+}
+
+void DigestStream::write(const void* data, std::size_t size) {
+    if (!handOnTo_) return hasher_.update(data, size);
+    if (size > 0) handOnTo_->push({std::string(static_cast<const char*>(data), size)});
+}
 
 // Where the digest's query puts its columns: headerColumnList, then
 // recordColumnList (fields, code lists, GPS, custom values), then the drawing
@@ -243,9 +342,11 @@ void feedRow(DigestStream& stream, const Statement& row) {
 std::vector<std::string> digestedFiles(sqlite3* connection) {
     std::vector<std::string> paths;
     std::unordered_set<std::string> seen;
+    // Rows that name no file at all are skipped.
     Statement files(connection,
                     "SELECT photo1,photo2,photo3,CASE WHEN drawing_data IS NULL THEN drawing_path END "
-                    "FROM inspections ORDER BY id DESC");
+                    "FROM inspections WHERE photo1<>'' OR photo2<>'' OR photo3<>'' OR "
+                    "(drawing_path<>'' AND drawing_data IS NULL) ORDER BY id DESC");
     while (files.stepRow())
         for (int column = 0; column < 4; ++column) {
             auto path = files.columnText(column);
@@ -254,10 +355,62 @@ std::vector<std::string> digestedFiles(sqlite3* connection) {
     return paths;
 }
 
+// Fewer records are read on one thread.
+constexpr std::int64_t minimumSharedSpan = 2048;
+
+const std::string& digestQuery(std::string_view rows) {
+    static const std::string columns = "SELECT " + headerColumnList() + "," + recordColumnList() +
+                                       ",drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,"
+                                       "image_3_mime,image_3_data FROM inspections ";
+    static const std::string all = columns + "ORDER BY id DESC", newer = columns + "WHERE id>=?1 ORDER BY id DESC",
+                             older = columns + "WHERE id<?1 ORDER BY id DESC";
+    return rows == "newer" ? newer : rows == "older" ? older : all;
+}
+
+// Feeds the rows of `rows` (a digestQuery) into the stream; a reading of
+// older records stops early when asked to.
+void feedRows(DigestStream& stream, Statement& rows, const OlderRecords* reading = nullptr) {
+    const auto nameOf = [&rows](int column) { return std::string_view(sqlite3_column_name(rows.handle(), column)); };
+    if (sqlite3_column_count(rows.handle()) != digestColumns || nameOf(headerColumns - 1) != "job_number" ||
+        nameOf(codesColumn) != "construction_codes" || nameOf(gpsColumn) != "latitude" ||
+        nameOf(customColumn) != "ext_int_1" || nameOf(mediaColumn) != "drawing_data")
+        throw std::logic_error("record digest columns out of place");
+    while ((!reading || !reading->stopping()) && rows.stepRow()) feedRow(stream, rows);
+}
+
+// Two read-only connections on one snapshot, free of the shared connection's
+// per-call locking, and the id that splits the records between them; none
+// inside a transaction (only the shared connection sees its changes), when
+// the records are few, or when another connection is writing.
+struct SharedReading {
+    ConnectionHandle newer, older;
+    std::int64_t split = 0;
+};
+
+std::optional<SharedReading> sharedReading(const Database& database) {
+    const auto file = database.fileName();
+    if (file.empty() || availableProcessors() < 2 || !sqlite3_get_autocommit(database.connection()))
+        return std::nullopt;
+    try {
+        // No commit can come between the two snapshots while this is held.
+        const WriteLock lock(database.connection());
+        if (!lock.held()) return std::nullopt;
+        SharedReading reading{openSnapshotReader(file), nullptr};
+        Statement bounds(reading.newer.get(),
+                         "SELECT (SELECT min(id) FROM inspections),(SELECT max(id) FROM inspections)");
+        if (!bounds.stepRow() || bounds.columnIsNull(0)) return std::nullopt;
+        const std::int64_t low = bounds.columnInt64(0), high = bounds.columnInt64(1);
+        if (high - low < minimumSharedSpan) return std::nullopt;
+        reading.split = low + (high - low) / 2;
+        reading.older = openSnapshotReader(file);
+        return reading;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // Outside a transaction the records are read on a read-only connection of
-// their own, free of the shared connection's per-call locking: it sees what
-// the shared one would. Inside one only the shared connection sees its
-// changes and snapshot; so it does when no other connection can be opened.
+// their own: it sees what the shared one would.
 ConnectionHandle digestReader(const Database& database) {
     const auto file = database.fileName();
     if (file.empty() || !sqlite3_get_autocommit(database.connection())) return nullptr;
@@ -268,23 +421,69 @@ ConnectionHandle digestReader(const Database& database) {
     }
 }
 
+// Reads the older records on its own thread, then hashes files ahead;
+// stops before it leaves.
+class OlderRecordsThread {
+public:
+    OlderRecordsThread(OlderRecords& shared, FileDigests& files, SharedReading& reading)
+        : shared_(shared), thread_([&shared, &files, &reading] { read(shared, files, reading); }) {}
+    ~OlderRecordsThread() {
+        shared_.stop();
+        thread_.join();
+    }
+    OlderRecordsThread(const OlderRecordsThread&) = delete;
+    OlderRecordsThread& operator=(const OlderRecordsThread&) = delete;
+
+private:
+    static void read(OlderRecords& shared, FileDigests& files, SharedReading& reading) {
+        try {
+            DigestStream stream(files, shared);
+            Statement rows(reading.older.get(), digestQuery("older"));
+            rows.bindInt64(1, reading.split);
+            feedRows(stream, rows, &shared);
+            stream.finish();
+            shared.end(nullptr);
+        } catch (...) {
+            shared.end(std::current_exception());
+            return;
+        }
+        while (!shared.stopping() && files.hashOneAhead()) {
+        }
+    }
+
+    OlderRecords& shared_;
+    std::thread thread_;
+};
+
 }  // namespace
 
 std::string BackupStore::recordDigest() const {
+    const auto dataFolder = database_.mediaFolder().parent_path();
+    if (auto reading = sharedReading(database_)) {
+        // The newer half is read and hashed here while another thread reads
+        // the older half and hands it on in pieces, announcing the files it
+        // names; then the pieces are hashed here. Whichever thread has
+        // nothing else to do hashes announced files from the back, as do
+        // threads of their own on any further processors.
+        FileDigests files(dataFolder, availableProcessors() - 2);
+        OlderRecords shared;
+        const OlderRecordsThread older(shared, files, *reading);
+        DigestStream stream(files);
+        Statement rows(reading->newer.get(), digestQuery("newer"));
+        rows.bindInt64(1, reading->split);
+        feedRows(stream, rows);
+        while (const auto piece = shared.next([&files] { return files.hashOneAhead(); })) stream.absorb(*piece);
+        return stream.finish();
+    }
     const ConnectionHandle reader = digestReader(database_);
     sqlite3* connection = reader ? reader.get() : database_.connection();
-    FileDigests files(database_.mediaFolder().parent_path(), digestedFiles(connection));
+    const auto paths = digestedFiles(connection);
+    // One processor is left to this thread, which hashes files too.
+    FileDigests files(dataFolder, std::min(paths.size(), std::max<std::size_t>(1, availableProcessors() - 1)));
+    for (const auto& path : paths) files.expect(path);
     DigestStream stream(files);
-    static const std::string sql = "SELECT " + headerColumnList() + "," + recordColumnList() +
-                                   ",drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,"
-                                   "image_3_data FROM inspections ORDER BY id DESC";
-    Statement rows(connection, sql);
-    const auto nameOf = [&rows](int column) { return std::string_view(sqlite3_column_name(rows.handle(), column)); };
-    if (sqlite3_column_count(rows.handle()) != digestColumns || nameOf(headerColumns - 1) != "job_number" ||
-        nameOf(codesColumn) != "construction_codes" || nameOf(gpsColumn) != "latitude" ||
-        nameOf(customColumn) != "ext_int_1" || nameOf(mediaColumn) != "drawing_data")
-        throw std::logic_error("record digest columns out of place");
-    while (rows.stepRow()) feedRow(stream, rows);
+    Statement rows(connection, digestQuery("all"));
+    feedRows(stream, rows);
     return stream.finish();
 }
 

@@ -276,6 +276,61 @@ TEST(RecordDigest, FilesHashedAheadKeepTheStreamAndItsFirstFault) {
     }
 }
 
+// Enough records for the digest to read them in two halves at once, the
+// older half handed on in pieces with the files it names announced, some
+// files named from both halves; inside a transaction the shared connection
+// reads them all alone. Both give the independent stream's digest, and of
+// bad files the one the stream meets first decides the error.
+TEST(RecordDigest, RecordsReadInTwoHalvesKeepTheStreamAndItsFirstFault) {
+    StoreFixture store;
+    const auto media = store.dir / "media";
+    std::filesystem::create_directories(media);
+    for (int i = 0; i < 13; ++i) writeFile(media / fmt::format("p{}.jpg", i), fmt::format("\xFF\xD8\xFF photo {}", i));
+    writeFile(media / "d.bin", "drawing file");
+    store.query(fmt::format(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+        "INSERT INTO inspections(id,uuid,created_local,status,customer,notes,vintage,township,inspection_methods,"
+        "construction_codes,ext_int_1,ext_float_1,ext_text_1,ext_bool_1,latitude,longitude,GPSFixQuality,"
+        "image_1_mime,image_1_data,photo1,photo3,drawing_path) "
+        "SELECT i*3,'U-'||i,'2024-01-02T03:04:05.006',CASE WHEN i%2 THEN 'Completed' ELSE 'Draft' END,"
+        "'\u00dcn\u00ef '||i,CASE WHEN i%5 THEN 'n'||i ELSE '' END,CASE WHEN i%3 THEN '19'||(i%100) END,"
+        "CASE WHEN i%4 THEN i%999+1 END,CASE WHEN i%6=0 THEN ' Visual ,Sound & Bore,Visual' ELSE '' END,"
+        "'B'||(i%7)||',A1',CASE WHEN i%2 THEN i*1000003 END,CASE WHEN i%3 THEN i/7.0 END,"
+        "CASE WHEN i%4 THEN '\u00fc'||i END,CASE WHEN i%5 THEN i%2 END,CASE WHEN i%8 THEN 45+i/1e4 END,-122.5,"
+        "CASE WHEN i%9 THEN i%5 END,CASE WHEN i%10=0 THEN 'image/jpeg' END,"
+        "CASE WHEN i%10=0 THEN CAST(printf('%d',i) AS BLOB) END,"
+        "CASE WHEN i%97=0 THEN '{0}/p'||(i%13)||'.jpg' END,CASE WHEN i%101=0 THEN '{0}/p'||(i%5)||'.jpg' END,"
+        "CASE WHEN i%89=0 THEN '{0}/d.bin' END FROM n",
+        media.string()));
+    const auto digest = store.db().recordDigest();
+    EXPECT_EQ(digest, pythonDigest(store.file.string()));
+    {
+        pole::SavepointGuard open(store.db().connection());
+        EXPECT_EQ(store.db().recordDigest(), digest);
+    }
+
+    struct Case {
+        const char* newest;  // photo2 of the newest record, met first
+        const char* oldest;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"x'4D45444941FF2E6A7067'", "'gone.jpg'", "Invalid UTF-8."},
+        {"'gone.jpg'", "x'4D45444941FF2E6A7067'", "Cannot read synchronization file."},
+        {"NULL", "'gone.jpg'", "Cannot read synchronization file."},
+        {"NULL", "x'4D45444941FF2E6A7067'", "Invalid UTF-8."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        store.query(fmt::format("UPDATE inspections SET photo2=CAST({} AS TEXT) WHERE id=9000;"
+                                "UPDATE inspections SET photo2=CAST({} AS TEXT) WHERE id=3",
+                                c.newest, c.oldest));
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { (void)store.db().recordDigest(); }), c.error);
+    }
+    store.query("UPDATE inspections SET photo2=NULL");
+    EXPECT_EQ(store.db().recordDigest(), digest);
+}
+
 TEST(RecordDigest, UploadPreparationDigestsTheRecordsOfItsBackup) {
     StoreFixture store;
     store.query(exampleRecord);
