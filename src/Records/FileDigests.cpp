@@ -8,7 +8,8 @@
 
 namespace pole {
 
-FileDigests::FileDigests(std::filesystem::path dataFolder, std::size_t hashers) : dataFolder_(std::move(dataFolder)) {
+FileDigests::FileDigests(std::filesystem::path dataFolder, std::size_t hashers)
+    : dataFolder_(std::move(dataFolder)), media_(resolvedMediaFolder(dataFolder_)) {
     try {
         for (std::size_t i = 0; i < hashers; ++i) workers_.emplace_back([this] { hashFromTheBack(); });
     } catch (...) {
@@ -27,7 +28,7 @@ FileDigests::~FileDigests() {
 
 std::string FileDigests::hash(std::string_view storedPath) const {
     if (!platform::decodeUtf8(storedPath)) throw std::runtime_error("Invalid UTF-8.");
-    const auto file = storedMediaFile(dataFolder_, storedPath);
+    const auto file = media_ ? storedMediaFileIn(dataFolder_, *media_, storedPath) : std::nullopt;
     if (!file) throw std::runtime_error("Cannot read synchronization file.");
     return sha256File(*file);
 }

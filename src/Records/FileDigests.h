@@ -24,7 +24,8 @@ namespace pole {
 // Only files inside the media folder are read; any other path is unreadable.
 class FileDigests {
 public:
-    // Starts `hashers` background threads.
+    // Starts `hashers` background threads. The media folder is resolved
+    // here, once.
     FileDigests(std::filesystem::path dataFolder, std::size_t hashers);
     ~FileDigests();  // stops hashing what nobody asked for yet
     FileDigests(const FileDigests&) = delete;
@@ -62,6 +63,7 @@ private:
     void hashFromTheBack();
 
     std::filesystem::path dataFolder_;
+    std::optional<std::filesystem::path> media_;  // resolved once: the digest is of one moment
     std::deque<std::string> paths_;  // stable: the index holds views of them
     std::deque<Entry> entries_;
     std::unordered_map<std::string_view, std::size_t> index_;

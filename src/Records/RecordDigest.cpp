@@ -357,6 +357,8 @@ std::vector<std::string> digestedFiles(sqlite3* connection) {
 
 // Fewer records are read on one thread.
 constexpr std::int64_t minimumSharedSpan = 2048;
+// Every page is read once: through a map, without copies.
+constexpr std::int64_t mappedBytes = std::int64_t{1} << 30;
 
 const std::string& digestQuery(std::string_view rows) {
     static const std::string columns = "SELECT " + headerColumnList() + "," + recordColumnList() +
@@ -395,14 +397,14 @@ std::optional<SharedReading> sharedReading(const Database& database) {
         // No commit can come between the two snapshots while this is held.
         const WriteLock lock(database.connection());
         if (!lock.held()) return std::nullopt;
-        SharedReading reading{openSnapshotReader(file), nullptr};
+        SharedReading reading{openSnapshotReader(file, mappedBytes), nullptr};
         Statement bounds(reading.newer.get(),
                          "SELECT (SELECT min(id) FROM inspections),(SELECT max(id) FROM inspections)");
         if (!bounds.stepRow() || bounds.columnIsNull(0)) return std::nullopt;
         const std::int64_t low = bounds.columnInt64(0), high = bounds.columnInt64(1);
         if (high - low < minimumSharedSpan) return std::nullopt;
         reading.split = low + (high - low) / 2;
-        reading.older = openSnapshotReader(file);
+        reading.older = openSnapshotReader(file, mappedBytes);
         return reading;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -415,7 +417,7 @@ ConnectionHandle digestReader(const Database& database) {
     const auto file = database.fileName();
     if (file.empty() || !sqlite3_get_autocommit(database.connection())) return nullptr;
     try {
-        return openSnapshotReader(file);
+        return openSnapshotReader(file, mappedBytes);
     } catch (const std::exception&) {
         return nullptr;
     }
