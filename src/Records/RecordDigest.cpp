@@ -12,7 +12,6 @@
 #include "Records/RecordList.h"
 #include "Records/Statement.h"
 
-#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <array>
@@ -47,9 +46,11 @@ public:
         return add(std::string_view(digits, static_cast<std::size_t>(
                                                 std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
     }
+    // As printf's "%.17g" writes it.
     Text& addReal(double value) {
-        fmt::format_to(std::back_inserter(buffer_), FMT_COMPILE("{:.17g}"), value);
-        return *this;
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17).ptr;
+        return add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
     std::string_view view() const { return {buffer_.data(), buffer_.size()}; }
 

@@ -155,6 +155,10 @@ TEST(RecordDigest, OddStoredValuesKeepTheirDigest) {
          "ext_int_1,ext_int_2,ext_float_1,ext_float_2,ext_float_3,ext_float_4,ext_bool_1,ext_bool_2,EDM",
          "9223372036854775807,-9223372036854775808,-0.0,4.9e-324,1.7976931348623157e308,0.30000000000000004,0,1,0",
          "4abb77ee9a7de986bc84555c79e3f98bf0fa1cf2f9381895ccafd0ee08e6cba0", true},
+        {"reals of every size, infinite ones too",
+         "ext_float_1,ext_float_2,ext_float_3,ext_float_4,ext_float_5,latitude,longitude,GPSHorizontalAccuracy,GPSHDOP",
+         "1e999,-1e999,1e21,123456789012345678,1e-5,1.0/3,-2.5e-310,100000000000000000000000.0,0.5",
+         "e85a7260bca76961632fc02e39c5d1c97dc351407e99e1f12e0ea69d316c68ef", true},
         {"GPS with every reading and without a longitude",
          "latitude,longitude,GPSDateTimeUTC,GPSHorizontalAccuracy,GPSFixQuality,GPSSatellitesUsed,GPSHDOP,"
          "GPSAccuracyMethod",
