@@ -2,6 +2,7 @@
 #include "Configuration/Text.h"
 #include "Platform/Sha256.h"
 #include "Platform/Utf.h"
+#include "Platform/Memory.h"
 #include "Records/BackupStore.h"
 #include "Records/ColumnGroups.h"
 #include "Records/Database.h"
@@ -14,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -29,6 +31,7 @@
 #include <span>
 #include <stdexcept>
 #include <unordered_set>
+#include <vector>
 
 namespace pole {
 
@@ -151,7 +154,8 @@ private:
 
 // Bytes of a stream, or the path of a media file whose digest goes there.
 struct Piece {
-    std::string bytes;
+    std::string_view bytes;
+    std::string path;
     bool isFile = false;
 };
 
@@ -201,7 +205,25 @@ public:
     void stop() { stopping_ = true; }
     bool stopping() const { return stopping_; }
 
+    // A copy of the bytes that lasts as long as this; for the reading thread
+    // alone. Kept in large blocks, so filling them takes few page faults.
+    std::string_view keep(const void* data, std::size_t size) {
+        if (size > blockBytes - blockUsed_) {
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(size, blockBytes)));
+            platform::adviseHugePages(blocks_.back().get(), std::max(size, blockBytes));
+            blockUsed_ = 0;
+        }
+        char* at = blocks_.back().get() + blockUsed_;
+        std::memcpy(at, data, size);
+        blockUsed_ += size;
+        return {at, size};
+    }
+
 private:
+    static constexpr std::size_t blockBytes = 8 * 1024 * 1024;
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t blockUsed_ = blockBytes;
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<Piece> pieces_;
@@ -214,18 +236,18 @@ void DigestStream::fileDigest(std::string_view storedPath) {
     if (!handOnTo_) return item(files_.digestOf(storedPath));
     hashPending();
     files_.expect(storedPath);
-    handOnTo_->push({std::string(storedPath), true});
+    handOnTo_->push({{}, std::string(storedPath), true});
 }
 
 void DigestStream::absorb(const Piece& piece) {
-    if (piece.isFile) return fileDigest(piece.bytes);
+    if (piece.isFile) return fileDigest(piece.path);
     hashPending();
     hasher_.update(piece.bytes.data(), piece.bytes.size());
 }
 
 void DigestStream::write(const void* data, std::size_t size) {
     if (!handOnTo_) return hasher_.update(data, size);
-    if (size > 0) handOnTo_->push({std::string(static_cast<const char*>(data), size)});
+    if (size > 0) handOnTo_->push({handOnTo_->keep(data, size), {}, false});
 }
 
 // Where the digest's query puts its columns: headerColumnList, then
