@@ -73,12 +73,6 @@ Text real(double value) {
     return text;
 }
 
-// The bytes of a blob column of the current row, without a copy.
-std::span<const std::uint8_t> blobOf(const Statement& statement, int index) {
-    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement.handle(), index));
-    return {data, data ? static_cast<std::size_t>(sqlite3_column_bytes(statement.handle(), index)) : 0};
-}
-
 class OlderRecords;
 
 // Feeds the hash: items are "length:bytes", raw runs go in as they are.
@@ -260,39 +254,63 @@ constexpr int customColumn = gpsColumn + 9;
 constexpr int mediaColumn = customColumn + 20;
 constexpr int digestColumns = mediaColumn + 7;
 
-// A text column's value; NULL is the empty text.
-std::string_view textOf(const Statement& row, int column) {
-    return row.columnView(column).value_or(std::string_view());
+// The current row of the digest's query. Each column is taken once as its
+// value, which gives what Statement's column calls give (the same
+// conversions) with fewer calls; the row's statement is used by one thread.
+class Row {
+public:
+    explicit Row(const Statement& statement) : statement_(statement.handle()) {}
+    sqlite3_value* operator[](int column) const { return sqlite3_column_value(statement_, column); }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+bool isNull(sqlite3_value* value) { return sqlite3_value_type(value) == SQLITE_NULL; }
+
+// The value as text; none for NULL.
+std::optional<std::string_view> viewOf(sqlite3_value* value) {
+    const auto* text = sqlite3_value_text(value);
+    if (!text) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_value_bytes(value)));
+}
+
+// NULL is the empty text.
+std::string_view textOf(sqlite3_value* value) { return viewOf(value).value_or(std::string_view()); }
+
+std::span<const std::uint8_t> blobOf(sqlite3_value* value) {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_value_blob(value));
+    return {data, data ? static_cast<std::size_t>(sqlite3_value_bytes(value)) : 0};
 }
 
 // A whole number kept in 32 bits, as the record holds it.
-void itemInt32OrNull(DigestStream& stream, const Statement& row, int column) {
-    if (row.columnIsNull(column)) return stream.item("null");
-    stream.item(decimal(static_cast<std::int32_t>(row.columnInt64(column))));
+void itemInt32OrNull(DigestStream& stream, sqlite3_value* value) {
+    if (isNull(value)) return stream.item("null");
+    stream.item(decimal(static_cast<std::int32_t>(sqlite3_value_int64(value))));
 }
 
-void itemRealOrNull(DigestStream& stream, const Statement& row, int column) {
-    if (row.columnIsNull(column)) return stream.item("null");
-    stream.item(real(row.columnDouble(column)));
+void itemRealOrNull(DigestStream& stream, sqlite3_value* value) {
+    if (isNull(value)) return stream.item("null");
+    stream.item(real(sqlite3_value_double(value)));
 }
 
-void feedHeader(DigestStream& stream, const Statement& row) {
-    stream.item(decimal(row.columnInt64(0)));
-    stream.item(textOf(row, 1));  // uuid
-    stream.item(textOf(row, 2));  // created_local
-    stream.item(row.columnView(3) == "Completed" ? "Completed" : "Draft");
+void feedHeader(DigestStream& stream, const Row& row) {
+    stream.item(decimal(sqlite3_value_int64(row[0])));
+    stream.item(textOf(row[1]));  // uuid
+    stream.item(textOf(row[2]));  // created_local
+    stream.item(viewOf(row[3]) == "Completed" ? "Completed" : "Draft");
     // customer, inspector, weather, map_number, location, job_number, side,
     // township_direction, range_direction, pole_number, notes
-    for (const int column : {4, 5, 6, 7, 8, 17, 14, 10, 12, 15, 16}) stream.item(textOf(row, column));
-    for (const int column : {9, 11, 13}) itemInt32OrNull(stream, row, column);  // township, range, section
+    for (const int column : {4, 5, 6, 7, 8, 17, 14, 10, 12, 15, 16}) stream.item(textOf(row[column]));
+    for (const int column : {9, 11, 13}) itemInt32OrNull(stream, row[column]);  // township, range, section
 }
 
 // The fields present, in ascending byte order of their keys, each photo
 // path followed by its file's digest; gives the drawing path.
-std::string_view feedFields(DigestStream& stream, const Statement& row) {
+std::string_view feedFields(DigestStream& stream, const Row& row) {
     std::string_view drawingPath;
     for (const auto& [key, offset] : fieldColumnsInKeyOrder()) {
-        const auto value = row.columnView(headerColumns + offset);
+        const auto value = viewOf(row[headerColumns + offset]);
         if (!value) continue;
         stream.item(key);
         stream.item(*value);
@@ -302,61 +320,78 @@ std::string_view feedFields(DigestStream& stream, const Statement& row) {
     return drawingPath;
 }
 
-void feedCodes(DigestStream& stream, const Statement& row, int column, std::string_view end) {
-    for (const auto code : splitCodeViews(textOf(row, column))) stream.item(code);
+void feedCodes(DigestStream& stream, sqlite3_value* value, std::string_view end) {
+    for (const auto code : splitCodeViews(textOf(value))) stream.item(code);
     stream.item(end);
 }
 
-void feedCustomValues(DigestStream& stream, const Statement& row) {
+void feedCustomValues(DigestStream& stream, const Row& row) {
     int column = customColumn;
-    for (int slot = 0; slot < 5; ++slot, ++column)
-        stream.item(row.columnIsNull(column) ? Text().add("null") : Text().add("i:").add(row.columnInt64(column)));
-    for (int slot = 0; slot < 5; ++slot, ++column)
-        stream.item(row.columnIsNull(column) ? Text().add("null")
-                                             : Text().add("f:").addReal(row.columnDouble(column)));
-    for (int slot = 0; slot < 5; ++slot, ++column)
-        stream.item(row.columnIsNull(column) ? Text().add("null") : Text().add("t:").add(textOf(row, column)));
-    for (int slot = 0; slot < 5; ++slot, ++column)
-        stream.item(row.columnIsNull(column) ? "null" : row.columnInt64(column) != 0 ? "true" : "false");
+    for (int slot = 0; slot < 5; ++slot) {
+        if (sqlite3_value* value = row[column++]; isNull(value))
+            stream.item("null");
+        else
+            stream.item(Text().add("i:").add(sqlite3_value_int64(value)));
+    }
+    for (int slot = 0; slot < 5; ++slot) {
+        if (sqlite3_value* value = row[column++]; isNull(value))
+            stream.item("null");
+        else
+            stream.item(Text().add("f:").addReal(sqlite3_value_double(value)));
+    }
+    for (int slot = 0; slot < 5; ++slot) {
+        if (sqlite3_value* value = row[column++]; isNull(value))
+            stream.item("null");
+        else
+            stream.item(Text().add("t:").add(textOf(value)));
+    }
+    for (int slot = 0; slot < 5; ++slot) {
+        sqlite3_value* value = row[column++];
+        stream.item(isNull(value) ? "null" : sqlite3_value_int64(value) != 0 ? "true" : "false");
+    }
 }
 
-void feedGps(DigestStream& stream, const Statement& row) {
+void feedGps(DigestStream& stream, const Row& row) {
     const int at = gpsColumn;  // latitude, longitude, time, accuracy, fix, satellites, HDOP, source, method
-    if (row.columnIsNull(at) || row.columnIsNull(at + 1)) return stream.item("no-gps");
-    stream.item(Text().addReal(row.columnDouble(at)).add(",").addReal(row.columnDouble(at + 1)));
-    stream.item(textOf(row, at + 2));
-    itemRealOrNull(stream, row, at + 3);
-    itemRealOrNull(stream, row, at + 6);
-    itemInt32OrNull(stream, row, at + 4);
-    itemInt32OrNull(stream, row, at + 5);
-    stream.item(decimal(row.columnIsNull(at + 7) ? 0 : static_cast<std::int32_t>(row.columnInt64(at + 7))));
-    itemInt32OrNull(stream, row, at + 8);
+    sqlite3_value* latitude = row[at];
+    if (isNull(latitude)) return stream.item("no-gps");
+    sqlite3_value* longitude = row[at + 1];
+    if (isNull(longitude)) return stream.item("no-gps");
+    stream.item(Text().addReal(sqlite3_value_double(latitude)).add(",").addReal(sqlite3_value_double(longitude)));
+    stream.item(textOf(row[at + 2]));
+    itemRealOrNull(stream, row[at + 3]);
+    itemRealOrNull(stream, row[at + 6]);
+    itemInt32OrNull(stream, row[at + 4]);
+    itemInt32OrNull(stream, row[at + 5]);
+    sqlite3_value* source = row[at + 7];
+    stream.item(decimal(isNull(source) ? 0 : static_cast<std::int32_t>(sqlite3_value_int64(source))));
+    itemInt32OrNull(stream, row[at + 8]);
 }
 
 // One record's items, taken from its row as they are read.
-void feedRow(DigestStream& stream, const Statement& row) {
+void feedRow(DigestStream& stream, const Row& row) {
     feedHeader(stream, row);
     const auto drawingPath = feedFields(stream, row);
 
     // Photos follow the codes and custom values in the stream.
-    if (!row.columnIsNull(mediaColumn)) {
-        stream.bytes(blobOf(row, mediaColumn));
+    if (sqlite3_value* drawing = row[mediaColumn]; !isNull(drawing)) {
+        stream.bytes(blobOf(drawing));
     } else if (!drawingPath.empty()) {
         stream.fileDigest(drawingPath);
     }
 
-    feedCodes(stream, row, codesColumn + 1, "/methods");
-    feedCodes(stream, row, codesColumn, "/construction");
+    feedCodes(stream, row[codesColumn + 1], "/methods");
+    feedCodes(stream, row[codesColumn], "/construction");
     feedCustomValues(stream, row);
     feedGps(stream, row);
 
     for (int slot = 1; slot <= 3; ++slot) {
         stream.item(decimal(slot));
-        if (row.columnIsNull(mediaColumn + 2 * slot)) {
+        if (sqlite3_value* data = row[mediaColumn + 2 * slot]; isNull(data)) {
             stream.item("no-photo");
         } else {
-            stream.item(textOf(row, mediaColumn + 2 * slot - 1));
-            stream.bytes(blobOf(row, mediaColumn + 2 * slot));
+            stream.item(textOf(row[mediaColumn + 2 * slot - 1]));
+            stream.bytes(blobOf(data));
         }
     }
 }
@@ -400,7 +435,8 @@ void feedRows(DigestStream& stream, Statement& rows, const OlderRecords* reading
         nameOf(codesColumn) != "construction_codes" || nameOf(gpsColumn) != "latitude" ||
         nameOf(customColumn) != "ext_int_1" || nameOf(mediaColumn) != "drawing_data")
         throw std::logic_error("record digest columns out of place");
-    while ((!reading || !reading->stopping()) && rows.stepRow()) feedRow(stream, rows);
+    const Row row(rows);
+    while ((!reading || !reading->stopping()) && rows.stepRow()) feedRow(stream, row);
 }
 
 // Two read-only connections on one snapshot, free of the shared connection's
