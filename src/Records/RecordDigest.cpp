@@ -1,8 +1,8 @@
 #include "Configuration/Files.h"
 #include "Configuration/Text.h"
+#include "Platform/Memory.h"
 #include "Platform/Sha256.h"
 #include "Platform/Utf.h"
-#include "Platform/Memory.h"
 #include "Records/BackupStore.h"
 #include "Records/ColumnGroups.h"
 #include "Records/Database.h"
@@ -18,18 +18,17 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <charconv>
-#include <cstring>
-#include <iterator>
-#include <memory>
 #include <span>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -325,30 +324,32 @@ void feedCodes(DigestStream& stream, sqlite3_value* value, std::string_view end)
     stream.item(end);
 }
 
+// The five custom values of one kind from column `first` on, each written by
+// `write`, "null" for each one absent.
+template <typename Write>
+void feedCustomKind(DigestStream& stream, const Row& row, int first, const Write& write) {
+    for (int column = first; column < first + 5; ++column) {
+        sqlite3_value* value = row[column];
+        if (isNull(value)) {
+            stream.item("null");
+        } else {
+            Text text;
+            write(text, value);
+            stream.item(text);
+        }
+    }
+}
+
 void feedCustomValues(DigestStream& stream, const Row& row) {
-    int column = customColumn;
-    for (int slot = 0; slot < 5; ++slot) {
-        if (sqlite3_value* value = row[column++]; isNull(value))
-            stream.item("null");
-        else
-            stream.item(Text().add("i:").add(sqlite3_value_int64(value)));
-    }
-    for (int slot = 0; slot < 5; ++slot) {
-        if (sqlite3_value* value = row[column++]; isNull(value))
-            stream.item("null");
-        else
-            stream.item(Text().add("f:").addReal(sqlite3_value_double(value)));
-    }
-    for (int slot = 0; slot < 5; ++slot) {
-        if (sqlite3_value* value = row[column++]; isNull(value))
-            stream.item("null");
-        else
-            stream.item(Text().add("t:").add(textOf(value)));
-    }
-    for (int slot = 0; slot < 5; ++slot) {
-        sqlite3_value* value = row[column++];
-        stream.item(isNull(value) ? "null" : sqlite3_value_int64(value) != 0 ? "true" : "false");
-    }
+    feedCustomKind(stream, row, customColumn,
+                   [](Text& text, sqlite3_value* value) { text.add("i:").add(sqlite3_value_int64(value)); });
+    feedCustomKind(stream, row, customColumn + 5,
+                   [](Text& text, sqlite3_value* value) { text.add("f:").addReal(sqlite3_value_double(value)); });
+    feedCustomKind(stream, row, customColumn + 10,
+                   [](Text& text, sqlite3_value* value) { text.add("t:").add(textOf(value)); });
+    feedCustomKind(stream, row, customColumn + 15, [](Text& text, sqlite3_value* value) {
+        text.add(sqlite3_value_int64(value) != 0 ? "true" : "false");
+    });
 }
 
 void feedGps(DigestStream& stream, const Row& row) {
@@ -439,46 +440,35 @@ void feedRows(DigestStream& stream, Statement& rows, const OlderRecords* reading
     while ((!reading || !reading->stopping()) && rows.stepRow()) feedRow(stream, row);
 }
 
-// Two read-only connections on one snapshot, free of the shared connection's
-// per-call locking, and the id that splits the records between them; none
-// inside a transaction (only the shared connection sees its changes), when
-// the records are few, or when another connection is writing.
-struct SharedReading {
+// Read-only connections of the digest, free of the shared connection's
+// per-call locking, and the id that splits the records between them: two on
+// one snapshot, or `newer` alone when the records are few or there is one
+// processor. None inside a transaction (only the shared connection sees its
+// changes and snapshot) or when no other connection can be opened; a reader
+// alone when another connection is writing.
+struct DigestReaders {
     ConnectionHandle newer, older;
     std::int64_t split = 0;
 };
 
-std::optional<SharedReading> sharedReading(const Database& database) {
+std::optional<DigestReaders> digestReaders(const Database& database) {
     const auto file = database.fileName();
-    if (file.empty() || availableProcessors() < 2 || !sqlite3_get_autocommit(database.connection()))
-        return std::nullopt;
+    if (file.empty() || !sqlite3_get_autocommit(database.connection())) return std::nullopt;
     try {
         // No commit can come between the two snapshots while this is held.
         const WriteLock lock(database.connection());
-        if (!lock.held()) return std::nullopt;
-        SharedReading reading{openSnapshotReader(file, mappedBytes), nullptr};
-        Statement bounds(reading.newer.get(),
+        DigestReaders readers{openSnapshotReader(file, mappedBytes), nullptr};
+        if (!lock.held() || availableProcessors() < 2) return readers;
+        Statement bounds(readers.newer.get(),
                          "SELECT (SELECT min(id) FROM inspections),(SELECT max(id) FROM inspections)");
-        if (!bounds.stepRow() || bounds.columnIsNull(0)) return std::nullopt;
+        if (!bounds.stepRow() || bounds.columnIsNull(0)) return readers;
         const std::int64_t low = bounds.columnInt64(0), high = bounds.columnInt64(1);
-        if (high - low < minimumSharedSpan) return std::nullopt;
-        reading.split = low + (high - low) / 2;
-        reading.older = openSnapshotReader(file, mappedBytes);
-        return reading;
+        if (high - low < minimumSharedSpan) return readers;
+        readers.split = low + (high - low) / 2;
+        readers.older = openSnapshotReader(file, mappedBytes);
+        return readers;
     } catch (const std::exception&) {
         return std::nullopt;
-    }
-}
-
-// Outside a transaction the records are read on a read-only connection of
-// their own: it sees what the shared one would.
-ConnectionHandle digestReader(const Database& database) {
-    const auto file = database.fileName();
-    if (file.empty() || !sqlite3_get_autocommit(database.connection())) return nullptr;
-    try {
-        return openSnapshotReader(file, mappedBytes);
-    } catch (const std::exception&) {
-        return nullptr;
     }
 }
 
@@ -486,7 +476,7 @@ ConnectionHandle digestReader(const Database& database) {
 // stops before it leaves.
 class OlderRecordsThread {
 public:
-    OlderRecordsThread(OlderRecords& shared, FileDigests& files, SharedReading& reading)
+    OlderRecordsThread(OlderRecords& shared, FileDigests& files, DigestReaders& reading)
         : shared_(shared), thread_([&shared, &files, &reading] { read(shared, files, reading); }) {}
     ~OlderRecordsThread() {
         shared_.stop();
@@ -496,7 +486,7 @@ public:
     OlderRecordsThread& operator=(const OlderRecordsThread&) = delete;
 
 private:
-    static void read(OlderRecords& shared, FileDigests& files, SharedReading& reading) {
+    static void read(OlderRecords& shared, FileDigests& files, DigestReaders& reading) {
         try {
             DigestStream stream(files, shared);
             Statement rows(reading.older.get(), digestQuery("older"));
@@ -520,24 +510,24 @@ private:
 
 std::string BackupStore::recordDigest() const {
     const auto dataFolder = database_.mediaFolder().parent_path();
-    if (auto reading = sharedReading(database_)) {
+    auto readers = digestReaders(database_);
+    if (readers && readers->older) {
         // The newer half is read and hashed here while another thread reads
         // the older half and hands it on in pieces, announcing the files it
         // names; then the pieces are hashed here. Whichever thread has
         // nothing else to do hashes announced files from the back, as do
         // threads of their own on any further processors.
-        FileDigests files(dataFolder, availableProcessors() - 2);
+        FileDigests files(dataFolder, std::max<std::size_t>(2, availableProcessors()) - 2);
         OlderRecords shared;
-        const OlderRecordsThread older(shared, files, *reading);
+        const OlderRecordsThread older(shared, files, *readers);
         DigestStream stream(files);
-        Statement rows(reading->newer.get(), digestQuery("newer"));
-        rows.bindInt64(1, reading->split);
+        Statement rows(readers->newer.get(), digestQuery("newer"));
+        rows.bindInt64(1, readers->split);
         feedRows(stream, rows);
         while (const auto piece = shared.next([&files] { return files.hashOneAhead(); })) stream.absorb(*piece);
         return stream.finish();
     }
-    const ConnectionHandle reader = digestReader(database_);
-    sqlite3* connection = reader ? reader.get() : database_.connection();
+    sqlite3* connection = readers ? readers->newer.get() : database_.connection();
     const auto paths = digestedFiles(connection);
     // One processor is left to this thread, which hashes files too.
     FileDigests files(dataFolder, std::min(paths.size(), std::max<std::size_t>(1, availableProcessors() - 1)));
