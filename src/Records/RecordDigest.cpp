@@ -146,24 +146,42 @@ private:
 };
 
 // Bytes of a stream, or the path of a media file whose digest goes there.
+// Small runs of bytes lie in a block of the stream's, large ones are owned.
 struct Piece {
     std::string_view bytes;
+    std::string owned;
     std::string path;
     bool isFile = false;
+    std::uint64_t block = 0;  // the block `bytes` lies in; 0 for none
+
+    std::string_view data() const { return block ? bytes : std::string_view(owned); }
 };
 
 // What the thread that reads the older records hands to the one that reads
 // the newer ones and hashes the whole stream: its part of the stream in
-// pieces, in order.
+// pieces, in order. The bytes not yet taken are held in blocks, used again
+// once taken, so filling them takes few page faults; the reading waits while
+// more than maximumHeldBytes are held.
 class OlderRecords {
 public:
-    void push(Piece piece) {
-        {
-            const std::lock_guard guard(lock_);
-            pieces_.push_back(std::move(piece));
+    // For the reading thread alone.
+    void pushBytes(const void* data, std::size_t size) {
+        Piece piece;
+        if (size > blockBytes / 2) {
+            waitForRoom(size);
+            piece.owned.assign(static_cast<const char*>(data), size);
+        } else {
+            if (size > blockBytes - blockUsed_) takeBlock();
+            char* at = block_ + blockUsed_;
+            std::memcpy(at, data, size);
+            blockUsed_ += size;
+            piece.bytes = {at, size};
+            piece.block = blockNumber_;
         }
-        changed_.notify_all();
+        push(std::move(piece));
     }
+
+    void pushFile(std::string path) { push({{}, {}, std::move(path), true, 0}); }
 
     // No more pieces; `failure` is what stopped the reading, if anything.
     void end(std::exception_ptr failure) {
@@ -175,8 +193,9 @@ public:
         changed_.notify_all();
     }
 
-    // The next piece, none at the end (rethrows what stopped the reading).
-    // While none is ready, `help` runs as long as it finds work.
+    // The next piece, none at the end (rethrows what stopped the reading);
+    // the pieces before it are done with. While none is ready, `help` runs
+    // as long as it finds work.
     std::optional<Piece> next(const std::function<bool()>& help) {
         for (bool helping = true;;) {
             std::unique_lock guard(lock_);
@@ -184,6 +203,9 @@ public:
             if (!pieces_.empty()) {
                 auto piece = std::move(pieces_.front());
                 pieces_.pop_front();
+                release(piece);
+                guard.unlock();
+                room_.notify_all();
                 return piece;
             }
             if (ended_) {
@@ -195,52 +217,96 @@ public:
         }
     }
 
-    void stop() { stopping_ = true; }
+    void stop() {
+        {
+            const std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        room_.notify_all();
+    }
     bool stopping() const { return stopping_; }
 
-    // A copy of the bytes that lasts as long as this; for the reading thread
-    // alone. Kept in large blocks, so filling them takes few page faults.
-    std::string_view keep(const void* data, std::size_t size) {
-        if (size > blockBytes - blockUsed_) {
-            blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(size, blockBytes)));
-            platform::adviseHugePages(blocks_.back().get(), std::max(size, blockBytes));
-            blockUsed_ = 0;
+private:
+    static constexpr std::size_t blockBytes = 4 * 1024 * 1024, maximumHeldBytes = 64 * 1024 * 1024;
+
+    void push(Piece piece) {
+        {
+            const std::lock_guard guard(lock_);
+            pieces_.push_back(std::move(piece));
         }
-        char* at = blocks_.back().get() + blockUsed_;
-        std::memcpy(at, data, size);
-        blockUsed_ += size;
-        return {at, size};
+        changed_.notify_all();
     }
 
-private:
-    static constexpr std::size_t blockBytes = 8 * 1024 * 1024;
+    // Waits until `bytes` more may be held, or nothing is held.
+    void waitForRoom(std::size_t bytes) {
+        std::unique_lock guard(lock_);
+        room_.wait(guard, [&] { return heldBytes_ + bytes <= maximumHeldBytes || heldBytes_ == 0 || stopping_; });
+        heldBytes_ += bytes;
+    }
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t blockUsed_ = blockBytes;
+    void takeBlock() {
+        waitForRoom(blockBytes);
+        const std::lock_guard guard(lock_);
+        if (spare_.empty()) {
+            spare_.push_back(std::make_unique_for_overwrite<char[]>(blockBytes));
+            platform::adviseHugePages(spare_.back().get(), blockBytes);
+        }
+        inUse_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+        block_ = inUse_.back().get();
+        blockUsed_ = 0;
+        ++blockNumber_;
+    }
+
+    // The lock is held. A piece taken frees what it owns and the blocks
+    // before its own.
+    void release(const Piece& piece) {
+        if (!piece.block) {
+            heldBytes_ -= piece.owned.size();
+            return;
+        }
+        for (; firstInUse_ < piece.block; ++firstInUse_) {
+            spare_.push_back(std::move(inUse_.front()));
+            inUse_.pop_front();
+            heldBytes_ -= blockBytes;
+        }
+    }
+
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable changed_, room_;
     std::deque<Piece> pieces_;
     bool ended_ = false;
     std::exception_ptr failure_;
     std::atomic<bool> stopping_ = false;
+    // Blocks being filled or read, in order, numbered from firstInUse_ on,
+    // and blocks to use again.
+    std::deque<std::unique_ptr<char[]>> inUse_;
+    std::vector<std::unique_ptr<char[]>> spare_;
+    std::uint64_t firstInUse_ = 1;
+    std::size_t heldBytes_ = 0;
+    // The block being filled; the reading thread's alone.
+    char* block_ = nullptr;
+    std::size_t blockUsed_ = blockBytes;
+    std::uint64_t blockNumber_ = 0;
 };
 
 void DigestStream::fileDigest(std::string_view storedPath) {
     if (!handOnTo_) return item(files_.digestOf(storedPath));
     hashPending();
     files_.expect(storedPath);
-    handOnTo_->push({{}, std::string(storedPath), true});
+    handOnTo_->pushFile(std::string(storedPath));
 }
 
 void DigestStream::absorb(const Piece& piece) {
     if (piece.isFile) return fileDigest(piece.path);
     hashPending();
-    hasher_.update(piece.bytes.data(), piece.bytes.size());
+    const auto bytes = piece.data();
+    hasher_.update(bytes.data(), bytes.size());
 }
 
 void DigestStream::write(const void* data, std::size_t size) {
     if (!handOnTo_) return hasher_.update(data, size);
-    if (size > 0) handOnTo_->push({handOnTo_->keep(data, size), {}, false});
+    if (size > 0) handOnTo_->pushBytes(data, size);
 }
 
 // Where the digest's query puts its columns: headerColumnList, then

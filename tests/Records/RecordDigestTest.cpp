@@ -335,6 +335,27 @@ TEST(RecordDigest, RecordsReadInTwoHalvesKeepTheStreamAndItsFirstFault) {
     EXPECT_EQ(store.db().recordDigest(), digest);
 }
 
+// The older half's stream is held in memory until the newer half is hashed:
+// photos stored in its records, more bytes than it holds at once, make its
+// reading wait for them to be taken, and the stream stays whole.
+TEST(RecordDigest, StoredPhotosOfTheOlderHalfBeyondWhatIsHeldKeepTheStream) {
+    StoreFixture store;
+    // The oldest records (the older half) hold large photos, the newer ones
+    // are many and small.
+    store.query(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20000) "
+        "INSERT INTO inspections(id,uuid,created_local,customer,notes,drawing_data,image_1_mime,image_1_data,"
+        "image_3_mime,image_3_data) "
+        "SELECT i,'U-'||i,'2024-01-02T03:04:05.006','Co','n'||i,CASE WHEN i%7=0 THEN randomblob(10000+i) END,"
+        "CASE WHEN i<=30 THEN 'image/jpeg' END,CASE WHEN i<=30 THEN randomblob(3000000+i) END,"
+        "CASE WHEN i BETWEEN 20 AND 50 THEN 'image/png' END,"
+        "CASE WHEN i BETWEEN 20 AND 50 THEN randomblob(1500000+i) END FROM n WHERE i<=50 OR i>10000");
+    const auto digest = store.db().recordDigest();
+    EXPECT_EQ(digest, pythonDigest(store.file.string()));
+    pole::SavepointGuard open(store.db().connection());
+    EXPECT_EQ(store.db().recordDigest(), digest);
+}
+
 TEST(RecordDigest, UploadPreparationDigestsTheRecordsOfItsBackup) {
     StoreFixture store;
     store.query(exampleRecord);
