@@ -2,8 +2,10 @@
 // of 200 KB, beside "openssl dgst -sha256" (the libcrypto the store uses) over
 // the database file and the photo files, with as many openssl processes at
 // once as the digest may use threads (the processors this process may run
-// on). The two run in turns, three rounds; each figure is the median. The
-// goal is at most 1.5 times.
+// on). The two run in turns, seven rounds, so that a round slowed by other
+// work on the machine (the first one after the data is written, say) does
+// not decide the figure; each figure is the median. The goal is at most 1.5
+// times.
 //
 // usage: bench_digest [work folder [--once]]   (default: a new folder under $TMPDIR)
 //
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
         pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
         std::string digest;
         std::vector<double> baselines, digests;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 7; ++round) {
             baselines.push_back(norv::bench::seconds([&] {
                 if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
             }));

@@ -31,7 +31,9 @@ std::optional<int> wholeInteger(std::string_view text) {
 
 }  // namespace
 
-std::string trim(std::string text) {
+std::string trim(std::string text) { return std::string(trimView(text)); }
+
+std::string_view trimView(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0 && isTrimmed(text[end - 1])) --end;
     std::size_t begin = 0;

@@ -11,6 +11,7 @@ namespace pole {
 
 // Removes leading and trailing space, TAB, CR and LF (only these four).
 std::string trim(std::string text);
+std::string_view trimView(std::string_view text);
 
 // Removes leading and trailing spaces (the space character only) and lowers
 // ASCII letters; every other byte is kept.

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace pole {
 
 const std::string& fieldColumnList() {
@@ -37,16 +39,24 @@ std::string joinCodeList(const std::set<std::string>& codes) {
 }
 
 std::set<std::string> splitCodeList(const std::string& text) {
-    std::set<std::string> codes;
+    const auto pieces = splitCodeViews(text);
+    return {pieces.begin(), pieces.end()};
+}
+
+std::vector<std::string_view> splitCodeViews(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    if (text.empty()) return pieces;
     std::size_t start = 0;
     for (;;) {
         const auto comma = text.find(',', start);
-        auto piece = trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (!piece.empty()) codes.insert(std::move(piece));
-        if (comma == std::string::npos) break;
+        const auto piece = trimView(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+        if (!piece.empty()) pieces.push_back(piece);
+        if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
-    return codes;
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    return pieces;
 }
 
 void clearPhotoColumns(sqlite3* connection, std::int64_t recordId) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pole {
 
@@ -19,6 +21,8 @@ std::string joinCodeList(const std::set<std::string>& codes);
 
 // Split at ",", each piece trimmed of space, TAB, CR and LF, empty pieces dropped.
 std::set<std::string> splitCodeList(const std::string& text);
+// The same pieces as views into `text`, in ascending byte order, each once.
+std::vector<std::string_view> splitCodeViews(std::string_view text);
 
 // Sets both columns of photo slots 1 to 3 of the record to NULL.
 void clearPhotoColumns(sqlite3* connection, std::int64_t recordId);

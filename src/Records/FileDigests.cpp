@@ -3,22 +3,13 @@
 #include "Configuration/Files.h"
 #include "Platform/Utf.h"
 #include "Records/MediaPaths.h"
-#include "Records/ParallelWork.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace pole {
 
-FileDigests::FileDigests(std::filesystem::path dataFolder, std::vector<std::string> storedPaths)
-    : dataFolder_(std::move(dataFolder)),
-      paths_(std::move(storedPaths)),
-      entries_(paths_.size()),
-      untakenEnd_(paths_.size()) {
-    for (std::size_t i = 0; i < paths_.size(); ++i) index_.emplace(paths_[i], i);
-    if (paths_.empty()) return;
-    // One processor is left to the asker, which hashes files too.
-    const std::size_t hashers = std::min(paths_.size(), std::max<std::size_t>(1, availableProcessors() - 1));
+FileDigests::FileDigests(std::filesystem::path dataFolder, std::size_t hashers)
+    : dataFolder_(std::move(dataFolder)), media_(resolvedMediaFolder(dataFolder_)) {
     try {
         for (std::size_t i = 0; i < hashers; ++i) workers_.emplace_back([this] { hashFromTheBack(); });
     } catch (...) {
@@ -31,21 +22,47 @@ FileDigests::~FileDigests() {
         const std::lock_guard guard(lock_);
         stopping_ = true;
     }
+    announced_.notify_all();
     for (auto& worker : workers_) worker.join();
 }
 
 std::string FileDigests::hash(std::string_view storedPath) const {
     if (!platform::decodeUtf8(storedPath)) throw std::runtime_error("Invalid UTF-8.");
-    const auto file = storedMediaFile(dataFolder_, storedPath);
+    const auto file = media_ ? storedMediaFileIn(dataFolder_, *media_, storedPath) : std::nullopt;
     if (!file) throw std::runtime_error("Cannot read synchronization file.");
     return sha256File(*file);
 }
 
-void FileDigests::hashEntry(std::size_t index) {
+std::size_t FileDigests::entryOf(std::string_view storedPath) {
+    if (const auto found = index_.find(storedPath); found != index_.end()) return found->second;
+    paths_.emplace_back(storedPath);
+    entries_.emplace_back();
+    index_.emplace(paths_.back(), entries_.size() - 1);
+    untakenEnd_ = entries_.size();
+    return entries_.size() - 1;
+}
+
+void FileDigests::expect(std::string_view storedPath) {
+    {
+        const std::lock_guard guard(lock_);
+        entryOf(storedPath);
+    }
+    announced_.notify_one();
+}
+
+std::optional<std::size_t> FileDigests::takeFromTheBack() {
+    while (untakenEnd_ > 0 && entries_[untakenEnd_ - 1].state != State::waiting) --untakenEnd_;
+    if (stopping_ || untakenEnd_ == 0) return std::nullopt;
+    const std::size_t index = --untakenEnd_;
+    entries_[index].state = State::hashing;
+    return index;
+}
+
+void FileDigests::hashEntry(std::size_t index, const std::string& storedPath) {
     std::string digest;
     std::exception_ptr failure;
     try {
-        digest = hash(paths_[index]);
+        digest = hash(storedPath);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -60,28 +77,41 @@ void FileDigests::hashEntry(std::size_t index) {
 }
 
 void FileDigests::hashFromTheBack() {
-    for (;;) {
-        std::size_t index = 0;
-        {
-            const std::lock_guard guard(lock_);
-            while (untakenEnd_ > 0 && entries_[untakenEnd_ - 1].state != State::waiting) --untakenEnd_;
-            if (stopping_ || untakenEnd_ == 0) return;
-            index = --untakenEnd_;
-            entries_[index].state = State::hashing;
+    std::unique_lock guard(lock_);
+    while (!stopping_) {
+        if (const auto index = takeFromTheBack()) {
+            const std::string& path = paths_[*index];
+            guard.unlock();
+            hashEntry(*index, path);
+            guard.lock();
+        } else {
+            announced_.wait(guard);
         }
-        hashEntry(index);
     }
 }
 
+bool FileDigests::hashOneAhead() {
+    std::optional<std::size_t> index;
+    const std::string* path = nullptr;
+    {
+        const std::lock_guard guard(lock_);
+        index = takeFromTheBack();
+        if (index) path = &paths_[*index];
+    }
+    if (!index) return false;
+    hashEntry(*index, *path);
+    return true;
+}
+
 std::string FileDigests::digestOf(std::string_view storedPath) {
-    const auto found = index_.find(storedPath);
-    if (found == index_.end()) return hash(storedPath);
     std::unique_lock guard(lock_);
-    Entry& entry = entries_[found->second];
+    const std::size_t index = entryOf(storedPath);
+    Entry& entry = entries_[index];
     if (entry.state == State::waiting) {
         entry.state = State::hashing;
+        const std::string& path = paths_[index];
         guard.unlock();
-        hashEntry(found->second);
+        hashEntry(index, path);
         guard.lock();
     }
     finished_.wait(guard, [&] { return entry.state == State::done; });

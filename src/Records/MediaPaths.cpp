@@ -19,6 +19,12 @@ bool isInside(const std::filesystem::path& file, const std::filesystem::path& fo
 std::optional<std::filesystem::path> regularFileInside(const std::filesystem::path& path,
                                                        const std::filesystem::path& media) {
     std::error_code error;
+    // A file named right in the (resolved) folder that is no link is its own
+    // resolved path: one look instead of one per folder on the way.
+    if (path.parent_path() == media && path.filename() != "." && path.filename() != "..") {
+        const auto status = std::filesystem::symlink_status(path, error);
+        if (!error && std::filesystem::is_regular_file(status)) return path;
+    }
     const auto file = std::filesystem::canonical(path, error);
     if (error || !isInside(file, media) || !std::filesystem::is_regular_file(file, error)) return std::nullopt;
     return file;
@@ -47,12 +53,26 @@ std::filesystem::path mediaFolderOf(const std::filesystem::path& dataFolder) {
     return std::filesystem::weakly_canonical(std::filesystem::absolute(dataFolder)) / "media";
 }
 
+std::optional<std::filesystem::path> resolvedMediaFolder(const std::filesystem::path& dataFolder) {
+    std::error_code error;
+    const auto expected = mediaFolderOf(dataFolder);
+    auto media = std::filesystem::canonical(expected, error);
+    if (error || media != expected) return std::nullopt;  // missing, or itself a link
+    return media;
+}
+
 std::optional<std::filesystem::path> storedMediaFile(const std::filesystem::path& dataFolder,
                                                      std::string_view storedPath) {
     if (storedPath.empty() || !platform::decodeUtf8(storedPath)) return std::nullopt;
-    std::error_code error;
-    const auto media = std::filesystem::canonical(mediaFolderOf(dataFolder), error);
-    if (error || media != mediaFolderOf(dataFolder)) return std::nullopt;  // missing, or itself a link
+    const auto media = resolvedMediaFolder(dataFolder);
+    if (!media) return std::nullopt;
+    return storedMediaFileIn(dataFolder, *media, storedPath);
+}
+
+std::optional<std::filesystem::path> storedMediaFileIn(const std::filesystem::path& dataFolder,
+                                                       const std::filesystem::path& media,
+                                                       std::string_view storedPath) {
+    if (storedPath.empty() || !platform::decodeUtf8(storedPath)) return std::nullopt;
     std::filesystem::path path{std::string(storedPath)};
     if (path.is_relative()) path = std::filesystem::absolute(dataFolder) / path;
     if (auto file = regularFileInside(path, media)) return file;

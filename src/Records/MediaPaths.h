@@ -20,6 +20,14 @@ std::filesystem::path mediaFolderOf(const std::filesystem::path& dataFolder);
 std::optional<std::filesystem::path> storedMediaFile(const std::filesystem::path& dataFolder,
                                                      std::string_view storedPath);
 
+// The data folder's media folder resolved once, for many look-ups: none when
+// it is missing or itself a link.
+std::optional<std::filesystem::path> resolvedMediaFolder(const std::filesystem::path& dataFolder);
+// storedMediaFile with `media` from resolvedMediaFolder(dataFolder).
+std::optional<std::filesystem::path> storedMediaFileIn(const std::filesystem::path& dataFolder,
+                                                       const std::filesystem::path& media,
+                                                       std::string_view storedPath);
+
 // Where a stored path would lie in `media` if the data folder had moved:
 // for each "media" part of the path, `media` / what follows it, when that
 // holds no "." or ".." part. Lexical only.

@@ -134,33 +134,23 @@ void readRecordRow(Statement& statement, Inspection& record) {
 
 }  // namespace
 
-namespace {
-
-// The field keys in the map's order, each with its column offset, so a row's
-// fields are appended at the end of the map instead of searched into it.
-struct SortedKey {
-    std::string key;
-    int offset;
-};
-
-const std::vector<SortedKey>& sortedFieldKeys() {
-    static const std::vector<SortedKey> keys = [] {
-        std::vector<SortedKey> sorted;
+const std::vector<FieldColumn>& fieldColumnsInKeyOrder() {
+    static const std::vector<FieldColumn> keys = [] {
+        std::vector<FieldColumn> sorted;
         int offset = 0;
         for (const auto key : inspectionFieldKeys()) sorted.push_back({std::string(key), offset++});
-        std::sort(sorted.begin(), sorted.end(), [](const SortedKey& a, const SortedKey& b) { return a.key < b.key; });
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const FieldColumn& a, const FieldColumn& b) { return a.key < b.key; });
         return sorted;
     }();
     return keys;
 }
 
-}  // namespace
-
 void fillRecordColumns(const Statement& statement, int first, Inspection& record) {
     // The values present, gathered first so the map is sized once.
     std::array<std::pair<const std::string*, std::string_view>, fieldCount> present;
     std::size_t count = 0;
-    for (const auto& [key, offset] : sortedFieldKeys())
+    for (const auto& [key, offset] : fieldColumnsInKeyOrder())
         if (const auto value = statement.columnView(first + offset)) present[count++] = {&key, *value};
     record.fields.clear();
     record.fields.reserve(count);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Steps that read and write one column group of a record's row. None opens a
 // savepoint; writers must run inside the caller's.
@@ -27,6 +28,15 @@ void readRecordColumns(StatementCache& statements, Inspection& record);
 // the step that fills a record from them, starting at column `first`.
 const std::string& recordColumnList();
 void fillRecordColumns(const Statement& statement, int first, Inspection& record);
+
+// A field key and its column's offset in recordColumnList.
+struct FieldColumn {
+    std::string key;
+    int offset;
+};
+// The field keys in ascending byte order (a record's field map order), so a
+// row's fields can be taken in that order instead of searched for.
+const std::vector<FieldColumn>& fieldColumnsInKeyOrder();
 
 // The position from the nine GPS columns starting at `first`; none unless
 // both coordinates are present.

@@ -1,26 +1,36 @@
 #include "Configuration/Files.h"
 #include "Configuration/Text.h"
+#include "Platform/Memory.h"
 #include "Platform/Sha256.h"
 #include "Platform/Utf.h"
 #include "Records/BackupStore.h"
+#include "Records/ColumnGroups.h"
 #include "Records/Database.h"
 #include "Records/FileDigests.h"
 #include "Records/MediaPaths.h"
+#include "Records/ParallelWork.h"
 #include "Records/RecordColumns.h"
 #include "Records/RecordList.h"
 #include "Records/Statement.h"
 
-#include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
-#include <iterator>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace pole {
 
@@ -38,9 +48,11 @@ public:
         return add(std::string_view(digits, static_cast<std::size_t>(
                                                 std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
     }
+    // As printf's "%.17g" writes it.
     Text& addReal(double value) {
-        fmt::format_to(std::back_inserter(buffer_), FMT_COMPILE("{:.17g}"), value);
-        return *this;
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17).ptr;
+        return add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
     std::string_view view() const { return {buffer_.data(), buffer_.size()}; }
 
@@ -54,35 +66,21 @@ Text decimal(std::int64_t value) {
     return text;
 }
 
-Text nullText() {
+Text real(double value) {
     Text text;
-    text.add("null");
+    text.addReal(value);
     return text;
 }
 
-template <typename T>
-Text decimalOrNull(const std::optional<T>& value) {
-    return value ? decimal(*value) : nullText();
-}
-
-Text realOrNull(const std::optional<double>& value) {
-    if (!value) return nullText();
-    Text text;
-    text.addReal(*value);
-    return text;
-}
-
-// The bytes of a blob column of the current row, without a copy.
-std::span<const std::uint8_t> blobOf(const Statement& statement, int index) {
-    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement.handle(), index));
-    return {data, data ? static_cast<std::size_t>(sqlite3_column_bytes(statement.handle(), index)) : 0};
-}
+class OlderRecords;
 
 // Feeds the hash: items are "length:bytes", raw runs go in as they are.
-// Small items are gathered and hashed in large pieces.
+// Small items are gathered and hashed in large pieces. A stream of older
+// records hands its pieces on instead, for the stream before it to hash.
 class DigestStream {
 public:
     explicit DigestStream(FileDigests& files) : files_(files) {}
+    DigestStream(FileDigests& files, OlderRecords& handOnTo) : files_(files), handOnTo_(&handOnTo) {}
 
     void item(const Text& text) { item(text.view()); }
     void item(std::string_view text) {
@@ -91,12 +89,12 @@ public:
             if (lengthBytes + text.size() > roomBytes) {
                 addLength(text.size());
                 hashPending();
-                hasher_.update(text.data(), text.size());
+                write(text.data(), text.size());
                 return;
             }
         }
         addLength(text.size());
-        std::memcpy(pending_.get() + used_, text.data(), text.size());
+        if (!text.empty()) std::memcpy(pending_.get() + used_, text.data(), text.size());
         used_ += text.size();
         if (used_ >= pieceBytes) hashPending();
     }
@@ -104,15 +102,20 @@ public:
     void bytes(std::span<const std::uint8_t> data) {
         item(decimal(static_cast<std::int64_t>(data.size())));
         hashPending();
-        hasher_.update(data);
+        write(data.data(), data.size());
     }
 
     // The digest of the media file a stored path names, as an item. Only
     // files inside the media folder are read; any other path is unreadable.
-    void fileDigest(std::string_view storedPath) { item(files_.digestOf(storedPath)); }
+    // A stream that hands on its pieces hands on the path.
+    void fileDigest(std::string_view storedPath);
+
+    // A piece of the stream that follows this one, hashed after it.
+    void absorb(const struct Piece& piece);
 
     std::string finish() {
         hashPending();
+        if (handOnTo_) return {};
         return toHex(hasher_.finish());
     }
 
@@ -128,8 +131,10 @@ private:
         used_ = static_cast<std::size_t>(at - pending_.get());
     }
 
+    void write(const void* data, std::size_t size);
+
     void hashPending() {
-        hasher_.update(pending_.get(), used_);
+        write(pending_.get(), used_);
         used_ = 0;
     }
 
@@ -137,72 +142,323 @@ private:
     std::size_t used_ = 0;
     Sha256Hasher hasher_ = openSha256();
     FileDigests& files_;
+    OlderRecords* handOnTo_ = nullptr;
 };
 
-void feedFields(DigestStream& stream, const Inspection& record) {
-    for (const auto& [key, value] : record.fields) {  // ascending byte order of the keys
+// Bytes of a stream, or the path of a media file whose digest goes there.
+// Small runs of bytes lie in a block of the stream's, large ones are owned.
+struct Piece {
+    std::string_view bytes;
+    std::string owned;
+    std::string path;
+    bool isFile = false;
+    std::uint64_t block = 0;  // the block `bytes` lies in; 0 for none
+
+    std::string_view data() const { return block ? bytes : std::string_view(owned); }
+};
+
+// What the thread that reads the older records hands to the one that reads
+// the newer ones and hashes the whole stream: its part of the stream in
+// pieces, in order. The bytes not yet taken are held in blocks, used again
+// once taken, so filling them takes few page faults; the reading waits while
+// more than maximumHeldBytes are held.
+class OlderRecords {
+public:
+    // For the reading thread alone.
+    void pushBytes(const void* data, std::size_t size) {
+        Piece piece;
+        if (size > blockBytes / 2) {
+            waitForRoom(size);
+            piece.owned.assign(static_cast<const char*>(data), size);
+        } else {
+            if (size > blockBytes - blockUsed_) takeBlock();
+            char* at = block_ + blockUsed_;
+            std::memcpy(at, data, size);
+            blockUsed_ += size;
+            piece.bytes = {at, size};
+            piece.block = blockNumber_;
+        }
+        push(std::move(piece));
+    }
+
+    void pushFile(std::string path) { push({{}, {}, std::move(path), true, 0}); }
+
+    // No more pieces; `failure` is what stopped the reading, if anything.
+    void end(std::exception_ptr failure) {
+        {
+            const std::lock_guard guard(lock_);
+            ended_ = true;
+            failure_ = std::move(failure);
+        }
+        changed_.notify_all();
+    }
+
+    // The next piece, none at the end (rethrows what stopped the reading);
+    // the pieces before it are done with. While none is ready, `help` runs
+    // as long as it finds work.
+    std::optional<Piece> next(const std::function<bool()>& help) {
+        for (bool helping = true;;) {
+            std::unique_lock guard(lock_);
+            if (!helping) changed_.wait(guard, [this] { return !pieces_.empty() || ended_; });
+            if (!pieces_.empty()) {
+                auto piece = std::move(pieces_.front());
+                pieces_.pop_front();
+                release(piece);
+                guard.unlock();
+                room_.notify_all();
+                return piece;
+            }
+            if (ended_) {
+                if (failure_) std::rethrow_exception(failure_);
+                return std::nullopt;
+            }
+            guard.unlock();
+            helping = helping && help();
+        }
+    }
+
+    void stop() {
+        {
+            const std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        room_.notify_all();
+    }
+    bool stopping() const { return stopping_; }
+
+private:
+    static constexpr std::size_t blockBytes = 4 * 1024 * 1024, maximumHeldBytes = 64 * 1024 * 1024;
+
+    void push(Piece piece) {
+        {
+            const std::lock_guard guard(lock_);
+            pieces_.push_back(std::move(piece));
+        }
+        changed_.notify_all();
+    }
+
+    // Waits until `bytes` more may be held, or nothing is held.
+    void waitForRoom(std::size_t bytes) {
+        std::unique_lock guard(lock_);
+        room_.wait(guard, [&] { return heldBytes_ + bytes <= maximumHeldBytes || heldBytes_ == 0 || stopping_; });
+        heldBytes_ += bytes;
+    }
+
+    void takeBlock() {
+        waitForRoom(blockBytes);
+        const std::lock_guard guard(lock_);
+        if (spare_.empty()) {
+            spare_.push_back(std::make_unique_for_overwrite<char[]>(blockBytes));
+            platform::adviseHugePages(spare_.back().get(), blockBytes);
+        }
+        inUse_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+        block_ = inUse_.back().get();
+        blockUsed_ = 0;
+        ++blockNumber_;
+    }
+
+    // The lock is held. A piece taken frees what it owns and the blocks
+    // before its own.
+    void release(const Piece& piece) {
+        if (!piece.block) {
+            heldBytes_ -= piece.owned.size();
+            return;
+        }
+        for (; firstInUse_ < piece.block; ++firstInUse_) {
+            spare_.push_back(std::move(inUse_.front()));
+            inUse_.pop_front();
+            heldBytes_ -= blockBytes;
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_, room_;
+    std::deque<Piece> pieces_;
+    bool ended_ = false;
+    std::exception_ptr failure_;
+    std::atomic<bool> stopping_ = false;
+    // Blocks being filled or read, in order, numbered from firstInUse_ on,
+    // and blocks to use again.
+    std::deque<std::unique_ptr<char[]>> inUse_;
+    std::vector<std::unique_ptr<char[]>> spare_;
+    std::uint64_t firstInUse_ = 1;
+    std::size_t heldBytes_ = 0;
+    // The block being filled; the reading thread's alone.
+    char* block_ = nullptr;
+    std::size_t blockUsed_ = blockBytes;
+    std::uint64_t blockNumber_ = 0;
+};
+
+void DigestStream::fileDigest(std::string_view storedPath) {
+    if (!handOnTo_) return item(files_.digestOf(storedPath));
+    hashPending();
+    files_.expect(storedPath);
+    handOnTo_->pushFile(std::string(storedPath));
+}
+
+void DigestStream::absorb(const Piece& piece) {
+    if (piece.isFile) return fileDigest(piece.path);
+    hashPending();
+    const auto bytes = piece.data();
+    hasher_.update(bytes.data(), bytes.size());
+}
+
+void DigestStream::write(const void* data, std::size_t size) {
+    if (!handOnTo_) return hasher_.update(data, size);
+    if (size > 0) handOnTo_->pushBytes(data, size);
+}
+
+// Where the digest's query puts its columns: headerColumnList, then
+// recordColumnList (fields, code lists, GPS, custom values), then the drawing
+// and the photos' type and data columns.
+constexpr int headerColumns = 18;
+constexpr int codesColumn = headerColumns + 41;  // construction_codes, inspection_methods
+constexpr int gpsColumn = codesColumn + 2;
+constexpr int customColumn = gpsColumn + 9;
+constexpr int mediaColumn = customColumn + 20;
+constexpr int digestColumns = mediaColumn + 7;
+
+// The current row of the digest's query. Each column is taken once as its
+// value, which gives what Statement's column calls give (the same
+// conversions) with fewer calls; the row's statement is used by one thread.
+class Row {
+public:
+    explicit Row(const Statement& statement) : statement_(statement.handle()) {}
+    sqlite3_value* operator[](int column) const { return sqlite3_column_value(statement_, column); }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+bool isNull(sqlite3_value* value) { return sqlite3_value_type(value) == SQLITE_NULL; }
+
+// The value as text; none for NULL.
+std::optional<std::string_view> viewOf(sqlite3_value* value) {
+    const auto* text = sqlite3_value_text(value);
+    if (!text) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_value_bytes(value)));
+}
+
+// NULL is the empty text.
+std::string_view textOf(sqlite3_value* value) { return viewOf(value).value_or(std::string_view()); }
+
+std::span<const std::uint8_t> blobOf(sqlite3_value* value) {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_value_blob(value));
+    return {data, data ? static_cast<std::size_t>(sqlite3_value_bytes(value)) : 0};
+}
+
+// A whole number kept in 32 bits, as the record holds it.
+void itemInt32OrNull(DigestStream& stream, sqlite3_value* value) {
+    if (isNull(value)) return stream.item("null");
+    stream.item(decimal(static_cast<std::int32_t>(sqlite3_value_int64(value))));
+}
+
+void itemRealOrNull(DigestStream& stream, sqlite3_value* value) {
+    if (isNull(value)) return stream.item("null");
+    stream.item(real(sqlite3_value_double(value)));
+}
+
+void feedHeader(DigestStream& stream, const Row& row) {
+    stream.item(decimal(sqlite3_value_int64(row[0])));
+    stream.item(textOf(row[1]));  // uuid
+    stream.item(textOf(row[2]));  // created_local
+    stream.item(viewOf(row[3]) == "Completed" ? "Completed" : "Draft");
+    // customer, inspector, weather, map_number, location, job_number, side,
+    // township_direction, range_direction, pole_number, notes
+    for (const int column : {4, 5, 6, 7, 8, 17, 14, 10, 12, 15, 16}) stream.item(textOf(row[column]));
+    for (const int column : {9, 11, 13}) itemInt32OrNull(stream, row[column]);  // township, range, section
+}
+
+// The fields present, in ascending byte order of their keys, each photo
+// path followed by its file's digest; gives the drawing path.
+std::string_view feedFields(DigestStream& stream, const Row& row) {
+    std::string_view drawingPath;
+    for (const auto& [key, offset] : fieldColumnsInKeyOrder()) {
+        const auto value = viewOf(row[headerColumns + offset]);
+        if (!value) continue;
         stream.item(key);
-        stream.item(value);
-        if ((key == "photo1" || key == "photo2" || key == "photo3") && !value.empty()) stream.fileDigest(value);
+        stream.item(*value);
+        if (key == "drawing_path") drawingPath = *value;
+        if ((key == "photo1" || key == "photo2" || key == "photo3") && !value->empty()) stream.fileDigest(*value);
+    }
+    return drawingPath;
+}
+
+void feedCodes(DigestStream& stream, sqlite3_value* value, std::string_view end) {
+    for (const auto code : splitCodeViews(textOf(value))) stream.item(code);
+    stream.item(end);
+}
+
+// The five custom values of one kind from column `first` on, each written by
+// `write`, "null" for each one absent.
+template <typename Write>
+void feedCustomKind(DigestStream& stream, const Row& row, int first, const Write& write) {
+    for (int column = first; column < first + 5; ++column) {
+        sqlite3_value* value = row[column];
+        if (isNull(value)) {
+            stream.item("null");
+        } else {
+            Text text;
+            write(text, value);
+            stream.item(text);
+        }
     }
 }
 
-void feedCustomValues(DigestStream& stream, const Inspection& record) {
-    for (const auto& value : record.ext_int) stream.item(value ? Text().add("i:").add(*value).view() : "null");
-    for (const auto& value : record.ext_float) stream.item(value ? Text().add("f:").addReal(*value).view() : "null");
-    for (const auto& value : record.ext_text) stream.item(value ? Text().add("t:").add(*value).view() : "null");
-    for (const auto& value : record.ext_bool) stream.item(value ? (*value ? "true" : "false") : "null");
+void feedCustomValues(DigestStream& stream, const Row& row) {
+    feedCustomKind(stream, row, customColumn,
+                   [](Text& text, sqlite3_value* value) { text.add("i:").add(sqlite3_value_int64(value)); });
+    feedCustomKind(stream, row, customColumn + 5,
+                   [](Text& text, sqlite3_value* value) { text.add("f:").addReal(sqlite3_value_double(value)); });
+    feedCustomKind(stream, row, customColumn + 10,
+                   [](Text& text, sqlite3_value* value) { text.add("t:").add(textOf(value)); });
+    feedCustomKind(stream, row, customColumn + 15, [](Text& text, sqlite3_value* value) {
+        text.add(sqlite3_value_int64(value) != 0 ? "true" : "false");
+    });
 }
 
-void feedGps(DigestStream& stream, const std::optional<GpsReading>& gps) {
-    if (!gps) return stream.item("no-gps");
-    stream.item(Text().addReal(gps->latitude).add(",").addReal(gps->longitude));
-    stream.item(gps->dateTimeUtc);
-    stream.item(realOrNull(gps->horizontalAccuracy));
-    stream.item(realOrNull(gps->hdop));
-    stream.item(decimalOrNull(gps->fixQuality));
-    stream.item(decimalOrNull(gps->satellitesUsed));
-    stream.item(decimal(gps->positionSource));
-    stream.item(decimalOrNull(gps->accuracyMethod));
+void feedGps(DigestStream& stream, const Row& row) {
+    const int at = gpsColumn;  // latitude, longitude, time, accuracy, fix, satellites, HDOP, source, method
+    sqlite3_value* latitude = row[at];
+    if (isNull(latitude)) return stream.item("no-gps");
+    sqlite3_value* longitude = row[at + 1];
+    if (isNull(longitude)) return stream.item("no-gps");
+    stream.item(Text().addReal(sqlite3_value_double(latitude)).add(",").addReal(sqlite3_value_double(longitude)));
+    stream.item(textOf(row[at + 2]));
+    itemRealOrNull(stream, row[at + 3]);
+    itemRealOrNull(stream, row[at + 6]);
+    itemInt32OrNull(stream, row[at + 4]);
+    itemInt32OrNull(stream, row[at + 5]);
+    sqlite3_value* source = row[at + 7];
+    stream.item(decimal(isNull(source) ? 0 : static_cast<std::int32_t>(sqlite3_value_int64(source))));
+    itemInt32OrNull(stream, row[at + 8]);
 }
 
-// `row` stands on the record's row; its drawing column is `media`, the
-// photos' type and data columns follow it.
-void feedRecord(DigestStream& stream, const Inspection& record, const Statement& row, int media) {
-    stream.item(decimal(record.id));
-    stream.item(record.uuid);
-    stream.item(record.created_local);
-    stream.item(record.status == InspectionStatus::Completed ? "Completed" : "Draft");
-    const auto& header = record.header;
-    for (const auto* text : {&header.customer, &header.inspector, &header.weather, &header.map_number,
-                             &header.location, &header.job_number, &header.side, &header.township_direction,
-                             &header.range_direction, &record.pole_number, &record.notes})
-        stream.item(*text);
-    for (const auto& number : {header.township, header.range_number, header.section})
-        stream.item(decimalOrNull(number));
-    feedFields(stream, record);
+// One record's items, taken from its row as they are read.
+void feedRow(DigestStream& stream, const Row& row) {
+    feedHeader(stream, row);
+    const auto drawingPath = feedFields(stream, row);
 
     // Photos follow the codes and custom values in the stream.
-    if (!row.columnIsNull(media)) {
-        stream.bytes(blobOf(row, media));
-    } else if (const auto path = inspectionFieldText(record, "drawing_path"); !path.empty()) {
-        stream.fileDigest(path);
+    if (sqlite3_value* drawing = row[mediaColumn]; !isNull(drawing)) {
+        stream.bytes(blobOf(drawing));
+    } else if (!drawingPath.empty()) {
+        stream.fileDigest(drawingPath);
     }
 
-    for (const auto& method : record.inspection_methods) stream.item(method);
-    stream.item("/methods");
-    for (const auto& code : record.construction_codes) stream.item(code);
-    stream.item("/construction");
-    feedCustomValues(stream, record);
-    feedGps(stream, record.gps);
+    feedCodes(stream, row[codesColumn + 1], "/methods");
+    feedCodes(stream, row[codesColumn], "/construction");
+    feedCustomValues(stream, row);
+    feedGps(stream, row);
 
     for (int slot = 1; slot <= 3; ++slot) {
         stream.item(decimal(slot));
-        if (row.columnIsNull(media + 2 * slot)) {
+        if (sqlite3_value* data = row[mediaColumn + 2 * slot]; isNull(data)) {
             stream.item("no-photo");
         } else {
-            stream.item(row.columnView(media + 2 * slot - 1).value_or(std::string_view()));
-            stream.bytes(blobOf(row, media + 2 * slot));
+            stream.item(textOf(row[mediaColumn + 2 * slot - 1]));
+            stream.bytes(blobOf(data));
         }
     }
 }
@@ -211,9 +467,11 @@ void feedRecord(DigestStream& stream, const Inspection& record, const Statement&
 std::vector<std::string> digestedFiles(sqlite3* connection) {
     std::vector<std::string> paths;
     std::unordered_set<std::string> seen;
+    // Rows that name no file at all are skipped.
     Statement files(connection,
                     "SELECT photo1,photo2,photo3,CASE WHEN drawing_data IS NULL THEN drawing_path END "
-                    "FROM inspections ORDER BY id DESC");
+                    "FROM inspections WHERE photo1<>'' OR photo2<>'' OR photo3<>'' OR "
+                    "(drawing_path<>'' AND drawing_data IS NULL) ORDER BY id DESC");
     while (files.stepRow())
         for (int column = 0; column < 4; ++column) {
             auto path = files.columnText(column);
@@ -222,38 +480,127 @@ std::vector<std::string> digestedFiles(sqlite3* connection) {
     return paths;
 }
 
-// Outside a transaction the records are read on a read-only connection of
-// their own, free of the shared connection's per-call locking: it sees what
-// the shared one would. Inside one only the shared connection sees its
-// changes and snapshot; so it does when no other connection can be opened.
-ConnectionHandle digestReader(const Database& database) {
+// Fewer records are read on one thread.
+constexpr std::int64_t minimumSharedSpan = 2048;
+// Every page is read once: through a map, without copies.
+constexpr std::int64_t mappedBytes = std::int64_t{1} << 30;
+
+const std::string& digestQuery(std::string_view rows) {
+    static const std::string columns = "SELECT " + headerColumnList() + "," + recordColumnList() +
+                                       ",drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,"
+                                       "image_3_mime,image_3_data FROM inspections ";
+    static const std::string all = columns + "ORDER BY id DESC", newer = columns + "WHERE id>=?1 ORDER BY id DESC",
+                             older = columns + "WHERE id<?1 ORDER BY id DESC";
+    return rows == "newer" ? newer : rows == "older" ? older : all;
+}
+
+// Feeds the rows of `rows` (a digestQuery) into the stream; a reading of
+// older records stops early when asked to.
+void feedRows(DigestStream& stream, Statement& rows, const OlderRecords* reading = nullptr) {
+    const auto nameOf = [&rows](int column) { return std::string_view(sqlite3_column_name(rows.handle(), column)); };
+    if (sqlite3_column_count(rows.handle()) != digestColumns || nameOf(headerColumns - 1) != "job_number" ||
+        nameOf(codesColumn) != "construction_codes" || nameOf(gpsColumn) != "latitude" ||
+        nameOf(customColumn) != "ext_int_1" || nameOf(mediaColumn) != "drawing_data")
+        throw std::logic_error("record digest columns out of place");
+    const Row row(rows);
+    while ((!reading || !reading->stopping()) && rows.stepRow()) feedRow(stream, row);
+}
+
+// Read-only connections of the digest, free of the shared connection's
+// per-call locking, and the id that splits the records between them: two on
+// one snapshot, or `newer` alone when the records are few or there is one
+// processor. None inside a transaction (only the shared connection sees its
+// changes and snapshot) or when no other connection can be opened; a reader
+// alone when another connection is writing.
+struct DigestReaders {
+    ConnectionHandle newer, older;
+    std::int64_t split = 0;
+};
+
+std::optional<DigestReaders> digestReaders(const Database& database) {
     const auto file = database.fileName();
-    if (file.empty() || !sqlite3_get_autocommit(database.connection())) return nullptr;
+    if (file.empty() || !sqlite3_get_autocommit(database.connection())) return std::nullopt;
     try {
-        return openSnapshotReader(file);
+        // No commit can come between the two snapshots while this is held.
+        const WriteLock lock(database.connection());
+        DigestReaders readers{openSnapshotReader(file, mappedBytes), nullptr};
+        if (!lock.held() || availableProcessors() < 2) return readers;
+        Statement bounds(readers.newer.get(),
+                         "SELECT (SELECT min(id) FROM inspections),(SELECT max(id) FROM inspections)");
+        if (!bounds.stepRow() || bounds.columnIsNull(0)) return readers;
+        const std::int64_t low = bounds.columnInt64(0), high = bounds.columnInt64(1);
+        if (high - low < minimumSharedSpan) return readers;
+        readers.split = low + (high - low) / 2;
+        readers.older = openSnapshotReader(file, mappedBytes);
+        return readers;
     } catch (const std::exception&) {
-        return nullptr;
+        return std::nullopt;
     }
 }
+
+// Reads the older records on its own thread, then hashes files ahead;
+// stops before it leaves.
+class OlderRecordsThread {
+public:
+    OlderRecordsThread(OlderRecords& shared, FileDigests& files, DigestReaders& reading)
+        : shared_(shared), thread_([&shared, &files, &reading] { read(shared, files, reading); }) {}
+    ~OlderRecordsThread() {
+        shared_.stop();
+        thread_.join();
+    }
+    OlderRecordsThread(const OlderRecordsThread&) = delete;
+    OlderRecordsThread& operator=(const OlderRecordsThread&) = delete;
+
+private:
+    static void read(OlderRecords& shared, FileDigests& files, DigestReaders& reading) {
+        try {
+            DigestStream stream(files, shared);
+            Statement rows(reading.older.get(), digestQuery("older"));
+            rows.bindInt64(1, reading.split);
+            feedRows(stream, rows, &shared);
+            stream.finish();
+            shared.end(nullptr);
+        } catch (...) {
+            shared.end(std::current_exception());
+            return;
+        }
+        while (!shared.stopping() && files.hashOneAhead()) {
+        }
+    }
+
+    OlderRecords& shared_;
+    std::thread thread_;
+};
 
 }  // namespace
 
 std::string BackupStore::recordDigest() const {
-    const ConnectionHandle reader = digestReader(database_);
-    sqlite3* connection = reader ? reader.get() : database_.connection();
-    FileDigests files(database_.mediaFolder().parent_path(), digestedFiles(connection));
-    DigestStream stream(files);
-    static const std::string sql = "SELECT " + headerColumnList() + "," + recordColumnList() +
-                                   ",drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,"
-                                   "image_3_data FROM inspections ORDER BY id DESC";
-    Statement rows(connection, sql);
-    const int media = sqlite3_column_count(rows.handle()) - 7;
-    // Each row sets every member of the record.
-    Inspection record;
-    while (rows.stepRow()) {
-        fillRecordRow(rows, record);
-        feedRecord(stream, record, rows, media);
+    const auto dataFolder = database_.mediaFolder().parent_path();
+    auto readers = digestReaders(database_);
+    if (readers && readers->older) {
+        // The newer half is read and hashed here while another thread reads
+        // the older half and hands it on in pieces, announcing the files it
+        // names; then the pieces are hashed here. Whichever thread has
+        // nothing else to do hashes announced files from the back, as do
+        // threads of their own on any further processors.
+        FileDigests files(dataFolder, std::max<std::size_t>(2, availableProcessors()) - 2);
+        OlderRecords shared;
+        const OlderRecordsThread older(shared, files, *readers);
+        DigestStream stream(files);
+        Statement rows(readers->newer.get(), digestQuery("newer"));
+        rows.bindInt64(1, readers->split);
+        feedRows(stream, rows);
+        while (const auto piece = shared.next([&files] { return files.hashOneAhead(); })) stream.absorb(*piece);
+        return stream.finish();
     }
+    sqlite3* connection = readers ? readers->newer.get() : database_.connection();
+    const auto paths = digestedFiles(connection);
+    // One processor is left to this thread, which hashes files too.
+    FileDigests files(dataFolder, std::min(paths.size(), std::max<std::size_t>(1, availableProcessors() - 1)));
+    for (const auto& path : paths) files.expect(path);
+    DigestStream stream(files);
+    Statement rows(connection, digestQuery("all"));
+    feedRows(stream, rows);
     return stream.finish();
 }
 

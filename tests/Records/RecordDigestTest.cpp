@@ -123,6 +123,80 @@ TEST(RecordDigest, DistinguishesStoredValues) {
     }
 }
 
+// Odd stored values: texts in number columns, numbers in text columns,
+// blobs, NULL against empty, unicode, reals at their limits, code lists with
+// blanks and repeats, photo slots half set. Each record keeps the digest it
+// had when the records were read into full records first; where the values
+// are of their columns' own kinds the independent stream agrees too.
+TEST(RecordDigest, OddStoredValuesKeepTheirDigest) {
+    struct Case {
+        const char* name;
+        const char* columns;
+        const char* values;
+        const char* digest;
+        bool ownKinds;
+    };
+    const Case cases[] = {
+        {"NULL against empty texts and unicode",
+         "location,inspector,notes,vintage,species,class,photo1,drawing_path,ext_text_1,ext_text_2,"
+         "inspection_methods,construction_codes",
+         "'\u00dcn\u00efcode \u65e5\u672c \U0001F332','','',NULL,'','\u00e9t\u00e9',NULL,'','','\u2713',NULL,''",
+         "4a5fa83ba0ac575670a4d11e0ea50353eec867de444d88a440097ce352545f99", true},
+        {"photos named, missing and half set",
+         "photo1,photo2,photo3,drawing_path,image_1_mime,image_2_mime,image_2_data,image_3_data",
+         "'media/a.jpg','','media/a.jpg','media/d.bin','image/png',NULL,x'',x'00FF'",
+         "d26d7a66d5c7cb77f655537d2bb969a22a5f93ee643a760e7e553aac9dc987e2", false},
+        {"drawing bytes empty beside a drawing path", "drawing_path,drawing_data", "'media/d.bin',x''",
+         "433034e36af2a80f579c7354a36eebdae1bf399771ee9528d1e954e8e9b05d91", true},
+        {"code lists with blanks, repeats and unicode", "inspection_methods,construction_codes",
+         "' Visual ,,Visual,\tSound & Bore\r\n, ','b2, A1 ,a1,\u00c41,A1,  ,'",
+         "5895903986a8b5c19e0db8672724cce8849a0935c76d6d4b7ae830a0355106f9", true},
+        {"reals at their limits and integers at theirs",
+         "ext_int_1,ext_int_2,ext_float_1,ext_float_2,ext_float_3,ext_float_4,ext_bool_1,ext_bool_2,EDM",
+         "9223372036854775807,-9223372036854775808,-0.0,4.9e-324,1.7976931348623157e308,0.30000000000000004,0,1,0",
+         "4abb77ee9a7de986bc84555c79e3f98bf0fa1cf2f9381895ccafd0ee08e6cba0", true},
+        {"reals of every size, infinite ones too",
+         "ext_float_1,ext_float_2,ext_float_3,ext_float_4,ext_float_5,latitude,longitude,GPSHorizontalAccuracy,GPSHDOP",
+         "1e999,-1e999,1e21,123456789012345678,1e-5,1.0/3,-2.5e-310,100000000000000000000000.0,0.5",
+         "e85a7260bca76961632fc02e39c5d1c97dc351407e99e1f12e0ea69d316c68ef", true},
+        {"GPS with every reading and without a longitude",
+         "latitude,longitude,GPSDateTimeUTC,GPSHorizontalAccuracy,GPSFixQuality,GPSSatellitesUsed,GPSHDOP,"
+         "GPSAccuracyMethod",
+         "-89.999999999999986,179.99999999999997,NULL,0.0,0,12,99.5,3",
+         "c9990e1ed16d417b39e66c72178def3698cd2f76075e90af7aa6bd560ab35cee", true},
+        {"a latitude alone", "latitude,GPSFixQuality", "45.5,2",
+         "c1d1ff208e5b430ef12cf9384b99b21ac4a73f344aae686ad725caaf01ac46b3", true},
+        {"texts in number columns and numbers in text columns",
+         "township,range_number,ext_int_1,ext_int_2,ext_float_1,ext_text_1,ext_text_2,vintage,GPSPositionSource,"
+         "latitude,longitude,GPSFixQuality,GPSHDOP",
+         "'12x',3.75,'abc',2.5,'n/a',42,1.5,7,'2',1,'2','many','x'",
+         "81961f08467a2b38068dd1b8f8ab7f1458ba2185efa05fdeab557f84b4e8efff", false},
+        {"numbers past 32 bits where 32 are kept", "township,range_number,latitude,longitude,GPSSatellitesUsed",
+         "4294967301,-2147483649,1,2,8589934593",
+         "e9acd9f0b160062e71717940cb4ce575ed5d26b0d3da4076284cb046401c6074", false},
+        {"blobs and bytes that are not UTF-8 in text columns",
+         "notes,ext_text_3,species,image_1_mime,image_1_data,construction_codes",
+         "CAST(x'6100FF62' AS TEXT),x'00FF',x'C0AF',x'FE',x'01',CAST(x'412C00422C' AS TEXT)",
+         "724b0e7a6de22da020c9792bf4294263a41b7f4b90074af70e7987b75e3879a6", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture store;
+        std::filesystem::create_directories(store.dir / "media");
+        writeFile(store.dir / "media/a.jpg", "\xFF\xD8\xFF photo a");
+        writeFile(store.dir / "media/d.bin", "drawing file");
+        store.query(exampleRecord);
+        store.query(fmt::format("INSERT INTO inspections(id,uuid,created_local,status,customer,{}) "
+                                "SELECT 9,'U-9','2024-05-06T07:08:09.010','Completed','Co',{}",
+                                c.columns, c.values));
+        const auto digest = store.db().recordDigest();
+        EXPECT_EQ(digest, c.digest);
+        if (c.ownKinds) {
+            EXPECT_EQ(digest, pythonDigest(store.file.string()));
+        }
+    }
+}
+
 TEST(RecordDigest, ChangesWithANamedMediaFileButNotWithReadsOrVacuum) {
     StoreFixture store;
     std::filesystem::create_directories(store.dir / "media");
@@ -204,6 +278,82 @@ TEST(RecordDigest, FilesHashedAheadKeepTheStreamAndItsFirstFault) {
                                 c.older, c.newer));
         EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { (void)store.db().recordDigest(); }), c.error);
     }
+}
+
+// Enough records for the digest to read them in two halves at once, the
+// older half handed on in pieces with the files it names announced, some
+// files named from both halves; inside a transaction the shared connection
+// reads them all alone. Both give the independent stream's digest, and of
+// bad files the one the stream meets first decides the error.
+TEST(RecordDigest, RecordsReadInTwoHalvesKeepTheStreamAndItsFirstFault) {
+    StoreFixture store;
+    const auto media = store.dir / "media";
+    std::filesystem::create_directories(media);
+    for (int i = 0; i < 13; ++i) writeFile(media / fmt::format("p{}.jpg", i), fmt::format("\xFF\xD8\xFF photo {}", i));
+    writeFile(media / "d.bin", "drawing file");
+    store.query(fmt::format(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+        "INSERT INTO inspections(id,uuid,created_local,status,customer,notes,vintage,township,inspection_methods,"
+        "construction_codes,ext_int_1,ext_float_1,ext_text_1,ext_bool_1,latitude,longitude,GPSFixQuality,"
+        "image_1_mime,image_1_data,photo1,photo3,drawing_path) "
+        "SELECT i*3,'U-'||i,'2024-01-02T03:04:05.006',CASE WHEN i%2 THEN 'Completed' ELSE 'Draft' END,"
+        "'\u00dcn\u00ef '||i,CASE WHEN i%5 THEN 'n'||i ELSE '' END,CASE WHEN i%3 THEN '19'||(i%100) END,"
+        "CASE WHEN i%4 THEN i%999+1 END,CASE WHEN i%6=0 THEN ' Visual ,Sound & Bore,Visual' ELSE '' END,"
+        "'B'||(i%7)||',A1',CASE WHEN i%2 THEN i*1000003 END,CASE WHEN i%3 THEN i/7.0 END,"
+        "CASE WHEN i%4 THEN '\u00fc'||i END,CASE WHEN i%5 THEN i%2 END,CASE WHEN i%8 THEN 45+i/1e4 END,-122.5,"
+        "CASE WHEN i%9 THEN i%5 END,CASE WHEN i%10=0 THEN 'image/jpeg' END,"
+        "CASE WHEN i%10=0 THEN CAST(printf('%d',i) AS BLOB) END,"
+        "CASE WHEN i%97=0 THEN '{0}/p'||(i%13)||'.jpg' END,CASE WHEN i%101=0 THEN '{0}/p'||(i%5)||'.jpg' END,"
+        "CASE WHEN i%89=0 THEN '{0}/d.bin' END FROM n",
+        media.string()));
+    const auto digest = store.db().recordDigest();
+    EXPECT_EQ(digest, pythonDigest(store.file.string()));
+    {
+        pole::SavepointGuard open(store.db().connection());
+        EXPECT_EQ(store.db().recordDigest(), digest);
+    }
+
+    struct Case {
+        const char* newest;  // photo2 of the newest record, met first
+        const char* oldest;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"x'4D45444941FF2E6A7067'", "'gone.jpg'", "Invalid UTF-8."},
+        {"'gone.jpg'", "x'4D45444941FF2E6A7067'", "Cannot read synchronization file."},
+        {"NULL", "'gone.jpg'", "Cannot read synchronization file."},
+        {"NULL", "x'4D45444941FF2E6A7067'", "Invalid UTF-8."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        store.query(fmt::format("UPDATE inspections SET photo2=CAST({} AS TEXT) WHERE id=9000;"
+                                "UPDATE inspections SET photo2=CAST({} AS TEXT) WHERE id=3",
+                                c.newest, c.oldest));
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { (void)store.db().recordDigest(); }), c.error);
+    }
+    store.query("UPDATE inspections SET photo2=NULL");
+    EXPECT_EQ(store.db().recordDigest(), digest);
+}
+
+// The older half's stream is held in memory until the newer half is hashed:
+// photos stored in its records, more bytes than it holds at once, make its
+// reading wait for them to be taken, and the stream stays whole.
+TEST(RecordDigest, StoredPhotosOfTheOlderHalfBeyondWhatIsHeldKeepTheStream) {
+    StoreFixture store;
+    // The oldest records (the older half) hold large photos, the newer ones
+    // are many and small.
+    store.query(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20000) "
+        "INSERT INTO inspections(id,uuid,created_local,customer,notes,drawing_data,image_1_mime,image_1_data,"
+        "image_3_mime,image_3_data) "
+        "SELECT i,'U-'||i,'2024-01-02T03:04:05.006','Co','n'||i,CASE WHEN i%7=0 THEN randomblob(10000+i) END,"
+        "CASE WHEN i<=30 THEN 'image/jpeg' END,CASE WHEN i<=30 THEN randomblob(3000000+i) END,"
+        "CASE WHEN i BETWEEN 20 AND 50 THEN 'image/png' END,"
+        "CASE WHEN i BETWEEN 20 AND 50 THEN randomblob(1500000+i) END FROM n WHERE i<=50 OR i>10000");
+    const auto digest = store.db().recordDigest();
+    EXPECT_EQ(digest, pythonDigest(store.file.string()));
+    pole::SavepointGuard open(store.db().connection());
+    EXPECT_EQ(store.db().recordDigest(), digest);
 }
 
 TEST(RecordDigest, UploadPreparationDigestsTheRecordsOfItsBackup) {

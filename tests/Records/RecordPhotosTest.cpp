@@ -1,3 +1,4 @@
+#include "Records/MediaPaths.h"
 #include "Records/RecordPhotos.h"
 #include "StoreTestSupport.h"
 
@@ -189,3 +190,59 @@ TEST(RecordPhotos, OversizedDrawingAbortsTheSave) {
 }
 
 }  // namespace
+
+// Which file a stored media path names: only regular files inside the data
+// folder's media folder, reached through links or not, and a moved data
+// folder's paths in this one; the path resolved.
+TEST(StoredMediaFile, NamesOnlyRegularFilesInsideTheMediaFolder) {
+    namespace fs = std::filesystem;
+    TempDir outside;
+    writeFile(outside / "secret.jpg", "secret");
+    TempDir data;
+    const auto media = fs::canonical(data.path()) / "media";
+    fs::create_directories(media / "sub");
+    writeFile(media / "a.jpg", "a");
+    writeFile(media / "sub/b.jpg", "b");
+    fs::create_symlink(outside / "secret.jpg", media / "out.jpg");
+    fs::create_symlink(media / "a.jpg", media / "in.jpg");
+    fs::create_directory_symlink(media, data / "linked-media");
+    fs::create_directory_symlink(outside.path(), media / "away");
+
+    struct Case {
+        std::string stored;
+        std::string file;  // "" for none
+    };
+    const Case cases[] = {
+        {(media / "a.jpg").string(), (media / "a.jpg").string()},
+        {"media/a.jpg", (media / "a.jpg").string()},
+        {(media / "sub/b.jpg").string(), (media / "sub/b.jpg").string()},
+        {(media / "./a.jpg").string(), (media / "a.jpg").string()},
+        {(media / "sub/../a.jpg").string(), (media / "a.jpg").string()},
+        {(media / "in.jpg").string(), (media / "a.jpg").string()},
+        {(data / "linked-media/a.jpg").string(), (media / "a.jpg").string()},
+        {"/elsewhere/old/media/sub/b.jpg", (media / "sub/b.jpg").string()},
+        {(media / "out.jpg").string(), ""},
+        {(media / "away/secret.jpg").string(), ""},
+        {(media / "../media/../../secret.jpg").string(), ""},
+        {(media / "sub").string(), ""},
+        {(media / "sub/").string(), ""},
+        {(media / ".").string(), ""},
+        {(media / "gone.jpg").string(), ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const auto file = pole::storedMediaFile(data.path(), c.stored);
+        EXPECT_EQ(file ? file->string() : "", c.file);
+        const auto resolved = pole::resolvedMediaFolder(data.path());
+        ASSERT_TRUE(resolved);
+        const auto inResolved = pole::storedMediaFileIn(data.path(), *resolved, c.stored);
+        EXPECT_EQ(inResolved ? inResolved->string() : "", c.file);
+    }
+
+    // A media folder that is itself a link names no file.
+    TempDir moved;
+    fs::create_directory_symlink(media, moved / "media");
+    EXPECT_FALSE(pole::resolvedMediaFolder(moved.path()));
+    EXPECT_FALSE(pole::storedMediaFile(moved.path(), "media/a.jpg"));
+}
