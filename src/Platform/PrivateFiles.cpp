@@ -1,6 +1,7 @@
 #include "Platform/PrivateFiles.h"
 
 #include "Platform/FileDescriptor.h"
+#include "Platform/SystemError.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,10 +13,6 @@
 
 namespace pole::platform {
 namespace {
-
-[[noreturn]] void fail(const char* what) {
-    throw std::system_error(errno, std::system_category(), what);
-}
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -36,11 +33,11 @@ void createFilesOwnerOnly() {
 
 bool copyToNewPrivateFile(const std::filesystem::path& source, const std::filesystem::path& target) {
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) fail("open");
+    if (in.get() < 0) throwSystemError(errno, "open");
     FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (out.get() < 0) {
         if (errno == EEXIST) return false;
-        fail("open");
+        throwSystemError(errno, "open");
     }
     char buffer[65536];
     for (;;) {

@@ -38,7 +38,7 @@ std::size_t FileDigests::entryOf(std::string_view storedPath) {
     paths_.emplace_back(storedPath);
     entries_.emplace_back();
     index_.emplace(paths_.back(), entries_.size() - 1);
-    untakenEnd_ = entries_.size();
+    fromTheBack_.push_back(entries_.size() - 1);
     return entries_.size() - 1;
 }
 
@@ -51,9 +51,10 @@ void FileDigests::expect(std::string_view storedPath) {
 }
 
 std::optional<std::size_t> FileDigests::takeFromTheBack() {
-    while (untakenEnd_ > 0 && entries_[untakenEnd_ - 1].state != State::waiting) --untakenEnd_;
-    if (stopping_ || untakenEnd_ == 0) return std::nullopt;
-    const std::size_t index = --untakenEnd_;
+    while (!fromTheBack_.empty() && entries_[fromTheBack_.back()].state != State::waiting) fromTheBack_.pop_back();
+    if (stopping_ || fromTheBack_.empty()) return std::nullopt;
+    const std::size_t index = fromTheBack_.back();
+    fromTheBack_.pop_back();
     entries_[index].state = State::hashing;
     return index;
 }

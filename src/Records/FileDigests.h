@@ -69,7 +69,9 @@ private:
     std::unordered_map<std::string_view, std::size_t> index_;
     std::mutex lock_;
     std::condition_variable finished_, announced_;
-    std::size_t untakenEnd_ = 0;  // no waiting entry lies between it and the last announced
+    // Entries in the order they were added; those on top that are no longer
+    // waiting are dropped as the back is taken, so each is passed over once.
+    std::vector<std::size_t> fromTheBack_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

@@ -237,10 +237,10 @@ private:
         changed_.notify_all();
     }
 
-    // Waits until `bytes` more may be held, or nothing is held.
+    // Waits until `bytes` more may be held, or nothing is left to take.
     void waitForRoom(std::size_t bytes) {
         std::unique_lock guard(lock_);
-        room_.wait(guard, [&] { return heldBytes_ + bytes <= maximumHeldBytes || heldBytes_ == 0 || stopping_; });
+        room_.wait(guard, [&] { return heldBytes_ + bytes <= maximumHeldBytes || pieces_.empty() || stopping_; });
         heldBytes_ += bytes;
     }
 
@@ -481,9 +481,7 @@ std::vector<std::string> digestedFiles(sqlite3* connection) {
 }
 
 // Fewer records are read on one thread.
-constexpr std::int64_t minimumSharedSpan = 2048;
-// Every page is read once: through a map, without copies.
-constexpr std::int64_t mappedBytes = std::int64_t{1} << 30;
+constexpr std::uint64_t minimumSharedSpan = 2048;
 
 const std::string& digestQuery(std::string_view rows) {
     static const std::string columns = "SELECT " + headerColumnList() + "," + recordColumnList() +
@@ -523,15 +521,17 @@ std::optional<DigestReaders> digestReaders(const Database& database) {
     try {
         // No commit can come between the two snapshots while this is held.
         const WriteLock lock(database.connection());
-        DigestReaders readers{openSnapshotReader(file, mappedBytes), nullptr};
+        DigestReaders readers{openSnapshotReader(file), nullptr};
         if (!lock.held() || availableProcessors() < 2) return readers;
         Statement bounds(readers.newer.get(),
                          "SELECT (SELECT min(id) FROM inspections),(SELECT max(id) FROM inspections)");
         if (!bounds.stepRow() || bounds.columnIsNull(0)) return readers;
-        const std::int64_t low = bounds.columnInt64(0), high = bounds.columnInt64(1);
-        if (high - low < minimumSharedSpan) return readers;
-        readers.split = low + (high - low) / 2;
-        readers.older = openSnapshotReader(file, mappedBytes);
+        // Unsigned: ids may lie further apart than an int64_t holds.
+        const auto low = static_cast<std::uint64_t>(bounds.columnInt64(0));
+        const std::uint64_t span = static_cast<std::uint64_t>(bounds.columnInt64(1)) - low;
+        if (span < minimumSharedSpan) return readers;
+        readers.split = static_cast<std::int64_t>(low + span / 2);
+        readers.older = openSnapshotReader(file);
         return readers;
     } catch (const std::exception&) {
         return std::nullopt;

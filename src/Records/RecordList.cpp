@@ -66,13 +66,12 @@ void readRun(sqlite3* reader, const std::string& text, const std::vector<std::in
 
 }  // namespace
 
-ConnectionHandle openSnapshotReader(const std::filesystem::path& file, std::int64_t mappedBytes) {
+ConnectionHandle openSnapshotReader(const std::filesystem::path& file) {
     sqlite3* raw = nullptr;
     const int result = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     ConnectionHandle reader(raw);
     if (result != SQLITE_OK || !raw) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open database");
     sqlite3_busy_timeout(raw, busyTimeoutMilliseconds);
-    if (mappedBytes > 0) execSql(raw, "PRAGMA mmap_size=" + std::to_string(mappedBytes));
     execSql(raw, "BEGIN");
     execSql(raw, "SELECT 1 FROM inspections LIMIT 1");  // the first read takes the snapshot
     return reader;

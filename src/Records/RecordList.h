@@ -36,9 +36,8 @@ void fillRecordRow(const Statement& statement, Inspection& record);
 
 // A read-only connection to the database file for one thread at a time
 // (without SQLite's per-call locking), inside a read transaction whose
-// snapshot is already taken; up to `mappedBytes` of the file are read through
-// a memory map instead of copies. Throws std::runtime_error.
-ConnectionHandle openSnapshotReader(const std::filesystem::path& file, std::int64_t mappedBytes = 0);
+// snapshot is already taken. Throws std::runtime_error.
+ConnectionHandle openSnapshotReader(const std::filesystem::path& file);
 
 // The write lock of a connection outside a transaction, taken only when no
 // other connection holds it; rolled back when the scope ends (nothing is

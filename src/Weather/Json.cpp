@@ -5,12 +5,12 @@
 namespace pole::json {
 namespace {
 
-[[noreturn]] void fail(std::string_view what) { throw JsonError("Invalid NWS JSON: " + std::string(what)); }
+[[noreturn]] void invalidJson(std::string_view what) { throw JsonError("Invalid NWS JSON: " + std::string(what)); }
 
 const Value& member(const Value& object, std::string_view name) {
-    if (!object.is_object()) fail(name);
+    if (!object.is_object()) invalidJson(name);
     const auto found = object.find(name);
-    if (found == object.end()) fail(name);
+    if (found == object.end()) invalidJson(name);
     return *found;
 }
 
@@ -36,30 +36,30 @@ std::string repairedUtf8(std::string_view text) {
 
 Value parseObject(std::string_view text) {
     Value value = Value::parse(repairedUtf8(text), nullptr, false);
-    if (value.is_discarded()) fail("malformed text");
-    if (!value.is_object()) fail("not an object");
+    if (value.is_discarded()) invalidJson("malformed text");
+    if (!value.is_object()) invalidJson("not an object");
     return value;
 }
 
 const Value& requireObject(const Value& object, std::string_view name) {
     const Value& value = member(object, name);
-    if (!value.is_object()) fail(name);
+    if (!value.is_object()) invalidJson(name);
     return value;
 }
 
 const Value& requireArray(const Value& object, std::string_view name) {
     const Value& value = member(object, name);
-    if (!value.is_array()) fail(name);
+    if (!value.is_array()) invalidJson(name);
     return value;
 }
 
 const Value& objectAt(const Value& array, std::size_t index) {
-    if (!array.is_array() || index >= array.size() || !array[index].is_object()) fail("array element");
+    if (!array.is_array() || index >= array.size() || !array[index].is_object()) invalidJson("array element");
     return array[index];
 }
 
 double numberAt(const Value& array, std::size_t index) {
-    if (!array.is_array() || index >= array.size() || !array[index].is_number()) fail("array element");
+    if (!array.is_array() || index >= array.size() || !array[index].is_number()) invalidJson("array element");
     return array[index].get<double>();
 }
 

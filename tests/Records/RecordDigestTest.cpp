@@ -356,6 +356,27 @@ TEST(RecordDigest, StoredPhotosOfTheOlderHalfBeyondWhatIsHeldKeepTheStream) {
     EXPECT_EQ(store.db().recordDigest(), digest);
 }
 
+TEST(RecordDigest, AnOlderPhotoLargerThanWhatIsHeldStillComesThrough) {
+    StoreFixture store;
+    // Ids far enough apart to be read in two halves; the older one holds a
+    // photo larger than the stream may hold at once.
+    store.query(
+        "INSERT INTO inspections(id,uuid,created_local,customer,image_1_mime,image_1_data) "
+        "VALUES(1,'U-1','2024-01-02T03:04:05.006','Co','image/jpeg',randomblob(70000000)),"
+        "(5000,'U-5000','2024-01-02T03:04:05.006','Co',NULL,NULL)");
+    EXPECT_EQ(store.db().recordDigest(), pythonDigest(store.file.string()));
+}
+
+TEST(RecordDigest, IdsAtBothEndsOfTheRangeAreReadInTwoHalves) {
+    StoreFixture store;
+    store.query(
+        "INSERT INTO inspections(id,uuid,created_local,customer) VALUES"
+        "(-9223372036854775807,'U-low','2024-01-02T03:04:05.006','Co'),"
+        "(0,'U-0','2024-01-02T03:04:05.006','Co'),"
+        "(9223372036854775807,'U-high','2024-01-02T03:04:05.006','Co')");
+    EXPECT_EQ(store.db().recordDigest(), pythonDigest(store.file.string()));
+}
+
 TEST(RecordDigest, UploadPreparationDigestsTheRecordsOfItsBackup) {
     StoreFixture store;
     store.query(exampleRecord);
