@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
             digests.push_back(norv::bench::seconds([&] { digest = database.recordDigest(); }));
         }
         const double baseline = norv::bench::median(baselines), elapsed = norv::bench::median(digests);
-        // The phase that no hashing can overlap: reading every record.
+        // For comparison: loading every record as the program's screens do.
         const auto reading = norv::bench::seconds([&] { database.forEachInspection("", [](const pole::Inspection&) {}); });
 
         std::cout << fmt::format("records {}, photo files {} of {} KB\n", recordCount, photoCount, photoBytes / 1024)
@@ -97,8 +97,7 @@ int main(int argc, char** argv) {
                                  baseline)
                   << fmt::format("recordDigest:                           {:.2f} s ({:.2f}x) {}\n", elapsed,
                                  elapsed / baseline, digest)
-                  << fmt::format("  of which reading the records alone:  {:.2f} s ({:.0f}%)\n", reading,
-                                 100 * reading / elapsed)
+                  << fmt::format("loading every record, for comparison:  {:.2f} s\n", reading)
                   << std::flush;
         norv::bench::printGoal(fmt::format("digest / openssl, {} threads each", processes), elapsed / baseline, true,
                                1.5);
