@@ -11,6 +11,7 @@
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 
