@@ -46,6 +46,45 @@ VIOLATIONS = [
     ("Sync/Bad.cpp", '#include "Tablet/Form.h"\n', "Sync and Tablet stand side by side"),
     ("Invoice/Bad.cpp", '#include "../Weather/Nws.h"\n', "Invoice and Weather stand side by side"),
     ("Mapping/Client.cpp", '#include "App/ui/App.h"\n', "folder is not placed in the folder order"),
+    ("Records/Print.cpp", "#include <QPrinter>\n", "Qt Widgets outside ui/"),
+    ("Records/Print.cpp", "#include <QtPrintSupport/QPrintDialog>\n", "Qt Widgets outside ui/"),
+    ("Records/Quick.cpp", "#include <QtQuickWidgets>\n", "Qt Widgets outside ui/"),
+    ("Records/Bad.cpp", '#define WINDOW "App/ui/App.h"\n#include WINDOW\n', "include written through a macro"),
+    ("Records/Bad.cpp", "#include QT_STRINGIFY(QLabel)\n", "include written through a macro"),
+    ("Records/Store.inl", '#include "App/Mode.h"\n', "Records is below App"),
+    ("Records/Store.ipp", "#include <QLabel>\n", "Qt Widgets outside ui/"),
+]
+
+# Library targets of the clean tree, one folder each, and the link edges each
+# case adds: the link graph follows the folder order as the includes do.
+CLEAN_CMAKE = {
+    "Platform/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
+                               "add_library(norv_platform STATIC ${sources})\n",
+    "Records/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
+                              "add_library(norv_records STATIC ${sources})\n"
+                              "target_link_libraries(norv_records PUBLIC norv_platform Qt6::Gui SQLite::SQLite3)\n",
+    "App/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
+                          "add_library(norv_app_core STATIC ${sources})\n"
+                          "target_link_libraries(norv_app_core PUBLIC norv_records)\n"
+                          'file(GLOB ui_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp")\n'
+                          "add_library(norv_app STATIC ${ui_sources})\n"
+                          "target_link_libraries(norv_app PUBLIC norv_app_core Qt6::Widgets Qt6::PrintSupport)\n"
+                          "add_executable(NORV main.cpp)\ntarget_link_libraries(NORV PRIVATE norv_app)\n",
+    "Sync/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
+                           "add_library(norv_sync STATIC ${sources})\n"
+                           "target_link_libraries(norv_sync PUBLIC norv_records)\n",
+    "Tablet/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
+                             "add_library(norv_tablet STATIC ${sources})\n",
+}
+
+CMAKE_VIOLATIONS = [
+    ("Records", "target_link_libraries(norv_records PRIVATE norv_app_core)\n", "norv_records (Records) links norv_app_core (App)"),
+    ("Records", "target_link_libraries(norv_records\n  PUBLIC norv_platform\n  PRIVATE norv_sync)\n",
+     "norv_records (Records) links norv_sync (Sync)"),
+    ("Sync", "target_link_libraries(norv_sync PUBLIC norv_tablet)\n", "norv_sync (Sync) links norv_tablet (Tablet)"),
+    ("App", "target_link_libraries(norv_app_core PUBLIC norv_app)\n", "norv_app_core links the ui/ library norv_app"),
+    ("Records", "target_link_libraries(norv_records PUBLIC Qt6::Widgets)\n", "norv_records links Qt6::Widgets"),
+    ("Records", "target_link_libraries(norv_records PUBLIC Qt6::PrintSupport)\n", "norv_records links Qt6::PrintSupport"),
 ]
 
 
@@ -82,6 +121,25 @@ class CheckLayering(unittest.TestCase):
                     self.assertEqual(len(lines), 1, result.stdout)
                     self.assertIn(reason, lines[0])
                     self.assertTrue(lines[0].startswith(f"src/{name.split('/')[0]}"), lines[0])
+
+    def test_each_planted_link_edge_fails(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder) / "src"
+            plant(root, CLEAN | CLEAN_CMAKE)
+            result = run(root)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        for options in [(), ("--qt-headers", "/nonexistent")]:
+            for name, text, reason in CMAKE_VIOLATIONS:
+                with self.subTest(folder=name, text=text, options=options), tempfile.TemporaryDirectory() as folder:
+                    root = pathlib.Path(folder) / "src"
+                    cmake = f"{name}/CMakeLists.txt"
+                    plant(root, CLEAN | CLEAN_CMAKE | {cmake: CLEAN_CMAKE[cmake] + text})
+                    result = run(root, *options)
+                    self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                    lines = result.stdout.splitlines()
+                    self.assertEqual(len(lines), 1, result.stdout)
+                    self.assertIn(reason, lines[0])
+                    self.assertTrue(lines[0].startswith(f"src/{cmake}:"), lines[0])
 
     def test_the_build_lists_the_folders_in_the_same_order(self):
         order = ("Platform Configuration InvoiceRules UI Records Calculator Devices Documentation Entry Reports Tablet "
