@@ -4,6 +4,7 @@
 #include "InvoiceRules/DesignXml.h"
 #include "Platform/Guid.h"
 #include "Records/Backup.h"
+#include "Records/SchemaCatalogue.h"
 #include "Records/Statement.h"
 
 #include <sqlite3.h>
@@ -147,15 +148,33 @@ ConnectionHandle openPackageCopy(std::vector<std::uint8_t>& bytes) {
     return connection;
 }
 
-// trusted_schema=OFF does not keep a view, a generated column or a virtual
-// table from running the file's own SQL when read, so such a file is refused
+constexpr const char* designTable = "CREATE TABLE norv_invoice(application TEXT,format INTEGER,design TEXT)";
+constexpr const char* backgroundTable = "CREATE TABLE norv_invoice_asset(hash TEXT PRIMARY KEY,png BLOB NOT NULL)";
+
+// The objects of a package as the writer makes it.
+const SchemaCatalogue& packageCatalogue() {
+    static const SchemaCatalogue catalogue = [] {
+        auto connection = openPackage(":memory:");
+        runPackageStatement(connection.get(), designTable);
+        runPackageStatement(connection.get(), backgroundTable);
+        SchemaCatalogue objects;
+        objects.addObjectsOf(connection.get());
+        return objects;
+    }();
+    return catalogue;
+}
+
+// trusted_schema=OFF does not keep a view, a generated column, a virtual
+// table or an expression of the file's schema from running the file's own
+// SQL when read, so a file whose schema is not the writer's is refused
 // before anything reads its tables.
-void refuseExecutableSchema(sqlite3* connection) {
+void refuseForeignPackageSchema(sqlite3* connection) {
+    bool known = false;
     try {
-        refuseExecutableSchemaObjects(connection, structureFailure);
+        known = packageCatalogue().holdsEveryObjectOf(connection);
     } catch (const std::runtime_error&) {
-        throw std::runtime_error(structureFailure);
     }
+    if (!known) throw std::runtime_error(structureFailure);
 }
 
 rules::Design readPackageDesign(sqlite3* connection) {
@@ -198,9 +217,7 @@ void writePackage(const std::filesystem::path& target, const rules::Design& desi
     replaceFile(target, [&](const std::filesystem::path& temporary) {
         auto connection = openPackage(temporary);
         sqlite3* package = connection.get();
-        for (const char* sql : {"PRAGMA synchronous=FULL", "BEGIN IMMEDIATE",
-                                "CREATE TABLE norv_invoice(application TEXT,format INTEGER,design TEXT)",
-                                "CREATE TABLE norv_invoice_asset(hash TEXT PRIMARY KEY,png BLOB NOT NULL)"})
+        for (const char* sql : {"PRAGMA synchronous=FULL", "BEGIN IMMEDIATE", designTable, backgroundTable})
             runPackageStatement(package, sql);
         {
             PackageStatement insert(package, "INSERT INTO norv_invoice VALUES('DWKS NORV Invoice Design',1,?)");
@@ -224,7 +241,7 @@ TemplatePackage readPackage(const std::filesystem::path& path) {
     checkPackageHeader(bytes);
     const auto connection = openPackageCopy(bytes);
     sqlite3* package = connection.get();
-    refuseExecutableSchema(package);
+    refuseForeignPackageSchema(package);
     // The check would otherwise evaluate the file's CHECK constraints, which
     // a file that is only read has no use for.
     runPackageStatement(package, "PRAGMA ignore_check_constraints=ON");

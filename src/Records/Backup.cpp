@@ -9,6 +9,8 @@
 #include "Records/DatabaseCopy.h"
 #include "Records/Leftovers.h"
 #include "Records/MediaPaths.h"
+#include "Records/SchemaCatalogue.h"
+#include "Records/SchemaMigration.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <future>
+#include <map>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -43,10 +46,45 @@ MediaFile openStoredMedia(const std::filesystem::path& dataFolder, std::string_v
     return media;
 }
 
+constexpr const char* metadataTable =
+    "CREATE TABLE norv_backup_metadata(application TEXT, format INTEGER, schema_version INTEGER)";
+constexpr const char* assetTable = "CREATE TABLE norv_backup_assets(path TEXT PRIMARY KEY, data BLOB NOT NULL)";
+
+// The objects a backup of `version` may hold: those of the store's layout
+// for that version and the backup's own two tables. A version no backup has
+// is given every layout, and the verification refuses it.
+const SchemaCatalogue& backupCatalogue(std::int64_t version) {
+    static const auto catalogues = [] {
+        SchemaCatalogue tags;
+        {
+            sqlite3* raw = nullptr;
+            const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            const ConnectionHandle owner(raw);
+            if (opened != SQLITE_OK || !raw) throw std::runtime_error("Cannot allocate database");
+            execSql(raw, metadataTable);
+            execSql(raw, assetTable);
+            tags.addObjectsOf(raw);
+        }
+        std::map<std::int64_t, SchemaCatalogue> byVersion;
+        SchemaCatalogue any = tags;
+        visitSchemaLayouts([&](sqlite3* layout, std::initializer_list<std::uint32_t> versions) {
+            for (const auto version : versions) {
+                auto& catalogue = byVersion.emplace(version, tags).first->second;
+                catalogue.addObjectsOf(layout);
+            }
+            any.addObjectsOf(layout);
+        });
+        byVersion.emplace(-1, std::move(any));
+        return byVersion;
+    }();
+    const auto found = catalogues.find(version);
+    return found != catalogues.end() ? found->second : catalogues.at(-1);
+}
+
 void writeTag(sqlite3* copy) {
     execSql(copy, "DROP TABLE IF EXISTS norv_backup_metadata");
     execSql(copy, "DROP TABLE IF EXISTS norv_backup_assets");
-    execSql(copy, "CREATE TABLE norv_backup_metadata(application TEXT, format INTEGER, schema_version INTEGER)");
+    execSql(copy, metadataTable);
     Statement tag(copy, "INSERT INTO norv_backup_metadata(application,format,schema_version) VALUES(?,?,?)");
     tag.bindText(1, backupApplication);
     tag.bindInt64(2, backupFormat);
@@ -58,7 +96,7 @@ void writeTag(sqlite3* copy) {
 // Files are streamed into their rows in chunks.
 void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
     writeTag(copy);
-    execSql(copy, "CREATE TABLE norv_backup_assets(path TEXT PRIMARY KEY, data BLOB NOT NULL)");
+    execSql(copy, assetTable);
 
     Statement references(copy,
                          "SELECT drawing_path, drawing_data FROM inspections WHERE drawing_path<>'' "
@@ -125,20 +163,13 @@ void makeConnectionDefensive(sqlite3* connection) {
     execSql(connection, "PRAGMA trusted_schema=OFF");
 }
 
-void refuseExecutableSchemaObjects(sqlite3* connection, const std::string& message) {
-    // Decided by what SQLite made of the schema, never by its text: a
-    // virtual table has no pages of its own (root page 0), and SQLite lists
-    // it and its shadow tables by their kind.
-    Statement objects(connection,
-                      "SELECT 1 FROM sqlite_master WHERE type IN ('trigger','view') OR (type='table' AND rootpage=0) "
-                      "UNION ALL SELECT 1 FROM pragma_table_list WHERE schema='main' "
-                      "AND type<>'table' LIMIT 1");
-    if (objects.stepRow()) throw std::runtime_error(message);
-    // Reading a generated column runs the file's expression as well.
-    Statement generated(connection,
-                        "SELECT 1 FROM sqlite_master AS m JOIN pragma_table_xinfo(m.name) AS c "
-                        "WHERE m.type='table' AND c.hidden IN (2,3) LIMIT 1");
-    if (generated.stepRow()) throw std::runtime_error(message);
+void refuseForeignSchema(sqlite3* connection, const std::string& message) {
+    std::int64_t version = 0;
+    {
+        Statement header(connection, "PRAGMA user_version");
+        if (header.stepRow()) version = header.columnInt64(0);
+    }
+    if (!backupCatalogue(version).holdsEveryObjectOf(connection)) throw std::runtime_error(message);
 }
 
 void BackupStore::createBackup(const std::filesystem::path& target) const {

@@ -27,9 +27,13 @@ ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path);
 // trusting the file's schema; throws std::runtime_error with SQLite's message.
 void makeConnectionDefensive(sqlite3* connection);
 
-// Throws std::runtime_error(message) when the database holds a trigger, a
-// view or a virtual table.
-void refuseExecutableSchemaObjects(sqlite3* connection, const std::string& message);
+// Throws std::runtime_error(message) unless every object of the file's
+// schema (table, column, index, constraint) equals one the store itself
+// makes for the file's user_version, or is one of a backup's own two
+// tables; so a file holding a trigger, a view, a virtual table, a generated
+// column or an expression of its own is refused. Reads only the schema; an
+// SQLite failure throws its message.
+void refuseForeignSchema(sqlite3* connection, const std::string& message);
 
 // Returns when the connection holds a sound backup of schema 10 to 17, else
 // throws std::runtime_error naming the first fault. Only reads.
