@@ -111,16 +111,6 @@ std::vector<std::uint8_t> readPackageBytes(const std::filesystem::path& path) {
     return bytes;
 }
 
-// A hot rollback journal beside the package means its file holds a
-// transaction SQLite would roll back before reading; the private copy would
-// read it as it stands, so such a package is refused. SQLite's own test: the
-// journal exists and its first byte is not zero.
-void refuseHotJournal(const std::filesystem::path& path) {
-    std::ifstream journal(path.string() + "-journal", std::ios::binary);
-    char first = 0;
-    if (journal && journal.get(first) && first != 0) throw std::runtime_error(accessFailure);
-}
-
 // A package is an SQLite 3 file in a rollback journal mode, as the writer
 // makes it. A WAL file is refused rather than read without its log.
 void checkPackageHeader(std::span<const std::uint8_t> bytes) {
@@ -235,9 +225,12 @@ void writePackage(const std::filesystem::path& target, const rules::Design& desi
 }
 
 TemplatePackage readPackage(const std::filesystem::path& path) {
-    refuseHotJournal(path);
-    std::vector<std::uint8_t> bytes = readPackageBytes(path);
-    refuseHotJournal(path);  // a writer may have begun while the file was read
+    // A hot journal means the file holds a transaction SQLite would roll
+    // back before reading; the private copy would read it as it stands, so
+    // such a package is refused, its links resolved first.
+    const auto file = outsideDatabaseFile(path, accessFailure);
+    std::vector<std::uint8_t> bytes = readPackageBytes(file);
+    outsideDatabaseFile(file, accessFailure);  // a writer may have begun while the file was read
     checkPackageHeader(bytes);
     const auto connection = openPackageCopy(bytes);
     sqlite3* package = connection.get();

@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
 #include <future>
 #include <map>
 #include <stdexcept>
@@ -150,8 +151,24 @@ ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOn
     return connection;
 }
 
+std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, const std::string& message) {
+    std::error_code error;
+    const auto file = std::filesystem::canonical(path, error);
+    if (error) return path;  // nothing there: the opener says so in its own words
+    if (!std::filesystem::is_regular_file(file, error)) throw std::runtime_error(message);
+    // SQLite's test: a journal that is there and does not begin with a zero.
+    const auto journal = std::filesystem::path(file.string() + "-journal");
+    const auto status = std::filesystem::status(journal, error);
+    if (status.type() == std::filesystem::file_type::not_found) return file;
+    if (error || status.type() != std::filesystem::file_type::regular) throw std::runtime_error(message);
+    std::ifstream in(journal, std::ios::binary);
+    char first = 0;
+    if (!in || (in.get(first) && first != 0)) throw std::runtime_error(message);
+    return file;
+}
+
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path) {
-    auto connection = openDatabaseFile(path, true);
+    auto connection = openDatabaseFile(outsideDatabaseFile(path, "Cannot open backup"), true);
     makeConnectionDefensive(connection.get());
     return connection;
 }

@@ -19,8 +19,16 @@ inline constexpr int backupFormat = 1;
 // std::runtime_error with SQLite's message, or "Cannot open backup".
 ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOnly);
 
+// The file a path to an SQLite file from elsewhere names, links resolved,
+// or the path itself when nothing is there. Throws std::runtime_error(message)
+// when it names something other than a regular file, or when a hot journal
+// lies beside the file, which SQLite would roll back into what is read.
+std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, const std::string& message);
+
 // Opens a database file that came from elsewhere (a backup to restore, a
-// download) read-only, in defensive mode and without trusting its schema.
+// download) read-only, in defensive mode and without trusting its schema;
+// a link is resolved first, and a file that is no regular file or has a hot
+// journal is refused with "Cannot open backup".
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path);
 
 // Puts an open connection to such a file in defensive mode and stops it

@@ -97,8 +97,8 @@ inline void leaveHotJournalBehindLink(const std::filesystem::path& file, const H
 }
 
 // Files whose schema runs SQL of its own (side_effect()) or blocks writes,
-// in disguises a check of the schema's type names misses, and a hot journal
-// reached through a link. Each is refused before anything in it runs.
+// in disguises a check of the schema's type names misses, a hot journal
+// reached through a link, and names that are no files. Each is refused before anything in it runs.
 inline std::vector<HostileSchemaCase> hostileSchemaCases() {
     const auto writable = [](const std::string& sql) {
         return "PRAGMA writable_schema=ON; " + sql + "; PRAGMA writable_schema=OFF";
@@ -151,6 +151,16 @@ inline std::vector<HostileSchemaCase> hostileSchemaCases() {
                                              "WHERE i<3000000) SELECT h.* FROM hostile h, n WHERE side_effect(n.i) "
                                              "AND n.i=3000000");
          }},
+        {"a hot journal reached through a link", leaveHotJournalBehindLink, true},
+        {"a journal that is no file",
+         [](const Path& file, const HostileTarget&) { std::filesystem::create_directory(file.string() + "-journal"); },
+         true},
+        {"a link to a folder",
+         [](const Path& file, const HostileTarget&) {
+             std::filesystem::remove(file);
+             std::filesystem::create_directory_symlink(file.parent_path(), file);
+         },
+         true},
     };
 }
 
