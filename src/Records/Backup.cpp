@@ -138,6 +138,41 @@ void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
     }
 }
 
+// A statement on a file from elsewhere may take this many SQLite steps
+// from its start: the store's own statements on the largest files (a copy of
+// millions of cadastral vertices) take a fraction of it, so only SQL the file
+// brought along could reach it.
+constexpr int progressInterval = 100000;
+constexpr int maxOutsideStatementSteps = 200'000'000;
+
+struct StatementBudget {
+    int intervalsLeft = 0;
+};
+
+int startStatementBudget(unsigned, void* budget, void*, void*) {
+    static_cast<StatementBudget*>(budget)->intervalsLeft = maxOutsideStatementSteps / progressInterval;
+    return 0;
+}
+
+int spendStatementBudget(void* budget) { return --static_cast<StatementBudget*>(budget)->intervalsLeft < 0 ? 1 : 0; }
+
+void noResult(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }
+
+void freeStatementBudget(void* budget) { delete static_cast<StatementBudget*>(budget); }
+
+// Interrupts a statement once it has run the budget's steps. The
+// connection owns the budget: SQLite frees it with the function it is the
+// data of, when the connection closes (or the function is made again).
+void limitStatementSteps(sqlite3* connection) {
+    auto* budget = new StatementBudget;
+    if (sqlite3_create_function_v2(connection, "norv_statement_budget", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, budget,
+                                   noResult, nullptr, nullptr, freeStatementBudget) != SQLITE_OK)
+        throw std::runtime_error(databaseMessage(connection));
+    if (sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, startStatementBudget, budget) != SQLITE_OK)
+        throw std::runtime_error(databaseMessage(connection));
+    sqlite3_progress_handler(connection, progressInterval, spendStatementBudget, budget);
+}
+
 }  // namespace
 
 ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOnly) {
@@ -178,6 +213,7 @@ void makeConnectionDefensive(sqlite3* connection) {
     if (sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, &enabled) != SQLITE_OK || enabled != 1)
         throw std::runtime_error(databaseMessage(connection));
     execSql(connection, "PRAGMA trusted_schema=OFF");
+    limitStatementSteps(connection);
 }
 
 void refuseForeignSchema(sqlite3* connection, const std::string& message) {

@@ -31,8 +31,10 @@ std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, con
 // journal is refused with "Cannot open backup".
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path);
 
-// Puts an open connection to such a file in defensive mode and stops it
-// trusting the file's schema; throws std::runtime_error with SQLite's message.
+// Puts an open connection to such a file in defensive mode, stops it
+// trusting the file's schema and interrupts a statement that runs away
+// (hundreds of millions of steps); throws std::runtime_error with SQLite's
+// message.
 void makeConnectionDefensive(sqlite3* connection);
 
 // Throws std::runtime_error(message) unless every object of the file's

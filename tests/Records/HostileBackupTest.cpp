@@ -68,6 +68,24 @@ TEST(HostileBackup, IsRefusedBeforeAnythingInItRuns) {
     }
 }
 
+// A file from elsewhere can make a statement run far longer than any of the
+// store's own, which is stopped; the connection stays usable.
+TEST(HostileBackup, AStatementRunningAwayOnAFileFromElsewhereIsStopped) {
+    LiveFolder live;
+    const auto backup = live.dir / "b.norvbackup";
+    pole::Database(live.database, "Pat", zone, false).createBackup(backup);
+    auto connection = pole::openOutsideDatabaseFile(backup);
+    EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] {
+                  pole::Statement(connection.get(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                                    "WHERE i<16000000) SELECT count(*) FROM n")
+                      .stepRow();
+              }),
+              "interrupted");
+    pole::Statement records(connection.get(), "SELECT count(*) FROM inspections");
+    ASSERT_TRUE(records.stepRow());
+    EXPECT_EQ(records.columnInt64(0), 3);
+}
+
 // Backups of every earlier schema, as the store of that version wrote them,
 // pass the check and restore into the current schema.
 TEST(HostileBackup, GenuineBackupsOfEarlierSchemasStillRestore) {
