@@ -72,10 +72,10 @@ struct HostileSchemaCase {
 };
 
 // Leaves the file as a writer killed mid-transaction would, with the
-// changed text spilled into the file and the originals in a hot journal,
-// moved into a folder "elsewhere" beside it; the file's own path becomes a
-// link to it.
-inline void leaveHotJournalBehindLink(const std::filesystem::path& file, const HostileTarget& target) {
+// changed text spilled into the file and the originals in a hot journal;
+// behind a link, both are moved into a folder "elsewhere" beside it and the
+// file's own path becomes a link to it.
+inline void leaveHotJournal(const std::filesystem::path& file, const HostileTarget& target, bool behindLink) {
     namespace fs = std::filesystem;
     const auto elsewhere = file.parent_path() / "elsewhere";
     fs::create_directories(elsewhere);
@@ -93,7 +93,12 @@ inline void leaveHotJournalBehindLink(const std::filesystem::path& file, const H
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
     fs::remove(file);
-    fs::create_symlink(moved, file);
+    if (behindLink) {
+        fs::create_symlink(moved, file);
+    } else {
+        fs::rename(moved, file);
+        fs::rename(moved.string() + "-journal", file.string() + "-journal");
+    }
 }
 
 // Files whose schema runs SQL of its own (side_effect()) or blocks writes,
@@ -151,7 +156,10 @@ inline std::vector<HostileSchemaCase> hostileSchemaCases() {
                                              "WHERE i<3000000) SELECT h.* FROM hostile h, n WHERE side_effect(n.i) "
                                              "AND n.i=3000000");
          }},
-        {"a hot journal reached through a link", leaveHotJournalBehindLink, true},
+        {"a hot journal beside the file",
+         [](const Path& file, const HostileTarget& t) { leaveHotJournal(file, t, false); }, true},
+        {"a hot journal reached through a link",
+         [](const Path& file, const HostileTarget& t) { leaveHotJournal(file, t, true); }, true},
         {"a journal that is no file",
          [](const Path& file, const HostileTarget&) { std::filesystem::create_directory(file.string() + "-journal"); },
          true},
