@@ -38,58 +38,41 @@ ConnectionHandle openPackage(const std::filesystem::path& path) {
     return connection;
 }
 
-// One statement on a package, finalised on every path.
-class PackageStatement {
-public:
-    PackageStatement(sqlite3* connection, const char* sql) {
-        if (sqlite3_prepare_v2(connection, sql, -1, &statement_, nullptr) != SQLITE_OK || !statement_) {
-            sqlite3_finalize(statement_);
-            throw std::runtime_error(structureFailure);
-        }
+// Runs `work`, giving a failure of it in the package's words.
+template <typename Work>
+auto inPackageWords(const char* message, Work&& work) {
+    try {
+        return work();
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(message);
     }
-    ~PackageStatement() { sqlite3_finalize(statement_); }
-    PackageStatement(const PackageStatement&) = delete;
-    PackageStatement& operator=(const PackageStatement&) = delete;
+}
 
-    // True for a row, false at the end.
-    bool nextRow() {
-        const int result = sqlite3_step(statement_);
-        if (result == SQLITE_ROW) return true;
-        if (result == SQLITE_DONE) return false;
-        throw std::runtime_error(accessFailure);
+Statement packageStatement(sqlite3* connection, const char* sql) {
+    return inPackageWords(structureFailure, [&] { return Statement(connection, sql); });
+}
+
+// True for a row, false at the end.
+bool nextPackageRow(Statement& statement) {
+    return inPackageWords(accessFailure, [&] { return statement.stepRow(); });
+}
+
+void runToEnd(Statement& statement) {
+    while (nextPackageRow(statement)) {
     }
+}
 
-    void runToEnd() {
-        while (nextRow()) {
-        }
-    }
+void runPackageStatement(sqlite3* connection, const char* sql) {
+    auto statement = packageStatement(connection, sql);
+    runToEnd(statement);
+}
 
-    void bindText(int index, std::string_view text) {
-        if (sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-            SQLITE_OK)
-            throw std::runtime_error(bindFailure);
-    }
-
-    void bindBlob(int index, std::span<const std::uint8_t> bytes) {
-        if (sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
-            throw std::runtime_error("Cannot store invoice background.");
-    }
-
-    // A NULL gives an empty text.
-    std::string text(int column) const {
-        const auto* bytes = sqlite3_column_text(statement_, column);
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
-        if (size > maxPackageTextBytes) throw std::runtime_error("Invoice text exceeds limit.");
-        return bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
-    }
-
-    sqlite3_stmt* handle() const { return statement_; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-void runPackageStatement(sqlite3* connection, const char* sql) { PackageStatement(connection, sql).runToEnd(); }
+// A NULL gives an empty text.
+std::string packageText(const Statement& statement, int column) {
+    const auto text = statement.columnView(column);
+    if (text && text->size() > maxPackageTextBytes) throw std::runtime_error("Invoice text exceeds limit.");
+    return text ? std::string(*text) : std::string();
+}
 
 // The whole file, its size checked before it is opened and again while it is
 // read (it may grow in between).
@@ -168,26 +151,26 @@ void refuseForeignPackageSchema(sqlite3* connection) {
 }
 
 rules::Design readPackageDesign(sqlite3* connection) {
-    PackageStatement rows(connection, "SELECT application,format,design FROM norv_invoice");
-    if (!rows.nextRow() || rows.text(0) != packageApplication ||
+    auto rows = packageStatement(connection, "SELECT application,format,design FROM norv_invoice");
+    if (!nextPackageRow(rows) || packageText(rows, 0) != packageApplication ||
         sqlite3_column_type(rows.handle(), 1) != SQLITE_INTEGER || sqlite3_column_int64(rows.handle(), 1) != 1)
         throw std::runtime_error(unsupportedPackage);
-    rules::Design design = readDesign(rows.text(2));
-    if (rows.nextRow()) throw std::runtime_error("Multiple designs in one invoice package.");
+    rules::Design design = readDesign(packageText(rows, 2));
+    if (nextPackageRow(rows)) throw std::runtime_error("Multiple designs in one invoice package.");
     return design;
 }
 
 std::optional<BackgroundAsset> readPackageBackground(sqlite3* connection, const rules::Design& design) {
-    PackageStatement rows(connection, "SELECT hash,png FROM norv_invoice_asset");
-    if (!rows.nextRow()) return std::nullopt;
+    auto rows = packageStatement(connection, "SELECT hash,png FROM norv_invoice_asset");
+    if (!nextPackageRow(rows)) return std::nullopt;
     const auto* png = static_cast<const std::uint8_t*>(sqlite3_column_blob(rows.handle(), 1));
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(rows.handle(), 1));
     if (!png || size < 1 || size > maxBackgroundBytes) throw std::runtime_error("Invalid invoice background size.");
     BackgroundAsset asset;
     asset.png.assign(png, png + size);
-    asset.hash = rows.text(0);
+    asset.hash = packageText(rows, 0);
     checkBackground(asset);
-    if (asset.hash != design.layout.background || rows.nextRow())
+    if (asset.hash != design.layout.background || nextPackageRow(rows))
         throw std::runtime_error("Invalid invoice package assets.");
     return asset;
 }
@@ -210,15 +193,15 @@ void writePackage(const std::filesystem::path& target, const rules::Design& desi
         for (const char* sql : {"PRAGMA synchronous=FULL", "BEGIN IMMEDIATE", designTable, backgroundTable})
             runPackageStatement(package, sql);
         {
-            PackageStatement insert(package, "INSERT INTO norv_invoice VALUES('DWKS NORV Invoice Design',1,?)");
-            insert.bindText(1, xml);
-            insert.runToEnd();
+            auto insert = packageStatement(package, "INSERT INTO norv_invoice VALUES('DWKS NORV Invoice Design',1,?)");
+            inPackageWords(bindFailure, [&] { insert.bindText(1, xml); });
+            runToEnd(insert);
         }
         if (background) {
-            PackageStatement insert(package, "INSERT INTO norv_invoice_asset VALUES(?,?)");
-            insert.bindText(1, background->hash);
-            insert.bindBlob(2, background->png);
-            insert.runToEnd();
+            auto insert = packageStatement(package, "INSERT INTO norv_invoice_asset VALUES(?,?)");
+            inPackageWords(bindFailure, [&] { insert.bindText(1, background->hash); });
+            inPackageWords("Cannot store invoice background.", [&] { insert.bindBlob(2, background->png); });
+            runToEnd(insert);
         }
         runPackageStatement(package, "COMMIT");
     });
@@ -239,8 +222,8 @@ TemplatePackage readPackage(const std::filesystem::path& path) {
     // a file that is only read has no use for.
     runPackageStatement(package, "PRAGMA ignore_check_constraints=ON");
     {
-        PackageStatement check(package, "PRAGMA quick_check");
-        if (!check.nextRow() || check.text(0) != "ok") throw std::runtime_error("Damaged invoice package.");
+        auto check = packageStatement(package, "PRAGMA quick_check");
+        if (!nextPackageRow(check) || packageText(check, 0) != "ok") throw std::runtime_error("Damaged invoice package.");
     }
     TemplatePackage result{readPackageDesign(package), std::nullopt};
     result.background = readPackageBackground(package, result.design);
