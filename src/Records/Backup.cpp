@@ -58,13 +58,10 @@ const SchemaCatalogue& backupCatalogue(std::int64_t version) {
     static const auto catalogues = [] {
         SchemaCatalogue tags;
         {
-            sqlite3* raw = nullptr;
-            const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-            const ConnectionHandle owner(raw);
-            if (opened != SQLITE_OK || !raw) throw std::runtime_error("Cannot allocate database");
-            execSql(raw, metadataTable);
-            execSql(raw, assetTable);
-            tags.addObjectsOf(raw);
+            const auto tagTables = openDatabaseFile(":memory:", false);
+            execSql(tagTables.get(), metadataTable);
+            execSql(tagTables.get(), assetTable);
+            tags.addObjectsOf(tagTables.get());
         }
         std::map<std::int64_t, SchemaCatalogue> byVersion;
         SchemaCatalogue any = tags;

@@ -309,6 +309,14 @@ void makeSnapshot(sqlite3* connection, const std::filesystem::path& databaseFile
     flushFile(path);
 }
 
+ConnectionHandle memoryDatabase() {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    ConnectionHandle owner(raw);
+    if (opened != SQLITE_OK || !raw) throw std::runtime_error("Cannot allocate database");
+    return owner;
+}
+
 }  // namespace
 
 void preserveMigrationSnapshots(sqlite3* connection, std::uint32_t version, const std::filesystem::path& databaseFile) {
@@ -324,12 +332,9 @@ void preserveMigrationSnapshots(sqlite3* connection, std::uint32_t version, cons
 }
 
 void visitSchemaLayouts(const std::function<void(sqlite3*, std::initializer_list<std::uint32_t>)>& visit) {
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    const ConnectionHandle owner(raw);
-    if (opened != SQLITE_OK || !raw) throw std::runtime_error("Cannot allocate database");
-    // The steps of migrateSchema from an empty file, which end in the layout
-    // of a new file.
+    const auto owner = memoryDatabase();
+    sqlite3* raw = owner.get();
+    // The earlier layouts as the steps of migrateSchema pass through them.
     createBaseTables(raw, 0);
     addNarrowColumns(raw, 0);
     visit(raw, {10});
@@ -342,10 +347,12 @@ void visitSchemaLayouts(const std::function<void(sqlite3*, std::initializer_list
     execSql(raw, "DROP TABLE invoice_design_versions");
     addGpsDetailColumns(raw);
     visit(raw, {15});
-    flattenRecords(raw);
-    visit(raw, {17});
-    execSql(raw, "ALTER TABLE inspections DROP COLUMN EDM");
-    visit(raw, {16});
+    // The current layout is a new file's; that of 16 lacks only EDM.
+    const auto newFile = memoryDatabase();
+    migrateSchema(newFile.get(), 0);
+    visit(newFile.get(), {17});
+    execSql(newFile.get(), "ALTER TABLE inspections DROP COLUMN EDM");
+    visit(newFile.get(), {16});
 }
 
 void migrateSchema(sqlite3* connection, std::uint32_t version) {
