@@ -4,6 +4,7 @@
 #include "InvoiceRules/DesignXml.h"
 #include "Platform/Guid.h"
 #include "Records/Backup.h"
+#include "Records/SchemaCatalogue.h"
 #include "Records/Statement.h"
 
 #include <sqlite3.h>
@@ -37,58 +38,41 @@ ConnectionHandle openPackage(const std::filesystem::path& path) {
     return connection;
 }
 
-// One statement on a package, finalised on every path.
-class PackageStatement {
-public:
-    PackageStatement(sqlite3* connection, const char* sql) {
-        if (sqlite3_prepare_v2(connection, sql, -1, &statement_, nullptr) != SQLITE_OK || !statement_) {
-            sqlite3_finalize(statement_);
-            throw std::runtime_error(structureFailure);
-        }
+// Runs `work`, giving a failure of it in the package's words.
+template <typename Work>
+auto inPackageWords(const char* message, Work&& work) {
+    try {
+        return work();
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(message);
     }
-    ~PackageStatement() { sqlite3_finalize(statement_); }
-    PackageStatement(const PackageStatement&) = delete;
-    PackageStatement& operator=(const PackageStatement&) = delete;
+}
 
-    // True for a row, false at the end.
-    bool nextRow() {
-        const int result = sqlite3_step(statement_);
-        if (result == SQLITE_ROW) return true;
-        if (result == SQLITE_DONE) return false;
-        throw std::runtime_error(accessFailure);
+Statement packageStatement(sqlite3* connection, const char* sql) {
+    return inPackageWords(structureFailure, [&] { return Statement(connection, sql); });
+}
+
+// True for a row, false at the end.
+bool nextPackageRow(Statement& statement) {
+    return inPackageWords(accessFailure, [&] { return statement.stepRow(); });
+}
+
+void runToEnd(Statement& statement) {
+    while (nextPackageRow(statement)) {
     }
+}
 
-    void runToEnd() {
-        while (nextRow()) {
-        }
-    }
+void runPackageStatement(sqlite3* connection, const char* sql) {
+    auto statement = packageStatement(connection, sql);
+    runToEnd(statement);
+}
 
-    void bindText(int index, std::string_view text) {
-        if (sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-            SQLITE_OK)
-            throw std::runtime_error(bindFailure);
-    }
-
-    void bindBlob(int index, std::span<const std::uint8_t> bytes) {
-        if (sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
-            throw std::runtime_error("Cannot store invoice background.");
-    }
-
-    // A NULL gives an empty text.
-    std::string text(int column) const {
-        const auto* bytes = sqlite3_column_text(statement_, column);
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
-        if (size > maxPackageTextBytes) throw std::runtime_error("Invoice text exceeds limit.");
-        return bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
-    }
-
-    sqlite3_stmt* handle() const { return statement_; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-void runPackageStatement(sqlite3* connection, const char* sql) { PackageStatement(connection, sql).runToEnd(); }
+// A NULL gives an empty text.
+std::string packageText(const Statement& statement, int column) {
+    const auto text = statement.columnView(column);
+    if (text && text->size() > maxPackageTextBytes) throw std::runtime_error("Invoice text exceeds limit.");
+    return text ? std::string(*text) : std::string();
+}
 
 // The whole file, its size checked before it is opened and again while it is
 // read (it may grow in between).
@@ -108,16 +92,6 @@ std::vector<std::uint8_t> readPackageBytes(const std::filesystem::path& path) {
     if (in.bad()) throw std::runtime_error(accessFailure);
     if (bytes.size() > maxPackageBytes) throw std::runtime_error(tooLarge);
     return bytes;
-}
-
-// A hot rollback journal beside the package means its file holds a
-// transaction SQLite would roll back before reading; the private copy would
-// read it as it stands, so such a package is refused. SQLite's own test: the
-// journal exists and its first byte is not zero.
-void refuseHotJournal(const std::filesystem::path& path) {
-    std::ifstream journal(path.string() + "-journal", std::ios::binary);
-    char first = 0;
-    if (journal && journal.get(first) && first != 0) throw std::runtime_error(accessFailure);
 }
 
 // A package is an SQLite 3 file in a rollback journal mode, as the writer
@@ -147,38 +121,56 @@ ConnectionHandle openPackageCopy(std::vector<std::uint8_t>& bytes) {
     return connection;
 }
 
-// trusted_schema=OFF does not keep a view, a generated column or a virtual
-// table from running the file's own SQL when read, so such a file is refused
+constexpr const char* designTable = "CREATE TABLE norv_invoice(application TEXT,format INTEGER,design TEXT)";
+constexpr const char* backgroundTable = "CREATE TABLE norv_invoice_asset(hash TEXT PRIMARY KEY,png BLOB NOT NULL)";
+
+// The objects of a package as the writer makes it.
+const SchemaCatalogue& packageCatalogue() {
+    static const SchemaCatalogue catalogue = [] {
+        auto connection = openPackage(":memory:");
+        runPackageStatement(connection.get(), designTable);
+        runPackageStatement(connection.get(), backgroundTable);
+        SchemaCatalogue objects;
+        objects.addObjectsOf(connection.get());
+        return objects;
+    }();
+    return catalogue;
+}
+
+// trusted_schema=OFF does not keep a view, a generated column, a virtual
+// table or an expression of the file's schema from running the file's own
+// SQL when read, so a file whose schema is not the writer's is refused
 // before anything reads its tables.
-void refuseExecutableSchema(sqlite3* connection) {
+void refuseForeignPackageSchema(sqlite3* connection) {
+    bool known = false;
     try {
-        refuseExecutableSchemaObjects(connection, structureFailure);
+        known = packageCatalogue().holdsEveryObjectOf(connection);
     } catch (const std::runtime_error&) {
-        throw std::runtime_error(structureFailure);
     }
+    if (!known) throw std::runtime_error(structureFailure);
 }
 
 rules::Design readPackageDesign(sqlite3* connection) {
-    PackageStatement rows(connection, "SELECT application,format,design FROM norv_invoice");
-    if (!rows.nextRow() || rows.text(0) != packageApplication ||
+    auto rows = packageStatement(connection, "SELECT application,format,design FROM norv_invoice");
+    if (!nextPackageRow(rows) || packageText(rows, 0) != packageApplication ||
         sqlite3_column_type(rows.handle(), 1) != SQLITE_INTEGER || sqlite3_column_int64(rows.handle(), 1) != 1)
         throw std::runtime_error(unsupportedPackage);
-    rules::Design design = readDesign(rows.text(2));
-    if (rows.nextRow()) throw std::runtime_error("Multiple designs in one invoice package.");
+    rules::Design design = readDesign(packageText(rows, 2));
+    if (nextPackageRow(rows)) throw std::runtime_error("Multiple designs in one invoice package.");
     return design;
 }
 
 std::optional<BackgroundAsset> readPackageBackground(sqlite3* connection, const rules::Design& design) {
-    PackageStatement rows(connection, "SELECT hash,png FROM norv_invoice_asset");
-    if (!rows.nextRow()) return std::nullopt;
+    auto rows = packageStatement(connection, "SELECT hash,png FROM norv_invoice_asset");
+    if (!nextPackageRow(rows)) return std::nullopt;
     const auto* png = static_cast<const std::uint8_t*>(sqlite3_column_blob(rows.handle(), 1));
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(rows.handle(), 1));
     if (!png || size < 1 || size > maxBackgroundBytes) throw std::runtime_error("Invalid invoice background size.");
     BackgroundAsset asset;
     asset.png.assign(png, png + size);
-    asset.hash = rows.text(0);
+    asset.hash = packageText(rows, 0);
     checkBackground(asset);
-    if (asset.hash != design.layout.background || rows.nextRow())
+    if (asset.hash != design.layout.background || nextPackageRow(rows))
         throw std::runtime_error("Invalid invoice package assets.");
     return asset;
 }
@@ -198,39 +190,40 @@ void writePackage(const std::filesystem::path& target, const rules::Design& desi
     replaceFile(target, [&](const std::filesystem::path& temporary) {
         auto connection = openPackage(temporary);
         sqlite3* package = connection.get();
-        for (const char* sql : {"PRAGMA synchronous=FULL", "BEGIN IMMEDIATE",
-                                "CREATE TABLE norv_invoice(application TEXT,format INTEGER,design TEXT)",
-                                "CREATE TABLE norv_invoice_asset(hash TEXT PRIMARY KEY,png BLOB NOT NULL)"})
+        for (const char* sql : {"PRAGMA synchronous=FULL", "BEGIN IMMEDIATE", designTable, backgroundTable})
             runPackageStatement(package, sql);
         {
-            PackageStatement insert(package, "INSERT INTO norv_invoice VALUES('DWKS NORV Invoice Design',1,?)");
-            insert.bindText(1, xml);
-            insert.runToEnd();
+            auto insert = packageStatement(package, "INSERT INTO norv_invoice VALUES('DWKS NORV Invoice Design',1,?)");
+            inPackageWords(bindFailure, [&] { insert.bindText(1, xml); });
+            runToEnd(insert);
         }
         if (background) {
-            PackageStatement insert(package, "INSERT INTO norv_invoice_asset VALUES(?,?)");
-            insert.bindText(1, background->hash);
-            insert.bindBlob(2, background->png);
-            insert.runToEnd();
+            auto insert = packageStatement(package, "INSERT INTO norv_invoice_asset VALUES(?,?)");
+            inPackageWords(bindFailure, [&] { insert.bindText(1, background->hash); });
+            inPackageWords("Cannot store invoice background.", [&] { insert.bindBlob(2, background->png); });
+            runToEnd(insert);
         }
         runPackageStatement(package, "COMMIT");
     });
 }
 
 TemplatePackage readPackage(const std::filesystem::path& path) {
-    refuseHotJournal(path);
-    std::vector<std::uint8_t> bytes = readPackageBytes(path);
-    refuseHotJournal(path);  // a writer may have begun while the file was read
+    // A hot journal means the file holds a transaction SQLite would roll
+    // back before reading; the private copy would read it as it stands, so
+    // such a package is refused, its links resolved first.
+    const auto file = outsideDatabaseFile(path, accessFailure);
+    std::vector<std::uint8_t> bytes = readPackageBytes(file);
+    outsideDatabaseFile(file, accessFailure);  // a writer may have begun while the file was read
     checkPackageHeader(bytes);
     const auto connection = openPackageCopy(bytes);
     sqlite3* package = connection.get();
-    refuseExecutableSchema(package);
+    refuseForeignPackageSchema(package);
     // The check would otherwise evaluate the file's CHECK constraints, which
     // a file that is only read has no use for.
     runPackageStatement(package, "PRAGMA ignore_check_constraints=ON");
     {
-        PackageStatement check(package, "PRAGMA quick_check");
-        if (!check.nextRow() || check.text(0) != "ok") throw std::runtime_error("Damaged invoice package.");
+        auto check = packageStatement(package, "PRAGMA quick_check");
+        if (!nextPackageRow(check) || packageText(check, 0) != "ok") throw std::runtime_error("Damaged invoice package.");
     }
     TemplatePackage result{readPackageDesign(package), std::nullopt};
     result.background = readPackageBackground(package, result.design);

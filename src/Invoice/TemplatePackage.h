@@ -27,9 +27,9 @@ void writePackage(const std::filesystem::path& target, const rules::Design& desi
 
 // Checks a package file from elsewhere and returns its design with a new id,
 // revision 0 and unpublished. The file is read once into memory and never
-// written; a file whose schema could run SQL of its own (a trigger, a view,
-// a virtual table, a generated column) or that is in WAL mode is refused
-// before any of it is read. Throws std::runtime_error (or the design
+// written; a file whose schema is not the writer's (so could run SQL of its
+// own), that is in WAL mode, that is no regular file once links are
+// resolved, or that has a hot journal is refused before any of it is read. Throws std::runtime_error (or the design
 // reader's exceptions); a size query that fails throws its
 // std::filesystem::filesystem_error.
 TemplatePackage readPackage(const std::filesystem::path& path);

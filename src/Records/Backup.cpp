@@ -9,13 +9,17 @@
 #include "Records/DatabaseCopy.h"
 #include "Records/Leftovers.h"
 #include "Records/MediaPaths.h"
+#include "Records/SchemaCatalogue.h"
+#include "Records/SchemaMigration.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
 
+#include <fstream>
 #include <future>
+#include <map>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -43,10 +47,42 @@ MediaFile openStoredMedia(const std::filesystem::path& dataFolder, std::string_v
     return media;
 }
 
+constexpr const char* metadataTable =
+    "CREATE TABLE norv_backup_metadata(application TEXT, format INTEGER, schema_version INTEGER)";
+constexpr const char* assetTable = "CREATE TABLE norv_backup_assets(path TEXT PRIMARY KEY, data BLOB NOT NULL)";
+
+// The objects a backup of `version` may hold: those of the store's layout
+// for that version and the backup's own two tables. A version no backup has
+// is given every layout, and the verification refuses it.
+const SchemaCatalogue& backupCatalogue(std::int64_t version) {
+    static const auto catalogues = [] {
+        SchemaCatalogue tags;
+        {
+            const auto tagTables = openDatabaseFile(":memory:", false);
+            execSql(tagTables.get(), metadataTable);
+            execSql(tagTables.get(), assetTable);
+            tags.addObjectsOf(tagTables.get());
+        }
+        std::map<std::int64_t, SchemaCatalogue> byVersion;
+        SchemaCatalogue any = tags;
+        visitSchemaLayouts([&](sqlite3* layout, std::initializer_list<std::uint32_t> versions) {
+            for (const auto version : versions) {
+                auto& catalogue = byVersion.emplace(version, tags).first->second;
+                catalogue.addObjectsOf(layout);
+            }
+            any.addObjectsOf(layout);
+        });
+        byVersion.emplace(-1, std::move(any));
+        return byVersion;
+    }();
+    const auto found = catalogues.find(version);
+    return found != catalogues.end() ? found->second : catalogues.at(-1);
+}
+
 void writeTag(sqlite3* copy) {
     execSql(copy, "DROP TABLE IF EXISTS norv_backup_metadata");
     execSql(copy, "DROP TABLE IF EXISTS norv_backup_assets");
-    execSql(copy, "CREATE TABLE norv_backup_metadata(application TEXT, format INTEGER, schema_version INTEGER)");
+    execSql(copy, metadataTable);
     Statement tag(copy, "INSERT INTO norv_backup_metadata(application,format,schema_version) VALUES(?,?,?)");
     tag.bindText(1, backupApplication);
     tag.bindInt64(2, backupFormat);
@@ -58,7 +94,7 @@ void writeTag(sqlite3* copy) {
 // Files are streamed into their rows in chunks.
 void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
     writeTag(copy);
-    execSql(copy, "CREATE TABLE norv_backup_assets(path TEXT PRIMARY KEY, data BLOB NOT NULL)");
+    execSql(copy, assetTable);
 
     Statement references(copy,
                          "SELECT drawing_path, drawing_data FROM inspections WHERE drawing_path<>'' "
@@ -99,6 +135,41 @@ void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
     }
 }
 
+// A statement on a file from elsewhere may take this many SQLite steps
+// from its start: the store's own statements on the largest files (a copy of
+// millions of cadastral vertices) take a fraction of it, so only SQL the file
+// brought along could reach it.
+constexpr int progressInterval = 100000;
+constexpr int maxOutsideStatementSteps = 200'000'000;
+
+struct StatementBudget {
+    int intervalsLeft = 0;
+};
+
+int startStatementBudget(unsigned, void* budget, void*, void*) {
+    static_cast<StatementBudget*>(budget)->intervalsLeft = maxOutsideStatementSteps / progressInterval;
+    return 0;
+}
+
+int spendStatementBudget(void* budget) { return --static_cast<StatementBudget*>(budget)->intervalsLeft < 0 ? 1 : 0; }
+
+void noResult(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }
+
+void freeStatementBudget(void* budget) { delete static_cast<StatementBudget*>(budget); }
+
+// Interrupts a statement once it has run the budget's steps. The
+// connection owns the budget: SQLite frees it with the function it is the
+// data of, when the connection closes (or the function is made again).
+void limitStatementSteps(sqlite3* connection) {
+    auto* budget = new StatementBudget;
+    if (sqlite3_create_function_v2(connection, "norv_statement_budget", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, budget,
+                                   noResult, nullptr, nullptr, freeStatementBudget) != SQLITE_OK)
+        throw std::runtime_error(databaseMessage(connection));
+    if (sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, startStatementBudget, budget) != SQLITE_OK)
+        throw std::runtime_error(databaseMessage(connection));
+    sqlite3_progress_handler(connection, progressInterval, spendStatementBudget, budget);
+}
+
 }  // namespace
 
 ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOnly) {
@@ -112,8 +183,24 @@ ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOn
     return connection;
 }
 
+std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, const std::string& message) {
+    std::error_code error;
+    const auto file = std::filesystem::canonical(path, error);
+    if (error) return path;  // nothing there: the opener says so in its own words
+    if (!std::filesystem::is_regular_file(file, error)) throw std::runtime_error(message);
+    // SQLite's test: a journal that is there and does not begin with a zero.
+    const auto journal = std::filesystem::path(file.string() + "-journal");
+    const auto status = std::filesystem::status(journal, error);
+    if (status.type() == std::filesystem::file_type::not_found) return file;
+    if (error || status.type() != std::filesystem::file_type::regular) throw std::runtime_error(message);
+    std::ifstream in(journal, std::ios::binary);
+    char first = 0;
+    if (!in || (in.get(first) && first != 0)) throw std::runtime_error(message);
+    return file;
+}
+
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path) {
-    auto connection = openDatabaseFile(path, true);
+    auto connection = openDatabaseFile(outsideDatabaseFile(path, "Cannot open backup"), true);
     makeConnectionDefensive(connection.get());
     return connection;
 }
@@ -123,22 +210,16 @@ void makeConnectionDefensive(sqlite3* connection) {
     if (sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, &enabled) != SQLITE_OK || enabled != 1)
         throw std::runtime_error(databaseMessage(connection));
     execSql(connection, "PRAGMA trusted_schema=OFF");
+    limitStatementSteps(connection);
 }
 
-void refuseExecutableSchemaObjects(sqlite3* connection, const std::string& message) {
-    // Decided by what SQLite made of the schema, never by its text: a
-    // virtual table has no pages of its own (root page 0), and SQLite lists
-    // it and its shadow tables by their kind.
-    Statement objects(connection,
-                      "SELECT 1 FROM sqlite_master WHERE type IN ('trigger','view') OR (type='table' AND rootpage=0) "
-                      "UNION ALL SELECT 1 FROM pragma_table_list WHERE schema='main' "
-                      "AND type<>'table' LIMIT 1");
-    if (objects.stepRow()) throw std::runtime_error(message);
-    // Reading a generated column runs the file's expression as well.
-    Statement generated(connection,
-                        "SELECT 1 FROM sqlite_master AS m JOIN pragma_table_xinfo(m.name) AS c "
-                        "WHERE m.type='table' AND c.hidden IN (2,3) LIMIT 1");
-    if (generated.stepRow()) throw std::runtime_error(message);
+void refuseForeignSchema(sqlite3* connection, const std::string& message) {
+    std::int64_t version = 0;
+    {
+        Statement header(connection, "PRAGMA user_version");
+        if (header.stepRow()) version = header.columnInt64(0);
+    }
+    if (!backupCatalogue(version).holdsEveryObjectOf(connection)) throw std::runtime_error(message);
 }
 
 void BackupStore::createBackup(const std::filesystem::path& target) const {

@@ -19,17 +19,31 @@ inline constexpr int backupFormat = 1;
 // std::runtime_error with SQLite's message, or "Cannot open backup".
 ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOnly);
 
+// The file a path to an SQLite file from elsewhere names, links resolved,
+// or the path itself when nothing is there. Throws std::runtime_error(message)
+// when it names something other than a regular file, or when a hot journal
+// lies beside the file, which SQLite would roll back into what is read.
+std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, const std::string& message);
+
 // Opens a database file that came from elsewhere (a backup to restore, a
-// download) read-only, in defensive mode and without trusting its schema.
+// download) read-only, in defensive mode and without trusting its schema;
+// a link is resolved first, and a file that is no regular file or has a hot
+// journal is refused with "Cannot open backup".
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path);
 
-// Puts an open connection to such a file in defensive mode and stops it
-// trusting the file's schema; throws std::runtime_error with SQLite's message.
+// Puts an open connection to such a file in defensive mode, stops it
+// trusting the file's schema and interrupts a statement that runs away
+// (hundreds of millions of steps); throws std::runtime_error with SQLite's
+// message.
 void makeConnectionDefensive(sqlite3* connection);
 
-// Throws std::runtime_error(message) when the database holds a trigger, a
-// view or a virtual table.
-void refuseExecutableSchemaObjects(sqlite3* connection, const std::string& message);
+// Throws std::runtime_error(message) unless every object of the file's
+// schema (table, column, index, constraint) equals one the store itself
+// makes for the file's user_version, or is one of a backup's own two
+// tables; so a file holding a trigger, a view, a virtual table, a generated
+// column or an expression of its own is refused. Reads only the schema; an
+// SQLite failure throws its message.
+void refuseForeignSchema(sqlite3* connection, const std::string& message);
 
 // Returns when the connection holds a sound backup of schema 10 to 17, else
 // throws std::runtime_error naming the first fault. Only reads.

@@ -291,8 +291,11 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     if (isSameFile(backupFile, liveFile))
         throw std::runtime_error("Select an application backup, not the live database.");
     auto backup = openOutsideDatabaseFile(backupFile);
-    // One snapshot of the backup is verified and gives the media files.
+    // One snapshot of the backup is checked and gives the media files.
     execSql(backup.get(), "BEGIN");
+    // Nothing of the file is read or copied before its schema is known to
+    // be the store's own.
+    refuseForeignSchema(backup.get(), "Backups may not contain executable schema objects.");
     const auto stagedPath = temporaryPathNextTo(liveFile);
     RemovalGuard stagedRemoval(stagedPath, true);
     // The staged copy is taken through a second connection while the backup
@@ -301,7 +304,6 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     // changes nothing.
     auto staging = std::async(std::launch::async, [&] { stageCopy(backupFile, stagedPath); });
     verifyBackup(backup.get());
-    refuseExecutableSchemaObjects(backup.get(), "Backups may not contain executable schema objects.");
 
     const auto media = std::filesystem::weakly_canonical(std::filesystem::absolute(dataFolder)) / "media";
     if (std::filesystem::weakly_canonical(media) != media)

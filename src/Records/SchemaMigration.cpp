@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -154,14 +155,16 @@ void removeObsoleteFields(sqlite3* connection) {
 }
 
 // Step 2: columns and side tables of the narrow layout.
-void migrateNarrowColumns(sqlite3* connection, std::uint32_t version) {
+void addNarrowColumns(sqlite3* connection, std::uint32_t version) {
     if (version < 8 && !columnNames(connection, "inspections").contains("job_number"))
         execSql(connection,
                 "ALTER TABLE inspections ADD COLUMN job_number TEXT NOT NULL DEFAULT '' "
                 "CHECK(length(job_number)<=16 AND job_number NOT GLOB '*[^A-Za-z0-9-]*')");
     execSql(connection, schema::inspectionPhotos);
-    if (version >= 11) return;
+}
 
+// The cleanup of version 11: fewer columns, the side tables folded in.
+void cleanUpNarrowLayout(sqlite3* connection) {
     auto columns = columnNames(connection, "inspections");
     if (!columns.contains("created_local")) {
         execSql(connection, "ALTER TABLE inspections RENAME COLUMN created_utc TO created_local");
@@ -200,6 +203,11 @@ void migrateNarrowColumns(sqlite3* connection, std::uint32_t version) {
     removeObsoleteFields(connection);
     for (const char* table : {"reference_values", "utility_settings", "pole_measurements", "media"})
         execSql(connection, std::string("DROP TABLE IF EXISTS ") + table);
+}
+
+void migrateNarrowColumns(sqlite3* connection, std::uint32_t version) {
+    addNarrowColumns(connection, version);
+    if (version < 11) cleanUpNarrowLayout(connection);
 }
 
 // Step 3: tables every open re-creates when missing.
@@ -301,6 +309,14 @@ void makeSnapshot(sqlite3* connection, const std::filesystem::path& databaseFile
     flushFile(path);
 }
 
+ConnectionHandle memoryDatabase() {
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    ConnectionHandle owner(raw);
+    if (opened != SQLITE_OK || !raw) throw std::runtime_error("Cannot allocate database");
+    return owner;
+}
+
 }  // namespace
 
 void preserveMigrationSnapshots(sqlite3* connection, std::uint32_t version, const std::filesystem::path& databaseFile) {
@@ -313,6 +329,30 @@ void preserveMigrationSnapshots(sqlite3* connection, std::uint32_t version, cons
     if (version == 13)
         makeSnapshot(connection, databaseFile, ".pre-invoice-consolidation.sqlite3",
                      "Cannot preserve invoice migration snapshot.");
+}
+
+void visitSchemaLayouts(const std::function<void(sqlite3*, std::initializer_list<std::uint32_t>)>& visit) {
+    const auto owner = memoryDatabase();
+    sqlite3* raw = owner.get();
+    // The earlier layouts as the steps of migrateSchema pass through them.
+    createBaseTables(raw, 0);
+    addNarrowColumns(raw, 0);
+    visit(raw, {10});
+    cleanUpNarrowLayout(raw);
+    visit(raw, {11});
+    createTimesheetAndInvoiceTables(raw, 0);
+    visit(raw, {12, 14});
+    execSql(raw, schema::invoiceDesignVersions);
+    visit(raw, {13});
+    execSql(raw, "DROP TABLE invoice_design_versions");
+    addGpsDetailColumns(raw);
+    visit(raw, {15});
+    // The current layout is a new file's; that of 16 lacks only EDM.
+    const auto newFile = memoryDatabase();
+    migrateSchema(newFile.get(), 0);
+    visit(newFile.get(), {17});
+    execSql(newFile.get(), "ALTER TABLE inspections DROP COLUMN EDM");
+    visit(newFile.get(), {16});
 }
 
 void migrateSchema(sqlite3* connection, std::uint32_t version) {

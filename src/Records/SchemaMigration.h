@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 
 namespace pole {
 
@@ -18,6 +20,12 @@ void consolidateInvoiceDesigns(sqlite3* connection);
 // pre-cleanup copy of a version 1-10 file holding records, a
 // pre-invoice-consolidation copy of a version-13 file.
 void preserveMigrationSnapshots(sqlite3* connection, std::uint32_t version, const std::filesystem::path& databaseFile);
+
+// Builds in memory, as the migration steps make them, the layouts a file
+// of schema 10 to 17 may have, and hands each to `visit` with the versions
+// it stands for. The layout of 17 is that of a new file. Throws
+// std::runtime_error.
+void visitSchemaLayouts(const std::function<void(sqlite3*, std::initializer_list<std::uint32_t>)>& visit);
 
 // Brings a database of `version` to the current schema. Runs inside the
 // caller's savepoint; sets user_version last.

@@ -225,6 +225,14 @@ inline constexpr const char* timesheetAndInvoiceTables[] = {
     "background_hash TEXT NOT NULL)",
 };
 
+// The design table of version 13, which the migration folds into invoice_designs.
+inline constexpr const char* invoiceDesignVersions =
+    "CREATE TABLE invoice_design_versions("
+    "design_id TEXT NOT NULL,"
+    "revision INTEGER NOT NULL,"
+    "payload TEXT NOT NULL,"
+    "PRIMARY KEY(design_id,revision))";
+
 inline constexpr const char* edmColumnType =
     "INTEGER CHECK(EDM IS NULL OR (typeof(EDM)='integer' AND EDM BETWEEN 0 AND 20000))";
 

@@ -25,8 +25,8 @@ namespace {
 // carries the EDM column (schema 17 or later).
 bool checkDownload(const std::filesystem::path& file) {
     auto download = openOutsideDatabaseFile(file);
+    refuseForeignSchema(download.get(), "Sync backups may not contain executable schema objects.");
     verifyBackup(download.get());
-    refuseExecutableSchemaObjects(download.get(), "Sync backups may not contain executable schema objects.");
     Statement version(download.get(), "SELECT schema_version FROM norv_backup_metadata LIMIT 1");
     return version.stepRow() && !version.columnIsNull(0) && version.columnInt64(0) >= 17;
 }

@@ -69,7 +69,10 @@ std::int64_t retryDelaySeconds(const platform::HttpsHeaders& headers, std::int64
     if (error == std::errc() && end == value.data() + value.size() && !value.empty()) {
         return seconds > 0 ? std::min(seconds, maxRetrySeconds) : defaultRetrySeconds;
     }
-    if (error == std::errc::result_out_of_range && end == value.data() + value.size()) return maxRetrySeconds;
+    // Only a count too large for 64 bits is the longest wait; one too
+    // negative asks for none.
+    if (error == std::errc::result_out_of_range && end == value.data() + value.size())
+        return value.front() == '-' ? defaultRetrySeconds : maxRetrySeconds;
     if (const auto date = httpDateSeconds(value))
         return std::clamp(*date - nowSeconds, defaultRetrySeconds, maxRetrySeconds);
     return defaultRetrySeconds;

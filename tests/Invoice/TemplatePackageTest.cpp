@@ -4,6 +4,7 @@
 #include "Configuration/Files.h"
 #include "Configuration/Text.h"
 #include "HostileInput.h"
+#include "HostileSchema.h"
 #include "InvoiceRules/DesignXml.h"
 #include "Platform/Guid.h"
 #include "SampleDesign.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <regex>
 #include <set>
 
@@ -26,32 +26,6 @@ using norv::test::readFile;
 using norv::test::refusalOf;
 using norv::test::sqlite;
 namespace fs = std::filesystem;
-
-// Calls of side_effect(), a function every connection in this program gets
-// while a test runs; it is marked innocuous, as the built-in SQL a hostile
-// file can use is, so trusted_schema=OFF alone does not stop it.
-std::atomic<int> sideEffects{0};
-
-void sideEffect(sqlite3_context* context, int, sqlite3_value**) {
-    ++sideEffects;
-    sqlite3_result_int(context, 1);
-}
-
-int addSideEffect(sqlite3* connection, char**, const sqlite3_api_routines*) {
-    return sqlite3_create_function(connection, "side_effect", -1,
-                                   SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC, nullptr, sideEffect,
-                                   nullptr, nullptr);
-}
-
-void runSql(const fs::path& file, const std::string& sql) {
-    sqlite3* connection = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char* error = nullptr;
-    const int result = sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, &error);
-    EXPECT_EQ(result, SQLITE_OK) << sql << ": " << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(connection);
-}
 
 // Reads every row of a query the way a careless reader would: in place,
 // trusting nothing but trusted_schema=OFF.
@@ -73,13 +47,9 @@ std::set<std::string> folderNames(const fs::path& folder) {
 
 class TemplatePackageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sideEffects = 0;
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&addSideEffect));
-        design.layout.background = background.hash;
-    }
-    void TearDown() override { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&addSideEffect)); }
+    void SetUp() override { design.layout.background = background.hash; }
 
+    norv::test::SideEffects sideEffects;
     norv::test::TempDir dir;
     BackgroundAsset background = backgroundOf(pngOfSize(1836, 2376, 3000));
     BackgroundAsset otherBackground = backgroundOf(pngOfSize(612, 792));
@@ -195,9 +165,9 @@ TEST_F(TemplatePackageTest, HostilePackagesAreRefusedAndNothingInThemRuns) {
          "SELECT * FROM norv_invoice", structure},
         {"a generated column", "ALTER TABLE norv_invoice ADD COLUMN hostile INTEGER AS (side_effect(format))",
          "SELECT * FROM norv_invoice", structure},
-        {"a CHECK constraint, read but never run",
+        {"a table of its own with a CHECK constraint",
          "CREATE TABLE hostile(a CHECK(side_effect(a))); INSERT INTO hostile VALUES(1)", "PRAGMA quick_check",
-         "(no error)"},
+         structure},
         {"a design text over 2 MiB", "UPDATE norv_invoice SET design=printf('%.*c', 2097153, 'x')", "",
          "Invoice text exceeds limit."},
         {"two designs", "INSERT INTO norv_invoice SELECT * FROM norv_invoice", "",
@@ -219,19 +189,37 @@ TEST_F(TemplatePackageTest, HostilePackagesAreRefusedAndNothingInThemRuns) {
     for (const auto& [what, sql] : norv::test::virtualTableCases("hostile")) all.push_back({what, sql, "", structure});
     for (const auto& c : all) {
         SCOPED_TRACE(c.what);
-        sideEffects = 0;
+        sideEffects.reset();
         norv::test::writeFile(package, good);
-        runSql(package, c.sql);
+        norv::test::runWithWritableSchema(package, c.sql);
         const std::string hostile = readFile(package);
         if (!c.reader.empty()) {
             readCarelessly(package, c.reader);
-            EXPECT_GT(sideEffects.load(), 0) << "the change runs SQL of its own when read";
-            sideEffects = 0;
+            EXPECT_GT(sideEffects.count(), 0) << "the change runs SQL of its own when read";
+            sideEffects.reset();
         }
         EXPECT_EQ(norv::test::errorWithinLimit([&] { readPackage(package); }), c.message);
-        EXPECT_EQ(sideEffects.load(), 0);
+        EXPECT_EQ(sideEffects.count(), 0);
         EXPECT_EQ(readFile(package), hostile) << "the reader never writes";
         EXPECT_EQ(folderNames(dir.path()), std::set<std::string>{"Invoice design.norvinvoice"});
+    }
+}
+
+// The changes a hostile backup is refused for, made to a package.
+TEST_F(TemplatePackageTest, HostileSchemasAreRefusedBeforeAnythingInThemRuns) {
+    writePackage(package, design, background);
+    const std::string good = readFile(package);
+    const norv::test::HostileTarget target{"norv_invoice", "design", "norv_invoice"};
+    for (const auto& c : norv::test::hostileSchemaCases()) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "elsewhere");
+        fs::remove(package);
+        norv::test::writeFile(package, good);
+        c.change(package, target);
+        sideEffects.reset();
+        EXPECT_EQ(norv::test::errorWithinLimit([&] { readPackage(package); }),
+                  c.journal ? "Cannot read/write invoice package." : "Invalid invoice package structure.");
+        EXPECT_EQ(sideEffects.count(), 0);
     }
 }
 

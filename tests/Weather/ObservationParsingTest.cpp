@@ -154,6 +154,13 @@ TEST(ObservationParsing, RetryAfter) {
         {"999999999999", 2147483647},
         {"99999999999999999999999", 2147483647},
         {"Fri, 31 Dec 9999 23:59:59 GMT", 2147483647},
+        // A negative count, however long, asks for no wait of its own.
+        {"-99999999999999999999999", 300},
+        {"-2147483648", 300},
+        {"-0", 300},
+        {"99999999999999999999999x", 300},
+        {"--5", 300},
+        {"-", 300},
     };
     for (const Case& c : cases) {
         pole::platform::HttpsHeaders headers{{"Content-Type", "application/geo+json"}};
