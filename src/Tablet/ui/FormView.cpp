@@ -654,10 +654,16 @@ void FormView::showStatus() {
 }
 
 const CellEntry* FormView::cell(const std::string& key, std::int64_t recordId) const {
-    const auto found = std::find_if(cells_.begin(), cells_.end(), [&](const CellEntry& cell) {
-        return cell.key == key && cell.recordId == recordId && cell.button;
-    });
-    return found == cells_.end() ? nullptr : &*found;
+    // The legends below the rows share the species and treatment keys: the
+    // record's own row comes first.
+    const CellEntry* first = nullptr;
+    for (const CellEntry& cell : cells_) {
+        if (cell.key != key || cell.recordId != recordId || !cell.button) continue;
+        const bool inRows = cell.units.top() >= rowTop && cell.units.top() < rowY(reports::rowsPerPage);
+        if (inRows) return &cell;
+        if (!first) first = &cell;
+    }
+    return first;
 }
 
 std::vector<std::string> FormView::inlineKeys(std::int64_t recordId) const {
