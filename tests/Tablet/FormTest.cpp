@@ -1,4 +1,6 @@
 #include "App/ui/TabletWorkspace.h"
+#include "Configuration/Catalogs.h"
+#include "Configuration/Folders.h"
 #include "HomeFixture.h"
 #include "Records/ReferenceStore.h"
 #include "Tablet/FormGeometry.h"
@@ -143,6 +145,29 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
             ASSERT_FALSE(painted.isEmpty()) << "the text shows";
             EXPECT_TRUE(expected.contains(painted)) << "and stays inside its box";
         }
+    }
+}
+
+// The species and treatment chips are as wide as their text: none is cut
+// short, at the tablet's size, a smaller one or a desktop's.
+TEST_F(FormTest, ReferenceChipsShowTheirWholeText) {
+    pole::ReferenceStore(*app.context().database())
+        .importBrandCatalogs(
+            {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
+             pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
+    for (const QSize size : {QSize(1280, 800), QSize(1100, 700), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        app.context().window()->resize(size);
+        settle();
+        features().tabletWorkspace->render();
+        settle();
+        int chips = 0;
+        for (auto* cell : canvas()->findChildren<pole::ui::FormCell*>()) {
+            if (!cell->accessibleName().startsWith("brand:")) continue;
+            ++chips;
+            EXPECT_EQ(cell->shownText(), cell->text());
+        }
+        EXPECT_GT(chips, 5);
     }
 }
 

@@ -127,6 +127,8 @@ public:
     void setError(bool error);
     bool error() const { return error_; }
     void setBold(bool bold);
+    // The text as painted: whole, or cut short with an ellipsis.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -137,6 +139,8 @@ protected:
 
 private:
     void showActions(const QPoint& globalPosition);
+    QRectF textBox() const;
+    QFont shownFont() const;
 
     bool error_ = false;
     QTimer* hold_;

@@ -257,7 +257,8 @@ void FormView::placeBrandCells(const std::string& category, const FormBox& box, 
     const std::vector<std::pair<std::string, std::string>> values =
         ReferenceStore(context_.database).referenceValues(category);
     // Measured ten times larger than shown, so the widths do not depend on
-    // the hinting of one small size.
+    // the hinting of one small size; with room for the wider advances that
+    // hinting and whole pixel sizes give the text on screen.
     QFont font = canvas_->font();
     font.setPixelSize(70);
     const QFontMetricsF metrics(font);
@@ -267,7 +268,7 @@ void FormView::placeBrandCells(const std::string& category, const FormBox& box, 
         texts.push_back(code + " " + label);
         const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop,
                                                    toQString(texts.back()));
-        sizes.push_back({bounds.width() / 10, bounds.height() / 10});
+        sizes.push_back({bounds.width() / 10 * 1.08, bounds.height() / 10});
     }
     for (const PlacedChip& chip : layoutChips(sizes, box)) {
         placeCell("brand:" + category + ":" + values[chip.index].first, texts[chip.index], toRect(chip.box),
