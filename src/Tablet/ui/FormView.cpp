@@ -28,6 +28,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdio>
 #include <map>
@@ -54,6 +55,26 @@ protected:
 private:
     std::weak_ptr<FormView> view_;
     QPointer<QWidget> host_;
+};
+
+// The frame of the form: as large as the form, and scrolling it sideways
+// where the panel is narrower.
+class FormFrame : public QScrollArea {
+public:
+    FormFrame() {
+        setObjectName(QStringLiteral("tabletFormFrame"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // A finger moves it.
+        horizontalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:horizontal { height: %1px; }").arg(touchHeight));
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    }
+    QSize sizeHint() const override { return widget() ? widget()->size() : QSize(); }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 };
 
 // Sets what differs: a page kept from the last pass mostly shows the same.
@@ -593,11 +614,12 @@ bool FormView::preparePanel(bool& madeAnew) {
         }
     }
     // The form still shown in the panel is drawn again in place.
-    const bool shown = canvas_ && canvas_->parentWidget() == host && host->layout() &&
-                       host->layout()->indexOf(canvas_) >= 0;
+    const bool shown = canvas_ && frame_ && frame_->widget() == canvas_ && frame_->parentWidget() == host &&
+                       host->layout() && host->layout()->indexOf(frame_) >= 0;
     if (!shown) {
         clearPanel(host);
         madeAnew = true;
+        frame_ = new FormFrame;
         canvas_ = new FormCanvas;
         // Into the window before its elements are made: a font given to an
         // element off the window is lost when it joins (the bold title's
@@ -605,8 +627,9 @@ bool FormView::preparePanel(bool& madeAnew) {
         if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
             box->setSpacing(0);
             box->setContentsMargins(0, 3, 0, 3);
-            box->addWidget(canvas_, 0, Qt::AlignHCenter);
+            box->addWidget(frame_, 0, Qt::AlignHCenter);
         }
+        frame_->setWidget(canvas_);
     }
     return true;
 }
@@ -630,10 +653,27 @@ void FormView::fitCanvas(double width) {
     QScrollArea* scroller = nullptr;
     for (QWidget* up = watchedHost_; up && !scroller; up = up->parentWidget()) scroller = qobject_cast<QScrollArea*>(up);
     if (scroller) available = scroller->viewport()->height();
-    const double w = std::min(std::max(available - 6, 1.0) * formWidth / formShownHeight, width);
+    // A panel narrower than the form at a legible size scrolls it sideways;
+    // the height below the ribbon still bounds it.
+    const double w = std::min(std::max(available - 6, 1.0) * formWidth / formShownHeight,
+                              std::max(width, formWidth * legibleScale));
     const double h = w * formShownHeight / formWidth;
     const QSize size(static_cast<int>(w), static_cast<int>(h));
     if (canvas_->formSize() != size) canvas_->setFormSize(size);
+    if (canvas_->size() != size) canvas_->resize(size);
+    if (frame_) {
+        const bool scrolls = size.width() > static_cast<int>(width);
+        const int height = size.height() + (scrolls ? frame_->horizontalScrollBar()->sizeHint().height() : 0);
+        if (frame_->height() != height || frame_->maximumWidth() != size.width()) {
+            frame_->setFixedHeight(height);
+            frame_->setMaximumWidth(size.width());
+            frame_->updateGeometry();
+        }
+    }
+}
+
+bool isFormFrame(const QScrollArea* scroller) {
+    return scroller && scroller->objectName() == QLatin1String("tabletFormFrame");
 }
 
 QString FormView::statusLine() const {
