@@ -456,7 +456,11 @@ void FormView::renderPageRows() {
             placeCell("height", row.height, {379, y, 17, 10}, id, false, nullptr);
             column(6, "construction", row.construction, false);
             column(7, "original", row.original, !circumferenceAcceptable(row.record, "original"));
-            column(8, "effective", row.effective, !circumferenceAcceptable(row.record, "effective"));
+            // The open record's empty effective circumference shows the
+            // original one, as its typed cells do.
+            const bool open = model_.isEditing() && model_.record().id == id;
+            column(8, "effective", open && row.effective.empty() ? row.original : row.effective,
+                   !circumferenceAcceptable(row.record, "effective"));
             column(9, "previous_treatment", row.previousTreatment, false);
             column(10, "decay_this", row.decayThis, false);
             column(11, "decay_last", row.decayLast, false);
