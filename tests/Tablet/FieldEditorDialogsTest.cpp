@@ -199,6 +199,35 @@ TEST_F(FieldEditorDialogsTest, ChoiceListsStoreTheirChoice) {
     EXPECT_EQ(stored(id, "weather"), condition.toStdString() + " 12mph-NW 45F") << "wind and temperature stay";
 }
 
+// A row's choice list opens beside that row's cell, inside the window, also
+// where the legends below the rows carry the same key.
+TEST_F(FieldEditorDialogsTest, ChoiceListsOpenBesideTheTappedRowCell) {
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    QWidget* window = app.context().window();
+    for (const char* key : {"species", "preservative", "class", "boron_count"}) {
+        SCOPED_TRACE(key);
+        QAbstractButton* cell = control(QStringLiteral("%1  record %2").arg(QLatin1String(key)).arg(id));
+        ASSERT_NE(cell, nullptr);
+        norv::test::touch(cell);
+        QMenu* menu = choiceMenu();
+        ASSERT_NE(menu, nullptr);
+        const QRect at(cell->mapToGlobal(QPoint()), cell->size());
+        const QRect shown = menu->geometry();
+        EXPECT_LE(std::abs(shown.left() - at.left()), 2) << "beside the cell, not at " << shown.left();
+        EXPECT_TRUE(shown.top() <= at.bottom() + 2 && shown.bottom() >= at.top() - 2)
+            << "just above or below the cell: " << shown.top() << ".." << shown.bottom() << " for " << at.top();
+        const QRect area(window->mapToGlobal(QPoint()), window->size());
+        EXPECT_TRUE(shown.top() >= area.top() && shown.left() >= area.left() && shown.right() <= area.right())
+            << "inside the window: " << shown.x() << "," << shown.y();
+        if (shown.height() <= area.height()) {
+            EXPECT_LE(shown.bottom(), area.bottom()) << "a list that fits, whole";
+        }
+        menu->hide();
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    }
+}
+
 TEST_F(FieldEditorDialogsTest, BrandDispositionAndCommentDialogs) {
     const std::int64_t id = newRecord();
     QTest::keyClick(openEditor(), Qt::Key_Return);

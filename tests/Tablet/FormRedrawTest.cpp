@@ -212,9 +212,12 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
              auto* original = qobject_cast<pole::ui::FormCell*>(named(cellName("original", "40", opened)));
              ASSERT_NE(original, nullptr);
              EXPECT_FALSE(original->error()) << "a circumference of 40 is acceptable";
+             // The empty effective circumference shows the original one.
              const std::vector<std::size_t> changed = changedElements(before, after);
-             ASSERT_EQ(changed.size(), 1u);
+             ASSERT_EQ(changed.size(), 2u);
+             EXPECT_EQ(after.widgets[changed[0]], original);
              EXPECT_NE(before.elements[changed[0]].find("|error"), std::string::npos) << "missing, it was red";
+             EXPECT_EQ(after.widgets[changed[1]], named(cellName("effective", "40", opened)));
          }},
         {"the circumference cleared", [&] { type("original", ""); }, Kept::All,
          [&](const Page&, const Page&) {

@@ -1,4 +1,6 @@
 #include "App/ui/TabletWorkspace.h"
+#include "Configuration/Catalogs.h"
+#include "Configuration/Folders.h"
 #include "HomeFixture.h"
 #include "Records/ReferenceStore.h"
 #include "Tablet/FormGeometry.h"
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdlib>
 #include <string>
@@ -146,6 +149,29 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
     }
 }
 
+// The species and treatment chips are as wide as their text: none is cut
+// short, at the tablet's size, a smaller one or a desktop's.
+TEST_F(FormTest, ReferenceChipsShowTheirWholeText) {
+    pole::ReferenceStore(*app.context().database())
+        .importBrandCatalogs(
+            {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
+             pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
+    for (const QSize size : {QSize(1280, 800), QSize(1100, 700), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        app.context().window()->resize(size);
+        settle();
+        features().tabletWorkspace->render();
+        settle();
+        int chips = 0;
+        for (auto* cell : canvas()->findChildren<pole::ui::FormCell*>()) {
+            if (!cell->accessibleName().startsWith("brand:")) continue;
+            ++chips;
+            EXPECT_EQ(cell->shownText(), cell->text());
+        }
+        EXPECT_GT(chips, 5);
+    }
+}
+
 TEST_F(FormTest, ControlBarTakesAFingerAtTabletSize) {
     for (const char* name : {"Previous page", "Next page"}) EXPECT_GE(named(name)->height(), 48) << name;
     named(cellName("pole", records[0].pole_number, records[0].id))->click();
@@ -164,6 +190,39 @@ TEST_F(FormTest, ControlBarTakesAFingerAtTabletSize) {
 }  // namespace
 
 namespace {
+
+// A window narrower than the form at a legible size (a handheld's 390
+// pixels) shows the form at that size and scrolls it sideways: its text
+// stays at least 8 pixels high and its right edge can be reached.
+TEST_F(FormTest, NarrowWindowScrollsTheFormAtALegibleSize) {
+    app.context().window()->resize(390, 844);
+    settle();
+    features().tabletWorkspace->render();
+    settle();
+    pole::ui::FormCanvas* form = canvas();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return form->width() >= 1152; })) << form->width();
+    EXPECT_GE(form->scale() * 7, 8.0) << "the cells' text";
+    QScrollArea* frame = nullptr;
+    for (QWidget* up = form->parentWidget(); up && !frame; up = up->parentWidget()) {
+        auto* scroller = qobject_cast<QScrollArea*>(up);
+        if (scroller && scroller->horizontalScrollBar()->maximum() > 0) frame = scroller;
+    }
+    ASSERT_NE(frame, nullptr) << "the form scrolls sideways";
+    QWidget* window = app.context().window();
+    const QRect shown(frame->viewport()->mapTo(window, QPoint()), frame->viewport()->size());
+    EXPECT_TRUE(QRect(QPoint(), window->size()).contains(shown)) << "the scrolled frame lies in the window";
+    const auto onScreen = [&](QWidget* widget) {
+        return shown.contains(QRect(widget->mapTo(window, QPoint()), widget->size()));
+    };
+    QWidget* next = named<QWidget>(cellName("new", "NEXT POLE", 0));
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(onScreen(next)) << "the left margin shows first";
+    frame->horizontalScrollBar()->setValue(frame->horizontalScrollBar()->maximum());
+    const QPoint formRight = form->mapTo(window, QPoint(form->width() - 1, 0));
+    EXPECT_TRUE(shown.contains(QPoint(formRight.x(), shown.top()))) << "the right edge of the form can be reached";
+    norv::test::screenshot(QStringLiteral("tablet-form-390"));
+}
 
 // Both layouts at the tablet's and a desktop's size: the form as wide as the
 // window lets it be, its whole control bar on screen.

@@ -272,6 +272,11 @@ TEST_F(ImagesDialogTest, DialogsAtTabletSize) {
     EXPECT_EQ(shown().count(QStringLiteral("Delete image")), 3);
     expectTouchDialog(images);
     pole::ui::ContentDialog* dialog = dialogTitled(images);
+    ASSERT_NE(dialog, nullptr);
+    for (QAbstractButton* trash : buttonsNamed(dialog, QStringLiteral("Delete image"))) {
+        EXPECT_GE(trash->width(), 48) << "a finger's width, not the icon's";
+        EXPECT_GE(trash->height(), 48);
+    }
     EXPECT_TRUE(window.geometry().contains(dialog->geometry())) << "the dialog lies inside the window";
     shoot(images, QStringLiteral("tablet-images-dialog"));
 

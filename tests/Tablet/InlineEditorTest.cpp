@@ -199,6 +199,25 @@ TEST_F(InlineEditorTest, EffectiveCircumferenceSetsItsBasis) {
     EXPECT_EQ(stored(id, "effective||'|'||effective_basis"), "36|manual-override");
 }
 
+// While the record is open an empty effective circumference shows the
+// original one, after a typed cell and after the form is drawn again alike;
+// a saved row shows what it stores.
+TEST_F(InlineEditorTest, AnEmptyEffectiveShowsTheOriginalWhateverDrewTheForm) {
+    const std::int64_t id = newRecord();
+    tapKey("original");
+    type("38");
+    key(Qt::Key_Return);
+    const auto effectiveText = [&] {
+        QAbstractButton* cell = cellOf("effective");
+        return cell ? cell->text() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(effectiveText(), "38") << "after the typed cell";
+    form->render();
+    settle();
+    EXPECT_EQ(effectiveText(), "38") << "after the form is drawn again";
+    EXPECT_EQ(stored(id, "quote(effective)"), "NULL") << "nothing is stored for it";
+}
+
 TEST_F(InlineEditorTest, EscapeOnAFirstEffectiveLeavesAnEmptyBasis) {
     newRecord();
     tapKey("effective");

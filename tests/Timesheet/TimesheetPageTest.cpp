@@ -151,6 +151,37 @@ TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
     EXPECT_EQ(page->sheet().rows.size(), 1u);
 }
 
+// The seven day buttons take a finger on the narrowest page the handheld
+// window gives them (342 of 390 pixels), and keep their gaps where there is
+// room for them.
+TEST_F(HandheldTimesheetTest, DayButtonsAreTouchSizedOnTheHandheldPage) {
+    auto page = open();
+    const QStringList days{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    for (const int panelWidth : {342, 400}) {
+        SCOPED_TRACE(panelWidth);
+        window->resize(window->width() + panelWidth - panel->width(), window->height());
+        ASSERT_TRUE(waitUntil([&] { return panel->width() == panelWidth; }));
+        for (int pass = 0; pass < 4; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        int right = -1;
+        for (const QString& day : days) {
+            QAbstractButton* button = control(day + " hours");
+            ASSERT_NE(button, nullptr);
+            EXPECT_GE(button->width(), 48) << day.toStdString();
+            EXPECT_GE(button->height(), 48) << day.toStdString();
+            const QRect box(button->mapTo(panel, QPoint()), button->size());
+            EXPECT_GE(box.left(), right + 1) << day.toStdString() << " overlaps the day before";
+            if (panelWidth >= 7 * 48 + 6 * 4 && right >= 0) {
+                EXPECT_GE(box.left(), right + 5) << day.toStdString() << " keeps its gap";
+            }
+            right = box.right();
+            EXPECT_LE(right, panel->width()) << day.toStdString() << " is clipped";
+        }
+    }
+}
+
 TEST_F(HandheldTimesheetTest, EmployeeNamesAreCheckedBeforeTheyAreStored) {
     auto page = open();
     click("Employees");

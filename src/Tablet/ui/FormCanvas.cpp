@@ -240,14 +240,32 @@ void FormCell::setBold(bool bold) {
     setFont(changed);
 }
 
+QRectF FormCell::textBox() const {
+    const double inset = canvasScale(this);
+    return QRectF(rect()).adjusted(inset, 0, -inset, 0);
+}
+
+QFont FormCell::shownFont() const {
+    // The pixel size is the form's size rounded to whole pixels: a text
+    // measured to fit its box may be up to half a pixel too large for it.
+    const int room = static_cast<int>(textBox().width());
+    QFont shown = font();
+    if (fontMetrics().horizontalAdvance(text()) <= room || shown.pixelSize() <= 1) return shown;
+    QFont smaller = shown;
+    smaller.setPixelSize(shown.pixelSize() - 1);
+    return QFontMetrics(smaller).horizontalAdvance(text()) <= room ? smaller : shown;
+}
+
+QString FormCell::shownText() const {
+    return QFontMetrics(shownFont()).elidedText(text(), Qt::ElideRight, static_cast<int>(textBox().width()));
+}
+
 void FormCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (hasFocus()) painter.fillRect(rect(), QColor(0, 103, 192, 40));
     painter.setPen(error_ ? QColor(0xBE, 0, 0) : QColor(Qt::black));
-    const double inset = canvasScale(this);
-    const QRectF box = QRectF(rect()).adjusted(inset, 0, -inset, 0);
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(box.width())));
+    painter.setFont(shownFont());
+    painter.drawText(textBox(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 FormIcon::FormIcon(Source source, const QString& imageOrGlyph, QColor colour, double iconUnits, QWidget* parent)

@@ -25,6 +25,9 @@ inline constexpr double formTop = 23.0;
 inline constexpr double formShownHeight = 592.0;
 // The least height in pixels of a control of the form.
 inline constexpr int touchHeight = 48;
+// Screen pixels per form unit below which the form's 7-unit text would be
+// under 8 pixels: a narrower panel scrolls the form sideways instead.
+inline constexpr double legibleScale = 8.0 / 7.0;
 
 // The form page on screen: children are placed by their rectangle in form
 // units (and a font size in form units) and follow every size change.
@@ -127,6 +130,8 @@ public:
     void setError(bool error);
     bool error() const { return error_; }
     void setBold(bool bold);
+    // The text as painted: whole, or cut short with an ellipsis.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -137,6 +142,8 @@ protected:
 
 private:
     void showActions(const QPoint& globalPosition);
+    QRectF textBox() const;
+    QFont shownFont() const;
 
     bool error_ = false;
     QTimer* hold_;

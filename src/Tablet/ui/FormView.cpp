@@ -28,6 +28,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdio>
 #include <map>
@@ -54,6 +55,26 @@ protected:
 private:
     std::weak_ptr<FormView> view_;
     QPointer<QWidget> host_;
+};
+
+// The frame of the form: as large as the form, and scrolling it sideways
+// where the panel is narrower.
+class FormFrame : public QScrollArea {
+public:
+    FormFrame() {
+        setObjectName(QStringLiteral("tabletFormFrame"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(false);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // A finger moves it.
+        horizontalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:horizontal { height: %1px; }").arg(touchHeight));
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    }
+    QSize sizeHint() const override { return widget() ? widget()->size() : QSize(); }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 };
 
 // Sets what differs: a page kept from the last pass mostly shows the same.
@@ -257,7 +278,8 @@ void FormView::placeBrandCells(const std::string& category, const FormBox& box, 
     const std::vector<std::pair<std::string, std::string>> values =
         ReferenceStore(context_.database).referenceValues(category);
     // Measured ten times larger than shown, so the widths do not depend on
-    // the hinting of one small size.
+    // the hinting of one small size; with room for the wider advances that
+    // hinting and whole pixel sizes give the text on screen.
     QFont font = canvas_->font();
     font.setPixelSize(70);
     const QFontMetricsF metrics(font);
@@ -267,7 +289,7 @@ void FormView::placeBrandCells(const std::string& category, const FormBox& box, 
         texts.push_back(code + " " + label);
         const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop,
                                                    toQString(texts.back()));
-        sizes.push_back({bounds.width() / 10, bounds.height() / 10});
+        sizes.push_back({bounds.width() / 10 * 1.08, bounds.height() / 10});
     }
     for (const PlacedChip& chip : layoutChips(sizes, box)) {
         placeCell("brand:" + category + ":" + values[chip.index].first, texts[chip.index], toRect(chip.box),
@@ -434,7 +456,11 @@ void FormView::renderPageRows() {
             placeCell("height", row.height, {379, y, 17, 10}, id, false, nullptr);
             column(6, "construction", row.construction, false);
             column(7, "original", row.original, !circumferenceAcceptable(row.record, "original"));
-            column(8, "effective", row.effective, !circumferenceAcceptable(row.record, "effective"));
+            // The open record's empty effective circumference shows the
+            // original one, as its typed cells do.
+            const bool open = model_.isEditing() && model_.record().id == id;
+            column(8, "effective", open && row.effective.empty() ? row.original : row.effective,
+                   !circumferenceAcceptable(row.record, "effective"));
             column(9, "previous_treatment", row.previousTreatment, false);
             column(10, "decay_this", row.decayThis, false);
             column(11, "decay_last", row.decayLast, false);
@@ -592,11 +618,12 @@ bool FormView::preparePanel(bool& madeAnew) {
         }
     }
     // The form still shown in the panel is drawn again in place.
-    const bool shown = canvas_ && canvas_->parentWidget() == host && host->layout() &&
-                       host->layout()->indexOf(canvas_) >= 0;
+    const bool shown = canvas_ && frame_ && frame_->widget() == canvas_ && frame_->parentWidget() == host &&
+                       host->layout() && host->layout()->indexOf(frame_) >= 0;
     if (!shown) {
         clearPanel(host);
         madeAnew = true;
+        frame_ = new FormFrame;
         canvas_ = new FormCanvas;
         // Into the window before its elements are made: a font given to an
         // element off the window is lost when it joins (the bold title's
@@ -604,8 +631,9 @@ bool FormView::preparePanel(bool& madeAnew) {
         if (auto* box = qobject_cast<QBoxLayout*>(host->layout())) {
             box->setSpacing(0);
             box->setContentsMargins(0, 3, 0, 3);
-            box->addWidget(canvas_, 0, Qt::AlignHCenter);
+            box->addWidget(frame_, 0, Qt::AlignHCenter);
         }
+        frame_->setWidget(canvas_);
     }
     return true;
 }
@@ -629,10 +657,27 @@ void FormView::fitCanvas(double width) {
     QScrollArea* scroller = nullptr;
     for (QWidget* up = watchedHost_; up && !scroller; up = up->parentWidget()) scroller = qobject_cast<QScrollArea*>(up);
     if (scroller) available = scroller->viewport()->height();
-    const double w = std::min(std::max(available - 6, 1.0) * formWidth / formShownHeight, width);
+    // A panel narrower than the form at a legible size scrolls it sideways;
+    // the height below the ribbon still bounds it.
+    const double w = std::min(std::max(available - 6, 1.0) * formWidth / formShownHeight,
+                              std::max(width, formWidth * legibleScale));
     const double h = w * formShownHeight / formWidth;
     const QSize size(static_cast<int>(w), static_cast<int>(h));
     if (canvas_->formSize() != size) canvas_->setFormSize(size);
+    if (canvas_->size() != size) canvas_->resize(size);
+    if (frame_) {
+        const bool scrolls = size.width() > static_cast<int>(width);
+        const int height = size.height() + (scrolls ? frame_->horizontalScrollBar()->sizeHint().height() : 0);
+        if (frame_->height() != height || frame_->maximumWidth() != size.width()) {
+            frame_->setFixedHeight(height);
+            frame_->setMaximumWidth(size.width());
+            frame_->updateGeometry();
+        }
+    }
+}
+
+bool isFormFrame(const QScrollArea* scroller) {
+    return scroller && scroller->objectName() == QLatin1String("tabletFormFrame");
 }
 
 QString FormView::statusLine() const {
@@ -654,10 +699,16 @@ void FormView::showStatus() {
 }
 
 const CellEntry* FormView::cell(const std::string& key, std::int64_t recordId) const {
-    const auto found = std::find_if(cells_.begin(), cells_.end(), [&](const CellEntry& cell) {
-        return cell.key == key && cell.recordId == recordId && cell.button;
-    });
-    return found == cells_.end() ? nullptr : &*found;
+    // The legends below the rows share the species and treatment keys: the
+    // record's own row comes first.
+    const CellEntry* first = nullptr;
+    for (const CellEntry& cell : cells_) {
+        if (cell.key != key || cell.recordId != recordId || !cell.button) continue;
+        const bool inRows = cell.units.top() >= rowTop && cell.units.top() < rowY(reports::rowsPerPage);
+        if (inRows) return &cell;
+        if (!first) first = &cell;
+    }
+    return first;
 }
 
 std::vector<std::string> FormView::inlineKeys(std::int64_t recordId) const {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QScrollArea;
 class QWidget;
 
 namespace pole {
@@ -60,6 +61,9 @@ struct FormViewContext {
     std::filesystem::path dataFolder;
 };
 
+// Whether a scroll area is the frame that scrolls the form sideways.
+bool isFormFrame(const QScrollArea* scroller);
+
 // One tappable cell of the form.
 struct CellEntry {
     std::string key;
@@ -85,6 +89,8 @@ public:
     // Sizes the form to the panel's width and the height below the ribbon.
     void fitCanvas(double width);
     FormCanvas* canvas() const { return canvas_; }
+    // The panel the form is shown in.
+    QWidget* panel() const { return watchedHost_; }
     QLabel* statusLabel() const { return statusText_; }
     // The status line shows `text` until the next drawing.
     void setStatusLine(const QString& text);
@@ -116,6 +122,8 @@ private:
     FormViewContext context_;
     const WorkspaceModel& model_;
     std::weak_ptr<FormActions> actions_;
+    // Scrolls the form sideways where the panel is narrower than it.
+    QPointer<QScrollArea> frame_;
     QPointer<FormCanvas> canvas_;
     QPointer<QLabel> statusText_;
     QPointer<QWidget> watchedHost_;

@@ -43,11 +43,13 @@ QString fromU16(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Scrolled into view by the form's sideways frame, when it has one, and by
+// the page.
 void bringIntoView(QWidget* element) {
     for (QWidget* up = element->parentWidget(); up; up = up->parentWidget()) {
         if (auto* scroller = qobject_cast<QScrollArea*>(up)) {
             scroller->ensureWidgetVisible(element);
-            return;
+            if (!isFormFrame(scroller)) return;
         }
     }
 }
@@ -109,9 +111,10 @@ private:
 
 namespace {
 
+// The page's scroller, outside the form's sideways frame.
 QScrollArea* scrollerOf(QWidget* element) {
     for (QWidget* up = element ? element->parentWidget() : nullptr; up; up = up->parentWidget())
-        if (auto* scroller = qobject_cast<QScrollArea*>(up)) return scroller;
+        if (auto* scroller = qobject_cast<QScrollArea*>(up); scroller && !isFormFrame(scroller)) return scroller;
     return nullptr;
 }
 
@@ -320,7 +323,7 @@ void InlineEditor::keyboard(bool show) {
     }
     if (!inputPane_) {
         FormCanvas* canvas = context_.view.canvas();
-        QWidget* host = canvas ? canvas->parentWidget() : nullptr;
+        QWidget* host = canvas ? context_.view.panel() : nullptr;
         auto* box = host ? qobject_cast<QBoxLayout*>(host->layout()) : nullptr;
         if (!box) return;
         if (!keyboardSpacer_) {

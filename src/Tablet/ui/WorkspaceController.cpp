@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -39,6 +40,22 @@ namespace {
 
 QString plain(const std::string& text) {
     return toQString(text);
+}
+
+
+// Where a list opens: below the cell, else above it, else as low as the
+// window lets it; always inside the window where it fits.
+QPoint popupBeside(const QWidget& cell, const QSize& size) {
+    const QWidget* window = cell.window();
+    const QRect area(window->mapToGlobal(QPoint()), window->size());
+    const QRect at(cell.mapToGlobal(QPoint()), cell.size());
+    int y = at.bottom() + 1;
+    if (y + size.height() > area.bottom() + 1) {
+        y = at.top() - size.height() >= area.top() ? at.top() - size.height()
+                                                   : std::max(area.top(), area.bottom() + 1 - size.height());
+    }
+    const int x = std::clamp(at.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    return {x, y};
 }
 
 }  // namespace
@@ -425,7 +442,7 @@ void WorkspaceController::pickCell(const std::string& key) {
         });
     }
     inline_->keyboard(false);
-    menu->popup(found->button->mapToGlobal(QPoint(0, found->button->height())));
+    menu->popup(popupBeside(*found->button, menu->sizeHint()));
 }
 
 // --- Ending a record ---

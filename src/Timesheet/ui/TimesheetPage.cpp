@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,6 +31,19 @@ QDate toDate(std::int32_t day) {
 std::int32_t toDay(const QDate& date) {
     return static_cast<std::int32_t>(QDate(1970, 1, 1).daysTo(date));
 }
+
+// The seven day columns: the gaps between them give way before a day
+// button gets narrower than a finger.
+class DayRow : public QWidget {
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        constexpr int finger = 48;
+        constexpr int gap = 4;
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+            grid->setHorizontalSpacing(std::clamp((width() - 7 * finger) / 6, 0, gap));
+        QWidget::resizeEvent(event);
+    }
+};
 
 }  // namespace
 
@@ -122,7 +136,7 @@ void TimesheetPage::render() {
 
 void TimesheetPage::days(QWidget* panel, const timesheet::WeekQuarters& values, std::optional<std::int64_t> employeeId,
                          const QString& person) {
-    auto* grid = new QWidget;
+    auto* grid = new DayRow;
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setHorizontalSpacing(4);
