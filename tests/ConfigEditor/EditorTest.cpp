@@ -5,7 +5,9 @@
 #include <QCoro/QCoroTask>
 #include <QIcon>
 #include <QImage>
+#include <QTimer>
 
+#include <cstdlib>
 #include <regex>
 
 namespace {
@@ -335,6 +337,22 @@ TEST_F(EditorTest, ClosingACleanEditorRemovesOnlyItsScratchFolder) {
     EXPECT_FALSE(window()->isVisible());
     EXPECT_FALSE(fs::exists(scratch));
     EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(EditorTest, ClosingTheWindowEndsTheProgramWhateverElseIsShown) {
+    // A window of no owner (a message box, a stray tool window) would keep
+    // the event loop running after the last primary window has closed. The
+    // program's own loop runs in a child, which ends with its status.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QWidget stray;
+            stray.show();
+            QTimer::singleShot(0, window(), [this] { window()->close(); });
+            QTimer::singleShot(waitMs, [] { QCoreApplication::exit(99); });
+            std::_Exit(QCoreApplication::exec());
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

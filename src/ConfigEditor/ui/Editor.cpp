@@ -22,6 +22,7 @@
 #include "UI/ui/NumericDialog.h"
 #include "UI/ui/Widgets.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QGridLayout>
 #include <QIcon>
@@ -397,6 +398,9 @@ ui::Detached Editor::confirmClose() {
 
 void Editor::windowClosed() {
     if (scratch_) scratch_->remove();
+    // The editor ends with its window, whatever other top-level window (a
+    // message box, a dialog of no owner) is still shown.
+    QCoreApplication::quit();
 }
 
 }  // namespace pole
