@@ -307,6 +307,21 @@ TEST_F(EditorTest, PresenterDialogMakesTheButtonsIdle) {
     EXPECT_NE(list(QStringLiteral("Weather")), nullptr);
 }
 
+// What a section reported stays with it; a draft with unsaved edits says so
+// wherever the person goes.
+TEST_F(EditorTest, AStatusBelongsToTheSectionThatShowedIt) {
+    click(window(), QStringLiteral("SAVE TO NORV"));
+    ASSERT_TRUE(status().startsWith(QStringLiteral("Saved to NORV.")));
+    click(window(), QStringLiteral("Weather"));
+    EXPECT_EQ(status(), QString());
+
+    select(QStringLiteral("Weather"), 1);
+    click(window(), QStringLiteral("Move Up"));
+    ASSERT_EQ(status(), QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg."));
+    click(window(), QStringLiteral("Species"));
+    EXPECT_EQ(status(), QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg."));
+}
+
 TEST_F(EditorTest, ClosingADirtyEditorAsksFirst) {
     const fs::path scratch = editor->scratchFolder();
     click(window(), QStringLiteral("Weather"));
