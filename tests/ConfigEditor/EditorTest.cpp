@@ -5,7 +5,9 @@
 #include <QCoro/QCoroTask>
 #include <QIcon>
 #include <QImage>
+#include <QTimer>
 
+#include <cstdlib>
 #include <regex>
 
 namespace {
@@ -305,6 +307,21 @@ TEST_F(EditorTest, PresenterDialogMakesTheButtonsIdle) {
     EXPECT_NE(list(QStringLiteral("Weather")), nullptr);
 }
 
+// What a section reported stays with it; a draft with unsaved edits says so
+// wherever the person goes.
+TEST_F(EditorTest, AStatusBelongsToTheSectionThatShowedIt) {
+    click(window(), QStringLiteral("SAVE TO NORV"));
+    ASSERT_TRUE(status().startsWith(QStringLiteral("Saved to NORV.")));
+    click(window(), QStringLiteral("Weather"));
+    EXPECT_EQ(status(), QString());
+
+    select(QStringLiteral("Weather"), 1);
+    click(window(), QStringLiteral("Move Up"));
+    ASSERT_EQ(status(), QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg."));
+    click(window(), QStringLiteral("Species"));
+    EXPECT_EQ(status(), QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg."));
+}
+
 TEST_F(EditorTest, ClosingADirtyEditorAsksFirst) {
     const fs::path scratch = editor->scratchFolder();
     click(window(), QStringLiteral("Weather"));
@@ -335,6 +352,22 @@ TEST_F(EditorTest, ClosingACleanEditorRemovesOnlyItsScratchFolder) {
     EXPECT_FALSE(window()->isVisible());
     EXPECT_FALSE(fs::exists(scratch));
     EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(EditorTest, ClosingTheWindowEndsTheProgramWhateverElseIsShown) {
+    // A window of no owner (a message box, a stray tool window) would keep
+    // the event loop running after the last primary window has closed. The
+    // program's own loop runs in a child, which ends with its status.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QWidget stray;
+            stray.show();
+            QTimer::singleShot(0, window(), [this] { window()->close(); });
+            QTimer::singleShot(waitMs, [] { QCoreApplication::exit(99); });
+            std::_Exit(QCoreApplication::exec());
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

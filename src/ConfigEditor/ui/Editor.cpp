@@ -22,6 +22,7 @@
 #include "UI/ui/NumericDialog.h"
 #include "UI/ui/Widgets.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QGridLayout>
 #include <QIcon>
@@ -40,6 +41,9 @@ namespace pole {
 namespace {
 
 namespace fs = std::filesystem;
+
+QString unsavedStatus() { return QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg."); }
+
 using ui::toQString;
 
 const QColor plainColour(0xD3, 0xD7, 0xDC);
@@ -95,7 +99,7 @@ void Editor::onLaunched() {
         fs::remove(dataFolder_ / "configuration", ignored);  // only when empty
         throw;
     }
-    draft_->setDirtyListener([this] { setStatus(QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg.")); });
+    draft_->setDirtyListener([this] { setStatus(unsavedStatus()); });
 
     buildWindow();
     placeWindow();
@@ -187,6 +191,10 @@ void Editor::clearContent() {
 
 void Editor::showSection(std::string key) {
     const config::Section& section = config::findSection(key);
+    // What the last section reported belongs to it; unsaved edits are the
+    // whole draft's and still show.
+    if (key != currentSection_)
+        setStatus(draft_->isDirty() ? unsavedStatus() : QString());
     currentSection_ = key;
     clearContent();
     content_->layout()->addWidget(label(toQString(std::string(section.title)), 26));
@@ -397,6 +405,9 @@ ui::Detached Editor::confirmClose() {
 
 void Editor::windowClosed() {
     if (scratch_) scratch_->remove();
+    // The editor ends with its window, whatever other top-level window (a
+    // message box, a dialog of no owner) is still shown.
+    QCoreApplication::quit();
 }
 
 }  // namespace pole

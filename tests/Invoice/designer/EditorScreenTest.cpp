@@ -6,6 +6,8 @@
 #include "TouchLayout.h"
 #include "documents/InvoiceFixture.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace norv::test::designer {
 namespace {
@@ -80,7 +82,8 @@ TEST(SplitViewTest, ArrangementsOnEitherSideOfTheBreakWidth) {
 }
 
 // The controls are named, touch-sized and unclipped at both window sizes;
-// the template is drawn with its line controls a touch high.
+// the template page spans its view's width, its line controls on its lines,
+// and the view stays where it was when an edit redraws the screen.
 TEST_F(EditorScreenTest, FitsHandheldAndTabletWindows) {
     openWithItems(14);
     for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
@@ -100,10 +103,22 @@ TEST_F(EditorScreenTest, FitsHandheldAndTabletWindows) {
         ASSERT_NE(overlay, nullptr);
         const auto lineControls = overlay->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
         EXPECT_EQ(lineControls.size(), 36) << "three per item on a full page";
+        auto* page = pane()->findChild<QScrollArea*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(overlay->width(), page->viewport()->width());
+        EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << "nothing of the page's width is out of view";
+        const QRect onPage = overlay->rect();
         for (QPushButton* control : lineControls) {
-            EXPECT_GE(control->height(), 48);
+            EXPECT_TRUE(onPage.contains(control->geometry())) << control->accessibleName().toStdString();
             EXPECT_FALSE(control->accessibleName().isEmpty());
         }
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 2);
+        const int scrolled = page->verticalScrollBar()->value();
+        designer->editor();
+        ASSERT_TRUE(waitForPage("Page 1 of 2"));
+        auto* again = pane()->findChild<QScrollArea*>();
+        ASSERT_NE(again, nullptr);
+        EXPECT_NEAR(again->verticalScrollBar()->value(), scrolled, 2) << "the redrawn page is where it was";
         for (QPushButton* button : {pane()->previousButton(), pane()->nextButton()}) {
             EXPECT_GE(button->height(), 48);
         }

@@ -55,6 +55,13 @@ protected:
         }
         return shown;
     }
+    // How many pixels a pixel of the template page takes as drawn: the page
+    // spans its view's width.
+    double shownScale() {
+        const pole::invoice::rules::Layout& layout = designer->state().design().layout;
+        return double(pdfPane()->overlay()->width()) /
+               std::lround(layout.width * pole::invoice::templateLineScale(layout));
+    }
     QPushButton* control(const QString& name) {
         for (QPushButton* shown : controls()) {
             if (shown->accessibleName() == name) return shown;
@@ -69,6 +76,8 @@ protected:
 TEST_F(TemplateLinesTest, EachLineHasItsThreeFieldsAndAFreeRowTakesAnAddition) {
     openWithItems(5);
     const double scale = pole::invoice::templateLineScale(designer->state().design().layout);
+    const double drawn = shownScale();
+    const auto onScreen = [&](double points) { return std::lround(std::lround(points * scale) * drawn); };
     const QList<QPushButton*> shown = controls();
     EXPECT_EQ(shown.size(), 16) << "three per item and one to add";
     const struct {
@@ -88,10 +97,10 @@ TEST_F(TemplateLinesTest, EachLineHasItsThreeFieldsAndAFreeRowTakesAnAddition) {
         QPushButton* found = control(row.name);
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->toolTip(), row.name);
-        EXPECT_EQ(found->x(), std::lround(row.x * scale));
-        EXPECT_EQ(found->y(), std::lround((299 + 28 * row.row) * scale));
-        EXPECT_EQ(found->width(), std::lround(row.width * scale));
-        EXPECT_GE(found->height(), 48);
+        EXPECT_EQ(found->x(), onScreen(row.x));
+        EXPECT_EQ(found->y(), onScreen(299 + 28 * row.row));
+        EXPECT_EQ(found->width(), onScreen(row.width));
+        EXPECT_EQ(found->height(), onScreen(28));
     }
     EXPECT_EQ(control("Add item on invoice template")->text(), "+ Add item");
     EXPECT_TRUE(control("Edit rules: Line 0")->text().isEmpty());
@@ -127,7 +136,8 @@ TEST_F(TemplateLinesTest, PagesOfAFullTemplate) {
     EXPECT_EQ(controls().size(), 19);
     ASSERT_NE(control("Add item on invoice template"), nullptr);
     EXPECT_EQ(control("Add item on invoice template")->y(),
-              std::lround((299 + 28 * 6) * pole::invoice::templateLineScale(designer->state().design().layout)));
+              std::lround(std::lround((299 + 28 * 6) * pole::invoice::templateLineScale(designer->state().design().layout)) *
+                          shownScale()));
 
     // A rebuild shows the page the controls were on.
     designer->editor();

@@ -40,6 +40,7 @@ QWidget* DesignerPanel::window() const {
 PdfPreviewPane* DesignerPanel::pane() const { return pane_; }
 
 void DesignerPanel::removePreview() {
+    if (pane_ && pane_->overlay()) restoreScroll_ = pane_->scrollFraction();
     if (pane_) pane_->reset();
     pane_ = nullptr;
 }
@@ -82,6 +83,7 @@ PdfPreviewPane* DesignerPanel::makePdfPane(const QString& title, bool templateEd
                                     QSizeF(layout.width * scale, layout.height * scale),
                                     shown ? shown->height() : 0, pageAction);
     pane->setRestorePage(static_cast<int>(restorePage_));
+    if (templateEditing) pane->setRestoreScroll(restoreScroll_);
     pane_ = pane;
     return pane;
 }

@@ -55,7 +55,11 @@ public:
     PdfPreviewPane* pane() const;
     // The template page the pane's overlay was last built for.
     void rememberPage(int page) { restorePage_ = static_cast<std::uint32_t>(page); }
-    void forgetPage() { restorePage_ = 0; }
+    // A template opened anew starts at the top of its first page.
+    void forgetPage() {
+        restorePage_ = 0;
+        restoreScroll_ = 0;
+    }
 
 private:
     QWidget* window() const;
@@ -66,6 +70,7 @@ private:
     std::filesystem::path dataFolder_;
     QPointer<PdfPreviewPane> pane_;
     std::uint32_t restorePage_ = 0;
+    double restoreScroll_ = 0;
 };
 
 }  // namespace pole::ui

@@ -11,6 +11,7 @@
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -52,7 +53,55 @@ QPushButton* pageButton(QWidget* row, QPushButton* button) {
     return button;
 }
 
+// The template page drawn across the whole width of its view, keeping its
+// shape; the page scrolls up and down only.
+class FittedPageScroll : public QScrollArea {
+public:
+    FittedPageScroll(QWidget* sheet, QSize page) : page_(page) {
+        setWidget(sheet);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        const int width = std::max(viewport()->width(), 1);
+        const int height = static_cast<int>(std::lround(double(width) * page_.height() / page_.width()));
+        QWidget* sheet = widget();
+        sheet->setFixedSize(width, height);
+        for (QWidget* layer : sheet->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            layer->setGeometry(0, 0, width, height);
+    }
+
+private:
+    QSize page_;
+};
+
 }  // namespace
+
+PageOverlay::PageOverlay(QSize pageSize, QWidget* parent) : QWidget(parent), pageSize_(pageSize) {}
+
+void PageOverlay::place(QWidget* control, const QRect& onPage) {
+    control->setMinimumSize(0, 0);
+    control->setParent(this);
+    control->setProperty("pageRect", onPage);
+    fit(control);
+}
+
+void PageOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) fit(control);
+}
+
+void PageOverlay::fit(QWidget* control) const {
+    const QRect onPage = control->property("pageRect").toRect();
+    if (pageSize_.width() <= 0 || onPage.isNull()) return;
+    const double scale = double(width()) / pageSize_.width();
+    const auto scaled = [scale](int value) { return static_cast<int>(std::lround(value * scale)); };
+    control->setFixedSize(scaled(onPage.width()), scaled(onPage.height()));
+    control->move(scaled(onPage.x()), scaled(onPage.y()));
+}
 
 PageImage::PageImage(int maximumHeight, bool stretch, QWidget* parent)
     : QWidget(parent), maximumHeight_(maximumHeight), stretch_(stretch) {
@@ -131,11 +180,11 @@ PdfPreviewPane::PdfPreviewPane(const QString& title, bool templateEditing, std::
         sheet->setFixedSize(page);
         view_ = new PageImage(page.height(), true, sheet);
         view_->setGeometry(QRect(QPoint(0, 0), page));
-        overlay_ = new QWidget(sheet);
+        overlay_ = new PageOverlay(page, sheet);
         overlay_->setGeometry(QRect(QPoint(0, 0), page));
         overlay_->setAccessibleName(QStringLiteral("Template lines"));
-        auto* scroll = new QScrollArea;
-        scroll->setWidget(sheet);
+        auto* scroll = new FittedPageScroll(sheet, page);
+        pageScroll_ = scroll;
         scroll->setMaximumHeight(std::max(rootHeight - 130, 240));
         scroll->setAccessibleName(QStringLiteral("Invoice page"));
         scroll->setMinimumHeight(std::min(page.height(), 240));
@@ -162,6 +211,11 @@ PdfPreviewPane::~PdfPreviewPane() {
 }
 
 int PdfPreviewPane::pageCount() const { return document_ ? document_->pageCount() : 0; }
+
+double PdfPreviewPane::scrollFraction() const {
+    const QScrollBar* bar = pageScroll_ ? pageScroll_->verticalScrollBar() : nullptr;
+    return bar && bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
+}
 
 QString PdfPreviewPane::statusText() const { return status_->text(); }
 
@@ -247,6 +301,11 @@ void PdfPreviewPane::render(int index, std::uint64_t documentGeneration, std::ui
     page_ = index;
     if (templateEditing_) restorePage_ = index;
     emit pageDrawn(index);
+    if (pageScroll_ && restoreScroll_) {
+        QScrollBar* bar = pageScroll_->verticalScrollBar();
+        bar->setValue(static_cast<int>(std::lround(*restoreScroll_ * bar->maximum())));
+        restoreScroll_.reset();
+    }
     const int count = document_->pageCount();
     setStatus(QStringLiteral("Page %1 of %2").arg(index + 1).arg(count));
     previous_->setEnabled(index != 0);

@@ -20,6 +20,7 @@
 class QLabel;
 class QPdfDocument;
 class QPushButton;
+class QScrollArea;
 
 namespace pole::ui {
 
@@ -42,6 +43,24 @@ private:
     QPixmap page_;
     int maximumHeight_;
     bool stretch_;
+};
+
+// The layer above a template page that carries its line controls. Each
+// control is placed by its rectangle on the page at the page's own size and
+// follows the page as it is drawn wider or narrower.
+class PageOverlay : public QWidget {
+    Q_OBJECT
+public:
+    PageOverlay(QSize pageSize, QWidget* parent);
+    void place(QWidget* control, const QRect& onPage);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit(QWidget* control) const;
+
+    QSize pageSize_;
 };
 
 // Renders page `index` of the document 1000 pixels wide; throws
@@ -82,10 +101,14 @@ public:
     // The page the overlay was last built for (template-editing mode).
     int restorePage() const { return restorePage_; }
     void setRestorePage(int page) { restorePage_ = page; }
+    // How far down the template page is scrolled, 0 at its top and 1 at its
+    // end; a pane made for the next screen starts where the last one was.
+    double scrollFraction() const;
+    void setRestoreScroll(double fraction) { restoreScroll_ = fraction; }
     QString statusText() const;
     const std::filesystem::path& previewPath() const { return previewPath_; }
     const QPixmap& shownPage() const;
-    QWidget* overlay() const { return overlay_; }
+    PageOverlay* overlay() const { return overlay_; }
     QPushButton* previousButton() const { return previous_; }
     QPushButton* nextButton() const { return next_; }
 signals:
@@ -102,7 +125,9 @@ private:
     std::filesystem::path dataFolder_;
     QLabel* status_;
     PageImage* view_;
-    QWidget* overlay_ = nullptr;
+    PageOverlay* overlay_ = nullptr;
+    QScrollArea* pageScroll_ = nullptr;
+    std::optional<double> restoreScroll_;
     QPushButton* previous_;
     QPushButton* next_;
     std::unique_ptr<QPdfDocument> document_;

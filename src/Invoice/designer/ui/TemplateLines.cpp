@@ -32,7 +32,7 @@ void makeInvisible(QPushButton* button) {
 
 void TemplateEditor::templateControls(int page) {
     PdfPreviewPane* pane = panel_.pane();
-    QWidget* overlay = pane ? pane->overlay() : nullptr;
+    PageOverlay* overlay = pane ? pane->overlay() : nullptr;
     if (!overlay || page < 0) return;
     panel_.rememberPage(page);
     for (QWidget* old : overlay->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -50,13 +50,12 @@ void TemplateEditor::templateControls(int page) {
             return;
         }
         const auto scaled = [scale](double points) { return static_cast<int>(std::lround(points * scale)); };
-        control->setMinimumSize(0, 0);
-        control->setFixedSize(scaled(binding->w), scaled(layout.rowHeight));
         if (!addRow) makeInvisible(control);
         control->setAccessibleName(tip);
         control->setToolTip(tip);
-        control->setParent(overlay);
-        control->move(scaled(binding->x), scaled(static_cast<double>(row) * layout.rowHeight + layout.rowTop));
+        overlay->place(control, QRect(scaled(binding->x),
+                                      scaled(static_cast<double>(row) * layout.rowHeight + layout.rowTop),
+                                      scaled(binding->w), scaled(layout.rowHeight)));
         control->show();
     };
 
