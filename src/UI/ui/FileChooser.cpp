@@ -3,13 +3,83 @@
 #include "UI/WidgetRules.h"
 #include "UI/ui/Widgets.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoro/QCoroSignal>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QPointer>
+
+#include <climits>
+#include <memory>
+#include <vector>
 
 namespace pole::ui {
 namespace {
+
+// An interface of nothing, registered only to learn the newest id.
+class IdMarker final : public QAccessibleInterface {
+public:
+    bool isValid() const override { return false; }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text) const override { return {}; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::NoRole; }
+    QAccessible::State state() const override { return {}; }
+};
+
+// Qt 6.4's interface of a tree view makes a new interface for a cell on
+// every read and keeps none of them: the accessibility cache holds them,
+// each with an index of the view's model, until the application ends.
+// Deletes every interface of the dialog's item views: first each view's own
+// (it deletes the cells it keeps), then the cells and header cells left, the
+// interfaces of no object whose parent is one of the views. The cache hands
+// out ids in turn from INT_MAX + 1.
+void forgetAccessibleCells(const QFileDialog& dialog) {
+    const QList<QAbstractItemView*> views = dialog.findChildren<QAbstractItemView*>();
+    for (QAbstractItemView* view : views) {
+        if (QAccessibleInterface* own = QAccessible::queryAccessibleInterface(view))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(own));
+    }
+    const QAccessible::Id newest = QAccessible::registerAccessibleInterface(new IdMarker);
+    QAccessible::deleteAccessibleInterface(newest);
+    std::vector<QAccessible::Id> cells;
+    for (QAccessible::Id id = QAccessible::Id(INT_MAX) + 1; id < newest; ++id) {
+        QAccessibleInterface* cell = QAccessible::accessibleInterface(id);
+        if (!cell || cell->object()) continue;
+        const QAccessibleInterface* parent = cell->parent();
+        if (parent && views.contains(parent->object())) cells.push_back(id);
+    }
+    for (QAccessible::Id id : cells) QAccessible::deleteAccessibleInterface(id);
+}
+
+// Holds the dialog's file model past the dialog: base classes go in the
+// reverse of their order, so the model goes after the dialog and its views,
+// and after every index of it they hold.
+struct ModelAfterDialog {
+    std::unique_ptr<QFileSystemModel> model;
+};
+
+// The file dialog that takes its file model and the interfaces of its rows
+// away with it.
+class ChooserDialog final : private ModelAfterDialog, public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    ~ChooserDialog() override {
+        forgetAccessibleCells(*this);
+        if (auto* files = findChild<QFileSystemModel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            files->setParent(nullptr);
+            model.reset(files);
+        }
+    }
+};
 
 // Sized for a finger, and no wider or taller than the window it belongs to:
 // in a narrow window the places bar and the view switches go and files are
@@ -35,7 +105,7 @@ void fitToWindow(QFileDialog& dialog, QWidget* owner) {
 class DialogFileChooser final : public FileChooser {
 public:
     QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget* owner, FileRequest request) override {
-        QPointer<QFileDialog> dialog = new QFileDialog(owner);
+        QPointer<QFileDialog> dialog = new ChooserDialog(owner);
         // Qt's own dialog, which can be fitted to the window.
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
         dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
