@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QPointer>
+#include <QWindow>
 
 #include <climits>
 #include <memory>
@@ -67,8 +68,8 @@ struct ModelAfterDialog {
     std::unique_ptr<QFileSystemModel> model;
 };
 
-// The file dialog that takes its file model and the interfaces of its rows
-// away with it.
+// The file dialog that stays inside the program's window and takes its file
+// model and the interfaces of its rows away with it.
 class ChooserDialog final : private ModelAfterDialog, public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -78,6 +79,34 @@ public:
             files->setParent(nullptr);
             model.reset(files);
         }
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        // A window manager places and frames a new window when it maps it:
+        // the dialog goes back inside the program's window then, and
+        // whenever that window changes size or place.
+        if (QWindow* shown = windowHandle()) shown->installEventFilter(this);
+        if (QWidget* program = programWindow()) program->installEventFilter(this);
+        place();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        const bool mapped = watched == windowHandle() && (type == QEvent::Expose || type == QEvent::Move);
+        const bool moved = watched == programWindow() && (type == QEvent::Resize || type == QEvent::Move);
+        if ((mapped || moved) && isVisible()) {
+            QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* programWindow() const { return parentWidget() ? parentWidget()->window() : nullptr; }
+
+    void place() {
+        if (QWidget* program = programWindow(); program && isVisible()) fitInWindow(*this, *program);
     }
 };
 
@@ -96,6 +125,9 @@ void fitToWindow(QFileDialog& dialog, QWidget* owner) {
         for (QComboBox* list : dialog.findChildren<QComboBox*>()) {
             list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             list->setMinimumContentsLength(6);
+            // The list keeps the least width it measured for its longest
+            // entry (a long file type): its own minimum overrides that.
+            list->setMinimumWidth(list->sizeHint().width());
         }
         dialog.setViewMode(QFileDialog::List);
     }
@@ -133,8 +165,6 @@ public:
 
         fitToWindow(*dialog, owner);
         dialog->open();
-        // Shown, its window frame is known.
-        if (owner) fitInWindow(*dialog, *owner->window());
         const int code = co_await qCoro(dialog.data(), &QDialog::finished);
         std::optional<std::filesystem::path> chosen;
         if (dialog && code == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
