@@ -9,11 +9,14 @@
 #include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace pole::ui {
@@ -82,6 +85,30 @@ public:
     }
 
 protected:
+    // A file to open must be a file: a pipe, a device or a link that leads
+    // nowhere is refused here, in words, and the dialog stays open. Folders
+    // and names that do not exist go on to the dialog's own handling.
+    void accept() override {
+        const QStringList picked = selectedFiles();
+        if (fileMode() == QFileDialog::ExistingFile && picked.size() == 1) {
+            const std::filesystem::path path(picked.front().toStdString());
+            std::error_code error;
+            const auto target = std::filesystem::status(path, error).type();
+            const bool present = std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+            if (present && target != std::filesystem::file_type::regular &&
+                target != std::filesystem::file_type::directory) {
+                auto* refusal = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                                QString::fromStdString(path.filename().string()) +
+                                                    QStringLiteral(" is not a file. Choose a file."),
+                                                QMessageBox::Ok, this);
+                refusal->setAttribute(Qt::WA_DeleteOnClose);
+                refusal->open();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
     void showEvent(QShowEvent* event) override {
         QFileDialog::showEvent(event);
         // A window manager places and frames a new window when it maps it:
