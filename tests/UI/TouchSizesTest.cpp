@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QWindow>
 #include <QCoro/QCoroTask>
 
 #include <memory>
@@ -89,6 +90,7 @@ TEST_F(TouchSizesTest, TheFileDialogFitsTheWindow) {
                                            << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height()
                                            << " at least " << dialog->minimumSizeHint().width() << "x"
                                            << dialog->minimumSizeHint().height();
+            EXPECT_TRUE(waitUntil([&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
             norv::test::screenshot(QStringLiteral("chooser-%1-%2x%3")
                                        .arg(QString::fromUtf8(c.title).section(u' ', 0, 1))
                                        .arg(window.width())
