@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace {
@@ -225,6 +227,29 @@ TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
         ASSERT_TRUE(pressDialogButton("Dismiss"));
         waitUntil([this] { return !app.context().dialogOpen(); });
         EXPECT_EQ(copiesLeft(), 0);
+    }
+}
+
+// A pick that is no file (a folder, a link that leads nowhere, a named
+// pipe) is refused in the words used for a configuration file that cannot
+// be read, and nothing is copied.
+TEST_F(InstallFlowTest, APickThatIsNoFileCannotBeRead) {
+    fs::create_directory(packages.path() / "folder.cfg");
+    fs::create_symlink(packages.path() / "gone.cfg", packages.path() / "dangling.cfg");
+    ASSERT_EQ(mkfifo((packages.path() / "pipe.cfg").c_str(), 0600), 0);
+    const std::string before = active();
+    for (const char* name : {"folder.cfg", "dangling.cfg", "pipe.cfg"}) {
+        SCOPED_TRACE(name);
+        offer(packages.path() / name);
+        auto task = app.installConfiguration();
+        QCoro::waitFor(task);
+        ContentDialog* message = expectMessage("Configuration not installed");
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(lines(message).join(u'\n').toStdString(), std::string("Cannot read ") + name);
+        ASSERT_TRUE(pressDialogButton("Dismiss"));
+        waitUntil([this] { return !app.context().dialogOpen(); });
+        EXPECT_EQ(copiesLeft(), 0);
+        EXPECT_EQ(active(), before);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QWindow>
 #include <QCoro/QCoroTask>
 
 #include <memory>
@@ -48,37 +49,64 @@ TEST_F(TouchSizesTest, MenuAndListItemsTakeAFinger) {
     EXPECT_GE(rows.visualItemRect(rows.item(0)).height(), 48);
 }
 
-// The file dialog fits a handheld window and its buttons take a finger.
+// Each kind of file dialog fits the window, frame and all, in the handheld
+// window (also where the screen is too short for all of it) and the tablet
+// one, and its buttons take a finger.
 TEST_F(TouchSizesTest, TheFileDialogFitsTheWindow) {
-    QWidget owner;
-    owner.resize(390, 844);
-    owner.show();
-    pole::ui::FileRequest request;
-    request.kind = pole::ui::FileRequest::Kind::Save;
-    request.title = QStringLiteral("Save report");
-    request.folder = dataFolder();
-    request.proposedName = QStringLiteral("report.pdf");
-    auto chooser = pole::ui::dialogFileChooser();
-    auto choice = chooser->choose(&owner, request);
-    QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        dialog = owner.findChild<QFileDialog*>();
-        return dialog && dialog->isVisible();
-    }));
-    QCoreApplication::processEvents();
-    const QRect window = owner.geometry();
-    const QRect box = dialog->frameGeometry();
-    EXPECT_GE(box.left(), window.left());
-    EXPECT_LE(box.right(), window.right()) << box.left() << "+" << box.width() << " in " << window.left() << "+"
-                                           << window.width() << ", at least " << dialog->minimumSizeHint().width();
-    EXPECT_GE(box.top(), window.top());
-    EXPECT_LE(box.bottom(), window.bottom());
-    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-        if (!button->isVisible() || !qobject_cast<QPushButton*>(button)) continue;
-        EXPECT_GE(button->height(), 48) << button->text().toStdString();
+    using Kind = pole::ui::FileRequest::Kind;
+    struct Case {
+        Kind kind;
+        const char* title;
+        const char* typeName;
+        QStringList patterns;
+        const char* proposedName;
+    };
+    const Case cases[] = {
+        {Kind::Save, "Save report", "PDF document", {"*.pdf"}, "report.pdf"},
+        {Kind::Open, "Select image", "JPG and PNG images", {"*.jpg", "*.jpeg", "*.png", "*.JPG", "*.JPEG", "*.PNG"}, ""},
+        {Kind::Open, "Install NORV.cfg", "NORV configuration", {"*.cfg"}, ""},
+        {Kind::Folder, "Choose the folder for NORV.cfg", "", {}, ""},
+    };
+    for (const QSize window : {QSize(390, 844), QSize(390, 740), QSize(1280, 800)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 in %2x%3").arg(c.title).arg(window.width()).arg(window.height()).toStdString());
+            QWidget owner;
+            owner.resize(window);
+            owner.show();
+            pole::ui::FileRequest request;
+            request.kind = c.kind;
+            request.title = QString::fromUtf8(c.title);
+            request.typeName = QString::fromUtf8(c.typeName);
+            request.patterns = c.patterns;
+            request.folder = dataFolder();
+            request.proposedName = QString::fromUtf8(c.proposedName);
+            auto chooser = pole::ui::dialogFileChooser();
+            auto choice = chooser->choose(&owner, request);
+            QFileDialog* dialog = norv::test::waitForFileDialog(owner);
+            ASSERT_NE(dialog, nullptr);
+            // Under a window manager, once it has framed and placed the dialog.
+            const auto inside = [&] { return owner.geometry().contains(dialog->frameGeometry()); };
+            EXPECT_TRUE(waitUntil(inside)) << dialog->frameGeometry().left() << "," << dialog->frameGeometry().top() << " "
+                                           << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height()
+                                           << " at least " << dialog->minimumSizeHint().width() << "x"
+                                           << dialog->minimumSizeHint().height();
+            EXPECT_TRUE(waitUntil([&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
+            norv::test::screenshot(QStringLiteral("chooser-%1-%2x%3")
+                                       .arg(QString::fromUtf8(c.title).section(u' ', 0, 1))
+                                       .arg(window.width())
+                                       .arg(window.height()));
+            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+                if (!button->isVisible()) continue;
+                const QRect shown(button->mapTo(dialog, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(dialog->rect().contains(shown)) << button->text().toStdString() << " out of the dialog";
+                if (qobject_cast<QPushButton*>(button)) {
+                    EXPECT_GE(button->height(), 48) << button->text().toStdString();
+                }
+            }
+            dialog->reject();
+            EXPECT_FALSE(QCoro::waitFor(choice).has_value());
+        }
     }
-    dialog->reject();
-    EXPECT_FALSE(QCoro::waitFor(choice).has_value());
 }
 
 }  // namespace

@@ -146,7 +146,13 @@ QCoro::Task<> App::installConfiguration() {
         const std::optional<fs::path> chosen =
             co_await services().fileChooser->choose(window(), ui::configurationFileRequest({}));
         if (!chosen) co_return;
-        if (fs::file_size(*chosen) > config::maxArchiveBytes) {
+        // Only a file can be a package: a folder, a pipe or a link that leads
+        // nowhere cannot be read as one.
+        std::error_code error;
+        const bool isFile = fs::is_regular_file(*chosen, error);
+        const std::uintmax_t size = isFile ? fs::file_size(*chosen, error) : 0;
+        if (!isFile || error) throw std::runtime_error("Cannot read " + chosen->filename().string());
+        if (size > config::maxArchiveBytes) {
             throw std::runtime_error("NORV.cfg exceeds the 24 MB limit.");
         }
         const fs::path package = copy.make(*chosen);

@@ -3,13 +3,139 @@
 #include "UI/WidgetRules.h"
 #include "UI/ui/Widgets.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoro/QCoroSignal>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QMessageBox>
 #include <QPointer>
+#include <QWindow>
+
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
 
 namespace pole::ui {
 namespace {
+
+// An interface of nothing, registered only to learn the newest id.
+class IdMarker final : public QAccessibleInterface {
+public:
+    bool isValid() const override { return false; }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text) const override { return {}; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::NoRole; }
+    QAccessible::State state() const override { return {}; }
+};
+
+// Qt 6.4's interface of a tree view makes a new interface for a cell on
+// every read and keeps none of them: the accessibility cache holds them,
+// each with an index of the view's model, until the application ends.
+// Deletes every interface of the dialog's item views: first each view's own
+// (it deletes the cells it keeps), then the cells and header cells left, the
+// interfaces of no object whose parent is one of the views. The cache hands
+// out ids in turn from INT_MAX + 1.
+void forgetAccessibleCells(const QFileDialog& dialog) {
+    const QList<QAbstractItemView*> views = dialog.findChildren<QAbstractItemView*>();
+    for (QAbstractItemView* view : views) {
+        if (QAccessibleInterface* own = QAccessible::queryAccessibleInterface(view))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(own));
+    }
+    const QAccessible::Id newest = QAccessible::registerAccessibleInterface(new IdMarker);
+    QAccessible::deleteAccessibleInterface(newest);
+    std::vector<QAccessible::Id> cells;
+    for (QAccessible::Id id = QAccessible::Id(INT_MAX) + 1; id < newest; ++id) {
+        QAccessibleInterface* cell = QAccessible::accessibleInterface(id);
+        if (!cell || cell->object()) continue;
+        const QAccessibleInterface* parent = cell->parent();
+        if (parent && views.contains(parent->object())) cells.push_back(id);
+    }
+    for (QAccessible::Id id : cells) QAccessible::deleteAccessibleInterface(id);
+}
+
+// Holds the dialog's file model past the dialog: base classes go in the
+// reverse of their order, so the model goes after the dialog and its views,
+// and after every index of it they hold.
+struct ModelAfterDialog {
+    std::unique_ptr<QFileSystemModel> model;
+};
+
+// The file dialog that stays inside the program's window and takes its file
+// model and the interfaces of its rows away with it.
+class ChooserDialog final : private ModelAfterDialog, public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    ~ChooserDialog() override {
+        forgetAccessibleCells(*this);
+        if (auto* files = findChild<QFileSystemModel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            files->setParent(nullptr);
+            model.reset(files);
+        }
+    }
+
+protected:
+    // A file to open must be a file: a pipe, a device or a link that leads
+    // nowhere is refused here, in words, and the dialog stays open. Folders
+    // and names that do not exist go on to the dialog's own handling.
+    void accept() override {
+        const QStringList picked = selectedFiles();
+        if (fileMode() == QFileDialog::ExistingFile && picked.size() == 1) {
+            const std::filesystem::path path(picked.front().toStdString());
+            std::error_code error;
+            const auto target = std::filesystem::status(path, error).type();
+            const bool present = std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+            if (present && target != std::filesystem::file_type::regular &&
+                target != std::filesystem::file_type::directory) {
+                auto* refusal = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                                QString::fromStdString(path.filename().string()) +
+                                                    QStringLiteral(" is not a file. Choose a file."),
+                                                QMessageBox::Ok, this);
+                refusal->setAttribute(Qt::WA_DeleteOnClose);
+                refusal->open();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        // A window manager places and frames a new window when it maps it:
+        // the dialog goes back inside the program's window then, and
+        // whenever that window changes size or place.
+        if (QWindow* shown = windowHandle()) shown->installEventFilter(this);
+        if (QWidget* program = programWindow()) program->installEventFilter(this);
+        place();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        const bool mapped = watched == windowHandle() && (type == QEvent::Expose || type == QEvent::Move);
+        const bool moved = watched == programWindow() && (type == QEvent::Resize || type == QEvent::Move);
+        if ((mapped || moved) && isVisible()) {
+            QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+        }
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* programWindow() const { return parentWidget() ? parentWidget()->window() : nullptr; }
+
+    void place() {
+        if (QWidget* program = programWindow(); program && isVisible()) fitInWindow(*this, *program);
+    }
+};
 
 // Sized for a finger, and no wider or taller than the window it belongs to:
 // in a narrow window the places bar and the view switches go and files are
@@ -26,6 +152,9 @@ void fitToWindow(QFileDialog& dialog, QWidget* owner) {
         for (QComboBox* list : dialog.findChildren<QComboBox*>()) {
             list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             list->setMinimumContentsLength(6);
+            // The list keeps the least width it measured for its longest
+            // entry (a long file type): its own minimum overrides that.
+            list->setMinimumWidth(list->sizeHint().width());
         }
         dialog.setViewMode(QFileDialog::List);
     }
@@ -35,7 +164,7 @@ void fitToWindow(QFileDialog& dialog, QWidget* owner) {
 class DialogFileChooser final : public FileChooser {
 public:
     QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget* owner, FileRequest request) override {
-        QPointer<QFileDialog> dialog = new QFileDialog(owner);
+        QPointer<QFileDialog> dialog = new ChooserDialog(owner);
         // Qt's own dialog, which can be fitted to the window.
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
         dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
@@ -63,8 +192,6 @@ public:
 
         fitToWindow(*dialog, owner);
         dialog->open();
-        // Shown, its window frame is known.
-        if (owner) fitInWindow(*dialog, *owner->window());
         const int code = co_await qCoro(dialog.data(), &QDialog::finished);
         std::optional<std::filesystem::path> chosen;
         if (dialog && code == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {

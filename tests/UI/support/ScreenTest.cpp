@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -54,6 +55,17 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
 pole::ui::ContentDialog* waitForDialog(int timeoutMs) {
     waitUntil([] { return openDialog() != nullptr; }, timeoutMs);
     return openDialog();
+}
+
+QFileDialog* waitForFileDialog(const QWidget& owner, int timeoutMs) {
+    QFileDialog* dialog = nullptr;
+    waitUntil(
+        [&] {
+            dialog = owner.findChild<QFileDialog*>();
+            return dialog && dialog->isVisible();
+        },
+        timeoutMs);
+    return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
 QAbstractButton* findButton(pole::ui::ContentDialog* dialog, const QString& name) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 
 class QAbstractButton;
+class QFileDialog;
+class QWidget;
 
 namespace norv::test {
 
@@ -41,6 +43,10 @@ pole::ui::ContentDialog* openDialog();
 // Waits (running the event loop) until a content dialog is open; null
 // after the timeout.
 pole::ui::ContentDialog* waitForDialog(int timeoutMs = 3000);
+
+// Waits (running the event loop) until the owner shows a file dialog; null
+// after the timeout.
+QFileDialog* waitForFileDialog(const QWidget& owner, int timeoutMs = 3000);
 
 // The visible, enabled button of the open dialog (its own buttons or any
 // inside its content) whose accessible name is `name`; null when none.
