@@ -43,7 +43,7 @@ public:
 inline constexpr std::int64_t locationClockToleranceMillis = 2000;
 
 inline constexpr const char* locationDeniedText = "Location permission is unavailable or denied.";
-inline constexpr const char* locationTimeoutText = "No position was found in time.";
+inline constexpr const char* locationTimeoutText = "The location service timed out without finding a position.";
 inline constexpr const char* locationUnavailableText = "The location service is unavailable on this system.";
 
 // One pending position request. Cancelling ends it with LocationCancelled

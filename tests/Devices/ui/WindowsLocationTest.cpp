@@ -113,7 +113,7 @@ TEST(WindowsLocation, AnOldPositionIsNoPosition) {
         if (!c.taken) {
             ASSERT_TRUE(failure);
             EXPECT_EQ(norv::test::refusalOf<LocationError>([&] { std::rethrow_exception(failure); }),
-                      "No position was found in time.");
+                      "The location service timed out without finding a position.");
         }
     }
 }
