@@ -291,8 +291,11 @@ void GpsCaptureView::fail(const std::string& message) {
     renderButtons();
     if (live() || !root_) return;
     if (flyout_) delete flyout_;
-    flyout_ = new QFrame(root_, Qt::Popup);
+    // A panel over the view, not a popup window: assistive technology does
+    // not list popups, so the sentence would go unheard.
+    flyout_ = new QFrame(root_);
     flyout_->setFrameShape(QFrame::StyledPanel);
+    flyout_->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(flyout_);
     layout->setSpacing(8);
     auto* text = wrappedText(toQString(message));
@@ -304,7 +307,9 @@ void GpsCaptureView::fail(const std::string& message) {
     QObject::connect(close, &QPushButton::clicked, flyout_, &QWidget::hide);
     layout->addWidget(close);
     flyout_->adjustSize();
-    flyout_->move(acquireButton_->mapToGlobal(QPoint(0, -flyout_->height())));
+    const QPoint button = acquireButton_->mapTo(root_, QPoint(0, 0));
+    flyout_->move(std::max(0, button.x()), std::max(0, button.y() - flyout_->height()));
+    flyout_->raise();
     flyout_->show();
 }
 

@@ -58,7 +58,7 @@ public:
     const std::string& statusMessage() const { return statusMessage_; }
     bool isAcquiring() const { return acquiring_; }
     bool isClosed() const { return closed_; }
-    // The failure shown at the acquire button (no live state), if open.
+    // The failure shown over the view at the acquire button (no live state), if open.
     QFrame* failureFlyout() const { return flyout_; }
 
 private:

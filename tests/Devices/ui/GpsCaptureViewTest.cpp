@@ -13,6 +13,7 @@
 #include "ScreenTest.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QLabel>
@@ -42,6 +43,16 @@ QLabel* labelStarting(QWidget* root, const QString& start) {
         if (label->text().startsWith(start)) return label;
     }
     return nullptr;
+}
+
+// Whether an accessible object of that name lies under `node`.
+bool accessibleNamed(QAccessibleInterface* node, const QString& name) {
+    if (!node) return false;
+    if (node->text(QAccessible::Name) == name) return true;
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (accessibleNamed(node->child(i), name)) return true;
+    }
+    return false;
 }
 
 // Runs close() to its end on the event loop; false when it did not end in time.
@@ -356,6 +367,7 @@ TEST_F(GpsCaptureViewTest, LocationRequestShowsTheSecondsLeft) {
     auto* words = labelStarting(view->root(), "Asking the system location service");
     ASSERT_NE(words, nullptr);
     EXPECT_EQ(words->accessibleName(), words->text());
+    norv::test::screenshot(QStringLiteral("gps-location-asking"));
     ASSERT_TRUE(closeView(*view, 500));
     EXPECT_FALSE(bar->isVisible());
 }
@@ -379,6 +391,9 @@ TEST_F(GpsCaptureViewTest, LocationFailureNamesTheServiceAndWhy) {
         ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() && view->failureFlyout()->isVisible(); }));
         EXPECT_EQ(view->statusMessage(), prefix + c.shown);
         EXPECT_TRUE(labelStarting(view->failureFlyout(), QString::fromStdString(prefix + c.shown)));
+        // Assistive technology reaches the sentence from the view's window.
+        EXPECT_TRUE(accessibleNamed(QAccessible::queryAccessibleInterface(view->root()),
+                                    QString::fromStdString(prefix + c.shown)));
         ASSERT_TRUE(closeView(*view));
     }
 }
