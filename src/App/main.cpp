@@ -1,7 +1,6 @@
 #include "App/EntryCommand.h"
 #include "App/ui/Startup.h"
 #include "Devices/PortProbe.h"
-#include "Platform/ComPorts.h"
 #include "Platform/TermiosSerialPort.h"
 
 #include <string>
@@ -11,8 +10,8 @@ int main(int argc, char** argv) {
     const pole::EntryCommand command = pole::parseEntryCommand(std::vector<std::string>(argv, argv + argc));
     if (command.branch == pole::EntryCommand::Branch::PortProbe) {
         if (!command.probePort) return 1;
-        pole::platform::TermiosSerialPorts ports(pole::serialDeviceFolder());
-        return pole::probeExitStatus(pole::probeSerialPort(ports, *command.probePort, command.probeBaudRate));
+        return pole::probeExitStatus(
+            pole::probeSerialPort(*pole::platform::systemSerialPorts(), *command.probePort, command.probeBaudRate));
     }
     return pole::startApplication(argc, argv);
 }

@@ -20,6 +20,14 @@ bool isHexKey(std::string_view key) {
            });
 }
 
+// What a key must be and what is wrong with this one, never the key itself.
+std::string apiKeyRule(std::string_view key) {
+    const std::string rule = "The API key must be 64 hexadecimal characters (0-9, A-F); ";
+    if (key.empty()) return rule + "this one is empty.";
+    if (key.size() != 64) return rule + "this one has " + std::to_string(key.size()) + " characters.";
+    return rule + "this one holds other characters.";
+}
+
 struct UrlParts {
     std::string host;
     std::string path;
@@ -91,8 +99,8 @@ SyncSettings readSyncIni(const std::filesystem::path& path) {
     const std::u16string wideEndpoint = toWide(endpoint->second);
     const auto key = pairs.find("ApiKey");
     if (key == pairs.end()) fail("Missing sync field: ApiKey");
-    if (key->second.size() != 64) fail("Invalid sync API key.");
-    if (hexDecode(key->second).size() != 32) fail("Invalid sync API key.");
+    if (key->second.size() != 64) fail("Invalid sync API key. " + apiKeyRule(key->second));
+    if (hexDecode(key->second).size() != 32) fail("Invalid sync API key. " + apiKeyRule(key->second));
     const std::optional<UrlParts> url = wideEndpoint.empty() ? std::nullopt : plainHttpsUrl(endpoint->second);
     if (!url) fail("Sync requires a plain HTTPS endpoint without credentials or query parameters.");
     SyncSettings settings;
@@ -123,9 +131,9 @@ std::map<std::string, std::string> validateSyncIniText(std::string_view text) {
             fail("Sync configuration must contain Endpoint and ApiKey exactly once.");
         }
     }
-    if (pairs.size() != 2 || pairs["Endpoint"].empty() || !isHexKey(pairs["ApiKey"])) {
-        fail("Invalid or missing NORV Server configuration.");
-    }
+    if (pairs.size() != 2 || pairs["Endpoint"].empty()) fail("Invalid or missing NORV Server configuration.");
+    if (!isHexKey(pairs["ApiKey"]))
+        fail("Invalid or missing NORV Server configuration. " + apiKeyRule(pairs["ApiKey"]));
     return pairs;
 }
 

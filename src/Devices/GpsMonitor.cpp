@@ -79,6 +79,10 @@ void GpsMonitor::run(std::stop_token stop, const std::string& port, unsigned bau
             *ports_, port, baud, [&] { return stop.stop_requested(); }, onData,
             [this](std::string status) { setStatus(std::move(status)); }, &wake_, timing_);
         setStatus("Stopped - serial port released");
+    } catch (const SerialOpenError& error) {
+        std::lock_guard lock(mutex_);
+        state_.openError = error.error();
+        state_.status = std::string("Stopped: ") + error.what();
     } catch (const std::exception& error) {
         setStatus(stop.stop_requested() ? "Stopped - serial port released" : std::string("Stopped: ") + error.what());
     } catch (...) {

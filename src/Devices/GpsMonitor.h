@@ -25,6 +25,7 @@ struct GpsMonitorState {
     std::deque<std::string> rawLines;  // the last 150, oldest first, each at most 1024 characters
     GpsSnapshot snapshot;
     std::int64_t lastDataTime = 0;  // steady clock, nanoseconds; 0 before any data
+    int openError = 0;              // errno when the port could not be opened
 };
 
 // Keeps one serial receiver open on a thread of its own and publishes what

@@ -40,7 +40,9 @@ void readSerialNmea(platform::SerialPorts& ports, const std::string& port, unsig
     try {
         line = ports.open(port);
     } catch (const std::system_error& error) {
-        throw failure("Cannot open " + port + ". Close other GPS software or check the connection", error);
+        throw SerialOpenError(
+            failure("Cannot open " + port + ". Close other GPS software or check the connection", error).what(),
+            error.code().value());
     }
     unsigned current = 0;
     try {

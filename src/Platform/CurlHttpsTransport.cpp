@@ -16,7 +16,24 @@ constexpr long chunkBytes = 65536;
 class CurlCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "curl"; }
-    std::string message(int code) const override { return curl_easy_strerror(static_cast<CURLcode>(code)); }
+    // What went wrong in plain words, for the common failures; the library's
+    // own text for the rest.
+    std::string message(int code) const override {
+        switch (static_cast<CURLcode>(code)) {
+        case CURLE_URL_MALFORMAT: return "the server address is not valid";
+        case CURLE_COULDNT_RESOLVE_PROXY: return "the proxy's name was not found";
+        case CURLE_COULDNT_RESOLVE_HOST: return "the server's name was not found";
+        case CURLE_COULDNT_CONNECT: return "the server could not be reached";
+        case CURLE_OPERATION_TIMEDOUT: return "the server did not answer in time";
+        case CURLE_SSL_CONNECT_ERROR: return "the secure connection (TLS) was refused";
+        case CURLE_PEER_FAILED_VERIFICATION: return "the server's certificate is not trusted";
+        case CURLE_SSL_CACERT_BADFILE: return "the trusted certificates could not be read";
+        case CURLE_GOT_NOTHING: return "the server closed the connection without answering";
+        case CURLE_SEND_ERROR: return "the connection broke while sending";
+        case CURLE_RECV_ERROR: return "the connection broke while receiving";
+        default: return curl_easy_strerror(static_cast<CURLcode>(code));
+        }
+    }
 };
 
 [[noreturn]] void fail(HttpsStage stage, CURLcode code) {

@@ -43,7 +43,7 @@ public:
 inline constexpr std::int64_t locationClockToleranceMillis = 2000;
 
 inline constexpr const char* locationDeniedText = "Location permission is unavailable or denied.";
-inline constexpr const char* locationTimeoutText = "No position was found in time.";
+inline constexpr const char* locationTimeoutText = "The location service timed out without finding a position.";
 inline constexpr const char* locationUnavailableText = "The location service is unavailable on this system.";
 
 // One pending position request. Cancelling ends it with LocationCancelled
@@ -72,9 +72,13 @@ public:
 // Makes the Qt position source one request asks; null when there is none.
 using PositionSourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
 
+// Whether a source's service can be reached at all: Qt reports a service
+// it cannot reach as refused access.
+using ServiceReachable = std::function<bool(const QGeoPositionInfoSource&)>;
+
 // The location service through Qt Positioning: the system's default
 // source unless a factory is given (tests replay an NMEA log). Needs a
 // running QCoreApplication.
-std::shared_ptr<LocationSource> qtLocationSource(PositionSourceFactory factory = {});
+std::shared_ptr<LocationSource> qtLocationSource(PositionSourceFactory factory = {}, ServiceReachable reachable = {});
 
 }  // namespace pole::platform

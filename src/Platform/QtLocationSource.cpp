@@ -1,6 +1,9 @@
 #include "Platform/LocationSource.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QGeoCoordinate>
@@ -32,6 +35,19 @@ std::exception_ptr errorOf(QGeoPositionInfoSource::Error error) {
     }
 }
 
+// GeoClue lives on the system bus, running or started there on demand; any
+// other source is taken to be reachable.
+bool systemServiceReachable(const QGeoPositionInfoSource& source) {
+    if (source.sourceName() != QLatin1String("geoclue2")) return true;
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names) return false;
+    const QString service = QStringLiteral("org.freedesktop.GeoClue2");
+    if (names->isServiceRegistered(service)) return true;
+    const QDBusReply<QStringList> startable = names->call(QStringLiteral("ListActivatableNames"));
+    return startable.isValid() && startable.value().contains(service);
+}
+
 // Qt tells the kind of source, not how each position was found: a
 // satellite receiver is the one case it names.
 LocationMethod methodOf(QGeoPositionInfoSource::PositioningMethods methods) {
@@ -42,8 +58,9 @@ LocationMethod methodOf(QGeoPositionInfoSource::PositioningMethods methods) {
 
 class QtLocationRequest : public LocationRequest, public std::enable_shared_from_this<QtLocationRequest> {
 public:
-    QtLocationRequest(LocationSource::FixHandler onFix, LocationSource::ErrorHandler onError)
-        : onFix_(std::move(onFix)), onError_(std::move(onError)) {}
+    QtLocationRequest(LocationSource::FixHandler onFix, LocationSource::ErrorHandler onError,
+                      ServiceReachable reachable)
+        : onFix_(std::move(onFix)), onError_(std::move(onError)), reachable_(std::move(reachable)) {}
 
     ~QtLocationRequest() override { delete context_; }
 
@@ -62,7 +79,7 @@ public:
         QObject::connect(source, &QGeoPositionInfoSource::errorOccurred, context_,
                          [weak](QGeoPositionInfoSource::Error error) {
                              if (error == QGeoPositionInfoSource::NoError) return;
-                             if (auto self = weak.lock()) self->fail(errorOf(error));
+                             if (auto self = weak.lock()) self->fail(self->failureOf(error));
                          });
         auto* guard = new QTimer(context_);
         guard->setSingleShot(true);
@@ -80,6 +97,13 @@ public:
     void cancel() override { fail(std::make_exception_ptr(LocationCancelled())); }
 
 private:
+    // A refusal from a service that is not there says so.
+    std::exception_ptr failureOf(QGeoPositionInfoSource::Error error) const {
+        if (error == QGeoPositionInfoSource::AccessError && source_ && !reachable_(*source_))
+            return std::make_exception_ptr(LocationError(locationUnavailableText));
+        return errorOf(error);
+    }
+
     void deliver(const QGeoPositionInfo& info) {
         if (!info.isValid() || !info.coordinate().isValid()) {
             fail(std::make_exception_ptr(LocationError("The location service returned no position.")));
@@ -135,6 +159,7 @@ private:
 
     LocationSource::FixHandler onFix_;
     LocationSource::ErrorHandler onError_;
+    ServiceReachable reachable_;
     QObject* context_ = nullptr;
     QGeoPositionInfoSource* source_ = nullptr;  // owned by context_
     qint64 requestedAtMillis_ = 0;
@@ -145,24 +170,27 @@ private:
 
 class QtLocationSource : public LocationSource {
 public:
-    explicit QtLocationSource(PositionSourceFactory factory) : factory_(std::move(factory)) {}
+    QtLocationSource(PositionSourceFactory factory, ServiceReachable reachable)
+        : factory_(std::move(factory)), reachable_(std::move(reachable)) {}
 
     std::shared_ptr<LocationRequest> requestPosition(std::chrono::milliseconds timeout, FixHandler onFix,
                                                      ErrorHandler onError) override {
-        auto request = std::make_shared<QtLocationRequest>(std::move(onFix), std::move(onError));
+        auto request = std::make_shared<QtLocationRequest>(std::move(onFix), std::move(onError), reachable_);
         request->begin(factory_, timeout);
         return request;
     }
 
 private:
     PositionSourceFactory factory_;
+    ServiceReachable reachable_;
 };
 
 }  // namespace
 
-std::shared_ptr<LocationSource> qtLocationSource(PositionSourceFactory factory) {
+std::shared_ptr<LocationSource> qtLocationSource(PositionSourceFactory factory, ServiceReachable reachable) {
     if (!factory) factory = [](QObject* parent) { return QGeoPositionInfoSource::createDefaultSource(parent); };
-    return std::make_shared<QtLocationSource>(std::move(factory));
+    if (!reachable) reachable = systemServiceReachable;
+    return std::make_shared<QtLocationSource>(std::move(factory), std::move(reachable));
 }
 
 }  // namespace pole::platform

@@ -140,4 +140,8 @@ std::unique_ptr<SerialPort> TermiosSerialPorts::open(const std::string& port) {
     return std::make_unique<TermiosSerialPort>(fd.release(), found);
 }
 
+std::shared_ptr<SerialPorts> systemSerialPorts() {
+    return std::make_shared<TermiosSerialPorts>(serialDeviceFolder());
+}
+
 }  // namespace pole::platform

@@ -3,6 +3,7 @@
 #include "Platform/SerialPort.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace pole::platform {
 
@@ -17,5 +18,8 @@ public:
 private:
     std::filesystem::path deviceFolder_;
 };
+
+// The machine's serial ports, under the device folder (serialDeviceFolder).
+std::shared_ptr<SerialPorts> systemSerialPorts();
 
 }  // namespace pole::platform

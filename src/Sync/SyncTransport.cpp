@@ -41,7 +41,8 @@ constexpr std::string_view uploadUnreadable = "Cannot read upload backup.";
 constexpr std::string_view downloadUnsaved = "Cannot save download.";
 
 std::string failureText(const platform::HttpsFailure& failure) {
-    const std::string code = std::to_string(failure.code().value());
+    // The number a log reader looks for, then what it means.
+    const std::string code = std::to_string(failure.code().value()) + " (" + failure.code().message() + ")";
     switch (failure.stage()) {
     case HttpsStage::Open: return "HTTPS connection failed: " + code;
     case HttpsStage::RedirectPolicy: return "Cannot enforce secure sync redirect policy.";

@@ -19,12 +19,13 @@ namespace {
 
 using norv::test::waitUntil;
 
-// A record on NOTES with GPS on and a receiver on a pseudo-terminal at COM100.
+// A record on NOTES with GPS on and a serial receiver on a pseudo-terminal at COM100.
 class GpsScreenTest : public norv::test::RecordFlowTest {
 protected:
     GpsScreenTest() {
         norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
             s.gpsEnabled = true;
+            s.gpsAdvancedMode = true;
             s.gpsComPort = "COM100";
             s.gpsBaudRate = 4800;
         });
@@ -137,6 +138,32 @@ TEST_F(GpsScreenTest, ClosingTheWindowStopsTheCaptureThenCloses) {
     EXPECT_TRUE(waitUntil([this] { return !app.context().window()->isVisible(); }, 5000));
     EXPECT_FALSE(app.context().busy());
     EXPECT_EQ(features().recordFlow.gpsView, nullptr);
+}
+
+// Without the serial receiver chosen, positions come from the location
+// service and the port is never opened; with it, from the port.
+TEST_F(GpsScreenTest, CaptureAsksTheSourceTheSettingsChoose) {
+    fakes.locationSource->fix =
+        pole::platform::LocationFix{45.5, -93.5, 8.0, 1710092730900, pole::platform::LocationMethod::WiFi};
+    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.gpsAdvancedMode = false; });
+    acquireScreen();
+    ASSERT_EQ(app.context().screens().current(), pole::ScreenId::Gps);
+    press("Acquire GPS");
+    ASSERT_TRUE(waitUntil([this] { return app.context().current().gps.has_value(); }, 5000));
+    EXPECT_EQ(fakes.locationSource->requests, 1);
+    EXPECT_EQ(app.context().current().gps->positionSource, 4);
+    EXPECT_EQ(receiver.epochsSent(), 0u) << "the serial port was opened";
+    press("Save and go back");
+    ASSERT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Documentation; }, 5000));
+    settle();
+
+    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.gpsAdvancedMode = true; });
+    acquireScreen();
+    ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
+    press("Acquire GPS");
+    EXPECT_EQ(app.context().current().gps->sourceDetail, "COM100");
+    EXPECT_EQ(fakes.locationSource->requests, 1);
+    EXPECT_GT(receiver.epochsSent(), 0u);
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ protected:
 
         norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
             s.gpsEnabled = true;
+            s.gpsAdvancedMode = true;
             s.gpsComPort = "COM100";
             s.gpsBaudRate = 4800;
         });

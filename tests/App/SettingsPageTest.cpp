@@ -284,4 +284,30 @@ TEST_F(SettingsPageTest, ListLayoutGpsSwitchHidesItsRows) {
     EXPECT_FALSE(weather->isChecked());
 }
 
+// The GPS tile says in words what its state turns off, and a reader of the
+// screen hears the same words.
+TEST_F(SettingsPageTest, GpsTileNoteSaysWhetherPositionsAreTaken) {
+    struct Case {
+        bool enabled;
+        bool inWindow;
+        const char* tile;
+        const char* note;
+    };
+    for (const Case& c : {Case{true, false, "GPS on", "GPS ON"}, Case{false, false, "GPS off", "GPS OFF: no positions are taken"},
+                          Case{true, true, "GPS on", "GPS ON"}, Case{false, true, "GPS off", "GPS OFF: no positions are taken"}}) {
+        pole::ui::clearPanel(panel);
+        live.gpsEnabled = c.enabled;
+        build(c.inWindow);
+        QLabel* note = noteOf(c.tile);
+        ASSERT_NE(note, nullptr) << c.tile;
+        EXPECT_EQ(note->text().toStdString(), c.note) << c.inWindow;
+        EXPECT_EQ(note->accessibleName().toStdString(), note->text().toStdString()) << c.inWindow;
+    }
+    // In the window the note changes with the click.
+    QTest::mouseClick(named("GPS off"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_NE(noteOf("GPS on"), nullptr);
+    EXPECT_EQ(noteOf("GPS on")->accessibleName().toStdString(), "GPS ON");
+}
+
 }  // namespace

@@ -120,7 +120,8 @@ TEST_F(PackageTest, RefusesWithTheReasonAndKeepsTheEarlierPackage) {
          "</Customers>",
          "Cannot read Customers.xml. Check the Customers root, unique customer names and contact attributes."},
         {"an incomplete sync.ini", "NORV.cfg", true, "sync.ini", "Endpoint=https://sync.example\nApiKey=12\n",
-         "Invalid or missing NORV Server configuration."},
+         "Invalid or missing NORV Server configuration. The API key must be 64 hexadecimal characters "
+         "(0-9, A-F); this one has 2 characters."},
         {"a bad sync switch", "NORV.cfg", false, "sync-disabled.txt", "yes", "Invalid sync policy."},
     };
     writeFile(out.path() / "norv.cfg", "earlier");

@@ -121,7 +121,8 @@ TEST_F(FormsTest, ShowsEachExportRefusal) {
          false, "At least one weather choice is required."},
         {"an incomplete sync.ini",
          [](pole::config::Draft& d) { d.setFile("sync.ini", bytesOf("Endpoint=h\nApiKey=\n")); }, true,
-         "Invalid or missing NORV Server configuration."},
+         "Invalid or missing NORV Server configuration. The API key must be 64 hexadecimal characters "
+         "(0-9, A-F); this one is empty."},
         {"a file over the entry limit", [&](pole::config::Draft& d) { d.setFile("Customers.xml", bytesOf(hugeCustomers)); },
          false, "Configuration exceeds the archive limit."},
     };
@@ -283,11 +284,12 @@ TEST_F(FormsTest, ConnectionTestReportsEachOutcome) {
         {"a wrong key", endpointOf(good), wrongKey, nlohmann::json::object(), "Unknown device key."},
         {"no nonce", endpointOf(good), rightKey, {{"status", 200}, {"fields", {{"other", "x"}}}},
          "Missing sync field: nonce"},
-        {"unreachable", "https://127.0.0.1:1/norv/sync", rightKey, nlohmann::json::object(), "Sync HTTPS send failed: 7"},
+        {"unreachable", "https://127.0.0.1:1/norv/sync", rightKey, nlohmann::json::object(), "Sync HTTPS send failed: 7 (the server could not be reached)"},
         {"a certificate for another host", endpointOf(otherHost), rightKey, nlohmann::json::object(),
-         "Sync HTTPS send failed: 60"},
+         "Sync HTTPS send failed: 60 (the server's certificate is not trusted)"},
         {"a short key", endpointOf(good), rightKey.substr(1), nlohmann::json::object(),
-         "Invalid or missing NORV Server configuration."},
+         "Invalid or missing NORV Server configuration. The API key must be 64 hexadecimal characters "
+         "(0-9, A-F); this one has 63 characters."},
         {"a query", endpointOf(good) + "?x=1", rightKey, nlohmann::json::object(),
          "Sync requires a plain HTTPS endpoint without credentials or query parameters."},
     };

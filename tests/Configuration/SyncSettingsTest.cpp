@@ -13,6 +13,9 @@ using pole::config::validateSyncIniText;
 
 const std::string key = "0123456789abcdefABCDEF0123456789abcdefABCDEF0123456789abcdef0123";
 
+// What a refused key is told, before what is wrong with it.
+const std::string keyRule = "The API key must be 64 hexadecimal characters (0-9, A-F); ";
+
 std::string ini(const std::string& endpoint, const std::string& apiKey = key) {
     return "Endpoint=" + endpoint + "\nApiKey=" + apiKey + "\n";
 }
@@ -53,8 +56,9 @@ TEST(SyncIni, ReaderFaults) {
         {"ApiKey=" + key + "\n", "Missing sync field: Endpoint"},
         {"endpoint=https://h\nApiKey=" + key, "Missing sync field: Endpoint"},
         {"Endpoint=https://h\n", "Missing sync field: ApiKey"},
-        {ini("https://h", key.substr(1)), "Invalid sync API key."},
-        {ini("https://h", key + "0"), "Invalid sync API key."},
+        {ini("https://h", key.substr(1)), "Invalid sync API key. " + keyRule + "this one has 63 characters."},
+        {ini("https://h", key + "0"), "Invalid sync API key. " + keyRule + "this one has 65 characters."},
+        {ini("https://h", ""), "Invalid sync API key. " + keyRule + "this one is empty."},
         {ini("https://h", key.substr(1) + "g"), "Invalid hex data."},
         {ini("http://h"), plain},
         {ini("ftp://h/x"), plain},
@@ -97,9 +101,11 @@ TEST(SyncIni, LenientAndStrictForms) {
         {ini("https://h") + "Endpoint=https://h\n", once},
         {"Endpoint=https://h\n", invalid},
         {ini(""), invalid},
-        {ini("https://h", key.substr(1)), invalid},
-        {ini("https://h", key + "0"), invalid},
-        {ini("https://h", key.substr(1) + "g"), invalid},
+        {ini("https://h", ""), invalid + " " + keyRule + "this one is empty."},
+        {ini("https://h", key.substr(0, 16)), invalid + " " + keyRule + "this one has 16 characters."},
+        {ini("https://h", key.substr(1)), invalid + " " + keyRule + "this one has 63 characters."},
+        {ini("https://h", key + "0"), invalid + " " + keyRule + "this one has 65 characters."},
+        {ini("https://h", key.substr(1) + "g"), invalid + " " + keyRule + "this one holds other characters."},
         {ini("https://h/" + std::string(4096, 'p')), "Sync configuration is too large."},
     };
     for (const auto& [text, message] : cases) {

@@ -133,7 +133,7 @@ TEST_F(SyncTransportTest, PrepareUploadsTheFileAndNamesTheInspectorInHex) {
 TEST_F(SyncTransportTest, TurnsEachFailedAnswerIntoItsText) {
     settings.session = logIn();
     const std::string html = "<html><body>Not Found</body></html>";
-    const std::string dropped = "Sync HTTPS response failed: 52";  // the library's "empty reply"
+    const std::string dropped = "Sync HTTPS response failed: 52 (the server closed the connection without answering)";
     struct Case {
         const char* what;
         json mode;
@@ -174,7 +174,7 @@ TEST_F(SyncTransportTest, SlowAnswerEndsAtTheReceiveTime) {
     peer.setMode({{"delay", 30}});
     pole::platform::HttpsTimeouts timeouts;
     timeouts.receive = std::chrono::milliseconds(500);
-    EXPECT_EQ(failureOf("challenge", {}, {}, {}, timeouts), "Sync HTTPS response failed: 28");
+    EXPECT_EQ(failureOf("challenge", {}, {}, {}, timeouts), "Sync HTTPS response failed: 28 (the server did not answer in time)");
 }
 
 TEST_F(SyncTransportTest, DroppedUploadKeepsTheRecords) {
@@ -249,7 +249,9 @@ TEST(SyncTransportCertificates, RefusesEveryUntrustedCertificateBeforeSending) {
         const std::string failure = refusalOf<std::runtime_error>([&] {
             pole::sync::post(transport, peer.settings(), "authenticate", {{"username", "CREWONE"}, {"pin", "4821"}});
         });
-        EXPECT_THAT(failure, ::testing::StartsWith("Sync HTTPS send failed: ")) << certificate;
+        EXPECT_THAT(failure, ::testing::MatchesRegex("Sync HTTPS send failed: [0-9]+ \\((the server's certificate is "
+                                                     "not trusted|the secure connection \\(TLS\\) was refused)\\)"))
+            << certificate;
         EXPECT_TRUE(norv::test::pollUntil([&] { return !peer.connections().empty(); }, std::chrono::seconds(20)))
             << certificate;
         EXPECT_TRUE(peer.requests().empty()) << certificate;
@@ -270,10 +272,10 @@ TEST(SyncTransportPeerless, ReportsConnectionFailures) {
     settings.port = 1;  // nothing listens
     settings.apiKey = std::string(64, 'a');
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::sync::post(transport, settings, "challenge", {}); }),
-              "Sync HTTPS send failed: 7");
+              "Sync HTTPS send failed: 7 (the server could not be reached)");
     settings.host = u"bad host";
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { pole::sync::post(transport, settings, "challenge", {}); }),
-              "HTTPS connection failed: 3");
+              "HTTPS connection failed: 3 (the server address is not valid)");
 }
 
 // Stages a real peer cannot bring about, through the fake transport.
@@ -283,12 +285,14 @@ TEST(SyncTransportStages, EachTransportStageHasItsText) {
         Stage stage;
         std::string failure;
     };
+    // The code's own words follow its number.
+    const std::string words = " (" + std::generic_category().message(12) + ")";
     const Case cases[] = {
-        {Stage::Open, "HTTPS connection failed: 12"},
+        {Stage::Open, "HTTPS connection failed: 12" + words},
         {Stage::RedirectPolicy, "Cannot enforce secure sync redirect policy."},
-        {Stage::Send, "Sync HTTPS send failed: 12"},
+        {Stage::Send, "Sync HTTPS send failed: 12" + words},
         {Stage::BodyWrite, "Sync upload was interrupted. Records retained."},
-        {Stage::Response, "Sync HTTPS response failed: 12"},
+        {Stage::Response, "Sync HTTPS response failed: 12" + words},
         {Stage::Status, "Cannot read HTTPS status."},
         {Stage::BodyRead, "Sync download interrupted. No records changed."},
     };

@@ -47,7 +47,7 @@ protected:
                 dialogOpen = false;
                 co_return result;
             },
-            {}, [this] { return dialogOpen; }, {{}, {}, {}, files, cameras}});
+            {}, [this] { return dialogOpen; }, {{}, {}, files, cameras}});
         workspace->render();
     }
     ~MediaDialogTest() override {

@@ -63,7 +63,7 @@ protected:
         form = std::make_unique<pole::ui::NativeTabletWorkspace>(pole::ui::WorkspaceContext{
             [panel] { return panel; }, c.window(), *c.database(), c.settings(), pole::assetsDirectory(), dataFolder(),
             c.presenter(), [](std::string) {}, [&c] { return c.busy() || c.dialogOpen(); },
-            {c.services().documentOpener, c.services().serialPorts, c.services().locationSource, {}, {}}});
+            {c.services().documentOpener, c.services().gpsReceivers, {}, {}}});
         form->render();
         settle();
     }

@@ -30,11 +30,11 @@ pole::AppServices AppFakes::services() const {
     pole::AppServices bundle;
     bundle.fileChooser = fileChooser;
     bundle.documentOpener = documentOpener;
-    bundle.locationSource = locationSource;
     bundle.camera = camera;
     bundle.folderRemoval = folderRemoval;
     bundle.accessEngine = accessEngine;
     bundle.serialPorts = std::make_shared<DeviceFolderPorts>(devices);
+    bundle.gpsReceivers = std::make_shared<pole::GpsReceivers>(bundle.serialPorts, locationSource);
     bundle.portScan = portScan;
     bundle.transport = server ? server : transport;
     bundle.weather = weather;

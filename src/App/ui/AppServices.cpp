@@ -2,6 +2,7 @@
 
 #include "Devices/QtCameraSource.h"
 #include "Platform/CurlHttpsTransport.h"
+#include "Platform/TermiosSerialPort.h"
 
 namespace pole {
 
@@ -9,7 +10,8 @@ AppServices AppServices::desktop() {
     AppServices services;
     services.fileChooser = ui::dialogFileChooser();
     services.documentOpener = platform::desktopDocumentOpener();
-    services.locationSource = platform::qtLocationSource();
+    services.serialPorts = platform::systemSerialPorts();
+    services.gpsReceivers = std::make_shared<GpsReceivers>(services.serialPorts, platform::qtLocationSource());
     services.camera = camera::qtCameraSource();
     // The process-wide engine outlives every application object.
     services.accessEngine = std::shared_ptr<platform::AccessEngine>(&platform::systemAccessEngine(), [](auto*) {});

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Devices/GpsPortScan.h"
+#include "Devices/GpsReceiver.h"
 #include "Platform/AccessEngine.h"
 #include "Platform/CameraFrameSource.h"
 #include "Platform/DocumentOpener.h"
 #include "Platform/FolderRemoval.h"
 #include "Platform/HttpsTransport.h"
-#include "Platform/LocationSource.h"
 #include "Platform/SerialPort.h"
 #include "UI/ui/FileChooser.h"
 #include "Weather/Nws.h"
@@ -39,16 +39,17 @@ struct AppServices {
     std::shared_ptr<ui::FileChooser> fileChooser;
     // Opens reference documents in the desktop viewer.
     std::shared_ptr<platform::DocumentOpener> documentOpener;
-    // The system's location service, for GPS capture without a serial receiver.
-    std::shared_ptr<platform::LocationSource> locationSource;
     // The machine's cameras.
     std::shared_ptr<platform::CameraFrameSource> camera;
     // Removes the media folder when the records are cleared.
     std::shared_ptr<platform::FolderRemoval> folderRemoval = platform::systemFolderRemoval();
     // The Access database engine of the Access export.
     std::shared_ptr<platform::AccessEngine> accessEngine;
-    // The serial ports of the GPS test and capture; the device folder's when null.
+    // The serial ports of the GPS test and the port scan's choice.
     std::shared_ptr<platform::SerialPorts> serialPorts;
+    // The sources of GPS captures, over those ports and the system's
+    // location service; a capture takes the one its settings choose.
+    std::shared_ptr<GpsReceivers> gpsReceivers;
     // The port scan's probe program, device folders and deadlines.
     GpsPortScanSetup portScan;
     // The HTTPS exchanges with the sync server (the login and the sync).

@@ -6,7 +6,6 @@
 #include "Devices/ui/GpsScanDialog.h"
 #include "Devices/ui/GpsTestDialog.h"
 #include "Platform/ComPorts.h"
-#include "Platform/TermiosSerialPort.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -18,11 +17,6 @@ namespace {
 std::filesystem::path gpsDialogIcons(Mode mode) {
     if (mode != Mode::Handheld) return {};
     return assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
-}
-
-std::shared_ptr<platform::SerialPorts> serialPortsOf(const GpsSettingsActions& actions) {
-    if (actions.serialPorts) return actions.serialPorts;
-    return std::make_shared<platform::TermiosSerialPorts>(serialDeviceFolder());
 }
 
 }  // namespace
@@ -61,7 +55,7 @@ QCoro::Task<> App::gpsTest() {
     std::shared_ptr<ui::GpsTestDialog> test;
     try {
         test = std::make_shared<ui::GpsTestDialog>(window(), settings().gpsComPort, settings().gpsBaudRate,
-                                                   gpsDialogIcons(mode()), serialPortsOf(gpsActions));
+                                                   gpsDialogIcons(mode()), gpsActions.serialPorts);
         test->initialize();
         co_await showDialog(test->dialog());
     } catch (const std::system_error& error) {

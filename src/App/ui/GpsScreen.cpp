@@ -6,7 +6,6 @@
 #include "Configuration/Folders.h"
 #include "Devices/ui/GpsCaptureView.h"
 #include "Documentation/ui/RecordDrawing.h"
-#include "Platform/TermiosSerialPort.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -17,11 +16,6 @@
 
 namespace pole {
 namespace {
-
-ui::GpsCaptureView::Sources gpsSources(const ScreenContext& context, std::shared_ptr<platform::SerialPorts> ports) {
-    if (!ports) ports = std::make_shared<platform::TermiosSerialPorts>(serialDeviceFolder());
-    return {std::move(ports), context.services().locationSource};
-}
 
 // Stores an accepted reading in the record the screen was opened for.
 void storeReading(ScreenContext& context, RecordFlowState& flow, std::int64_t recordId, const GpsReading& reading) {
@@ -88,13 +82,11 @@ void App::showGpsScreen() {
     setBusy(true);
     try {
         const std::int64_t recordId = current().id;
-        DeviceSettings advanced = settings();
-        advanced.gpsAdvancedMode = true;
         auto view = ui::GpsCaptureView::create(
-            std::move(advanced), current().gps,
+            settings(), current().gps,
             [this, recordId](GpsReading reading) { storeReading(context(), recordFlow, recordId, reading); },
             [this] { leaveGps(context(), recordFlow, gps); }, assetsDirectory(),
-            gpsSources(context(), gpsActions.serialPorts));
+            services().gpsReceivers->receiverFor(settings()));
         recordFlow.gpsView = view;
         const int available = screens().scroller() ? screens().scroller()->viewport()->height() - 12 : 0;
         view->root()->setMinimumHeight(std::max(200, available));

@@ -128,9 +128,12 @@ void SettingsPage::renderFieldSettings(bool inWindow) {
         }
         renderFieldSettings(true);
     };
+    // The note says in words what the crossed-out icon means.
+    const QString gpsNote = live.gpsEnabled ? QStringLiteral("GPS ON") : QStringLiteral("GPS OFF: no positions are taken");
     QWidget* gps = tile(images.tiles / (live.gpsEnabled ? "gps.png" : "gps off.png"),
-                        live.gpsEnabled ? QStringLiteral("GPS on") : QStringLiteral("GPS off"), "GPS", false,
+                        live.gpsEnabled ? QStringLiteral("GPS on") : QStringLiteral("GPS off"), gpsNote, false,
                         std::move(toggleGps));
+    if (auto* note = gps->findChild<QLabel*>()) note->setAccessibleName(gpsNote);
 
     if (inWindow) {
         append(panel_, tileRow({sync, inspector, gps}));

@@ -42,8 +42,8 @@ std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
         [&context] { return context.screens().content(); }, context.window(), *context.database(), context.settings(),
         assetsDirectory(), context.database()->fileName().parent_path(), context.presenter(),
         workspaceCommand(context, workspace), [&context] { return context.busy() || context.dialogOpen(); },
-        {context.services().documentOpener, context.services().serialPorts, context.services().locationSource,
-         context.services().fileChooser, context.services().camera}});
+        {context.services().documentOpener, context.services().gpsReceivers, context.services().fileChooser,
+         context.services().camera}});
     return form;
 }
 

@@ -5,7 +5,13 @@
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace pole::ui {
 namespace {
@@ -21,8 +27,10 @@ QString rgb(const QColor& colour) {
 }  // namespace
 
 void GpsCaptureView::renderStatus() {
-    if (closed_ || !serial()) return;
-    const GpsMonitorState state = monitor_->state();
+    if (closed_ || !live()) return;
+    const std::optional<GpsMonitorState> live = receiver_->liveState();
+    if (!live) return;
+    const GpsMonitorState& state = *live;
     latestFix_ = freshFixOf(state, wholeSecondsNowMillis(), steadyNowNanos());
     lastDataTime_ = latestFix_ ? state.lastDataTime : 0;
 
@@ -56,6 +64,20 @@ void GpsCaptureView::renderButtons() {
         styleButton(dismissButton_, valid ? dismissValid : withoutPosition, valid);
     }
     acquireButton_->setEnabled(!acquiring_ && !closed_);
+}
+
+void GpsCaptureView::renderProgress() {
+    using namespace std::chrono;
+    const auto total = duration_cast<seconds>(receiver_->acquireTimeout());
+    const auto elapsed = duration_cast<seconds>(steady_clock::now() - acquireStarted_);
+    const auto left = std::max(total - elapsed, seconds(0));
+    const QString words = toQString(fmt::format("Asking {} for a position: {} s left", receiver_->description(),
+                                                left.count()));
+    progressText_->setText(words);
+    progressText_->setAccessibleName(words);
+    progressBar_->setRange(0, static_cast<int>(total.count()));
+    progressBar_->setValue(static_cast<int>((total - left).count()));
+    progressBar_->setAccessibleName(words);
 }
 
 void GpsCaptureView::styleButton(QPushButton* button, const QColor& background, bool lightText) {

@@ -1,6 +1,5 @@
 #include "Devices/ui/GpsCaptureView.h"
 
-#include "Devices/WindowsLocation.h"
 #include "Devices/ui/GpsRendering.h"
 #include "Devices/ui/GpsWidgets.h"
 #include "Devices/ui/SkyPlot.h"
@@ -11,11 +10,14 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -76,32 +78,36 @@ Label* sizedLabel(const QString& text, int pixelSize, bool wrap) {
 std::shared_ptr<GpsCaptureView> GpsCaptureView::create(DeviceSettings settings, std::optional<GpsReading> reading,
                                                        std::function<void(GpsReading)> onAcquired,
                                                        std::function<void()> onDismiss,
-                                                       std::filesystem::path assetsFolder, Sources sources) {
+                                                       std::filesystem::path assetsFolder,
+                                                       std::shared_ptr<GpsReceiver> receiver) {
     if (!settings.gpsEnabled || (settings.mode != "Handheld" && settings.mode != "Tablet")) {
         throw std::runtime_error("GPS collection is unavailable in this mode.");
     }
     auto view = std::make_shared<GpsCaptureView>(Token{}, std::move(settings), std::move(reading),
                                                  std::move(onAcquired), std::move(onDismiss),
-                                                 std::move(assetsFolder), std::move(sources));
+                                                 std::move(assetsFolder), std::move(receiver));
     view->initialize();
     return view;
 }
 
 GpsCaptureView::GpsCaptureView(Token, DeviceSettings settings, std::optional<GpsReading> reading,
                                std::function<void(GpsReading)> onAcquired, std::function<void()> onDismiss,
-                               std::filesystem::path assetsFolder, Sources sources)
+                               std::filesystem::path assetsFolder, std::shared_ptr<GpsReceiver> receiver)
     : settings_(std::move(settings)),
       currentReading_(std::move(reading)),
       onAcquired_(std::move(onAcquired)),
       onDismiss_(std::move(onDismiss)),
       assetsFolder_(std::move(assetsFolder)),
-      sources_(std::move(sources)),
-      monitor_(std::make_shared<GpsMonitor>(sources_.serialPorts)) {}
+      receiver_(std::move(receiver)) {
+    if (!receiver_) throw std::invalid_argument("A GPS capture needs a receiver.");
+    live_ = receiver_->liveState().has_value();
+}
 
 GpsCaptureView::~GpsCaptureView() {
     if (refreshTimer_) refreshTimer_->stop();
-    if (pendingLocation_) pendingLocation_->cancel();
-    monitor_->stop();
+    if (progressTimer_) progressTimer_->stop();
+    if (pendingRequest_) pendingRequest_->cancel();
+    receiver_->stop();
     if (flyout_) delete flyout_;
     if (root_ && !root_->parent()) delete root_;
 }
@@ -114,7 +120,7 @@ void GpsCaptureView::initialize() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(12);
     auto* content = stackPanel(12);
-    if (serial()) {
+    if (live()) {
         append(content, buildSerialContent());
         static_cast<QBoxLayout*>(content->layout())->addStretch(1);
     }
@@ -134,7 +140,8 @@ void GpsCaptureView::initialize() {
         setCaption(dismissButton_, "BACK");
     }
     for (QPushButton* button : {acquireButton_, dismissButton_}) button->setMinimumSize(0, 48);
-    grid->addWidget(twoColumns(acquireButton_, dismissButton_), 1, 0);
+    grid->addWidget(buildProgress(), 1, 0);
+    grid->addWidget(twoColumns(acquireButton_, dismissButton_), 2, 0);
     renderButtons();
 
     std::weak_ptr<GpsCaptureView> weak = weak_from_this();
@@ -149,6 +156,24 @@ void GpsCaptureView::initialize() {
     QObject::connect(refreshTimer_, &QTimer::timeout, root_, [weak] {
         if (auto self = weak.lock()) self->renderStatus();
     });
+    progressTimer_ = new QTimer(root_);
+    progressTimer_->setInterval(250);
+    QObject::connect(progressTimer_, &QTimer::timeout, root_, [weak] {
+        if (auto self = weak.lock()) self->renderProgress();
+    });
+}
+
+// Who is asked and the time left, while an acquisition waits for its answer.
+QWidget* GpsCaptureView::buildProgress() {
+    progressRow_ = stackPanel(4);
+    progressText_ = sizedLabel("", 14, true);
+    append(progressRow_, progressText_);
+    progressBar_ = new QProgressBar;
+    progressBar_->setTextVisible(false);
+    progressBar_->setMinimumHeight(12);
+    append(progressRow_, progressBar_);
+    progressRow_->setVisible(false);
+    return progressRow_;
 }
 
 QWidget* GpsCaptureView::buildSerialContent() {
@@ -201,9 +226,9 @@ QWidget* GpsCaptureView::buildSerialContent() {
 void GpsCaptureView::start() {
     if (started_ || closed_) return;
     started_ = true;
-    if (!serial()) return;
+    if (!live()) return;
     try {
-        monitor_->start(settings_.gpsComPort, settings_.gpsBaudRate, settings_.gpsUereMeters);
+        receiver_->start();
     } catch (const std::exception& e) {
         statusMessage_ = e.what();
     }
@@ -216,43 +241,33 @@ void GpsCaptureView::acquire() {
     acquiring_ = true;
     statusMessage_.clear();
     renderButtons();
-    if (serial()) {
-        try {
-            const bool qualifies = latestFix_ && latestFix_->isFresh(wholeSecondsNowMillis()) &&
-                                   hasRecentData(lastDataTime_, steadyNowNanos());
-            if (!qualifies) {
-                fail("No recent valid fix. Previous coordinates retained.");
-                return;
-            }
-            GpsReading reading = *latestFix_;
-            reading.sourceDetail = settings_.gpsComPort;
-            applyReading(std::move(reading));
-        } catch (const std::exception& e) {
-            fail(e.what());
-        }
-        return;
+    if (receiver_->acquireTimeout().count() > 0) {
+        acquireStarted_ = std::chrono::steady_clock::now();
+        renderProgress();
+        progressRow_->setVisible(true);
+        progressTimer_->start();
     }
-    auto out = std::make_shared<std::optional<GpsReading>>();
     auto self = shared_from_this();
     try {
-        pendingLocation_ = acquireLocation(*sources_.location, out, [self, out](std::exception_ptr failure) {
-            self->finishLocation(failure, out);
+        auto request = receiver_->acquire([self](std::optional<GpsReading> reading, std::exception_ptr failure) {
+            self->finishAcquire(std::move(reading), failure);
         });
+        // An answer given at once has already ended the acquisition.
+        if (acquiring_) pendingRequest_ = std::move(request);
     } catch (...) {
-        finishLocation(std::current_exception(), out);
+        finishAcquire(std::nullopt, std::current_exception());
     }
 }
 
-void GpsCaptureView::finishLocation(std::exception_ptr failure,
-                                    const std::shared_ptr<std::optional<GpsReading>>& out) {
-    pendingLocation_.reset();
+void GpsCaptureView::finishAcquire(std::optional<GpsReading> reading, std::exception_ptr failure) {
+    pendingRequest_.reset();
+    if (progressTimer_) progressTimer_->stop();
+    if (progressRow_) progressRow_->setVisible(false);
     try {
         if (failure) std::rethrow_exception(failure);
         if (closed_) return;
-        if (!*out) throw std::runtime_error("No location was returned. Previous coordinates retained.");
-        applyReading(**out);
-    } catch (const platform::LocationError& e) {
-        if (!closed_) fail(std::string("GPS unavailable. Previous coordinates retained. ") + e.what());
+        if (!reading) throw std::runtime_error("No location was returned. Previous coordinates retained.");
+        applyReading(std::move(*reading));
     } catch (const std::exception& e) {
         if (!closed_) fail(e.what());
     }
@@ -274,10 +289,13 @@ void GpsCaptureView::fail(const std::string& message) {
     acquiring_ = false;
     statusMessage_ = message;
     renderButtons();
-    if (serial() || !root_) return;
+    if (live() || !root_) return;
     if (flyout_) delete flyout_;
-    flyout_ = new QFrame(root_, Qt::Popup);
+    // A panel over the view, not a popup window: assistive technology does
+    // not list popups, so the sentence would go unheard.
+    flyout_ = new QFrame(root_);
     flyout_->setFrameShape(QFrame::StyledPanel);
+    flyout_->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(flyout_);
     layout->setSpacing(8);
     auto* text = wrappedText(toQString(message));
@@ -289,7 +307,9 @@ void GpsCaptureView::fail(const std::string& message) {
     QObject::connect(close, &QPushButton::clicked, flyout_, &QWidget::hide);
     layout->addWidget(close);
     flyout_->adjustSize();
-    flyout_->move(acquireButton_->mapToGlobal(QPoint(0, -flyout_->height())));
+    const QPoint button = acquireButton_->mapTo(root_, QPoint(0, 0));
+    flyout_->move(std::max(0, button.x()), std::max(0, button.y() - flyout_->height()));
+    flyout_->raise();
     flyout_->show();
 }
 
@@ -305,10 +325,12 @@ QCoro::Task<> GpsCaptureView::close() {
     closed_ = true;
     acquiring_ = false;
     if (refreshTimer_) refreshTimer_->stop();
-    if (pendingLocation_) pendingLocation_->cancel();
-    monitor_->requestStop();
-    while (monitor_->isRunning()) co_await QCoro::sleepFor(50ms);
-    monitor_->stop();
+    if (progressTimer_) progressTimer_->stop();
+    if (progressRow_) progressRow_->setVisible(false);
+    if (pendingRequest_) pendingRequest_->cancel();
+    receiver_->requestStop();
+    while (receiver_->isRunning()) co_await QCoro::sleepFor(50ms);
+    receiver_->stop();
 }
 
 }  // namespace pole::ui

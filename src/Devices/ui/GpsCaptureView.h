@@ -1,15 +1,14 @@
 #pragma once
 
 #include "Configuration/DeviceSettings.h"
-#include "Devices/GpsMonitor.h"
-#include "Platform/LocationSource.h"
-#include "Platform/SerialPort.h"
+#include "Devices/GpsReceiver.h"
 #include "Records/GpsReading.h"
 #include "UI/Detached.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +18,7 @@
 
 class QFrame;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 class QWidget;
@@ -29,25 +29,21 @@ class GraphicButton;
 class SignalChart;
 class SkyPlot;
 
-// The panel with which a crew takes the position of the pole in hand, from
-// the serial receiver (live accuracy, raw sentences, details, sky plot and
-// signals, refreshed four times a second) or from the location service
-// (two buttons only). Hosts insert root(), call start(), and await close()
-// before they release the view.
+// The panel with which a crew takes the position of the pole in hand from
+// the receiver it is given. A receiver that listens gets its live state
+// shown (accuracy, raw sentences, details, sky plot and signals, refreshed
+// four times a second); one asked once per position gets the two buttons
+// and, while it searches, the time left. Hosts insert root(), call start(),
+// and await close() before they release the view.
 class GpsCaptureView : public std::enable_shared_from_this<GpsCaptureView> {
 public:
-    // Where readings come from.
-    struct Sources {
-        std::shared_ptr<platform::SerialPorts> serialPorts;
-        std::shared_ptr<platform::LocationSource> location;
-    };
-
     // Throws std::runtime_error "GPS collection is unavailable in this mode."
     // unless GPS is on and the mode is exactly "Handheld" or "Tablet".
     static std::shared_ptr<GpsCaptureView> create(DeviceSettings settings, std::optional<GpsReading> reading,
                                                   std::function<void(GpsReading)> onAcquired,
                                                   std::function<void()> onDismiss,
-                                                  std::filesystem::path assetsFolder, Sources sources);
+                                                  std::filesystem::path assetsFolder,
+                                                  std::shared_ptr<GpsReceiver> receiver);
     ~GpsCaptureView();
     GpsCaptureView(const GpsCaptureView&) = delete;
     GpsCaptureView& operator=(const GpsCaptureView&) = delete;
@@ -62,7 +58,7 @@ public:
     const std::string& statusMessage() const { return statusMessage_; }
     bool isAcquiring() const { return acquiring_; }
     bool isClosed() const { return closed_; }
-    // The failure shown at the acquire button (location service), if open.
+    // The failure shown over the view at the acquire button (no live state), if open.
     QFrame* failureFlyout() const { return flyout_; }
 
 private:
@@ -71,15 +67,16 @@ private:
 public:
     GpsCaptureView(Token, DeviceSettings settings, std::optional<GpsReading> reading,
                    std::function<void(GpsReading)> onAcquired, std::function<void()> onDismiss,
-                   std::filesystem::path assetsFolder, Sources sources);
+                   std::filesystem::path assetsFolder, std::shared_ptr<GpsReceiver> receiver);
 
 private:
-    bool serial() const { return settings_.gpsAdvancedMode; }
+    bool live() const { return live_; }
     bool handheldLook() const;
     void initialize();
     QWidget* buildSerialContent();
+    QWidget* buildProgress();
     void acquire();
-    void finishLocation(std::exception_ptr failure, const std::shared_ptr<std::optional<GpsReading>>& out);
+    void finishAcquire(std::optional<GpsReading> reading, std::exception_ptr failure);
     void applyReading(GpsReading reading);
     void fail(const std::string& message);
     static Detached dismiss(std::shared_ptr<GpsCaptureView> self);
@@ -87,6 +84,7 @@ private:
     // Rendering.
     void renderStatus();
     void renderButtons();
+    void renderProgress();
     static void styleButton(QPushButton* button, const QColor& background, bool lightText);
 
     DeviceSettings settings_;
@@ -94,7 +92,8 @@ private:
     std::function<void(GpsReading)> onAcquired_;
     std::function<void()> onDismiss_;
     std::filesystem::path assetsFolder_;
-    Sources sources_;
+    std::shared_ptr<GpsReceiver> receiver_;
+    bool live_ = false;
     bool readingDelivered_ = false;
     QPointer<QWidget> root_;
     GraphicButton* acquireIcon_ = nullptr;
@@ -107,9 +106,13 @@ private:
     SkyPlot* skyCanvas_ = nullptr;
     SignalChart* signalBars_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
+    QWidget* progressRow_ = nullptr;
+    QLabel* progressText_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    std::chrono::steady_clock::time_point acquireStarted_;
     QPointer<QFrame> flyout_;
-    std::shared_ptr<platform::LocationRequest> pendingLocation_;
-    std::shared_ptr<GpsMonitor> monitor_;
+    std::shared_ptr<platform::LocationRequest> pendingRequest_;
     bool acquiring_ = false;
     bool closed_ = false;
     bool started_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Devices/GpsFreshness.h"
 #include "Devices/GpsMonitor.h"
 #include "Records/GpsReading.h"
 
@@ -38,15 +39,11 @@ struct AccuracyLook {
 };
 AccuracyLook accuracyLook(const std::optional<GpsReading>& freshFix, double greenBelowMeters, double redFromMeters);
 
-// Milliseconds since the epoch of the system clock cut to whole seconds.
-std::int64_t wholeSecondsNowMillis();
-// Steady-clock nanoseconds, the clock of GpsMonitorState::lastDataTime.
-std::int64_t steadyNowNanos();
-// Data came less than 5 s ago (never when `lastDataTime` is 0).
-bool hasRecentData(std::int64_t lastDataTime, std::int64_t steadyNow);
-
-// A serial fix the capture view may use: running, present, fresh, recent data.
-std::optional<GpsReading> freshFixOf(const GpsMonitorState& state, std::int64_t nowMillis, std::int64_t steadyNow);
+// The freshness rules of serial fixes, shared with the receivers.
+using pole::freshFixOf;
+using pole::hasRecentData;
+using pole::steadyNowNanos;
+using pole::wholeSecondsNowMillis;
 
 // Centre of a satellite's marker on the 160 x 160 sky plot (centre 80, 80;
 // north up, zenith in the middle, horizon on the ring of radius 64).

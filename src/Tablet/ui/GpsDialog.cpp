@@ -1,6 +1,7 @@
 #include "Tablet/ui/GpsDialog.h"
 
 #include "Configuration/DeviceSettings.h"
+#include "Devices/GpsReceiver.h"
 #include "Devices/ui/DeferredCloseDialog.h"
 #include "Devices/ui/GpsCaptureView.h"
 #include "Tablet/WorkspaceModel.h"
@@ -33,17 +34,12 @@ Detached closeThen(std::shared_ptr<GpsCaptureView> view, std::function<void()> c
 }  // namespace
 
 GpsDialog::GpsDialog(EditorHost host, std::weak_ptr<WorkspaceModel> model, const DeviceSettings& settings,
-                     std::function<std::shared_ptr<platform::SerialPorts>()> serialPorts,
-                     std::shared_ptr<platform::LocationSource> locationSource)
-    : host_(std::move(host)),
-      model_(std::move(model)),
-      settings_(settings),
-      serialPorts_(std::move(serialPorts)),
-      locationSource_(std::move(locationSource)) {}
+                     std::shared_ptr<GpsReceivers> receivers)
+    : host_(std::move(host)), model_(std::move(model)), settings_(settings), receivers_(std::move(receivers)) {}
 
 QCoro::Task<> GpsDialog::run() {
     const std::shared_ptr<WorkspaceModel> model = model_.lock();
-    if (!model || !gpsAllowed(settings_)) co_return;
+    if (!model || !gpsAllowed(settings_) || !receivers_) co_return;
     QPointer<DeferredCloseDialog> box = new DeferredCloseDialog(host_.window);
     box->setTitle(QStringLiteral("GPS"));
     const QSize available = host_.window ? host_.window->size() : QSize(1280, 800);
@@ -61,7 +57,7 @@ QCoro::Task<> GpsDialog::run() {
         if (box) box->hideDialog();
     };
     const std::shared_ptr<GpsCaptureView> view = GpsCaptureView::create(
-        settings_, model->record().gps, onReading, onDismiss, {}, {serialPorts_(), locationSource_});
+        settings_, model->record().gps, onReading, onDismiss, {}, receivers_->receiverFor(settings_));
     view->root()->setFixedSize(width - 48, std::clamp(available.height() - 170, 180, 600));
     box->setContent(view->root());
     box->setClosingHandler([view](std::function<void()> complete) { closeThen(view, std::move(complete)); });

@@ -19,12 +19,11 @@ class QWidget;
 namespace pole {
 class Database;
 struct DeviceSettings;
+class GpsReceivers;
 }  // namespace pole
 
 namespace pole::platform {
 class DocumentOpener;
-class LocationSource;
-class SerialPorts;
 }  // namespace pole::platform
 
 namespace pole::ui {
@@ -38,9 +37,8 @@ class WorkspaceController;
 // document viewer, no camera listed, no file picker.
 struct WorkspaceServices {
     std::shared_ptr<platform::DocumentOpener> documentOpener;
-    // The sources of GPS readings; the serial ports default to the device folder.
-    std::shared_ptr<platform::SerialPorts> serialPorts;
-    std::shared_ptr<platform::LocationSource> locationSource;
+    // The sources of GPS readings.
+    std::shared_ptr<GpsReceivers> gpsReceivers;
     // The photo slots take pictures from these.
     std::shared_ptr<FileChooser> fileChooser;
     std::shared_ptr<platform::CameraFrameSource> camera;

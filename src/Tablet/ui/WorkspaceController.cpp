@@ -5,8 +5,6 @@
 #include "Configuration/WeatherChoices.h"
 #include "Configuration/WeatherText.h"
 #include "Entry/CopyPreviousFields.h"
-#include "Platform/ComPorts.h"
-#include "Platform/TermiosSerialPort.h"
 #include "Records/Database.h"
 #include "Records/ReferenceStore.h"
 #include "Tablet/FieldEditing.h"
@@ -291,16 +289,7 @@ QCoro::Task<> WorkspaceController::editField(std::string key) {
     case FieldAction::Gps: {
         WorkspaceModel::BusyScope open(model_, &WorkspaceModel::setEditorOpen);
         if (!context_.settings.gpsEnabled) co_return;
-        const std::weak_ptr<WorkspaceController> weak = weak_from_this();
-        // The device folder's ports, made on the first capture.
-        const auto ports = [weak]() -> std::shared_ptr<platform::SerialPorts> {
-            const auto self = weak.lock();
-            if (!self) return nullptr;
-            std::shared_ptr<platform::SerialPorts>& serialPorts = self->context_.services.serialPorts;
-            if (!serialPorts) serialPorts = std::make_shared<platform::TermiosSerialPorts>(serialDeviceFolder());
-            return serialPorts;
-        };
-        GpsDialog gps(editorHost(), weakModel(), context_.settings, ports, context_.services.locationSource);
+        GpsDialog gps(editorHost(), weakModel(), context_.settings, context_.services.gpsReceivers);
         co_await gps.run();
         co_return;
     }

@@ -5,6 +5,7 @@
 #include "FakeLocationSource.h"
 #include "FakeSerialPorts.h"
 #include "GpsViewSupport.h"
+#include "NmeaCapture.h"
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
 #include "TestSupport.h"
@@ -12,12 +13,15 @@
 #include "ScreenTest.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 
 namespace {
@@ -39,6 +43,16 @@ QLabel* labelStarting(QWidget* root, const QString& start) {
         if (label->text().startsWith(start)) return label;
     }
     return nullptr;
+}
+
+// Whether an accessible object of that name lies under `node`.
+bool accessibleNamed(QAccessibleInterface* node, const QString& name) {
+    if (!node) return false;
+    if (node->text(QAccessible::Name) == name) return true;
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (accessibleNamed(node->child(i), name)) return true;
+    }
+    return false;
 }
 
 // Runs close() to its end on the event loop; false when it did not end in time.
@@ -66,10 +80,23 @@ protected:
                                          std::shared_ptr<pole::platform::SerialPorts> ports,
                                          std::function<void(GpsReading)> onAcquired = {}) {
         if (!onAcquired) onAcquired = [this](GpsReading r) { acquired.push_back(std::move(r)); };
+        if (!ports) ports = std::make_shared<norv::test::FakeSerialPorts>();
+        auto receiver = pole::GpsReceivers(std::move(ports), location).receiverFor(settings);
         auto view = GpsCaptureView::create(std::move(settings), previousReading(), std::move(onAcquired),
-                                           [this] { ++dismissed; }, {}, {std::move(ports), location});
+                                           [this] { ++dismissed; }, {}, std::move(receiver));
         view->root()->resize(390, 700);
         view->root()->show();
+        return view;
+    }
+
+    // A view in the tablet layout waiting for a location service that never answers.
+    std::shared_ptr<GpsCaptureView> askedSilentService() {
+        pole::DeviceSettings settings;
+        settings.mode = "Tablet";
+        location->silent = true;
+        auto view = make(settings, nullptr);
+        view->start();
+        QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
         return view;
     }
 
@@ -136,12 +163,14 @@ TEST_F(GpsCaptureViewTest, SilentReceiverKeepsThePreviousCoordinates) {
     ASSERT_TRUE(waitUntil([&] { return labelStarting(view->root(), "COM3 | Baud: Detecting") != nullptr; }));
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
     EXPECT_TRUE(acquired.empty());
-    EXPECT_EQ(view->statusMessage(), "No recent valid fix. Previous coordinates retained.");
+    const std::string message =
+        "No recent valid fix. Previous coordinates retained. No data has come from the serial receiver on COM3.";
+    EXPECT_EQ(view->statusMessage(), message);
     EXPECT_EQ(view->currentReading(), previousReading());
     // The message shows in the details at the next refresh.
     EXPECT_TRUE(waitUntil([&] {
         auto* details = labelStarting(view->root(), "COM3 | Baud:");
-        return details && details->text().contains("\nNo recent valid fix. Previous coordinates retained.\n");
+        return details && details->text().contains(QString::fromStdString("\n" + message + "\n"));
     }));
     EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
     ASSERT_TRUE(closeView(*view));
@@ -229,7 +258,7 @@ TEST_F(GpsCaptureViewTest, HandheldButtonsFollowThePositionAndTheCapture) {
     for (const Case& c : {Case{std::nullopt, icons / "optimized" / "get gps alt.png"},
                           Case{previousReading(), icons / "optimized" / "get gps alt 2.png"},
                           Case{outOfRange, icons / "optimized" / "get gps.png"}}) {
-        auto view = GpsCaptureView::create(settings, c.reading, {}, {}, assets, {nullptr, location});
+        auto view = GpsCaptureView::create(settings, c.reading, {}, {}, assets, pole::locationGpsReceiver(location));
         auto* acquire = view->root()->findChild<pole::ui::GraphicButton*>();
         ASSERT_TRUE(acquire);
         EXPECT_EQ(acquire->image(), c.image);
@@ -237,7 +266,7 @@ TEST_F(GpsCaptureViewTest, HandheldButtonsFollowThePositionAndTheCapture) {
     }
 
     auto view = GpsCaptureView::create(
-        settings, std::nullopt, [this](GpsReading r) { acquired.push_back(r); }, {}, assets, {nullptr, location});
+        settings, std::nullopt, [this](GpsReading r) { acquired.push_back(r); }, {}, assets, pole::locationGpsReceiver(location));
     auto* dismiss = static_cast<pole::ui::GraphicButton*>(buttonNamed(view->root(), "Dismiss GPS"));
     ASSERT_TRUE(dismiss);
     EXPECT_EQ(dismiss->image(), icons / "settingsscreen" / "optimized" / "dismiss.png");
@@ -250,12 +279,7 @@ TEST_F(GpsCaptureViewTest, HandheldButtonsFollowThePositionAndTheCapture) {
 }
 
 TEST_F(GpsCaptureViewTest, ClosingDuringALocationRequestShowsNothing) {
-    pole::DeviceSettings settings;
-    settings.mode = "Tablet";
-    location->silent = true;
-    auto view = make(settings, nullptr);
-    view->start();
-    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+    auto view = askedSilentService();
     ASSERT_TRUE(view->isAcquiring());
     ASSERT_TRUE(closeView(*view, 500));
     ASSERT_TRUE(waitUntil([&] { return *location->answers == 1; }));
@@ -269,7 +293,8 @@ TEST_F(GpsCaptureViewTest, WithoutALocationServiceTheViewSaysSo) {
     settings.mode = "Tablet";
     auto view = GpsCaptureView::create(
         settings, std::nullopt, [this](GpsReading r) { acquired.push_back(r); }, {}, {},
-        {nullptr, pole::platform::qtLocationSource([](QObject*) -> QGeoPositionInfoSource* { return nullptr; })});
+        pole::locationGpsReceiver(
+            pole::platform::qtLocationSource([](QObject*) -> QGeoPositionInfoSource* { return nullptr; })));
     view->root()->show();
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() != nullptr; }));
@@ -289,6 +314,88 @@ TEST_F(GpsCaptureViewTest, DismissClosesThenTellsTheHost) {
     ASSERT_TRUE(waitUntil([&] { return dismissed == 1; }));
     EXPECT_TRUE(view->isClosed());
     EXPECT_FALSE(ports->isOpen("COM4"));
+}
+
+TEST_F(GpsCaptureViewTest, SerialFailureSaysWhatTheReceiverDid) {
+    struct Case {
+        const char* what;
+        norv::test::FakeLine line;
+        std::string reason;
+    };
+    const std::string prefix = "No recent valid fix. Previous coordinates retained. ";
+    const Case cases[] = {
+        {"no such port", {.openError = ENOENT}, "The serial port COM4 could not be opened: no such port on this machine."},
+        {"port held", {.openError = EBUSY}, "The serial port COM4 could not be opened: another program is using it."},
+        {"silent receiver", {.rate = 4800}, "No data has come from the serial receiver on COM4."},
+        {"no fix yet",
+         {.rate = 4800, .answerRate = 4800, .answer = norv::test::nmea::noFixGga},
+         "The serial receiver on COM4 sends data but has no position fix."},
+    };
+    for (const Case& c : cases) {
+        auto ports = std::make_shared<norv::test::FakeSerialPorts>();
+        ports->add("COM4", c.line);
+        auto view = make(norv::test::serialGpsSettings("COM4"), ports);
+        view->start();
+        if (c.line.openError) {
+            ASSERT_TRUE(waitUntil([&] { return ports->opens("COM4") == 1 && !ports->isOpen("COM4"); })) << c.what;
+        } else if (!c.line.answer.empty()) {
+            ASSERT_TRUE(waitUntil([&] {
+                auto* details = labelStarting(view->root(), "COM4 | Baud: 4800");
+                return details && details->text().contains("Valid NMEA: 1");
+            }, 5000)) << c.what;
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return ports->isOpen("COM4"); })) << c.what;
+        }
+        QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+        EXPECT_EQ(view->statusMessage(), prefix + c.reason) << c.what;
+        EXPECT_TRUE(acquired.empty()) << c.what;
+        ASSERT_TRUE(closeView(*view));
+    }
+}
+
+TEST_F(GpsCaptureViewTest, LocationRequestShowsTheSecondsLeft) {
+    auto view = askedSilentService();
+    ASSERT_TRUE(view->isAcquiring());
+    auto* bar = view->root()->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 30);
+    // The bar's name carries who is asked and what is left, for a reader that sees no bar.
+    EXPECT_TRUE(bar->accessibleName().startsWith("Asking the system location service for a position: "))
+        << bar->accessibleName().toStdString();
+    EXPECT_TRUE(bar->accessibleName().endsWith(" s left")) << bar->accessibleName().toStdString();
+    auto* words = labelStarting(view->root(), "Asking the system location service");
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->accessibleName(), words->text());
+    norv::test::screenshot(QStringLiteral("gps-location-asking"));
+    ASSERT_TRUE(closeView(*view, 500));
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(GpsCaptureViewTest, LocationFailureNamesTheServiceAndWhy) {
+    struct Case {
+        const char* errorText;
+        std::string shown;
+    };
+    const std::string prefix = "GPS unavailable. Previous coordinates retained. ";
+    for (const Case& c : {Case{pole::platform::locationDeniedText, "Location permission is unavailable or denied."},
+                          Case{pole::platform::locationUnavailableText,
+                               "The location service is unavailable on this system."},
+                          Case{pole::platform::locationTimeoutText,
+                               "The location service timed out without finding a position."}}) {
+        pole::DeviceSettings settings;
+        settings.mode = "Tablet";
+        location->errorText = c.errorText;
+        auto view = make(settings, nullptr);
+        QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() && view->failureFlyout()->isVisible(); }));
+        EXPECT_EQ(view->statusMessage(), prefix + c.shown);
+        EXPECT_TRUE(labelStarting(view->failureFlyout(), QString::fromStdString(prefix + c.shown)));
+        // Assistive technology reaches the sentence from the view's window.
+        EXPECT_TRUE(accessibleNamed(QAccessible::queryAccessibleInterface(view->root()),
+                                    QString::fromStdString(prefix + c.shown)));
+        ASSERT_TRUE(closeView(*view));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QNmeaPositionInfoSource>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -113,7 +114,7 @@ TEST(WindowsLocation, AnOldPositionIsNoPosition) {
         if (!c.taken) {
             ASSERT_TRUE(failure);
             EXPECT_EQ(norv::test::refusalOf<LocationError>([&] { std::rethrow_exception(failure); }),
-                      "No position was found in time.");
+                      "The location service timed out without finding a position.");
         }
     }
 }
@@ -125,6 +126,38 @@ TEST(WindowsLocation, MissingServiceIsReportedNotAwaited) {
     ASSERT_TRUE(norv::test::waitUntil([&] { return outcome.done; }));
     EXPECT_EQ(failureOf<LocationError>(outcome), "The location service is unavailable on this system.");
     EXPECT_FALSE(outcome.out->has_value());
+}
+
+// A position source that refuses every request, as Qt's sources do both
+// when the user refused access and when they cannot reach their service.
+class RefusingSource : public QGeoPositionInfoSource {
+public:
+    using QGeoPositionInfoSource::QGeoPositionInfoSource;
+    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 1000; }
+    Error error() const override { return AccessError; }
+    void startUpdates() override {}
+    void stopUpdates() override {}
+    void requestUpdate(int) override {
+        QTimer::singleShot(0, this, [this] { emit errorOccurred(AccessError); });
+    }
+};
+
+TEST(WindowsLocation, RefusedAccessIsToldFromAMissingService) {
+    struct Case {
+        bool reachable;
+        std::string failure;
+    };
+    for (const Case& c : {Case{true, "Location permission is unavailable or denied."},
+                          Case{false, "The location service is unavailable on this system."}}) {
+        auto source = pole::platform::qtLocationSource([](QObject* parent) { return new RefusingSource(parent); },
+                                                       [&c](const QGeoPositionInfoSource&) { return c.reachable; });
+        Outcome outcome;
+        auto request = acquire(*source, outcome);
+        ASSERT_TRUE(norv::test::waitUntil([&] { return outcome.done; }));
+        EXPECT_EQ(failureOf<LocationError>(outcome), c.failure);
+    }
 }
 
 TEST(WindowsLocation, FailuresLeaveTheResultEmpty) {

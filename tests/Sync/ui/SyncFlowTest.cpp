@@ -218,7 +218,7 @@ TEST_F(SyncFlowTest, CancelAtEachQuestionChangesNothing) {
          {{"ops", {{"prepare", {{"conflicts", {{"A1", "P-1"}, {"B2", "P-2"}}}}}, {"cancel", {{"drop", "before-answer"}}}}}},
          {{"SYNC DATA", "Upload"}, {"Record already exists", "Cancel entire operation"}},
          {"authenticate", "prepare", "cancel"},
-         "Sync HTTPS response failed: 52"},
+         "Sync HTTPS response failed: 52 (the server closed the connection without answering)"},
         {"Download PIN", json::object(), {{"SYNC DATA", "Download"}, {"Download PIN", "Cancel"}}, {"authenticate"}},
         {"Records already on this device", json::object(),
          {{"SYNC DATA", "Download"}, {"Download PIN", "Download"}, {"Records already on this device", "Cancel"}},
