@@ -140,30 +140,25 @@ TEST_F(GpsScreenTest, ClosingTheWindowStopsTheCaptureThenCloses) {
     EXPECT_EQ(features().recordFlow.gpsView, nullptr);
 }
 
-// Without the serial receiver chosen, positions come from the location
-// service and the port is never opened; with it, from the port.
-TEST_F(GpsScreenTest, CaptureAsksTheSourceTheSettingsChoose) {
+// The handheld screen asks its serial receiver whatever the source setting
+// says; the location service is the tablet's choice only.
+TEST_F(GpsScreenTest, CaptureAsksTheSerialReceiverWhateverTheSourceSetting) {
     fakes.locationSource->fix =
         pole::platform::LocationFix{45.5, -93.5, 8.0, 1710092730900, pole::platform::LocationMethod::WiFi};
-    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.gpsAdvancedMode = false; });
-    acquireScreen();
-    ASSERT_EQ(app.context().screens().current(), pole::ScreenId::Gps);
-    press("Acquire GPS");
-    ASSERT_TRUE(waitUntil([this] { return app.context().current().gps.has_value(); }, 5000));
-    EXPECT_EQ(fakes.locationSource->requests, 1);
-    EXPECT_EQ(app.context().current().gps->positionSource, 4);
-    EXPECT_EQ(receiver.epochsSent(), 0u) << "the serial port was opened";
-    press("Save and go back");
-    ASSERT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Documentation; }, 5000));
-    settle();
-
-    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.gpsAdvancedMode = true; });
-    acquireScreen();
-    ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
-    press("Acquire GPS");
-    EXPECT_EQ(app.context().current().gps->sourceDetail, "COM100");
-    EXPECT_EQ(fakes.locationSource->requests, 1);
-    EXPECT_GT(receiver.epochsSent(), 0u);
+    for (const bool advanced : {false, true}) {
+        SCOPED_TRACE(advanced ? "serial chosen" : "location service chosen");
+        norv::test::changeSettings(app.context(), [advanced](pole::DeviceSettings& s) { s.gpsAdvancedMode = advanced; });
+        acquireScreen();
+        ASSERT_EQ(app.context().screens().current(), pole::ScreenId::Gps);
+        ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
+        press("Acquire GPS");
+        ASSERT_TRUE(app.context().current().gps.has_value());
+        EXPECT_EQ(app.context().current().gps->sourceDetail, "COM100");
+        EXPECT_EQ(fakes.locationSource->requests, 0);
+        press("Save and go back");
+        ASSERT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Documentation; }, 5000));
+        settle();
+    }
 }
 
 }  // namespace

@@ -82,11 +82,15 @@ void App::showGpsScreen() {
     setBusy(true);
     try {
         const std::int64_t recordId = current().id;
+        // The handheld takes its positions from its serial receiver, whatever
+        // the tablet's source setting says.
+        DeviceSettings serial = settings();
+        serial.gpsAdvancedMode = true;
         auto view = ui::GpsCaptureView::create(
-            settings(), current().gps,
+            serial, current().gps,
             [this, recordId](GpsReading reading) { storeReading(context(), recordFlow, recordId, reading); },
             [this] { leaveGps(context(), recordFlow, gps); }, assetsDirectory(),
-            services().gpsReceivers->receiverFor(settings()));
+            services().gpsReceivers->receiverFor(serial));
         recordFlow.gpsView = view;
         const int available = screens().scroller() ? screens().scroller()->viewport()->height() - 12 : 0;
         view->root()->setMinimumHeight(std::max(200, available));
