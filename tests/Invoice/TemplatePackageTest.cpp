@@ -5,11 +5,13 @@
 #include "Configuration/Text.h"
 #include "HostileInput.h"
 #include "InvoiceRules/DesignXml.h"
+#include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
 #include "SampleDesign.h"
 #include "TestSupport.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,38 @@ TEST_F(TemplatePackageTest, TargetThatCannotBeReplacedKeepsNoTemporary) {
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { writePackage(package, design, background); }),
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     EXPECT_EQ(folderNames(dir.path()), std::set<std::string>{"Invoice design.norvinvoice"});
+}
+
+TEST_F(TemplatePackageTest, TemporariesOfKilledWritesGoWithTheNextWrite) {
+    const auto temporary = [&](const std::string& stem, const std::string& rest) {
+        const fs::path path = dir / (stem + pole::platform::newGuid() + rest);
+        norv::test::writeFile(path, "partial");
+        return path.filename().string();
+    };
+    // What writes killed on the way leave: the package's temporary and its journal.
+    temporary("Invoice design-", ".norvinvoice");
+    temporary("Invoice design-", ".norvinvoice-journal");
+    const std::string held = temporary("Invoice design-", ".norvinvoice");
+    std::set<std::string> staying{"Invoice design.norvinvoice", temporary("Other design-", ".norvinvoice"),
+                                  temporary("Invoice design-", ".norvinvoice.bak"),
+                                  temporary("Invoice design ", ".norvinvoice")};
+    const std::string linked = "Invoice design-" + pole::platform::newGuid() + ".norvinvoice";
+    fs::create_symlink(dir / *std::next(staying.begin()), dir / linked);
+    staying.insert(linked);
+    if (::geteuid() == 0) {  // someone else's file (only root can make one here)
+        const std::string foreign = temporary("Invoice design-", ".norvinvoice");
+        ASSERT_EQ(::chown((dir / foreign).c_str(), 65534, 65534), 0);
+        staying.insert(foreign);
+    }
+    {
+        // Another writer at work in the folder: its temporaries stay.
+        const pole::platform::FolderHold writer(dir.path());
+        writePackage(package, design, background);
+        EXPECT_TRUE(fs::exists(dir / held));
+    }
+    writePackage(package, design, background);
+    EXPECT_EQ(folderNames(dir.path()), staying);
+    EXPECT_EQ(readPackage(package).design.label, design.label);
 }
 
 // Packages changed after they were written, as someone else might send them.
