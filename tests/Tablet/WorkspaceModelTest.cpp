@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +277,10 @@ TEST_F(WorkspaceModelTest, BitmapsNoRecordNamesAreSweptUnlessTheirFolderIsHeld) 
     std::filesystem::create_directories(media / "notes");
     staying.push_back(media / "notes" / ("tablet-drawing-" + pole::platform::newGuid() + ".bmp"));
     std::ofstream(staying.back()) << "BM";
+    if (::geteuid() == 0) {  // someone else's bitmap (only root can make one here)
+        staying.push_back(bitmap(named.id, "tablet-drawing-"));
+        ASSERT_EQ(::chown(staying.back().c_str(), 65534, 65534), 0);
+    }
 
     {
         // Another running program writing held.parent_path()'s drawing.
