@@ -124,7 +124,9 @@ bool isFinalInvoiceDraftName(std::string_view name) {
 }
 
 bool isDataFolderTemporaryName(std::string_view name) {
-    return isFinalInvoiceDraftName(name) || isGuidNamed(name, "weather-observation-", ".cache");
+    return isFinalInvoiceDraftName(name) || isGuidNamed(name, "weather-observation-", ".cache") ||
+           isGuidNamed(name, "invoice-preview-", ".pdf") ||
+           isGuidNamed(name, "NORV-", ".cfg");
 }
 
 void sweepDataFolderTemporaries(const std::filesystem::path& dataFolder) noexcept {

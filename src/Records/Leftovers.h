@@ -23,8 +23,10 @@ void removeTemporariesOf(const std::filesystem::path& target, const std::vector<
 bool isFinalInvoiceDraftName(std::string_view name);
 
 // The temporaries writers leave in the data folder when they are killed:
-// final invoice drafts (isFinalInvoiceDraftName) and the weather cache's
-// "weather-observation-{GUID}.cache".
+// final invoice drafts (isFinalInvoiceDraftName), the weather cache's
+// "weather-observation-{GUID}.cache", invoice previews
+// "invoice-preview-{GUID}.pdf" and private copies of installed packages
+// "NORV-{GUID}.cfg".
 bool isDataFolderTemporaryName(std::string_view name);
 
 // Removes them at start-up unless a writer holds the data folder
