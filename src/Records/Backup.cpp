@@ -99,6 +99,16 @@ void storeAssets(sqlite3* copy, const std::filesystem::path& dataFolder) {
     }
 }
 
+// The backup's own file beside the target; a folder that takes no new file
+// (read-only, or not the user's) is said plainly, not in SQLite's words.
+ConnectionHandle openBackupTemporary(const std::filesystem::path& temporary) {
+    try {
+        return openDatabaseFile(temporary, false);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(std::string(saveOutputFailure));
+    }
+}
+
 }  // namespace
 
 ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOnly) {
@@ -149,7 +159,7 @@ void BackupStore::createBackup(const std::filesystem::path& target) const {
     removeTemporariesOf(target);  // what an interrupted backup to this target left
     replaceFile(target, [&](const std::filesystem::path& temporary) {
         // Flushed once, whole, before it takes the target's name.
-        auto copy = openDatabaseFile(temporary, false);
+        auto copy = openBackupTemporary(temporary);
         execSql(copy.get(), "PRAGMA synchronous=OFF");
         copyDatabase(copy.get(), database_.connection());
         execSql(copy.get(), "PRAGMA journal_mode=DELETE");
