@@ -1,6 +1,7 @@
 #include "Tablet/TabletDrawings.h"
 
 #include "Platform/FolderSweep.h"
+#include "Platform/Guid.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
 
@@ -31,8 +32,16 @@ bool isDigitsName(const std::string& name) {
 }  // namespace
 
 bool isTabletDrawingName(std::string_view name) {
-    return platform::isGuidNamed(name, "tablet-drawing-", ".bmp") ||
-           platform::isGuidNamed(name, "tablet-raster-edit-", ".bmp");
+    constexpr std::size_t guidLength = 38;
+    for (const std::string_view stem : {"tablet-drawing-", "tablet-raster-edit-"}) {
+        if (platform::isGuidNamed(name, stem, ".bmp")) return true;
+        // The temporary a bitmap is written to before it takes its name.
+        if (name.size() > stem.size() + guidLength && name.starts_with(stem) &&
+            platform::isGuidText(name.substr(stem.size(), guidLength)) &&
+            platform::isGuidNamed(name.substr(stem.size() + guidLength), "-", ".bmp"))
+            return true;
+    }
+    return false;
 }
 
 void removeUnnamedDrawings(const Database& database, const std::vector<std::filesystem::path>& files) noexcept {

@@ -9,7 +9,8 @@ namespace pole {
 class Database;
 
 // The bitmaps the tablet writes into a record's media folder:
-// "tablet-drawing-{GUID}.bmp" and "tablet-raster-edit-{GUID}.bmp".
+// "tablet-drawing-{GUID}.bmp" and "tablet-raster-edit-{GUID}.bmp", and the
+// temporaries they are written to first ("tablet-drawing-{GUID}-{GUID}.bmp").
 bool isTabletDrawingName(std::string_view name);
 
 // Removes those of `files` that are tablet bitmaps (regular files of the

@@ -267,6 +267,7 @@ TEST_F(WorkspaceModelTest, BitmapsNoRecordNamesAreSweptUnlessTheirFolderIsHeld) 
     // What writers killed before their record was stored leave.
     const std::vector<std::filesystem::path> gone = {bitmap(named.id, "tablet-drawing-"),
                                                      bitmap(named.id, "tablet-raster-edit-"),
+                                                     bitmap(named.id, "tablet-raster-edit-" + pole::platform::newGuid() + "-"),
                                                      bitmap(named.id + 40, "tablet-drawing-")};
     std::vector<std::filesystem::path> staying = {stored, media / std::to_string(named.id) / "tablet-drawing.bmp",
                                                   bitmap(named.id, "tablet-drawing-x"),
@@ -291,6 +292,22 @@ TEST_F(WorkspaceModelTest, BitmapsNoRecordNamesAreSweptUnlessTheirFolderIsHeld) 
     }
     WorkspaceModel later{database, settings, folder.path()};
     EXPECT_FALSE(std::filesystem::exists(held)) << "its writer ended without storing it";
+}
+
+TEST_F(WorkspaceModelTest, TheBitmapOfASaveKilledWhileWritingGoesWithTheNextWorkspace) {
+    model.reloadRows();
+    model.loadNew();
+    model.beginEditing();
+    ASSERT_TRUE(model.saveDraft());
+    const std::filesystem::path media = folder / "media" / std::to_string(model.record().id);
+    model.setDrawingChanged(true);
+    ASSERT_TRUE(norv::test::killedWhileWriting(65536, [&] { model.saveDraft(); }));
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(media)) left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].filename().string().starts_with("tablet-drawing-{")) << left[0];
+    WorkspaceModel next{database, settings, folder.path()};
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
 }
 
 TEST_F(WorkspaceModelTest, TheOpenRecordsUnstoredBitmapOutlivesAnotherWorkspacesSweep) {
