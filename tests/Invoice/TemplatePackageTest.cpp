@@ -5,8 +5,8 @@
 #include "Configuration/Text.h"
 #include "HostileInput.h"
 #include "InvoiceRules/DesignXml.h"
-#include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
+#include "Records/Leftovers.h"
 #include "SampleDesign.h"
 #include "TestSupport.h"
 
@@ -180,9 +180,11 @@ TEST_F(TemplatePackageTest, TemporariesOfKilledWritesGoWithTheNextWrite) {
         return path.filename().string();
     };
     // What writes killed on the way leave: the package's temporary and its journal.
-    temporary("Invoice design-", ".norvinvoice");
+    ASSERT_TRUE(norv::test::killedWhileWriting(4096, [&] { writePackage(package, design, background); }));
+    const std::set<std::string> killed = folderNames(dir.path());
+    ASSERT_FALSE(killed.empty());
+    for (const std::string& name : killed) EXPECT_TRUE(pole::isTemporaryNameOf(name, package)) << name;
     temporary("Invoice design-", ".norvinvoice-journal");
-    const std::string held = temporary("Invoice design-", ".norvinvoice");
     std::set<std::string> staying{"Invoice design.norvinvoice", temporary("Other design-", ".norvinvoice"),
                                   temporary("Invoice design-", ".norvinvoice.bak"),
                                   temporary("Invoice design ", ".norvinvoice")};
@@ -195,11 +197,16 @@ TEST_F(TemplatePackageTest, TemporariesOfKilledWritesGoWithTheNextWrite) {
         staying.insert(foreign);
     }
     {
-        // Another writer at work in the folder: its temporaries stay.
-        const pole::platform::FolderHold writer(dir.path());
+        // Another write still under way in the folder: nothing is swept.
+        norv::test::StoppedWriter live(4096, [&] { writePackage(package, design, background); });
+        ASSERT_TRUE(live.stopped());
+        std::set<std::string> writing;
+        for (const std::string& name : folderNames(dir.path()))
+            if (pole::isTemporaryNameOf(name, package)) writing.insert(name);
+        ASSERT_FALSE(writing.empty());
         writePackage(package, design, background);
-        EXPECT_TRUE(fs::exists(dir / held));
-    }
+        for (const std::string& name : writing) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }  // and then it is killed too
     writePackage(package, design, background);
     EXPECT_EQ(folderNames(dir.path()), staying);
     EXPECT_EQ(readPackage(package).design.label, design.label);
