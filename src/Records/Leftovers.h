@@ -22,10 +22,14 @@ void removeTemporariesOf(const std::filesystem::path& target, const std::vector<
 // ".{GUID}.tmp".
 bool isFinalInvoiceDraftName(std::string_view name);
 
+// An invoice preview in the data folder, "invoice-preview-{GUID}.pdf", and
+// the temporary its PDF writer fills first (as for drafts).
+bool isInvoicePreviewName(std::string_view name);
+
 // The temporaries writers leave in the data folder when they are killed:
 // final invoice drafts (isFinalInvoiceDraftName), the weather cache's
 // "weather-observation-{GUID}.cache", invoice previews
-// "invoice-preview-{GUID}.pdf" and private copies of installed packages
+// (isInvoicePreviewName) and private copies of installed packages
 // "NORV-{GUID}.cfg".
 bool isDataFolderTemporaryName(std::string_view name);
 

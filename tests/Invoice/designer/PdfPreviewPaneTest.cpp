@@ -1,6 +1,8 @@
 #include "Invoice/designer/ui/PdfPreviewPane.h"
 
+#include "Configuration/Files.h"
 #include "DialogDriver.h"
+#include "Invoice/InvoicePdf.h"
 #include "Platform/Guid.h"
 #include "Records/Leftovers.h"
 #include "TestSupport.h"
@@ -142,12 +144,21 @@ TEST_F(PdfPreviewPaneTest, PreviewsOfKilledRunsGoAndTheShownOneOutlivesASweep) {
         return data / name;
     };
     const fs::path killed = left("invoice-preview-" + pole::platform::newGuid() + ".pdf");
+    // A preview whose writer was killed on the way leaves its PDF writer's temporary.
+    const auto writeKilled = [&] {
+        const fs::path preview = pole::temporaryPathNextTo(data / "invoice-preview.pdf");
+        pole::invoice::writeInvoicePdfOnPool(preview, runWith(0), norv::test::shippedBackground());
+    };
+    ASSERT_TRUE(norv::test::killedWhileWriting(4096, writeKilled));
+    const std::vector<fs::path> written = previews();
+    ASSERT_EQ(written.size(), 2u);
     const std::vector<fs::path> others = {left("invoice-preview.pdf"),
                                           left("invoice-preview-" + pole::platform::newGuid() + ".pdf.part"),
                                           left("invoice-review-" + pole::platform::newGuid() + ".pdf")};
     {
         PdfPreviewPane pane(QStringLiteral("Invoice"), false, data, {}, 800, plainAction);
         EXPECT_FALSE(fs::exists(killed));
+        for (const fs::path& file : written) EXPECT_FALSE(fs::exists(file)) << file;
         refresh(pane, runWith(0));
         ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1")) << pane.statusText().toStdString();
         pole::sweepDataFolderTemporaries(data);  // another program starting meanwhile

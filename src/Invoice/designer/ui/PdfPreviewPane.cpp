@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "Invoice/InvoicePdf.h"
 #include "Invoice/designer/ui/DesignerDialog.h"
+#include "Records/Leftovers.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCoro/QCoroFuture>
@@ -39,8 +40,7 @@ std::filesystem::path newPreviewPath(const std::filesystem::path& dataFolder) {
 // Removes the previews that killed runs left, then holds the folder for
 // this run's.
 platform::FolderHold previewsHeld(const std::filesystem::path& dataFolder) {
-    const std::filesystem::path target = dataFolder / "invoice-preview.pdf";
-    platform::sweepFolder(dataFolder, [&target](std::string_view name) { return isTemporaryNameFor(name, target); });
+    platform::sweepFolder(dataFolder, isInvoicePreviewName);
     return platform::FolderHold(dataFolder);
 }
 
