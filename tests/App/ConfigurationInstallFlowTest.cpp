@@ -4,7 +4,9 @@
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/Folders.h"
+#include "Configuration/Files.h"
 #include "Platform/Guid.h"
+#include "Platform/PrivateFiles.h"
 #include "Records/Leftovers.h"
 #include "Records/ReferenceStore.h"
 #include "UI/ui/VirtualKeyboard.h"
@@ -259,8 +261,16 @@ TEST_F(InstallFlowTest, TheCopyOfAKilledInstallGoesAtTheNextStart) {
                                              "NORV-" + pole::platform::newGuid() + "-x.cfg"};
     for (const std::string& name : others) writeFile(data() / name, "PK");
     writeFile(data() / killed, "PK");
+    // A copy killed while it was written, as the flow makes it.
+    const fs::path chosen = packages.path() / "NORV.cfg";
+    writeFile(chosen, std::string(65536, 'P'));
+    ASSERT_TRUE(norv::test::killedWhileWriting(8192, [&] {
+        (void)pole::platform::copyToNewPrivateFile(chosen, pole::temporaryPathNextTo(data() / "NORV.cfg"));
+    }));
+    ASSERT_EQ(copiesLeft(), static_cast<int>(others.size()) + 2);
     pole::sweepDataFolderTemporaries(data());
     EXPECT_FALSE(fs::exists(data() / killed));
+    EXPECT_EQ(copiesLeft(), static_cast<int>(others.size()));
     for (const std::string& name : others) EXPECT_TRUE(fs::exists(data() / name)) << name;
 }
 
