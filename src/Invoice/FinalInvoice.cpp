@@ -2,8 +2,10 @@
 
 #include "Configuration/Files.h"
 #include "Invoice/RunEvidence.h"
+#include "Platform/SystemError.h"
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 namespace pole::invoice {
@@ -119,7 +121,12 @@ void checkInvoiceTarget(const std::filesystem::path& target, const std::filesyst
 void saveInvoiceCopy(const std::filesystem::path& drawn, const std::filesystem::path& target) {
     sweepTemporariesOf(target);
     replaceFile(target, [&](const std::filesystem::path& temporary) {
-        std::filesystem::copy_file(drawn, temporary);
+        try {
+            std::filesystem::copy_file(drawn, temporary);
+        } catch (const std::filesystem::filesystem_error& error) {
+            // A full disk, say: the number, not the paths.
+            throw std::runtime_error("Invoice write failed" + platform::systemErrorSuffix(error));
+        }
     });
 }
 

@@ -2,9 +2,11 @@
 
 #include "Configuration/Files.h"
 #include "InvoiceRules/DesignXml.h"
+#include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
 #include "Records/Backup.h"
 #include "Records/SchemaCatalogue.h"
+#include "Records/Leftovers.h"
 #include "Records/Statement.h"
 
 #include <sqlite3.h>
@@ -187,6 +189,9 @@ void writePackage(const std::filesystem::path& target, const rules::Design& desi
             throw std::runtime_error("Background hash does not match the design.");
     }
     const std::string xml = writeDesign(design);
+    // Temporaries and journals of writes killed on the way.
+    platform::sweepFolder(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."),
+                          [&target](std::string_view name) { return isTemporaryNameOf(name, target); });
     replaceFile(target, [&](const std::filesystem::path& temporary) {
         auto connection = openPackage(temporary);
         sqlite3* package = connection.get();

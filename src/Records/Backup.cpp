@@ -170,6 +170,16 @@ void limitStatementSteps(sqlite3* connection) {
     sqlite3_progress_handler(connection, progressInterval, spendStatementBudget, budget);
 }
 
+// The backup's own file beside the target; a folder that takes no new file
+// (read-only, or not the user's) is said plainly, not in SQLite's words.
+ConnectionHandle openBackupTemporary(const std::filesystem::path& temporary) {
+    try {
+        return openDatabaseFile(temporary, false);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(std::string(saveOutputFailure));
+    }
+}
+
 }  // namespace
 
 ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOnly) {
@@ -230,7 +240,7 @@ void BackupStore::createBackup(const std::filesystem::path& target) const {
     removeTemporariesOf(target);  // what an interrupted backup to this target left
     replaceFile(target, [&](const std::filesystem::path& temporary) {
         // Flushed once, whole, before it takes the target's name.
-        auto copy = openDatabaseFile(temporary, false);
+        auto copy = openBackupTemporary(temporary);
         execSql(copy.get(), "PRAGMA synchronous=OFF");
         copyDatabase(copy.get(), database_.connection());
         execSql(copy.get(), "PRAGMA journal_mode=DELETE");

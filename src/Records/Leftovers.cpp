@@ -105,6 +105,15 @@ std::vector<std::filesystem::path> drawingLeftovers(const std::filesystem::path&
     return found;
 }
 
+// stem + "{GUID}.pdf", and the temporary a PDF writer fills first, that name
+// followed by ".{GUID}.tmp".
+bool isGuidPdfName(std::string_view name, std::string_view stem) {
+    const std::size_t pdfLength = stem.size() + guidLength + 4;
+    if (isGuidNamed(name, stem, ".pdf")) return true;
+    return name.size() > pdfLength && isGuidNamed(name.substr(0, pdfLength), stem, ".pdf") &&
+           isGuidNamed(name.substr(pdfLength), ".", ".tmp");
+}
+
 bool isKept(const std::filesystem::path& path, const std::vector<std::filesystem::path>& keep) {
     for (const auto& kept : keep) {
         std::error_code error;
@@ -116,15 +125,17 @@ bool isKept(const std::filesystem::path& path, const std::vector<std::filesystem
 }  // namespace
 
 bool isFinalInvoiceDraftName(std::string_view name) {
-    constexpr std::string_view stem = "advanced-invoice-";
-    constexpr std::size_t draftLength = stem.size() + guidLength + 4;
-    if (isGuidNamed(name, stem, ".pdf")) return true;
-    return name.size() > draftLength && isGuidNamed(name.substr(0, draftLength), stem, ".pdf") &&
-           isGuidNamed(name.substr(draftLength), ".", ".tmp");
+    return isGuidPdfName(name, "advanced-invoice-");
+}
+
+bool isInvoicePreviewName(std::string_view name) {
+    return isGuidPdfName(name, "invoice-preview-");
 }
 
 bool isDataFolderTemporaryName(std::string_view name) {
-    return isFinalInvoiceDraftName(name) || isGuidNamed(name, "weather-observation-", ".cache");
+    return isFinalInvoiceDraftName(name) || isGuidNamed(name, "weather-observation-", ".cache") ||
+           isInvoicePreviewName(name) ||
+           isGuidNamed(name, "NORV-", ".cfg");
 }
 
 void sweepDataFolderTemporaries(const std::filesystem::path& dataFolder) noexcept {

@@ -22,9 +22,15 @@ void removeTemporariesOf(const std::filesystem::path& target, const std::vector<
 // ".{GUID}.tmp".
 bool isFinalInvoiceDraftName(std::string_view name);
 
+// An invoice preview in the data folder, "invoice-preview-{GUID}.pdf", and
+// the temporary its PDF writer fills first (as for drafts).
+bool isInvoicePreviewName(std::string_view name);
+
 // The temporaries writers leave in the data folder when they are killed:
-// final invoice drafts (isFinalInvoiceDraftName) and the weather cache's
-// "weather-observation-{GUID}.cache".
+// final invoice drafts (isFinalInvoiceDraftName), the weather cache's
+// "weather-observation-{GUID}.cache", invoice previews
+// (isInvoicePreviewName) and private copies of installed packages
+// "NORV-{GUID}.cfg".
 bool isDataFolderTemporaryName(std::string_view name);
 
 // Removes them at start-up unless a writer holds the data folder

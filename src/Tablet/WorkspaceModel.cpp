@@ -13,6 +13,7 @@
 #include "Records/ReferenceStore.h"
 #include "Tablet/PhotoFields.h"
 #include "Tablet/RecordSnapshot.h"
+#include "Tablet/TabletDrawings.h"
 
 #include <algorithm>
 #include <exception>
@@ -23,7 +24,9 @@
 namespace pole::ui {
 
 WorkspaceModel::WorkspaceModel(Database& database, const DeviceSettings& settings, std::filesystem::path dataFolder)
-    : database_(database), settings_(settings), dataFolder_(std::move(dataFolder)) {}
+    : database_(database), settings_(settings), dataFolder_(std::move(dataFolder)) {
+    sweepTabletDrawings(database_, dataFolder_);
+}
 
 bool WorkspaceModel::usesWrznLayout() const {
     return settings_.reportLayout == "WRZN";
@@ -174,6 +177,7 @@ std::string WorkspaceModel::beginEditing() {
     drawingChanged_ = false;
     acknowledgedWarnings_.clear();
     drawnFiles_.clear();
+    drawingHold_.reset();
     std::string unread = stagePhotos();
     savedPhotos_ = photos_;
     status_.clear();
@@ -214,11 +218,33 @@ Inspection WorkspaceModel::withPhotoFields(Inspection target, const PhotoSlots& 
     return target;
 }
 
-void WorkspaceModel::rasterizeDrawingInto(Inspection& target) {
-    const std::filesystem::path folder = dataFolder_ / "media" / std::to_string(target.id);
+std::filesystem::path WorkspaceModel::newDrawingFile(const std::string& name) {
+    const std::filesystem::path folder = dataFolder_ / "media" / std::to_string(record_.id);
     std::filesystem::create_directories(folder);
-    const std::filesystem::path file = temporaryPathNextTo(folder / "tablet-drawing.bmp");
+    // No sweep takes the bitmap before its record is stored or the edit ends.
+    if (!drawingHold_) drawingHold_.emplace(folder);
+    const std::filesystem::path file = temporaryPathNextTo(folder / name);
     drawnFiles_.push_back(file);
+    return file;
+}
+
+void WorkspaceModel::dropUnnamedDrawings(std::vector<std::filesystem::path> also) {
+    also.insert(also.end(), drawnFiles_.begin(), drawnFiles_.end());
+    removeUnnamedDrawings(database_, also);
+    std::erase_if(drawnFiles_, [](const std::filesystem::path& file) {
+        std::error_code error;
+        return !std::filesystem::exists(file, error) && !error;
+    });
+}
+
+void WorkspaceModel::endDrawings(std::vector<std::filesystem::path> also) {
+    dropUnnamedDrawings(std::move(also));
+    drawnFiles_.clear();
+    drawingHold_.reset();
+}
+
+void WorkspaceModel::rasterizeDrawingInto(Inspection& target) {
+    const std::filesystem::path file = newDrawingFile("tablet-drawing.bmp");
     rasterizeDrawing(file, parseStrokes(inspectionFieldText(target, "drawing_strokes")),
                      decay::calculatorLayer(target), {});
     target.fields["drawing_path"] = file.string();
@@ -234,6 +260,9 @@ bool WorkspaceModel::saveDraft() {
             drawingChanged_ = false;
         }
         database_.saveDraft(unreadPhotos_.empty() ? record_ : withPhotoFields(record_, photos_), photos_);
+        // Bitmaps of this edit that the stored draft replaced; the one the
+        // record was opened with may come back with a discard.
+        if (!drawnFiles_.empty()) dropUnnamedDrawings();
         return true;
     } catch (const std::exception& error) {
         status_ = std::string("Draft recovery failed: ") + error.what();
@@ -278,6 +307,11 @@ void WorkspaceModel::completeSave() {
     Inspection toSave = withPhotoFields(record_, photos_);
     if (drawingChanged_) rasterizeDrawingInto(toSave);
     database_.completeWithPhotos(toSave, photos_);
+    std::vector<std::filesystem::path> opened;
+    if (const std::optional<std::filesystem::path> file =
+            storedMediaFile(dataFolder_, inspectionFieldText(savedRecord_, "drawing_path")))
+        opened.push_back(*file);
+    endDrawings(std::move(opened));
 
     record_ = database_.loadInspection(toSave.id);
     selectionBeforeNew_.reset();
@@ -295,10 +329,10 @@ void WorkspaceModel::discard(bool clearStatus) {
     if (selectionBeforeNew_) {
         // Made by this opening: nothing of it stays.
         database_.deleteDraft(savedRecord_.id, savedRecord_.uuid);
+        const std::vector<std::filesystem::path> drawn = drawnFiles_;
+        endDrawings();
         std::error_code ignored;
-        for (const std::filesystem::path& file : drawnFiles_) std::filesystem::remove(file, ignored);
-        if (!drawnFiles_.empty()) std::filesystem::remove(drawnFiles_.front().parent_path(), ignored);  // when empty
-        drawnFiles_.clear();
+        if (!drawn.empty()) std::filesystem::remove(drawn.front().parent_path(), ignored);  // when empty
         selectedId_ = *selectionBeforeNew_;
         selectionBeforeNew_.reset();
         rowsLoaded_ = false;
@@ -307,6 +341,7 @@ void WorkspaceModel::discard(bool clearStatus) {
             database_.saveDraft(unreadPhotos_.empty() ? savedRecord_ : withPhotoFields(savedRecord_, savedPhotos_),
                                 savedPhotos_);
         upsertRow(savedRecord_);
+        endDrawings();
     }
     editing_ = false;
     record_ = savedRecord_;

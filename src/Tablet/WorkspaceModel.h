@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/FolderSweep.h"
 #include "Records/Inspection.h"
 #include "Reports/ReportPages.h"
 #include "Reports/ReportRow.h"
@@ -80,6 +81,10 @@ public:
     // The drawing's strokes changed: its bitmap is written with the next draft.
     bool drawingChanged() const { return drawingChanged_; }
     void setDrawingChanged(bool changed) { drawingChanged_ = changed; }
+    // A new bitmap's path for the open record's drawing: `name` with a GUID
+    // after its stem, in the record's media folder. It goes when a stored
+    // record replaces it or the edit ends without naming it.
+    std::filesystem::path newDrawingFile(const std::string& name);
     // The status line's message; empty for the default text.
     const std::string& status() const { return status_; }
     void clearStatus() { status_.clear(); }
@@ -146,6 +151,10 @@ private:
     // `target` with the photo file fields of a write with `staged`.
     Inspection withPhotoFields(Inspection target, const PhotoSlots& staged) const;
     void rasterizeDrawingInto(Inspection& target);
+    // Removes the edit's bitmaps and those of `also` that no stored record
+    // names; endDrawings then lets the record's folder go.
+    void dropUnnamedDrawings(std::vector<std::filesystem::path> also = {});
+    void endDrawings(std::vector<std::filesystem::path> also = {});
     reports::Layout layout() const;
 
     Database& database_;
@@ -167,8 +176,10 @@ private:
     // Set while the open record was created by opening it: the selection
     // before, restored when the record is discarded (and deleted).
     std::optional<std::int64_t> selectionBeforeNew_;
-    // Drawings written for the open record.
+    // Drawings written for the open record, and the hold on its media
+    // folder while they may not be stored yet.
     std::vector<std::filesystem::path> drawnFiles_;
+    std::optional<platform::FolderHold> drawingHold_;
     bool editing_ = false;
     bool saving_ = false;
     bool editorOpen_ = false;

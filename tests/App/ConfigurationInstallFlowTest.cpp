@@ -4,6 +4,10 @@
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/Folders.h"
+#include "Configuration/Files.h"
+#include "Platform/Guid.h"
+#include "Platform/PrivateFiles.h"
+#include "Records/Leftovers.h"
 #include "Records/ReferenceStore.h"
 #include "UI/ui/VirtualKeyboard.h"
 
@@ -267,11 +271,32 @@ TEST_F(InstallFlowTest, CancellingChangesNothing) {
     auto atConfirmation = app.installConfiguration();
     ASSERT_NE(expectMessage("Install configuration"), nullptr);
     EXPECT_EQ(copiesLeft(), 1) << "the private copy exists while asking";
+    pole::sweepDataFolderTemporaries(data());  // another program starting meanwhile
+    EXPECT_EQ(copiesLeft(), 1) << "and outlives another program's start";
     ASSERT_TRUE(pressDialogButton("Cancel"));
     QCoro::waitFor(atConfirmation);
     EXPECT_EQ(norv::test::openDialog(), nullptr) << "no message";
     EXPECT_EQ(active(), before);
     EXPECT_EQ(copiesLeft(), 0);
+}
+
+TEST_F(InstallFlowTest, TheCopyOfAKilledInstallGoesAtTheNextStart) {
+    const std::string killed = "NORV-" + pole::platform::newGuid() + ".cfg";
+    const std::vector<std::string> others = {"NORV-" + pole::platform::newGuid() + ".cfg.bak",
+                                             "NORV-" + pole::platform::newGuid() + "-x.cfg"};
+    for (const std::string& name : others) writeFile(data() / name, "PK");
+    writeFile(data() / killed, "PK");
+    // A copy killed while it was written, as the flow makes it.
+    const fs::path chosen = packages.path() / "NORV.cfg";
+    writeFile(chosen, std::string(65536, 'P'));
+    ASSERT_TRUE(norv::test::killedWhileWriting(8192, [&] {
+        (void)pole::platform::copyToNewPrivateFile(chosen, pole::temporaryPathNextTo(data() / "NORV.cfg"));
+    }));
+    ASSERT_EQ(copiesLeft(), static_cast<int>(others.size()) + 2);
+    pole::sweepDataFolderTemporaries(data());
+    EXPECT_FALSE(fs::exists(data() / killed));
+    EXPECT_EQ(copiesLeft(), static_cast<int>(others.size()));
+    for (const std::string& name : others) EXPECT_TRUE(fs::exists(data() / name)) << name;
 }
 
 TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {

@@ -7,10 +7,12 @@
 #include "HostileSchema.h"
 #include "InvoiceRules/DesignXml.h"
 #include "Platform/Guid.h"
+#include "Records/Leftovers.h"
 #include "SampleDesign.h"
 #include "TestSupport.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,45 @@ TEST_F(TemplatePackageTest, TargetThatCannotBeReplacedKeepsNoTemporary) {
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { writePackage(package, design, background); }),
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     EXPECT_EQ(folderNames(dir.path()), std::set<std::string>{"Invoice design.norvinvoice"});
+}
+
+TEST_F(TemplatePackageTest, TemporariesOfKilledWritesGoWithTheNextWrite) {
+    const auto temporary = [&](const std::string& stem, const std::string& rest) {
+        const fs::path path = dir / (stem + pole::platform::newGuid() + rest);
+        norv::test::writeFile(path, "partial");
+        return path.filename().string();
+    };
+    // What writes killed on the way leave: the package's temporary and its journal.
+    ASSERT_TRUE(norv::test::killedWhileWriting(4096, [&] { writePackage(package, design, background); }));
+    const std::set<std::string> killed = folderNames(dir.path());
+    ASSERT_FALSE(killed.empty());
+    for (const std::string& name : killed) EXPECT_TRUE(pole::isTemporaryNameOf(name, package)) << name;
+    temporary("Invoice design-", ".norvinvoice-journal");
+    std::set<std::string> staying{"Invoice design.norvinvoice", temporary("Other design-", ".norvinvoice"),
+                                  temporary("Invoice design-", ".norvinvoice.bak"),
+                                  temporary("Invoice design ", ".norvinvoice")};
+    const std::string linked = "Invoice design-" + pole::platform::newGuid() + ".norvinvoice";
+    fs::create_symlink(dir / *std::next(staying.begin()), dir / linked);
+    staying.insert(linked);
+    if (::geteuid() == 0) {  // someone else's file (only root can make one here)
+        const std::string foreign = temporary("Invoice design-", ".norvinvoice");
+        ASSERT_EQ(::chown((dir / foreign).c_str(), 65534, 65534), 0);
+        staying.insert(foreign);
+    }
+    {
+        // Another write still under way in the folder: nothing is swept.
+        norv::test::StoppedWriter live(4096, [&] { writePackage(package, design, background); });
+        ASSERT_TRUE(live.stopped());
+        std::set<std::string> writing;
+        for (const std::string& name : folderNames(dir.path()))
+            if (pole::isTemporaryNameOf(name, package)) writing.insert(name);
+        ASSERT_FALSE(writing.empty());
+        writePackage(package, design, background);
+        for (const std::string& name : writing) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    }  // and then it is killed too
+    writePackage(package, design, background);
+    EXPECT_EQ(folderNames(dir.path()), staying);
+    EXPECT_EQ(readPackage(package).design.label, design.label);
 }
 
 // Packages changed after they were written, as someone else might send them.

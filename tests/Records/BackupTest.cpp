@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "FailingSystemCalls.h"
 #include "Records/Backup.h"
 #include "Records/Database.h"
 
@@ -87,6 +88,25 @@ TEST(Backup, RemovesWhatAnInterruptedBackupToItsTargetLeft) {
     EXPECT_EQ(listing(live.dir.path()), "inspections.sqlite3\nmedia\nother-" + guid +
                                             ".norvbackup\nout-later.norvbackup\nout-" + guid +
                                             ".txt\nout.norvbackup\n");
+}
+
+// A folder that takes no new file (read-only, or not the user's): the
+// backup's own file cannot be made there.
+TEST(Backup, AFolderThatRefusesTheBackupFileGivesThePlainMessage) {
+    LiveFolder live;
+    norv::test::writeFile(live.dir / "out.norvbackup", "old");
+    pole::Database database(live.database, "Pat", zone, false);
+    const auto before = listing(live.dir.path());
+    for (const int error : {EACCES, EROFS}) {
+        const auto refusing = norv::test::FailingSystemCalls::refusingOpens((live.dir / "out-").string(), error);
+        ASSERT_TRUE(refusing.active());
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { database.createBackup(live.dir / "out.norvbackup"); }),
+                  "Cannot save output. Close any viewer using the file and check folder permissions.");
+    }
+    EXPECT_EQ(norv::test::readFile(live.dir / "out.norvbackup"), "old");
+    EXPECT_EQ(listing(live.dir.path()), before);
+    database.createBackup(live.dir / "out.norvbackup");  // the folder takes files again
+    EXPECT_NE(norv::test::readFile(live.dir / "out.norvbackup"), "old");
 }
 
 TEST(Backup, AZeroLengthDrawingGivesNoAssetAndStillVerifies) {

@@ -1,4 +1,5 @@
 #include "Configuration/TimeZones.h"
+#include "FailingSystemCalls.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
 #include "RecordsTestSupport.h"
@@ -211,6 +212,29 @@ TEST(Database, AFileThatIsNoDatabaseFailsWithSqlitesMessage) {
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "file is not a database");
     }
+}
+
+TEST(Database, AFullDiskIsSaidPlainlyAndTheRecordsStay) {
+    TempDir dir;
+    const auto path = dir / "inspections.sqlite3";
+    {
+        pole::Database database(path, "Pat", "Eastern Standard Time", false);
+        addEmployee(database.connection(), "Lee");
+    }
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "a new file" : "the existing file");
+        const auto file = fresh ? dir / "new" / "inspections.sqlite3" : path;
+        const auto full = norv::test::FailingSystemCalls::fullDisk();
+        ASSERT_TRUE(full.active());
+        try {
+            pole::Database database(file, "Pat", "Eastern Standard Time", false);
+            ADD_FAILURE() << "opened";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Not enough free disk space for the inspection database (system error 28).");
+        }
+    }
+    pole::Database database(path, "Pat", "Eastern Standard Time", false);
+    EXPECT_EQ(count(database.connection(), "SELECT count(*) FROM timesheet_employees WHERE name='Lee'"), 1);
 }
 
 TEST(Statements, SurfaceSqliteMessagesAndUnexpectedRows) {

@@ -237,23 +237,23 @@ TEST_F(DrawingDialogTest, DrawingOverASavedBitmapWritesANewOneEachCommit) {
         ASSERT_NE(canvas(), nullptr);
         mouseStroke({240, 100}, {240, 380});
         ASSERT_TRUE(commit());
-        written.push_back(stored(record.id, "drawing_path"));
-    }
-    ASSERT_EQ(written.size(), 2u);
-    EXPECT_NE(written[0], written[1]);
-    for (const fs::path file : written) {
+        const fs::path file = stored(record.id, "drawing_path");
         EXPECT_TRUE(std::regex_match(file.filename().string(),
                                      std::regex(R"(tablet-raster-edit-\{[0-9a-fA-F-]{36}\}\.bmp)")))
             << file;
         EXPECT_EQ(identify(file), "BMP3 1024x1024");
+        written.push_back(file);
     }
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_NE(written[0], written[1]);
+    EXPECT_FALSE(fs::exists(written[0])) << "replaced by the stored draft";
     // The new bitmap shows the saved one with the new stroke over it.
     EXPECT_EQ(redAt(written[1], 350, 512), "0") << "the saved stroke";
     EXPECT_EQ(redAt(written[1], 512, 300), "0") << "the new stroke";
     EXPECT_EQ(stored(record.id, "drawing_strokes"), "") << "the bitmap alone carries the drawing";
     EXPECT_EQ(stored(record.id, "calculator_layer"), "0");
     EXPECT_FALSE(model().drawingChanged());
-    EXPECT_TRUE(fs::exists(original)) << "earlier bitmaps stay";
+    EXPECT_TRUE(fs::exists(original)) << "the bitmap the record was opened with stays";
 }
 
 TEST_F(DrawingDialogTest, AMissingSavedBitmapWithoutStrokesIsRefusedBeforeOpening) {

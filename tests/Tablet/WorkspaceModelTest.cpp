@@ -2,13 +2,19 @@
 // what saving, discarding and deleting leave in the database.
 #include "Configuration/DeviceSettings.h"
 #include "PassingRecord.h"
+#include "Platform/FolderSweep.h"
+#include "Platform/Guid.h"
 #include "Records/Database.h"
 #include "Tablet/WorkspaceModel.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +47,17 @@ protected:
         });
         std::sort(found.begin(), found.end());
         return found;
+    }
+
+    // The drawing bitmap the open record names.
+    std::filesystem::path drawingFile() const {
+        return pole::inspectionFieldText(database.loadInspection(model.record().id), "drawing_path");
+    }
+    // Saves the open record's draft with a changed drawing; answers its bitmap.
+    std::filesystem::path draftWithNewDrawing() {
+        model.setDrawingChanged(true);
+        EXPECT_TRUE(model.saveDraft()) << model.status();
+        return drawingFile();
     }
 
     norv::test::TempDir folder;
@@ -152,6 +169,159 @@ TEST_F(WorkspaceModelTest, DeletingARowTellsWhetherItWasThere) {
     EXPECT_EQ(model.status(), "The selected record no longer exists.");
     model.reloadRows();
     EXPECT_TRUE(model.rows().empty());
+}
+
+TEST_F(WorkspaceModelTest, AReplacedDrawingGoesOnceTheRecordNamingTheNewOneIsStored) {
+    model.reloadRows();
+    model.loadNew();
+    model.beginEditing();
+    model.record().pole_number = "P-7";
+    const std::filesystem::path first = draftWithNewDrawing();
+    ASSERT_TRUE(std::filesystem::is_regular_file(first));
+    const std::filesystem::path second = draftWithNewDrawing();
+    ASSERT_NE(second, first);
+    EXPECT_FALSE(std::filesystem::exists(first)) << "replaced by the stored draft";
+    EXPECT_TRUE(std::filesystem::is_regular_file(second));
+
+    // A bitmap another record names stays when this one replaces it.
+    pole::Inspection other = database.createInspection();
+    other.pole_number = "P-8";
+    other.fields["drawing_path"] = second.string();
+    database.saveDraft(other, {});
+    const std::filesystem::path third = draftWithNewDrawing();
+    EXPECT_TRUE(std::filesystem::is_regular_file(second)) << "still named by P-8";
+
+    const pole::Inspection passing = norv::test::passingRecord();
+    model.record().header = passing.header;
+    model.record().fields = passing.fields;
+    model.record().fields["drawing_strokes"] = "";
+    model.record().inspection_methods = passing.inspection_methods;
+    model.setDrawingChanged(true);
+    model.completeSave();
+    const std::filesystem::path saved = drawingFile();
+    EXPECT_FALSE(std::filesystem::exists(third));
+    EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+
+    // Reopened: the bitmap it was opened with may come back, so it stays
+    // until the edit is saved; a discard takes the edit's bitmaps.
+    model.loadExisting(model.record().id);
+    model.beginEditing();
+    model.setDrawingChanged(true);
+    model.discard(false);
+    EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+    model.loadExisting(model.record().id);
+    model.beginEditing();
+    model.setDrawingChanged(true);
+    model.completeSave();
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    EXPECT_TRUE(std::filesystem::is_regular_file(drawingFile()));
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(drawingFile().parent_path()))
+        left.push_back(entry.path());
+    std::sort(left.begin(), left.end());
+    std::vector<std::filesystem::path> named = {second, drawingFile()};
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(left, named) << "only the bitmaps records name are left";
+}
+
+TEST_F(WorkspaceModelTest, AResumedDraftDiscardedRemovesTheBitmapsOfTheEditOnly) {
+    model.reloadRows();
+    model.loadNew();
+    model.beginEditing();
+    const std::filesystem::path opened = draftWithNewDrawing();
+    model.discard(false);  // a new record: it goes with its bitmaps
+    EXPECT_FALSE(std::filesystem::exists(opened));
+
+    pole::Inspection left = database.createInspection();
+    left.pole_number = "P-5";
+    const std::filesystem::path kept =
+        folder / "media" / std::to_string(left.id) / ("tablet-drawing-" + pole::platform::newGuid() + ".bmp");
+    std::filesystem::create_directories(kept.parent_path());
+    std::ofstream(kept) << "BM";
+    left.fields["drawing_path"] = kept.string();
+    database.saveDraft(left, {});
+    model.loadExisting(left.id);
+    model.beginEditing();
+    const std::filesystem::path edited = draftWithNewDrawing();
+    const std::filesystem::path raster = model.newDrawingFile("tablet-raster-edit.bmp");
+    std::ofstream(raster) << "BM";
+    model.discard(false);
+    EXPECT_FALSE(std::filesystem::exists(edited));
+    EXPECT_FALSE(std::filesystem::exists(raster));
+    EXPECT_TRUE(std::filesystem::is_regular_file(kept));
+    EXPECT_EQ(drawingFile(), kept);
+}
+
+TEST_F(WorkspaceModelTest, BitmapsNoRecordNamesAreSweptUnlessTheirFolderIsHeld) {
+    pole::Inspection named = database.createInspection();
+    const std::filesystem::path media = folder / "media";
+    const auto bitmap = [&](std::int64_t id, const std::string& stem) {
+        const std::filesystem::path path = media / std::to_string(id) / (stem + pole::platform::newGuid() + ".bmp");
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "BM";
+        return path;
+    };
+    const std::filesystem::path stored = bitmap(named.id, "tablet-drawing-");
+    named.fields["drawing_path"] = stored.string();
+    database.saveDraft(named, {});
+    // What writers killed before their record was stored leave.
+    const std::vector<std::filesystem::path> gone = {bitmap(named.id, "tablet-drawing-"),
+                                                     bitmap(named.id, "tablet-raster-edit-"),
+                                                     bitmap(named.id, "tablet-raster-edit-" + pole::platform::newGuid() + "-"),
+                                                     bitmap(named.id + 40, "tablet-drawing-")};
+    std::vector<std::filesystem::path> staying = {stored, media / std::to_string(named.id) / "tablet-drawing.bmp",
+                                                  bitmap(named.id, "tablet-drawing-x"),
+                                                  bitmap(named.id, "drawing-c-")};
+    std::ofstream(staying[1]) << "BM";
+    const std::filesystem::path held = bitmap(named.id + 41, "tablet-raster-edit-");
+    staying.push_back(held);
+    std::filesystem::create_directories(media / "notes");
+    staying.push_back(media / "notes" / ("tablet-drawing-" + pole::platform::newGuid() + ".bmp"));
+    std::ofstream(staying.back()) << "BM";
+    if (::geteuid() == 0) {  // someone else's bitmap (only root can make one here)
+        staying.push_back(bitmap(named.id, "tablet-drawing-"));
+        ASSERT_EQ(::chown(staying.back().c_str(), 65534, 65534), 0);
+    }
+
+    {
+        // Another running program writing held.parent_path()'s drawing.
+        const pole::platform::FolderHold writer(held.parent_path());
+        WorkspaceModel next{database, settings, folder.path()};
+        for (const auto& path : gone) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+        for (const auto& path : staying) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    }
+    WorkspaceModel later{database, settings, folder.path()};
+    EXPECT_FALSE(std::filesystem::exists(held)) << "its writer ended without storing it";
+}
+
+TEST_F(WorkspaceModelTest, TheBitmapOfASaveKilledWhileWritingGoesWithTheNextWorkspace) {
+    model.reloadRows();
+    model.loadNew();
+    model.beginEditing();
+    ASSERT_TRUE(model.saveDraft());
+    const std::filesystem::path media = folder / "media" / std::to_string(model.record().id);
+    model.setDrawingChanged(true);
+    ASSERT_TRUE(norv::test::killedWhileWriting(65536, [&] { model.saveDraft(); }));
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(media)) left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].filename().string().starts_with("tablet-drawing-{")) << left[0];
+    WorkspaceModel next{database, settings, folder.path()};
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
+}
+
+TEST_F(WorkspaceModelTest, TheOpenRecordsUnstoredBitmapOutlivesAnotherWorkspacesSweep) {
+    model.reloadRows();
+    model.loadNew();
+    model.beginEditing();
+    const std::filesystem::path raster = model.newDrawingFile("tablet-raster-edit.bmp");
+    std::ofstream(raster) << "BM";
+    WorkspaceModel second{database, settings, folder.path()};
+    EXPECT_TRUE(std::filesystem::is_regular_file(raster)) << "not yet stored, but its record is open";
+    model.record().fields["drawing_path"] = raster.string();
+    ASSERT_TRUE(model.saveDraft());
+    model.discard(false);
+    EXPECT_FALSE(std::filesystem::exists(raster));
 }
 
 }  // namespace

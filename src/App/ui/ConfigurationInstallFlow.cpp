@@ -10,6 +10,7 @@
 #include "Configuration/Folders.h"
 #include "Platform/CryptoThreadScope.h"
 #include "Platform/DurableFile.h"
+#include "Platform/FolderSweep.h"
 #include "Platform/PrivateFiles.h"
 #include "UI/ui/ConfigurationFileChooser.h"
 #include "UI/ui/VirtualKeyboard.h"
@@ -55,6 +56,8 @@ public:
         if (const std::error_code error = platform::createPrivateFolders(data)) {
             throw std::system_error(error, "create_directories");
         }
+        // No sweep of the data folder takes the copy while the flow runs.
+        hold_.emplace(data);
         const fs::path target = temporaryPathNextTo(data / "NORV.cfg");
         path_ = target;
         if (!platform::copyToNewPrivateFile(chosen, target)) {
@@ -64,6 +67,7 @@ public:
     }
 
 private:
+    std::optional<platform::FolderHold> hold_;
     fs::path path_;
 };
 

@@ -1,7 +1,6 @@
 #include "Tablet/ui/DrawingDialog.h"
 
 #include "Calculator/CrossSection.h"
-#include "Configuration/Files.h"
 #include "Documentation/DrawingRaster.h"
 #include "Documentation/StrokeText.h"
 #include "Documentation/ui/Drawing.h"
@@ -115,9 +114,7 @@ QCoro::Task<> DrawingDialog::run() {
     if (!background.empty() && !*cleared) {
         if (text->empty()) co_return;
         // Drawn over the saved bitmap: a new bitmap at once.
-        const std::filesystem::path folder = dataFolder_ / "media" / std::to_string(record.id);
-        std::filesystem::create_directories(folder);
-        const std::filesystem::path file = temporaryPathNextTo(folder / "tablet-raster-edit.bmp");
+        const std::filesystem::path file = model->newDrawingFile("tablet-raster-edit.bmp");
         rasterizeDrawing(file, canvas->strokes(), canvas->layer(), canvas->background());
         record.fields.insert_or_assign("drawing_path", file.string());
         std::vector<Stroke> history = parseStrokes(inspectionFieldText(record, "drawing_strokes"));

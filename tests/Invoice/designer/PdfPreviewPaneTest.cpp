@@ -1,6 +1,10 @@
 #include "Invoice/designer/ui/PdfPreviewPane.h"
 
+#include "Configuration/Files.h"
 #include "DialogDriver.h"
+#include "Invoice/InvoicePdf.h"
+#include "Platform/Guid.h"
+#include "Records/Leftovers.h"
 #include "TestSupport.h"
 #include "documents/InvoiceFixture.h"
 
@@ -134,6 +138,39 @@ TEST_F(PdfPreviewPaneTest, AResetOvertakesARunningRefresh) {
     EXPECT_TRUE(previews().empty());
 }
 
+TEST_F(PdfPreviewPaneTest, PreviewsOfKilledRunsGoAndTheShownOneOutlivesASweep) {
+    const auto left = [&](const std::string& name) {
+        norv::test::writeFile(data / name, "%PDF-1.4");
+        return data / name;
+    };
+    const fs::path killed = left("invoice-preview-" + pole::platform::newGuid() + ".pdf");
+    // A preview whose writer was killed on the way leaves its PDF writer's temporary.
+    const auto writeKilled = [&] {
+        const fs::path preview = pole::temporaryPathNextTo(data / "invoice-preview.pdf");
+        pole::invoice::writeInvoicePdfOnPool(preview, runWith(0), norv::test::shippedBackground());
+    };
+    ASSERT_TRUE(norv::test::killedWhileWriting(4096, writeKilled));
+    const std::vector<fs::path> written = previews();
+    ASSERT_EQ(written.size(), 2u);
+    const std::vector<fs::path> others = {left("invoice-preview.pdf"),
+                                          left("invoice-preview-" + pole::platform::newGuid() + ".pdf.part"),
+                                          left("invoice-review-" + pole::platform::newGuid() + ".pdf")};
+    {
+        PdfPreviewPane pane(QStringLiteral("Invoice"), false, data, {}, 800, plainAction);
+        EXPECT_FALSE(fs::exists(killed));
+        for (const fs::path& file : written) EXPECT_FALSE(fs::exists(file)) << file;
+        refresh(pane, runWith(0));
+        ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1")) << pane.statusText().toStdString();
+        pole::sweepDataFolderTemporaries(data);  // another program starting meanwhile
+        EXPECT_TRUE(fs::is_regular_file(pane.previewPath()));
+    }
+    for (const fs::path& other : others) EXPECT_TRUE(fs::exists(other)) << other;
+    // With no preview open, the next start takes what a killed one left.
+    const fs::path later = left("invoice-preview-" + pole::platform::newGuid() + ".pdf");
+    pole::sweepDataFolderTemporaries(data);
+    EXPECT_FALSE(fs::exists(later));
+}
+
 TEST_F(PdfPreviewPaneTest, TemplateEditingKeepsTheOverlaysPage) {
     PdfPreviewPane pane(QStringLiteral("Template"), true, data, QSizeF(612, 792), 800, plainAction);
     ASSERT_NE(pane.overlay(), nullptr);
@@ -173,6 +210,7 @@ TEST_F(PdfPreviewPaneTest, ViewerShowsPagesInADialogAndRemovesItsFile) {
         // The designer's dialog: as wide as the window less 24, "Next" green.
         EXPECT_EQ(dialog.maximumWidth(), 776);
         EXPECT_TRUE(dialog.primaryButton()->styleSheet().contains("#147337"));
+        pole::sweepDataFolderTemporaries(data);  // another program starting meanwhile
         EXPECT_EQ(previews().size(), 1u);
         EXPECT_FALSE(busy);
         EXPECT_TRUE(window.isEnabled());

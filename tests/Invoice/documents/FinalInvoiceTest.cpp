@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <deque>
 
 namespace {
@@ -97,8 +100,8 @@ TEST(FinalInvoice, SavedCopyReplacesTheTargetInOneStep) {
     norv::test::writeFile(drawn, std::string(2 << 20, 'P'));
     norv::test::writeFile(target, "old invoice");
 
-    EXPECT_TRUE(refusalOf<std::filesystem::filesystem_error>([&] { saveInvoiceCopy(dir / "missing.pdf", target); })
-                    .starts_with("filesystem error: cannot copy file"));
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveInvoiceCopy(dir / "missing.pdf", target); }),
+              "Invoice write failed (system error 2).");
     EXPECT_EQ(norv::test::readFile(target), "old invoice");
 
     EXPECT_TRUE(norv::test::killedWhileWriting(65536, [&] { saveInvoiceCopy(drawn, target); }));
@@ -129,6 +132,49 @@ TEST(FinalInvoice, SavedCopyReplacesTheTargetInOneStep) {
     EXPECT_EQ(norv::test::readFile(target), norv::test::readFile(drawn));
     EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(norv::test::readFile(dir / "out" / "Invoice-copy.pdf"), "a person's");
+}
+
+// Files may grow only so far while it lives, as on a disk that fills up:
+// writes beyond the limit fail with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        active_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return active_; }
+
+private:
+    rlimit before_{};
+    void (*signal_)(int);
+    bool active_ = false;
+};
+
+TEST(FinalInvoice, ACopyThatCannotBeWrittenSaysSoWithTheNumber) {
+    norv::test::TempDir dir;
+    const fs::path drawn = dir / "drawn.pdf";
+    const fs::path target = dir / "Invoice.pdf";
+    norv::test::writeFile(drawn, std::string(1 << 20, 'P'));
+    norv::test::writeFile(target, "old invoice");
+    {
+        const FileSizeLimit full(65536);
+        ASSERT_TRUE(full.active());
+        EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveInvoiceCopy(drawn, target); }),
+                  "Invoice write failed (system error 5).");  // EIO, as the copy reports a short write
+    }
+    EXPECT_EQ(norv::test::readFile(target), "old invoice");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Invoice.pdf", "drawn.pdf"})) << "no temporary is left";
 }
 
 // The designer side of the final invoice, with scripted dialog answers.

@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "Invoice/InvoicePdf.h"
 #include "Invoice/designer/ui/DesignerDialog.h"
+#include "Records/Leftovers.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCoro/QCoroFuture>
@@ -35,6 +36,13 @@ constexpr int renderWidth = 1000;
 
 std::filesystem::path newPreviewPath(const std::filesystem::path& dataFolder) {
     return temporaryPathNextTo(dataFolder / "invoice-preview.pdf");
+}
+
+// Removes the previews that killed runs left, then holds the folder for
+// this run's.
+platform::FolderHold previewsHeld(const std::filesystem::path& dataFolder) {
+    platform::sweepFolder(dataFolder, isInvoicePreviewName);
+    return platform::FolderHold(dataFolder);
 }
 
 std::unique_ptr<QPdfDocument> loadPdf(const std::filesystem::path& path) {
@@ -151,7 +159,10 @@ QImage renderPdfPage(QPdfDocument& document, int index) {
 
 PdfPreviewPane::PdfPreviewPane(const QString& title, bool templateEditing, std::filesystem::path dataFolder,
                                QSizeF pageSize, int rootHeight, const ActionMaker& makeAction, QWidget* parent)
-    : QWidget(parent), templateEditing_(templateEditing), dataFolder_(std::move(dataFolder)) {
+    : QWidget(parent),
+      templateEditing_(templateEditing),
+      dataFolder_(std::move(dataFolder)),
+      hold_(previewsHeld(dataFolder_)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -333,15 +344,21 @@ private:
     PdfViewerHost& host_;
 };
 
-// Removes the viewer's file when the viewer ends.
+// Removes the viewer's file when the viewer ends; no sweep takes it before.
 struct ViewerFile {
-    std::filesystem::path path;
+    explicit ViewerFile(const std::filesystem::path& dataFolder)
+        : hold(previewsHeld(dataFolder)), path(newPreviewPath(dataFolder)) {}
     ~ViewerFile() { removeFileAndSidecars(path); }
+    ViewerFile(const ViewerFile&) = delete;
+    ViewerFile& operator=(const ViewerFile&) = delete;
+
+    platform::FolderHold hold;
+    std::filesystem::path path;
 };
 
 QCoro::Task<> view(PdfViewerHost& host, invoice::Calculation calculation,
                    std::optional<invoice::BackgroundAsset> background) {
-    const ViewerFile file{newPreviewPath(host.dataFolder)};
+    const ViewerFile file(host.dataFolder);
     std::optional<std::string> failure;
     {
         const ViewerBusy busy(host);

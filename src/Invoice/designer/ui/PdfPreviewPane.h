@@ -2,6 +2,7 @@
 
 #include "Invoice/BackgroundAsset.h"
 #include "Invoice/Calculation.h"
+#include "Platform/FolderSweep.h"
 #include "UI/ui/DialogPresenter.h"
 
 #include <QCoro/QCoroTask>
@@ -123,6 +124,9 @@ private:
 
     bool templateEditing_;
     std::filesystem::path dataFolder_;
+    // Previews of runs killed on the way are gone, and no sweep takes this
+    // pane's files while it lives.
+    platform::FolderHold hold_;
     QLabel* status_;
     PageImage* view_;
     PageOverlay* overlay_ = nullptr;
