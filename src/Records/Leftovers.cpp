@@ -140,14 +140,14 @@ bool isTemporaryNameOf(std::string_view name, const std::filesystem::path& targe
 
 void removeTemporariesOf(const std::filesystem::path& target, const std::vector<std::filesystem::path>& keep) {
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const platform::FolderSweep sweep(folder);
+    if (!sweep.taken()) return;
     std::error_code error;
     for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
          entries.increment(error)) {
         const auto& path = entries->path();
-        if (!isTemporaryNameOf(path.filename().native(), target)) continue;
-        std::error_code ignored;
-        if (!entries->is_symlink(ignored) && entries->is_regular_file(ignored) && !isKept(path, keep))
-            std::filesystem::remove(path, ignored);
+        if (isTemporaryNameOf(path.filename().native(), target) && !isKept(path, keep))
+            sweep.remove(path.filename().native(), platform::FolderSweep::Kinds::files);
     }
 }
 
@@ -158,6 +158,11 @@ void Database::sweepLeftovers(const std::vector<std::filesystem::path>& keep) co
     const auto media = mediaFolder();
     std::error_code error;
     if (std::filesystem::weakly_canonical(media, error) != media || error) return;  // a link stays untouched
+    // Taken before anything is listed or read, so a restore or an import
+    // that holds the folder keeps its copy, and one that ended meanwhile
+    // has its records naming the copy by the time they are read.
+    const platform::FolderSweep mediaSweep(media);
+    if (!mediaSweep.taken()) return;
     const auto base = std::filesystem::absolute(file.parent_path());
     MediaEntriesInUse kept(media, base);
     for (const auto& path : keep) kept.add(path);
@@ -187,14 +192,18 @@ void Database::sweepLeftovers(const std::vector<std::filesystem::path>& keep) co
         }
     }
     for (const auto& candidate : candidates) {
-        if (used.contains(candidate.filename().string())) continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(candidate, ignored);
+        const auto name = candidate.filename().string();
+        if (!used.contains(name)) mediaSweep.remove(name, platform::FolderSweep::Kinds::filesAndFolders);
     }
-    for (const auto& bitmap : bitmaps) {
-        if (namedFiles.contains(bitmap.filename().string())) continue;
-        std::error_code ignored;
-        std::filesystem::remove(bitmap, ignored);
+    // Each record's folder is swept under its own lock: a drawing being
+    // saved holds it.
+    std::map<std::filesystem::path, std::vector<std::string>> byFolder;
+    for (const auto& bitmap : bitmaps)
+        if (!namedFiles.contains(bitmap.filename().string()))
+            byFolder[bitmap.parent_path()].push_back(bitmap.filename().string());
+    for (const auto& [folder, names] : byFolder) {
+        const platform::FolderSweep sweep(folder);
+        for (const auto& name : names) sweep.remove(name, platform::FolderSweep::Kinds::files);
     }
 }
 

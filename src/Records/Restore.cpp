@@ -1,6 +1,7 @@
 #include "Configuration/Files.h"
 #include "Platform/DurableFile.h"
 #include "Platform/FileDescriptor.h"
+#include "Platform/FolderSweep.h"
 #include "Records/Backup.h"
 #include "Records/BackupStore.h"
 #include "Records/BlobStreamer.h"
@@ -18,6 +19,7 @@
 
 #include <cctype>
 #include <future>
+#include <optional>
 
 #include <stdexcept>
 #include <system_error>
@@ -293,6 +295,9 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     auto backup = openOutsideDatabaseFile(backupFile);
     // One snapshot of the backup is verified and gives the media files.
     execSql(backup.get(), "BEGIN");
+    // Both folders are held while this restore's copies lie in them, so no
+    // sweep (of this program run again, say) takes them.
+    std::optional<platform::FolderHold> dataHold(std::in_place, liveFile.parent_path());
     const auto stagedPath = temporaryPathNextTo(liveFile);
     RemovalGuard stagedRemoval(stagedPath, true);
     // The staged copy is taken through a second connection while the backup
@@ -307,6 +312,8 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     if (std::filesystem::weakly_canonical(media) != media)
         throw std::runtime_error("Restore refused: media folder is redirected.");
     const auto restored = temporaryPathNextTo(media / "restored");
+    std::filesystem::create_directories(media);
+    std::optional<platform::FolderHold> mediaHold(std::in_place, media);
     std::filesystem::create_directories(restored);
     RemovalGuard restoredRemoval(restored, false);
     const auto assets = writeAssetFiles(backup.get(), restored);
@@ -336,6 +343,9 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
         copyDatabase(database_.connection(), scratch);
         restoredRemoval.keep();
     }
+    removeFileAndSidecars(stagedPath);
+    mediaHold.reset();
+    dataHold.reset();
     tidyMediaFolder(media, restored, backupFile);
     sweepLeftoversAfter(database_, {restored, backupFile});
 }
