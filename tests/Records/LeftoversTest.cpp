@@ -1,3 +1,5 @@
+#include "BackupTestSupport.h"
+#include "Records/Leftovers.h"
 #include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +7,8 @@
 #include <fmt/format.h>
 
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +100,46 @@ TEST(Leftovers, NothingMovesBehindAMissingOrRedirectedMediaFolder) {
     std::filesystem::create_directory_symlink(elsewhere.path(), store.dir / "media");
     store.db().sweepLeftovers();
     EXPECT_TRUE(std::filesystem::exists(elsewhere / ("restored-" + guid(1))));
+}
+
+// A backup to the same target still running in another process (stopped in
+// its write) keeps its temporary; once that writer is killed, its temporary
+// goes.
+TEST(Leftovers, ALiveWritersTemporaryStaysAKilledOnesGoes) {
+    TempDir data;
+    const auto database = norv::test::newDatabaseFile(data);
+    norv::test::sqlite(database, "INSERT INTO inspections(uuid,created_local,customer,drawing_data) "
+                                 "VALUES('{A}','t','Co',randomblob(1048576))");
+    TempDir backups;
+    const auto target = backups / "records.norvbackup";
+    norv::test::StoppedWriter live(64 * 1024, [&] {
+        pole::Database(database, "Pat", norv::test::zone, false).createBackup(target);
+    });
+    ASSERT_TRUE(live.stopped());
+    const auto before = norv::test::listing(backups.path());
+    ASSERT_TRUE(before.starts_with("records-{")) << "[" << before << "]";
+
+    pole::removeTemporariesOf(target);
+    EXPECT_EQ(norv::test::listing(backups.path()), before);
+    live.kill();
+    pole::removeTemporariesOf(target);
+    EXPECT_EQ(norv::test::listing(backups.path()), "");
+}
+
+// Only the current user's temporaries are swept: another user's, in a
+// shared folder, stay (root makes that user's file).
+TEST(Leftovers, AnotherUsersTemporariesStay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TempDir folder;
+    const auto target = folder / "records.norvbackup";
+    const std::string mine = "records-" + guid(1) + ".norvbackup";
+    const std::string theirs = "records-" + guid(2) + ".norvbackup";
+    writeFile(folder / mine, "mine");
+    writeFile(folder / theirs, "theirs");
+    ASSERT_EQ(::chown((folder / theirs).c_str(), 4321, 4321), 0);
+
+    pole::removeTemporariesOf(target);
+    EXPECT_EQ(norv::test::listing(folder.path()), theirs + "\n");
 }
 
 }  // namespace
