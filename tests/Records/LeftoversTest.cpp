@@ -140,6 +140,20 @@ TEST(Leftovers, AnotherUsersTemporariesStay) {
 
     pole::removeTemporariesOf(target);
     EXPECT_EQ(norv::test::listing(folder.path()), theirs + "\n");
+
+    // The same for media copies (folders) and drawing leftovers (files).
+    StoreFixture store;
+    const auto media = store.dir / "media";
+    const std::string paths[] = {"restored-" + guid(3), "restored-" + guid(4), "18/drawing-a-" + guid(5) + ".bmp",
+                                 "18/drawing-a-" + guid(6) + ".bmp"};
+    std::filesystem::create_directories(media / paths[0] / "inner");
+    std::filesystem::create_directories(media / paths[1] / "inner");
+    std::filesystem::create_directories(media / "18");
+    writeFile(media / paths[2], "x");
+    writeFile(media / paths[3], "x");
+    for (const auto& path : {paths[1], paths[3]}) ASSERT_EQ(::chown((media / path).c_str(), 4321, 4321), 0);
+    store.db().sweepLeftovers();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(std::filesystem::exists(media / paths[i]), i % 2 == 1) << paths[i];
 }
 
 }  // namespace
