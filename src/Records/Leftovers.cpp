@@ -123,8 +123,25 @@ bool isFinalInvoiceDraftName(std::string_view name) {
            isGuidNamed(name.substr(draftLength), ".", ".tmp");
 }
 
+namespace {
+
+// Temporaries of the data folder named by a stem, a braced GUID and an
+// extension.
+struct GuidName {
+    std::string_view prefix;
+    std::string_view suffix;
+};
+constexpr GuidName dataFolderTemporaries[] = {
+    {"weather-observation-", ".cache"},
+};
+
+}  // namespace
+
 bool isDataFolderTemporaryName(std::string_view name) {
-    return isFinalInvoiceDraftName(name) || isGuidNamed(name, "weather-observation-", ".cache");
+    if (isFinalInvoiceDraftName(name)) return true;
+    for (const GuidName& temporary : dataFolderTemporaries)
+        if (isGuidNamed(name, temporary.prefix, temporary.suffix)) return true;
+    return false;
 }
 
 void sweepDataFolderTemporaries(const std::filesystem::path& dataFolder) noexcept {
