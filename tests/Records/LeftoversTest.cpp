@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "Platform/FolderSweep.h"
 #include "Records/Leftovers.h"
 #include "StoreTestSupport.h"
 
@@ -124,6 +125,33 @@ TEST(Leftovers, ALiveWritersTemporaryStaysAKilledOnesGoes) {
     live.kill();
     pole::removeTemporariesOf(target);
     EXPECT_EQ(norv::test::listing(backups.path()), "");
+}
+
+// A record folder held by a drawing save keeps its bitmaps, and a restore's
+// or import's held media folder keeps its copies, until the holds end.
+TEST(Leftovers, HeldFoldersKeepTheirLeftovers) {
+    StoreFixture store;
+    const auto media = store.dir / "media";
+    const std::string bitmap = "18/calculator-" + guid(1) + ".bmp";
+    const std::string copy = "sync-import-" + guid(2);
+    std::filesystem::create_directories(media / "18");
+    std::filesystem::create_directories(media / copy);
+    writeFile(media / bitmap, "x");
+    {
+        const pole::platform::FolderHold drawing(media / "18");
+        const pole::platform::FolderHold import(media);
+        store.db().sweepLeftovers();
+        EXPECT_TRUE(std::filesystem::exists(media / bitmap));
+        EXPECT_TRUE(std::filesystem::exists(media / copy));
+    }
+    {
+        const pole::platform::FolderHold drawing(media / "18");
+        store.db().sweepLeftovers();
+        EXPECT_TRUE(std::filesystem::exists(media / bitmap));
+        EXPECT_FALSE(std::filesystem::exists(media / copy));
+    }
+    store.db().sweepLeftovers();
+    EXPECT_FALSE(std::filesystem::exists(media / bitmap));
 }
 
 // Only the current user's temporaries are swept: another user's, in a
