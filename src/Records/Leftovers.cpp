@@ -21,11 +21,6 @@ constexpr std::size_t guidLength = 38;
 
 using platform::isGuidNamed;
 
-// The media copies of restores and imports.
-bool isMediaCopyName(std::string_view name) {
-    return isGuidNamed(name, "restored-", "") || isGuidNamed(name, "sync-import-", "");
-}
-
 // Names of the entries directly inside `media` that hold one of `paths`,
 // each taken as written (lexically) and with the links of its folder
 // resolved. Relative paths count from `base`.
@@ -114,6 +109,10 @@ bool isKept(const std::filesystem::path& path, const std::vector<std::filesystem
 }
 
 }  // namespace
+
+bool isMediaCopyName(std::string_view name) {
+    return isGuidNamed(name, "restored-", "") || isGuidNamed(name, "sync-import-", "");
+}
 
 bool isFinalInvoiceDraftName(std::string_view name) {
     constexpr std::string_view stem = "advanced-invoice-";

@@ -268,14 +268,18 @@ void removeAllInParallel(const std::vector<std::filesystem::path>& paths) {
 
 // Removes what the former records used from the media folder: everything
 // directly inside it but this restore's folder, the backup file (or a folder
-// holding it) and links that lead elsewhere.
+// holding it), links that lead elsewhere and the copies of writers still
+// holding the folder.
 void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::path& restored,
                      const std::filesystem::path& backupFile) {
     const auto backup = std::filesystem::weakly_canonical(backupFile);
+    // A restore or an import still running elsewhere holds the folder: its
+    // copy stays, for the leftover sweep to take once no record uses it.
+    const platform::FolderSweep sweep(media);
     std::vector<std::filesystem::path> removed;
     for (const auto& entry : std::filesystem::directory_iterator(media)) {
         const auto& path = entry.path();
-        if (path == restored) continue;
+        if (path == restored || (!sweep.taken() && isMediaCopyName(path.filename().native()))) continue;
         std::error_code error;
         const auto canonical = std::filesystem::weakly_canonical(path, error);
         if (error || canonical != path || canonical.parent_path() != media) continue;
