@@ -5,6 +5,7 @@
 #include "Configuration/Files.h"
 #include "Documentation/DrawingRaster.h"
 #include "Documentation/StrokeText.h"
+#include "Platform/FolderSweep.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
 #include "Records/RemovalGuard.h"
@@ -53,10 +54,13 @@ Inspection saveCalculatorResult(const Inspection& record, const ui::DecayPlan& p
     Inspection copy = record;
     decay::commitCalculatorResult(copy, plan.input, plan.evaluation);
     const std::string formerPath = inspectionFieldText(record, "drawing_path");
+    std::optional<platform::FolderHold> hold;
     std::optional<RemovalGuard> newBitmap;
     if (plan.renderDiagram) {
         const auto folder = mediaFolderOf(dataFolder) / std::to_string(copy.id);
         std::filesystem::create_directories(folder);
+        // Until the record names the bitmap, no sweep may take it.
+        hold.emplace(folder);
         const auto target = temporaryPathNextTo(folder / "calculator.bmp");
         newBitmap.emplace(target, false);
         ui::rasterizeDrawing(target, ui::parseStrokes(inspectionFieldText(copy, "drawing_strokes")),

@@ -279,18 +279,20 @@ void sweepStagingFolders(const fs::path& dataFolder) noexcept {
             std::ifstream in(root / pointer, std::ios::binary);
             if (in) named.insert(readFirstLine(in));
         }
-        std::vector<fs::path> leftovers;
+        const platform::FolderSweep sweep(root);
+        if (!sweep.taken()) return;
+        std::vector<std::string> leftovers;
         std::error_code ec;
         for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             std::error_code ignored;
             const fs::file_status status = it->symlink_status(ignored);
             if (isStagingFolderName(name) && !named.contains(name) && fs::is_directory(status)) {
-                leftovers.push_back(it->path());
+                leftovers.push_back(name);
             }
-            if (isPointerTemporary(name) && fs::is_regular_file(status)) leftovers.push_back(it->path());
+            if (isPointerTemporary(name) && fs::is_regular_file(status)) leftovers.push_back(name);
         }
-        for (const fs::path& folder : leftovers) fs::remove_all(folder, ec);
+        for (const std::string& name : leftovers) sweep.remove(name, platform::FolderSweep::Kinds::filesAndFolders);
     } catch (...) {
         // Busy or unreadable: the next start or install sweeps again.
     }

@@ -97,8 +97,9 @@ bool isStagingFolderName(std::string_view name);
 // in "<data folder>/configuration", except one that "active.txt" or
 // "previous.txt" names, and the temporaries ("active-{GUID}.txt",
 // "previous-{GUID}.txt") an interrupted replacement of those two left.
-// Runs under the configuration lock and removes nothing while another
-// operation holds it; never throws.
+// Runs under the configuration lock and a platform::FolderSweep, removes
+// nothing while another operation holds either, and only the current
+// user's entries; never throws.
 void sweepStagingFolders(const std::filesystem::path& dataFolder) noexcept;
 
 // Writes every entry of the set, in set order, into the folder (plain

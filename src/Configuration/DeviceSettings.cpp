@@ -322,11 +322,10 @@ void DeviceSettings::save(const fs::path& path) const {
     // fails before any file is touched.
     const std::string document = settingsDocument(*this);
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    fs::path temporary = path;
-    temporary += ".tmp";
     constexpr std::string_view writeFailure = "Cannot write settings.xml.";
+    // A temporary of its own, so two saves at once never write one file.
     replaceFileThrough(
-        path, temporary,
+        path, temporaryPathNextTo(path),
         [&](const fs::path& file) {
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
             out.write(document.data(), static_cast<std::streamsize>(document.size()));

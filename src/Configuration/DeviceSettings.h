@@ -39,8 +39,9 @@ struct DeviceSettings {
     double gpsToleranceMeters = 804.67;
     std::int32_t effectiveCircumferenceWarningPercent = 50;
 
-    // Validates the record and replaces the file crash-safely through
-    // "<name>.tmp"; a failure leaves the old file as it was.
+    // Validates the record and replaces the file crash-safely through a
+    // temporary of its own beside it (temporaryPathNextTo); a failure leaves
+    // the old file as it was.
     void save(const std::filesystem::path& path) const;
 
     bool operator==(const DeviceSettings&) const = default;

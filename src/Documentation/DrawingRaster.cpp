@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "Documentation/DrawingImage.h"
 #include "Documentation/StrokeCoverage.h"
+#include "Platform/FolderSweep.h"
 #include "Records/ParallelWork.h"
 #include "Records/RemovalGuard.h"
 
@@ -332,6 +333,7 @@ void flushDurably(const std::filesystem::path& file, const RasterPlatform& platf
 // then renamed over it, so that an interruption never leaves a partial
 // bitmap under the target's name.
 void replaceDurably(const QImage& image, const std::filesystem::path& target, const RasterPlatform& platform) {
+    const platform::FolderHold hold(target.parent_path());
     const auto temporary = temporaryPathNextTo(target);
     RemovalGuard guard(temporary, false);
     writeBitmap(image, temporary);

@@ -32,6 +32,28 @@ FolderHold::FolderHold(const std::filesystem::path& folder) : folder_(openFolder
     if (folder_ && lock(folder_.get(), LOCK_SH) != 0) folder_.reset();
 }
 
+FolderSweep::FolderSweep(const std::filesystem::path& folder) : path_(folder), folder_(openFolder(folder)) {
+    // Alone in the folder, or a writer is busy there: then another time.
+    if (folder_ && lock(folder_.get(), LOCK_EX | LOCK_NB) != 0) folder_.reset();
+}
+
+void FolderSweep::remove(std::string_view name, Kinds kinds) const noexcept {
+    if (!folder_ || name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return;
+    try {
+        const std::string entry(name);
+        struct stat info {};
+        if (::fstatat(folder_.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid())
+            return;
+        std::error_code ignored;
+        if (S_ISREG(info.st_mode))
+            ::unlinkat(folder_.get(), entry.c_str(), 0);
+        else if (S_ISDIR(info.st_mode) && kinds == Kinds::filesAndFolders)
+            std::filesystem::remove_all(path_ / entry, ignored);
+    } catch (...) {
+        // No memory for the path: another time.
+    }
+}
+
 bool isGuidNamed(std::string_view name, std::string_view prefix, std::string_view suffix) {
     return name.size() == prefix.size() + guidLength + suffix.size() && name.starts_with(prefix) &&
            name.ends_with(suffix) && isGuidText(name.substr(prefix.size(), guidLength));
@@ -39,22 +61,13 @@ bool isGuidNamed(std::string_view name, std::string_view prefix, std::string_vie
 
 void sweepFolder(const std::filesystem::path& folder, const std::function<bool(std::string_view name)>& isLeftover) noexcept {
     try {
-        const FileDescriptor held = openFolder(folder);
-        // Alone in the folder, or a writer is busy there: then another time.
-        if (!held || lock(held.get(), LOCK_EX | LOCK_NB) != 0) return;
+        const FolderSweep sweep(folder);
+        if (!sweep.taken()) return;
         std::error_code error;
         for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
              entries.increment(error)) {
             const std::string name = entries->path().filename().string();
-            if (!isLeftover(name)) continue;
-            struct stat info {};
-            if (::fstatat(held.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid())
-                continue;
-            std::error_code ignored;
-            if (S_ISREG(info.st_mode))
-                std::filesystem::remove(entries->path(), ignored);
-            else if (S_ISDIR(info.st_mode))
-                std::filesystem::remove_all(entries->path(), ignored);
+            if (isLeftover(name)) sweep.remove(name, FolderSweep::Kinds::filesAndFolders);
         }
     } catch (...) {
         // A name that cannot be read or a refused allocation: another time.

@@ -21,13 +21,37 @@ private:
     FileDescriptor folder_;
 };
 
+// An exclusive lock on a folder for removing what killed writers left
+// there, tried without waiting: taken only while no FolderHold is on the
+// folder in any process, so a sweep never waits for a writer and never
+// takes what a live writer still holds. Writers that come meanwhile wait
+// for the sweep to end.
+class FolderSweep {
+public:
+    explicit FolderSweep(const std::filesystem::path& folder);
+
+    // False when a writer holds the folder or it cannot be opened: then
+    // nothing may be removed from it.
+    bool taken() const { return static_cast<bool>(folder_); }
+
+    enum class Kinds { files, filesAndFolders };
+    // Removes the entry `name` directly inside the folder when the sweep is
+    // taken and the entry is a regular file (or a folder, with all it holds)
+    // of the current user. Links, other kinds and other users' entries stay.
+    // Never throws.
+    void remove(std::string_view name, Kinds kinds) const noexcept;
+
+private:
+    std::filesystem::path path_;
+    FileDescriptor folder_;
+};
+
 // True for `prefix`, a braced GUID and `suffix`, nothing else.
 bool isGuidNamed(std::string_view name, std::string_view prefix, std::string_view suffix);
 
 // Removes the entries directly inside `folder` whose names `isLeftover`
-// accepts (regular files, and folders with all they hold) when no
-// FolderHold is on the folder. Links, other kinds of entries and entries of
-// another user stay. Never throws; what cannot be removed stays.
+// accepts under a FolderSweep (regular files, and folders with all they
+// hold). Never throws; what cannot be removed stays.
 void sweepFolder(const std::filesystem::path& folder, const std::function<bool(std::string_view name)>& isLeftover) noexcept;
 
 }  // namespace pole::platform

@@ -21,11 +21,6 @@ constexpr std::size_t guidLength = 38;
 
 using platform::isGuidNamed;
 
-// The media copies of restores and imports.
-bool isMediaCopyName(std::string_view name) {
-    return isGuidNamed(name, "restored-", "") || isGuidNamed(name, "sync-import-", "");
-}
-
 // Names of the entries directly inside `media` that hold one of `paths`,
 // each taken as written (lexically) and with the links of its folder
 // resolved. Relative paths count from `base`.
@@ -124,6 +119,10 @@ bool isKept(const std::filesystem::path& path, const std::vector<std::filesystem
 
 }  // namespace
 
+bool isMediaCopyName(std::string_view name) {
+    return isGuidNamed(name, "restored-", "") || isGuidNamed(name, "sync-import-", "");
+}
+
 bool isFinalInvoiceDraftName(std::string_view name) {
     return isGuidPdfName(name, "advanced-invoice-");
 }
@@ -132,10 +131,26 @@ bool isInvoicePreviewName(std::string_view name) {
     return isGuidPdfName(name, "invoice-preview-");
 }
 
+namespace {
+
+// Temporaries of the data folder named by a stem, a braced GUID and an
+// extension.
+struct GuidName {
+    std::string_view prefix;
+    std::string_view suffix;
+};
+constexpr GuidName dataFolderTemporaries[] = {
+    {"weather-observation-", ".cache"},
+    {"NORV-", ".cfg"},
+};
+
+}  // namespace
+
 bool isDataFolderTemporaryName(std::string_view name) {
-    return isFinalInvoiceDraftName(name) || isGuidNamed(name, "weather-observation-", ".cache") ||
-           isInvoicePreviewName(name) ||
-           isGuidNamed(name, "NORV-", ".cfg");
+    if (isFinalInvoiceDraftName(name) || isInvoicePreviewName(name)) return true;
+    for (const GuidName& temporary : dataFolderTemporaries)
+        if (isGuidNamed(name, temporary.prefix, temporary.suffix)) return true;
+    return false;
 }
 
 void sweepDataFolderTemporaries(const std::filesystem::path& dataFolder) noexcept {
@@ -151,14 +166,14 @@ bool isTemporaryNameOf(std::string_view name, const std::filesystem::path& targe
 
 void removeTemporariesOf(const std::filesystem::path& target, const std::vector<std::filesystem::path>& keep) {
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const platform::FolderSweep sweep(folder);
+    if (!sweep.taken()) return;
     std::error_code error;
     for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
          entries.increment(error)) {
         const auto& path = entries->path();
-        if (!isTemporaryNameOf(path.filename().native(), target)) continue;
-        std::error_code ignored;
-        if (!entries->is_symlink(ignored) && entries->is_regular_file(ignored) && !isKept(path, keep))
-            std::filesystem::remove(path, ignored);
+        if (isTemporaryNameOf(path.filename().native(), target) && !isKept(path, keep))
+            sweep.remove(path.filename().native(), platform::FolderSweep::Kinds::files);
     }
 }
 
@@ -169,6 +184,11 @@ void Database::sweepLeftovers(const std::vector<std::filesystem::path>& keep) co
     const auto media = mediaFolder();
     std::error_code error;
     if (std::filesystem::weakly_canonical(media, error) != media || error) return;  // a link stays untouched
+    // Taken before anything is listed or read, so a restore or an import
+    // that holds the folder keeps its copy, and one that ended meanwhile
+    // has its records naming the copy by the time they are read.
+    const platform::FolderSweep mediaSweep(media);
+    if (!mediaSweep.taken()) return;
     const auto base = std::filesystem::absolute(file.parent_path());
     MediaEntriesInUse kept(media, base);
     for (const auto& path : keep) kept.add(path);
@@ -198,14 +218,18 @@ void Database::sweepLeftovers(const std::vector<std::filesystem::path>& keep) co
         }
     }
     for (const auto& candidate : candidates) {
-        if (used.contains(candidate.filename().string())) continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(candidate, ignored);
+        const auto name = candidate.filename().string();
+        if (!used.contains(name)) mediaSweep.remove(name, platform::FolderSweep::Kinds::filesAndFolders);
     }
-    for (const auto& bitmap : bitmaps) {
-        if (namedFiles.contains(bitmap.filename().string())) continue;
-        std::error_code ignored;
-        std::filesystem::remove(bitmap, ignored);
+    // Each record's folder is swept under its own lock: a drawing being
+    // saved holds it.
+    std::map<std::filesystem::path, std::vector<std::string>> byFolder;
+    for (const auto& bitmap : bitmaps)
+        if (!namedFiles.contains(bitmap.filename().string()))
+            byFolder[bitmap.parent_path()].push_back(bitmap.filename().string());
+    for (const auto& [folder, names] : byFolder) {
+        const platform::FolderSweep sweep(folder);
+        for (const auto& name : names) sweep.remove(name, platform::FolderSweep::Kinds::files);
     }
 }
 

@@ -17,6 +17,10 @@ bool isTemporaryNameOf(std::string_view name, const std::filesystem::path& targe
 // errors are ignored.
 void removeTemporariesOf(const std::filesystem::path& target, const std::vector<std::filesystem::path>& keep = {});
 
+// The media copies of restores and imports: "restored-{GUID}" and
+// "sync-import-{GUID}" in the media folder.
+bool isMediaCopyName(std::string_view name);
+
 // The final invoice's draft in the data folder, "advanced-invoice-{GUID}.pdf",
 // and the temporary its PDF writer fills first, the draft's name followed by
 // ".{GUID}.tmp".

@@ -1,6 +1,7 @@
 #include "Configuration/Files.h"
 #include "Platform/DurableFile.h"
 #include "Platform/FileDescriptor.h"
+#include "Platform/FolderSweep.h"
 #include "Records/Backup.h"
 #include "Records/BackupStore.h"
 #include "Records/BlobStreamer.h"
@@ -18,6 +19,7 @@
 
 #include <cctype>
 #include <future>
+#include <optional>
 
 #include <stdexcept>
 #include <system_error>
@@ -266,14 +268,18 @@ void removeAllInParallel(const std::vector<std::filesystem::path>& paths) {
 
 // Removes what the former records used from the media folder: everything
 // directly inside it but this restore's folder, the backup file (or a folder
-// holding it) and links that lead elsewhere.
+// holding it), links that lead elsewhere and the copies of writers still
+// holding the folder.
 void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::path& restored,
                      const std::filesystem::path& backupFile) {
     const auto backup = std::filesystem::weakly_canonical(backupFile);
+    // A restore or an import still running elsewhere holds the folder: its
+    // copy stays, for the leftover sweep to take once no record uses it.
+    const platform::FolderSweep sweep(media);
     std::vector<std::filesystem::path> removed;
     for (const auto& entry : std::filesystem::directory_iterator(media)) {
         const auto& path = entry.path();
-        if (path == restored) continue;
+        if (path == restored || (!sweep.taken() && isMediaCopyName(path.filename().native()))) continue;
         std::error_code error;
         const auto canonical = std::filesystem::weakly_canonical(path, error);
         if (error || canonical != path || canonical.parent_path() != media) continue;
@@ -296,6 +302,9 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     // Nothing of the file is read or copied before its schema is known to
     // be the store's own.
     refuseForeignSchema(backup.get(), "Backups may not contain executable schema objects.");
+    // Both folders are held while this restore's copies lie in them, so no
+    // sweep (of this program run again, say) takes them.
+    std::optional<platform::FolderHold> dataHold(std::in_place, liveFile.parent_path());
     const auto stagedPath = temporaryPathNextTo(liveFile);
     RemovalGuard stagedRemoval(stagedPath, true);
     // The staged copy is taken through a second connection while the backup
@@ -309,6 +318,8 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     if (std::filesystem::weakly_canonical(media) != media)
         throw std::runtime_error("Restore refused: media folder is redirected.");
     const auto restored = temporaryPathNextTo(media / "restored");
+    std::filesystem::create_directories(media);
+    std::optional<platform::FolderHold> mediaHold(std::in_place, media);
     std::filesystem::create_directories(restored);
     RemovalGuard restoredRemoval(restored, false);
     const auto assets = writeAssetFiles(backup.get(), restored);
@@ -338,6 +349,9 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
         copyDatabase(database_.connection(), scratch);
         restoredRemoval.keep();
     }
+    removeFileAndSidecars(stagedPath);
+    mediaHold.reset();
+    dataHold.reset();
     tidyMediaFolder(media, restored, backupFile);
     sweepLeftoversAfter(database_, {restored, backupFile});
 }

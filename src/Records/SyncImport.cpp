@@ -2,6 +2,7 @@
 
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
+#include "Platform/FolderSweep.h"
 #include "Platform/Utf.h"
 #include "Records/Backup.h"
 #include "Records/ColumnGroups.h"
@@ -11,6 +12,7 @@
 #include "Records/RemovalGuard.h"
 #include "Records/Statement.h"
 
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -108,6 +110,9 @@ SyncImportCounts SyncImport::importSyncBackup(const std::filesystem::path& downl
     const auto media = mediaFolderOf(dataFolder);
     if (std::filesystem::weakly_canonical(media) != media) throw std::runtime_error("Sync media folder is redirected.");
     const auto stagingFolder = temporaryPathNextTo(media / "sync-import");
+    std::filesystem::create_directories(media);
+    // Held while the staging folder is in use, so no sweep takes it.
+    std::optional<platform::FolderHold> mediaHold(std::in_place, media);
     std::filesystem::create_directories(stagingFolder);
     RemovalGuard stagingRemoval(stagingFolder, false);
 
@@ -162,6 +167,7 @@ SyncImportCounts SyncImport::importSyncBackup(const std::filesystem::path& downl
         stagingRemoval.keep();  // the imported records' media files live here now
     }
     removeFileAndSidecars(stagedFile);
+    mediaHold.reset();
     // Earlier imports' media copies that no record uses any more go now.
     sweepLeftoversAfter(database_, {downloadedFile});
     return counts;

@@ -1,6 +1,7 @@
 #include "Reports/PdfFile.h"
 
 #include "Platform/DurableFile.h"
+#include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
 
 #include <stdexcept>
@@ -34,17 +35,22 @@ bool isTemporaryOf(const std::string& name, const std::filesystem::path& target)
            platform::isGuidText(std::string_view(name).substr(prefix.size(), guidLength));
 }
 
-// Removes what interrupted reports to `target` left beside it; links,
-// folders and other names stay, errors are ignored.
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+// Removes what interrupted reports to `target` left beside it, unless a
+// report still writing holds the folder; other users' files, links, folders
+// and other names stay, errors are ignored.
 void removeStaleTemporaries(const std::filesystem::path& target) {
-    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const auto folder = folderOf(target);
+    const platform::FolderSweep sweep(folder);
+    if (!sweep.taken()) return;
     std::error_code error;
     for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
          entries.increment(error)) {
-        std::error_code ignored;
-        if (isTemporaryOf(entries->path().filename().string(), target) && !entries->is_symlink(ignored) &&
-            entries->is_regular_file(ignored))
-            std::filesystem::remove(entries->path(), ignored);
+        const std::string name = entries->path().filename().string();
+        if (isTemporaryOf(name, target)) sweep.remove(name, platform::FolderSweep::Kinds::files);
     }
 }
 
@@ -55,6 +61,7 @@ PdfFile::PdfFile(std::filesystem::path target, std::uint64_t pageCount, Sizes si
       target_(std::move(target)),
       temporary_(temporaryPathFor(target_, messages_.temporaryName)) {
     removeStaleTemporaries(target_);
+    hold_.emplace(folderOf(target_));
     stream_.open(temporary_, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!stream_.good()) {
         std::error_code ignored;

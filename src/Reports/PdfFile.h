@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Platform/FileDescriptor.h"
+#include "Platform/FolderSweep.h"
 #include "Reports/JpegPdf.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ struct PdfMessages {
 // flushed to the disk and moved over the target by commit(). Until then the
 // target is untouched; a file never committed is deleted with this object.
 // Creating one removes the temporaries earlier reports to the same target
-// left when they were interrupted.
+// left when they were interrupted; the folder is held (platform::FolderHold)
+// while this one's temporary exists.
 class PdfFile {
 public:
     struct Sizes {
@@ -55,6 +58,7 @@ public:
 
 private:
     PdfMessages messages_;
+    std::optional<platform::FolderHold> hold_;
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::ofstream stream_;

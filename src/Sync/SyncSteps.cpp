@@ -3,6 +3,7 @@
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
+#include "Platform/FolderSweep.h"
 #include "Records/Database.h"
 #include "Sync/SyncTransport.h"
 
@@ -66,14 +67,13 @@ std::filesystem::path newDownloadPath(const std::filesystem::path& dataFolder) {
 }
 
 void removeStaleDownloads(const std::filesystem::path& dataFolder) noexcept {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator entry(dataFolder, ec), end; !ec && entry != end; entry.increment(ec)) {
-        const std::string name = entry->path().filename().string();
-        if (!name.starts_with("server-download-{") || name.find(".norvbackup") == std::string::npos) continue;
-        std::error_code ignored;
-        if (entry->is_symlink(ignored) || !entry->is_regular_file(ignored)) continue;
-        std::filesystem::remove(entry->path(), ignored);
-    }
+    platform::sweepFolder(dataFolder, [](std::string_view name) {
+        for (const std::string_view companion : {"", "-journal", "-wal", "-shm"})
+            if (name.ends_with(companion) &&
+                platform::isGuidNamed(name.substr(0, name.size() - companion.size()), "server-download-", ".norvbackup"))
+                return true;
+        return false;
+    });
 }
 
 SyncImportCounts applyDownload(Database& database, const std::filesystem::path& download,

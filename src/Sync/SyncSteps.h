@@ -53,8 +53,10 @@ void downloadBackup(platform::HttpsTransport& transport, SyncSettings& server, c
 // The data folder's name for a download in progress: "server-download-"
 // and a GUID in braces, ".norvbackup".
 std::filesystem::path newDownloadPath(const std::filesystem::path& dataFolder);
-// Removes the download files (and their companions) that a run killed
-// before it could delete them left in the data folder. Never throws.
+// Removes the download files (newDownloadPath's names, and their SQLite
+// companions) that a run killed before it could delete them left in the
+// data folder, unless a run holds the folder (platform::FolderHold). Never
+// throws.
 void removeStaleDownloads(const std::filesystem::path& dataFolder) noexcept;
 
 // Merges the download into the records (a keep flag of 1 keeps the device's

@@ -74,6 +74,21 @@ TEST_F(StartupData, DraftWithABlankInspectorIsFilledFromTheSettings) {
     EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
 }
 
+// What killed saves of "settings.xml" left beside it goes at start-up; other
+// names stay.
+TEST_F(StartupData, TemporariesOfKilledSettingsSavesAreSwept) {
+    const fs::path data = pole::dataDirectory();
+    fs::create_directories(data);
+    const std::string stale = "settings-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}.xml";
+    for (const std::string& name : {stale, std::string("settings-copy.xml"), std::string("settings.xml.tmp")})
+        norv::test::writeFile(data / name, "<Settings>");
+    app.loadData();
+    EXPECT_FALSE(fs::exists(data / stale));
+    EXPECT_TRUE(fs::exists(data / "settings-copy.xml"));
+    EXPECT_TRUE(fs::exists(data / "settings.xml.tmp"));
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+}
+
 // The program in a folder of its own whose "TreatBrands.xml" is missing.
 TEST(Program, MissingPreservativeCatalogIsAWarningAndStartUpGoesOn) {
     TempDir folder;

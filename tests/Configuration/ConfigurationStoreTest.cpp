@@ -299,6 +299,13 @@ TEST_F(ConfigurationLockTest, SweepRemovesOnlyLeftoverStagingFolders) {
         for (const auto& entry : fs::directory_iterator(store.versions)) names.insert(entry.path().filename().string());
         return names;
     };
+    // Another user's staging folder in a shared data folder stays (root
+    // makes that user's folder).
+    if (::geteuid() == 0) {
+        const fs::path theirs = store.versions / "stage-{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}";
+        fs::create_directories(theirs);
+        ASSERT_EQ(::chown(theirs.c_str(), 4321, 4321), 0);
+    }
     std::set<std::string> expected = entries();
 
     // Nothing goes while another operation holds the lock.

@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <set>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +25,13 @@ using norv::test::TempDir;
 using norv::test::writeFile;
 using pole::DeviceSettings;
 using pole::readSettings;
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Makes the system zone, and so the default TimeZone, known for one test.
 class DeviceSettingsTest : public ::testing::Test {
@@ -223,11 +237,65 @@ TEST_F(DeviceSettingsTest, FailedSaveKeepsTheOldFile) {
         EXPECT_EQ(refusalOf<std::runtime_error>([&] { changed.save(path); }), c.message) << c.name;
         EXPECT_EQ(readFile(path), old) << c.name;
     }
-    // The temporary cannot be written (a folder stands in its place).
-    fs::create_directories(dir / "settings.xml.tmp" / "x");
+    // The temporary cannot be written: writes beyond a few bytes fail as on
+    // a full disk (EFBIG, SIGXFSZ ignored).
     settings.inspector = "New";
-    EXPECT_EQ(refusalOf<std::runtime_error>([&] { settings.save(path); }), "Cannot write settings.xml.");
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const std::string refusal = refusalOf<std::runtime_error>([&] { settings.save(path); });
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(refusal, "Cannot write settings.xml.");
     EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"settings.xml"}) << "no temporary is left";
+}
+
+// Two programs saving the same file at once: every save succeeds and the
+// file is always one whole save.
+TEST_F(DeviceSettingsTest, InterleavedSavesLeaveAWholeFile) {
+    const fs::path path = dir / "settings.xml";
+    DeviceSettings().save(path);
+    std::vector<pid_t> writers;
+    for (const char* inspector : {"Ann Field", "Bo Grant"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DeviceSettings settings;
+            settings.inspector = inspector;
+            try {
+                for (int i = 0; i < 150; ++i) settings.save(path);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        writers.push_back(child);
+    }
+    std::set<std::string> seen;
+    std::size_t running = writers.size();
+    while (running > 0) {
+        // A reader meets the old file or a new one, never a part.
+        try {
+            seen.insert(readSettings(path).inspector);
+        } catch (const std::exception& error) {
+            seen.insert(std::string("unreadable: ") + error.what());
+        }
+        for (pid_t& writer : writers) {
+            int status = 0;
+            if (writer < 0 || ::waitpid(writer, &status, WNOHANG) != writer) continue;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+            writer = -1;
+            --running;
+        }
+    }
+    seen.insert(readSettings(path).inspector);
+    for (const auto& inspector : seen)
+        EXPECT_TRUE(inspector.empty() || inspector == "Ann Field" || inspector == "Bo Grant") << inspector;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"settings.xml"});
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include "BackupTestSupport.h"
+#include "Platform/FolderSweep.h"
+#include "Records/Leftovers.h"
 #include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +8,8 @@
 #include <fmt/format.h>
 
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +101,87 @@ TEST(Leftovers, NothingMovesBehindAMissingOrRedirectedMediaFolder) {
     std::filesystem::create_directory_symlink(elsewhere.path(), store.dir / "media");
     store.db().sweepLeftovers();
     EXPECT_TRUE(std::filesystem::exists(elsewhere / ("restored-" + guid(1))));
+}
+
+// A backup to the same target still running in another process (stopped in
+// its write) keeps its temporary; once that writer is killed, its temporary
+// goes.
+TEST(Leftovers, ALiveWritersTemporaryStaysAKilledOnesGoes) {
+    TempDir data;
+    const auto database = norv::test::newDatabaseFile(data);
+    norv::test::sqlite(database, "INSERT INTO inspections(uuid,created_local,customer,drawing_data) "
+                                 "VALUES('{A}','t','Co',randomblob(1048576))");
+    TempDir backups;
+    const auto target = backups / "records.norvbackup";
+    norv::test::StoppedWriter live(64 * 1024, [&] {
+        pole::Database(database, "Pat", norv::test::zone, false).createBackup(target);
+    });
+    ASSERT_TRUE(live.stopped());
+    const auto before = norv::test::listing(backups.path());
+    ASSERT_TRUE(before.starts_with("records-{")) << "[" << before << "]";
+
+    pole::removeTemporariesOf(target);
+    EXPECT_EQ(norv::test::listing(backups.path()), before);
+    live.kill();
+    pole::removeTemporariesOf(target);
+    EXPECT_EQ(norv::test::listing(backups.path()), "");
+}
+
+// A record folder held by a drawing save keeps its bitmaps, and a restore's
+// or import's held media folder keeps its copies, until the holds end.
+TEST(Leftovers, HeldFoldersKeepTheirLeftovers) {
+    StoreFixture store;
+    const auto media = store.dir / "media";
+    const std::string bitmap = "18/calculator-" + guid(1) + ".bmp";
+    const std::string copy = "sync-import-" + guid(2);
+    std::filesystem::create_directories(media / "18");
+    std::filesystem::create_directories(media / copy);
+    writeFile(media / bitmap, "x");
+    {
+        const pole::platform::FolderHold drawing(media / "18");
+        const pole::platform::FolderHold import(media);
+        store.db().sweepLeftovers();
+        EXPECT_TRUE(std::filesystem::exists(media / bitmap));
+        EXPECT_TRUE(std::filesystem::exists(media / copy));
+    }
+    {
+        const pole::platform::FolderHold drawing(media / "18");
+        store.db().sweepLeftovers();
+        EXPECT_TRUE(std::filesystem::exists(media / bitmap));
+        EXPECT_FALSE(std::filesystem::exists(media / copy));
+    }
+    store.db().sweepLeftovers();
+    EXPECT_FALSE(std::filesystem::exists(media / bitmap));
+}
+
+// Only the current user's temporaries are swept: another user's, in a
+// shared folder, stay (root makes that user's file).
+TEST(Leftovers, AnotherUsersTemporariesStay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TempDir folder;
+    const auto target = folder / "records.norvbackup";
+    const std::string mine = "records-" + guid(1) + ".norvbackup";
+    const std::string theirs = "records-" + guid(2) + ".norvbackup";
+    writeFile(folder / mine, "mine");
+    writeFile(folder / theirs, "theirs");
+    ASSERT_EQ(::chown((folder / theirs).c_str(), 4321, 4321), 0);
+
+    pole::removeTemporariesOf(target);
+    EXPECT_EQ(norv::test::listing(folder.path()), theirs + "\n");
+
+    // The same for media copies (folders) and drawing leftovers (files).
+    StoreFixture store;
+    const auto media = store.dir / "media";
+    const std::string paths[] = {"restored-" + guid(3), "restored-" + guid(4), "18/drawing-a-" + guid(5) + ".bmp",
+                                 "18/drawing-a-" + guid(6) + ".bmp"};
+    std::filesystem::create_directories(media / paths[0] / "inner");
+    std::filesystem::create_directories(media / paths[1] / "inner");
+    std::filesystem::create_directories(media / "18");
+    writeFile(media / paths[2], "x");
+    writeFile(media / paths[3], "x");
+    for (const auto& path : {paths[1], paths[3]}) ASSERT_EQ(::chown((media / path).c_str(), 4321, 4321), 0);
+    store.db().sweepLeftovers();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(std::filesystem::exists(media / paths[i]), i % 2 == 1) << paths[i];
 }
 
 }  // namespace

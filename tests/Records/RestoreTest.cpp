@@ -1,6 +1,7 @@
 #include "BackupTestSupport.h"
 #include "HostileInput.h"
 #include "LegacyFixtures.h"
+#include "Platform/FolderSweep.h"
 #include "Records/Database.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,23 @@ TEST(Restore, TidyingRemovesOldFoldersWithoutFollowingTheirLinks) {
     EXPECT_EQ(listing(live.media), onlyRestoreFolder(live.media).filename().string() + "\n");
     EXPECT_EQ(listing(outside.path()), "precious.jpg\n");
     EXPECT_EQ(norv::test::readFile(outside / "precious.jpg"), "keep me");
+}
+
+// A sync import still running beside the restore (holding the media folder)
+// keeps its copy; the former media go all the same.
+TEST(Restore, TidyingLeavesTheCopyOfAnImportStillRunning) {
+    LiveFolder live;
+    const auto running = live.media / "sync-import-{00000001-0000-4000-8000-00000000000A}";
+    std::filesystem::create_directories(running);
+    norv::test::writeFile(running / "stage.sqlite3", "staged");
+    const auto backup = writeBackup(live, live.dir / "b.norvbackup");
+    {
+        const pole::platform::FolderHold import(live.media);
+        pole::Database(live.database, "Pat", zone, false).restoreBackup(backup, live.dir.path());
+        EXPECT_EQ(listing(live.media),
+                  onlyRestoreFolder(live.media).filename().string() + "\n" + running.filename().string() + "\n");
+        EXPECT_EQ(norv::test::readFile(running / "stage.sqlite3"), "staged");
+    }
 }
 
 // What an interrupted restore left beside the database goes with the next

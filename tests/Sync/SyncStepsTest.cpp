@@ -9,6 +9,7 @@
 #include "Configuration/Files.h"
 #include "Configuration/Folders.h"
 #include "Platform/CurlHttpsTransport.h"
+#include "Platform/FolderSweep.h"
 #include "Sync/SyncTransport.h"
 #include "SyncDevice.h"
 #include "SyncPeer.h"
@@ -372,6 +373,46 @@ TEST_F(SyncStepsTest, KilledAtAnyStepThenRestartedLosesNoRecord) {
     EXPECT_EQ(upload(device.db()), "");
     EXPECT_TRUE(device.uuids().empty());
     EXPECT_TRUE(noRecordLost());
+}
+
+}  // namespace
+
+namespace {
+
+// Only the names a download run writes go, the current user's, and only
+// while no run holds the data folder.
+TEST(StaleDownloads, OnlyTheExactNamesOfTheCurrentUserGo) {
+    norv::test::TempDir data;
+    const std::string guid = "{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}";
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    std::vector<Case> cases = {
+        {"server-download-" + guid + ".norvbackup", true},
+        {"server-download-" + guid + ".norvbackup-journal", true},
+        {"server-download-" + guid + ".norvbackup-wal", true},
+        {"server-download-{notes}.norvbackup.txt", false},
+        {"server-download-" + guid + ".norvbackup-keep", false},
+        {"server-download-" + guid + ".norvbackup.txt", false},
+        {"server-download-{8f14e45f-ceea-467f-a0e6-1f0c3b5d8f2a}.norvbackup", false},
+        {"server-download.norvbackup", false},
+    };
+    for (const Case& c : cases) norv::test::writeFile(data / c.name, "x");
+    const std::string theirs = "server-download-{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}.norvbackup";
+    if (::geteuid() == 0) {
+        norv::test::writeFile(data / theirs, "another user's");
+        ASSERT_EQ(::chown((data / theirs).c_str(), 4321, 4321), 0);
+        cases.push_back({theirs, false});
+    }
+    {
+        // A download still in use holds the folder: nothing goes.
+        const pole::platform::FolderHold running(data.path());
+        pole::sync::removeStaleDownloads(data.path());
+        for (const Case& c : cases) EXPECT_TRUE(fs::exists(data / c.name)) << c.name;
+    }
+    pole::sync::removeStaleDownloads(data.path());
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(data / c.name), !c.removed) << c.name;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "App/StartupRecords.h"
 #include "App/ui/App.h"
 #include "Configuration/Diagnostics.h"
+#include "Configuration/Files.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
@@ -12,7 +13,9 @@ namespace pole {
 
 void App::loadData() {
     try {
-        useSettings(readSettings(settingsPath()));
+        const std::filesystem::path settingsFile = settingsPath();
+        sweepTemporariesOf(settingsFile);  // what killed saves of it left
+        useSettings(readSettings(settingsFile));
         applyKeyboardSetting();
 
         useDatabase(nullptr);

@@ -3,6 +3,7 @@
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
 #include "Platform/CryptoThreadScope.h"
+#include "Platform/FolderSweep.h"
 #include "Records/Database.h"
 #include "Sync/SyncSteps.h"
 #include "Sync/SyncTransport.h"
@@ -48,8 +49,10 @@ QLabel* message(const QString& text) {
     return line;
 }
 
-// Deletes the download file and its companions whichever way the branch ends.
+// Deletes the download file and its companions whichever way the branch
+// ends; the data folder is held meanwhile, so no sweep takes the file.
 struct DownloadFile {
+    platform::FolderHold hold;
     fs::path path;
     ~DownloadFile() { removeFileAndSidecars(path); }
 };
@@ -185,7 +188,7 @@ QCoro::Task<> SyncFlow::download(SyncSettings& server) {
     }
 
     sync::removeStaleDownloads(dataFolder_);
-    const DownloadFile file{sync::newDownloadPath(dataFolder_)};
+    const DownloadFile file{platform::FolderHold(dataFolder_), sync::newDownloadPath(dataFolder_)};
     std::string expectedDigest;
     std::vector<std::string> deviceRecords;
     co_await step(QStringLiteral("Authorizing and downloading"), [&] {

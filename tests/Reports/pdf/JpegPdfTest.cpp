@@ -10,6 +10,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,6 +200,36 @@ TEST_F(PdfFileTest, TheNextReportRemovesWhatAKilledOneLeft) {
         file.commit();
     }
     std::vector<std::string> expected(std::begin(others), std::end(others));
+    expected.push_back("report.pdf");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+}
+
+// A report to the same target still running in another process (stopped in
+// its write) keeps its temporary, and so does another user's; the new
+// report still takes the target.
+TEST_F(PdfFileTest, ALiveReportsOrAnotherUsersTemporaryStays) {
+    const std::string page(64 * 1024, 'j');
+    norv::test::StoppedWriter live(16 * 1024, [&] {
+        PdfFile file(target, 2, sizes);
+        file.addPage(bytesOf(page));
+        file.addPage(bytesOf(page));
+        file.commit();
+    });
+    ASSERT_TRUE(live.stopped());
+    std::vector<std::string> expected = names();
+    ASSERT_EQ(expected.size(), 1u);
+    if (::geteuid() == 0) {
+        const std::string theirs = "report.pdf.{00000000-0000-4000-8000-000000000002}.tmp";
+        norv::test::writeFile(dir / theirs, "another user's");
+        ASSERT_EQ(::chown((dir / theirs).c_str(), 4321, 4321), 0);
+        expected.push_back(theirs);
+    }
+    {
+        PdfFile file(target, 1, sizes);
+        file.addPage(bytesOf("jpeg"));
+        file.commit();
+    }
     expected.push_back("report.pdf");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(), expected);
