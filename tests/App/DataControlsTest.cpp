@@ -158,13 +158,15 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
 TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
     pole::ui::ContentDialog* dialog = openControls();
     ASSERT_NE(dialog, nullptr);
-    // A folder in the way of the temporary file makes every save fail.
-    fs::create_directories(fs::path(pole::settingsPath()).concat(".tmp") / "held");
     const std::string before = settingsFile();
 
     pole::ui::GraphicButton* grounding = control(dialog, "GROUNDING off");
     ASSERT_NE(grounding, nullptr);
-    QTest::mouseClick(grounding, Qt::LeftButton);
+    {
+        // Every save fails as on a full disk.
+        const norv::test::FileSizeLimit full(16);
+        QTest::mouseClick(grounding, Qt::LeftButton);
+    }
     EXPECT_EQ(grounding->accessibleName(), "GROUNDING off");
     EXPECT_EQ(grounding->toolTip(), "GROUNDING off");
     EXPECT_EQ(image(grounding), "simple-grounding off.png");
@@ -176,7 +178,10 @@ TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
 
     // The methods switch keeps showing what the user chose.
     auto* methods = dialog->findChild<QCheckBox*>();
-    QTest::mouseClick(methods, Qt::LeftButton);
+    {
+        const norv::test::FileSizeLimit full(16);
+        QTest::mouseClick(methods, Qt::LeftButton);
+    }
     EXPECT_TRUE(methods->isChecked());
     EXPECT_FALSE(app.context().settings().acceptMultipleInspectionMethods);
     dialog->reject();

@@ -267,12 +267,12 @@ TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
 TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
     app.context().setCurrent(saved("M-1", true));
     showHome();
-    // A folder in the way of the temporary file makes the save fail.
-    const fs::path blocker = fs::path(pole::settingsPath()).concat(".tmp");
-    fs::create_directories(blocker / "held");
     const std::string before = settingsFile();
-
-    app.requestTabletAction("cycle-mode");
+    {
+        // The save fails as on a full disk.
+        const norv::test::FileSizeLimit full(16);
+        app.requestTabletAction("cycle-mode");
+    }
     pole::ui::ContentDialog* message = openDialog();
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->title(), "Settings were not saved");

@@ -240,15 +240,10 @@ TEST_F(DeviceSettingsTest, FailedSaveKeepsTheOldFile) {
     // The temporary cannot be written: writes beyond a few bytes fail as on
     // a full disk (EFBIG, SIGXFSZ ignored).
     settings.inspector = "New";
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 16;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string refusal = refusalOf<std::runtime_error>([&] { settings.save(path); });
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
+    const std::string refusal = [&] {
+        const norv::test::FileSizeLimit full(16);
+        return refusalOf<std::runtime_error>([&] { settings.save(path); });
+    }();
     EXPECT_EQ(refusal, "Cannot write settings.xml.");
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"settings.xml"}) << "no temporary is left";
