@@ -6,6 +6,7 @@
 #include "InvoiceRules/FixedPoint.h"
 #include "InvoiceRules/RuleMatching.h"
 #include "InvoiceRules/Validation.h"
+#include "Records/Database.h"
 
 #include <fmt/format.h>
 
@@ -62,8 +63,7 @@ std::string identity(const Inspection& record) {
     return record.uuid.empty() ? "id:" + std::to_string(record.id) : "uuid:" + record.uuid;
 }
 
-std::vector<Source> chooseSources(const rules::Design& design,
-                                  const std::function<void(const RecordVisitor&)>& forEachRecord,
+std::vector<Source> chooseSources(const rules::Design& design, const RecordSource& forEachRecord,
                                   const std::string& customer, const std::set<std::string>& fields) {
     std::vector<Source> sources;
     std::vector<std::pair<int, const std::string*>> keys;
@@ -242,8 +242,11 @@ Calculation calculateInvoice(const rules::Design& design, const std::vector<Insp
     return calculateInvoiceStreamed(design, each, std::move(customer), date, std::move(number));
 }
 
-Calculation calculateInvoiceStreamed(const rules::Design& design,
-                                     const std::function<void(const RecordVisitor&)>& forEachRecord,
+RecordSource savedRecords(const Database& database) {
+    return [&database](const RecordVisitor& visit) { database.forEachInspection("", visit); };
+}
+
+Calculation calculateInvoiceStreamed(const rules::Design& design, const RecordSource& forEachRecord,
                                      config::Customer customer, std::int32_t date, std::string number) {
     design.validate();
     number = trim(std::move(number));

@@ -70,7 +70,7 @@ private:
 
 QCoro::Task<> generate(FinalInvoiceDesigner& designer) {
     const invoice::Calculation preview = *designer.preview;
-    const invoice::Calculation fresh = invoice::recalculatePreview(preview, designer.loadRecords);
+    const invoice::Calculation fresh = invoice::recalculatePreview(preview, designer.forEachRecord);
     if (!invoice::sameInvoiceRun(preview, fresh)) {
         const ContentDialogResult answer =
             co_await showText(designer, toQString(std::string(invoice::inspectionDataChangedTitle)),
