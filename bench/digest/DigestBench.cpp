@@ -1,7 +1,8 @@
 // Times the record digest of 50,000 records, 1,000 of which name a photo file
-// of 200 KB, as a sync upload works it out (UploadSnapshot::recordDigest,
-// inside the snapshot that the upload's backup is taken from; the sync
-// screen's upload runs it through Database::prepareSyncUpload), beside "openssl dgst -sha256" (the libcrypto the store uses) over
+// of 200 KB, as a sync upload works it out (an UploadSnapshot taken and its
+// recordDigest, the snapshot the upload's backup is then taken from; the
+// sync screen's upload runs them through Database::prepareSyncUpload),
+// beside "openssl dgst -sha256" (the libcrypto the store uses) over
 // the database file and the photo files, with as many openssl processes at
 // once as the digest may use threads (the processors this process may run
 // on). The two run in turns, seven rounds, so that a round slowed by other
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -91,12 +93,15 @@ int main(int argc, char** argv) {
             baselines.push_back(norv::bench::seconds([&] {
                 if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
             }));
-            // The snapshot is taken before the clock starts, as the upload
-            // takes it before the digest; ending it is not timed either.
+            // Taking the snapshot (which opens the digest's readers) is timed
+            // with the digest; ending it is not.
             {
-                pole::UploadSnapshot snapshot(database);
-                digests.push_back(norv::bench::seconds([&] { digest = snapshot.recordDigest(); }));
-                snapshot.release();
+                std::optional<pole::UploadSnapshot> snapshot;
+                digests.push_back(norv::bench::seconds([&] {
+                    snapshot.emplace(database);
+                    digest = snapshot->recordDigest();
+                }));
+                snapshot->release();
             }
             digestsAlone.push_back(norv::bench::seconds([&] { alone = database.recordDigest(); }));
         }
