@@ -69,17 +69,17 @@ void WorkspaceModel::reloadRows() {
         // read whole below, the others' when their page is shown.
         rows_.clear();
         headerOnly_.clear();
-        const reports::Layout shape = layout();
         // Room for every row at once: a row is large, and a vector that
         // grows moves them all.
         Statement count(database_.connection(), "SELECT count(*) FROM inspections");
         if (count.stepRow()) rows_.reserve(static_cast<std::size_t>(count.columnInt64(0)));
         Statement headers(database_.connection(), "SELECT " + headerColumnList() + " FROM inspections ORDER BY id DESC");
-        Inspection header;
         while (headers.stepRow()) {
-            fillHeaderColumns(headers, header);
-            rows_.push_back(reports::buildReportRow(header, shape));
-            headerOnly_.insert(header.id);
+            // The header alone, read in place; the row's texts come with
+            // the whole record.
+            reports::Row& row = rows_.emplace_back();
+            fillHeaderColumns(headers, row.record);
+            headerOnly_.insert(row.record.id);
         }
         rowsLoaded_ = true;
     } else if (editing_ && !pages_.empty()) {
