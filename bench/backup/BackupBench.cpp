@@ -5,10 +5,13 @@
 //            database, removing its old media, "cp -r" of the backup's
 //            media, then a flush.
 // Each baseline is timed with both flushes: one "sync -f" of the file system
-// (syncfs), and an fsync of every file written and of its folder. The goals
-// are against the "sync -f" baselines: backup and restore at most 2 times.
-// Product and baselines run in turns, three rounds; each figure is the
-// median.
+// (syncfs), and an fsync of every file written and of its folder. The
+// program flushes each file it writes (the backup file; each restored media
+// file, its folder and the database), so the goals are against the
+// fsync-per-file baselines: backup and restore at most 2 times. The program's
+// calls are Database::createBackup (the file menu's backup) and
+// Database::restoreBackup (the file menu's restore). Product and baselines
+// run in turns, three rounds; each figure is the median.
 //
 // usage: bench_backup [work folder]   (default: a new folder under $TMPDIR)
 
@@ -160,8 +163,8 @@ int main(int argc, char** argv) {
                                  "{:.2f}x fsync per file)\n",
                                  restore, restore / restoreBySyncfs, restore / restoreByFsync)
                   << std::flush;
-        norv::bench::printGoal("backup / (.backup + cp -r + sync -f)", backup / backupBySyncfs, true, 2.0);
-        norv::bench::printGoal("restore / (.restore + cp -r + sync -f)", restore / restoreBySyncfs, true, 2.0);
+        norv::bench::printGoal("backup / (.backup + cp -r + fsync per file)", backup / backupByFsync, true, 2.0);
+        norv::bench::printGoal("restore / (.restore + cp -r + fsync per file)", restore / restoreByFsync, true, 2.0);
         if (argc <= 1) std::filesystem::remove_all(work);
         return 0;
     } catch (const std::exception& error) {

@@ -1,11 +1,15 @@
 // Times the record digest of 50,000 records, 1,000 of which name a photo file
-// of 200 KB, beside "openssl dgst -sha256" (the libcrypto the store uses) over
+// of 200 KB, as a sync upload works it out (an UploadSnapshot taken and its
+// recordDigest, the snapshot the upload's backup is then taken from; the
+// sync screen's upload runs them through Database::prepareSyncUpload),
+// beside "openssl dgst -sha256" (the libcrypto the store uses) over
 // the database file and the photo files, with as many openssl processes at
 // once as the digest may use threads (the processors this process may run
 // on). The two run in turns, seven rounds, so that a round slowed by other
 // work on the machine (the first one after the data is written, say) does
 // not decide the figure; each figure is the median. The goal is at most 1.5
-// times.
+// times. The digest alone, outside any snapshot (as the check after a
+// restore or an import runs it), is shown for comparison.
 //
 // usage: bench_digest [work folder [--once]]   (default: a new folder under $TMPDIR)
 //
@@ -14,6 +18,7 @@
 // run is reused.
 
 #include "BenchSupport.h"
+#include "Records/BackupStore.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
 
@@ -25,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -68,7 +74,8 @@ int main(int argc, char** argv) {
         if (!once || !std::filesystem::exists(data / "inspections.sqlite3")) makeData(data);
         if (once) {
             pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
-            std::cout << database.recordDigest() << "\n";
+            pole::UploadSnapshot snapshot(database);
+            std::cout << snapshot.recordDigest() << "\n";
             return 0;
         }
 
@@ -80,26 +87,40 @@ int main(int argc, char** argv) {
             "{{ printf '%s\\0' '{}'; printf '%s\\0' '{}'/*.jpg; }} | xargs -0 -P {} -n {} openssl dgst -sha256 > /dev/null",
             (data / "inspections.sqlite3").string(), (data / "media").string(), processes, perProcess);
         pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
-        std::string digest;
-        std::vector<double> baselines, digests;
+        std::string digest, alone;
+        std::vector<double> baselines, digests, digestsAlone;
         for (int round = 0; round < 7; ++round) {
             baselines.push_back(norv::bench::seconds([&] {
                 if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
             }));
-            digests.push_back(norv::bench::seconds([&] { digest = database.recordDigest(); }));
+            // Taking the snapshot (which opens the digest's readers) is timed
+            // with the digest; ending it is not.
+            {
+                std::optional<pole::UploadSnapshot> snapshot;
+                digests.push_back(norv::bench::seconds([&] {
+                    snapshot.emplace(database);
+                    digest = snapshot->recordDigest();
+                }));
+                snapshot->release();
+            }
+            digestsAlone.push_back(norv::bench::seconds([&] { alone = database.recordDigest(); }));
         }
+        if (alone != digest) throw std::runtime_error("the digest in the upload's snapshot differs");
         const double baseline = norv::bench::median(baselines), elapsed = norv::bench::median(digests);
+        const double elapsedAlone = norv::bench::median(digestsAlone);
         // For comparison: loading every record as the program's screens do.
         const auto reading = norv::bench::seconds([&] { database.forEachInspection("", [](const pole::Inspection&) {}); });
 
         std::cout << fmt::format("records {}, photo files {} of {} KB\n", recordCount, photoCount, photoBytes / 1024)
                   << fmt::format("openssl dgst -sha256 database + photos, {} processes: {:.2f} s\n", processes,
                                  baseline)
-                  << fmt::format("recordDigest:                           {:.2f} s ({:.2f}x) {}\n", elapsed,
+                  << fmt::format("digest in the upload's snapshot:        {:.2f} s ({:.2f}x) {}\n", elapsed,
                                  elapsed / baseline, digest)
+                  << fmt::format("digest alone, for comparison:           {:.2f} s ({:.2f}x)\n", elapsedAlone,
+                                 elapsedAlone / baseline)
                   << fmt::format("loading every record, for comparison:  {:.2f} s\n", reading)
                   << std::flush;
-        norv::bench::printGoal(fmt::format("digest / openssl, {} threads each", processes), elapsed / baseline, true,
+        norv::bench::printGoal(fmt::format("sync upload's digest / openssl, {} threads each", processes), elapsed / baseline, true,
                                1.5);
         if (argc <= 1) std::filesystem::remove_all(work);
         return 0;

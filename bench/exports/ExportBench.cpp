@@ -3,8 +3,11 @@
 //   GeoPackage: ogr2ogr from a CSV of the same points and attributes;
 //   Excel: openpyxl in write-only mode writing the same cells.
 // Each export's headline includes building its rows from the records (the
-// outside tools are handed rows ready made); the goal is at most the
-// outside tool's time.
+// outside tools are handed rows ready made). The program's calls are
+// exportRows then exportGeoPackage or saveXlsx, as the export menu's GeoPackage
+// and Excel choices run them. The goals: the GeoPackage at most ogr2ogr's
+// time, the Excel file at least 5 times as fast as openpyxl (at most 0.2 of
+// its time).
 //
 // usage: bench_exports [work folder [gpkg|excel]]
 //   (default: a new folder under $TMPDIR, both comparisons; run one per
@@ -210,7 +213,7 @@ void compareExcel(const ExportDefinition& definition, std::vector<pole::Inspecti
               << fmt::format("  exportRows + saveXlsx:  {:.2f} s ({:.2f} + {:.2f}), {:.1f}x faster\n", rows + workbook,
                              rows, workbook, openpyxl / (rows + workbook))
               << std::flush;
-    norv::bench::printGoal("Excel with rows / openpyxl", (rows + workbook) / openpyxl, true, 1.0);
+    norv::bench::printGoal("Excel with rows / openpyxl", (rows + workbook) / openpyxl, true, 0.2);
 }
 
 }  // namespace

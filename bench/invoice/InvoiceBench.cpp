@@ -1,14 +1,19 @@
 // Times an invoice of 20 items over 50,000 completed records (45,000 of the
-// design's job), first with the records read one at a time straight into the
-// calculation, then with all records read into a list before calculating,
-// each with the peak resident memory of the process so far. Wall-clock and
-// processor seconds are both given: on a busy machine they part.
+// design's job) as the invoice designer works it out: the preview
+// (calculateInvoiceStreamed over invoice::savedRecords, which the designer's
+// "Preview" runs on its thread pool), then the final invoice's calculation
+// again over the saved records (recalculatePreview, which "Generate PDF"
+// runs), each with the peak resident memory of the process so far. The goals:
+// each under 1 s and the peak under 200 MB. For comparison, all records read
+// into a list before calculating. Wall-clock and processor seconds are both
+// given: on a busy machine they part.
 //
 // usage: bench_invoice [work folder [record count]]
 //        (default: a new folder under $TMPDIR and 50,000 records)
 
 #include "BenchSupport.h"
 #include "Invoice/Calculation.h"
+#include "Invoice/FinalInvoice.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
 
@@ -198,36 +203,49 @@ int main(int argc, char** argv) {
         const pole::config::Customer customer{customerName, "12 Main St", std::nullopt, "Alder", "MN", "55001"};
         pole::Database database(file, "Pat", "Eastern Standard Time", false);
 
-        // Records read one at a time straight into the calculation.
-        pole::invoice::Calculation streamed;
-        const Timing streaming = timed([&] {
-            const auto each = [&](const pole::invoice::RecordVisitor& visit) { database.forEachInspection("", visit); };
-            streamed = pole::invoice::calculateInvoiceStreamed(invoice, each, customer, 19800, "INV-1");
+        // The designer's preview, then the final invoice's calculation of
+        // the published design, both over the saved records.
+        pole::invoice::Calculation preview;
+        const Timing previewing = timed([&] {
+            preview = pole::invoice::calculateInvoiceStreamed(invoice, pole::invoice::savedRecords(database),
+                                                              customer, 19800, "INV-1");
         });
-        const double afterStreaming = peakMegabytes();
-        const std::int64_t streamedTotal = streamed.total;
-        streamed = {};
+        const double afterPreview = peakMegabytes();
+        preview.design.published = true;
+        pole::invoice::Calculation final;
+        const Timing finalising =
+            timed([&] { final = pole::invoice::recalculatePreview(preview, pole::invoice::savedRecords(database)); });
+        const double afterFinal = peakMegabytes();
+        if (final.total != preview.total) throw std::runtime_error("the preview and the final invoice differ");
+        const std::int64_t total = preview.total;
+        const std::size_t kept = preview.sources.size();
+        preview = {};
+        final = {};
 
-        // All records held first, as a list.
+        // For comparison: all records held first, as a list.
         std::vector<pole::Inspection> records;
         const Timing reading = timed([&] { records = database.searchInspections(""); });
         pole::invoice::Calculation calculation;
         const Timing calculating =
             timed([&] { calculation = pole::invoice::calculateInvoice(invoice, records, customer, 19800, "INV-1"); });
         const double afterHolding = peakMegabytes();
-        if (calculation.total != streamedTotal) throw std::runtime_error("the two calculations differ");
+        if (calculation.total != total) throw std::runtime_error("the two calculations differ");
 
         std::cout << fmt::format("records {}, items {}, sources kept {}, total {}\n", records.size(),
-                                 invoice.items.size(), calculation.sources.size(),
-                                 pole::invoice::moneyText(calculation.total))
+                                 invoice.items.size(), kept, pole::invoice::moneyText(total))
                   << fmt::format("making the database            {:6.2f} s  (peak {:4.0f} MB)\n", making, afterMaking)
-                  << fmt::format("read and calculate, streamed   {:6.2f} s  (cpu {:5.2f} s, peak {:4.0f} MB)   "
-                                 "goal < 1 s, < 200 MB\n",
-                                 streaming.wall, streaming.processor, afterStreaming)
-                  << fmt::format("read all records, then         {:6.2f} s  (cpu {:5.2f} s)\n", reading.wall,
+                  << fmt::format("preview over the saved records {:6.2f} s  (cpu {:5.2f} s, peak {:4.0f} MB)\n",
+                                 previewing.wall, previewing.processor, afterPreview)
+                  << fmt::format("final invoice's recalculation  {:6.2f} s  (cpu {:5.2f} s, peak {:4.0f} MB)\n",
+                                 finalising.wall, finalising.processor, afterFinal)
+                  << fmt::format("for comparison: read all records {:4.2f} s (cpu {:5.2f} s), then\n", reading.wall,
                                  reading.processor)
                   << fmt::format("  calculate over the list       {:6.2f} s  (cpu {:5.2f} s, peak {:4.0f} MB)\n",
-                                 calculating.wall, calculating.processor, afterHolding);
+                                 calculating.wall, calculating.processor, afterHolding)
+                  << std::flush;
+        norv::bench::printGoal("invoice preview, s", previewing.wall, true, 1.0);
+        norv::bench::printGoal("final invoice's calculation, s", finalising.wall, true, 1.0);
+        norv::bench::printGoal("invoice peak memory, MB", afterFinal, true, 200);
         if (argc <= 1) std::filesystem::remove_all(work);
         return 0;
     } catch (const std::exception& error) {

@@ -6,8 +6,11 @@
 //
 // Each run times 20 edits whose redraw repaints the whole page, then 20
 // whose redraw repaints what the form marks as changed, and reports their
-// medians; the goal is one frame at 60 Hz (16 ms) for the whole page.
+// medians; the goal is one frame at 60 Hz (16 ms) for the whole page. The
+// program's call is the tablet workspace's render() after InlineEditor's
+// commit, as typing a value and moving on from the cell runs it.
 #include "BenchSupport.h"
+#include "TabletBench.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/Folders.h"
 #include "Records/Database.h"
@@ -28,31 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Counts the paintings of the form page.
-struct PaintCounter : QObject {
-    int count = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && dynamic_cast<pole::ui::FormCanvas*>(watched)) ++count;
-        return false;
-    }
-};
-
-// Completed records in one statement: many job pages of 20 rows.
-void fill(pole::Database& database, int count) {
-    const std::string sql = fmt::format(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<{}) "
-        "INSERT INTO inspections(uuid,created_local,status,customer,inspector,weather,map_number,location,"
-        "pole_number,notes,job_number,vintage,species,preservative,class,height,original,effective) "
-        "SELECT printf('u-%d',i),printf('2026-01-%02d %02d:%02d:00',1+i/1440%28,i/60%24,i%60),'Completed',"
-        "'Wrenholt Electric Cooperative','Pat Lee','Sunny',printf('M-%d',i/20),printf('County Rd %d',i%37),"
-        "printf('P-%d',i),CASE WHEN i%3=0 THEN 'Woodpecker holes near the top' ELSE '' END,'J-7',"
-        "'1975','SP','CCA','4','40',38+i%5,36+i%3 FROM n",
-        count);
-    char* error = nullptr;
-    if (sqlite3_exec(database.connection(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
-        throw std::runtime_error(error ? error : "fill failed");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +45,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const fs::path folder = norv::bench::workFolder(static_cast<int>(rest.size()), rest.data());
     pole::Database database(folder / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", false);
-    fill(database, records);
+    norv::bench::fillTabletRecords(database, records);
     pole::DeviceSettings settings;
     settings.inspector = "Pat Lee";
 
@@ -78,16 +56,12 @@ int main(int argc, char** argv) {
     host->setLayout(new QVBoxLayout);
     layout->addWidget(host);
     window.show();
-    pole::ui::NativeTabletWorkspace workspace(pole::ui::WorkspaceContext{
-        [host] { return host; }, &window, database, settings, pole::assetsDirectory(), folder,
-        [](pole::ui::ContentDialog&) -> QCoro::Task<pole::ui::ContentDialogResult> {
-            co_return pole::ui::ContentDialogResult::None;
-        },
-        [](std::string) {}, [] { return false; }, {}});
+    const auto made = norv::bench::makeTabletWorkspace(host, &window, database, settings, folder);
+    pole::ui::NativeTabletWorkspace& workspace = *made;
     pole::ui::WorkspaceModel& model = workspace.model();
     pole::ui::InlineEditor& cell = workspace.inlineEditor();
     const pole::ui::FormView& view = workspace.view();
-    PaintCounter paints;
+    norv::bench::PaintCounter paints;
     app.installEventFilter(&paints);
     const double load = norv::bench::seconds([&] { workspace.render(); });
     // A new record, its pole number cell open.

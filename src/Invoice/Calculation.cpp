@@ -6,11 +6,21 @@
 #include "InvoiceRules/FixedPoint.h"
 #include "InvoiceRules/RuleMatching.h"
 #include "InvoiceRules/Validation.h"
+#include "Records/Database.h"
+#include "Records/ParallelWork.h"
+#include "Records/RecordColumns.h"
+#include "Records/RecordList.h"
+#include "Records/Statement.h"
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
 
 namespace pole::invoice {
@@ -62,10 +72,9 @@ std::string identity(const Inspection& record) {
     return record.uuid.empty() ? "id:" + std::to_string(record.id) : "uuid:" + record.uuid;
 }
 
-std::vector<Source> chooseSources(const rules::Design& design,
-                                  const std::function<void(const RecordVisitor&)>& forEachRecord,
-                                  const std::string& customer, const std::set<std::string>& fields) {
-    std::vector<Source> sources;
+// Hands each chosen record, prepared as a source, to `take`.
+void chooseSources(const rules::Design& design, const RecordSource& forEachRecord, const std::string& customer,
+                   const std::set<std::string>& fields, const std::function<void(Source)>& take) {
     std::vector<std::pair<int, const std::string*>> keys;
     for (const std::string& key : fields) keys.emplace_back(rules::fieldSlot(key), &key);
     std::unordered_set<std::string> taken;
@@ -74,10 +83,52 @@ std::vector<Source> chooseSources(const rules::Design& design,
         Source source{record.id, record.uuid, record.pole_number, {}};
         source.values.reserve(keys.size());
         for (const auto& [slot, key] : keys) source.values.emplaceSlot(slot, *key, sourceValue(record, *key));
-        sources.push_back(std::move(source));
+        take(std::move(source));
     });
-    return sources;
 }
+
+// Sources handed in batches from the thread that prepares them to the one
+// that decides their rules.
+class SourceBatches {
+public:
+    static constexpr std::size_t batchSize = 256;
+
+    void push(std::vector<Source> batch) {
+        {
+            const std::lock_guard guard(lock_);
+            batches_.push_back(std::move(batch));
+        }
+        changed_.notify_one();
+    }
+    // No more batches; `failure` is what stopped the preparing, if anything.
+    void end(std::exception_ptr failure) {
+        {
+            const std::lock_guard guard(lock_);
+            ended_ = true;
+            failure_ = std::move(failure);
+        }
+        changed_.notify_one();
+    }
+    // The next batch, empty at the end; rethrows what stopped the preparing.
+    std::vector<Source> next() {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return !batches_.empty() || ended_; });
+        if (batches_.empty()) {
+            if (failure_) std::rethrow_exception(failure_);
+            return {};
+        }
+        std::vector<Source> batch = std::move(batches_.front());
+        batches_.pop_front();
+        return batch;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::vector<Source>> batches_;
+    bool ended_ = false;
+    std::exception_ptr failure_;
+};
 
 std::int64_t percentageBasis(const std::vector<Line>& lines, std::size_t index) {
     const Charge& item = lines[index].item;
@@ -158,25 +209,60 @@ std::optional<std::int64_t> recordFormulaQuantity(const Charge& item, const Sour
     return formulaQuantity(*value);
 }
 
-// The include and exclude outcomes of every record on every unit line.
-// Rules cannot fail once the design is valid, so they are decided a record
-// at a time over all lines: each record is read once while it is in cache,
-// not once per line.
-void decideRules(std::vector<Line>& lines, const std::vector<Source>& sources) {
+// The include and exclude outcomes of source `k` on every unit line. Rules
+// cannot fail once the design is valid, so they are decided a record at a
+// time over all lines: each record is read once while it is in cache, not
+// once per line.
+void decideRules(const std::vector<Line*>& units, const Source& source, std::size_t k) {
+    for (Line* line : units) {
+        const int include = line->item.include.evaluate(source);
+        const int exclude = line->item.exclude.evaluate(source);
+        const bool unresolved = (include == 2 && exclude != 1) || (include == 1 && exclude == 2);
+        line->contributions.push_back({k, include == 1, exclude == 1, 0, unresolved});
+    }
+}
+
+// The chosen records as sources, with their rules decided on every unit
+// line. With more than one processor the records are read and prepared on
+// a thread of their own while the rules of those prepared are decided here.
+std::vector<Source> chooseAndDecide(const rules::Design& design, const RecordSource& forEachRecord,
+                                    const std::string& customer, const std::set<std::string>& fields,
+                                    std::vector<Line>& lines) {
     std::vector<Line*> units;
-    for (Line& line : lines) {
-        if (line.item.kind != "unit") continue;
-        line.contributions.reserve(sources.size());
-        units.push_back(&line);
+    for (Line& line : lines)
+        if (line.item.kind == "unit") units.push_back(&line);
+    std::vector<Source> sources;
+    const auto decide = [&](Source source) {
+        decideRules(units, source, sources.size());
+        sources.push_back(std::move(source));
+    };
+    if (availableProcessors() < 2) {
+        chooseSources(design, forEachRecord, customer, fields, decide);
+        return sources;
     }
-    for (std::size_t k = 0; k < sources.size(); ++k) {
-        for (Line* line : units) {
-            const int include = line->item.include.evaluate(sources[k]);
-            const int exclude = line->item.exclude.evaluate(sources[k]);
-            const bool unresolved = (include == 2 && exclude != 1) || (include == 1 && exclude == 2);
-            line->contributions.push_back({k, include == 1, exclude == 1, 0, unresolved});
+    SourceBatches batches;
+    std::thread preparing([&] {
+        try {
+            std::vector<Source> batch;
+            chooseSources(design, forEachRecord, customer, fields, [&](Source source) {
+                batch.push_back(std::move(source));
+                if (batch.size() == SourceBatches::batchSize) batches.push(std::exchange(batch, {}));
+            });
+            if (!batch.empty()) batches.push(std::move(batch));
+            batches.end(nullptr);
+        } catch (...) {
+            batches.end(std::current_exception());
         }
+    });
+    try {
+        for (std::vector<Source> batch = batches.next(); !batch.empty(); batch = batches.next())
+            for (Source& source : batch) decide(std::move(source));
+    } catch (...) {
+        preparing.join();
+        throw;
     }
+    preparing.join();
+    return sources;
 }
 
 void calculateUnit(Line& line, const std::vector<Source>& sources, rules::FormulaContext& context) {
@@ -242,8 +328,33 @@ Calculation calculateInvoice(const rules::Design& design, const std::vector<Insp
     return calculateInvoiceStreamed(design, each, std::move(customer), date, std::move(number));
 }
 
-Calculation calculateInvoiceStreamed(const rules::Design& design,
-                                     const std::function<void(const RecordVisitor&)>& forEachRecord,
+RecordSource savedRecords(const Database& database) {
+    return [&database](const RecordVisitor& visit) {
+        // On a reader of its own, free of the shared connection's locking,
+        // unless the shared connection is inside a transaction: only it sees
+        // what that holds.
+        ConnectionHandle reader;
+        if (const auto file = database.fileName(); !file.empty() && sqlite3_get_autocommit(database.connection())) {
+            try {
+                reader = openSnapshotReader(file);
+            } catch (const std::exception&) {
+                reader.reset();
+            }
+        }
+        if (!reader) return database.forEachInspection("", visit);
+        static const std::string sql =
+            "SELECT " + headerColumnList() + "," + recordColumnList() + " FROM inspections ORDER BY id DESC";
+        Statement rows(reader.get(), sql);
+        // One record for every row: each row sets every member.
+        Inspection record;
+        while (rows.stepRow()) {
+            fillRecordRow(rows, record);
+            visit(record);
+        }
+    };
+}
+
+Calculation calculateInvoiceStreamed(const rules::Design& design, const RecordSource& forEachRecord,
                                      config::Customer customer, std::int32_t date, std::string number) {
     design.validate();
     number = trim(std::move(number));
@@ -253,12 +364,11 @@ Calculation calculateInvoiceStreamed(const rules::Design& design,
     const std::set<std::string> fields = collectFields(design);
     for (const Charge& item : design.items) result.lines.push_back(Line{item, 0, 0, {}, 1, 0});
 
-    result.sources = chooseSources(design, forEachRecord, result.customer.name, fields);
+    result.sources = chooseAndDecide(design, forEachRecord, result.customer.name, fields, result.lines);
     SourceList all;
     all.reserve(result.sources.size());
     for (const Source& source : result.sources) all.push_back(&source);
     rules::FormulaContext context(result.design, all);
-    decideRules(result.lines, result.sources);
 
     for (std::size_t i = 0; i < result.lines.size(); ++i) {
         Line& line = result.lines[i];

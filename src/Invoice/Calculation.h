@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace pole {
+class Database;
+}
+
 namespace pole::invoice {
 
 // How one record took part in one unit line.
@@ -54,9 +58,13 @@ Calculation calculateInvoice(const rules::Design& design, const std::vector<Insp
 // The same over records handed to a visitor one at a time (for example by
 // Database::forEachInspection), so the caller need not hold them all.
 using RecordVisitor = std::function<void(const Inspection&)>;
-Calculation calculateInvoiceStreamed(const rules::Design& design,
-                                     const std::function<void(const RecordVisitor&)>& forEachRecord,
+using RecordSource = std::function<void(const RecordVisitor&)>;
+Calculation calculateInvoiceStreamed(const rules::Design& design, const RecordSource& forEachRecord,
                                      config::Customer customer, std::int32_t date, std::string number);
+
+// Every saved record of the database, newest first, handed on one at a time;
+// what the designer's preview and the final invoice calculate over.
+RecordSource savedRecords(const Database& database);
 
 // Adds the invoice fields a formula reads: those it aggregates and those it
 // names directly.

@@ -93,12 +93,11 @@ SampleInvoice sampleInvoice(const rules::Design& design, std::int32_t today) {
     }
 }
 
-Calculation recalculatePreview(const Calculation& preview,
-                               const std::function<std::vector<Inspection>()>& loadRecords) {
+Calculation recalculatePreview(const Calculation& preview, const RecordSource& forEachRecord) {
     if (!preview.design.published)
         throw std::runtime_error(
             "Publish the design, then create a new preview before generating a final invoice.");
-    return calculateInvoice(preview.design, loadRecords(), preview.customer, preview.date, preview.number);
+    return calculateInvoiceStreamed(preview.design, forEachRecord, preview.customer, preview.date, preview.number);
 }
 
 bool sameInvoiceRun(const Calculation& preview, const Calculation& fresh) {

@@ -37,12 +37,11 @@ inline constexpr std::string_view inspectionDataChangedText =
     "Saved inspections changed after this preview. Refresh the preview before generating the invoice.";
 
 // The preview calculated again over the records as saved now (which
-// `loadRecords` reads only for a published design). Throws "Publish the
+// `forEachRecord` reads only for a published design). Throws "Publish the
 // design, then create a new preview before generating a final invoice." for
-// a preview of an unpublished design, and what the loading and the
+// a preview of an unpublished design, and what the reading and the
 // calculation throw.
-Calculation recalculatePreview(const Calculation& preview,
-                               const std::function<std::vector<Inspection>()>& loadRecords);
+Calculation recalculatePreview(const Calculation& preview, const RecordSource& forEachRecord);
 // True when the evidence of both is the same, byte for byte.
 bool sameInvoiceRun(const Calculation& preview, const Calculation& fresh);
 

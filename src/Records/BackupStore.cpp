@@ -5,12 +5,18 @@
 
 namespace pole {
 
+void UploadSnapshot::createBackup(const std::filesystem::path& target) const {
+    BackupStore(database_).createBackup(target);
+}
+
+void UploadSnapshot::release() { guard_.release(); }
+
 std::string BackupStore::prepareSyncUpload(const std::filesystem::path& backupFile) const {
     // One read snapshot for both, so the backup holds exactly the digested records.
-    SavepointGuard guard(database_.connection());
-    auto digest = recordDigest();
-    createBackup(backupFile);
-    guard.release();
+    UploadSnapshot snapshot(database_);
+    auto digest = snapshot.recordDigest();
+    snapshot.createBackup(backupFile);
+    snapshot.release();
     return digest;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Records/Statement.h"
+
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace pole {
 
 class Database;
+struct DigestReaders;
 
 // Backup files, restores and the record digest of one open database, over
 // its connection. The database keeps forwarding members of the same names.
@@ -32,6 +36,30 @@ public:
 
 private:
     const Database& database_;
+};
+
+// One snapshot of the database taken for a sync upload, in a savepoint of
+// its connection: the digest and the backup taken while it is held hold the
+// same records. Unless the connection was in a transaction already or
+// another connection is writing, readers of their own on the same snapshot
+// are opened for the digest, which it takes once.
+class UploadSnapshot {
+public:
+    explicit UploadSnapshot(const Database& database);
+    ~UploadSnapshot();
+    UploadSnapshot(const UploadSnapshot&) = delete;
+    UploadSnapshot& operator=(const UploadSnapshot&) = delete;
+
+    std::string recordDigest();
+    void createBackup(const std::filesystem::path& target) const;
+    // Ends the snapshot; otherwise its end undoes nothing either.
+    void release();
+
+private:
+    const Database& database_;
+    bool outside_;  // the connection was outside any transaction
+    SavepointGuard guard_;
+    std::unique_ptr<DigestReaders> readers_;
 };
 
 }  // namespace pole

@@ -3,6 +3,7 @@
 #include "Platform/Memory.h"
 #include "Platform/Sha256.h"
 #include "Platform/Utf.h"
+#include "Records/Backup.h"
 #include "Records/BackupStore.h"
 #include "Records/ColumnGroups.h"
 #include "Records/Database.h"
@@ -504,6 +505,8 @@ void feedRows(DigestStream& stream, Statement& rows, const OlderRecords* reading
     while ((!reading || !reading->stopping()) && rows.stepRow()) feedRow(stream, row);
 }
 
+}  // namespace
+
 // Read-only connections of the digest, free of the shared connection's
 // per-call locking, and the id that splits the records between them: two on
 // one snapshot, or `newer` alone when the records are few or there is one
@@ -515,14 +518,14 @@ struct DigestReaders {
     std::int64_t split = 0;
 };
 
-std::optional<DigestReaders> digestReaders(const Database& database) {
-    const auto file = database.fileName();
-    if (file.empty() || !sqlite3_get_autocommit(database.connection())) return std::nullopt;
+namespace {
+
+// The readers of the database file; both only when `noCommitComes` (a write
+// lock held while they are opened), so that their snapshots agree.
+std::optional<DigestReaders> digestReaders(const std::filesystem::path& file, bool noCommitComes) {
     try {
-        // No commit can come between the two snapshots while this is held.
-        const WriteLock lock(database.connection());
         DigestReaders readers{openSnapshotReader(file), nullptr};
-        if (!lock.held() || availableProcessors() < 2) return readers;
+        if (!noCommitComes || availableProcessors() < 2) return readers;
         Statement bounds(readers.newer.get(),
                          "SELECT (SELECT min(id) FROM inspections),(SELECT max(id) FROM inspections)");
         if (!bounds.stepRow() || bounds.columnIsNull(0)) return readers;
@@ -572,11 +575,9 @@ private:
     std::thread thread_;
 };
 
-}  // namespace
-
-std::string BackupStore::recordDigest() const {
-    const auto dataFolder = database_.mediaFolder().parent_path();
-    auto readers = digestReaders(database_);
+// The record digest of the database, read on `readers` where there are any.
+std::string digestOf(const Database& database, std::optional<DigestReaders>& readers) {
+    const auto dataFolder = database.mediaFolder().parent_path();
     if (readers && readers->older) {
         // The newer half is read and hashed here while another thread reads
         // the older half and hands it on in pieces, announcing the files it
@@ -593,7 +594,7 @@ std::string BackupStore::recordDigest() const {
         while (const auto piece = shared.next([&files] { return files.hashOneAhead(); })) stream.absorb(*piece);
         return stream.finish();
     }
-    sqlite3* connection = readers ? readers->newer.get() : database_.connection();
+    sqlite3* connection = readers ? readers->newer.get() : database.connection();
     const auto paths = digestedFiles(connection);
     // One processor is left to this thread, which hashes files too.
     FileDigests files(dataFolder, std::min(paths.size(), std::max<std::size_t>(1, availableProcessors() - 1)));
@@ -602,6 +603,53 @@ std::string BackupStore::recordDigest() const {
     Statement rows(connection, digestQuery("all"));
     feedRows(stream, rows);
     return stream.finish();
+}
+
+}  // namespace
+
+std::string BackupStore::recordDigest() const {
+    const auto file = database_.fileName();
+    std::optional<DigestReaders> readers;
+    if (!file.empty() && sqlite3_get_autocommit(database_.connection())) {
+        // No commit can come between the two snapshots while this is held.
+        const WriteLock lock(database_.connection());
+        readers = digestReaders(file, lock.held());
+    }
+    return digestOf(database_, readers);
+}
+
+UploadSnapshot::UploadSnapshot(const Database& database)
+    : database_(database), outside_(sqlite3_get_autocommit(database.connection()) != 0),
+      guard_(database.connection()) {
+    const auto takeSnapshot = [&database] { execSql(database.connection(), "SELECT 1 FROM inspections LIMIT 1"); };
+    const auto file = database.fileName();
+    if (outside_ && !file.empty()) {
+        try {
+            // Another connection's write lock holds off commits until this
+            // connection's snapshot and the digest readers' are taken, so
+            // all see the same records.
+            const auto locking = openDatabaseFile(file, false);
+            const WriteLock lock(locking.get());
+            if (lock.held()) {
+                takeSnapshot();
+                if (auto readers = digestReaders(file, true))
+                    readers_ = std::make_unique<DigestReaders>(std::move(*readers));
+                return;
+            }
+        } catch (const std::exception&) {
+            readers_.reset();
+        }
+    }
+    takeSnapshot();
+}
+
+UploadSnapshot::~UploadSnapshot() = default;
+
+std::string UploadSnapshot::recordDigest() {
+    if (!readers_) return BackupStore(database_).recordDigest();
+    std::optional<DigestReaders> readers = std::move(*readers_);
+    readers_.reset();
+    return digestOf(database_, readers);
 }
 
 }  // namespace pole

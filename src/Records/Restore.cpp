@@ -18,8 +18,10 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <exception>
 #include <future>
 #include <optional>
+#include <vector>
 
 #include <stdexcept>
 #include <system_error>
@@ -297,32 +299,50 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     if (isSameFile(backupFile, liveFile))
         throw std::runtime_error("Select an application backup, not the live database.");
     auto backup = openOutsideDatabaseFile(backupFile);
-    // One snapshot of the backup is checked and gives the media files.
+    // One snapshot of the backup is checked and gives the media files: the
+    // second connection's read begins while the first holds its own, so no
+    // write can come between them.
     execSql(backup.get(), "BEGIN");
     // Nothing of the file is read or copied before its schema is known to
     // be the store's own.
     refuseForeignSchema(backup.get(), "Backups may not contain executable schema objects.");
+    auto checked = openOutsideDatabaseFile(backupFile);
+    execSql(checked.get(), "BEGIN");
+    refuseForeignSchema(checked.get(), "Backups may not contain executable schema objects.");
     // Both folders are held while this restore's copies lie in them, so no
     // sweep (of this program run again, say) takes them.
     std::optional<platform::FolderHold> dataHold(std::in_place, liveFile.parent_path());
     const auto stagedPath = temporaryPathNextTo(liveFile);
     RemovalGuard stagedRemoval(stagedPath, true);
-    // The staged copy is taken through a second connection while the backup
+    // The staged copy is taken through a third connection while the backup
     // is verified and its media files are written. It is scratch, removed
     // however the restore ends, so a file that fails verification still
     // changes nothing.
     auto staging = std::async(std::launch::async, [&] { stageCopy(backupFile, stagedPath); });
-    verifyBackup(backup.get());
-
-    const auto media = std::filesystem::weakly_canonical(std::filesystem::absolute(dataFolder)) / "media";
-    if (std::filesystem::weakly_canonical(media) != media)
-        throw std::runtime_error("Restore refused: media folder is redirected.");
-    const auto restored = temporaryPathNextTo(media / "restored");
-    std::filesystem::create_directories(media);
-    std::optional<platform::FolderHold> mediaHold(std::in_place, media);
-    std::filesystem::create_directories(restored);
-    RemovalGuard restoredRemoval(restored, false);
-    const auto assets = writeAssetFiles(backup.get(), restored);
+    auto verifying = std::async(std::launch::async, [&] { verifyBackup(checked.get()); });
+    // The media files are written meanwhile, into a folder removed unless
+    // the restore ends well; a failed verification is what the user is told.
+    std::vector<RestoredAsset> assets;
+    std::filesystem::path restored;
+    std::optional<RemovalGuard> restoredRemoval;
+    std::optional<platform::FolderHold> mediaHold;
+    std::exception_ptr writing;
+    try {
+        const auto media = std::filesystem::weakly_canonical(std::filesystem::absolute(dataFolder)) / "media";
+        if (std::filesystem::weakly_canonical(media) != media)
+            throw std::runtime_error("Restore refused: media folder is redirected.");
+        restored = temporaryPathNextTo(media / "restored");
+        std::filesystem::create_directories(media);
+        mediaHold.emplace(media);
+        std::filesystem::create_directories(restored);
+        restoredRemoval.emplace(restored, false);
+        assets = writeAssetFiles(backup.get(), restored);
+    } catch (...) {
+        writing = std::current_exception();
+    }
+    verifying.get();
+    if (writing) std::rethrow_exception(writing);
+    const auto media = restored.parent_path();
     staging.get();
     {
         Database staged(stagedPath, database_.inspector(), database_.timeZone(), false);
@@ -347,7 +367,7 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
         if (staged.integrityCheck() != "ok") throw std::runtime_error("Staged restore integrity check failed.");
         flushed.get();
         copyDatabase(database_.connection(), scratch);
-        restoredRemoval.keep();
+        restoredRemoval->keep();
     }
     removeFileAndSidecars(stagedPath);
     mediaHold.reset();

@@ -10,13 +10,16 @@
 #include "Records/CadastralStore.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
+#include "Records/RecordList.h"
 #include "Records/ReferenceStore.h"
+#include "Records/Statement.h"
 #include "Tablet/PhotoFields.h"
 #include "Tablet/RecordSnapshot.h"
 #include "Tablet/TabletDrawings.h"
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -38,15 +41,49 @@ reports::Layout WorkspaceModel::layout() const {
 
 // --- Rows, pages and selection ---
 
+namespace {
+
+// Rows in time order, ties by id, as a stable sort leaves them. The order
+// is found over the rows' places, then each row moves once: a row carries
+// its whole record.
+void sortRowsByTime(std::vector<reports::Row>& rows) {
+    const auto earlier = [](const reports::Row& a, const reports::Row& b) {
+        if (a.record.created_local != b.record.created_local) return a.record.created_local < b.record.created_local;
+        return a.record.id < b.record.id;
+    };
+    if (std::is_sorted(rows.begin(), rows.end(), earlier)) return;
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return earlier(rows[a], rows[b]); });
+    std::vector<reports::Row> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t index : order) sorted.push_back(std::move(rows[index]));
+    rows = std::move(sorted);
+}
+
+}  // namespace
+
 void WorkspaceModel::reloadRows() {
     // An edit that keeps the open record's time, job and page key keeps
     // every row's place: the pages stay as they are.
     bool pagesHold = false;
     if (!rowsLoaded_) {
+        // The headers alone give the pages; the shown page's records are
+        // read whole below, the others' when their page is shown.
         rows_.clear();
-        const reports::Layout shape = layout();
-        database_.forEachInspection("",
-                                    [&](const Inspection& saved) { rows_.push_back(reports::buildReportRow(saved, shape)); });
+        headerOnly_.clear();
+        // Room for every row at once: a row is large, and a vector that
+        // grows moves them all.
+        Statement count(database_.connection(), "SELECT count(*) FROM inspections");
+        if (count.stepRow()) rows_.reserve(static_cast<std::size_t>(count.columnInt64(0)));
+        Statement headers(database_.connection(), "SELECT " + headerColumnList() + " FROM inspections ORDER BY id DESC");
+        while (headers.stepRow()) {
+            // The header alone, read in place; the row's texts come with
+            // the whole record.
+            reports::Row& row = rows_.emplace_back();
+            fillHeaderColumns(headers, row.record);
+            headerOnly_.insert(row.record.id);
+        }
         rowsLoaded_ = true;
     } else if (editing_ && !pages_.empty()) {
         if (const std::size_t found = rowOf(record_.id); found < rows_.size()) {
@@ -60,13 +97,8 @@ void WorkspaceModel::reloadRows() {
     }
     if (editing_) upsertRow(record_);
     if (!pagesHold) {
-        const auto earlier = [](const reports::Row& a, const reports::Row& b) {
-            if (a.record.created_local != b.record.created_local)
-                return a.record.created_local < b.record.created_local;
-            return a.record.id < b.record.id;
-        };
         // A redraw after an edit finds the rows in order already.
-        if (!std::is_sorted(rows_.begin(), rows_.end(), earlier)) std::stable_sort(rows_.begin(), rows_.end(), earlier);
+        sortRowsByTime(rows_);
         pages_ = reports::paginateRows(rows_);
     }
     // Each row is on one page: the shown one, most often.
@@ -84,11 +116,27 @@ void WorkspaceModel::reloadRows() {
         }
     }
     currentPage_ = pages_.empty() ? 0 : std::min(currentPage_, pages_.size() - 1);
+    loadShownPage();
+}
+
+void WorkspaceModel::loadShownPage() {
+    if (headerOnly_.empty() || currentPage_ >= pages_.size()) return;
+    const reports::Layout shape = layout();
+    for (const std::size_t index : pages_[currentPage_].rows) {
+        reports::Row& row = rows_[index];
+        if (headerOnly_.erase(row.record.id) == 0) continue;
+        row = reports::buildReportRow(database_.loadInspection(row.record.id), shape);
+    }
+}
+
+Inspection WorkspaceModel::wholeRecord(const reports::Row& row) const {
+    return headerOnly_.contains(row.record.id) ? database_.loadInspection(row.record.id) : row.record;
 }
 
 void WorkspaceModel::upsertRow(const Inspection& changed) {
     if (!rowsLoaded_) return;
     reports::Row row = reports::buildReportRow(changed, layout());
+    headerOnly_.erase(changed.id);
     if (const std::size_t found = rowOf(changed.id); found < rows_.size()) rows_[found] = std::move(row);
     else rows_.push_back(std::move(row));
 }
@@ -114,17 +162,19 @@ std::vector<reports::Row> WorkspaceModel::shownPageRows() const {
 void WorkspaceModel::previousPage() {
     selectedId_ = 0;
     if (currentPage_ > 0) --currentPage_;
+    loadShownPage();
 }
 
 void WorkspaceModel::nextPage() {
     selectedId_ = 0;
     if (currentPage_ + 1 < pages_.size()) ++currentPage_;
+    loadShownPage();
 }
 
 std::optional<Inspection> WorkspaceModel::currentRecord() const {
     if (editing_) return record_;
     for (const reports::Row& row : rows_) {
-        if (selectedId_ != 0 && row.record.id == selectedId_) return row.record;
+        if (selectedId_ != 0 && row.record.id == selectedId_) return wholeRecord(row);
     }
     return std::nullopt;
 }
@@ -132,7 +182,7 @@ std::optional<Inspection> WorkspaceModel::currentRecord() const {
 Inspection WorkspaceModel::currentOrNewRecord() const {
     if (std::optional<Inspection> current = currentRecord()) return *current;
     if (pages_.empty() || currentPage_ >= pages_.size() || pages_[currentPage_].rows.empty()) return Inspection{};
-    return rows_[pages_[currentPage_].rows.front()].record;
+    return wholeRecord(rows_[pages_[currentPage_].rows.front()]);
 }
 
 void WorkspaceModel::commitPhotos(PhotoSlots photos) {

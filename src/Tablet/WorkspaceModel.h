@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pole {
@@ -42,6 +43,9 @@ public:
     };
 
     // --- Rows, pages and selection ---
+    // A row of every record, in time order. Only the rows of the shown page
+    // (and of rows put in since) are sure to hold their whole record; the
+    // others hold the record's header until their page is shown.
     const std::vector<reports::Row>& rows() const { return rows_; }
     const std::vector<reports::Page>& pages() const { return pages_; }
     std::size_t currentPage() const { return currentPage_; }
@@ -156,12 +160,19 @@ private:
     void dropUnnamedDrawings(std::vector<std::filesystem::path> also = {});
     void endDrawings(std::vector<std::filesystem::path> also = {});
     reports::Layout layout() const;
+    // Reads the whole records of the shown page's rows that hold only
+    // their header.
+    void loadShownPage();
+    // The record of a row, read whole when the row holds only its header.
+    Inspection wholeRecord(const reports::Row& row) const;
 
     Database& database_;
     const DeviceSettings& settings_;
     std::filesystem::path dataFolder_;
 
     std::vector<reports::Row> rows_;
+    // The ids of rows holding only their record's header.
+    std::unordered_set<std::int64_t> headerOnly_;
     std::vector<reports::Page> pages_;
     bool rowsLoaded_ = false;
     std::size_t currentPage_ = 0;

@@ -1,6 +1,7 @@
 #include "SyncTestSupport.h"
 
 #include "Configuration/Files.h"
+#include "Records/BackupStore.h"
 #include "Records/Statement.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +392,49 @@ TEST(RecordDigest, UploadPreparationDigestsTheRecordsOfItsBackup) {
     EXPECT_NE(refusalOf<std::runtime_error>([&] { (void)store.db().prepareSyncUpload(missing); }), "(no error)");
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_TRUE(sqlite3_get_autocommit(store.db().connection()));
+}
+
+// Another connection to the store, without waiting for locks.
+struct OtherConnection {
+    explicit OtherConnection(const std::filesystem::path& file) {
+        sqlite3_open(file.c_str(), &handle);
+        sqlite3_busy_timeout(handle, 0);
+    }
+    ~OtherConnection() { sqlite3_close(handle); }
+    int run(const char* sql) const { return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr); }
+    sqlite3* handle = nullptr;
+};
+
+TEST(RecordDigest, UploadSnapshotDigestsTheRecordsOfItsBackupWhileOthersCommit) {
+    // Another connection commits while the snapshot is held; with no other
+    // writer at the start the digest reads on connections of its own, with
+    // one it reads on the store's.
+    for (const bool otherWrites : {false, true}) {
+        SCOPED_TRACE(otherWrites ? "another connection writing" : "no other writer");
+        StoreFixture store;
+        // Ids far enough apart to be read in two halves.
+        store.query(
+            "INSERT INTO inspections(id,uuid,created_local,customer,pole_number) VALUES"
+            "(1,'U-1','2024-01-02T03:04:05.006','Co','P1'),(5000,'U-5000','2024-01-02T03:04:05.006','Co','P2')");
+        const auto expected = pythonDigest(store.file.string());
+        const OtherConnection other(store.file);
+        if (otherWrites) {
+            ASSERT_EQ(other.run("BEGIN IMMEDIATE"), SQLITE_OK);
+        }
+        {
+            pole::UploadSnapshot snapshot(store.db());
+            ASSERT_EQ(other.run(otherWrites ? "DELETE FROM inspections WHERE id=1; COMMIT"
+                                            : "DELETE FROM inspections WHERE id=1"),
+                      SQLITE_OK);
+            EXPECT_EQ(snapshot.recordDigest(), expected);
+            const auto backup = store.dir / "upload.norvbackup";
+            snapshot.createBackup(backup);
+            EXPECT_EQ(norv::test::sqlite(backup, "SELECT group_concat(id) FROM inspections"), "1,5000\n");
+            snapshot.release();
+        }
+        EXPECT_TRUE(sqlite3_get_autocommit(store.db().connection()));
+        EXPECT_NE(store.db().recordDigest(), expected);
+    }
 }
 
 }  // namespace

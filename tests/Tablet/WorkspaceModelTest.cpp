@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +107,34 @@ TEST_F(WorkspaceModelTest, ANewRecordDiscardedLeavesNothingAndTheSelectionComesB
     EXPECT_EQ(stored(), std::vector<std::string>{"P-1:Completed"});
     model.reloadRows();
     EXPECT_EQ(model.rows().size(), 1u);
+}
+
+TEST_F(WorkspaceModelTest, EachShownPageHoldsWholeRecordsAndSoDoesTheSelection) {
+    // One page more than a page holds: the second page's row is read whole
+    // only once that page is shown.
+    std::vector<pole::Inspection> saved;
+    for (std::size_t i = 0; i <= pole::reports::rowsPerPage; ++i) saved.push_back(completed(fmt::format("P-{}", i)));
+    const auto wholeOnShownPage = [&] {
+        for (const std::size_t index : model.pages().at(model.currentPage()).rows) {
+            const pole::reports::Row& row = model.rows().at(index);
+            EXPECT_EQ(row.record.fields, database.loadInspection(row.record.id).fields) << row.poleNumber;
+            EXPECT_FALSE(row.species.empty()) << row.poleNumber;
+        }
+    };
+    model.reloadRows();
+    ASSERT_EQ(model.pages().size(), 2u);
+    ASSERT_EQ(model.rows().size(), saved.size());
+    wholeOnShownPage();
+    const std::int64_t elsewhere = model.rows().at(model.pages().at(1 - model.currentPage()).rows.front()).record.id;
+    model.select(elsewhere);
+    ASSERT_TRUE(model.currentRecord());
+    EXPECT_EQ(model.currentRecord()->fields, database.loadInspection(elsewhere).fields);
+    if (model.currentPage() == 0) {
+        model.nextPage();
+    } else {
+        model.previousPage();
+    }
+    wholeOnShownPage();
 }
 
 TEST_F(WorkspaceModelTest, AResumedDraftDiscardedKeepsItsOpenedValues) {

@@ -69,19 +69,24 @@ private:
 };
 
 QCoro::Task<> generate(FinalInvoiceDesigner& designer) {
-    const invoice::Calculation preview = *designer.preview;
-    const invoice::Calculation fresh = invoice::recalculatePreview(preview, designer.loadRecords);
-    if (!invoice::sameInvoiceRun(preview, fresh)) {
-        const ContentDialogResult answer =
-            co_await showText(designer, toQString(std::string(invoice::inspectionDataChangedTitle)),
-                              toQString(std::string(invoice::inspectionDataChangedText)), QStringLiteral("Refresh"),
-                              QStringLiteral("Cancel"));
-        if (answer == ContentDialogResult::Primary) {
-            designer.preview = fresh;
-            designer.runId.clear();
-            if (designer.showPreview) designer.showPreview();
+    // The run's own preview, not copied: a run of many records holds much,
+    // and only the refresh below replaces it, on the way out.
+    const invoice::Calculation& preview = *designer.preview;
+    {
+        // Held only until it is found the same as the preview.
+        invoice::Calculation fresh = invoice::recalculatePreview(preview, designer.forEachRecord);
+        if (!invoice::sameInvoiceRun(preview, fresh)) {
+            const ContentDialogResult answer =
+                co_await showText(designer, toQString(std::string(invoice::inspectionDataChangedTitle)),
+                                  toQString(std::string(invoice::inspectionDataChangedText)),
+                                  QStringLiteral("Refresh"), QStringLiteral("Cancel"));
+            if (answer == ContentDialogResult::Primary) {
+                designer.preview = std::move(fresh);
+                designer.runId.clear();
+                if (designer.showPreview) designer.showPreview();
+            }
+            co_return;
         }
-        co_return;
     }
 
     // Drafts of runs killed on the way go; this run's stays while it is held.

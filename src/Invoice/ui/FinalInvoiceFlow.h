@@ -31,8 +31,8 @@ struct FinalInvoiceDesigner {
     std::filesystem::path programFolder;
     std::filesystem::path settingsFile;
     std::filesystem::path databaseFile;
-    // Every saved record, newest id first.
-    std::function<std::vector<Inspection>()> loadRecords;
+    // Every saved record, newest id first, one at a time.
+    invoice::RecordSource forEachRecord;
     // Records the run in the database and answers its id.
     std::function<std::string(const invoice::Calculation&, const std::optional<invoice::BackgroundAsset>&)> recordRun;
     // Rebuilds the preview screen after the preview was replaced.

@@ -191,7 +191,9 @@ protected:
         designer->programFolder = program;
         designer->settingsFile = dir / "settings.xml";
         designer->databaseFile = dir / "inspections.sqlite3";
-        designer->loadRecords = [this] { return records; };
+        designer->forEachRecord = [this](const pole::invoice::RecordVisitor& visit) {
+            for (const auto& record : records) visit(record);
+        };
         designer->recordRun = [this](const Calculation& run, const std::optional<BackgroundAsset>&) {
             if (runFailure) throw std::runtime_error(*runFailure);
             recorded.push_back(invoiceRunXml(run));

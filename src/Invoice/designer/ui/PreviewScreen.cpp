@@ -48,10 +48,10 @@ QLabel* sizedLabel(QWidget* panel, const QString& text, double size, bool bold =
 // The calculation's result or the reason it failed.
 using Outcome = std::variant<invoice::Calculation, std::string>;
 
-Outcome calculate(invoice::rules::Design design, std::vector<Inspection> records, config::Customer customer,
+Outcome calculate(invoice::rules::Design design, invoice::RecordSource records, config::Customer customer,
                   std::int32_t day, std::string number) {
     try {
-        return invoice::calculateInvoice(design, records, std::move(customer), day, std::move(number));
+        return invoice::calculateInvoiceStreamed(design, records, std::move(customer), day, std::move(number));
     } catch (const std::exception& error) {
         return std::string(error.what());
     } catch (...) {
@@ -59,7 +59,7 @@ Outcome calculate(invoice::rules::Design design, std::vector<Inspection> records
     }
 }
 
-QCoro::Task<Outcome> calculateOnPool(invoice::rules::Design design, std::vector<Inspection> records,
+QCoro::Task<Outcome> calculateOnPool(invoice::rules::Design design, invoice::RecordSource records,
                                      config::Customer customer, std::int32_t day, std::string number) {
     QFuture<Outcome> calculation = QtConcurrent::run(calculate, std::move(design), std::move(records),
                                                      std::move(customer), day, std::move(number));
@@ -113,7 +113,8 @@ Detached PreviewScreen::make() {
         const std::optional<PreviewChoice> choice = co_await options;
         if (!choice) co_return;
         config::Customer customer = invoice::invoiceCustomer(customers, choice->customer);
-        std::vector<Inspection> records = sources_.database->searchInspections(std::string());
+        // The saved records are read one at a time as the calculation takes them.
+        invoice::RecordSource records = invoice::savedRecords(*sources_.database);
         Outcome outcome;
         {
             const CalculationBusy busy(state_,
@@ -220,9 +221,8 @@ Detached PreviewScreen::generateInvoice() {
     run->programFolder = sources_.programFolder;
     run->settingsFile = sources_.settingsPath;
     run->databaseFile = sources_.database->fileName();
-    run->loadRecords = [this, owner] {
-        if (!owner.lock()) return std::vector<Inspection>();
-        return sources_.database->searchInspections(std::string());
+    run->forEachRecord = [this, owner](const invoice::RecordVisitor& visit) {
+        if (owner.lock()) invoice::savedRecords(*sources_.database)(visit);
     };
     run->recordRun = [this, owner](const invoice::Calculation& calculation,
                                    const std::optional<invoice::BackgroundAsset>& background) {
