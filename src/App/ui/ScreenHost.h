@@ -30,7 +30,8 @@ public:
     ScreenHost& operator=(const ScreenHost&) = delete;
 
     // Builds the page with the content panel and `statusLine` under it;
-    // returns the padded host of the page, to be placed in the window.
+    // returns the column that holds the padded host of the page, to be
+    // placed in the window.
     QWidget* createPage(QLabel* statusLine);
 
     // Enters screen S: S::id becomes the current screen, the window is
@@ -91,6 +92,7 @@ private:
     QPointer<QScrollArea> scroller_;
     QPointer<QWidget> page_;
     QPointer<QWidget> pageHost_;
+    QPointer<QWidget> column_;
     QPointer<QMenuBar> ribbon_;
 };
 
