@@ -6,10 +6,12 @@
 #include "ScreenTest.h"
 #include "TouchLayout.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QImage>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,11 +23,32 @@
 
 namespace norv::test {
 
+// The size of the picture a button paints: the box around the pixels of its
+// grab that differ from the colour of its corner.
+inline QSize paintedSize(QWidget* button) {
+    const QImage shot = button->grab().toImage();
+    const QRgb background = shot.pixel(0, 0);
+    QRect painted;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != background) painted |= QRect(x, y, 1, 1);
+    return painted.size();
+}
+
 // The shown screen at handheld size: every control a person can reach is
-// named, at least 48 px high and inside the width; no text is cut.
+// named, at least 48 px high and inside the width, a button's wide picture
+// (a bar with a symbol) is drawn that tall too; no text is cut.
 inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
-    norv::test::expectTouchLayout(app.context().screens().content(), app.context().screens().scroller()->viewport(),
-                                  app.context().window(), screen);
+    QWidget* content = app.context().screens().content();
+    norv::test::expectTouchLayout(content, app.context().screens().scroller()->viewport(), app.context().window(),
+                                  screen);
+    for (pole::ui::GraphicButton* button : content->findChildren<pole::ui::GraphicButton*>()) {
+        if (!button->isVisibleTo(app.context().window()) || button->image().empty()) continue;
+        const QSize painted = paintedSize(button);
+        if (painted.width() <= painted.height()) continue;
+        EXPECT_GE(painted.height(), 48) << screen << ": " << button->accessibleName().toStdString() << " shows "
+                                        << painted.width() << " x " << painted.height();
+    }
 }
 
 // The open dialog stands within the handheld window's width.
