@@ -93,6 +93,10 @@ QWidget* ScreenHost::createPage(QLabel* statusLine) {
     return column_;
 }
 
+void ScreenHost::clearStatus() {
+    context_.status().write(QString());
+}
+
 void ScreenHost::screenFrame(const QString& label) {
     const std::string text = ui::toUtf8(label);
     if (context_.window()) context_.window()->setWindowTitle(ui::toQString(frameWindowTitle(text)));
