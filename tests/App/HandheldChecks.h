@@ -11,7 +11,6 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QComboBox>
-#include <QImage>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,18 +22,6 @@
 
 namespace norv::test {
 
-// The size of the picture a button paints: the box around the pixels of its
-// grab that differ from the colour of its corner.
-inline QSize paintedSize(QWidget* button) {
-    const QImage shot = button->grab().toImage();
-    const QRgb background = shot.pixel(0, 0);
-    QRect painted;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) != background) painted |= QRect(x, y, 1, 1);
-    return painted.size();
-}
-
 // The shown screen at handheld size: every control a person can reach is
 // named, at least 48 px high and inside the width, a button's wide picture
 // (a bar with a symbol) is drawn that tall too; no text is cut.
@@ -44,7 +31,7 @@ inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
                                   screen);
     for (pole::ui::GraphicButton* button : content->findChildren<pole::ui::GraphicButton*>()) {
         if (!button->isVisibleTo(app.context().window()) || button->image().empty()) continue;
-        const QSize painted = paintedSize(button);
+        const QSize painted = norv::test::paintedBox(button).size();
         if (painted.width() <= painted.height()) continue;
         EXPECT_GE(painted.height(), 48) << screen << ": " << button->accessibleName().toStdString() << " shows "
                                         << painted.width() << " x " << painted.height();

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -24,17 +23,6 @@ namespace {
 using norv::test::waitUntil;
 
 class TouchSizesTest : public norv::test::ScreenTest {};
-
-// The box around what a widget paints that differs from its corner.
-QRect paintedBox(QWidget* widget) {
-    const QImage shot = widget->grab().toImage();
-    const QRgb background = shot.pixel(0, 0);
-    QRect painted;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) != background) painted |= QRect(x, y, 1, 1);
-    return painted;
-}
 
 // A wide picture button as narrow as the handheld screens make it still
 // shows a bar a finger can take, inside the button.
@@ -59,7 +47,7 @@ TEST_F(TouchSizesTest, WidePictureButtonsStayAFingerHigh) {
         button.setStyleSheet(QStringLiteral("background: white;"));
         button.setEnabled(c.enabled);
         button.resize(c.width, std::max(button.sizeHint().height(), 48));
-        const QRect painted = paintedBox(&button);
+        const QRect painted = norv::test::paintedBox(&button);
         EXPECT_GE(painted.height(), 48) << c.image << " at " << c.width;
         EXPECT_TRUE(button.rect().contains(painted)) << c.image << " at " << c.width;
         EXPECT_GT(painted.width(), painted.height()) << c.image << " at " << c.width;
