@@ -36,6 +36,7 @@ ScreenChrome screenChrome(Mode mode, ScreenId screen) {
     chrome.pageSpacing = handheld ? 16 : 0;
     chrome.ribbonVisible = !handheld;
     chrome.scrollBarHidden = tabletScreen;
+    chrome.columnWidth = handheld && !tabletScreen ? handheldColumnWidth : 0;
     if (tabletScreen) {
         chrome.inset = 0;
     } else if (handheld && screen == ScreenId::Home) {

@@ -41,11 +41,15 @@ struct ScreenChrome {
     int paddingRight = 0;
     int paddingBottom = 0;
     int inset = 0;
+    // The widest the page may be; 0 for the whole window.
+    int columnWidth = 0;
     bool operator==(const ScreenChrome&) const = default;
 };
 
 inline constexpr std::uint32_t pageBackground = 0xFFEFF7FD;
 inline constexpr std::uint32_t white = 0xFFFFFFFF;
+// The handheld screens are laid out for a window this wide.
+inline constexpr int handheldColumnWidth = 390;
 
 ScreenChrome screenChrome(Mode mode, ScreenId screen);
 

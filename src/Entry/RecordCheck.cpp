@@ -4,6 +4,7 @@
 #include "Records/HeaderRules.h"
 
 #include <array>
+#include <string_view>
 
 namespace pole {
 
@@ -36,6 +37,12 @@ bool warningsDue(const Inspection& record, const RecordWarnings& warnings) {
     return !warnings.text.empty() && inspectionFieldText(record, "warning_ack") != warnings.signature;
 }
 
+namespace {
+
+constexpr std::string_view emptyReferenceTable = "Empty circumference reference CSV.";
+
+}  // namespace
+
 std::optional<ScreeningNotice> screeningNotice(const ReferenceCheck& screening, const std::string& referenceWarning) {
     switch (screening.status) {
     case 1:
@@ -44,7 +51,10 @@ std::optional<ScreeningNotice> screeningNotice(const ReferenceCheck& screening, 
         return ScreeningNotice{"Circumference out of range", screening.message};
     default: {
         std::string text = screening.message;
-        if (!referenceWarning.empty()) text += " Reference loading: " + referenceWarning;
+        // A table shipped without rows is nothing installed, which the
+        // screening text already says; only a failed load is added.
+        if (!referenceWarning.empty() && referenceWarning != emptyReferenceTable)
+            text += " Reference loading: " + referenceWarning;
         return ScreeningNotice{"Circumference check unavailable", text};
     }
     }

@@ -94,6 +94,22 @@ TEST(Ribbon, ItemsFollowScreenAndSyncState) {
     EXPECT_FALSE(timesheet->isEnabled());
 }
 
+// A screen's status message stays with that screen: another screen starts
+// with an empty line, the same screen built again keeps it.
+TEST_F(AppTest, TheStatusLineIsClearedForAnotherScreen) {
+    int alive = 0;
+    auto text = [this] { return app.context().status().label()->text(); };
+    app.context().screens().enter<PlainScreen<ScreenId::Settings>>(alive);
+    app.context().status().show(QStringLiteral("Settings saved to settings.xml."));
+    app.context().screens().enter<PlainScreen<ScreenId::Settings>>(alive);
+    EXPECT_EQ(text(), "Settings saved to settings.xml.") << "rebuilt in place";
+    app.context().screens().enter<PlainScreen<ScreenId::Header>>(alive);
+    EXPECT_EQ(text(), "");
+    app.context().status().show(QStringLiteral("Saved locally."));
+    app.context().screens().enter<PlainScreen<ScreenId::Images>>(alive);
+    EXPECT_EQ(text(), "");
+}
+
 TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
     int alive = 0;
     app.context().screens().enter<PlainScreen<ScreenId::Pole>>(alive);

@@ -341,7 +341,7 @@ TEST_F(FileTransferTest, AFolderMovedWithMvIsBackedUpExportedAndReportedWithItsM
     ASSERT_TRUE(norv::test::pressDialogButton("Start PDF export"));
     const auto [reportTitle, reportText] = message();
     EXPECT_EQ(reportTitle, "Report saved");
-    EXPECT_EQ(reportText.toStdString(), "1 records exported to 1 PDF pages. 0 fields truncated to fit.\n" + report.string())
+    EXPECT_EQ(reportText.toStdString(), "1 record exported to 1 PDF page. 0 fields truncated to fit.\n" + report.string())
         << "no image reported missing";
     const std::string info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote(report.string())).output;
     EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +1\n"))) << info;

@@ -6,6 +6,7 @@
 #include "ScreenTest.h"
 #include "TouchLayout.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -22,10 +23,19 @@
 namespace norv::test {
 
 // The shown screen at handheld size: every control a person can reach is
-// named, at least 48 px high and inside the width; no text is cut.
+// named, at least 48 px high and inside the width, a button's wide picture
+// (a bar with a symbol) is drawn that tall too; no text is cut.
 inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
-    norv::test::expectTouchLayout(app.context().screens().content(), app.context().screens().scroller()->viewport(),
-                                  app.context().window(), screen);
+    QWidget* content = app.context().screens().content();
+    norv::test::expectTouchLayout(content, app.context().screens().scroller()->viewport(), app.context().window(),
+                                  screen);
+    for (pole::ui::GraphicButton* button : content->findChildren<pole::ui::GraphicButton*>()) {
+        if (!button->isVisibleTo(app.context().window()) || button->image().empty()) continue;
+        const QSize painted = norv::test::paintedBox(button).size();
+        if (painted.width() <= painted.height()) continue;
+        EXPECT_GE(painted.height(), 48) << screen << ": " << button->accessibleName().toStdString() << " shows "
+                                        << painted.width() << " x " << painted.height();
+    }
 }
 
 // The open dialog stands within the handheld window's width.

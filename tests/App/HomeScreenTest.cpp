@@ -83,6 +83,13 @@ TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
     for (const char* name : {"Handheld mode - switch mode", "Delete record"}) {
         EXPECT_GE(named(name)->height(), 48) << name;
     }
+    // The screens reached from home, each with its BACK.
+    app.showSettings(false);
+    settle();
+    norv::test::expectHandheldLayout(app, "settings");
+    app.showFiles();
+    settle();
+    norv::test::expectHandheldLayout(app, "file");
 }
 
 TEST_F(HomeTest, IntegrityMarkIsGreenOnlyForOk) {

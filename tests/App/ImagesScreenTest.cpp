@@ -1,3 +1,4 @@
+#include "HandheldChecks.h"
 #include "RecordFlowFixture.h"
 
 #include "App/ui/ImagesScreen.h"
@@ -19,9 +20,9 @@ protected:
         app.showImages();
         settle();
     }
-    std::filesystem::path picture(const std::string& name, QColor colour) const {
+    std::filesystem::path picture(const std::string& name, QColor colour, QSize size = {40, 30}) const {
         const auto path = dataFolder() / name;
-        QImage image(40, 30, QImage::Format_RGB32);
+        QImage image(size, QImage::Format_RGB32);
         image.fill(colour);
         image.save(QString::fromStdString(path.string()), "PNG");
         return path;
@@ -65,6 +66,32 @@ TEST_F(ImagesScreenTest, GapsArePackedBeforeTheSlotsAreShown) {
     app.saveCurrentInspection();
     showImages();
     EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Delete image 1", "Delete image 2", "Delete image 3"}));
+}
+
+// A camera-sized photo is scaled into the handheld width: the thumbnail,
+// its delete button and the buttons below stay inside the screen.
+TEST_F(ImagesScreenTest, ALargePhotoFitsTheScreen) {
+    app.context().database()->savePhoto(
+        app.context().current(), 1,
+        pole::Photo{"image/png", readBytes(picture("big.png", Qt::darkCyan, {1600, 1200}))});
+    showImages();
+    QLabel* thumb = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        thumb = app.context().screens().content()->findChild<QLabel*>("thumbnail1");
+        return thumb && !thumb->pixmap().isNull();
+    }));
+    // Laid out one level of panels per pass.
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settle();
+    }
+    QWidget* viewport = app.context().screens().scroller()->viewport();
+    const QRect shown(thumb->mapTo(viewport, QPoint(0, 0)), thumb->size());
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), viewport->width()) << "the thumbnail is " << shown.width() << " px wide";
+    EXPECT_GT(shown.height(), 100) << "the thumbnail is " << shown.height() << " px high";
+    norv::test::expectHandheldLayout(app, "images with a large photo");
+    shoot("images-large-photo");
 }
 
 TEST_F(ImagesScreenTest, AddingFromAFileFillsTheSlotAndRebuilds) {

@@ -425,3 +425,32 @@ TEST_F(PoleScreenTest, HandheldLayoutFitsAndCanBeTouched) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flag boxes take a tap anywhere on their row: at the row's edges, well
+// away from the small box and its text.
+TEST_F(PoleScreenTest, FlagBoxesTakeATapAnywhereOnTheirRow) {
+    showPole();
+    QCoreApplication::processEvents();
+    for (const char* name : {"Estimated?", "IT"}) {
+        QCheckBox* box = nullptr;
+        for (QCheckBox* found : app.context().screens().content()->findChildren<QCheckBox*>())
+            if (found->accessibleName() == QString::fromUtf8(name) && found->isVisible()) box = found;
+        ASSERT_NE(box, nullptr) << name;
+        QWidget* row = box->parentWidget();
+        const QRect inRow(box->mapTo(row, QPoint(0, 0)), box->size());
+        EXPECT_GE(box->height(), 48) << name;
+        EXPECT_GE(inRow.left(), 0) << name;
+        EXPECT_GE(row->rect().right() - inRow.right(), -1) << name << ": the box leaves its row";
+        EXPECT_GE(inRow.width() + 2, row->width()) << name << ": the box covers " << inRow.width() << " of its "
+                                                   << row->width() << " px row";
+        for (const QPoint at : {QPoint(2, 2), QPoint(box->width() - 3, box->height() - 3)}) {
+            const bool before = box->isChecked();
+            QTest::mouseClick(box, Qt::LeftButton, {}, at);
+            EXPECT_NE(box->isChecked(), before) << name << " at " << at.x() << "," << at.y();
+        }
+    }
+}
+
+}  // namespace

@@ -68,8 +68,8 @@ TEST(ScreenFrame, ChromePerLayoutAndScreen) {
         pole::ScreenChrome expected;
     };
     const Case cases[] = {
-        {Mode::Handheld, ScreenId::Home, {pole::pageBackground, 16, false, false, 10, 15, 24, 24, 24}},
-        {Mode::Handheld, ScreenId::Pole, {pole::pageBackground, 16, false, false, 24, 0, 0, 0, 24}},
+        {Mode::Handheld, ScreenId::Home, {pole::pageBackground, 16, false, false, 10, 15, 24, 24, 24, 390}},
+        {Mode::Handheld, ScreenId::Pole, {pole::pageBackground, 16, false, false, 24, 0, 0, 0, 24, 390}},
         {Mode::Tablet, ScreenId::Tablet, {pole::white, 0, true, true, 0, 0, 0, 0, 0}},
         {Mode::Tablet, ScreenId::Home, {pole::white, 0, true, false, 24, 0, 0, 0, 24}},
         {Mode::Handheld, ScreenId::Tablet, {pole::pageBackground, 16, false, true, 0, 0, 0, 0, 0}},

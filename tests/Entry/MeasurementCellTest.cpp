@@ -290,6 +290,31 @@ TEST_F(MeasurementCellTest, MethodSelectorMultipleChoice) {
     EXPECT_EQ(changes, 5);
 }
 
+// The method list opens at least as wide as its field, with room for the
+// longest name beside the check column, with and without a method chosen.
+TEST_F(MeasurementCellTest, MethodListIsAsWideAsItsFieldAndItsNames) {
+    for (const bool chosen : {false, true}) {
+        record.inspection_methods.clear();
+        if (chosen) record.inspection_methods = {"Visual"};
+        pole::ui::inspectionMethodRow(panel, host);
+        show();
+        pole::ui::WrappedButton* selector = nullptr;
+        for (auto* found : panel->findChildren<pole::ui::WrappedButton*>())
+            if (found->accessibleName() == "Inspection method" && found->isVisible()) selector = found;
+        ASSERT_NE(selector, nullptr);
+        QMenu* menu = selector->menu();
+        menu->popup(selector->mapToGlobal(QPoint(0, selector->height())));
+        ASSERT_TRUE(norv::test::waitUntil([menu] { return menu->isVisible(); }));
+        EXPECT_GE(menu->width(), selector->width()) << (chosen ? "chosen" : "none chosen");
+        for (QAction* action : menu->actions()) {
+            const int text = menu->fontMetrics().horizontalAdvance(action->text());
+            EXPECT_GE(menu->actionGeometry(action).width(), text + 48) << action->text().toStdString();
+        }
+        menu->hide();
+        for (QWidget* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
+    }
+}
+
 TEST_F(MeasurementCellTest, DispositionToggles) {
     const QColor red(0xBE, 0x00, 0x00);
     const QColor grey(0xD3, 0xD7, 0xDC);

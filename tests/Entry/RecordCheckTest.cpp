@@ -118,6 +118,9 @@ TEST(RecordCheckTest, ScreeningAsksForTheDialogItsStatusNames) {
     EXPECT_EQ(missing->text, "No reference.");
     EXPECT_EQ(pole::screeningNotice({0, "No reference."}, "file missing")->text,
               "No reference. Reference loading: file missing");
+    // An empty table is nothing installed, which the screening text says.
+    EXPECT_EQ(pole::screeningNotice({0, "No reference."}, "Empty circumference reference CSV.")->text,
+              "No reference.");
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
+#include "Configuration/Folders.h"
 #include "ScreenTest.h"
+#include "UI/KeypadEntry.h"
+#include "UI/ui/ContentDialog.h"
 #include "UI/ui/FileChooser.h"
+#include "UI/ui/NumericDialog.h"
 #include "UI/ui/TouchStyle.h"
+#include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -19,6 +24,66 @@ namespace {
 using norv::test::waitUntil;
 
 class TouchSizesTest : public norv::test::ScreenTest {};
+
+// A wide picture button as narrow as the handheld screens make it still
+// shows a bar a finger can take, inside the button.
+TEST_F(TouchSizesTest, WidePictureButtonsStayAFingerHigh) {
+    const auto icons = pole::assetsDirectory() / "icons" / "handheld" / "optimized";
+    struct Case {
+        const char* image;
+        int width;
+        double maximumSize;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"copy last_001.png", 80, 80, true},  // COPY PREV and BACK of the pole screen
+        {"back_001.png", 106, 96, true},      // BACK of FILE and SETTINGS
+        {"camera.png", 102, 80, true},        // IMAGES of NOTES
+        {"from file.png", 83, 80, true},      // the image source dialog
+        {"cancel button.png", 83, 80, false},
+        {"simple-continue.png", 300, 80, true},  // wide enough as it is
+    };
+    for (const Case& c : cases) {
+        pole::ui::GraphicButton button(icons / c.image, QString::fromUtf8(c.image), c.maximumSize);
+        button.setStyleSheet(QStringLiteral("background: white;"));
+        button.setEnabled(c.enabled);
+        button.resize(c.width, std::max(button.sizeHint().height(), 48));
+        const QRect painted = norv::test::paintedBox(&button);
+        EXPECT_GE(painted.height(), 48) << c.image << " at " << c.width;
+        EXPECT_TRUE(button.rect().contains(painted)) << c.image << " at " << c.width;
+        EXPECT_GT(painted.width(), painted.height()) << c.image << " at " << c.width;
+    }
+}
+
+// Every key of the numeric keypad is a finger high, in a handheld window
+// and in a short wide one.
+TEST_F(TouchSizesTest, KeypadKeysTakeAFinger) {
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800), QSize(390, 600)}) {
+        QWidget owner;
+        owner.resize(size);
+        owner.show();
+        pole::ui::KeypadEntry entry;
+        entry.title = QStringLiteral("Height");
+        entry.decimals = 2;
+        entry.validator = [](const std::string&) { return pole::ui::KeypadVerdict::Acceptable; };
+        auto value = pole::ui::showNumericDialog(
+            std::move(entry), &owner, [](pole::ui::ContentDialog& dialog) { return pole::ui::showContentDialog(dialog); },
+            [](const QString&) {});
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        QCoreApplication::processEvents();
+        int keys = 0;
+        for (QAbstractButton* key : dialog->findChildren<QAbstractButton*>()) {
+            if (!key->isVisible()) continue;
+            ++keys;
+            EXPECT_GE(key->height(), 48) << key->accessibleName().toStdString() << " in " << size.width() << "x"
+                                         << size.height();
+        }
+        EXPECT_GE(keys, 12);
+        dialog->reject();
+        QCoro::waitFor(value);
+    }
+}
 
 // Menu items, the items of a choice list's drop-down and list rows are tall
 // enough for a finger; separators stay thin.

@@ -1,5 +1,6 @@
 #include "App/ui/DocumentationScreen.h"
 
+#include "App/ScreenFrame.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Calculator/CrossSection.h"
@@ -207,10 +208,10 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
 
 DocumentationScreen::~DocumentationScreen() = default;
 
-// The BACK block takes at most a third of the window's width.
+// The BACK block takes at most a third of the handheld column's width.
 void DocumentationScreen::viewportResized(QSize size) {
     if (!backBlock_) return;
-    const int window = window_ ? window_->width() : size.width();
+    const int window = std::min(window_ ? window_->width() : size.width(), handheldColumnWidth);
     backBlock_->setMaximumWidth(std::min(window * 33 / 100, size.width()));
 }
 

@@ -42,9 +42,15 @@ Control* touchControl(QWidget* panel, const QString& caption) {
     return control;
 }
 
+// "1 record", "2 records".
+template <typename Number>
+std::string counted(Number count, const char* word) {
+    return fmt::format("{} {}{}", count, word, count == 1 ? "" : "s");
+}
+
 std::string summaryOf(const reports::Result& result) {
-    std::string summary = fmt::format("{} records exported to {} PDF pages. {} fields truncated to fit.",
-                                      result.recordCount, result.pageCount, result.truncatedFields);
+    std::string summary = fmt::format("{} exported to {}. {} truncated to fit.", counted(result.recordCount, "record"),
+                                      counted(result.pageCount, "PDF page"), counted(result.truncatedFields, "field"));
     for (const auto& message : result.messages) summary += "\n" + message;
     return summary;
 }

@@ -12,8 +12,11 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -65,12 +68,43 @@ void deletePhoto(const ImagesContext& context, int slot) {
 }
 
 
+// A picture that shrinks into the width it is given, keeping its
+// proportion; it asks for its own size where there is room.
+class FittedPicture : public QLabel {
+public:
+    // As high as the picture is at the width it has now.
+    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
+    bool hasHeightForWidth() const override { return !pixmap().isNull(); }
+    int heightForWidth(int width) const override {
+        const QPixmap picture = pixmap();
+        if (picture.isNull() || picture.width() <= 0) return 0;
+        return std::min(picture.height(), picture.height() * width / picture.width());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) updateGeometry();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        const QPixmap picture = pixmap();
+        if (picture.isNull()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        const QSize size = picture.size().scaled(rect().size().boundedTo(picture.size()), Qt::KeepAspectRatio);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), picture);
+    }
+};
+
 // A thumbnail with a chrome-free delete button over its bottom right corner.
 QWidget* thumbnail(const ImagesContext& context, int slot) {
     auto* cell = new QWidget;
     auto* grid = new QGridLayout(cell);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* image = new QLabel;
+    auto* image = new FittedPicture;
     image->setObjectName(QStringLiteral("thumbnail%1").arg(slot));
     image->setAccessibleName(QStringLiteral("Image %1 thumbnail").arg(slot));
     image->setMaximumHeight(300);

@@ -58,6 +58,25 @@ void MainWindow::applyMode(Mode mode) {
     appliedMode_ = mode;
 }
 
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) fitFramedHandheld();
+    return handled;
+}
+
+void MainWindow::fitFramedHandheld() {
+    // The window manager adds its frame only once the window is mapped, so
+    // the first placement could not count it.
+    if (appliedMode_ != Mode::Handheld || !isVisible() || isMaximized() || isMinimized() || isFullScreen()) return;
+    const WindowFrame frame = frameOf(this);
+    if (frame.horizontal == fittedFrame_.horizontal && frame.vertical == fittedFrame_.vertical) return;
+    fittedFrame_ = frame;
+    QScreen* monitor = screen();
+    if (!monitor || monitor->availableGeometry().contains(frameGeometry())) return;
+    startupGeometry(this, monitor);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (closeGuard_ && !closeGuard_()) {
         event->ignore();

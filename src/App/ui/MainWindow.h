@@ -37,10 +37,16 @@ public:
     WindowProportions& proportions() { return *proportions_; }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Places a handheld window again, frame included, inside the work area
+    // once the window manager's frame is known.
+    void fitFramedHandheld();
+
     std::function<bool()> closeGuard_;
+    WindowFrame fittedFrame_;
     std::unique_ptr<WindowProportions> proportions_;
     std::optional<Mode> appliedMode_;
 };

@@ -142,7 +142,7 @@ void App::showPole() {
         PoleContext{
             screens().content(),
             [this](const QString& text) { screens().addText(text); },
-            window() ? window()->centralWidget() : nullptr,
+            screens().pageHost(),
             current(),
             settings(),
             database(),

@@ -9,6 +9,7 @@
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QMenuBar>
 #include <QResizeEvent>
@@ -79,7 +80,21 @@ QWidget* ScreenHost::createPage(QLabel* statusLine) {
     auto* hostLayout = new QVBoxLayout(pageHost_);
     hostLayout->setContentsMargins(24, 0, 0, 0);
     hostLayout->addWidget(scroller_);
-    return pageHost_;
+
+    // A handheld screen keeps its own width in a wider window, in the middle.
+    column_ = new QWidget;
+    column_->setObjectName("column");
+    auto* columnLayout = new QHBoxLayout(column_);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    columnLayout->addStretch(0);
+    columnLayout->addWidget(pageHost_, 1);
+    columnLayout->addStretch(0);
+    return column_;
+}
+
+void ScreenHost::clearStatus() {
+    context_.status().write(QString());
 }
 
 void ScreenHost::screenFrame(const QString& label) {
@@ -121,6 +136,8 @@ void ScreenHost::applyChrome() {
     const QString background = argb(chrome.background);
     setSheet(page_, QStringLiteral("#page { background-color: %1; }").arg(background));
     setSheet(pageHost_, QStringLiteral("#pageHost { background-color: %1; }").arg(background));
+    if (column_) setSheet(column_, QStringLiteral("#column { background-color: %1; }").arg(background));
+    pageHost_->setMaximumWidth(chrome.columnWidth > 0 ? chrome.columnWidth : QWIDGETSIZE_MAX);
     if (scroller_) {
         setSheet(scroller_, QStringLiteral("#scroller { background-color: %1; }").arg(background));
         scroller_->setVerticalScrollBarPolicy(chrome.scrollBarHidden ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);

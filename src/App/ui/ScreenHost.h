@@ -30,15 +30,18 @@ public:
     ScreenHost& operator=(const ScreenHost&) = delete;
 
     // Builds the page with the content panel and `statusLine` under it;
-    // returns the padded host of the page, to be placed in the window.
+    // returns the column that holds the padded host of the page, to be
+    // placed in the window.
     QWidget* createPage(QLabel* statusLine);
 
-    // Enters screen S: S::id becomes the current screen, the window is
-    // framed with S::label, the screen begins (the previous screen is
-    // released and the content panel emptied), then S is made from `args`
-    // and builds into content(). A screen's constructor enters no screen.
+    // Enters screen S: S::id becomes the current screen, the status line is
+    // emptied when that is another screen, the window is framed with
+    // S::label, the screen begins (the previous screen is released and the
+    // content panel emptied), then S is made from `args` and builds into
+    // content(). A screen's constructor enters no screen.
     template <typename S, typename... Args>
     S& enter(Args&&... args) {
+        if (current_ != S::id) clearStatus();
         current_ = S::id;
         screenFrame(QString::fromUtf8(S::label));
         beginScreen();
@@ -48,6 +51,8 @@ public:
         return made;
     }
 
+    // Empties the status line: a message belongs to the screen it was shown on.
+    void clearStatus();
     // The window title, the ribbon's item states and the status line's
     // visibility for the label.
     void screenFrame(const QString& label);
@@ -91,6 +96,7 @@ private:
     QPointer<QScrollArea> scroller_;
     QPointer<QWidget> page_;
     QPointer<QWidget> pageHost_;
+    QPointer<QWidget> column_;
     QPointer<QMenuBar> ribbon_;
 };
 

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace pole::ui {
@@ -67,6 +68,14 @@ private:
         literal->setParent(menu);
         menu->setStyle(literal);
         menu->setAccessibleName(QStringLiteral("Inspection methods"));
+        // At least as wide as the field, and wide enough for the longest
+        // name beside the check column, so no name is cut short.
+        QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            int widest = 0;
+            for (const QAction* action : menu->actions())
+                widest = std::max(widest, menu->fontMetrics().horizontalAdvance(action->text()));
+            menu->setMinimumWidth(std::max(selector_->width(), widest + 2 * formControlMinimumHeight));
+        });
         for (const auto& method : inspectionMethodNames()) {
             QAction* action = menu->addAction(toQString(method));
             if (host_.multipleMethods) {

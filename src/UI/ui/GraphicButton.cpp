@@ -19,6 +19,53 @@ QSizeF imageSize(QSizeF natural, double height) {
     return {natural.width() * height / natural.height(), height};
 }
 
+// The share of the image's height that holds visible pixels (1 for an
+// image without transparent rows).
+double opaqueHeightShare(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage();
+    if (image.isNull() || !image.hasAlphaChannel()) return 1.0;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) == 0) continue;
+            if (top < 0) top = y;
+            bottom = y;
+            break;
+        }
+    }
+    return top < 0 ? 1.0 : static_cast<double>(bottom - top + 1) / image.height();
+}
+
+// A wide bar with a symbol in its middle, drawn `size` large when fitting
+// its whole width would leave it lower than a finger: the ends and the
+// square middle keep their shape and the plain bands between them narrow.
+// Null when the bar cannot be drawn so.
+QPixmap narrowedBar(const QPixmap& image, QSizeF size, qreal ratio) {
+    const double width = image.width();
+    const double height = image.height();
+    const double end = height / 4;
+    const double scale = size.height() / height;
+    if (width < height + 2 * end || size.width() < (height + 2 * end) * scale) return {};
+    QPixmap bar((size * ratio).toSize());
+    bar.setDevicePixelRatio(ratio);
+    bar.fill(Qt::transparent);
+    QPainter painter(&bar);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double middle = size.height();
+    const double left = (size.width() - middle) / 2;
+    const double sourceLeft = (width - height) / 2;
+    painter.drawPixmap(QRectF(0, 0, end * scale, middle), image, QRectF(0, 0, end, height));
+    painter.drawPixmap(QRectF(end * scale, 0, left - end * scale, middle), image,
+                       QRectF(end, 0, sourceLeft - end, height));
+    painter.drawPixmap(QRectF(left, 0, middle, middle), image, QRectF(sourceLeft, 0, height, height));
+    painter.drawPixmap(QRectF(left + middle, 0, left - end * scale, middle), image,
+                       QRectF(sourceLeft + height, 0, sourceLeft - end, height));
+    painter.drawPixmap(QRectF(size.width() - end * scale, 0, end * scale, middle), image,
+                       QRectF(width - end, 0, end, height));
+    return bar;
+}
+
 }  // namespace
 
 GraphicButton::GraphicButton(const std::filesystem::path& image, const QString& name, double maximumSize,
@@ -48,6 +95,7 @@ void GraphicButton::setImage(const std::filesystem::path& image) {
     } else {
         bitmap_.load(file);
     }
+    opaqueShare_ = opaqueHeightShare(bitmap_);
     update();
 }
 
@@ -84,8 +132,18 @@ void GraphicButton::paintEvent(QPaintEvent*) {
         const QSizeF natural = svg_ ? QSizeF(svg_->defaultSize()) : QSizeF(bitmap_.size());
         QSizeF size = imageSize(natural, imageHeight());
         if (size.width() > width()) size = imageSize(natural, imageHeight() * width() / size.width());
+        QPixmap bar;
+        // The visible bar, not the transparent rows around it, is a finger high.
+        const double fingerHigh = std::min<double>(height(), std::ceil(formControlMinimumHeight / opaqueShare_));
+        if (!svg_ && size.height() < fingerHigh && height() >= formControlMinimumHeight) {
+            const QSizeF tall(width(), fingerHigh);
+            bar = narrowedBar(bitmap_, tall, devicePixelRatioF());
+            if (!bar.isNull()) size = tall;
+        }
         const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-        if (isEnabled() && svg_) {
+        if (!bar.isNull()) {
+            painter.drawPixmap(target.topLeft(), isEnabled() ? bar : disabledImage(bar));
+        } else if (isEnabled() && svg_) {
             svg_->render(&painter, target);
         } else if (isEnabled()) {
             painter.drawPixmap(target, bitmap_, QRectF(bitmap_.rect()));
@@ -114,6 +172,10 @@ QPixmap GraphicButton::disabledImage(QSizeF size) const {
             painter.drawPixmap(whole, bitmap_, QRectF(bitmap_.rect()));
         }
     }
+    return disabledImage(image);
+}
+
+QPixmap GraphicButton::disabledImage(const QPixmap& image) const {
     QStyleOption option;
     option.initFrom(this);
     return style()->generatedIconPixmap(QIcon::Disabled, image, &option);

@@ -58,7 +58,10 @@ QWidget* withNote(QWidget* control, const QString& note, bool error);
 // high as the button's width allows (or exactly size x size when fixed).
 // ".svg" (exact, lower case) is drawn as a vector image, anything else as
 // a bitmap. A missing image shows the button's text, else its accessible
-// name; a disabled button shows its image greyed.
+// name; a disabled button shows its image greyed. A wide bitmap (a bar with
+// a symbol in the middle) that the width would leave lower than a finger
+// stays 48 high: its ends and middle keep their shape, the bands between
+// them narrow.
 class GraphicButton : public QPushButton {
     Q_OBJECT
 
@@ -84,6 +87,7 @@ protected:
 
 private:
     QPixmap disabledImage(QSizeF size) const;
+    QPixmap disabledImage(const QPixmap& image) const;
     void paintText(QPainter& painter);
 
     std::filesystem::path image_;
@@ -91,6 +95,7 @@ private:
     QPixmap bitmap_;
     double maximumSize_;
     bool fixed_ = false;
+    double opaqueShare_ = 1.0;
 };
 
 GraphicButton* graphicButton(const std::filesystem::path& image, const QString& name, double maximumSize);

@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +27,16 @@ ScreenTest::~ScreenTest() {
     }
     QCoreApplication::processEvents();
     pole::diagnostics::configureLogFolder({}, "NORV");
+}
+
+QRect paintedBox(QWidget* widget) {
+    const QImage shot = widget->grab().toImage();
+    const QRgb background = shot.pixel(0, 0);
+    QRect painted;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != background) painted |= QRect(x, y, 1, 1);
+    return painted;
 }
 
 void screenshot(const QString& name) {

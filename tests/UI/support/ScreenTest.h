@@ -12,6 +12,7 @@
 
 class QAbstractButton;
 class QFileDialog;
+class QRect;
 class QWidget;
 
 namespace norv::test {
@@ -31,6 +32,10 @@ protected:
 private:
     TestEnvironment env_;
 };
+
+// The box around what the widget paints that differs from the colour of
+// its top left corner: what a person sees of it.
+QRect paintedBox(QWidget* widget);
 
 // With NORV_SCREENSHOT_DIR set: a picture of the whole screen (with the
 // window manager's frames when one runs) as "<name>.png", for a person to
