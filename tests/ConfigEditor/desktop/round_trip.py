@@ -113,6 +113,7 @@ class Desktop:
         os.makedirs(runtime, mode=0o700)
         os.environ["XDG_RUNTIME_DIR"] = runtime
         read, write = os.pipe()
+        self.screen = screen
         size = "{}x{}x24".format(*screen)
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp"],
                                      pass_fds=(write,), stderr=subprocess.DEVNULL)
@@ -349,9 +350,33 @@ class Program:
                 print("\n".join(outline(application)), file=sys.stderr)
             raise
 
+    def into_view(self, control, name):
+        """Turns the mouse wheel over the control's window, as a person
+        scrolls, until the control's middle is on the screen inside it."""
+        frame = control
+        while frame is not None and frame.get_role_name() != "frame":
+            frame = frame.get_parent()
+        if frame is None:
+            return
+
+        def shown():
+            box = frame.get_extents(Atspi.CoordType.SCREEN)
+            top, bottom = max(box.y, 0) + 8, min(box.y + box.height, self.desktop.screen[1]) - 8
+            _, y = middle(control)
+            if top <= y <= bottom:
+                return True
+            # Over the right edge, where the page's scroll bar is: a wheel
+            # over a list box would change its choice instead.
+            point = (str(box.x + box.width - 6), str((top + bottom) // 2))
+            self.desktop.xdotool("mousemove", "--sync", *point, "click", "5" if y > bottom else "4")
+            return False
+        wait_for(shown, f"the {name!r} to be scrolled into view")
+
     def click(self, role, name):
-        """Clicks the middle of the control, where AT-SPI says it is."""
+        """Clicks the middle of the control, where AT-SPI says it is, once it
+        is scrolled into view."""
         control = self.control(role, name)
+        self.into_view(control, name)
         x, y = wait_for(lambda: middle(control), f"where the {role} {name!r} is")
         self.desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
         return control
