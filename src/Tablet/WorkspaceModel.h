@@ -54,8 +54,6 @@ public:
     void upsertRow(const Inspection& record);
     // The index in `rows()` of a record's row; rows().size() for none.
     std::size_t rowOf(std::int64_t id) const;
-    // The rows of the shown page; empty without pages.
-    std::vector<reports::Row> shownPageRows() const;
     void select(std::int64_t id) { selectedId_ = id; }
     // Clear the selection and turn a page back or on, when there is one.
     void previousPage();
