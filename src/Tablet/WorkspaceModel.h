@@ -3,6 +3,7 @@
 #include "Records/Inspection.h"
 #include "Reports/ReportPages.h"
 #include "Reports/ReportRow.h"
+#include "UI/FlagScope.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -92,18 +93,10 @@ public:
     void setOpening(bool on) { opening_ = on; }
     // Sets one of the flags for as long as it lives, and clears it however
     // the scope ends.
-    class BusyScope {
+    class BusyScope : public FlagScope {
     public:
-        BusyScope(WorkspaceModel& model, void (WorkspaceModel::*set)(bool)) : model_(model), set_(set) {
-            (model_.*set_)(true);
-        }
-        ~BusyScope() { (model_.*set_)(false); }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        WorkspaceModel& model_;
-        void (WorkspaceModel::*set_)(bool);
+        BusyScope(WorkspaceModel& model, void (WorkspaceModel::*set)(bool))
+            : FlagScope([&model, set](bool on) { (model.*set)(on); }) {}
     };
 
     // --- Opening ---
