@@ -8,9 +8,6 @@ namespace {
 
 [[noreturn]] void throwDatabaseError(sqlite3* connection) { throw std::runtime_error(databaseMessage(connection)); }
 
-// Texts are bound as C strings: a text ends at its first NUL.
-std::string_view untilNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 // A zero-length blob needs a non-null pointer to be stored as a blob, not NULL.
 const void* blobData(std::span<const std::uint8_t> bytes) {
     static const std::uint8_t empty = 0;
@@ -101,12 +98,12 @@ void Statement::checkBind(int result) {
 }
 
 void Statement::bindText(int index, std::string_view text) {
-    text = untilNul(text);
+    // Bound as a C string: the text ends at its first NUL.
+    text = text.substr(0, text.find('\0'));
     checkBind(sqlite3_bind_text64(holder_.statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 void Statement::bindStaticText(int index, std::string_view text) {
-    text = untilNul(text);
     checkBind(sqlite3_bind_text64(holder_.statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 

@@ -77,8 +77,8 @@ public:
     void bindDouble(int index, double value);
     void bindBlob(int index, std::span<const std::uint8_t> bytes);
     void bindNull(int index);
-    // As bindText and bindBlob without the copy: the bytes must outlive the
-    // next step.
+    // As bindBlob and bindText without the copy: the bytes must outlive the
+    // next step. The text is bound as given, NULs and all (nothing scans it).
     void bindStaticText(int index, std::string_view text);
     void bindStaticBlob(int index, std::span<const std::uint8_t> bytes);
 

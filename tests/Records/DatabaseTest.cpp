@@ -275,7 +275,7 @@ TEST(Statements, StaticBindsReadAsCopiesAndResetClearsThem) {
     statement.bindStaticBlob(2, bytes);
     statement.bindStaticBlob(3, {});
     ASSERT_TRUE(statement.stepRow());
-    EXPECT_EQ(statement.columnText(0), "a");
+    EXPECT_EQ(statement.columnText(0), text);  // as given, unlike bindText
     EXPECT_EQ(statement.columnBlob(1), bytes);
     EXPECT_FALSE(statement.columnIsNull(2));
     statement.reset();
