@@ -25,7 +25,6 @@ public:
     // Waits at most `timeout` for the lock.
     LockResult lockFor(std::chrono::milliseconds timeout);
     void unlock();
-    bool isLocked() const { return locked_; }
 
     // The lock file that stands for `name`.
     static std::filesystem::path lockFilePath(const std::string& name);

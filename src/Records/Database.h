@@ -47,7 +47,6 @@ public:
     using WeatherProvider = std::function<std::string(const Header&)>;
     // Supplies the weather text of newly created records once set.
     void setWeatherProvider(WeatherProvider provider) { weatherProvider_ = std::move(provider); }
-    const WeatherProvider& weatherProvider() const { return weatherProvider_; }
 
     // When off, saving a record leaves its GPS columns alone; on at
     // construction, then the device setting's.

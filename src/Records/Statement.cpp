@@ -8,6 +8,12 @@ namespace {
 
 [[noreturn]] void throwDatabaseError(sqlite3* connection) { throw std::runtime_error(databaseMessage(connection)); }
 
+// A zero-length blob needs a non-null pointer to be stored as a blob, not NULL.
+const void* blobData(std::span<const std::uint8_t> bytes) {
+    static const std::uint8_t empty = 0;
+    return bytes.empty() ? &empty : bytes.data();
+}
+
 }  // namespace
 
 std::string databaseMessage(sqlite3* connection) {
@@ -82,6 +88,11 @@ void Statement::stepDone() {
     throwDatabaseError(holder_.connection);
 }
 
+void Statement::reset() noexcept {
+    sqlite3_reset(holder_.statement);
+    sqlite3_clear_bindings(holder_.statement);
+}
+
 void Statement::checkBind(int result) {
     if (result != SQLITE_OK) throwDatabaseError(holder_.connection);
 }
@@ -92,6 +103,10 @@ void Statement::bindText(int index, std::string_view text) {
     checkBind(sqlite3_bind_text64(holder_.statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+void Statement::bindStaticText(int index, std::string_view text) {
+    checkBind(sqlite3_bind_text64(holder_.statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
 void Statement::bindInt64(int index, std::int64_t value) {
     checkBind(sqlite3_bind_int64(holder_.statement, index, value));
 }
@@ -99,10 +114,11 @@ void Statement::bindInt64(int index, std::int64_t value) {
 void Statement::bindDouble(int index, double value) { checkBind(sqlite3_bind_double(holder_.statement, index, value)); }
 
 void Statement::bindBlob(int index, std::span<const std::uint8_t> bytes) {
-    // A zero-length blob needs a non-null pointer to be stored as a blob, not NULL.
-    static const std::uint8_t empty = 0;
-    const void* data = bytes.empty() ? &empty : bytes.data();
-    checkBind(sqlite3_bind_blob64(holder_.statement, index, data, bytes.size(), SQLITE_TRANSIENT));
+    checkBind(sqlite3_bind_blob64(holder_.statement, index, blobData(bytes), bytes.size(), SQLITE_TRANSIENT));
+}
+
+void Statement::bindStaticBlob(int index, std::span<const std::uint8_t> bytes) {
+    checkBind(sqlite3_bind_blob64(holder_.statement, index, blobData(bytes), bytes.size(), SQLITE_STATIC));
 }
 
 void Statement::bindNull(int index) { checkBind(sqlite3_bind_null(holder_.statement, index)); }

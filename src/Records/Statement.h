@@ -68,6 +68,8 @@ public:
     bool stepRow();
     // Must finish the statement; a row throws "Unexpected database row".
     void stepDone();
+    // Ready to run again, with no parameter bound; never fails.
+    void reset() noexcept;
 
     // Parameters count from 1; texts and blobs are copied by SQLite.
     void bindText(int index, std::string_view text);
@@ -75,6 +77,10 @@ public:
     void bindDouble(int index, double value);
     void bindBlob(int index, std::span<const std::uint8_t> bytes);
     void bindNull(int index);
+    // As bindBlob and bindText without the copy: the bytes must outlive the
+    // next step. The text is bound as given, NULs and all (nothing scans it).
+    void bindStaticText(int index, std::string_view text);
+    void bindStaticBlob(int index, std::span<const std::uint8_t> bytes);
 
     // Columns count from 0.
     bool columnIsNull(int index) const;

@@ -34,44 +34,21 @@ std::string lower(std::string text) {
     return text;
 }
 
-// A prepared statement whose every call is checked; finalized when it goes.
-class Prepared {
-public:
-    Prepared(sqlite3* connection, const std::string& sql) : holder_{connection, nullptr} {
-        checkSqlite(connection, sqlite3_prepare_v2(connection, sql.c_str(), -1, &holder_.statement, nullptr));
+// Runs work on the GeoPackage's own statements: SQLite's failures there
+// read "GeoPackage: " and SQLite's message.
+template <class Work>
+decltype(auto) onFile(Work&& work) {
+    try {
+        return work();
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(std::string("GeoPackage: ") + error.what());
     }
-    ~Prepared() { finalizeStatement(holder_); }
-    Prepared(const Prepared&) = delete;
-    Prepared& operator=(const Prepared&) = delete;
+}
 
-    // Texts and blobs must outlive the next step.
-    void text(int index, std::string_view value) {
-        check(sqlite3_bind_text(holder_.statement, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC));
-    }
-    void integer(int index, std::int64_t value) { check(sqlite3_bind_int64(holder_.statement, index, value)); }
-    void real(int index, double value) { check(sqlite3_bind_double(holder_.statement, index, value)); }
-    void blob(int index, std::span<const std::uint8_t> bytes) {
-        check(sqlite3_bind_blob64(holder_.statement, index, bytes.data(), bytes.size(), SQLITE_STATIC));
-    }
-    // Steps once; true for a row.
-    bool step() {
-        const int result = sqlite3_step(holder_.statement);
-        check(result);
-        return result == SQLITE_ROW;
-    }
-    void rewind() {
-        check(sqlite3_reset(holder_.statement));
-        check(sqlite3_clear_bindings(holder_.statement));
-    }
-    std::string column(int index) const {
-        const auto* text = sqlite3_column_text(holder_.statement, index);
-        return text ? reinterpret_cast<const char*>(text) : "";
-    }
-
-private:
-    void check(int result) { checkSqlite(holder_.connection, result); }
-    StatementHolder holder_;
-};
+// A statement on the GeoPackage, prepared as onFile reports failures.
+Statement prepare(sqlite3* connection, const std::string& sql) {
+    return onFile([&] { return Statement(connection, sql); });
+}
 
 // The 29-byte point blob, written in place.
 using PointBlob = std::array<std::uint8_t, 29>;
@@ -97,7 +74,6 @@ void writePoint(PointBlob& blob, const GpsReading& reading) {
 std::int64_t edmNumber(const std::string& cell) { return std::stoll(cell, nullptr, 10); }
 
 void insertReferenceSystems(sqlite3* connection) {
-    Prepared insert(connection, "INSERT INTO gpkg_spatial_ref_sys VALUES(?,?,?,?,?,?)");
     struct Row {
         std::string_view name;
         int id;
@@ -110,16 +86,19 @@ void insertReferenceSystems(sqlite3* connection) {
         {"Undefined geographic SRS", 0, "NONE", "undefined", "Undefined coordinate system"},
         {"WGS 84", 4326, "EPSG", wgs84Definition, "WGS84 longitude/latitude in degrees"},
     };
-    for (const Row& row : rows) {
-        insert.text(1, row.name);
-        insert.integer(2, row.id);
-        insert.text(3, row.organization);
-        insert.integer(4, row.id);
-        insert.text(5, row.definition);
-        insert.text(6, row.description);
-        insert.step();
-        insert.rewind();
-    }
+    onFile([&] {
+        Statement insert(connection, "INSERT INTO gpkg_spatial_ref_sys VALUES(?,?,?,?,?,?)");
+        for (const Row& row : rows) {
+            insert.bindStaticText(1, row.name);
+            insert.bindInt64(2, row.id);
+            insert.bindStaticText(3, row.organization);
+            insert.bindInt64(4, row.id);
+            insert.bindStaticText(5, row.definition);
+            insert.bindStaticText(6, row.description);
+            insert.stepRow();
+            insert.reset();
+        }
+    });
 }
 
 void createMetadataTables(sqlite3* connection, const SqlRunner& run) {
@@ -148,14 +127,16 @@ void createMetadataTables(sqlite3* connection, const SqlRunner& run) {
         "CREATE TABLE gpkg_data_columns (table_name TEXT NOT NULL,column_name TEXT NOT NULL,name TEXT,title "
         "TEXT,description TEXT,mime_type TEXT,constraint_name TEXT,PRIMARY KEY(table_name,column_name),FOREIGN "
         "KEY(table_name) REFERENCES gpkg_contents(table_name))");
-    Prepared schema(connection,
-                    "INSERT INTO gpkg_extensions VALUES(?,NULL,'gpkg_schema',"
-                    "'http://www.geopackage.org/spec/#extension_schema','read-write')");
-    for (const std::string_view name : {"gpkg_data_columns", "gpkg_data_column_constraints"}) {
-        schema.text(1, name);
-        schema.step();
-        schema.rewind();
-    }
+    onFile([&] {
+        Statement schema(connection,
+                         "INSERT INTO gpkg_extensions VALUES(?,NULL,'gpkg_schema',"
+                         "'http://www.geopackage.org/spec/#extension_schema','read-write')");
+        for (const std::string_view name : {"gpkg_data_columns", "gpkg_data_column_constraints"}) {
+            schema.bindStaticText(1, name);
+            schema.stepRow();
+            schema.reset();
+        }
+    });
 }
 
 std::string columnType(const std::string& source) {
@@ -213,8 +194,8 @@ Extent insertFeatures(sqlite3* connection, const ExportTable& table, const std::
         fmt::format_to(std::back_inserter(columns), ",{}", quoteIdentifier(table.fields[plan[c].field].source));
         fmt::format_to(std::back_inserter(values), ",?{}", c + 3);
     }
-    Prepared insert(connection,
-                    "INSERT INTO " + quoteIdentifier(table.name) + " (" + columns + ") VALUES(" + values + ")");
+    Statement insert = prepare(connection, "INSERT INTO " + quoteIdentifier(table.name) + " (" + columns +
+                                               ") VALUES(" + values + ")");
     const std::optional<StoredPhotos> stored =
         hasPhotoColumn(table) ? std::optional<StoredPhotos>(database) : std::nullopt;
     Extent extent;
@@ -225,10 +206,10 @@ Extent insertFeatures(sqlite3* connection, const ExportTable& table, const std::
         const Inspection& record = table.inspections[i];
         const std::vector<std::string>& row = table.rows[i];
         if (row.size() != table.fields.size()) throw std::runtime_error("Invalid export row.");
-        insert.integer(1, record.id);
+        onFile([&] { insert.bindInt64(1, record.id); });
         if (record.gps && record.gps->hasValidCoordinates()) {
             writePoint(point, *record.gps);
-            insert.blob(2, point);
+            onFile([&] { insert.bindStaticBlob(2, point); });
             extent.add(*record.gps);
         }
         images.clear();
@@ -240,22 +221,27 @@ Extent insertFeatures(sqlite3* connection, const ExportTable& table, const std::
                 const std::string& source = table.fields[plan[c].field].source;
                 auto image = stored ? imageSource(database, record, source, *stored)
                                     : imageSource(database, record, source);
-                if (image) {
+                if (image && !image->data.empty()) {  // no bytes stay NULL
                     images.push_back(std::move(image->data));
-                    insert.blob(parameter, images.back());
+                    onFile([&] { insert.bindStaticBlob(parameter, images.back()); });
                 }
                 break;
             }
             case Binding::Edm:
-                if (!cell.empty()) insert.integer(parameter, edmNumber(cell));
+                if (!cell.empty()) {
+                    const std::int64_t number = edmNumber(cell);
+                    onFile([&] { insert.bindInt64(parameter, number); });
+                }
                 break;
             case Binding::Text:
-                if (!cell.empty()) insert.text(parameter, cell);
+                if (!cell.empty()) onFile([&] { insert.bindStaticText(parameter, cell); });
                 break;
             }
         }
-        insert.step();
-        insert.rewind();
+        onFile([&] {
+            insert.stepRow();
+            insert.reset();
+        });
     }
     return extent;
 }
@@ -270,16 +256,18 @@ void writeStyles(sqlite3* connection, const ExportTable& table, const std::strin
         "INSERT INTO gpkg_contents(table_name,data_type,identifier,description) VALUES('layer_styles','attributes',"
         "'layer_styles','Embedded QGIS default point styling and self-contained image preview forms')");
     const auto [qml, sld] = qgisStyle(table, featureId);
-    Prepared insert(connection,
-                    "INSERT INTO layer_styles(f_table_catalog,f_table_schema,f_table_name,f_geometry_column,styleName,"
-                    "styleQML,styleSLD,useAsDefault,description,owner,ui) VALUES('','',?,?,?,?,?,1,'Black dots; "
-                    "REJECT and DANGER red; embedded image preview tabs','DWKS NORV','')");
-    insert.text(1, table.name);
-    insert.text(2, geometry);
-    insert.text(3, "DWKS NORV");
-    insert.text(4, qml);
-    insert.text(5, sld);
-    insert.step();
+    onFile([&] {
+        Statement insert(connection,
+                         "INSERT INTO layer_styles(f_table_catalog,f_table_schema,f_table_name,f_geometry_column,"
+                         "styleName,styleQML,styleSLD,useAsDefault,description,owner,ui) VALUES('','',?,?,?,?,?,1,"
+                         "'Black dots; REJECT and DANGER red; embedded image preview tabs','DWKS NORV','')");
+        insert.bindStaticText(1, table.name);
+        insert.bindStaticText(2, geometry);
+        insert.bindStaticText(3, "DWKS NORV");
+        insert.bindStaticText(4, qml);
+        insert.bindStaticText(5, sld);
+        insert.stepRow();
+    });
 }
 
 }  // namespace
@@ -291,8 +279,7 @@ void checkSqlite(sqlite3* connection, int result) {
 }
 
 void execSql(sqlite3* connection, const std::string& sql) {
-    Prepared statement(connection, sql);
-    statement.step();
+    onFile([&] { Statement(connection, sql).stepRow(); });
 }
 
 std::vector<std::uint8_t> geoPackagePoint(const GpsReading& reading) {
@@ -344,35 +331,41 @@ void writeGeoPackageContent(sqlite3* connection, const ExportTable& table, const
     }
     run(connection, create + ")");
 
-    Prepared contents(connection,
-                      "INSERT INTO gpkg_contents(table_name,data_type,identifier,description,srs_id) "
-                      "VALUES(?,'features',?,?,4326)");
-    contents.text(1, table.name);
-    contents.text(2, table.name);
-    contents.text(3, tableDescription);
-    contents.step();
-    Prepared geometryColumn(connection, "INSERT INTO gpkg_geometry_columns VALUES(?,?,'POINT',4326,0,0)");
-    geometryColumn.text(1, table.name);
-    geometryColumn.text(2, geometry);
-    geometryColumn.step();
-    Prepared dataColumn(connection, "INSERT INTO gpkg_data_columns(table_name,column_name,title) VALUES(?,?,?)");
-    for (const ExportField& field : table.fields) {
-        dataColumn.text(1, table.name);
-        dataColumn.text(2, field.source);
-        dataColumn.text(3, field.column);
-        dataColumn.step();
-        dataColumn.rewind();
-    }
+    onFile([&] {
+        Statement contents(connection,
+                           "INSERT INTO gpkg_contents(table_name,data_type,identifier,description,srs_id) "
+                           "VALUES(?,'features',?,?,4326)");
+        contents.bindStaticText(1, table.name);
+        contents.bindStaticText(2, table.name);
+        contents.bindStaticText(3, tableDescription);
+        contents.stepRow();
+        Statement geometryColumn(connection, "INSERT INTO gpkg_geometry_columns VALUES(?,?,'POINT',4326,0,0)");
+        geometryColumn.bindStaticText(1, table.name);
+        geometryColumn.bindStaticText(2, geometry);
+        geometryColumn.stepRow();
+        Statement dataColumn(connection,
+                             "INSERT INTO gpkg_data_columns(table_name,column_name,title) VALUES(?,?,?)");
+        for (const ExportField& field : table.fields) {
+            dataColumn.bindStaticText(1, table.name);
+            dataColumn.bindStaticText(2, field.source);
+            dataColumn.bindStaticText(3, field.column);
+            dataColumn.stepRow();
+            dataColumn.reset();
+        }
+    });
 
     const Extent extent = insertFeatures(connection, table, featureId, geometry, idField, database);
     if (extent.any) {
-        Prepared update(connection, "UPDATE gpkg_contents SET min_x=?,min_y=?,max_x=?,max_y=? WHERE table_name=?");
-        update.real(1, extent.minX);
-        update.real(2, extent.minY);
-        update.real(3, extent.maxX);
-        update.real(4, extent.maxY);
-        update.text(5, table.name);
-        update.step();
+        onFile([&] {
+            Statement update(connection,
+                             "UPDATE gpkg_contents SET min_x=?,min_y=?,max_x=?,max_y=? WHERE table_name=?");
+            update.bindDouble(1, extent.minX);
+            update.bindDouble(2, extent.minY);
+            update.bindDouble(3, extent.maxX);
+            update.bindDouble(4, extent.maxY);
+            update.bindStaticText(5, table.name);
+            update.stepRow();
+        });
     }
     writeStyles(connection, table, featureId, geometry, run);
 }
@@ -393,13 +386,13 @@ void exportGeoPackage(const std::filesystem::path& target, const ExportTable& ta
         }
         writeGeoPackageContent(connection.get(), table, execSql, database);
         execSql(connection.get(), "COMMIT");
-        {
-            Prepared integrity(connection.get(), "PRAGMA integrity_check");
-            if (!integrity.step() || integrity.column(0) != "ok")
-                throw std::runtime_error("GeoPackage integrity check failed.");
-        }
-        Prepared references(connection.get(), "PRAGMA foreign_key_check");
-        if (references.step()) throw std::runtime_error("GeoPackage reference integrity failed.");
+        const bool sound = onFile([&] {
+            Statement integrity(connection.get(), "PRAGMA integrity_check");
+            return integrity.stepRow() && integrity.columnText(0) == "ok";
+        });
+        if (!sound) throw std::runtime_error("GeoPackage integrity check failed.");
+        if (onFile([&] { return Statement(connection.get(), "PRAGMA foreign_key_check").stepRow(); }))
+            throw std::runtime_error("GeoPackage reference integrity failed.");
     });
 }
 

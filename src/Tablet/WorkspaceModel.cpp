@@ -152,13 +152,6 @@ std::size_t WorkspaceModel::rowOf(std::int64_t id) const {
     return rows_.size();
 }
 
-std::vector<reports::Row> WorkspaceModel::shownPageRows() const {
-    std::vector<reports::Row> shown;
-    if (pages_.empty()) return shown;
-    for (std::size_t index : pages_[currentPage_].rows) shown.push_back(rows_[index]);
-    return shown;
-}
-
 void WorkspaceModel::previousPage() {
     selectedId_ = 0;
     if (currentPage_ > 0) --currentPage_;

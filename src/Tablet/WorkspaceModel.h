@@ -4,6 +4,7 @@
 #include "Records/Inspection.h"
 #include "Reports/ReportPages.h"
 #include "Reports/ReportRow.h"
+#include "UI/FlagScope.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -59,8 +60,6 @@ public:
     void upsertRow(const Inspection& record);
     // The index in `rows()` of a record's row; rows().size() for none.
     std::size_t rowOf(std::int64_t id) const;
-    // The rows of the shown page; empty without pages.
-    std::vector<reports::Row> shownPageRows() const;
     void select(std::int64_t id) { selectedId_ = id; }
     // Clear the selection and turn a page back or on, when there is one.
     void previousPage();
@@ -103,18 +102,10 @@ public:
     void setOpening(bool on) { opening_ = on; }
     // Sets one of the flags for as long as it lives, and clears it however
     // the scope ends.
-    class BusyScope {
+    class BusyScope : public FlagScope {
     public:
-        BusyScope(WorkspaceModel& model, void (WorkspaceModel::*set)(bool)) : model_(model), set_(set) {
-            (model_.*set_)(true);
-        }
-        ~BusyScope() { (model_.*set_)(false); }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        WorkspaceModel& model_;
-        void (WorkspaceModel::*set_)(bool);
+        BusyScope(WorkspaceModel& model, void (WorkspaceModel::*set)(bool))
+            : FlagScope([&model, set](bool on) { (model.*set)(on); }) {}
     };
 
     // --- Opening ---

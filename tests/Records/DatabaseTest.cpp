@@ -289,6 +289,25 @@ TEST(Statements, BindAndReadEveryKind) {
     EXPECT_FALSE(statement.stepRow());
 }
 
+TEST(Statements, StaticBindsReadAsCopiesAndResetClearsThem) {
+    TempDir dir;
+    pole::Database database(dir / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
+    pole::Statement statement(database.connection(), "SELECT ?1, ?2, ?3");
+    const std::string text("a\0b", 3);
+    const std::vector<std::uint8_t> bytes = {0, 1, 255};
+    statement.bindStaticText(1, text);
+    statement.bindStaticBlob(2, bytes);
+    statement.bindStaticBlob(3, {});
+    ASSERT_TRUE(statement.stepRow());
+    EXPECT_EQ(statement.columnText(0), text);  // as given, unlike bindText
+    EXPECT_EQ(statement.columnBlob(1), bytes);
+    EXPECT_FALSE(statement.columnIsNull(2));
+    statement.reset();
+    ASSERT_TRUE(statement.stepRow());
+    for (int column = 0; column < 3; ++column) EXPECT_TRUE(statement.columnIsNull(column)) << column;
+    EXPECT_FALSE(statement.stepRow());
+}
+
 TEST(Savepoints, AFailedInnerOperationLeavesTheOuterChanges) {
     TempDir dir;
     pole::Database database(dir / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);

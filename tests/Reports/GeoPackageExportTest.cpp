@@ -177,6 +177,9 @@ TEST_F(GeoPackageExportTest, RefusesTablesItCannotWrite) {
     shortRow.rows[0].pop_back();
     ExportTable badEdm = tableOf({"EDM"}, {poleRecord(4, "P4", "", 1, 2)});
     badEdm.rows[0][0] = "abc";
+    // SQLite's own refusals read as the file's.
+    const ExportTable sameId =
+        tableOf({"record_id", "pole_number"}, {poleRecord(4, "P4", "", 1, 2), poleRecord(4, "P5", "", 1, 2)});
     const Case cases[] = {
         {excel, "GeoPackage uses AccessExportFields.xml."},
         {missingRecord, "Invalid export table."},
@@ -189,6 +192,7 @@ TEST_F(GeoPackageExportTest, RefusesTablesItCannotWrite) {
         {tableOf({"pole_number", "POLE_NUMBER"}, {}), "Duplicate export column."},
         {shortRow, "Invalid export row."},
         {badEdm, "stoll"},
+        {sameId, "GeoPackage: UNIQUE constraint failed: Inspections.record_id"},
     };
     for (const Case& c : cases) {
         const auto run = [&] { exportGeoPackage(target, c.table, database); };

@@ -43,11 +43,3 @@ pole::AppServices AppFakes::services() const {
 }
 
 }  // namespace norv::test
-
-namespace pole {
-
-AppServices AppServices::fakes() {
-    return norv::test::AppFakes().services();
-}
-
-}  // namespace pole

@@ -59,8 +59,6 @@ struct AppServices {
 
     // The desktop's services. Needs a running QApplication.
     static AppServices desktop();
-    // Every service faked; defined by the tests' support library.
-    static AppServices fakes();
 };
 
 }  // namespace pole

@@ -16,7 +16,6 @@ public:
 
     void setImage(const QImage& image);
     void clearImage();
-    bool hasImage() const { return !pixmap_.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,7 @@
 #include "Documentation/ui/DialogOutcome.h"
 #include "Records/Database.h"
 #include "Records/Inspection.h"
+#include "UI/FlagScope.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -30,18 +31,6 @@ namespace {
 // opposed to a refusal with its own sentence.
 struct PlatformFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
-};
-
-// Clears the busy flag however the action ends.
-class BusyScope {
-public:
-    explicit BusyScope(bool* busy) : busy_(busy) { *busy_ = true; }
-    ~BusyScope() { *busy_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool* busy_;
 };
 
 QPushButton* textChoice(const QString& text, bool enabled) {
@@ -163,7 +152,7 @@ Detached chooseImage(PhotoHost host, int slot) {
     const std::int64_t recordId = host.current->id;
     std::vector<camera::Device> cameras;
     {
-        const BusyScope listing(host.busy);
+        const FlagScope listing(*host.busy);
         try {
             if (host.camera) cameras = host.camera->devices();
         } catch (const std::exception&) {  // the list keeps what was read
@@ -172,7 +161,7 @@ Detached chooseImage(PhotoHost host, int slot) {
     if (host.current->id != recordId || (host.onImagesScreen && !host.onImagesScreen())) co_return;
     const ImageSource choice = co_await askImageSource(host, !cameras.empty(), QStringLiteral("IMAGE"));
     if (choice == ImageSource::None || host.current->id != recordId) co_return;
-    const BusyScope working(host.busy);
+    const FlagScope working(*host.busy);
     try {
         co_await fillSlot(host, slot, choice, std::move(cameras), recordId);
     } catch (const std::system_error& e) {

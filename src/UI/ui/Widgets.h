@@ -74,7 +74,6 @@ public:
     const std::filesystem::path& image() const { return image_; }
     bool isVectorImage() const { return svg_ != nullptr; }
     double imageHeight() const;
-    double maximumImageSize() const { return maximumSize_; }
 
     // Fixed size x size image and button, as the mode icon uses.
     void setFixedImageSize(double size);
