@@ -153,7 +153,7 @@ public:
         ::getrlimit(RLIMIT_FSIZE, &before_);
         rlimit limited = before_;
         limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
+        active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
     }
     ~FileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &before_);
@@ -161,10 +161,12 @@ public:
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return active_; }
 
 private:
     rlimit before_{};
     void (*previousSignal_)(int);
+    bool active_ = false;
 };
 
 }  // namespace norv::test

@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 #include <deque>
 
@@ -134,30 +132,6 @@ TEST(FinalInvoice, SavedCopyReplacesTheTargetInOneStep) {
     EXPECT_EQ(norv::test::readFile(dir / "out" / "Invoice-copy.pdf"), "a person's");
 }
 
-// Files may grow only so far while it lives, as on a disk that fills up:
-// writes beyond the limit fail with EFBIG instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit limit = before_;
-        limit.rlim_cur = bytes;
-        active_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &before_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool active() const { return active_; }
-
-private:
-    rlimit before_{};
-    void (*signal_)(int);
-    bool active_ = false;
-};
-
 TEST(FinalInvoice, ACopyThatCannotBeWrittenSaysSoWithTheNumber) {
     norv::test::TempDir dir;
     const fs::path drawn = dir / "drawn.pdf";
@@ -165,7 +139,7 @@ TEST(FinalInvoice, ACopyThatCannotBeWrittenSaysSoWithTheNumber) {
     norv::test::writeFile(drawn, std::string(1 << 20, 'P'));
     norv::test::writeFile(target, "old invoice");
     {
-        const FileSizeLimit full(65536);
+        const norv::test::FileSizeLimit full(65536);
         ASSERT_TRUE(full.active());
         EXPECT_EQ(refusalOf<std::runtime_error>([&] { saveInvoiceCopy(drawn, target); }),
                   "Invoice write failed (system error 5).");  // EIO, as the copy reports a short write
