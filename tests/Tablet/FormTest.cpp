@@ -83,9 +83,13 @@ TEST_F(FormTest, PagesTurnWithTheArrowsAndTheStatusLineGuides) {
     EXPECT_NE(named(cellName("pole", records[20].pole_number, records[20].id)), nullptr);
     EXPECT_NE(named(cellName("new", "+", 0)), nullptr) << "the first empty row of a page that is not full";
     bool pageLabel = false;
-    for (auto* label : canvas()->findChildren<QLabel*>())
+    bool oneVisible = false;
+    for (auto* label : canvas()->findChildren<QLabel*>()) {
         pageLabel |= label->text() == "2 / 2" && label->accessibleDescription() == "2 / 2";
+        oneVisible |= label->text() == "1 Record Visible";
+    }
     EXPECT_TRUE(pageLabel);
+    EXPECT_TRUE(oneVisible) << "the one record of the last page, in the singular";
 }
 
 TEST_F(FormTest, CellsCarryTheirNameAndTipInTheAccessibleTree) {

@@ -493,7 +493,9 @@ void FormView::renderPageRows() {
         }
     }
     formLabel(canvas, QStringLiteral("Total Records: %1").arg(model_.rows().size()), {750, 593, 235, 10}, 8, false, false);
-    formLabel(canvas, QStringLiteral("%1 Records Visible").arg(shownRows), {750, 604, 235, 10}, 8, false, false);
+    const QString visible = shownRows == 1 ? QStringLiteral("1 Record Visible")
+                                           : QStringLiteral("%1 Records Visible").arg(shownRows);
+    formLabel(canvas, visible, {750, 604, 235, 10}, 8, false, false);
 }
 
 void FormView::placeDrawingMark(const Inspection& row, const QRectF& box) {
