@@ -59,6 +59,12 @@ bool isGuidNamed(std::string_view name, std::string_view prefix, std::string_vie
            name.ends_with(suffix) && isGuidText(name.substr(prefix.size(), guidLength));
 }
 
+bool isGuidPairNamed(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    return name.size() > prefix.size() + guidLength && name.starts_with(prefix) &&
+           isGuidText(name.substr(prefix.size(), guidLength)) &&
+           isGuidNamed(name.substr(prefix.size() + guidLength), "-", suffix);
+}
+
 void sweepFolder(const std::filesystem::path& folder, const std::function<bool(std::string_view name)>& isLeftover) noexcept {
     try {
         const FolderSweep sweep(folder);

@@ -48,6 +48,9 @@ private:
 
 // True for `prefix`, a braced GUID and `suffix`, nothing else.
 bool isGuidNamed(std::string_view name, std::string_view prefix, std::string_view suffix);
+// True for `prefix`, a braced GUID, "-", another braced GUID and `suffix`:
+// the temporary a GUID-named file is written to before it takes its name.
+bool isGuidPairNamed(std::string_view name, std::string_view prefix, std::string_view suffix);
 
 // Removes the entries directly inside `folder` whose names `isLeftover`
 // accepts under a FolderSweep (regular files, and folders with all they

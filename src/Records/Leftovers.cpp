@@ -72,10 +72,7 @@ bool isDrawingLeftoverName(std::string_view name) {
     if (isGuidNamed(name, "calculator-", ".bmp")) return true;
     for (const char* stem : {"drawing-a-", "drawing-b-"})
         if (isGuidNamed(name, stem, ".bmp")) return true;
-    const std::string_view prefix = "calculator-";
-    return name.starts_with(prefix) && name.size() > prefix.size() + guidLength &&
-           platform::isGuidText(name.substr(prefix.size(), guidLength)) &&
-           isGuidNamed(name.substr(prefix.size() + guidLength), "-", ".bmp");
+    return platform::isGuidPairNamed(name, "calculator-", ".bmp");
 }
 
 // The drawing leftovers in the numbered record folders of `media`; links

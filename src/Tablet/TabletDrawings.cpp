@@ -1,7 +1,6 @@
 #include "Tablet/TabletDrawings.h"
 
 #include "Platform/FolderSweep.h"
-#include "Platform/Guid.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
 
@@ -32,14 +31,8 @@ bool isDigitsName(const std::string& name) {
 }  // namespace
 
 bool isTabletDrawingName(std::string_view name) {
-    constexpr std::size_t guidLength = 38;
     for (const std::string_view stem : {"tablet-drawing-", "tablet-raster-edit-"}) {
-        if (platform::isGuidNamed(name, stem, ".bmp")) return true;
-        // The temporary a bitmap is written to before it takes its name.
-        if (name.size() > stem.size() + guidLength && name.starts_with(stem) &&
-            platform::isGuidText(name.substr(stem.size(), guidLength)) &&
-            platform::isGuidNamed(name.substr(stem.size() + guidLength), "-", ".bmp"))
-            return true;
+        if (platform::isGuidNamed(name, stem, ".bmp") || platform::isGuidPairNamed(name, stem, ".bmp")) return true;
     }
     return false;
 }
