@@ -67,7 +67,7 @@ protected:
 
     // Opens the layout dialog, sets it up and presses "Continue".
     void chooseLayout(const QString& layout, bool rejectOnly) {
-        app.exportPdfReport();
+        actions().exportPdfReport();
         pole::ui::ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_EQ(dialog->title(), "Export PDF Records");
@@ -174,7 +174,7 @@ TEST_F(ExportPdfReportTest, NothingSavedAndNothingAsked) {
                                         QString("There are no saved inspection records to export.")));
     EXPECT_TRUE(chooser->requests.empty());
 
-    app.exportPdfReport();
+    actions().exportPdfReport();
     auto* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     findButton(dialog, "Cancel")->click();
@@ -186,7 +186,7 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
     norv::test::useLayout(app.context(), pole::Mode::Handheld);
     saved(1, true);
     chooser->answers.push_back(out / "r.pdf");
-    app.exportPdfReport();
+    actions().exportPdfReport();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(findButton(dialog, "Continue"), nullptr);
@@ -213,7 +213,7 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
 
 TEST_F(ExportPdfReportTest, AskingWhileBusyIsRefused) {
     app.context().setBusy(true);
-    app.exportPdfReport();
+    actions().exportPdfReport();
     EXPECT_EQ(message(), std::make_pair(QString("Export report"), QString("Wait for the current operation to finish.")));
     EXPECT_TRUE(app.context().busy());
 }

@@ -16,7 +16,7 @@ protected:
     FileTest() : HomeTest(inForce) {}
 
     void showFiles() {
-        app.showFiles();
+        navigator().showFiles();
         settle();
     }
     // Clicks the screen's button like a person would.

@@ -219,7 +219,7 @@ TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWor
 TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     withRecordsAndMedia();
     app.context().setBusy(true);
-    app.clearRecords();
+    actions().clearRecords();
     const auto [title, text] = message();
     EXPECT_EQ(title, "Clear");
     EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
@@ -229,7 +229,7 @@ TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     // The presenter refuses a second dialog: not confirmed.
     {
         const norv::test::HeldDialog held(app.context());
-        app.clearRecords();
+        actions().clearRecords();
         settle();
     }
     EXPECT_EQ(openDialog(), nullptr);

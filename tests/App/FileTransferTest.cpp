@@ -337,7 +337,7 @@ TEST_F(FileTransferTest, AFolderMovedWithMvIsBackedUpExportedAndReportedWithItsM
 
     const fs::path report = out / "moved.pdf";
     fileChooser->answers.push_back(report);
-    app.exportPdfReport();
+    actions().exportPdfReport();
     ASSERT_TRUE(norv::test::pressDialogButton("Start PDF export"));
     const auto [reportTitle, reportText] = message();
     EXPECT_EQ(reportTitle, "Report saved");

@@ -87,7 +87,7 @@ TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
     app.showSettings(false);
     settle();
     norv::test::expectHandheldLayout(app, "settings");
-    app.showFiles();
+    navigator().showFiles();
     settle();
     norv::test::expectHandheldLayout(app, "file");
 }

@@ -57,7 +57,7 @@ protected:
         return text;
     }
     void showFiles() {
-        app.showFiles();
+        navigator().showFiles();
         settle();
     }
     bool idle() const { return !app.context().busy() && !app.context().syncRunning() && !app.context().dialogOpen(); }

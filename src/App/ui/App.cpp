@@ -1,6 +1,7 @@
 #include "App/ui/App.h"
 
 #include "App/StartupLog.h"
+#include "App/ui/FileRoom.h"
 #include "App/ui/GpsScreen.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
@@ -40,6 +41,8 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
     syncLogin.emplace(platform::ProtectedData(), sync::dataFolderLoginPlaces());
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
+    files_ = std::make_unique<FileRoom>(
+        context(), RecordsReplaced{[this] { drawing.saveFailed = false; }, [this] { drawing = {}; }});
     diagnostics::log(startup::applicationConstructed);
 }
 
@@ -117,7 +120,7 @@ void App::applyWindowMode() {
 
 bool App::closeGuard() {
     if (syncRunning()) return false;
-    if (fileOperations.working) {
+    if (files_->operationRunning()) {
         // In the status line: a dialog now would take the place of the
         // operation's own result message.
         status().show(ui::toQString(operationWaitText));
@@ -144,5 +147,11 @@ bool App::hasSyncServer() const {
 bool App::isSyncDisabled() const {
     return config::isSyncDisabled();
 }
+
+// FileRoom.
+void App::showFiles() { return files_->showFiles(); }
+ui::Detached App::fileOperation(FileOperation kind) { return files_->fileOperation(kind); }
+ui::Detached App::exportPdfReport() { return files_->exportPdfReport(); }
+ui::Detached App::clearRecords() { return files_->clearRecords(); }
 
 }  // namespace pole

@@ -33,6 +33,7 @@ namespace ui {
 class VirtualKeyboard;
 }
 
+class FileRoom;
 class MainWindow;
 
 // The one application object of the field program. Its public part is the
@@ -163,11 +164,6 @@ public:
     // store the chosen port and baud, and the GPS test dialog.
     QCoro::Task<> gpsPortScan() override;
     QCoro::Task<> gpsTest() override;
-    // The inspection report PDF: asks layout, filter and file, then writes it
-    // on a worker thread.
-    ui::Detached exportPdfReport() override;
-    // Every record, newest id first; drafts included.
-    std::vector<Inspection> loadExportInspections();
 
     // NOTES and the screens it leads to (comment abbreviations, IMAGES, GPS),
     // the record's drawing, and completing the record.
@@ -181,14 +177,9 @@ public:
     // CLEAR on NOTES; may ask first.
     void clearDrawing() override;
 
-    // The FILE screen (the tablet workspace in the tablet layout), clearing
-    // every record and the media folder, and the file operations.
-    void showFiles() override;
     // The timesheet of the layout in force; nothing while busy or while a
     // dialog is open. A page that cannot load is reported and home shown.
     void showTimesheet() override;
-    ui::Detached clearRecords() override;
-    ui::Detached fileOperation(FileOperation kind) override;
 
     // Configuration install, and the reset of the weather refresh after it.
     QCoro::Task<> installConfiguration() override;
@@ -215,6 +206,13 @@ public:
 private:
     // Tests read and set the features' state through it.
     friend class AppTestAccess;
+
+    // The FILE screen and its operations: FileRoom.
+    void showFiles() override;
+    ui::Detached fileOperation(FileOperation kind) override;
+    ui::Detached exportPdfReport() override;
+    ui::Detached clearRecords() override;
+    std::unique_ptr<FileRoom> files_;
 };
 
 }  // namespace pole

@@ -32,7 +32,6 @@ struct AppFeatures {
     // The tablet layout's page, kept across screens while in the tablet mode.
     std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
     GpsSettingsActions gpsActions;
-    FileOperationState fileOperations;
     // The NOTES drawing, the GPS screen's view and the last fix taken.
     RecordFlowState recordFlow;
     // The stored sync login; made once the data folder in force is known.

@@ -1,6 +1,7 @@
 #include "App/ClearRecords.h"
 
-#include "App/ui/App.h"
+#include "App/ui/FileRoom.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
@@ -19,52 +20,53 @@ const QString clearText = QStringLiteral(
 
 }  // namespace
 
-ui::Detached App::clearRecords() {
+ui::Detached FileRoom::clearRecords() {
+    ScreenContext& context = context_;
     std::string failure;
     try {
-        if (busy()) {
-            co_await showMessage(QStringLiteral("Clear"),
+        if (context.busy()) {
+            co_await context.showMessage(QStringLiteral("Clear"),
                                  QStringLiteral("Wait for GPS or camera operation to finish before clearing records."));
             co_return;
         }
-        const bool fromFiles = screens().current() == ScreenId::File;
+        const bool fromFiles = context.screens().current() == ScreenId::File;
 
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(QStringLiteral("Clear all inspection records?"));
         dialog->setPrimaryButtonText(QStringLiteral("Clear"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
         std::shared_ptr<bool> confirmed = std::make_shared<bool>(false);
-        if (mode() == Mode::Handheld) {
+        if (context.mode() == Mode::Handheld) {
             QWidget* panel = ui::stackPanel(12);
             ui::append(panel, ui::wrappedText(clearText));
             const std::filesystem::path icon =
                 assetsDirectory() / "icons" / "handheld" / "filescreen" / "optimized" / "yes clear.png";
-            confirmed = graphicalConfirmation(*dialog, panel, icon,
+            confirmed = context.graphicalConfirmation(*dialog, panel, icon,
                                               QStringLiteral("Confirm clearing all inspection records"), {});
         } else {
             dialog->setContent(ui::wrappedText(clearText));
         }
-        const ui::ContentDialogResult answer = co_await showDialog(*dialog);
+        const ui::ContentDialogResult answer = co_await context.showDialog(*dialog);
         if (dialog) dialog->deleteLater();
         if (answer != ui::ContentDialogResult::Primary && !*confirmed) co_return;
 
-        if (!database()) throw std::runtime_error("Local records are not open.");
-        const std::string mediaFailure = clearMedia(*database(), dataDirectory(), *services().folderRemoval);
-        setCurrent(Inspection());
-        drawing = {};
+        if (!context.database()) throw std::runtime_error("Local records are not open.");
+        const std::string mediaFailure = clearMedia(*context.database(), dataDirectory(), *context.services().folderRemoval);
+        context.setCurrent(Inspection());
+        replaced_.cleared();
         if (fromFiles) {
             showFiles();
         } else {
-            showHome();
+            context.navigator().showHome();
         }
-        status().show(ui::toQString(clearedStatusText(mediaFailure)));
-        if (!mediaFailure.empty()) notify(QStringLiteral("Media cleanup incomplete"), ui::toQString(mediaFailure));
+        context.status().show(ui::toQString(clearedStatusText(mediaFailure)));
+        if (!mediaFailure.empty()) context.notify(QStringLiteral("Media cleanup incomplete"), ui::toQString(mediaFailure));
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (failure.empty()) co_return;
-    status().show(QStringLiteral("Clear failed: ") + ui::toQString(failure));
-    notify(QStringLiteral("Clear failed"), ui::toQString(failure));
+    context.status().show(QStringLiteral("Clear failed: ") + ui::toQString(failure));
+    context.notify(QStringLiteral("Clear failed"), ui::toQString(failure));
 }
 
 }  // namespace pole

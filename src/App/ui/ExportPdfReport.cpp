@@ -1,5 +1,6 @@
-#include "App/ui/App.h"
+#include "App/ui/FileRoom.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "Platform/CryptoThreadScope.h"
 #include "Reports/ReportExport.h"
@@ -18,6 +19,7 @@
 #include <fmt/format.h>
 
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 namespace pole {
@@ -90,21 +92,25 @@ QCoro::Task<ReportOutcome> exportOnPool(fs::path target, fs::path background, st
 
 }  // namespace
 
-std::vector<Inspection> App::loadExportInspections() {
-    if (!database()) return {};
-    return database()->searchInspections("");
+FileRoom::FileRoom(ScreenContext& context, RecordsReplaced replaced)
+    : context_(context), replaced_(std::move(replaced)) {}
+
+std::vector<Inspection> FileRoom::loadExportInspections() {
+    if (!context_.database()) return {};
+    return context_.database()->searchInspections("");
 }
 
-ui::Detached App::exportPdfReport() {
+ui::Detached FileRoom::exportPdfReport() {
+    ScreenContext& context = context_;
     std::string failure;
     try {
-        if (busy() || dialogOpen()) {
-            co_await showMessage(exportTitle, QStringLiteral("Wait for the current operation to finish."));
+        if (context.busy() || context.dialogOpen()) {
+            co_await context.showMessage(exportTitle, QStringLiteral("Wait for the current operation to finish."));
             co_return;
         }
-        if (keyboard()) keyboard()->hide();
+        if (context.keyboard()) context.keyboard()->hide();
 
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(QStringLiteral("Export PDF Records"));
         dialog->setPrimaryButtonText(QStringLiteral("Continue"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
@@ -115,16 +121,16 @@ ui::Detached App::exportPdfReport() {
         group->setObjectName(QStringLiteral("ExportReportLayout"));
         group->addButton(legacy);
         group->addButton(partial);
-        (settings().reportLayout == "WRZN" ? partial : legacy)->setChecked(true);
+        (context.settings().reportLayout == "WRZN" ? partial : legacy)->setChecked(true);
         auto* reject = touchControl<ui::RowCheckBox>(panel, QStringLiteral("Reject"));
         std::shared_ptr<bool> confirmed = std::make_shared<bool>(false);
-        if (mode() == Mode::Handheld) {
+        if (context.mode() == Mode::Handheld) {
             const fs::path icon = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "start.png";
-            confirmed = graphicalConfirmation(*dialog, panel, icon, QStringLiteral("Start PDF export"), {});
+            confirmed = context.graphicalConfirmation(*dialog, panel, icon, QStringLiteral("Start PDF export"), {});
         } else {
             dialog->setContent(panel);
         }
-        const ui::ContentDialogResult answer = co_await showDialog(*dialog);
+        const ui::ContentDialogResult answer = co_await context.showDialog(*dialog);
         if (!dialog) co_return;
         const Choice choice{partial->isChecked() ? reports::Layout::Wrzn : reports::Layout::Legacy,
                             reject->isChecked()};
@@ -135,45 +141,45 @@ ui::Detached App::exportPdfReport() {
         records.erase(reports::filterReportRecords(records.begin(), records.end(), choice.rejectAndDangerOnly),
                       records.end());
         if (records.empty()) {
-            co_await showMessage(exportTitle, choice.rejectAndDangerOnly
+            co_await context.showMessage(exportTitle, choice.rejectAndDangerOnly
                                                   ? QStringLiteral("There are no saved REJECT or DANGER records to export.")
                                                   : QStringLiteral("There are no saved inspection records to export."));
             co_return;
         }
 
-        if (keyboard()) keyboard()->hide();
+        if (context.keyboard()) context.keyboard()->hide();
         const std::optional<fs::path> target =
-            co_await ui::savePdfDialog(*services().fileChooser, window(), QStringLiteral("Pole inspection report.pdf"),
+            co_await ui::savePdfDialog(*context.services().fileChooser, context.window(), QStringLiteral("Pole inspection report.pdf"),
                                        QStringLiteral("Save inspection report"));
         if (!target) co_return;
         if (isTemplate(*target)) {
-            co_await showMessage(exportTitle, QStringLiteral("Choose a filename other than the report template."));
+            co_await context.showMessage(exportTitle, QStringLiteral("Choose a filename other than the report template."));
             co_return;
         }
 
-        setBusy(true);
-        status().write(QStringLiteral("Creating PDF report..."));
+        context.setBusy(true);
+        context.status().write(QStringLiteral("Creating PDF report..."));
         const fs::path background = assetsDirectory() / "reports" /
                                     (choice.layout == reports::Layout::Wrzn ? "report-background-wrzn.png"
                                                                             : "report-background-legacy.png");
         const ReportOutcome outcome = co_await exportOnPool(*target, background, std::move(records), choice.layout);
-        setBusy(false);
+        context.setBusy(false);
 
         if (const auto* message = std::get_if<std::string>(&outcome)) {
-            co_await showMessage(QStringLiteral("Report export failed"), ui::toQString(*message));
+            co_await context.showMessage(QStringLiteral("Report export failed"), ui::toQString(*message));
             co_return;
         }
         const QString summary = ui::toQString(summaryOf(std::get<reports::Result>(outcome)));
-        status().write(summary);
-        co_await showMessage(QStringLiteral("Report saved"),
+        context.status().write(summary);
+        co_await context.showMessage(QStringLiteral("Report saved"),
                              summary + QStringLiteral("\n") + QString::fromStdString(target->string()));
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (failure.empty()) co_return;
-    setBusy(false);
-    status().write(QStringLiteral("Report export failed: ") + ui::toQString(failure));
-    notify(QStringLiteral("Report export failed"), ui::toQString(failure));
+    context.setBusy(false);
+    context.status().write(QStringLiteral("Report export failed: ") + ui::toQString(failure));
+    context.notify(QStringLiteral("Report export failed"), ui::toQString(failure));
 }
 
 }  // namespace pole

@@ -1,8 +1,9 @@
 #include "App/FileOperations.h"
 #include "App/FlagScope.h"
 
-#include "App/ui/App.h"
+#include "App/ui/FileRoom.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/TransferFileDialog.h"
 #include "Configuration/Folders.h"
 #include "Platform/CryptoThreadScope.h"
@@ -42,22 +43,23 @@ QCoro::Task<std::string> workOnPool(FileOperation kind, fs::path chosen, FileWor
     co_return co_await done;
 }
 
-QCoro::Task<bool> confirmRestore(ScreenContext& context) {
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
+QCoro::Task<bool> confirmRestore(QWidget* owner, ui::DialogPresenter presenter) {
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(owner);
     dialog->setTitle(QStringLiteral("Restore backup?"));
     dialog->setContent(ui::wrappedText(
         QStringLiteral("This replaces the entire local database, including inspections, timesheets, invoice designs "
                        "and invoice history, with the selected backup. Are you sure you want to continue?")));
     dialog->setPrimaryButtonText(QStringLiteral("Continue"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    const ui::ContentDialogResult answer = co_await context.showDialog(*dialog);
+    const ui::ContentDialogResult answer = co_await presenter(*dialog);
     if (dialog) dialog->deleteLater();
     co_return answer == ui::ContentDialogResult::Primary;
 }
 
 }  // namespace
 
-ui::Detached App::fileOperation(FileOperation kind) {
+ui::Detached FileRoom::fileOperation(FileOperation kind) {
+    ScreenContext& context = context_;
     std::string failure;
     // Controls disabled for the work, and whether this run holds `busy`;
     // both are given back however the run ends.
@@ -65,71 +67,73 @@ ui::Detached App::fileOperation(FileOperation kind) {
     bool holdingBusy = false;
     try {
         const TransferKind& what = transferKind(kind);
-        const bool fromFiles = screens().current() == ScreenId::File;
-        if (busy() || dialogOpen()) {
-            co_await showMessage(waitTitle, waitText);
+        const bool fromFiles = context.screens().current() == ScreenId::File;
+        if (context.busy() || context.dialogOpen()) {
+            co_await context.showMessage(waitTitle, waitText);
             co_return;
         }
         if (kind == FileOperation::Restore) {
-            const bool confirmed = co_await confirmRestore(context());
+            const bool confirmed = co_await confirmRestore(context.window(), context.presenter());
             if (!confirmed) co_return;
         }
 
-        if (keyboard()) keyboard()->hide();
-        const std::optional<fs::path> chosen = co_await ui::transferFileDialog(*services().fileChooser, window(), kind);
+        if (context.keyboard()) context.keyboard()->hide();
+        const std::optional<fs::path> chosen = co_await ui::transferFileDialog(*context.services().fileChooser, context.window(), kind);
         if (!chosen) co_return;
-        if (!database()) throw std::runtime_error("Local records are not open.");
-        refuseLiveFile(*chosen, database()->fileName(), settingsPath());
+        if (!context.database()) throw std::runtime_error("Local records are not open.");
+        refuseLiveFile(*chosen, context.database()->fileName(), settingsPath());
         // Another operation may have started while the dialog was open.
-        if (busy()) {
-            co_await showMessage(waitTitle, waitText);
+        if (context.busy()) {
+            co_await context.showMessage(waitTitle, waitText);
             co_return;
         }
         std::vector<Inspection> records;
         if (what.exports) records = loadExportInspections();
 
-        setBusy(true);
+        context.setBusy(true);
         holdingBusy = true;
-        if (keyboard()) keyboard()->hide();
-        if (window() && window()->centralWidget()) ui::collectEnabledStates(window()->centralWidget(), controls);
+        if (context.keyboard()) context.keyboard()->hide();
+        if (context.window() && context.window()->centralWidget())
+            ui::collectEnabledStates(context.window()->centralWidget(), controls);
         for (auto& [control, enabled] : controls) {
             if (control) control->setEnabled(false);
         }
 
-        FileWork work{*database(), dataDirectory(), assetsDirectory(), std::move(records),
-                      services().accessEngine ? *services().accessEngine : platform::systemAccessEngine()};
+        FileWork work{*context.database(), dataDirectory(), assetsDirectory(), std::move(records),
+                      context.services().accessEngine ? *context.services().accessEngine
+                                                      : platform::systemAccessEngine()};
         std::string workFailure;
         {
-            const FlagScope working(fileOperations.working);
+            const FlagScope working(state_.working);
             workFailure = co_await workOnPool(kind, *chosen, std::move(work));
         }
 
         ui::restoreEnabledStates(controls);
         controls.clear();
-        setBusy(false);
+        context.setBusy(false);
         holdingBusy = false;
         if (!workFailure.empty()) {
-            co_await showMessage(failedTitle, ui::toQString(workFailure));
+            co_await context.showMessage(failedTitle, ui::toQString(workFailure));
             co_return;
         }
 
         if (kind == FileOperation::Restore) {
-            drawing.saveFailed = false;
-            setCurrent(restoredRecord(*database()));
+            replaced_.restored();
+            context.setCurrent(restoredRecord(*context.database()));
             if (fromFiles) {
                 showFiles();
             } else {
-                showHome();
+                context.navigator().showHome();
             }
         }
-        co_await showMessage(ui::toQString(std::string(what.resultTitle)), ui::toQString(chosen->string()));
+        co_await context.showMessage(ui::toQString(std::string(what.resultTitle)), ui::toQString(chosen->string()));
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (failure.empty()) co_return;
     ui::restoreEnabledStates(controls);
-    if (holdingBusy) setBusy(false);
-    notify(failedTitle, ui::toQString(failure));
+    if (holdingBusy) context.setBusy(false);
+    context.notify(failedTitle, ui::toQString(failure));
 }
 
 }  // namespace pole

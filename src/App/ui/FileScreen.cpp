@@ -1,6 +1,7 @@
 #include "App/ui/FileScreen.h"
 
-#include "App/ui/App.h"
+#include "App/ui/FileRoom.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
@@ -53,12 +54,12 @@ QWidget* cellRow(std::initializer_list<QWidget*> cells) {
 
 }  // namespace
 
-void App::showFiles() {
-    if (mode() == Mode::Tablet) {
-        showTablet();
+void FileRoom::showFiles() {
+    if (context_.mode() == Mode::Tablet) {
+        context_.navigator().showTablet();
         return;
     }
-    screens().enter<FileScreen>(screens().content(), *this, *this);
+    context_.screens().enter<FileScreen>(context_.screens().content(), context_.navigator(), context_.actions());
 }
 
 // The actions capture the navigator and the actions (the application),

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "App/FileOperations.h"
+#include "Records/Inspection.h"
+#include "UI/Detached.h"
+
+#include <functional>
+#include <vector>
+
+namespace pole {
+
+class ScreenContext;
+
+// What the rest of the application drops when the records are replaced
+// under the screens.
+struct RecordsReplaced {
+    // A backup was restored.
+    std::function<void()> restored;
+    // Every record and the media folder were cleared.
+    std::function<void()> cleared;
+};
+
+// The FILE screen and what it starts: the file operations (backup, restore
+// and the exports), the inspection report PDF and clearing every record.
+// Each operation checks its own guards; afterwards the FILE screen or the
+// home screen is shown anew, whichever it started from.
+class FileRoom {
+public:
+    FileRoom(ScreenContext& context, RecordsReplaced replaced);
+    FileRoom(const FileRoom&) = delete;
+    FileRoom& operator=(const FileRoom&) = delete;
+
+    // The FILE screen (the tablet workspace in the tablet layout).
+    void showFiles();
+    ui::Detached fileOperation(FileOperation kind);
+    // The inspection report PDF: asks layout, filter and file, then writes it
+    // on a worker thread.
+    ui::Detached exportPdfReport();
+    // Asks, then clears every record and the media folder.
+    ui::Detached clearRecords();
+
+    // A file operation's work is running on a worker thread; the window does
+    // not close meanwhile, since the work uses the open database.
+    bool operationRunning() const { return state_.working; }
+
+private:
+    // Every record, newest id first; drafts included.
+    std::vector<Inspection> loadExportInspections();
+
+    ScreenContext& context_;
+    RecordsReplaced replaced_;
+    FileOperationState state_;
+};
+
+}  // namespace pole
