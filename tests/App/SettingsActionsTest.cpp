@@ -277,7 +277,7 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
         }
         EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy or over a dialog";
     }
-    EXPECT_FALSE(app.isSyncConfigured());
+    EXPECT_FALSE(actions().isSyncConfigured());
     ASSERT_NE(syncItem(), nullptr);
     EXPECT_FALSE(syncItem()->isEnabled());
 
@@ -300,7 +300,7 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
 
     ASSERT_TRUE(
         norv::test::waitUntil([this] { return app.context().settings().inspector == "Dana Whitfield"; }, 20000));
-    EXPECT_TRUE(app.isSyncConfigured());
+    EXPECT_TRUE(actions().isSyncConfigured());
     EXPECT_NE(readFile(pole::settingsPath()).find("Dana Whitfield"), std::string::npos);
     EXPECT_EQ(app.context().database()->createInspection().header.inspector, "Dana Whitfield");
     ASSERT_EQ(fakes.transport->requests.size(), 1U);

@@ -73,12 +73,12 @@ TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) 
          {norv::test::Occupied::Busy, norv::test::Occupied::Dialog, norv::test::Occupied::Syncing}) {
         {
             const norv::test::Occupation occupied(app.context(), what);
-            app.syncData();
+            actions().syncData();
         }
         settle();
     }
     fs::remove(pole::syncCredentialsPath());
-    app.syncData();
+    actions().syncData();
     settle();
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_TRUE(peer.requests().empty());

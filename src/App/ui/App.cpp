@@ -5,6 +5,7 @@
 #include "App/ui/GpsScreen.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
+#include "App/ui/SyncRoom.h"
 #include "App/ui/TabletWorkspace.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
@@ -38,11 +39,16 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
     gpsActions.scanSetup = services().portScan;
     if (!services().environment.dataFolder.empty())
         config::setConfigurationFolders(services().environment.programFolder, services().environment.dataFolder);
-    syncLogin.emplace(platform::ProtectedData(), sync::dataFolderLoginPlaces());
+    const auto syncReplacedRecords = [this] {
+        recordFlow.drawing.reset();
+        tabletWorkspace.reset();
+    };
+    sync_ = std::make_unique<SyncRoom>(context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
+                                                                .inspectorNamed = [this] { settingsAction("refresh"); }});
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
-    files_ = std::make_unique<FileRoom>(
-        context(), RecordsReplaced{[this] { drawing.saveFailed = false; }, [this] { drawing = {}; }});
+    files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.restored = [this] { drawing.saveFailed = false; },
+                                                                   .cleared = [this] { drawing = {}; }});
     diagnostics::log(startup::applicationConstructed);
 }
 
@@ -136,22 +142,17 @@ bool App::closeGuard() {
     return true;
 }
 
-bool App::isSyncConfigured() const {
-    return syncLogin && syncLogin->isConfigured();
-}
-
-bool App::hasSyncServer() const {
-    return syncLogin && syncLogin->hasServer();
-}
-
-bool App::isSyncDisabled() const {
-    return config::isSyncDisabled();
-}
-
 // FileRoom.
 void App::showFiles() { return files_->showFiles(); }
 ui::Detached App::fileOperation(FileOperation kind) { return files_->fileOperation(kind); }
 ui::Detached App::exportPdfReport() { return files_->exportPdfReport(); }
 ui::Detached App::clearRecords() { return files_->clearRecords(); }
+
+// SyncRoom.
+bool App::isSyncConfigured() const { return sync_->isSyncConfigured(); }
+bool App::isSyncDisabled() const { return sync_->isSyncDisabled(); }
+bool App::hasSyncServer() const { return sync_->hasSyncServer(); }
+QCoro::Task<> App::authenticationDialog() { return sync_->authenticationDialog(); }
+ui::Detached App::syncData() { return sync_->syncData(); }
 
 }  // namespace pole

@@ -35,6 +35,7 @@ class VirtualKeyboard;
 
 class FileRoom;
 class MainWindow;
+class SyncRoom;
 
 // The one application object of the field program. Its public part is the
 // entry points of the screens and actions and the context every screen
@@ -78,13 +79,6 @@ public:
     using ScreenContext::presenter;
     using ScreenContext::showDialog;
     using ScreenContext::showMessage;
-
-    // Sync state read by the frame: a stored login, and the active
-    // configuration's switch.
-    bool isSyncConfigured() const override;
-    bool isSyncDisabled() const override;
-    // Whether a "sync.ini" is in force.
-    bool hasSyncServer() const override;
 
     // The on-screen keyboard and the numeric keypad.
     using ScreenContext::keyboardDismissIcon;
@@ -195,13 +189,6 @@ public:
     // input while it is open. A word chosen there runs once it has closed,
     // then it opens again.
     ui::Detached tabletSettings() override;
-    // The sync login dialog; a login that succeeds names the inspector.
-    QCoro::Task<> authenticationDialog() override;
-    // One sync with the stored login (nothing without one, while busy, while
-    // a dialog is open or while a sync runs); the application takes no other
-    // action meanwhile. A failure is shown in one message and changes
-    // nothing else; afterwards the current record and screen are made anew.
-    ui::Detached syncData() override;
 
 private:
     // Tests read and set the features' state through it.
@@ -213,6 +200,14 @@ private:
     ui::Detached exportPdfReport() override;
     ui::Detached clearRecords() override;
     std::unique_ptr<FileRoom> files_;
+
+    // Sync and its login: SyncRoom.
+    bool isSyncConfigured() const override;
+    bool isSyncDisabled() const override;
+    bool hasSyncServer() const override;
+    QCoro::Task<> authenticationDialog() override;
+    ui::Detached syncData() override;
+    std::unique_ptr<SyncRoom> sync_;
 };
 
 }  // namespace pole

@@ -8,7 +8,6 @@
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/RecordFlowState.h"
 #include "App/ui/SettingsWindowState.h"
-#include "Sync/SyncLogin.h"
 #include "Weather/ui/WeatherRoom.h"
 
 #include <memory>
@@ -34,8 +33,6 @@ struct AppFeatures {
     GpsSettingsActions gpsActions;
     // The NOTES drawing, the GPS screen's view and the last fix taken.
     RecordFlowState recordFlow;
-    // The stored sync login; made once the data folder in force is known.
-    std::optional<sync::StoredLogin> syncLogin;
 };
 
 }  // namespace pole

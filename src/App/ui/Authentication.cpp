@@ -1,6 +1,7 @@
-#include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
+#include "App/ui/ScreenContext.h"
+#include "App/ui/SyncRoom.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Sync/ui/AuthenticationDialog.h"
@@ -12,27 +13,28 @@
 
 namespace pole {
 
-QCoro::Task<> App::authenticationDialog() {
-    if (!syncLogin || busy() || dialogOpen()) co_return;
+QCoro::Task<> SyncRoom::authenticationDialog() {
+    ScreenContext& context = context_;
+    if (context.busy() || context.dialogOpen()) co_return;
     ui::AuthenticationContext login;
-    login.owner = window();
-    login.presenter = presenter();
-    login.handheld = mode() == Mode::Handheld;
+    login.owner = context.window();
+    login.presenter = context.presenter();
+    login.handheld = context.mode() == Mode::Handheld;
     login.iconsFolder = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
-    login.login = &*syncLogin;
-    login.transport = services().transport;
-    login.canBegin = [this] { return !busy() && !dialogOpen(); };
-    login.setBusy = [this](bool now) { setBusy(now); };
-    login.showMessage = [this](QString title, QString text) { return showMessage(std::move(title), std::move(text)); };
-    login.loginForgotten = [this] {
-        ui::updateRibbon(screens().ribbon(), screens().current(), isSyncConfigured(), isSyncDisabled());
+    login.login = &login_;
+    login.transport = context.services().transport;
+    login.canBegin = [this] { return !context_.busy() && !context_.dialogOpen(); };
+    login.setBusy = [this](bool now) { context_.setBusy(now); };
+    login.showMessage = [this](QString title, QString text) {
+        return context_.showMessage(std::move(title), std::move(text));
     };
+    login.loginForgotten = [this] { updateRibbon(); };
     login.signedIn = [this](const std::string& inspector) {
-        DeviceSettings changed = settings();
+        DeviceSettings changed = context_.settings();
         changed.inspector = inspector;
-        applySettings(std::move(changed));
+        context_.actions().applySettings(std::move(changed));
         // The handheld settings page shows the inspector on a tile.
-        settingsAction("refresh");
+        followUps_.inspectorNamed();
     };
     // Nothing the login throws may end the program.
     QString failure;
@@ -42,10 +44,10 @@ QCoro::Task<> App::authenticationDialog() {
         const auto* system = dynamic_cast<const std::system_error*>(&error);
         diagnostics::logFailure("Authentication could not finish:",
                                 system ? static_cast<std::uint32_t>(system->code().value()) : 0U, error.what());
-        setBusy(false);
+        context.setBusy(false);
         failure = ui::toQString(error.what());
     }
-    if (!failure.isEmpty()) co_await showMessage(QString::fromUtf8(ui::authenticationFailedTitle), failure);
+    if (!failure.isEmpty()) co_await context.showMessage(QString::fromUtf8(ui::authenticationFailedTitle), failure);
 }
 
 }  // namespace pole

@@ -1,7 +1,9 @@
-#include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
+#include "App/ui/ScreenContext.h"
+#include "App/ui/SyncRoom.h"
 #include "App/ui/TabletWorkspace.h"
+#include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Sync/ui/SyncFlow.h"
@@ -14,40 +16,62 @@
 
 namespace pole {
 
-ui::Detached App::syncData() {
-    if (busy() || dialogOpen() || syncRunning() || !database() || !syncLogin) co_return;
-    std::optional<sync::Credentials> login = syncLogin->load();
-    if (!login) co_return;
-    const bool fromFiles = screens().current() == ScreenId::File;
+SyncRoom::SyncRoom(ScreenContext& context, SyncFollowUps followUps)
+    : context_(context),
+      followUps_(std::move(followUps)),
+      login_(platform::ProtectedData(), sync::dataFolderLoginPlaces()) {}
 
-    setBusy(true);
-    setSyncRunning(true);
+bool SyncRoom::isSyncConfigured() const {
+    return login_.isConfigured();
+}
+
+bool SyncRoom::hasSyncServer() const {
+    return login_.hasServer();
+}
+
+bool SyncRoom::isSyncDisabled() const {
+    return config::isSyncDisabled();
+}
+
+void SyncRoom::updateRibbon() {
+    ui::updateRibbon(context_.screens().ribbon(), context_.screens().current(), isSyncConfigured(), isSyncDisabled());
+}
+
+ui::Detached SyncRoom::syncData() {
+    ScreenContext& context = context_;
+    if (context.busy() || context.dialogOpen() || context.syncRunning() || !context.database()) co_return;
+    std::optional<sync::Credentials> login = login_.load();
+    if (!login) co_return;
+    const bool fromFiles = context.screens().current() == ScreenId::File;
+
+    context.setBusy(true);
+    context.setSyncRunning(true);
     std::string failure;
     try {
         ui::SyncFlow flow(
-            window(), *database(), dataDirectory(), settings(), std::move(*login),
+            context.window(), *context.database(), dataDirectory(), context.settings(), std::move(*login),
             [this] {
-                syncLogin->forget();
-                ui::updateRibbon(screens().ribbon(), screens().current(), isSyncConfigured(), isSyncDisabled());
+                login_.forget();
+                updateRibbon();
             },
             [this](ui::ContentDialog& dialog) {
-                if (settings().mode == "Handheld" && dialog.closeButtonText() == QStringLiteral("Dismiss")) {
-                    graphicalDismiss(dialog);
+                if (context_.settings().mode == "Handheld" && dialog.closeButtonText() == QStringLiteral("Dismiss")) {
+                    context_.graphicalDismiss(dialog);
                 }
-                return showDialog(dialog);
+                return context_.showDialog(dialog);
             },
-            services().transport);
+            context.services().transport);
         co_await flow.run();
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    setBusy(false);
-    setSyncRunning(false);
+    context.setBusy(false);
+    context.setSyncRunning(false);
 
     if (!failure.empty()) {
         diagnostics::log("Sync did not finish: " + failure);
-        if (fromFiles && !isSyncConfigured()) showFiles();
-        co_await showMessage(QStringLiteral("Sync did not finish"),
+        if (fromFiles && !isSyncConfigured()) context.navigator().showFiles();
+        co_await context.showMessage(QStringLiteral("Sync did not finish"),
                              ui::toQString(failure) +
                                  QStringLiteral("\nAny backup created for this upload is retained in the sync-backup "
                                                 "folder."));
@@ -55,19 +79,18 @@ ui::Detached App::syncData() {
     }
 
     // An upload may have cleared and a download replaced the records.
-    recordFlow.drawing.reset();
-    tabletWorkspace.reset();
-    if (std::optional<Inspection> draft = database()->latestDraft()) {
-        setCurrent(std::move(*draft));
-    } else if (std::vector<Inspection> records = database()->searchInspections(""); !records.empty()) {
-        setCurrent(std::move(records.front()));
+    followUps_.recordsReplaced();
+    if (std::optional<Inspection> draft = context.database()->latestDraft()) {
+        context.setCurrent(std::move(*draft));
+    } else if (std::vector<Inspection> records = context.database()->searchInspections(""); !records.empty()) {
+        context.setCurrent(std::move(records.front()));
     } else {
-        setCurrent(Inspection());
+        context.setCurrent(Inspection());
     }
     if (fromFiles) {
-        showFiles();
+        context.navigator().showFiles();
     } else {
-        showHome();
+        context.navigator().showHome();
     }
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Sync/SyncLogin.h"
+#include "UI/Detached.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace pole {
+
+class ScreenContext;
+
+// What the rest of the application does when a sync or a login has
+// changed things under it.
+struct SyncFollowUps {
+    // A sync may have cleared and replaced the records: what the screens
+    // kept of the old ones goes.
+    std::function<void()> recordsReplaced;
+    // A login named the inspector: the settings page shows it anew.
+    std::function<void()> inspectorNamed;
+};
+
+// Sync and its login: the stored login of the data folder in force, the
+// sync login dialog and one sync with the stored login.
+class SyncRoom {
+public:
+    // Made once the data folder in force is known.
+    SyncRoom(ScreenContext& context, SyncFollowUps followUps);
+    SyncRoom(const SyncRoom&) = delete;
+    SyncRoom& operator=(const SyncRoom&) = delete;
+
+    // A stored login, and the active configuration's switch.
+    bool isSyncConfigured() const;
+    bool isSyncDisabled() const;
+    // Whether a "sync.ini" is in force.
+    bool hasSyncServer() const;
+
+    // The sync login dialog; a login that succeeds names the inspector.
+    QCoro::Task<> authenticationDialog();
+    // One sync with the stored login (nothing without one, while busy, while
+    // a dialog is open or while a sync runs); the application takes no other
+    // action meanwhile. A failure is shown in one message and changes
+    // nothing else; afterwards the current record and screen are made anew.
+    ui::Detached syncData();
+
+private:
+    void updateRibbon();
+
+    ScreenContext& context_;
+    SyncFollowUps followUps_;
+    sync::StoredLogin login_;
+};
+
+}  // namespace pole
