@@ -123,7 +123,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     features().gps.gpsWarningsShown[4] = "GPS warning";
     const std::string before = active();
 
-    auto task = app.installConfiguration();
+    auto task = actions().installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
     EXPECT_FALSE(app.context().busy()) << "not busy while asking";
@@ -172,7 +172,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     offer(package(set));
     features().settingsWindow.pendingAction = "config";
 
-    auto task = app.installConfiguration();
+    auto task = actions().installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(lines(confirm).back(), "This configuration also replaces the sync server and API key.");
@@ -202,7 +202,7 @@ TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
     ASSERT_FALSE(reason.empty());
     const std::string before = active();
 
-    auto task = app.installConfiguration();
+    auto task = actions().installConfiguration();
     QCoro::waitFor(task);
     ContentDialog* message = expectMessage("Configuration not installed");
     ASSERT_NE(message, nullptr);
@@ -223,7 +223,7 @@ TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
         offer(packages.path() / "big.cfg");
         { std::ofstream create(*chosen); }
         fs::resize_file(*chosen, c.size);
-        auto task = app.installConfiguration();
+        auto task = actions().installConfiguration();
         QCoro::waitFor(task);
         ContentDialog* message = expectMessage("Configuration not installed");
         ASSERT_NE(message, nullptr);
@@ -245,7 +245,7 @@ TEST_F(InstallFlowTest, APickThatIsNoFileCannotBeRead) {
     for (const char* name : {"folder.cfg", "dangling.cfg", "pipe.cfg"}) {
         SCOPED_TRACE(name);
         offer(packages.path() / name);
-        auto task = app.installConfiguration();
+        auto task = actions().installConfiguration();
         QCoro::waitFor(task);
         ContentDialog* message = expectMessage("Configuration not installed");
         ASSERT_NE(message, nullptr);
@@ -260,7 +260,7 @@ TEST_F(InstallFlowTest, APickThatIsNoFileCannotBeRead) {
 TEST_F(InstallFlowTest, CancellingChangesNothing) {
     const std::string before = active();
     // At the chooser.
-    auto atChooser = app.installConfiguration();
+    auto atChooser = actions().installConfiguration();
     QCoro::waitFor(atChooser);
     EXPECT_EQ(chooserCalls(), 1);
     EXPECT_EQ(norv::test::openDialog(), nullptr);
@@ -268,7 +268,7 @@ TEST_F(InstallFlowTest, CancellingChangesNothing) {
     // At the confirmation.
     ConfigSetFixture set;
     offer(package(set));
-    auto atConfirmation = app.installConfiguration();
+    auto atConfirmation = actions().installConfiguration();
     ASSERT_NE(expectMessage("Install configuration"), nullptr);
     EXPECT_EQ(copiesLeft(), 1) << "the private copy exists while asking";
     pole::sweepDataFolderTemporaries(data());  // another program starting meanwhile
@@ -304,7 +304,7 @@ TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
     offer(package(set));
     for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
         const norv::test::Occupation occupied(app.context(), what);
-        auto task = app.installConfiguration();
+        auto task = actions().installConfiguration();
         EXPECT_TRUE(task.isReady());
     }
     EXPECT_EQ(chooserCalls(), 0);

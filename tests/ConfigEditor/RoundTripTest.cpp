@@ -136,7 +136,7 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
 
     // The field program: its install flow, then each check.
     fileChooser->answers.push_back(package);
-    auto task = app.installConfiguration();
+    auto task = actions().installConfiguration();
     pole::ui::ContentDialog* confirm = norv::test::waitForDialog();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->title(), QStringLiteral("Install configuration"));

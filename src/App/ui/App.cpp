@@ -1,6 +1,7 @@
 #include "App/ui/App.h"
 
 #include "App/StartupLog.h"
+#include "App/ui/ConfigurationInstallFlow.h"
 #include "App/ui/FileRoom.h"
 #include "App/ui/GpsScreen.h"
 #include "App/ui/MainWindow.h"
@@ -49,6 +50,10 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
     gpsActions.showSettings = [this] { showSettings(false); };
     files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.restored = [this] { drawing.saveFailed = false; },
                                                                    .cleared = [this] { drawing = {}; }});
+    configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
+        context(), InstallFollowUps{.settingsReplaced = [this] { gps.gpsWarningsShown.clear(); },
+                                    .layoutChanged = [this] { settingsWindow.pendingAction.clear(); },
+                                    .settingsWindowOpen = [this] { return !settingsWindow.window.isNull(); }});
     diagnostics::log(startup::applicationConstructed);
 }
 
@@ -124,6 +129,10 @@ void App::applyWindowMode() {
     if (window()) window()->applyMode(mode());
 }
 
+void App::resetAfterConfigurationInstall() {
+    weather.reset();
+}
+
 bool App::closeGuard() {
     if (syncRunning()) return false;
     if (files_->operationRunning()) {
@@ -154,5 +163,8 @@ bool App::isSyncDisabled() const { return sync_->isSyncDisabled(); }
 bool App::hasSyncServer() const { return sync_->hasSyncServer(); }
 QCoro::Task<> App::authenticationDialog() { return sync_->authenticationDialog(); }
 ui::Detached App::syncData() { return sync_->syncData(); }
+
+// ConfigurationInstallFlow.
+QCoro::Task<> App::installConfiguration() { return configurationInstall_->installConfiguration(); }
 
 }  // namespace pole

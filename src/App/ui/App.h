@@ -33,6 +33,7 @@ namespace ui {
 class VirtualKeyboard;
 }
 
+class ConfigurationInstallFlow;
 class FileRoom;
 class MainWindow;
 class SyncRoom;
@@ -175,8 +176,7 @@ public:
     // dialog is open. A page that cannot load is reported and home shown.
     void showTimesheet() override;
 
-    // Configuration install, and the reset of the weather refresh after it.
-    QCoro::Task<> installConfiguration() override;
+    // The reset of the weather refresh after a configuration install.
     void resetAfterConfigurationInstall() override;
 
     // Settings dialogs and the tablet settings window.
@@ -208,6 +208,10 @@ private:
     QCoro::Task<> authenticationDialog() override;
     ui::Detached syncData() override;
     std::unique_ptr<SyncRoom> sync_;
+
+    // Installing a configuration package: ConfigurationInstallFlow.
+    QCoro::Task<> installConfiguration() override;
+    std::unique_ptr<ConfigurationInstallFlow> configurationInstall_;
 };
 
 }  // namespace pole

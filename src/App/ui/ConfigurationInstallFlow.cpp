@@ -1,8 +1,9 @@
 #include "App/ConfigurationInstallNotice.h"
 #include "App/FlagScope.h"
 #include "App/StartupRecords.h"
-#include "App/ui/App.h"
+#include "App/ui/ConfigurationInstallFlow.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/ConfigurationInstall.h"
@@ -134,13 +135,13 @@ void reloadAfterInstall(ScreenContext& context, bool deviceSettingsApplied, Mode
 
 }  // namespace
 
-void App::resetAfterConfigurationInstall() {
-    weather.reset();
-}
+ConfigurationInstallFlow::ConfigurationInstallFlow(ScreenContext& context, InstallFollowUps followUps)
+    : context_(context), followUps_(std::move(followUps)) {}
 
-QCoro::Task<> App::installConfiguration() {
-    if (busy() || dialogOpen()) co_return;
-    if (keyboard()) keyboard()->hide();
+QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
+    ScreenContext& context = context_;
+    if (context.busy() || context.dialogOpen()) co_return;
+    if (context.keyboard()) context.keyboard()->hide();
 
     PrivateCopy copy;
     QPointer<ui::ContentDialog> dialog;
@@ -148,7 +149,7 @@ QCoro::Task<> App::installConfiguration() {
     std::optional<std::string> failure;
     try {
         const std::optional<fs::path> chosen =
-            co_await services().fileChooser->choose(window(), ui::configurationFileRequest({}));
+            co_await context.services().fileChooser->choose(context.window(), ui::configurationFileRequest({}));
         if (!chosen) co_return;
         // Only a file can be a package: a folder, a pipe or a link that leads
         // nowhere cannot be read as one.
@@ -163,7 +164,7 @@ QCoro::Task<> App::installConfiguration() {
 
         Outcome<config::ImportedConfiguration> imported;
         {
-            FlagScope working(busy_);
+            FlagScope working([this](bool on) { context_.setBusy(on); });
             // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
             QFuture<Outcome<config::ImportedConfiguration>> work = QtConcurrent::run([package] {
                 return runCaught<config::ImportedConfiguration>(
@@ -173,20 +174,20 @@ QCoro::Task<> App::installConfiguration() {
         }
         config::ImportedConfiguration set = imported.take();
 
-        Confirmation confirmation = confirmationDialog(window(), set.hasSyncIni);
+        Confirmation confirmation = confirmationDialog(context.window(), set.hasSyncIni);
         dialog = confirmation.dialog;
-        if (co_await showDialog(*dialog) != ui::ContentDialogResult::Primary) {
+        if (co_await context.showDialog(*dialog) != ui::ContentDialogResult::Primary) {
             dialog->deleteLater();
             co_return;
         }
         const bool apply = confirmation.applyDeviceSettings && confirmation.applyDeviceSettings->isChecked();
         dialog->deleteLater();
-        const Mode keptMode = mode();
+        const Mode keptMode = context.mode();
         const config::Locations locations{assetsDirectory(), dataDirectory(), settingsPath()};
 
         Outcome<bool> done;
         {
-            FlagScope working(busy_);
+            FlagScope working([this](bool on) { context_.setBusy(on); });
             QFuture<Outcome<bool>> work = QtConcurrent::run([locations, files = std::move(set.files), apply]() mutable {
                 return runCaught<bool>([&] {
                     config::installConfiguration(locations, std::move(files), apply);
@@ -197,12 +198,12 @@ QCoro::Task<> App::installConfiguration() {
         }
         installed = done.take();
 
-        reloadAfterInstall(context(), apply, keptMode);
-        gps.gpsWarningsShown.clear();
-        co_await showMessage(QStringLiteral("Configuration installed"),
+        reloadAfterInstall(context, apply, keptMode);
+        followUps_.settingsReplaced();
+        co_await context.showMessage(QStringLiteral("Configuration installed"),
                              QStringLiteral("Configuration is ready. Existing inspection records were retained."));
-        if (mode() != keptMode) settingsWindow.pendingAction.clear();
-        if (!settingsWindow.window) showHome();
+        if (context.mode() != keptMode) followUps_.layoutChanged();
+        if (!followUps_.settingsWindowOpen()) context.navigator().showHome();
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {
@@ -210,7 +211,7 @@ QCoro::Task<> App::installConfiguration() {
     }
     if (!failure) co_return;
     const InstallFailureNotice notice = installFailureNotice(installed, *failure);
-    notify(ui::toQString(notice.title), ui::toQString(notice.text));
+    context.notify(ui::toQString(notice.title), ui::toQString(notice.text));
 }
 
 }  // namespace pole

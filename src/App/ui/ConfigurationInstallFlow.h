@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace pole {
+
+class ScreenContext;
+
+// What the rest of the application does after a configuration is installed.
+struct InstallFollowUps {
+    // The installed settings are in force: warnings shown under the old ones
+    // may show again.
+    std::function<void()> settingsReplaced;
+    // The layout changed: a settings word waiting for the settings window is
+    // dropped.
+    std::function<void()> layoutChanged;
+    // The tablet settings window is open; it stays in front of the screens.
+    std::function<bool()> settingsWindowOpen;
+};
+
+// Installing a configuration package ("NORV.cfg") chosen by the crew: read
+// from a private copy, confirmed, installed, and the running program brought
+// up to it.
+class ConfigurationInstallFlow {
+public:
+    ConfigurationInstallFlow(ScreenContext& context, InstallFollowUps followUps);
+    ConfigurationInstallFlow(const ConfigurationInstallFlow&) = delete;
+    ConfigurationInstallFlow& operator=(const ConfigurationInstallFlow&) = delete;
+
+    // Nothing while busy or while a dialog is open.
+    QCoro::Task<> installConfiguration();
+
+private:
+    ScreenContext& context_;
+    InstallFollowUps followUps_;
+};
+
+}  // namespace pole
