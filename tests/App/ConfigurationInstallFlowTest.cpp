@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 #include "ConfigSetFixture.h"
 #include "ConfigTestSupport.h"
+#include "GpsReadings.h"
+#include "WeatherChecks.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/Folders.h"
@@ -122,6 +124,16 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     features().settingsWindow.pendingAction = "config";
     features().gps.gpsWarningsShown[4] = "GPS warning";
     const std::string before = active();
+    // A weather fetch for the current record failed a moment ago: the next
+    // one waits out its delay.
+    pole::Inspection located = app.context().database()->createInspection();
+    located.gps = norv::test::gpsAt(45.0, -93.0);
+    app.context().database()->saveInspection(located);
+    app.context().setCurrent(app.context().database()->loadInspection(located.id));
+    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.advancedWeatherData = true; });
+    norv::test::returnToWindow(app.context().window());
+    ASSERT_EQ(norv::test::weatherRequests(fakes), 1U);
+    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.advancedWeatherData = false; });
 
     auto task = actions().installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
@@ -148,7 +160,13 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_EQ(app.context().settings().mode, "Tablet") << "Desktop is normalised";
     EXPECT_TRUE(features().settingsWindow.pendingAction.empty()) << "the mode changed";
     EXPECT_TRUE(features().gps.gpsWarningsShown.empty());
-    EXPECT_EQ(features().weather.schedule().generation(), 1) << "the weather schedule was reset";
+    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) {
+        s.mode = "Handheld";
+        s.advancedWeatherData = true;
+    });
+    norv::test::returnToWindow(app.context().window());
+    actions().refreshWeather();
+    EXPECT_EQ(norv::test::weatherRequests(fakes), 2U) << "the weather schedule was reset";
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog and record defaults.
     const auto stored = pole::ReferenceStore(*app.context().database()).referenceValues("species");

@@ -1,9 +1,11 @@
 #include "App/TabletCommands.h"
 #include "App/ui/SettingsPage.h"
 #include "Configuration/Folders.h"
+#include "GpsReadings.h"
 #include "HomeFixture.h"
 #include "Sync/SyncMessage.h"
 #include "UI/ui/VirtualKeyboard.h"
+#include "WeatherChecks.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -72,10 +74,29 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         {"only the receiver source", [](DeviceSettings& s) { s.gpsAdvancedMode = true; }, noCheck, false, true},
         {"only advanced weather", [](DeviceSettings& s) { s.advancedWeatherData = true; }, noCheck, true, false},
     };
+    // The weather runs on a record at a location, and its last fetch failed
+    // a moment ago: with the weather on, a refresh fetches at once only
+    // after a reset.
+    app.loadData();
+    pole::Inspection located = app.context().database()->createInspection();
+    located.gps = norv::test::gpsAt(45.0, -93.0);
+    app.context().database()->saveInspection(located);
+    app.context().setCurrent(app.context().database()->loadInspection(located.id));
+    const auto refreshFetches = [this] {
+        const std::size_t fetches = norv::test::weatherRequests(fakes);
+        const DeviceSettings live = app.context().settings();
+        norv::test::changeSettings(app.context(), [](DeviceSettings& s) { s.advancedWeatherData = true; });
+        app.context().actions().refreshWeather();
+        const bool fetched = norv::test::weatherRequests(fakes) > fetches;
+        app.context().useSettings(live);
+        return fetched;
+    };
+    norv::test::returnToWindow(app.context().window());
+    ASSERT_TRUE(refreshFetches());
+    ASSERT_FALSE(refreshFetches()) << "the failed fetch's delay holds";
     for (const Case& c : cases) {
         const DeviceSettings before = app.context().settings();
         features().gps.gpsWarningsShown = {{4, "Check the GPS position."}};
-        const std::int64_t generation = features().weather.schedule().generation();
         DeviceSettings changed = app.context().settings();
         c.change(changed);
         app.applySettings(changed);
@@ -86,12 +107,13 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         EXPECT_TRUE(wellFormed()) << c.name;
         EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
             << c.name;
-        EXPECT_EQ(features().weather.schedule().generation() != generation, c.weatherReset) << c.name;
         EXPECT_EQ(features().gps.gpsWarningsShown.empty(), c.warningsCleared) << c.name;
         EXPECT_EQ(app.context().database()->gpsEnabled(), app.context().settings().gpsEnabled) << c.name;
         EXPECT_EQ(newRecordInspector(), app.context().settings().inspector) << c.name;
         EXPECT_EQ(openDialog(), nullptr) << c.name;
         app.applySettings(before);
+        // The way back changes the weather settings exactly when the way there did.
+        EXPECT_EQ(refreshFetches(), c.weatherReset) << c.name;
     }
 }
 

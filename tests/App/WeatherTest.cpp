@@ -2,6 +2,7 @@
 #include "App/ui/TabletWorkspace.h"
 #include "EntryFixture.h"
 #include "GpsReadings.h"
+#include "WeatherChecks.h"
 #include "Weather/ObservationCache.h"
 
 #include <QLabel>
@@ -53,6 +54,16 @@ protected:
         rain.temperatureF = 51.4;
         std::filesystem::create_directories(pole::dataDirectory());
         writeObservationCache(pole::dataDirectory() / observationCacheName, rain);
+
+        // The program starts on these settings and its own records, the
+        // crew's attention on another window.
+        context().settings().save(pole::settingsPath());
+        app.loadData();
+        file = pole::dataDirectory() / "inspections.sqlite3";
+        elsewhere.show();
+        elsewhere.activateWindow();
+        EXPECT_TRUE(waitUntil([this] { return elsewhere.isActiveWindow(); }));
+        settle();
     }
 
     // A saved draft at `here` whose crew chose `weather`.
@@ -64,20 +75,23 @@ protected:
         return context().database()->loadInspection(record.id);
     }
 
-    void startWithActiveWindow() {
-        app.startWeather();
-        features().weather.setWindowActive(true);
+    // The crew comes back to the program's window.
+    void activateWindow() {
+        context().window()->activateWindow();
+        EXPECT_TRUE(waitUntil([this] { return context().window()->isActiveWindow(); }));
         settle();
     }
     QString weatherLine() const {
         auto* line = context().screens().content()->findChild<QLabel*>("weatherLine");
         return line ? line->text() : QString();
     }
+
+    QWidget elsewhere;
 };
 
 TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
     context().setCurrent(draftAtHere("Sunny"));
-    startWithActiveWindow();
+    activateWindow();
     EXPECT_EQ(stored("weather"), "Rain 6mph-SSW 51F\n");
     openHeader();
     EXPECT_EQ(weatherLine(), "Weather: Rain");
@@ -95,7 +109,7 @@ TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
         if (std::string(when) == "extensions") app.showExtensionFields();
         else openHeader();
         settle();
-        app.refreshWeather();
+        actions().refreshWeather();
         EXPECT_EQ(stored("weather"), crew + "\n") << when;
         context().setBusy(false);
         context().setSyncRunning(false);
@@ -104,7 +118,7 @@ TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
 
 TEST_F(WeatherTest, CompletingARecordRefreshesItsWeatherFirst) {
     context().setCurrent(draftAtHere("Sunny"));
-    app.startWeather();  // the window is not active: no refresh has run
+    // The window is not active: no refresh has run.
     EXPECT_EQ(stored("weather"), "Sunny\n");
     app.completeInspection();
     waitUntil([this] { return context().screens().current() == pole::ScreenId::Home; });
@@ -122,21 +136,21 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
 
     // Only the page's first row, none open or selected: no location, no advisory.
     workspace->chosen = false;
-    startWithActiveWindow();
+    activateWindow();
     EXPECT_EQ(openDialog(), nullptr) << "no record chosen";
-    EXPECT_EQ(features().weather.schedule().cancelFlag(), nullptr) << "no location: no fetch began";
+    EXPECT_EQ(norv::test::weatherRequests(fakes), 0U) << "no location: no fetch began";
     workspace->chosen = true;
 
     workspace->editing = true;
-    app.refreshWeather();
+    actions().refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while a record is being edited";
     workspace->editing = false;
     context().setBusy(true);
-    app.refreshWeather();
+    actions().refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while busy";
     context().setBusy(false);
 
-    app.refreshWeather();
+    actions().refreshWeather();
     pole::ui::ContentDialog* advisory = norv::test::waitForDialog();
     ASSERT_NE(advisory, nullptr);
     EXPECT_EQ(advisory->title(), "Weather Advisory");
@@ -152,7 +166,7 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     ASSERT_TRUE(norv::test::pressDialogButton("OKAY"));
     waitUntil([this] { return !context().dialogOpen(); });
 
-    app.refreshWeather();
+    actions().refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "the same disagreement is shown once";
 }
 
@@ -161,7 +175,6 @@ TEST_F(WeatherTest, ANewRecordOfTheSameJobGetsTheObservedWindAndTemperature) {
     auto workspace = std::make_shared<RecordWorkspace>();
     workspace->record = draftAtHere("Sunny");
     features().tabletWorkspace = workspace;
-    app.startWeather();
 
     EXPECT_EQ(context().database()->createInspection().header.weather, "Sunny 6mph-SSW 51F")
         << "the crew's condition with the observed wind and temperature";

@@ -8,6 +8,7 @@
 #include "App/ui/Ribbon.h"
 #include "App/ui/SyncRoom.h"
 #include "App/ui/TabletWorkspace.h"
+#include "App/ui/WeatherActions.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
@@ -54,6 +55,11 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
         context(), InstallFollowUps{.settingsReplaced = [this] { gps.gpsWarningsShown.clear(); },
                                     .layoutChanged = [this] { settingsWindow.pendingAction.clear(); },
                                     .settingsWindowOpen = [this] { return !settingsWindow.window.isNull(); }});
+    weather_ = std::make_unique<WeatherActions>(
+        context(),
+        WeatherSources{.tabletRecord = [this] { return tabletWorkspace ? tabletWorkspace->currentRecord() : std::nullopt; },
+                       .tabletIdle = [this] { return tabletWorkspace && !tabletWorkspace->isEditing(); },
+                       .lastFix = [this]() -> const LastFix& { return recordFlow.lastFix; }});
     diagnostics::log(startup::applicationConstructed);
 }
 
@@ -129,10 +135,6 @@ void App::applyWindowMode() {
     if (window()) window()->applyMode(mode());
 }
 
-void App::resetAfterConfigurationInstall() {
-    weather.reset();
-}
-
 bool App::closeGuard() {
     if (syncRunning()) return false;
     if (files_->operationRunning()) {
@@ -147,7 +149,7 @@ bool App::closeGuard() {
         if (!dialogOpen()) tabletWorkspace->requestLeave("exit");
         return false;
     }
-    weather.windowClosed();
+    weather_->windowClosed();
     return true;
 }
 
@@ -166,5 +168,10 @@ ui::Detached App::syncData() { return sync_->syncData(); }
 
 // ConfigurationInstallFlow.
 QCoro::Task<> App::installConfiguration() { return configurationInstall_->installConfiguration(); }
+
+// WeatherActions.
+void App::refreshWeather() { return weather_->refresh(); }
+void App::showWeatherStatus() { return weather_->showStatus(); }
+void App::resetAfterConfigurationInstall() { return weather_->reset(); }
 
 }  // namespace pole

@@ -37,6 +37,7 @@ class ConfigurationInstallFlow;
 class FileRoom;
 class MainWindow;
 class SyncRoom;
+class WeatherActions;
 
 // The one application object of the field program. Its public part is the
 // entry points of the screens and actions and the context every screen
@@ -139,14 +140,6 @@ public:
     // the shown CONTINUE follows the rule when refreshed.
     bool headerValid() const override;
     void refreshHeaderContinue() override;
-    // Weather (GPS and advanced weather data on). Started once with the
-    // start-up data; the refresh runs every 10 seconds, on window
-    // activation and when the header screen is built.
-    void startWeather();
-    void refreshWeather() override;
-    // Handheld: the observed weather into the open record (saved) and the
-    // header screen's weather line. Writes nothing while busy or syncing.
-    void showWeatherStatus() override;
 
     // The construction codes of the pole screen, after whose save the pole
     // screen is shown again.
@@ -175,9 +168,6 @@ public:
     // The timesheet of the layout in force; nothing while busy or while a
     // dialog is open. A page that cannot load is reported and home shown.
     void showTimesheet() override;
-
-    // The reset of the weather refresh after a configuration install.
-    void resetAfterConfigurationInstall() override;
 
     // Settings dialogs and the tablet settings window.
     // Edits one setting ("inspector", "time-zone", "serial-port",
@@ -212,6 +202,12 @@ private:
     // Installing a configuration package: ConfigurationInstallFlow.
     QCoro::Task<> installConfiguration() override;
     std::unique_ptr<ConfigurationInstallFlow> configurationInstall_;
+
+    // The weather: WeatherActions.
+    void refreshWeather() override;
+    void showWeatherStatus() override;
+    void resetAfterConfigurationInstall() override;
+    std::unique_ptr<WeatherActions> weather_;
 };
 
 }  // namespace pole

@@ -8,7 +8,6 @@
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/RecordFlowState.h"
 #include "App/ui/SettingsWindowState.h"
-#include "Weather/ui/WeatherRoom.h"
 
 #include <memory>
 #include <optional>
@@ -24,7 +23,6 @@ class TabletWorkspace;
 struct AppFeatures {
     IntegrityIndicator integrity;
     ReferenceWarnings referenceWarnings;
-    weather::WeatherRoom weather;
     GpsGuard gps;
     DrawingState drawing;
     SettingsWindowState settingsWindow;

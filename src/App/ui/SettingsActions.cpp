@@ -3,6 +3,7 @@
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
 #include "App/ui/SettingsPage.h"
+#include "App/ui/WeatherActions.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
@@ -103,8 +104,8 @@ void App::applySettings(DeviceSettings changed) {
 
         useSettings(std::move(changed));
         if (weatherChanged) {
-            weather.reset();
-            weather.refresh();
+            weather_->reset();
+            weather_->refresh();
         }
         ui::updateRibbon(screens().ribbon(), screens().current(), isSyncConfigured(), isSyncDisabled());
         if (database()) database()->setGpsEnabled(settings().gpsEnabled);

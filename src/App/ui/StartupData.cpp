@@ -1,5 +1,6 @@
 #include "App/StartupRecords.h"
 #include "App/ui/App.h"
+#include "App/ui/WeatherActions.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
 #include "Configuration/Folders.h"
@@ -42,7 +43,7 @@ void App::loadData() {
         database()->setGpsEnabled(settings().gpsEnabled);
 
         setCurrent(startupRecord(*database(), settings()));
-        startWeather();
+        weather_->start();
         // Checked on a connection of its own while the home screen reads the
         // records; the home screen's mark waits for the result.
         integrity.await(

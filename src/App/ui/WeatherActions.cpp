@@ -1,7 +1,8 @@
-#include "App/ui/App.h"
+#include "App/ui/WeatherActions.h"
+
 #include "App/ui/HeaderScreen.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/TabletWorkspace.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
@@ -12,6 +13,7 @@
 #include <QEvent>
 
 #include <chrono>
+#include <utility>
 
 namespace pole {
 namespace {
@@ -48,66 +50,77 @@ private:
 
 }  // namespace
 
-void App::startWeather() {
-    if (weather.started() || !services().weather.transport) return;
+WeatherActions::WeatherActions(ScreenContext& context, WeatherSources sources)
+    : context_(context), sources_(std::move(sources)) {}
+
+void WeatherActions::start() {
+    ScreenContext& context = context_;
+    if (room_.started() || !context.services().weather.transport) return;
     std::shared_ptr<weather::Nws> client;
     try {
-        client = std::make_shared<weather::Nws>("NORV/1.0.0.14 (" + weatherContact() + ")", services().weather.transport,
-                                                services().weather.options);
+        client = std::make_shared<weather::Nws>("NORV/1.0.0.14 (" + weatherContact() + ")",
+                                                context.services().weather.transport, context.services().weather.options);
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Advanced weather unavailable: ") + error.what());
         return;
     }
     weather::WeatherContext room;
-    room.enabled = [this] { return database() && settings().gpsEnabled && settings().advancedWeatherData; };
-    room.handheld = [this] { return mode() == Mode::Handheld; };
+    room.enabled = [this] {
+        return context_.database() && context_.settings().gpsEnabled && context_.settings().advancedWeatherData;
+    };
+    room.handheld = [this] { return context_.mode() == Mode::Handheld; };
     room.currentRecord = [this] {
         // The open or selected record; with neither, no record's location.
-        if (mode() == Mode::Tablet)
-            return tabletWorkspace ? tabletWorkspace->currentRecord().value_or(Inspection{}) : Inspection{};
-        return mode() == Mode::Handheld ? current() : Inspection{};
+        if (context_.mode() == Mode::Tablet) return sources_.tabletRecord().value_or(Inspection{});
+        return context_.mode() == Mode::Handheld ? context_.current() : Inspection{};
     };
     room.lastFix = [this]() -> std::optional<weather::GpsFix> {
-        const LastFix& fix = recordFlow.lastFix;
+        const LastFix& fix = sources_.lastFix();
         if (!fix.present) return std::nullopt;
         const auto taken = std::chrono::duration_cast<std::chrono::seconds>(fix.taken.time_since_epoch()).count();
         return weather::GpsFix{{fix.latitude, fix.longitude}, fix.jobNumber, taken * weather::ticksPerSecond};
     };
     room.advisoryAllowed = [this] {
-        if (dialogOpen() || busy() || syncRunning()) return false;
-        const ScreenId screen = screens().current();
+        if (context_.dialogOpen() || context_.busy() || context_.syncRunning()) return false;
+        const ScreenId screen = context_.screens().current();
         if (screen == ScreenId::Home || screen == ScreenId::Pole) return true;
-        return screen == ScreenId::Tablet && tabletWorkspace && !tabletWorkspace->isEditing();
+        return screen == ScreenId::Tablet && sources_.tabletIdle();
     };
-    room.showStatus = [this] { showWeatherStatus(); };
+    room.showStatus = [this] { showStatus(); };
     room.showAdvisory = [this](const std::string& text) {
-        weather::showWeatherAdvisory(presenter(), window(), ui::toQString(text));
+        weather::showWeatherAdvisory(context_.presenter(), context_.window(), ui::toQString(text));
     };
     room.cacheFile = dataDirectory() / weather::observationCacheName;
-    weather.start(std::move(room), std::move(client));
-    if (database())
-        database()->setWeatherProvider([this](const Header& header) { return weather.newRecordWeather(header); });
-    if (window()) new ActivationWatch(window(), weather);
+    room_.start(std::move(room), std::move(client));
+    if (context.database())
+        context.database()->setWeatherProvider([this](const Header& header) { return room_.newRecordWeather(header); });
+    if (context.window()) new ActivationWatch(context.window(), room_);
 }
 
-void App::refreshWeather() { weather.refresh(); }
+void WeatherActions::refresh() { room_.refresh(); }
 
-void App::showWeatherStatus() {
-    if (mode() != Mode::Handheld || screens().current() == ScreenId::Extensions) return;
-    if (!settings().gpsEnabled || !settings().advancedWeatherData) return;
+void WeatherActions::reset() { room_.reset(); }
+
+void WeatherActions::windowClosed() { room_.windowClosed(); }
+
+void WeatherActions::showStatus() {
+    ScreenContext& context = context_;
+    if (context.mode() != Mode::Handheld || context.screens().current() == ScreenId::Extensions) return;
+    if (!context.settings().gpsEnabled || !context.settings().advancedWeatherData) return;
     // Nothing is written while other work or a sync holds the database.
-    if (busy() || syncRunning() || !database()) return;
-    const bool onHeader = screens().current() == ScreenId::Header;
-    if (current().status != InspectionStatus::Completed && current().id != 0) {
-        const std::string text = weather::handheldWeather(current(), weather.location(current()), weather.observation(),
+    if (context.busy() || context.syncRunning() || !context.database()) return;
+    const bool onHeader = context.screens().current() == ScreenId::Header;
+    Inspection& current = context.current();
+    if (current.status != InspectionStatus::Completed && current.id != 0) {
+        const std::string text = weather::handheldWeather(current, room_.location(current), room_.observation(),
                                                           weather::nowTicks(), onHeader);
-        if (text != current().header.weather) {
-            current().header.weather = text;
-            saveCurrentInspection();
-            refreshHeaderContinue();
+        if (text != current.header.weather) {
+            current.header.weather = text;
+            context.actions().saveCurrentInspection();
+            context.actions().refreshHeaderContinue();
         }
     }
-    if (auto* header = screens().shown<HeaderScreen>()) header->showWeatherLine();
+    if (auto* header = context.screens().shown<HeaderScreen>()) header->showWeatherLine();
 }
 
 }  // namespace pole
