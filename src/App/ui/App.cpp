@@ -41,14 +41,14 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
     gpsActions.scanSetup = services().portScan;
     if (!services().environment.dataFolder.empty())
         config::setConfigurationFolders(services().environment.programFolder, services().environment.dataFolder);
+    // The file, sync, configuration-install and weather rooms; the stored
+    // sync login is made once the data folder in force is known.
     const auto syncReplacedRecords = [this] {
         recordFlow.drawing.reset();
         tabletWorkspace.reset();
     };
     sync_ = std::make_unique<SyncRoom>(context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
                                                                 .inspectorNamed = [this] { settingsAction("refresh"); }});
-    gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
-    gpsActions.showSettings = [this] { showSettings(false); };
     files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.restored = [this] { drawing.saveFailed = false; },
                                                                    .cleared = [this] { drawing = {}; }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
@@ -60,6 +60,8 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
         WeatherSources{.tabletRecord = [this] { return tabletWorkspace ? tabletWorkspace->currentRecord() : std::nullopt; },
                        .tabletIdle = [this] { return tabletWorkspace && !tabletWorkspace->isEditing(); },
                        .lastFix = [this]() -> const LastFix& { return recordFlow.lastFix; }});
+    gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
+    gpsActions.showSettings = [this] { showSettings(false); };
     diagnostics::log(startup::applicationConstructed);
 }
 
