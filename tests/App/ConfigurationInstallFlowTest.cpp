@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "CadastralWarning.h"
 #include "ConfigSetFixture.h"
 #include "ConfigTestSupport.h"
 #include "Configuration/Catalogs.h"
@@ -120,7 +121,9 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     offer(package(set));
     app.context().useDatabase(std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false));
     features().settingsWindow.pendingAction = "config";
-    features().gps.gpsWarningsShown[4] = "GPS warning";
+    norv::test::CadastralWarning warning(app.context());
+    warning.shownOnCompletion();
+    ASSERT_FALSE(warning.shownOnCompletion()) << "shown once";
     const std::string before = active();
 
     auto task = app.installConfiguration();
@@ -147,7 +150,6 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_EQ(app.context().mode(), pole::Mode::Tablet) << "Desktop runs the tablet layout";
     EXPECT_EQ(app.context().settings().mode, "Tablet") << "Desktop is normalised";
     EXPECT_TRUE(features().settingsWindow.pendingAction.empty()) << "the mode changed";
-    EXPECT_TRUE(features().gps.gpsWarningsShown.empty());
     EXPECT_EQ(features().weather.schedule().generation(), 1) << "the weather schedule was reset";
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog and record defaults.
@@ -157,6 +159,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_EQ(app.context().database()->inspector(), "Dana Reyes");
     EXPECT_EQ(copiesLeft(), 0);
     EXPECT_EQ(chooserCalls(), 1);
+    EXPECT_TRUE(warning.shownOnCompletion()) << "the warnings shown were forgotten";
 }
 
 TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {

@@ -1,5 +1,6 @@
 #include "App/TabletCommands.h"
 #include "App/ui/SettingsPage.h"
+#include "CadastralWarning.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
 #include "Sync/SyncMessage.h"
@@ -72,9 +73,10 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         {"only the receiver source", [](DeviceSettings& s) { s.gpsAdvancedMode = true; }, noCheck, false, true},
         {"only advanced weather", [](DeviceSettings& s) { s.advancedWeatherData = true; }, noCheck, true, false},
     };
+    norv::test::CadastralWarning warning(app.context());
     for (const Case& c : cases) {
         const DeviceSettings before = app.context().settings();
-        features().gps.gpsWarningsShown = {{4, "Check the GPS position."}};
+        warning.shownOnCompletion();  // shown now or before: not again
         const std::int64_t generation = features().weather.schedule().generation();
         DeviceSettings changed = app.context().settings();
         c.change(changed);
@@ -87,7 +89,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
             << c.name;
         EXPECT_EQ(features().weather.schedule().generation() != generation, c.weatherReset) << c.name;
-        EXPECT_EQ(features().gps.gpsWarningsShown.empty(), c.warningsCleared) << c.name;
+        EXPECT_EQ(warning.shownOnCompletion(), c.warningsCleared) << c.name;
         EXPECT_EQ(app.context().database()->gpsEnabled(), app.context().settings().gpsEnabled) << c.name;
         EXPECT_EQ(newRecordInspector(), app.context().settings().inspector) << c.name;
         EXPECT_EQ(openDialog(), nullptr) << c.name;
