@@ -1,7 +1,6 @@
 #include "App/ui/App.h"
 
 #include "App/StartupLog.h"
-#include "App/ui/GpsScreen.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
 #include "App/ui/TabletWorkspace.h"
@@ -32,7 +31,8 @@ constexpr const char* buttonStyle =
 
 }  // namespace
 
-App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
+App::App(AppServices given)
+    : ScreenContext(*this, *this, std::move(given)), records_(context(), referenceWarnings) {
     gpsActions.serialPorts = services().serialPorts;
     gpsActions.scanSetup = services().portScan;
     if (!services().environment.dataFolder.empty())
@@ -123,7 +123,7 @@ bool App::closeGuard() {
         status().show(ui::toQString(operationWaitText));
         return false;
     }
-    if (holdCloseForGps(context(), recordFlow, gps)) return false;
+    if (records_.holdCloseForGps()) return false;
     // An open tablet record is finished (saved or discarded) before the window closes.
     if (tabletWorkspace && screens().current() == ScreenId::Tablet && tabletWorkspace->isEditing()) {
         if (!dialogOpen()) tabletWorkspace->requestLeave("exit");
@@ -144,5 +144,29 @@ bool App::hasSyncServer() const {
 bool App::isSyncDisabled() const {
     return config::isSyncDisabled();
 }
+
+// Record entry (RecordEntry): the handheld record flow.
+void App::showHeader() { return records_.showHeader(); }
+void App::showPole() { return records_.showPole(); }
+void App::showExtensionFields() { return records_.showExtensionFields(); }
+void App::showDocumentation() { return records_.showDocumentation(); }
+ui::Detached App::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
+    return records_.showCommentAbbreviations(std::move(comments));
+}
+void App::showImages() { return records_.showImages(); }
+void App::showGpsScreen() { return records_.showGpsScreen(); }
+bool App::saveCurrentInspection() { return records_.saveCurrentInspection(); }
+ui::Detached App::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+                               std::optional<std::int64_t> afterDeleteId) {
+    return records_.deleteRecord(id, std::move(uuid), std::move(poleNumber), afterDeleteId);
+}
+ui::Detached App::checkRecord() { return records_.checkRecord(); }
+ui::Detached App::copyPrevious() { return records_.copyPrevious(); }
+ui::Detached App::completeInspection() { return records_.completeInspection(); }
+ui::Detached App::editConstruction() { return records_.editConstruction(); }
+ui::Detached App::editCalculator() { return records_.editCalculator(); }
+void App::clearDrawing() { return records_.clearDrawing(); }
+bool App::headerValid() const { return records_.headerValid(); }
+void App::refreshHeaderContinue() { return records_.refreshHeaderContinue(); }
 
 }  // namespace pole

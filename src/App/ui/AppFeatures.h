@@ -1,12 +1,9 @@
 #pragma once
 
-#include "App/DrawingState.h"
 #include "App/FileOperations.h"
-#include "App/GpsGuard.h"
 #include "App/ReferenceWarnings.h"
 #include "App/ui/GpsSettingsActions.h"
 #include "App/ui/IntegrityIndicator.h"
-#include "App/ui/RecordFlowState.h"
 #include "App/ui/SettingsWindowState.h"
 #include "Sync/SyncLogin.h"
 #include "Weather/ui/WeatherRoom.h"
@@ -26,15 +23,11 @@ struct AppFeatures {
     IntegrityIndicator integrity;
     ReferenceWarnings referenceWarnings;
     weather::WeatherRoom weather;
-    GpsGuard gps;
-    DrawingState drawing;
     SettingsWindowState settingsWindow;
     // The tablet layout's page, kept across screens while in the tablet mode.
     std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
     GpsSettingsActions gpsActions;
     FileOperationState fileOperations;
-    // The NOTES drawing, the GPS screen's view and the last fix taken.
-    RecordFlowState recordFlow;
     // The stored sync login; made once the data folder in force is known.
     std::optional<sync::StoredLogin> syncLogin;
 };

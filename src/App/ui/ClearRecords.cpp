@@ -51,7 +51,7 @@ ui::Detached App::clearRecords() {
         if (!database()) throw std::runtime_error("Local records are not open.");
         const std::string mediaFailure = clearMedia(*database(), dataDirectory(), *services().folderRemoval);
         setCurrent(Inspection());
-        drawing = {};
+        records_.recordsCleared();
         if (fromFiles) {
             showFiles();
         } else {

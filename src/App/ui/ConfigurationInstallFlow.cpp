@@ -198,7 +198,7 @@ QCoro::Task<> App::installConfiguration() {
         installed = done.take();
 
         reloadAfterInstall(context(), apply, keptMode);
-        gps.gpsWarningsShown.clear();
+        records_.forgetGpsWarnings();
         co_await showMessage(QStringLiteral("Configuration installed"),
                              QStringLiteral("Configuration is ready. Existing inspection records were retained."));
         if (mode() != keptMode) settingsWindow.pendingAction.clear();

@@ -114,7 +114,6 @@ ui::Detached App::fileOperation(FileOperation kind) {
         }
 
         if (kind == FileOperation::Restore) {
-            drawing.saveFailed = false;
             setCurrent(restoredRecord(*database()));
             if (fromFiles) {
                 showFiles();

@@ -55,7 +55,7 @@ ui::Detached App::syncData() {
     }
 
     // An upload may have cleared and a download replaced the records.
-    recordFlow.drawing.reset();
+    records_.recordsReplaced();
     tabletWorkspace.reset();
     if (std::optional<Inspection> draft = database()->latestDraft()) {
         setCurrent(std::move(*draft));

@@ -68,7 +68,7 @@ void App::startWeather() {
         return mode() == Mode::Handheld ? current() : Inspection{};
     };
     room.lastFix = [this]() -> std::optional<weather::GpsFix> {
-        const LastFix& fix = recordFlow.lastFix;
+        const LastFix& fix = records_.lastFix();
         if (!fix.present) return std::nullopt;
         const auto taken = std::chrono::duration_cast<std::chrono::seconds>(fix.taken.time_since_epoch()).count();
         return weather::GpsFix{{fix.latitude, fix.longitude}, fix.jobNumber, taken * weather::ticksPerSecond};
