@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         record.fields["original"] = "40";
         context.database()->saveInspection(record);
         context.setCurrent(std::move(record));
-        app.showPole();
+        app.context().navigator().showPole();
         QCoreApplication::processEvents();
 
         std::vector<Times> times;
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
             if (!waitFor([&] { return !app.context().dialogOpen() && button(app.context().screens().content(), after); }))
                 throw std::runtime_error("the value was not saved");
             const auto saved = Clock::now();
-            app.showPole();
+            app.context().navigator().showPole();
             const auto built = Clock::now();
             // The old screen's widgets go, the new one is laid out and painted.
             QCoreApplication::processEvents();

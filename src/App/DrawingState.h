@@ -4,8 +4,6 @@ namespace pole {
 
 // The notes screen's drawing, kept across visits of that screen.
 struct DrawingState {
-    // The last save of the drawing failed; a successful save clears it.
-    bool saveFailed = false;
     // The larger brush is selected; the choice holds while the program runs.
     bool largerBrush = false;
 };

@@ -3,6 +3,7 @@
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QIcon>
 #include <QImage>
@@ -111,10 +112,23 @@ TEST_F(AppTest, TheStatusLineIsClearedForAnotherScreen) {
 }
 
 TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
+    std::filesystem::create_directories(pole::dataDirectory());
+    app.context().useDatabase(std::make_unique<pole::Database>(pole::dataDirectory() / "inspections.sqlite3",
+                                                                 "Pat Lee", "Eastern Standard Time", true));
+    // The brush toggle of NOTES as the crew finds it.
+    const auto notesBrush = [this]() -> QAbstractButton* {
+        app.context().navigator().showDocumentation();
+        for (auto* toggle : app.context().screens().content()->findChildren<QAbstractButton*>())
+            if (toggle->accessibleName() == "Larger Brush") return toggle;
+        return nullptr;
+    };
+    QAbstractButton* larger = notesBrush();
+    ASSERT_NE(larger, nullptr);
+    QTest::mouseClick(larger, Qt::LeftButton);
+
     int alive = 0;
     app.context().screens().enter<PlainScreen<ScreenId::Pole>>(alive);
     for (int i = 0; i < 80; ++i) app.context().screens().addText(QString("line %1").arg(i));
-    features().drawing.largerBrush = true;
     QScrollBar* bar = app.context().screens().scroller()->verticalScrollBar();
     ASSERT_TRUE(norv::test::waitUntil([bar] { return bar->maximum() > 0; }));
     bar->setValue(bar->maximum());
@@ -130,10 +144,10 @@ TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
     EXPECT_EQ(app.context().screens().content()->layout()->count(), 0);
     EXPECT_EQ(app.context().screens().content()->layout()->spacing(), 12);
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_TRUE(features().drawing.largerBrush) << "the notes screen keeps the larger brush";
+    EXPECT_TRUE(notesBrush()->isChecked()) << "the notes screen keeps the larger brush";
 
     app.context().screens().enter<PlainScreen<ScreenId::Pole>>(alive);
-    EXPECT_TRUE(features().drawing.largerBrush) << "the brush choice holds for the life of the program";
+    EXPECT_TRUE(notesBrush()->isChecked()) << "the brush choice holds for the life of the program";
     app.context().screens().leave();
     EXPECT_EQ(alive, 0);
 }

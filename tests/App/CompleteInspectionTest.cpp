@@ -1,7 +1,5 @@
 #include "RecordFlowFixture.h"
 
-#include "Documentation/ui/RecordDrawing.h"
-
 #include "App/ui/DocumentationScreen.h"
 
 #include <QAbstractButton>
@@ -18,7 +16,7 @@ using norv::test::waitUntil;
 class CompleteInspectionTest : public norv::test::RecordFlowTest {
 protected:
     CompleteInspectionTest() {
-        app.showDocumentation();
+        app.context().navigator().showDocumentation();
         settle();
     }
     void finish() {
@@ -37,7 +35,7 @@ protected:
 
 TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
     app.context().current().fields["header_township"] = "12N";
-    app.saveCurrentInspection();
+    app.context().actions().saveCurrentInspection();
     finish();
     EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Home; }));
     EXPECT_EQ(status(), "Inspection saved.");
@@ -46,7 +44,10 @@ TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
     EXPECT_EQ(app.context().current().status, pole::InspectionStatus::Completed);
     EXPECT_EQ(stored("status, header_township IS NULL"), "Completed|1\n");
     EXPECT_EQ(std::filesystem::path(stored("drawing_path")).filename(), "drawing-a.bmp\n");
-    EXPECT_EQ(features().recordFlow.drawing->drawing(), nullptr);  // the canvas is released
+    // The canvas is released: CLEAR reaches no drawing of the completed record.
+    app.context().actions().clearDrawing();
+    EXPECT_EQ(pole::inspectionFieldText(app.context().current(), "calculator_layer"), "");
+    EXPECT_EQ(stored("status"), "Completed\n");
 }
 
 TEST_F(CompleteInspectionTest, BusyRefusesWithoutWaiting) {
@@ -63,7 +64,7 @@ TEST_F(CompleteInspectionTest, AllRefusalsInOneDialogAndNothingChanges) {
     app.context().current().header.location.clear();
     app.context().current().fields.erase("species");
     app.context().current().fields["vintage"] = "12";
-    app.saveCurrentInspection();
+    app.context().actions().saveCurrentInspection();
     finish();
     ASSERT_NE(waitForDialog(), nullptr);
     shoot("cannot-complete");
@@ -82,7 +83,7 @@ TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOnce
     app.context().current().header.township = 12;
     app.context().current().header.range_number = 5;
     app.context().current().header.section = 9;
-    app.saveCurrentInspection();
+    app.context().actions().saveCurrentInspection();
     const auto blocker = blockMedia();
 
     finish();
@@ -104,7 +105,7 @@ TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOnce
     reading.latitude = 44.5;
     reading.longitude = -93.25;
     app.context().current().gps = reading;
-    app.saveCurrentInspection();
+    app.context().actions().saveCurrentInspection();
     finish();
     EXPECT_TRUE(dismissDialog().startsWith("GPS/Cadastral warning - may continue|"));
 

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "CadastralWarning.h"
 #include "ConfigSetFixture.h"
 #include "ConfigTestSupport.h"
 #include "GpsReadings.h"
@@ -122,7 +123,9 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     offer(package(set));
     app.context().useDatabase(std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false));
     features().settingsWindow.pendingAction = "config";
-    features().gps.gpsWarningsShown[4] = "GPS warning";
+    norv::test::CadastralWarning warning(app.context());
+    warning.shownOnCompletion();
+    ASSERT_FALSE(warning.shownOnCompletion()) << "shown once";
     const std::string before = active();
     // A weather fetch for the current record failed a moment ago: the next
     // one waits out its delay.
@@ -159,7 +162,6 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_EQ(app.context().mode(), pole::Mode::Tablet) << "Desktop runs the tablet layout";
     EXPECT_EQ(app.context().settings().mode, "Tablet") << "Desktop is normalised";
     EXPECT_TRUE(features().settingsWindow.pendingAction.empty()) << "the mode changed";
-    EXPECT_TRUE(features().gps.gpsWarningsShown.empty());
     norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) {
         s.mode = "Handheld";
         s.advancedWeatherData = true;
@@ -175,6 +177,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_EQ(app.context().database()->inspector(), "Dana Reyes");
     EXPECT_EQ(copiesLeft(), 0);
     EXPECT_EQ(chooserCalls(), 1);
+    EXPECT_TRUE(warning.shownOnCompletion()) << "the warnings shown were forgotten";
 }
 
 TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {

@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(CopyPreviousTest, AnEmptyRecordIsFilledAtOnceWithExactlyTheListedFields) {
-    app.copyPrevious();
+    app.context().actions().copyPrevious();
     ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
     EXPECT_EQ(openDialog(), nullptr) << "nothing to overwrite, nothing asked";
     EXPECT_EQ(copiedColumns(), "P-17|Elm St & 3rd|1975|CCA|40|SP|4|40||J-2|M-2|Rain|mine\n");
@@ -49,7 +49,7 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
     app.context().database()->saveInspection(app.context().current());
     const pole::Inspection before = app.context().current();
 
-    app.copyPrevious();
+    app.context().actions().copyPrevious();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Overwrite pole identification and characteristics?");
@@ -61,7 +61,7 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
     EXPECT_EQ(app.context().current(), before);
     EXPECT_EQ(stored("height, pole_number"), "35|\n");
 
-    app.copyPrevious();
+    app.context().actions().copyPrevious();
     ASSERT_TRUE(pressDialogButton("Copy"));
     ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
     EXPECT_EQ(stored("height, pole_number"), "40|P-17\n");
@@ -72,7 +72,7 @@ TEST_F(CopyPreviousTest, AMissingPreviousValueIsCopiedAsEmptyText) {
     app.context().database()->saveInspection(previous);
     app.context().current().fields["vintage"] = "1990";
     app.context().database()->saveInspection(app.context().current());
-    app.copyPrevious();
+    app.context().actions().copyPrevious();
     ASSERT_TRUE(pressDialogButton("Copy"));
     ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
     ASSERT_TRUE(app.context().current().fields.contains("vintage"));
@@ -82,7 +82,7 @@ TEST_F(CopyPreviousTest, AMissingPreviousValueIsCopiedAsEmptyText) {
 
 TEST_F(CopyPreviousTest, TheFirstRecordHasNothingToCopy) {
     app.context().setCurrent(previous);
-    app.copyPrevious();
+    app.context().actions().copyPrevious();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Copy previous");
@@ -92,7 +92,7 @@ TEST_F(CopyPreviousTest, TheFirstRecordHasNothingToCopy) {
 TEST_F(CopyPreviousTest, AFailedSaveRestoresTheRecordExactly) {
     const pole::Inspection before = app.context().current();
     query("CREATE TRIGGER no_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
-    app.copyPrevious();
+    app.context().actions().copyPrevious();
     ASSERT_TRUE(waitUntil([this] { return status().startsWith("Save failed: "); }));
     EXPECT_EQ(app.context().current(), before);
     EXPECT_FALSE(poleShown());

@@ -1,5 +1,6 @@
 #include "HomeFixture.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include <optional>
@@ -36,6 +37,18 @@ protected:
         return text;
     }
     std::string count() const { return query("SELECT count(*) FROM inspections"); }
+    // NOTES of the current record, where the crew picks the brush.
+    QAbstractButton* largerBrush() {
+        app.context().navigator().showDocumentation();
+        settle();
+        return named<QAbstractButton>("Larger Brush");
+    }
+    void chooseLargerBrush() {
+        QAbstractButton* toggle = largerBrush();
+        ASSERT_NE(toggle, nullptr);
+        if (!toggle->isChecked()) QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(largerBrush()->isChecked());
+    }
 };
 
 TEST_F(DeleteRecordTest, TheCurrentRecordIsReplacedByDraftThenShownRecordThenDefault) {
@@ -54,12 +67,11 @@ TEST_F(DeleteRecordTest, TheCurrentRecordIsReplacedByDraftThenShownRecordThenDef
         query("DELETE FROM inspections");
         for (const auto& [map, completed] : c.others) saved(map, completed);
         app.context().setCurrent(saved("M-1", true));
-        features().drawing.saveFailed = true;
+        chooseLargerBrush();
         showHome();
 
         const QString text = deleteShown();
         EXPECT_TRUE(text.contains("remove P-M-1 from")) << c.name;
-        EXPECT_FALSE(features().drawing.saveFailed) << c.name << ": the drawing went with the record";
         EXPECT_EQ(app.context().current().header.map_number, c.current) << c.name;
         EXPECT_EQ(cardTitle(), c.card) << c.name;
         if (std::string(c.current).empty()) {
@@ -67,6 +79,7 @@ TEST_F(DeleteRecordTest, TheCurrentRecordIsReplacedByDraftThenShownRecordThenDef
             EXPECT_TRUE(screenSays("No inspection records.")) << c.name;
             EXPECT_EQ(count(), "0\n");
         }
+        EXPECT_FALSE(largerBrush()->isChecked()) << c.name << ": the drawing went with the record";
     }
 }
 
@@ -75,7 +88,7 @@ TEST_F(DeleteRecordTest, ANonCurrentRecordLeavesTheCurrentOneAndShowsANeighbour)
     const pole::Inspection middle = saved("M-2", true);
     const pole::Inspection newest = saved("M-3", true);
     app.context().setCurrent(oldest);
-    features().drawing.saveFailed = true;
+    chooseLargerBrush();
 
     showHome(middle.id);
     deleteShown();
@@ -84,7 +97,7 @@ TEST_F(DeleteRecordTest, ANonCurrentRecordLeavesTheCurrentOneAndShowsANeighbour)
     deleteShown();
     EXPECT_EQ(cardTitle(), "Map #: M-1") << "no next record: the previous one";
     EXPECT_EQ(app.context().current().id, oldest.id);
-    EXPECT_TRUE(features().drawing.saveFailed) << "the current record's drawing is kept";
+    EXPECT_TRUE(largerBrush()->isChecked()) << "the current record's drawing is kept";
     EXPECT_EQ(count(), "1\n");
 }
 
@@ -136,8 +149,8 @@ TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
     QTest::mouseClick(named("Delete record"), Qt::LeftButton);
     pole::ui::ContentDialog* first = norv::test::waitForDialog();
     ASSERT_NE(first, nullptr);
-    app.deleteRecord(app.context().current().id, app.context().current().uuid, app.context().current().pole_number,
-                     std::nullopt);
+    const pole::Inspection& shown = app.context().current();
+    app.context().actions().deleteRecord(shown.id, shown.uuid, shown.pole_number, std::nullopt);
     settle();
     int open = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) {

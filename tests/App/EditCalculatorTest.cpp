@@ -62,7 +62,7 @@ protected:
 
     // Opens the calculator and enters one full shell rot of 1.5 in.
     ContentDialog* enterShellRot() {
-        app.editCalculator();
+        app.context().actions().editCalculator();
         ContentDialog* dialog = waitForDialog();
         if (!dialog) return nullptr;
         for (const char* name : {"Add Area", "SHELL ROT", "DEPTH", "1", ".", "5", "ACCEPT", "ACCEPT"}) {
@@ -144,7 +144,7 @@ TEST_F(EditCalculatorTest, OriginalMustBeWholeInchesInRange) {
     };
     for (const auto& c : cases) {
         setOriginal(c.original);
-        app.editCalculator();
+        app.context().actions().editCalculator();
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr) << c.original;
         EXPECT_EQ(dialog->title(), c.title) << c.original;
@@ -159,7 +159,7 @@ TEST_F(EditCalculatorTest, OriginalMustBeWholeInchesInRange) {
 
 TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
     setOriginal("");
-    app.editCalculator();
+    app.context().actions().editCalculator();
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     QAbstractButton* bulletin = findButton(dialog, "RUS 1730B-121");
@@ -177,7 +177,7 @@ TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
 
 TEST_F(EditCalculatorTest, NothingOpensWhileBusy) {
     app.context().setBusy(true);
-    app.editCalculator();
+    app.context().actions().editCalculator();
     EXPECT_EQ(status(), "Wait for the current operation to finish.");
     EXPECT_EQ(openDialog(), nullptr);
 }

@@ -48,7 +48,7 @@ protected:
     // Shows the header screen as from the home screen, its widgets settled.
     void openHeader() {
         showHome();
-        app.showHeader();
+        app.context().navigator().showHeader();
         settle();
     }
 

@@ -39,7 +39,7 @@ protected:
         writeFile(folder / "config-test" / "extension-fields.tsv", tsv);
     }
     void show() {
-        app.showExtensionFields();
+        app.context().navigator().showExtensionFields();
         settle();
     }
     QLineEdit* box(const QString& name) const { return widget<QLineEdit>(name); }
@@ -89,7 +89,7 @@ TEST_F(ExtensionFieldsScreenTest, LeavingAnotherWayKeepsNothing) {
     show();
     box("Poles set")->setText("7");
     widget<QComboBox>("Ground rods installed")->setCurrentIndex(2);  // at once into the copy only
-    app.showDocumentation();
+    app.context().navigator().showDocumentation();
     settle();
     EXPECT_EQ(app.context().current().ext_int[0], std::nullopt);
     EXPECT_FALSE(app.context().current().fields.contains("ground_rods"));
@@ -97,10 +97,10 @@ TEST_F(ExtensionFieldsScreenTest, LeavingAnotherWayKeepsNothing) {
 }
 
 TEST_F(ExtensionFieldsScreenTest, RefusedLayoutLeavesTheScreenAsItWas) {
-    app.showDocumentation();
+    app.context().navigator().showDocumentation();
     settle();
     useLayout("NORV-EXT-9\n");
-    app.showExtensionFields();
+    app.context().navigator().showExtensionFields();
     const QString shown = dismissDialog();
     EXPECT_TRUE(shown.startsWith("Custom fields|")) << shown.toStdString();
     EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);

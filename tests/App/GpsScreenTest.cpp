@@ -1,15 +1,12 @@
 #include "RecordFlowFixture.h"
 
-#include "Documentation/ui/Drawing.h"
-#include "Documentation/ui/RecordDrawing.h"
-
 #include "App/ui/GpsScreen.h"
 #include "Entry/NotesText.h"
-#include "Devices/ui/GpsCaptureView.h"
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 
 #include <functional>
@@ -30,19 +27,10 @@ protected:
             s.gpsBaudRate = 4800;
         });
         receiver.linkAs(fakes.devices->path(), "ttyUSB0");
-        app.showDocumentation();
+        app.context().navigator().showDocumentation();
         settle();
     }
-    ~GpsScreenTest() override {
-        if (auto view = features().recordFlow.gpsView) {
-            bool closed = false;
-            [](std::shared_ptr<pole::ui::GpsCaptureView> v, bool& done) -> QCoro::Task<> {
-                co_await v->close();
-                done = true;
-            }(view, closed);
-            waitUntil([&] { return closed; }, 5000);
-        }
-    }
+    ~GpsScreenTest() override { leaveGpsScreen(); }
     void acquireScreen() {
         QTest::mouseClick(widget<QAbstractButton>("Acquire GPS"), Qt::LeftButton);
         settle();
@@ -52,8 +40,27 @@ protected:
         ASSERT_NE(button, nullptr) << name.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    bool fixReady() const {
-        return features().recordFlow.gpsView && features().recordFlow.gpsView->latestFix().has_value();
+    bool fixReady() const { return gpsFixShown(); }
+    bool captureShown() const { return widget("Dismiss GPS") || widget("Save and go back"); }
+    // The capture's details as the screen shows them.
+    QString details() const {
+        for (const QLabel* label : app.context().screens().content()->findChildren<QLabel*>())
+            if (shown(label) && label->text().startsWith("COM100 | Baud:")) return label->text();
+        return {};
+    }
+    // Where the weather of a record of job A-1 without a position of its own is looked up.
+    std::optional<pole::weather::Point> sameJobWeatherPlace() {
+        pole::Inspection other;
+        other.header.job_number = "A-1";
+        return features().weather.location(other);
+    }
+    // CLEAR reaches a drawing only while its canvas is open.
+    bool canvasOpen() {
+        app.context().current().fields.erase("calculator_layer");
+        app.context().actions().clearDrawing();
+        const bool cleared = pole::inspectionFieldText(app.context().current(), "calculator_layer") == "0";
+        app.context().current().fields.erase("calculator_layer");
+        return cleared;
     }
 
     norv::test::PtyReceiver receiver{4800};
@@ -80,9 +87,9 @@ TEST_F(GpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout) {
         const pole::DeviceSettings settings = app.context().settings();
         Held held;
         c.change(app, held);
-        app.showGpsScreen();
+        app.context().navigator().showGpsScreen();
         EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation) << c.what;
-        EXPECT_EQ(features().recordFlow.gpsView, nullptr) << c.what;
+        EXPECT_FALSE(captureShown()) << c.what;
         app.context().setCurrent(saved);
         app.context().useSettings(settings);
         held.reset();
@@ -91,27 +98,31 @@ TEST_F(GpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout) {
 }
 
 TEST_F(GpsScreenTest, AcceptedReadingsReachTheRecordAndBackGoesToNotes) {
+    app.startWeather();
     acquireScreen();
     EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Gps);
     EXPECT_TRUE(app.context().busy());
     EXPECT_FALSE(statusShown());
-    EXPECT_EQ(features().recordFlow.drawing->drawing(), nullptr);  // NOTES' canvas was dropped
+    EXPECT_FALSE(canvasOpen()) << "NOTES' canvas was dropped";
     ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
 
     press("Acquire GPS");
     shoot("gps");
     ASSERT_TRUE(app.context().current().gps.has_value());
     EXPECT_EQ(stored("latitude IS NOT NULL AND longitude IS NOT NULL"), "1\n");
-    EXPECT_TRUE(features().recordFlow.lastFix.present);
-    EXPECT_EQ(features().recordFlow.lastFix.jobNumber, "A-1");
-    EXPECT_DOUBLE_EQ(features().recordFlow.lastFix.latitude, app.context().current().gps->latitude);
+    // The fix is kept for the weather of the job's other records.
+    const std::optional<pole::weather::Point> place = sameJobWeatherPlace();
+    ASSERT_TRUE(place.has_value());
+    EXPECT_DOUBLE_EQ(place->latitude, app.context().current().gps->latitude);
+    EXPECT_DOUBLE_EQ(place->longitude, app.context().current().gps->longitude);
+    app.context().current().gps.reset();
     press("Acquire GPS");  // a second reading is stored as well
-    EXPECT_TRUE(features().recordFlow.gpsView->statusMessage().empty());
+    EXPECT_TRUE(app.context().current().gps.has_value());
 
     press("Save and go back");
     EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Documentation; }, 5000));
     EXPECT_FALSE(app.context().busy());
-    EXPECT_EQ(features().recordFlow.gpsView, nullptr);
+    EXPECT_FALSE(captureShown());
     EXPECT_EQ(labelText("latitude").toStdString(), pole::latitudeLine(app.context().current().gps));
     settle();
     EXPECT_NE(widget("Decay diagram"), nullptr);
@@ -119,25 +130,27 @@ TEST_F(GpsScreenTest, AcceptedReadingsReachTheRecordAndBackGoesToNotes) {
 
 TEST_F(GpsScreenTest, ReadingForARecordNoLongerCurrentIsRefused) {
     const pole::Inspection opened = app.context().current();
+    app.startWeather();
     acquireScreen();
     ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
     app.context().setCurrent(app.context().database()->createInspection());
     press("Acquire GPS");
-    EXPECT_EQ(features().recordFlow.gpsView->statusMessage(),
-              "The active record or GPS settings changed. Coordinates were not saved.");
+    EXPECT_TRUE(waitUntil([this] {
+        return details().contains("\nThe active record or GPS settings changed. Coordinates were not saved.\n");
+    }));
     EXPECT_FALSE(app.context().current().gps.has_value());
-    EXPECT_FALSE(features().recordFlow.lastFix.present);
+    EXPECT_EQ(sameJobWeatherPlace(), std::nullopt) << "no fix is kept";
     EXPECT_EQ(query(fmt::format("SELECT latitude IS NULL FROM inspections WHERE id={};", opened.id)), "1\n");
 }
 
 TEST_F(GpsScreenTest, ClosingTheWindowStopsTheCaptureThenCloses) {
     acquireScreen();
-    ASSERT_NE(features().recordFlow.gpsView, nullptr);
+    ASSERT_TRUE(captureShown());
     EXPECT_FALSE(app.context().window()->close());  // held back while the capture stops
     EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::GpsExit; }, 5000));
     EXPECT_TRUE(waitUntil([this] { return !app.context().window()->isVisible(); }, 5000));
     EXPECT_FALSE(app.context().busy());
-    EXPECT_EQ(features().recordFlow.gpsView, nullptr);
+    EXPECT_FALSE(captureShown());
 }
 
 // The handheld screen asks its serial receiver whatever the source setting

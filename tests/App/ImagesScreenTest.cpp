@@ -17,7 +17,7 @@ using norv::test::waitUntil;
 class ImagesScreenTest : public norv::test::RecordFlowTest {
 protected:
     void showImages() {
-        app.showImages();
+        app.context().navigator().showImages();
         settle();
     }
     std::filesystem::path picture(const std::string& name, QColor colour, QSize size = {40, 30}) const {
@@ -63,7 +63,7 @@ TEST_F(ImagesScreenTest, GapsArePackedBeforeTheSlotsAreShown) {
 
     // A slot with only a file path counts as taken.
     app.context().current().fields["photo3"] = picture("three.png", Qt::blue).string();
-    app.saveCurrentInspection();
+    app.context().actions().saveCurrentInspection();
     showImages();
     EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Delete image 1", "Delete image 2", "Delete image 3"}));
 }

@@ -1,8 +1,6 @@
 #include "RecordFlowFixture.h"
 
 #include "App/ui/DocumentationScreen.h"
-#include "Documentation/ui/Drawing.h"
-#include "Documentation/ui/RecordDrawing.h"
 #include "Entry/ui/NotesBox.h"
 
 #include <QAbstractButton>
@@ -24,7 +22,7 @@ using norv::test::waitUntil;
 class NotesScreenTest : public norv::test::RecordFlowTest {
 protected:
     void showNotes() {
-        app.showDocumentation();
+        app.context().navigator().showDocumentation();
         settle();
     }
     pole::ui::NotesBox* comments() const { return widget<pole::ui::NotesBox>("COMMENTS"); }
@@ -38,6 +36,14 @@ protected:
         QTest::mouseMove(target, QPoint(side / 2, side / 2));
         QTest::mouseMove(target, QPoint(2 * side / 3, side / 2));
         QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(2 * side / 3, side / 2));
+    }
+    // The brush width of the record's last stroke, as stored with it.
+    std::string lastStrokeWidth() const {
+        std::string text = pole::inspectionFieldText(app.context().current(), "drawing_strokes");
+        if (!text.empty() && text.back() == ';') text.pop_back();
+        const std::size_t start = text.rfind(';');
+        const std::string last = text.substr(start == std::string::npos ? 0 : start + 1);
+        return last.substr(0, last.find('|'));
     }
 };
 
@@ -134,19 +140,22 @@ TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
 
     QAbstractButton* larger = widget<QAbstractButton>("Larger Brush");
     ASSERT_NE(larger, nullptr);
+    EXPECT_EQ(lastStrokeWidth(), "35");
     QTest::mouseClick(larger, Qt::LeftButton);
-    ASSERT_NE(features().recordFlow.drawing->drawing(), nullptr);
-    EXPECT_EQ(features().recordFlow.drawing->drawing()->brushWidth(), 70);
+    drawStroke();
+    EXPECT_EQ(lastStrokeWidth(), "70");
     showNotes();  // built again: the choice holds
     EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
-    EXPECT_EQ(features().recordFlow.drawing->drawing()->brushWidth(), 70);
-    app.showImages();  // and across other screens
+    drawStroke();
+    EXPECT_EQ(lastStrokeWidth(), "70");
+    app.context().navigator().showImages();  // and across other screens
     settle();
-    app.showPole();
+    app.context().navigator().showPole();
     settle();
     showNotes();
     EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
-    EXPECT_EQ(features().recordFlow.drawing->drawing()->brushWidth(), 70);
+    drawStroke();
+    EXPECT_EQ(lastStrokeWidth(), "70");
 
     // CLEAR without the calculator diagram clears at once and saves.
     QTest::mouseClick(widget<QAbstractButton>("Clear drawing"), Qt::LeftButton);

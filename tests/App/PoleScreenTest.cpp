@@ -48,7 +48,7 @@ protected:
     }
 
     void showPole() {
-        app.showPole();
+        app.context().navigator().showPole();
         settle();
     }
     pole::PoleScreen* screen() const { return app.context().screens().shown<pole::PoleScreen>(); }

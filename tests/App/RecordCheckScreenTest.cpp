@@ -26,9 +26,9 @@ protected:
     // pole screen, as NEXT does.
     QStringList runCheck() {
         QStringList titles;
-        app.showPole();
+        app.context().navigator().showPole();
         app.context().status().label()->clear();
-        app.checkRecord();
+        app.context().actions().checkRecord();
         for (;;) {
             if (notesShown()) break;
             pole::ui::ContentDialog* dialog = waitForDialog(500);
@@ -57,7 +57,7 @@ TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
     app.context().current().inspection_methods.clear();
     const std::string before = rowSnapshot();
 
-    app.checkRecord();
+    app.context().actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Required fields and validation");
@@ -75,7 +75,7 @@ TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
 TEST_F(RecordCheckTest, OnlyTheFirstFailingCustomFieldIsListed) {
     activateConfiguration({{"extension-fields.tsv",
                             "NORV-EXT-1\n0\t3\t0\t1\tCrossarm\t\t\t\n1\t4\t0\t1\tGuy count\t0\t5\t\n"}});
-    app.checkRecord();
+    app.context().actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialogText(dialog), "Crossarm is required.\n");
@@ -112,7 +112,7 @@ TEST_F(RecordCheckTest, ARecordWithoutWarningsLeavesItsAcknowledgementAlone) {
 
 TEST_F(RecordCheckTest, CircumferenceScreeningInformsButNeverStops) {
     app.context().current().fields["original"] = "60";
-    app.checkRecord();
+    app.context().actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Circumference out of range");
@@ -125,7 +125,7 @@ TEST_F(RecordCheckTest, CircumferenceScreeningInformsButNeverStops) {
 TEST_F(RecordCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
     app.context().current().fields["species"] = "WC";
     features().referenceWarnings.circumference = "circumference-v1.csv is missing.";
-    app.checkRecord();
+    app.context().actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Circumference check unavailable");

@@ -6,8 +6,10 @@
 #include "HandheldChecks.h"
 #include "SyntheticCamera.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include <fmt/format.h>
@@ -66,6 +68,29 @@ protected:
         for (T* found : app.context().screens().content()->findChildren<T*>())
             if (found->accessibleName() == name && shown(found)) return found;
         return nullptr;
+    }
+
+    // The GPS screen shows a fresh fix: its accuracy line no longer reads
+    // "No valid fix".
+    bool gpsFixShown() const {
+        if (app.context().screens().current() != pole::ScreenId::Gps) return false;
+        for (const QLabel* label : app.context().screens().content()->findChildren<QLabel*>()) {
+            const QString text = label->text();
+            if (shown(label) && (text.startsWith("Accuracy unknown") || text.contains(" m estimated"))) return true;
+        }
+        return false;
+    }
+    // Leaves the GPS screen by its own button, as the crew does, and waits
+    // until the capture has stopped and NOTES is back.
+    void leaveGpsScreen() {
+        if (app.context().screens().current() != pole::ScreenId::Gps) return;
+        for (const char* name : {"Save and go back", "Dismiss GPS"}) {
+            if (QAbstractButton* button = widget<QAbstractButton>(name)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                break;
+            }
+        }
+        waitUntil([this] { return app.context().screens().current() != pole::ScreenId::Gps; }, 5000);
     }
 
     std::string query(const std::string& sql) const { return sqlite(file, sql); }

@@ -3,7 +3,6 @@
 #include "App/ui/GpsScreen.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationStore.h"
-#include "Devices/ui/GpsCaptureView.h"
 #include "Entry/ui/NotesBox.h"
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
@@ -82,16 +81,7 @@ protected:
         EXPECT_TRUE(picture.save(QString::fromStdString(photo.string()), "JPG"));
         fileChooser->answers.push_back(photo);
     }
-    ~RecordWalkTest() override {
-        if (auto view = features().recordFlow.gpsView) {
-            bool closed = false;
-            [](std::shared_ptr<pole::ui::GpsCaptureView> v, bool& done) -> QCoro::Task<> {
-                co_await v->close();
-                done = true;
-            }(view, closed);
-            waitUntil([&] { return closed; }, 5000);
-        }
-    }
+    ~RecordWalkTest() override { leaveGpsScreen(); }
 
     // The control with that accessible name that a person can see now.
     template <typename T = QAbstractButton>
@@ -281,7 +271,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
 
     press("Acquire GPS");
     ASSERT_TRUE(on(ScreenId::Gps));
-    ASSERT_TRUE(waitUntil([this] { return features().recordFlow.gpsView && features().recordFlow.gpsView->latestFix(); }, 10000));
+    ASSERT_TRUE(waitUntil([this] { return gpsFixShown(); }, 10000));
     press("Acquire GPS");
     ASSERT_TRUE(waitUntil([this] { return control("Save and go back") != nullptr; }));
     look("walk-10-gps");

@@ -25,7 +25,7 @@ TEST_F(SaveInspectionTest, EveryColumnOfTheRecordIsStored) {
     record.fields = {{"vintage", "1975"},  {"species", "SP"},     {"preservative", "CCA"}, {"class", "4"},
                      {"height", "40"},     {"original", "41"},    {"effective", "38"},     {"decay_this", "1.5"},
                      {"decay_last", "2"},  {"disposition", "REJECT"}, {"header_section", "07"}};
-    ASSERT_TRUE(app.saveCurrentInspection());
+    ASSERT_TRUE(app.context().actions().saveCurrentInspection());
     EXPECT_EQ(stored("customer, inspector, weather, map_number, location, job_number, township, township_direction, "
                      "range_number, range_direction, section, side"),
               "Cedar Co-op|Pat Lee|Clear 5mph 50F|Map 12|Elm St & 3rd|JOB-9|14|S|35|E|7|NW\n");
@@ -54,7 +54,7 @@ TEST_F(SaveInspectionTest, StatusLineSaysWhatWasSaved) {
     };
     for (const Case& c : cases) {
         app.context().current().fields = c.fields;
-        EXPECT_TRUE(app.saveCurrentInspection());
+        EXPECT_TRUE(app.context().actions().saveCurrentInspection());
         EXPECT_EQ(status(), c.text);
     }
 }
@@ -63,14 +63,14 @@ TEST_F(SaveInspectionTest, AFailureIsReportedAndTheRecordKept) {
     blockUpdates();
     app.context().current().pole_number = "P-2";
     const pole::Inspection before = app.context().current();
-    app.showHeader();
-    EXPECT_FALSE(app.saveCurrentInspection());
+    app.context().navigator().showHeader();
+    EXPECT_FALSE(app.context().actions().saveCurrentInspection());
     EXPECT_EQ(status(), "Save failed: disk is full");
     EXPECT_EQ(app.context().current(), before);
     EXPECT_EQ(waitForDialog(300), nullptr) << "away from home only the status line says it";
 
     showHome();
-    EXPECT_FALSE(app.saveCurrentInspection());
+    EXPECT_FALSE(app.context().actions().saveCurrentInspection());
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Save failed");

@@ -1,5 +1,6 @@
 #include "App/TabletCommands.h"
 #include "App/ui/SettingsPage.h"
+#include "CadastralWarning.h"
 #include "Configuration/Folders.h"
 #include "GpsReadings.h"
 #include "HomeFixture.h"
@@ -94,9 +95,10 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
     norv::test::returnToWindow(app.context().window());
     ASSERT_TRUE(refreshFetches());
     ASSERT_FALSE(refreshFetches()) << "the failed fetch's delay holds";
+    norv::test::CadastralWarning warning(app.context());
     for (const Case& c : cases) {
         const DeviceSettings before = app.context().settings();
-        features().gps.gpsWarningsShown = {{4, "Check the GPS position."}};
+        warning.shownOnCompletion();  // shown now or before: not again
         DeviceSettings changed = app.context().settings();
         c.change(changed);
         app.applySettings(changed);
@@ -107,7 +109,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         EXPECT_TRUE(wellFormed()) << c.name;
         EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
             << c.name;
-        EXPECT_EQ(features().gps.gpsWarningsShown.empty(), c.warningsCleared) << c.name;
+        EXPECT_EQ(warning.shownOnCompletion(), c.warningsCleared) << c.name;
         EXPECT_EQ(app.context().database()->gpsEnabled(), app.context().settings().gpsEnabled) << c.name;
         EXPECT_EQ(newRecordInspector(), app.context().settings().inspector) << c.name;
         EXPECT_EQ(openDialog(), nullptr) << c.name;

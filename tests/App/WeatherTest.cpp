@@ -106,7 +106,7 @@ TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
         context().database()->saveInspection(context().current());
         context().setBusy(std::string(when) == "busy");
         context().setSyncRunning(std::string(when) == "sync");
-        if (std::string(when) == "extensions") app.showExtensionFields();
+        if (std::string(when) == "extensions") app.context().navigator().showExtensionFields();
         else openHeader();
         settle();
         actions().refreshWeather();
@@ -120,7 +120,7 @@ TEST_F(WeatherTest, CompletingARecordRefreshesItsWeatherFirst) {
     context().setCurrent(draftAtHere("Sunny"));
     // The window is not active: no refresh has run.
     EXPECT_EQ(stored("weather"), "Sunny\n");
-    app.completeInspection();
+    app.context().actions().completeInspection();
     waitUntil([this] { return context().screens().current() == pole::ScreenId::Home; });
     EXPECT_EQ(stored("weather, status"), "Rain 6mph-SSW 51F|Completed\n");
 }

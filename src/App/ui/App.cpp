@@ -36,7 +36,8 @@ constexpr const char* buttonStyle =
 
 }  // namespace
 
-App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
+App::App(AppServices given)
+    : ScreenContext(*this, *this, std::move(given)), records_(context(), referenceWarnings) {
     gpsActions.serialPorts = services().serialPorts;
     gpsActions.scanSetup = services().portScan;
     if (!services().environment.dataFolder.empty())
@@ -44,22 +45,21 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
     // The file, sync, configuration-install and weather rooms; the stored
     // sync login is made once the data folder in force is known.
     const auto syncReplacedRecords = [this] {
-        recordFlow.drawing.reset();
+        records_.recordsReplaced();
         tabletWorkspace.reset();
     };
     sync_ = std::make_unique<SyncRoom>(context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
                                                                 .inspectorNamed = [this] { settingsAction("refresh"); }});
-    files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.restored = [this] { drawing.saveFailed = false; },
-                                                                   .cleared = [this] { drawing = {}; }});
+    files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.cleared = [this] { records_.recordsCleared(); }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
-        context(), InstallFollowUps{.settingsReplaced = [this] { gps.gpsWarningsShown.clear(); },
+        context(), InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
                                     .layoutChanged = [this] { settingsWindow.pendingAction.clear(); },
                                     .settingsWindowOpen = [this] { return !settingsWindow.window.isNull(); }});
     weather_ = std::make_unique<WeatherActions>(
         context(),
         WeatherSources{.tabletRecord = [this] { return tabletWorkspace ? tabletWorkspace->currentRecord() : std::nullopt; },
                        .tabletIdle = [this] { return tabletWorkspace && !tabletWorkspace->isEditing(); },
-                       .lastFix = [this]() -> const LastFix& { return recordFlow.lastFix; }});
+                       .lastFix = [this]() -> const LastFix& { return records_.lastFix(); }});
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
     diagnostics::log(startup::applicationConstructed);
@@ -145,7 +145,7 @@ bool App::closeGuard() {
         status().show(ui::toQString(operationWaitText));
         return false;
     }
-    if (holdCloseForGps(context(), recordFlow, gps)) return false;
+    if (records_.holdCloseForGps()) return false;
     // An open tablet record is finished (saved or discarded) before the window closes.
     if (tabletWorkspace && screens().current() == ScreenId::Tablet && tabletWorkspace->isEditing()) {
         if (!dialogOpen()) tabletWorkspace->requestLeave("exit");
@@ -175,5 +175,29 @@ QCoro::Task<> App::installConfiguration() { return configurationInstall_->instal
 void App::refreshWeather() { return weather_->refresh(); }
 void App::showWeatherStatus() { return weather_->showStatus(); }
 void App::resetAfterConfigurationInstall() { return weather_->reset(); }
+
+// Record entry (RecordEntry): the handheld record flow.
+void App::showHeader() { return records_.showHeader(); }
+void App::showPole() { return records_.showPole(); }
+void App::showExtensionFields() { return records_.showExtensionFields(); }
+void App::showDocumentation() { return records_.showDocumentation(); }
+ui::Detached App::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
+    return records_.showCommentAbbreviations(std::move(comments));
+}
+void App::showImages() { return records_.showImages(); }
+void App::showGpsScreen() { return records_.showGpsScreen(); }
+bool App::saveCurrentInspection() { return records_.saveCurrentInspection(); }
+ui::Detached App::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+                               std::optional<std::int64_t> afterDeleteId) {
+    return records_.deleteRecord(id, std::move(uuid), std::move(poleNumber), afterDeleteId);
+}
+ui::Detached App::checkRecord() { return records_.checkRecord(); }
+ui::Detached App::copyPrevious() { return records_.copyPrevious(); }
+ui::Detached App::completeInspection() { return records_.completeInspection(); }
+ui::Detached App::editConstruction() { return records_.editConstruction(); }
+ui::Detached App::editCalculator() { return records_.editCalculator(); }
+void App::clearDrawing() { return records_.clearDrawing(); }
+bool App::headerValid() const { return records_.headerValid(); }
+void App::refreshHeaderContinue() { return records_.refreshHeaderContinue(); }
 
 }  // namespace pole

@@ -4,6 +4,7 @@
 #include "App/Mode.h"
 #include "App/ui/AppFeatures.h"
 #include "App/ui/AppServices.h"
+#include "App/ui/RecordEntry.h"
 #include "App/ui/ScreenContext.h"
 #include "Configuration/DeviceSettings.h"
 #include "Records/Database.h"
@@ -117,53 +118,11 @@ public:
     // The report layout choice; each choice is applied at once.
     QCoro::Task<> reportLayoutDialog() override;
 
-    // Records.
-    // Saves `current`; a failure is shown in the status line.
-    bool saveCurrentInspection() override;
-    // Asks, then deletes a saved record; parameters are copied into the frame.
-    ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
-                              std::optional<std::int64_t> afterDeleteId) override;
 
-    // Record entry, handheld layout: header, pole, custom fields, NOTES.
-    // Each screen is rebuilt from `current` when it is shown.
-    void showHeader() override;
-    void showPole() override;
-    // NEXT on the pole screen: the record check, then save and NOTES.
-    ui::Detached checkRecord() override;
-    // COPY PREV: the previous record's pole fields into the current one.
-    ui::Detached copyPrevious() override;
-    void showExtensionFields() override;
-    void showDocumentation() override;
-
-    // Header screen: CONTINUE is offered while the header passes (location
-    // not required), an inspector is set and the time zone is supported;
-    // the shown CONTINUE follows the rule when refreshed.
-    bool headerValid() const override;
-    void refreshHeaderContinue() override;
-
-    // The construction codes of the pole screen, after whose save the pole
-    // screen is shown again.
-    ui::Detached editConstruction() override;
-
-    // The decay calculator on the current record; its commit saves the
-    // result and a new diagram bitmap into the record.
-    ui::Detached editCalculator() override;
     // Settings actions "gps-scan" and "gps": the port-scan dialog, which may
     // store the chosen port and baud, and the GPS test dialog.
     QCoro::Task<> gpsPortScan() override;
     QCoro::Task<> gpsTest() override;
-
-    // NOTES and the screens it leads to (comment abbreviations, IMAGES, GPS),
-    // the record's drawing, and completing the record.
-    ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments) override;
-    void showImages() override;
-    void showGpsScreen() override;
-    ui::Detached completeInspection() override;
-    // Stores the stroke text and the next drawing bitmap of the current
-    // record; `drawing.saveFailed` tells how it went.
-    void saveDrawing(const std::string& strokesText);
-    // CLEAR on NOTES; may ask first.
-    void clearDrawing() override;
 
     // The timesheet of the layout in force; nothing while busy or while a
     // dialog is open. A page that cannot load is reported and home shown.
@@ -208,6 +167,26 @@ private:
     void showWeatherStatus() override;
     void resetAfterConfigurationInstall() override;
     std::unique_ptr<WeatherActions> weather_;
+    // Record entry (RecordEntry): the handheld record flow.
+    void showHeader() override;
+    void showPole() override;
+    void showExtensionFields() override;
+    void showDocumentation() override;
+    ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments) override;
+    void showImages() override;
+    void showGpsScreen() override;
+    bool saveCurrentInspection() override;
+    ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+                              std::optional<std::int64_t> afterDeleteId) override;
+    ui::Detached checkRecord() override;
+    ui::Detached copyPrevious() override;
+    ui::Detached completeInspection() override;
+    ui::Detached editConstruction() override;
+    ui::Detached editCalculator() override;
+    void clearDrawing() override;
+    bool headerValid() const override;
+    void refreshHeaderContinue() override;
+    RecordEntry records_;
 };
 
 }  // namespace pole

@@ -1,6 +1,6 @@
-#include "App/ui/App.h"
-#include "App/ui/PoleScreen.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Entry/BrandChoice.h"
 #include "Entry/ui/PoleFormWidgets.h"
 #include "UI/ui/Widgets.h"
@@ -44,7 +44,8 @@ QWidget* brandRow(const QString& code, const QString& name, bool bold) {
 
 }  // namespace
 
-ui::Detached showBrandHelp(ScreenContext& context, QString title, std::vector<Brand> catalog) {
+ui::Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalog) {
+    ScreenContext& context = context_;
     try {
         QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
         dialog->setTitle(title);

@@ -1,4 +1,5 @@
-#include "App/ui/App.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/Folders.h"
@@ -9,22 +10,22 @@
 
 namespace pole {
 
-ui::Detached App::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
-    if (dialogOpen()) co_return;
+ui::Detached RecordEntry::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
+    if (context_.dialogOpen()) co_return;
     std::vector<config::CommentAbbreviation> entries;
     try {
         entries = config::readCommentAbbreviations(assetsDirectory() / "comment-abbrv.xml");
     } catch (const std::exception& error) {
-        notify(QStringLiteral("Comment abbreviations"), ui::toQString(error.what()));
+        context_.notify(QStringLiteral("Comment abbreviations"), ui::toQString(error.what()));
         co_return;
     }
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
     ui::DialogDisposal disposal(dialog);
     dialog->setTitle(QStringLiteral("ABBREVIATIONS"));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
-    const int height = window() ? window()->height() - 200 : 450;
+    const int height = context_.window() ? context_.window()->height() - 200 : 450;
     dialog->setContent(ui::abbreviationPicker(entries, qobject_cast<ui::NotesBox*>(comments.data()), height));
-    co_await showDialog(*dialog);
+    co_await context_.showDialog(*dialog);
 }
 
 }  // namespace pole

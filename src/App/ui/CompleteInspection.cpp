@@ -1,5 +1,5 @@
-#include "App/ui/App.h"
-#include "App/ui/DocumentationScreen.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Documentation/ui/RecordDrawing.h"
 #include "Entry/RecordCompletion.h"
 #include "Records/CadastralStore.h"
@@ -9,36 +9,36 @@
 
 namespace pole {
 
-ui::Detached App::completeInspection() {
-    if (busy()) {
-        status().show(QStringLiteral("Wait for GPS or camera operation to finish."));
+ui::Detached RecordEntry::completeInspection() {
+    if (context_.busy()) {
+        context_.status().show(QStringLiteral("Wait for GPS or camera operation to finish."));
         co_return;
     }
-    if (!database()) co_return;
-    const std::string problems = completionProblems(current());
+    if (!context_.database()) co_return;
+    const std::string problems = completionProblems(context_.current());
     if (!problems.empty()) {
-        co_await showMessage(QStringLiteral("Cannot complete inspection"), ui::toQString(problems));
+        co_await context_.showMessage(QStringLiteral("Cannot complete inspection"), ui::toQString(problems));
         co_return;
     }
-    const CadastralReview review = checkCadastralLocation(CadastralStore(*database()), current(),
-                                                          settings().checkGpsCadastral, settings().gpsToleranceMeters);
-    if (cadastralWarningDue(review, gps.gpsWarningsShown, current().id)) {
-        const std::int64_t recordId = current().id;
-        co_await showMessage(QStringLiteral("GPS/Cadastral warning - may continue"),
-                             ui::toQString(review.check.message));
-        gps.gpsWarningsShown[recordId] = review.changeKey;
+    const DeviceSettings& settings = context_.settings();
+    const CadastralReview review = checkCadastralLocation(CadastralStore(*context_.database()), context_.current(),
+                                                          settings.checkGpsCadastral, settings.gpsToleranceMeters);
+    if (cadastralWarningDue(review, gps_.gpsWarningsShown, context_.current().id)) {
+        const std::int64_t recordId = context_.current().id;
+        co_await context_.showMessage(QStringLiteral("GPS/Cadastral warning - may continue"),
+                                      ui::toQString(review.check.message));
+        gps_.gpsWarningsShown[recordId] = review.changeKey;
     }
-    showWeatherStatus();
-    saveDrawing(inspectionFieldText(current(), "drawing_strokes"));
-    if (drawing.saveFailed) co_return;
+    context_.actions().showWeatherStatus();
+    if (!saveDrawing(inspectionFieldText(context_.current(), "drawing_strokes"))) co_return;
     try {
-        database()->completeInspection(current());
-        current().status = InspectionStatus::Completed;
-        if (recordFlow.drawing) recordFlow.drawing->close();
-        showHome(std::nullopt);
-        status().show(QStringLiteral("Inspection saved."));
+        context_.database()->completeInspection(context_.current());
+        context_.current().status = InspectionStatus::Completed;
+        if (flow_.drawing) flow_.drawing->close();
+        context_.navigator().showHome(std::nullopt);
+        context_.status().show(QStringLiteral("Inspection saved."));
     } catch (const std::exception& error) {
-        status().show(ui::toQString(error.what()));
+        context_.status().show(ui::toQString(error.what()));
     }
 }
 

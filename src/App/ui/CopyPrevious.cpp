@@ -1,4 +1,5 @@
-#include "App/ui/App.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Entry/CopyPreviousFields.h"
 #include "UI/ui/Widgets.h"
@@ -27,31 +28,31 @@ QCoro::Task<bool> confirmOverwrite(ScreenContext& context) {
 
 // The previous record is fetched before any question, so the copy comes from
 // the record that was previous when COPY PREV was pressed.
-ui::Detached App::copyPrevious() {
-    if (!database()) co_return;
+ui::Detached RecordEntry::copyPrevious() {
+    if (!context_.database()) co_return;
     std::optional<Inspection> previous;
     try {
-        previous = database()->previousInspection(current().id);
+        previous = context_.database()->previousInspection(context_.current().id);
     } catch (const std::exception& error) {
-        status().write(ui::toQString(error.what()));
+        context_.status().write(ui::toQString(error.what()));
         co_return;
     }
     if (!previous) {
-        co_await showMessage(QStringLiteral("Copy previous"), QStringLiteral("No previous record exists."));
+        co_await context_.showMessage(QStringLiteral("Copy previous"), QStringLiteral("No previous record exists."));
         co_return;
     }
-    if (copyTargetHasData(current()) && !co_await confirmOverwrite(context())) co_return;
+    if (copyTargetHasData(context_.current()) && !co_await confirmOverwrite(context_)) co_return;
 
-    const Inspection before = current();
-    copyPreviousFields(current(), *previous);
+    const Inspection before = context_.current();
+    copyPreviousFields(context_.current(), *previous);
     if (!saveCurrentInspection()) {
-        setCurrent(before);
+        context_.setCurrent(before);
         co_return;
     }
     try {
         showPole();
     } catch (const std::exception& error) {
-        status().write(ui::toQString(error.what()));
+        context_.status().write(ui::toQString(error.what()));
     }
 }
 

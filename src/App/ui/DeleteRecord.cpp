@@ -1,4 +1,5 @@
-#include "App/ui/App.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
@@ -7,43 +8,45 @@
 
 namespace pole {
 
-ui::Detached App::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
-                               std::optional<std::int64_t> afterDeleteId) {
-    if (busy() || dialogOpen() || !database()) co_return;
+ui::Detached RecordEntry::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+                                       std::optional<std::int64_t> afterDeleteId) {
+    if (context_.busy() || context_.dialogOpen() || !context_.database()) co_return;
 
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
     dialog->setTitle(QStringLiteral("Delete record?"));
     const QString name = poleNumber.empty() ? QStringLiteral("record #%1").arg(id) : ui::toQString(poleNumber);
     QWidget* panel = ui::stackPanel(12);
     ui::append(panel, ui::wrappedText(QStringLiteral("This action will permanently remove ") + name +
                                       QStringLiteral(" from this device. This action is not reversible. Are you sure?")));
     const std::filesystem::path icons = assetsDirectory() / "icons" / "handheld" / "optimized";
-    const std::shared_ptr<bool> confirmed = graphicalConfirmation(*dialog, panel, icons / "delete record.png",
-                                                                  QStringLiteral("Confirm delete"), icons / "cancel button.png");
-    co_await showDialog(*dialog);
+    const std::shared_ptr<bool> confirmed =
+        context_.graphicalConfirmation(*dialog, panel, icons / "delete record.png", QStringLiteral("Confirm delete"),
+                                       icons / "cancel button.png");
+    co_await context_.showDialog(*dialog);
     if (dialog) dialog->deleteLater();
     if (!*confirmed) co_return;
 
     try {
-        if (!database()->deleteDraft(id, uuid)) {
-            showHome(std::nullopt);
-            notify(QStringLiteral("Record unavailable"), QStringLiteral("The selected record no longer exists."));
+        if (!context_.database()->deleteDraft(id, uuid)) {
+            context_.navigator().showHome(std::nullopt);
+            context_.notify(QStringLiteral("Record unavailable"),
+                            QStringLiteral("The selected record no longer exists."));
             co_return;
         }
-        if (id == current().id) {
-            if (auto draft = database()->latestDraft()) {
-                setCurrent(std::move(*draft));
+        if (id == context_.current().id) {
+            if (auto draft = context_.database()->latestDraft()) {
+                context_.setCurrent(std::move(*draft));
             } else if (afterDeleteId) {
-                setCurrent(database()->loadInspection(*afterDeleteId));
+                context_.setCurrent(context_.database()->loadInspection(*afterDeleteId));
             } else {
-                setCurrent(Inspection());
+                context_.setCurrent(Inspection());
             }
             // The deleted record's drawing goes with it.
-            drawing = DrawingState{};
+            drawing_ = DrawingState{};
         }
-        showHome(afterDeleteId);
+        context_.navigator().showHome(afterDeleteId);
     } catch (const std::exception& error) {
-        notify(QStringLiteral("Cannot delete record"), ui::toQString(error.what()));
+        context_.notify(QStringLiteral("Cannot delete record"), ui::toQString(error.what()));
     }
 }
 

@@ -1,8 +1,9 @@
 #include "App/ui/DocumentationScreen.h"
 
 #include "App/ScreenFrame.h"
-#include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Calculator/CrossSection.h"
 #include "Configuration/Folders.h"
 #include "Configuration/Text.h"
@@ -36,19 +37,20 @@ QWidget* row(QWidget* panel, std::initializer_list<double> weights, int spacing)
 
 }  // namespace
 
-void App::showDocumentation() {
-    screens().enter<DocumentationScreen>(DocumentationContext{
-        screens().content(),
-        [this](const QString& text) { screens().addText(text); },
-        window(),
-        current(),
-        settings(),
-        status(),
-        drawing.largerBrush,
-        recordFlow.drawing,
-        [this]() -> ui::RecordDrawing& { return notesDrawing(context(), recordFlow); },
-        *this,
-        *this,
+void RecordEntry::showDocumentation() {
+    ScreenHost& screens = context_.screens();
+    screens.enter<DocumentationScreen>(DocumentationContext{
+        screens.content(),
+        [&screens](const QString& text) { screens.addText(text); },
+        context_.window(),
+        context_.current(),
+        context_.settings(),
+        context_.status(),
+        drawing_.largerBrush,
+        flow_.drawing,
+        [this]() -> ui::RecordDrawing& { return notesDrawing(); },
+        context_.navigator(),
+        context_.actions(),
     });
 }
 
@@ -59,10 +61,11 @@ QWidget* noted(const char* icon, const QString& name, double size, const QString
     return ui::withNote(button, note, false);
 }
 
-ui::RecordDrawing& notesDrawing(ScreenContext& context, RecordFlowState& flow) {
-    if (!flow.drawing || flow.drawingDatabase != context.database()) {
-        flow.drawingDatabase = context.database();
-        flow.drawing = std::make_shared<ui::RecordDrawing>(ui::DrawingHost{
+ui::RecordDrawing& RecordEntry::notesDrawing() {
+    ScreenContext& context = context_;
+    if (!flow_.drawing || flow_.drawingDatabase != context.database()) {
+        flow_.drawingDatabase = context.database();
+        flow_.drawing = std::make_shared<ui::RecordDrawing>(ui::DrawingHost{
             context.window(),
             &context.current(),
             context.database(),
@@ -74,18 +77,18 @@ ui::RecordDrawing& notesDrawing(ScreenContext& context, RecordFlowState& flow) {
             [](const Inspection& record) { return decay::calculatorLayer(record); },
         });
     }
-    return *flow.drawing;
+    return *flow_.drawing;
 }
 
-void App::saveDrawing(const std::string& strokesText) {
-    if (!database()) return;
-    ui::RecordDrawing& holder = notesDrawing(context(), recordFlow);
+bool RecordEntry::saveDrawing(const std::string& strokesText) {
+    if (!context_.database()) return false;
+    ui::RecordDrawing& holder = notesDrawing();
     holder.saveDrawing(strokesText);
-    drawing.saveFailed = holder.saveFailed();
+    return !holder.saveFailed();
 }
 
-void App::clearDrawing() {
-    if (database()) notesDrawing(context(), recordFlow).clearDrawing();
+void RecordEntry::clearDrawing() {
+    if (context_.database()) notesDrawing().clearDrawing();
 }
 
 DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_(context.window) {

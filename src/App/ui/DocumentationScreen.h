@@ -16,9 +16,7 @@ class QWidget;
 
 namespace pole {
 
-struct RecordFlowState;
 class ScreenActions;
-class ScreenContext;
 class ScreenNavigator;
 class StatusLine;
 
@@ -30,10 +28,6 @@ class RecordDrawing;
 // capital note under it.
 QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
                std::function<void()> onClick);
-
-// The current record's drawing holder, made on first use (and again for
-// another database).
-ui::RecordDrawing& notesDrawing(ScreenContext& context, RecordFlowState& flow);
 
 // What NOTES needs of the application: the panel it builds into and a way
 // to add a line of text to it, the main window (null before it exists),

@@ -1,5 +1,6 @@
 #include "App/CalculatorResultSave.h"
-#include "App/ui/App.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Calculator/DecayReference.h"
 #include "Calculator/ui/DecayCalculator.h"
@@ -34,16 +35,16 @@ QPushButton* noCircumferenceButton(const QString& caption) {
 
 }  // namespace
 
-ui::Detached App::editCalculator() {
-    if (dialogOpen() || busy()) {
-        status().write(QStringLiteral("Wait for the current operation to finish."));
+ui::Detached RecordEntry::editCalculator() {
+    if (context_.dialogOpen() || context_.busy()) {
+        context_.status().write(QStringLiteral("Wait for the current operation to finish."));
         co_return;
     }
-    const std::int64_t recordId = current().id;
-    const auto original = parseDigits(inspectionFieldText(current(), "original"));
+    const std::int64_t recordId = context_.current().id;
+    const auto original = parseDigits(inspectionFieldText(context_.current(), "original"));
 
     if (!original) {
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
+        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
         dialog->setTitle(QStringLiteral("No Circumference"));
         QWidget* buttons = ui::stackPanel(0, Qt::Horizontal);
         QPushButton* dismiss = noCircumferenceButton(QStringLiteral("Dismiss"));
@@ -58,16 +59,17 @@ ui::Detached App::editCalculator() {
         QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
         QObject::connect(bulletin, &QPushButton::clicked, dialog, [this, weak = dialog] {
             if (weak) weak->reject();
-            if (!ui::openReferenceDocument(services().documentOpener.get(), bulletinPath()))
-                status().write(QStringLiteral("Could not open RUS 1730B-121. Check the file and default PDF viewer."));
+            if (!ui::openReferenceDocument(context_.services().documentOpener.get(), bulletinPath()))
+                context_.status().write(
+                    QStringLiteral("Could not open RUS 1730B-121. Check the file and default PDF viewer."));
         });
-        co_await showDialog(*dialog);
+        co_await context_.showDialog(*dialog);
         if (dialog) dialog->deleteLater();
         co_return;
     }
     if (*original < 14 || *original > 120) {
-        co_await showMessage(QStringLiteral("Circumference Calculator"),
-                             QStringLiteral("Enter original circumference from 14 to 120 whole inches."));
+        co_await context_.showMessage(QStringLiteral("Circumference Calculator"),
+                                      QStringLiteral("Enter original circumference from 14 to 120 whole inches."));
         co_return;
     }
 
@@ -76,20 +78,22 @@ ui::Detached App::editCalculator() {
         auto reference = decay::loadDecayReference(
             decay::readDecayReferenceText(assetsDirectory() / "reference-data" / "decay-v1.csv"));
         const auto commit = [this, recordId](const ui::DecayPlan& plan) {
-            if (current().id != recordId || !database()) return false;
-            setCurrent(saveCalculatorResult(current(), plan, *database(), dataDirectory()));
-            status().write(QStringLiteral("Calculator result saved. Eff Circ and drawing remain editable."));
+            if (context_.current().id != recordId || !context_.database()) return false;
+            context_.setCurrent(saveCalculatorResult(context_.current(), plan, *context_.database(), dataDirectory()));
+            context_.status().write(QStringLiteral("Calculator result saved. Eff Circ and drawing remain editable."));
             return true;
         };
-        calculator = std::make_shared<ui::DecayCalculator>(window(), bulletinPath(), *original, std::move(reference),
-                                                           commit, services().documentOpener);
+        calculator = std::make_shared<ui::DecayCalculator>(context_.window(), bulletinPath(), *original,
+                                                           std::move(reference), commit,
+                                                           context_.services().documentOpener);
     } catch (const std::exception& error) {
-        status().write(QStringLiteral("Calculator unavailable: ") + ui::toQString(error.what()));
+        context_.status().write(QStringLiteral("Calculator unavailable: ") + ui::toQString(error.what()));
         co_return;
     }
-    co_await showDialog(calculator->dialog());
+    co_await context_.showDialog(calculator->dialog());
     // The pole screen shows the committed values.
-    if (calculator->committed() && current().id == recordId && screens().current() == ScreenId::Pole) showPole();
+    if (calculator->committed() && context_.current().id == recordId && context_.screens().current() == ScreenId::Pole)
+        showPole();
 }
 
 }  // namespace pole

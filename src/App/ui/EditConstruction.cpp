@@ -1,4 +1,5 @@
-#include "App/ui/App.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
 #include "Documentation/ui/ConstructionEdit.h"
@@ -10,24 +11,24 @@
 
 namespace pole {
 
-ui::Detached App::editConstruction() {
-    if (dialogOpen()) co_return;
-    const std::int64_t recordId = current().id;
+ui::Detached RecordEntry::editConstruction() {
+    if (context_.dialogOpen()) co_return;
+    const std::int64_t recordId = context_.current().id;
     ui::ConstructionEditHost host;
     try {
-        host.window = window();
+        host.window = context_.window();
         host.assetsFolder = assetsDirectory();
     } catch (const std::exception& error) {
-        status().write(QStringLiteral("Construction picker unavailable: ") + ui::toQString(error.what()));
+        context_.status().write(QStringLiteral("Construction picker unavailable: ") + ui::toQString(error.what()));
         co_return;
     }
-    host.current = &current();
-    host.presenter = presenter();
+    host.current = &context_.current();
+    host.presenter = context_.presenter();
     host.saveCurrent = [this] { return saveCurrentInspection(); };
-    host.status = [this](const QString& text) { status().write(text); };
-    host.opener = services().documentOpener;
+    host.status = [this](const QString& text) { context_.status().write(text); };
+    host.opener = context_.services().documentOpener;
     const bool saved = co_await ui::editConstruction(std::move(host));
-    if (saved && current().id == recordId && screens().current() == ScreenId::Pole) showPole();
+    if (saved && context_.current().id == recordId && context_.screens().current() == ScreenId::Pole) showPole();
 }
 
 }  // namespace pole

@@ -1,6 +1,7 @@
 #include "App/ui/ExtensionFieldsScreen.h"
 
-#include "App/ui/App.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Entry/HandheldIcons.h"
 #include "Entry/ui/ExtensionFieldsForm.h"
 #include "UI/ui/Widgets.h"
@@ -36,27 +37,27 @@ void backToPole(const WaysBack& context, const ui::ExtensionFieldsForm& form) {
 
 // The layout is read first: a refused one is shown under "Custom fields"
 // and leaves the screen shown as it was.
-void App::showExtensionFields() {
+void RecordEntry::showExtensionFields() {
     std::vector<config::CustomField> layout;
     try {
         layout = config::loadCustomFieldDefinitions();
     } catch (const std::exception& error) {
-        notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
+        context_.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
         return;
     }
-    const DeviceSettings& shown = settings();
+    const DeviceSettings& shown = context_.settings();
     ExtensionFieldsContext made{
-        screens().content(),
+        context_.screens().content(),
         {shown.groundingEnabled, shown.clearancesEnabled, shown.edmEnabled},
-        current(),
+        context_.current(),
         [this](Inspection copy) {
-            if (database()) database()->saveInspection(copy);
-            setCurrent(std::move(copy));
+            if (Database* database = context_.database()) database->saveInspection(copy);
+            context_.setCurrent(std::move(copy));
         },
-        [this](const QString& title, const QString& text) { notify(title, text); },
+        [this](const QString& title, const QString& text) { context_.notify(title, text); },
         [this] { showPole(); },
     };
-    screens().enter<ExtensionFieldsScreen>(std::move(made), std::move(layout));
+    context_.screens().enter<ExtensionFieldsScreen>(std::move(made), std::move(layout));
 }
 
 // BACK holds the form, not the screen, which showing the pole screen ends.

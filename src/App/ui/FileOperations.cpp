@@ -118,7 +118,6 @@ ui::Detached FileRoom::fileOperation(FileOperation kind) {
         }
 
         if (kind == FileOperation::Restore) {
-            replaced_.restored();
             context.setCurrent(restoredRecord(*context.database()));
             if (fromFiles) {
                 showFiles();

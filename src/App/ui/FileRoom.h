@@ -14,8 +14,6 @@ class ScreenContext;
 // What the rest of the application drops when the records are replaced
 // under the screens.
 struct RecordsReplaced {
-    // A backup was restored.
-    std::function<void()> restored;
     // Every record and the media folder were cleared.
     std::function<void()> cleared;
 };

@@ -1,8 +1,8 @@
 #include "App/ui/GpsScreen.h"
 
-#include "App/ui/App.h"
-#include "App/ui/DocumentationScreen.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "Devices/ui/GpsCaptureView.h"
 #include "Documentation/ui/RecordDrawing.h"
@@ -17,16 +17,6 @@
 namespace pole {
 namespace {
 
-// Stores an accepted reading in the record the screen was opened for.
-void storeReading(ScreenContext& context, RecordFlowState& flow, std::int64_t recordId, const GpsReading& reading) {
-    if (context.mode() != Mode::Handheld || !context.settings().gpsEnabled || context.current().id != recordId)
-        throw std::runtime_error("The active record or GPS settings changed. Coordinates were not saved.");
-    context.database()->setGpsPosition(recordId, reading);
-    flow.lastFix = {true, reading.latitude, reading.longitude, context.current().header.job_number,
-                    std::chrono::system_clock::now()};
-    context.current().gps = reading;
-}
-
 // Closes the main window from the event loop: a close asked for while the
 // window is already handling one would be dropped.
 void closeWindowSoon(ScreenContext& context) {
@@ -35,27 +25,37 @@ void closeWindowSoon(ScreenContext& context) {
         context.window(), [&context] { context.window()->close(); }, Qt::QueuedConnection);
 }
 
-void leaveGps(ScreenContext& context, RecordFlowState& flow, const GpsGuard& guard) {
-    context.setBusy(false);
-    flow.gpsView.reset();
-    if (!guard.closeAfterGps) {
-        context.navigator().showDocumentation();
+}  // namespace
+
+void RecordEntry::storeReading(std::int64_t recordId, const GpsReading& reading) {
+    ScreenContext& context = context_;
+    if (context.mode() != Mode::Handheld || !context.settings().gpsEnabled || context.current().id != recordId)
+        throw std::runtime_error("The active record or GPS settings changed. Coordinates were not saved.");
+    context.database()->setGpsPosition(recordId, reading);
+    flow_.lastFix = {true, reading.latitude, reading.longitude, context.current().header.job_number,
+                     std::chrono::system_clock::now()};
+    context.current().gps = reading;
+}
+
+void RecordEntry::leaveGps() {
+    context_.setBusy(false);
+    flow_.gpsView.reset();
+    if (!gps_.closeAfterGps) {
+        context_.navigator().showDocumentation();
         return;
     }
-    context.screens().enter<GpsExitScreen>();
-    closeWindowSoon(context);
+    context_.screens().enter<GpsExitScreen>();
+    closeWindowSoon(context_);
 }
 
-ui::Detached closeFromGps(ScreenContext& context, RecordFlowState& flow, std::shared_ptr<ui::GpsCaptureView> view) {
+ui::Detached RecordEntry::closeFromGps(std::shared_ptr<ui::GpsCaptureView> view) {
     co_await view->close();
-    if (context.screens().current() != ScreenId::Gps) co_return;  // the view's own dismiss got there first
-    flow.gpsView.reset();
-    context.setBusy(false);
-    context.screens().enter<GpsExitScreen>();
-    closeWindowSoon(context);
+    if (context_.screens().current() != ScreenId::Gps) co_return;  // the view's own dismiss got there first
+    flow_.gpsView.reset();
+    context_.setBusy(false);
+    context_.screens().enter<GpsExitScreen>();
+    closeWindowSoon(context_);
 }
-
-}  // namespace
 
 GpsScreen::~GpsScreen() {
     if (!context_.view) return;
@@ -63,44 +63,46 @@ GpsScreen::~GpsScreen() {
     context_.notBusy();
 }
 
-bool holdCloseForGps(ScreenContext& context, RecordFlowState& flow, GpsGuard& guard) {
-    if (context.screens().current() != ScreenId::Gps || !flow.gpsView) return false;
-    if (!guard.closeAfterGps) {
-        guard.closeAfterGps = true;
-        closeFromGps(context, flow, flow.gpsView);
+bool RecordEntry::holdCloseForGps() {
+    if (context_.screens().current() != ScreenId::Gps || !flow_.gpsView) return false;
+    if (!gps_.closeAfterGps) {
+        gps_.closeAfterGps = true;
+        closeFromGps(flow_.gpsView);
     }
     return true;
 }
 
-void App::showGpsScreen() {
-    if (busy() || dialogOpen()) return;
-    if (mode() != Mode::Handheld || !settings().gpsEnabled || current().id == 0 || !database()) return;
-    screens().enter<GpsScreen>(GpsContext{recordFlow.gpsView, [this] { setBusy(false); }});
-    status().setVisible(false);
-    if (recordFlow.drawing) recordFlow.drawing->close();
-    gps.closeAfterGps = false;
-    setBusy(true);
+void RecordEntry::showGpsScreen() {
+    ScreenContext& context = context_;
+    if (context.busy() || context.dialogOpen()) return;
+    if (context.mode() != Mode::Handheld || !context.settings().gpsEnabled || context.current().id == 0 ||
+        !context.database())
+        return;
+    ScreenHost& screens = context.screens();
+    screens.enter<GpsScreen>(GpsContext{flow_.gpsView, [&context] { context.setBusy(false); }});
+    context.status().setVisible(false);
+    if (flow_.drawing) flow_.drawing->close();
+    gps_.closeAfterGps = false;
+    context.setBusy(true);
     try {
-        const std::int64_t recordId = current().id;
+        const std::int64_t recordId = context.current().id;
         // The handheld takes its positions from its serial receiver, whatever
         // the tablet's source setting says.
-        DeviceSettings serial = settings();
+        DeviceSettings serial = context.settings();
         serial.gpsAdvancedMode = true;
         auto view = ui::GpsCaptureView::create(
-            serial, current().gps,
-            [this, recordId](GpsReading reading) { storeReading(context(), recordFlow, recordId, reading); },
-            [this] { leaveGps(context(), recordFlow, gps); }, assetsDirectory(),
-            services().gpsReceivers->receiverFor(serial));
-        recordFlow.gpsView = view;
-        const int available = screens().scroller() ? screens().scroller()->viewport()->height() - 12 : 0;
+            serial, context.current().gps, [this, recordId](GpsReading reading) { storeReading(recordId, reading); },
+            [this] { leaveGps(); }, assetsDirectory(), context.services().gpsReceivers->receiverFor(serial));
+        flow_.gpsView = view;
+        const int available = screens.scroller() ? screens.scroller()->viewport()->height() - 12 : 0;
         view->root()->setMinimumHeight(std::max(200, available));
-        ui::append(screens().content(), view->root());
+        ui::append(screens.content(), view->root());
         view->start();
     } catch (const std::exception& error) {
-        recordFlow.gpsView.reset();
-        setBusy(false);
+        flow_.gpsView.reset();
+        context.setBusy(false);
         showDocumentation();
-        notify(QStringLiteral("GPS unavailable"), ui::toQString(error.what()));
+        context.notify(QStringLiteral("GPS unavailable"), ui::toQString(error.what()));
     }
 }
 

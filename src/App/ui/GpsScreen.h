@@ -10,10 +10,6 @@
 
 namespace pole {
 
-struct GpsGuard;
-struct RecordFlowState;
-class ScreenContext;
-
 namespace ui {
 class GpsCaptureView;
 }  // namespace ui
@@ -48,10 +44,5 @@ public:
     static constexpr ScreenId id = ScreenId::GpsExit;
     static constexpr const char* label = "GPS";
 };
-
-// A close of the main window asked for while the GPS screen is open: stops
-// the capture, then closes the window from "gps-exit". True when the close
-// is held back for that.
-bool holdCloseForGps(ScreenContext& context, RecordFlowState& flow, GpsGuard& guard);
 
 }  // namespace pole

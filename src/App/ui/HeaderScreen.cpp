@@ -1,6 +1,7 @@
 #include "App/ui/HeaderScreen.h"
 
-#include "App/ui/App.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/Folders.h"
 #include "Configuration/Text.h"
@@ -44,41 +45,44 @@ QWidget* iconButton(const char* image, const char* name, const char* note, std::
 
 }  // namespace
 
-void App::showHeader() {
-    if (!database()) return;
+void RecordEntry::showHeader() {
+    Database* database = context_.database();
+    if (!database) return;
+    Inspection& current = context_.current();
+    const DeviceSettings& settings = context_.settings();
     try {
-        if (current().id == 0) {
-            Inspection created = database()->createInspection();
-            created.header.customer = settings().customer;
-            database()->saveInspection(created);
-            setCurrent(std::move(created));
+        if (current.id == 0) {
+            Inspection created = database->createInspection();
+            created.header.customer = settings.customer;
+            database->saveInspection(created);
+            context_.setCurrent(std::move(created));
         }
     } catch (const std::exception& error) {
-        setStatus(status(), error.what());
+        setStatus(context_.status(), error.what());
         return;
     }
-    if (current().status != InspectionStatus::Completed && trim(current().header.inspector).empty() &&
-        !trim(settings().inspector).empty()) {
-        current().header.inspector = settings().inspector;
+    if (current.status != InspectionStatus::Completed && trim(current.header.inspector).empty() &&
+        !trim(settings.inspector).empty()) {
+        current.header.inspector = settings.inspector;
         if (!saveCurrentInspection()) return;
     }
-    screens().enter<HeaderScreen>(HeaderContext{
-        screens().content(),
-        current(),
-        settings(),
-        status(),
-        [this](const QString& title, const QString& text) { notify(title, text); },
-        *this,
-        *this,
+    context_.screens().enter<HeaderScreen>(HeaderContext{
+        context_.screens().content(),
+        current,
+        settings,
+        context_.status(),
+        [this](const QString& title, const QString& text) { context_.notify(title, text); },
+        context_.navigator(),
+        context_.actions(),
     });
 }
 
-bool App::headerValid() const {
-    return headerContinues(current(), settings().inspector, settings().timeZone);
+bool RecordEntry::headerValid() const {
+    return headerContinues(context_.current(), context_.settings().inspector, context_.settings().timeZone);
 }
 
-void App::refreshHeaderContinue() {
-    if (auto* header = screens().shown<HeaderScreen>()) header->refreshContinue();
+void RecordEntry::refreshHeaderContinue() {
+    if (auto* header = context_.screens().shown<HeaderScreen>()) header->refreshContinue();
 }
 
 HeaderScreen::HeaderScreen(HeaderContext context) : context_(std::move(context)) {

@@ -1,8 +1,9 @@
 #include "App/ui/ImagesScreen.h"
 
-#include "App/ui/App.h"
 #include "App/ui/DocumentationScreen.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "Documentation/PhotoSlots.h"
 #include "Documentation/ui/ImageChooser.h"
@@ -22,7 +23,8 @@
 
 namespace pole {
 
-ui::PhotoHost photoHost(ScreenContext& context) {
+ui::PhotoHost RecordEntry::photoHost() {
+    ScreenContext& context = context_;
     return ui::PhotoHost{
         context.window(),
         &context.current(),
@@ -127,14 +129,14 @@ QWidget* thumbnail(const ImagesContext& context, int slot) {
 
 }  // namespace
 
-void App::showImages() {
-    screens().enter<ImagesScreen>(ImagesContext{
-        screens().content(),
-        current(),
-        [this] { return database(); },
-        [this] { return photoHost(context()); },
-        [this](const QString& title, const QString& text) { notify(title, text); },
-        *this,
+void RecordEntry::showImages() {
+    context_.screens().enter<ImagesScreen>(ImagesContext{
+        context_.screens().content(),
+        context_.current(),
+        [this] { return context_.database(); },
+        [this] { return photoHost(); },
+        [this](const QString& title, const QString& text) { context_.notify(title, text); },
+        context_.navigator(),
     });
 }
 

@@ -14,12 +14,8 @@ class QWidget;
 namespace pole {
 
 class Database;
-class ScreenContext;
 class ScreenNavigator;
 struct Inspection;
-
-// What the image chooser and the photo slot actions work with.
-ui::PhotoHost photoHost(ScreenContext& context);
 
 // What IMAGES needs of the application: the panel it builds into, the
 // current record (replaced as a whole when its slots are packed), the open

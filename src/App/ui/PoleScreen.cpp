@@ -1,7 +1,8 @@
 #include "App/ui/PoleScreen.h"
 
-#include "App/ui/App.h"
-#include "App/ui/MainWindow.h"
+#include "App/ReferenceWarnings.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/CustomFields.h"
 #include "Configuration/Folders.h"
 #include "Entry/HandheldIcons.h"
@@ -136,24 +137,24 @@ PoleScreen::PoleScreen(PoleContext context, const ReferenceWarnings& warnings) {
     bottomRow(context);
 }
 
-void App::showPole() {
-    if (current().header.inspector.empty()) current().header.inspector = settings().inspector;
-    screens().enter<PoleScreen>(
+void RecordEntry::showPole() {
+    Inspection& current = context_.current();
+    if (current.header.inspector.empty()) current.header.inspector = context_.settings().inspector;
+    ScreenHost& screens = context_.screens();
+    screens.enter<PoleScreen>(
         PoleContext{
-            screens().content(),
-            [this](const QString& text) { screens().addText(text); },
-            screens().pageHost(),
-            current(),
-            settings(),
-            database(),
-            [this](const QString& caption, const std::vector<Brand>& brands) {
-                showBrandHelp(context(), caption, brands);
-            },
-            [this](const QString& title, const QString& text) { notify(title, text); },
-            *this,
-            *this,
+            screens.content(),
+            [&screens](const QString& text) { screens.addText(text); },
+            screens.pageHost(),
+            current,
+            context_.settings(),
+            context_.database(),
+            [this](const QString& caption, const std::vector<Brand>& brands) { showBrandHelp(caption, brands); },
+            [this](const QString& title, const QString& text) { context_.notify(title, text); },
+            context_.navigator(),
+            context_.actions(),
         },
-        referenceWarnings);
+        warnings_);
 }
 
 }  // namespace pole

@@ -19,7 +19,6 @@ namespace pole {
 class Database;
 struct ReferenceWarnings;
 class ScreenActions;
-class ScreenContext;
 class ScreenNavigator;
 
 // What ENTER POLE RECORD needs of the application: the panel it builds
@@ -54,9 +53,5 @@ public:
     // building propagate.
     PoleScreen(PoleContext context, const ReferenceWarnings& warnings);
 };
-
-// The catalog help of a brand choice; a handheld pick is saved into the
-// current record and the pole screen is shown again.
-ui::Detached showBrandHelp(ScreenContext& context, QString title, std::vector<Brand> catalog);
 
 }  // namespace pole

@@ -1,4 +1,6 @@
-#include "App/ui/App.h"
+#include "App/ReferenceWarnings.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Entry/RecordCheck.h"
 #include "Records/ReferenceStore.h"
 #include "UI/ui/Widgets.h"
@@ -19,36 +21,38 @@ void reportCheckFailure(ScreenContext& context, const std::exception& error) {
 // Every refusal in one dialog; then the warnings once per signature; then
 // the circumference screening; then save and NOTES. Warnings and screening
 // never stop the crew.
-ui::Detached App::checkRecord() {
-    if (!database()) co_return;
-    const std::string refusal = recordRefusalText(current(), [] { return config::loadCustomFieldDefinitions(); });
+ui::Detached RecordEntry::checkRecord() {
+    if (!context_.database()) co_return;
+    const std::string refusal =
+        recordRefusalText(context_.current(), [] { return config::loadCustomFieldDefinitions(); });
     if (!refusal.empty()) {
-        co_await showMessage(QStringLiteral("Required fields and validation"), ui::toQString(refusal));
+        co_await context_.showMessage(QStringLiteral("Required fields and validation"), ui::toQString(refusal));
         co_return;
     }
 
     RecordWarnings warnings;
     try {
-        warnings = recordWarnings(current(), settings().effectiveCircumferenceWarningPercent,
-                                  ReferenceStore(*database()).groundlineReference(current()));
+        warnings = recordWarnings(context_.current(), context_.settings().effectiveCircumferenceWarningPercent,
+                                  ReferenceStore(*context_.database()).groundlineReference(context_.current()));
     } catch (const std::exception& error) {
-        reportCheckFailure(context(), error);
+        reportCheckFailure(context_, error);
         co_return;
     }
-    if (warningsDue(current(), warnings)) {
-        co_await showMessage(QStringLiteral("Inspection warning \u2014 may continue"), ui::toQString(warnings.text));
-        current().fields["warning_ack"] = warnings.signature;
+    if (warningsDue(context_.current(), warnings)) {
+        co_await context_.showMessage(QStringLiteral("Inspection warning \u2014 may continue"),
+                                      ui::toQString(warnings.text));
+        context_.current().fields["warning_ack"] = warnings.signature;
     }
 
     ReferenceCheck screening;
     try {
-        screening = ReferenceStore(*database()).checkCircumference(current());
+        screening = ReferenceStore(*context_.database()).checkCircumference(context_.current());
     } catch (const std::exception& error) {
-        reportCheckFailure(context(), error);
+        reportCheckFailure(context_, error);
         co_return;
     }
-    if (const auto notice = screeningNotice(screening, referenceWarnings.circumference))
-        co_await showMessage(ui::toQString(notice->title), ui::toQString(notice->text));
+    if (const auto notice = screeningNotice(screening, warnings_.circumference))
+        co_await context_.showMessage(ui::toQString(notice->title), ui::toQString(notice->text));
 
     if (saveCurrentInspection()) showDocumentation();
 }

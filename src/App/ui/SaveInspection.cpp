@@ -1,4 +1,5 @@
-#include "App/ui/App.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Entry/SaveStatus.h"
 #include "UI/ui/Widgets.h"
 
@@ -8,16 +9,17 @@
 
 namespace pole {
 
-bool App::saveCurrentInspection() {
+bool RecordEntry::saveCurrentInspection() {
     try {
-        if (!database()) throw std::runtime_error("Local records are not open.");
-        database()->saveInspection(current());
-        status().write(ui::toQString(savedStatusText(current())));
+        if (!context_.database()) throw std::runtime_error("Local records are not open.");
+        context_.database()->saveInspection(context_.current());
+        context_.status().write(ui::toQString(savedStatusText(context_.current())));
         return true;
     } catch (const std::exception& error) {
         // Shown also where the screen hides the line (NOTES): the change was not kept.
-        status().show(QStringLiteral("Save failed: ") + ui::toQString(error.what()));
-        if (screens().current() == ScreenId::Home) notify(QStringLiteral("Save failed"), ui::toQString(error.what()));
+        context_.status().show(QStringLiteral("Save failed: ") + ui::toQString(error.what()));
+        if (context_.screens().current() == ScreenId::Home)
+            context_.notify(QStringLiteral("Save failed"), ui::toQString(error.what()));
         return false;
     }
 }

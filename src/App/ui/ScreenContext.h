@@ -125,7 +125,7 @@ private:
     // The application makes the window and the keyboard and releases them.
     friend class App;
     // The photo actions hold the busy flag while they work.
-    friend ui::PhotoHost photoHost(ScreenContext& context);
+    friend class RecordEntry;
 
     ScreenNavigator& navigator_;
     ScreenActions& actions_;

@@ -109,7 +109,7 @@ void App::applySettings(DeviceSettings changed) {
         }
         ui::updateRibbon(screens().ribbon(), screens().current(), isSyncConfigured(), isSyncDisabled());
         if (database()) database()->setGpsEnabled(settings().gpsEnabled);
-        if (locationCheck || receiver) gps.gpsWarningsShown.clear();
+        if (locationCheck || receiver) records_.forgetGpsWarnings();
         applyKeyboardSetting();
         status().write(
             QStringLiteral("Settings saved to settings.xml. New records will use this inspector and time zone."));

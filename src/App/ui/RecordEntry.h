@@ -1,0 +1,114 @@
+#pragma once
+
+#include "App/DrawingState.h"
+#include "App/GpsGuard.h"
+#include "App/ui/RecordFlowState.h"
+#include "Configuration/Catalogs.h"
+#include "UI/Detached.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QPlainTextEdit;
+
+namespace pole {
+
+struct GpsReading;
+class ScreenContext;
+struct ReferenceWarnings;
+
+namespace ui {
+class GpsCaptureView;
+class RecordDrawing;
+struct PhotoHost;
+}  // namespace ui
+
+// The handheld record flow: header, pole, custom fields, NOTES and the
+// screens it leads to (comment abbreviations, IMAGES, GPS), the record
+// check, COPY PREV, the construction codes and the calculator, and the
+// record actions (save, complete, delete). It keeps the record's drawing,
+// the GPS screen's view and last fix, and the GPS warnings already shown.
+class RecordEntry {
+public:
+    RecordEntry(ScreenContext& context, const ReferenceWarnings& warnings);
+    ~RecordEntry();
+    RecordEntry(const RecordEntry&) = delete;
+    RecordEntry& operator=(const RecordEntry&) = delete;
+
+    // Each screen is rebuilt from the current record when it is shown.
+    void showHeader();
+    void showPole();
+    void showExtensionFields();
+    void showDocumentation();
+    ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
+    void showImages();
+    void showGpsScreen();
+
+    // Saves the current record; a failure is shown in the status line.
+    bool saveCurrentInspection();
+    // Asks, then deletes a saved record; parameters are copied into the frame.
+    ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+                              std::optional<std::int64_t> afterDeleteId);
+    // NEXT on the pole screen: the record check, then save and NOTES.
+    ui::Detached checkRecord();
+    // COPY PREV: the previous record's pole fields into the current one.
+    ui::Detached copyPrevious();
+    ui::Detached completeInspection();
+    // The construction codes, after whose save the pole screen is shown again.
+    ui::Detached editConstruction();
+    // The decay calculator; its commit saves the result and a new diagram
+    // bitmap into the record.
+    ui::Detached editCalculator();
+    // CLEAR on NOTES; may ask first.
+    void clearDrawing();
+    // CONTINUE is offered while the header passes (location not required),
+    // an inspector is set and the time zone is supported.
+    bool headerValid() const;
+    void refreshHeaderContinue();
+
+    // A close of the main window asked for while the GPS screen is open:
+    // stops the capture, then closes the window from "gps-exit". True when
+    // the close is held back for that.
+    bool holdCloseForGps();
+
+    // The last position the GPS screen stored.
+    const LastFix& lastFix() const { return flow_.lastFix; }
+    // The location check or the receiver changed: every GPS warning may be
+    // shown again.
+    void forgetGpsWarnings();
+    // Every record was cleared: the drawing's state goes with them.
+    void recordsCleared();
+    // The records were replaced: the drawing is made anew on next use.
+    void recordsReplaced();
+
+private:
+    // Stores the stroke text and the next drawing bitmap of the current
+    // record; false when it was not saved.
+    bool saveDrawing(const std::string& strokesText);
+    // The current record's drawing holder, made on first use (and again for
+    // another database).
+    ui::RecordDrawing& notesDrawing();
+    // What the image chooser and the photo slot actions work with.
+    ui::PhotoHost photoHost();
+    // The catalog help of a brand choice; a handheld pick is saved into the
+    // current record and the pole screen is shown again.
+    ui::Detached showBrandHelp(QString title, std::vector<Brand> catalog);
+    // Stores an accepted reading in the record the GPS screen was opened for.
+    void storeReading(std::int64_t recordId, const GpsReading& reading);
+    void leaveGps();
+    ui::Detached closeFromGps(std::shared_ptr<ui::GpsCaptureView> view);
+
+    ScreenContext& context_;
+    const ReferenceWarnings& warnings_;
+    RecordFlowState flow_;
+    DrawingState drawing_;
+    GpsGuard gps_;
+};
+
+}  // namespace pole
