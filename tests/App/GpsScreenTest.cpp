@@ -4,6 +4,9 @@
 #include "Entry/NotesText.h"
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
+#include "WeatherChecks.h"
+
+#include <fmt/format.h>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -48,11 +51,30 @@ protected:
             if (shown(label) && label->text().startsWith("COM100 | Baud:")) return label->text();
         return {};
     }
-    // Where the weather of a record of job A-1 without a position of its own is looked up.
-    std::optional<pole::weather::Point> sameJobWeatherPlace() {
-        pole::Inspection other;
+    // The program starts on these settings and records, its weather with them.
+    void startProgram() {
+        app.context().settings().save(pole::settingsPath());
+        app.loadData();
+        app.context().navigator().showDocumentation();
+        settle();
+    }
+    // Where a refresh fetches the weather of a record of job A-1 without a
+    // position of its own: the fetch's target, empty for none.
+    std::string sameJobWeatherTarget() {
+        const pole::Inspection shown = app.context().current();
+        const pole::DeviceSettings live = app.context().settings();
+        pole::Inspection other = app.context().database()->createInspection();
         other.header.job_number = "A-1";
-        return features().weather.location(other);
+        app.context().setCurrent(other);
+        norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.advancedWeatherData = true; });
+        const std::size_t before = norv::test::weatherRequests(fakes);
+        norv::test::returnToWindow(app.context().window());
+        app.context().actions().refreshWeather();
+        const auto& requests = std::static_pointer_cast<norv::test::FakeHttpsTransport>(fakes.weather.transport)->requests;
+        const std::string target = norv::test::weatherRequests(fakes) > before ? requests[before].target : std::string();
+        app.context().useSettings(live);
+        app.context().setCurrent(shown);
+        return target;
     }
     // CLEAR reaches a drawing only while its canvas is open.
     bool canvasOpen() {
@@ -98,7 +120,7 @@ TEST_F(GpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout) {
 }
 
 TEST_F(GpsScreenTest, AcceptedReadingsReachTheRecordAndBackGoesToNotes) {
-    app.startWeather();
+    startProgram();
     acquireScreen();
     EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Gps);
     EXPECT_TRUE(app.context().busy());
@@ -110,11 +132,6 @@ TEST_F(GpsScreenTest, AcceptedReadingsReachTheRecordAndBackGoesToNotes) {
     shoot("gps");
     ASSERT_TRUE(app.context().current().gps.has_value());
     EXPECT_EQ(stored("latitude IS NOT NULL AND longitude IS NOT NULL"), "1\n");
-    // The fix is kept for the weather of the job's other records.
-    const std::optional<pole::weather::Point> place = sameJobWeatherPlace();
-    ASSERT_TRUE(place.has_value());
-    EXPECT_DOUBLE_EQ(place->latitude, app.context().current().gps->latitude);
-    EXPECT_DOUBLE_EQ(place->longitude, app.context().current().gps->longitude);
     app.context().current().gps.reset();
     press("Acquire GPS");  // a second reading is stored as well
     EXPECT_TRUE(app.context().current().gps.has_value());
@@ -124,13 +141,17 @@ TEST_F(GpsScreenTest, AcceptedReadingsReachTheRecordAndBackGoesToNotes) {
     EXPECT_FALSE(app.context().busy());
     EXPECT_FALSE(captureShown());
     EXPECT_EQ(labelText("latitude").toStdString(), pole::latitudeLine(app.context().current().gps));
+    // The fix is kept for the weather of the job's other records.
+    EXPECT_NE(sameJobWeatherTarget().find(fmt::format("/points/{:.4f},{:.4f}", app.context().current().gps->latitude,
+                                                      app.context().current().gps->longitude)),
+              std::string::npos);
     settle();
     EXPECT_NE(widget("Decay diagram"), nullptr);
 }
 
 TEST_F(GpsScreenTest, ReadingForARecordNoLongerCurrentIsRefused) {
     const pole::Inspection opened = app.context().current();
-    app.startWeather();
+    startProgram();
     acquireScreen();
     ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
     app.context().setCurrent(app.context().database()->createInspection());
@@ -139,7 +160,7 @@ TEST_F(GpsScreenTest, ReadingForARecordNoLongerCurrentIsRefused) {
         return details().contains("\nThe active record or GPS settings changed. Coordinates were not saved.\n");
     }));
     EXPECT_FALSE(app.context().current().gps.has_value());
-    EXPECT_EQ(sameJobWeatherPlace(), std::nullopt) << "no fix is kept";
+    EXPECT_EQ(sameJobWeatherTarget(), "") << "no fix is kept";
     EXPECT_EQ(query(fmt::format("SELECT latitude IS NULL FROM inspections WHERE id={};", opened.id)), "1\n");
 }
 
