@@ -119,7 +119,6 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     set.write("SpeciesBrands.xml", species);
     offer(package(set));
     app.context().useDatabase(std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false));
-    features().settingsWindow.pendingAction = "config";
     features().gps.gpsWarningsShown[4] = "GPS warning";
     const std::string before = active();
 
@@ -146,7 +145,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_EQ(app.context().settings().inspector, "Dana Reyes");
     EXPECT_EQ(app.context().mode(), pole::Mode::Tablet) << "Desktop runs the tablet layout";
     EXPECT_EQ(app.context().settings().mode, "Tablet") << "Desktop is normalised";
-    EXPECT_TRUE(features().settingsWindow.pendingAction.empty()) << "the mode changed";
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Tablet) << "no settings window: home is shown";
     EXPECT_TRUE(features().gps.gpsWarningsShown.empty());
     EXPECT_EQ(features().weather.schedule().generation(), 1) << "the weather schedule was reset";
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
@@ -170,7 +169,6 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     setSetting(set, "Inspector", "Dana Reyes");
     set.write("sync.ini", norv::test::syncIni("https://sync.example.com/device"));
     offer(package(set));
-    features().settingsWindow.pendingAction = "config";
 
     auto task = app.installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
@@ -185,7 +183,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     EXPECT_EQ(app.context().settings().mode, "Handheld");
     EXPECT_EQ(app.context().settings().inspector, "");
     EXPECT_TRUE(app.context().keyboard()->enabled());
-    EXPECT_EQ(features().settingsWindow.pendingAction, "config");
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home) << "no settings window: home is shown";
     EXPECT_NE(readFile(data() / "configuration" / active() / "sync.ini").find("sync.example.com"), std::string::npos);
     EXPECT_EQ(copiesLeft(), 0);
 }

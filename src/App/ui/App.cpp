@@ -4,6 +4,7 @@
 #include "App/ui/GpsScreen.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
+#include "App/ui/SettingsRoom.h"
 #include "App/ui/TabletWorkspace.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
@@ -33,13 +34,16 @@ constexpr const char* buttonStyle =
 }  // namespace
 
 App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
-    gpsActions.serialPorts = services().serialPorts;
-    gpsActions.scanSetup = services().portScan;
     if (!services().environment.dataFolder.empty())
         config::setConfigurationFolders(services().environment.programFolder, services().environment.dataFolder);
     syncLogin.emplace(platform::ProtectedData(), sync::dataFolderLoginPlaces());
-    gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
-    gpsActions.showSettings = [this] { showSettings(false); };
+    SettingsRoom::Effects settingsEffects;
+    settingsEffects.weatherChanged = [this] {
+        weather.reset();
+        weather.refresh();
+    };
+    settingsEffects.gpsWarningsStale = [this] { gps.gpsWarningsShown.clear(); };
+    settingsRoom_ = std::make_unique<SettingsRoom>(context(), std::move(settingsEffects));
     diagnostics::log(startup::applicationConstructed);
 }
 
@@ -144,5 +148,15 @@ bool App::hasSyncServer() const {
 bool App::isSyncDisabled() const {
     return config::isSyncDisabled();
 }
+
+// Settings room.
+void App::showSettings(bool inWindow) { return settingsRoom_->showSettings(inWindow); }
+void App::applySettings(DeviceSettings changed) { return settingsRoom_->applySettings(std::move(changed)); }
+QCoro::Task<> App::editHandheldSetting(std::string key) { return settingsRoom_->editHandheldSetting(std::move(key)); }
+QCoro::Task<> App::dataControlsDialog() { return settingsRoom_->dataControlsDialog(); }
+QCoro::Task<> App::reportLayoutDialog() { return settingsRoom_->reportLayoutDialog(); }
+ui::Detached App::tabletSettings() { return settingsRoom_->tabletSettings(); }
+QCoro::Task<> App::gpsPortScan() { return settingsRoom_->gpsPortScan(); }
+QCoro::Task<> App::gpsTest() { return settingsRoom_->gpsTest(); }
 
 }  // namespace pole

@@ -4,10 +4,8 @@
 #include "App/FileOperations.h"
 #include "App/GpsGuard.h"
 #include "App/ReferenceWarnings.h"
-#include "App/ui/GpsSettingsActions.h"
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/RecordFlowState.h"
-#include "App/ui/SettingsWindowState.h"
 #include "Sync/SyncLogin.h"
 #include "Weather/ui/WeatherRoom.h"
 
@@ -28,10 +26,8 @@ struct AppFeatures {
     weather::WeatherRoom weather;
     GpsGuard gps;
     DrawingState drawing;
-    SettingsWindowState settingsWindow;
     // The tablet layout's page, kept across screens while in the tablet mode.
     std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
-    GpsSettingsActions gpsActions;
     FileOperationState fileOperations;
     // The NOTES drawing, the GPS screen's view and the last fix taken.
     RecordFlowState recordFlow;

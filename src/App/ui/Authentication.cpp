@@ -1,6 +1,7 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
+#include "App/ui/SettingsRoom.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Sync/ui/AuthenticationDialog.h"
@@ -32,7 +33,7 @@ QCoro::Task<> App::authenticationDialog() {
         changed.inspector = inspector;
         applySettings(std::move(changed));
         // The handheld settings page shows the inspector on a tile.
-        settingsAction("refresh");
+        settingsRoom_->settingsAction("refresh");
     };
     // Nothing the login throws may end the program.
     QString failure;

@@ -3,6 +3,7 @@
 #include "App/StartupRecords.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/SettingsRoom.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/ConfigurationInstall.h"
@@ -201,8 +202,8 @@ QCoro::Task<> App::installConfiguration() {
         gps.gpsWarningsShown.clear();
         co_await showMessage(QStringLiteral("Configuration installed"),
                              QStringLiteral("Configuration is ready. Existing inspection records were retained."));
-        if (mode() != keptMode) settingsWindow.pendingAction.clear();
-        if (!settingsWindow.window) showHome();
+        if (mode() != keptMode) settingsRoom_->dropPendingAction();
+        if (!settingsRoom_->windowOpen()) showHome();
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {
