@@ -169,6 +169,8 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     setSetting(set, "Inspector", "Dana Reyes");
     set.write("sync.ini", norv::test::syncIni("https://sync.example.com/device"));
     offer(package(set));
+    // Installed from the settings page.
+    navigator().showSettings(false);
 
     auto task = app.installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
