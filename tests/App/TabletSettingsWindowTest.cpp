@@ -127,7 +127,6 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
     QWidget* second = waitForWindow(first);
     ASSERT_NE(second, nullptr) << "the window opens again";
     settle();
-    EXPECT_EQ(openDialog(), nullptr) << "the word was taken by the cycle: it ran once";
     EXPECT_TRUE(firstGuard.isNull()) << "each pass makes a new window";
     EXPECT_EQ(second->windowTitle(), "DWKS NORV - SETTINGS");
     QTest::mouseClick(tile("Back to Pole Records"), Qt::LeftButton);
@@ -164,6 +163,9 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
     EXPECT_EQ(settingsWindow(), second);
     second->close();
     ASSERT_TRUE(waitForNoWindow());
+    settle();
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_EQ(openDialog(), nullptr) << "the word was taken by its pass: closing runs nothing";
 }
 
 TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
