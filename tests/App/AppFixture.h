@@ -97,9 +97,8 @@ protected:
     // What every screen shares, as the screens receive it.
     pole::ScreenContext& context() { return app.context(); }
     const pole::ScreenContext& context() const { return app.context(); }
-    // The screens and actions, as a screen reaches them.
-    pole::ScreenNavigator& navigator() { return app.context().navigator(); }
     pole::ScreenActions& actions() { return app.context().actions(); }
+    pole::ScreenNavigator& navigator() { return app.context().navigator(); }
     // The features' state the application keeps to itself.
     pole::AppFeatures& features() { return pole::AppTestAccess::features(app); }
     const pole::AppFeatures& features() const { return pole::AppTestAccess::features(app); }

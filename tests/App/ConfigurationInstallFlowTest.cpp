@@ -122,7 +122,6 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     set.write("SpeciesBrands.xml", species);
     offer(package(set));
     app.context().useDatabase(std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false));
-    features().settingsWindow.pendingAction = "config";
     norv::test::CadastralWarning warning(app.context());
     warning.shownOnCompletion();
     ASSERT_FALSE(warning.shownOnCompletion()) << "shown once";
@@ -161,7 +160,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_EQ(app.context().settings().inspector, "Dana Reyes");
     EXPECT_EQ(app.context().mode(), pole::Mode::Tablet) << "Desktop runs the tablet layout";
     EXPECT_EQ(app.context().settings().mode, "Tablet") << "Desktop is normalised";
-    EXPECT_TRUE(features().settingsWindow.pendingAction.empty()) << "the mode changed";
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Tablet) << "no settings window: home is shown";
     norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) {
         s.mode = "Handheld";
         s.advancedWeatherData = true;
@@ -191,7 +190,8 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     setSetting(set, "Inspector", "Dana Reyes");
     set.write("sync.ini", norv::test::syncIni("https://sync.example.com/device"));
     offer(package(set));
-    features().settingsWindow.pendingAction = "config";
+    // Installed from the settings page.
+    navigator().showSettings(false);
 
     auto task = actions().installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
@@ -206,7 +206,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     EXPECT_EQ(app.context().settings().mode, "Handheld");
     EXPECT_EQ(app.context().settings().inspector, "");
     EXPECT_TRUE(app.context().keyboard()->enabled());
-    EXPECT_EQ(features().settingsWindow.pendingAction, "config");
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home) << "no settings window: home is shown";
     EXPECT_NE(readFile(data() / "configuration" / active() / "sync.ini").find("sync.example.com"), std::string::npos);
     EXPECT_EQ(copiesLeft(), 0);
 }

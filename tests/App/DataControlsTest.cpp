@@ -87,8 +87,13 @@ protected:
         app.context().settings().save(pole::settingsPath());
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
+    // Opens Data Controls from the settings page, shown first when another screen is.
     pole::ui::ContentDialog* openControls() {
-        app.settingsAction("data");
+        if (app.context().screens().current() != pole::ScreenId::Settings) navigator().showSettings(false);
+        settle();
+        QAbstractButton* data = named("Data Controls");
+        if (!data) return nullptr;
+        QTest::mouseClick(data, Qt::LeftButton);
         return norv::test::waitForDialog();
     }
     static pole::ui::GraphicButton* control(pole::ui::ContentDialog* dialog, const QString& name) {
@@ -101,7 +106,7 @@ protected:
 };
 
 TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
-    app.showSettings(false);
+    navigator().showSettings(false);
     pole::ui::ContentDialog* dialog = openControls();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Data Controls");
@@ -215,10 +220,10 @@ TEST_F(DataControlsTest, SwitchesOfferedFollowGpsAndLayoutOnScreen) {
 }
 
 TEST_F(DataControlsTest, NothingOpensWhileAnotherDialogIsOpen) {
-    app.settingsAction("layout");
+    QCoro::Task<> choosing = actions().reportLayoutDialog();
     pole::ui::ContentDialog* layout = norv::test::waitForDialog();
     ASSERT_NE(layout, nullptr);
-    QCoro::Task<> controls = app.dataControlsDialog();
+    QCoro::Task<> controls = actions().dataControlsDialog();
     EXPECT_TRUE(controls.isReady());
     EXPECT_EQ(openDialog(), layout);
     layout->reject();

@@ -1,12 +1,17 @@
 #include "AppFixture.h"
 
+#include "Configuration/Folders.h"
 #include "Platform/KnownFolders.h"
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -22,22 +27,26 @@ protected:
         });
         norv::test::useLayout(app.context(), pole::Mode::Tablet);
         receiver.linkAs(fakes.devices->path(), "ttyUSB0");
-        features().gpsActions.applySettings = [this](pole::DeviceSettings s) { applied.push_back(std::move(s)); };
-        features().gpsActions.showSettings = [this] { ++settingsShown; };
+    }
+    bool settingsShown() const { return app.context().screens().current() == pole::ScreenId::Settings; }
+    // A button of the page shown, by its accessible name.
+    QAbstractButton* pageButton(const QString& name) const {
+        for (auto* button : app.context().screens().content()->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == name) return button;
+        }
+        return nullptr;
     }
 
     norv::test::PtyReceiver receiver{38400};
-    std::vector<pole::DeviceSettings> applied;
-    int settingsShown = 0;
 };
 
 TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
     app.context().setBusy(true);
-    auto scan = app.gpsPortScan();
+    auto scan = actions().gpsPortScan();
     EXPECT_TRUE(scan.isReady());
     EXPECT_EQ(norv::test::openDialog(), nullptr);
 
-    auto test = app.gpsTest();
+    auto test = actions().gpsTest();
     auto* message = norv::test::waitForDialog();
     ASSERT_TRUE(message);
     EXPECT_EQ(message->title(), "GPS test");
@@ -50,17 +59,17 @@ TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
 
     app.context().setBusy(false);
     norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
-    auto scanOff = app.gpsPortScan();
-    auto testOff = app.gpsTest();
+    auto scanOff = actions().gpsPortScan();
+    auto testOff = actions().gpsTest();
     EXPECT_TRUE(scanOff.isReady());
     EXPECT_TRUE(testOff.isReady());
     EXPECT_EQ(norv::test::openDialog(), nullptr);
-    EXPECT_EQ(settingsShown, 0);
+    EXPECT_FALSE(settingsShown());
 }
 
 TEST_F(GpsActionsTest, ChosenReceiverBecomesTheSetting) {
     receiver.setRate(9600);
-    auto scan = app.gpsPortScan();
+    auto scan = actions().gpsPortScan();
     EXPECT_TRUE(app.context().busy());
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
@@ -69,28 +78,32 @@ TEST_F(GpsActionsTest, ChosenReceiverBecomesTheSetting) {
     ASSERT_TRUE(waitUntil([&] { return list->count() == 1; }, 30000));
     ASSERT_TRUE(norv::test::pressDialogButton("USE SELECTED"));
     ASSERT_TRUE(waitUntil([&] { return scan.isReady(); }, 5000));
-    ASSERT_EQ(applied.size(), 1u);
-    EXPECT_EQ(applied[0].gpsComPort, "COM100");
-    EXPECT_EQ(applied[0].gpsBaudRate, 38400u);
+    const pole::DeviceSettings stored = pole::readSettings(pole::settingsPath());
+    EXPECT_EQ(stored, app.context().settings());
+    EXPECT_EQ(stored.gpsComPort, "COM100");
+    EXPECT_EQ(stored.gpsBaudRate, 38400u);
     EXPECT_FALSE(app.context().busy());
-    EXPECT_EQ(settingsShown, 0);  // tablet: nothing is rebuilt
+    EXPECT_FALSE(settingsShown());  // tablet: nothing is rebuilt
 }
 
 TEST_F(GpsActionsTest, HandheldScanDismissedChangesNothingButRebuildsSettings) {
     norv::test::useLayout(app.context(), pole::Mode::Handheld);
-    auto scan = app.gpsPortScan();
+    const pole::DeviceSettings before = app.context().settings();
+    const std::string file = norv::test::readFile(pole::settingsPath());
+    auto scan = actions().gpsPortScan();
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->title(), "PORT SCAN UTILITY");
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss port scan"));
     ASSERT_TRUE(waitUntil([&] { return scan.isReady(); }));
-    EXPECT_TRUE(applied.empty());
-    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(app.context().settings(), before);
+    EXPECT_EQ(norv::test::readFile(pole::settingsPath()), file);
+    EXPECT_TRUE(settingsShown());
     EXPECT_FALSE(app.context().busy());
 }
 
 TEST_F(GpsActionsTest, TestDialogReleasesThePortWhenClosed) {
-    auto test = app.gpsTest();
+    auto test = actions().gpsTest();
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->title(), "GPS TEST - COM100");
@@ -99,22 +112,31 @@ TEST_F(GpsActionsTest, TestDialogReleasesThePortWhenClosed) {
     ASSERT_TRUE(norv::test::pressDialogButton("Close"));
     ASSERT_TRUE(waitUntil([&] { return test.isReady(); }, 5000));
     EXPECT_FALSE(app.context().busy());
-    EXPECT_NO_THROW(features().gpsActions.serialPorts->open("COM100"));
+    EXPECT_NO_THROW(app.context().services().serialPorts->open("COM100"));
     EXPECT_EQ(app.context().settings().gpsComPort, "COM100");
 }
 
 TEST_F(GpsActionsTest, SettingsWordsOpenTheDialogs) {
     norv::test::useLayout(app.context(), pole::Mode::Handheld);
-    app.settingsAction("gps-scan");
+    navigator().showSettings(false);
+    QPointer<QAbstractButton> scanTile = pageButton("Port scan utility");
+    ASSERT_NE(scanTile, nullptr);
+    QTest::mouseClick(scanTile, Qt::LeftButton);
     auto* scan = norv::test::waitForDialog();
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->title(), "PORT SCAN UTILITY");
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss port scan"));
     ASSERT_TRUE(waitUntil(
-        [&] { return settingsShown == 1 && !app.context().busy() && norv::test::openDialog() == nullptr; }, 5000));
+        [&] { return !app.context().busy() && norv::test::openDialog() == nullptr; }, 5000));
+    EXPECT_TRUE(scanTile.isNull() && settingsShown()) << "the settings page is rebuilt";
 
-    norv::test::useLayout(app.context(), pole::Mode::Tablet);  // the handheld test dialog has no title
-    app.settingsAction("gps");
+    // The list layout's TEST button; the handheld test dialog has no title.
+    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.gpsAdvancedMode = true; });
+    norv::test::useLayout(app.context(), pole::Mode::Tablet);
+    navigator().showSettings(false);
+    QAbstractButton* testButton = pageButton("TEST");
+    ASSERT_NE(testButton, nullptr);
+    QTest::mouseClick(testButton, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] {
         auto* test = norv::test::openDialog();
         return test && test->title() == "GPS TEST - COM100";

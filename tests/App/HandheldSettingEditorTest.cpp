@@ -128,10 +128,13 @@ protected:
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
 
-    // Opens the editor of `key` from the handheld settings screen.
-    pole::ui::ContentDialog* openEditor(const char* key) {
-        app.showSettings(false);
-        app.settingsAction(key);
+    // Opens an editor by its tile on the handheld settings screen.
+    pole::ui::ContentDialog* openEditor(const QString& tile) {
+        navigator().showSettings(false);
+        settle();
+        QAbstractButton* button = named(tile);
+        if (!button) return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
         return norv::test::waitForDialog();
     }
     // Presses a button of the open dialog and waits until the editor has
@@ -155,7 +158,7 @@ protected:
 };
 
 TEST_F(HandheldSettingEditorTest, InspectorIsSavedAsTypedAndTheTileShowsIt) {
-    pole::ui::ContentDialog* dialog = openEditor("inspector");
+    pole::ui::ContentDialog* dialog = openEditor("Inspector");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Inspector");
     EXPECT_TRUE(dialog->closeButtonText().isEmpty()) << "only the image buttons close it";
@@ -179,6 +182,7 @@ TEST_F(HandheldSettingEditorTest, InspectorIsSavedAsTypedAndTheTileShowsIt) {
 TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
     struct Case {
         const char* key;
+        QString tile;
         QString title;
         QStringList items;
         QString selected;
@@ -187,15 +191,15 @@ TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
         const char* fileText;
     };
     const Case cases[] = {
-        {"time-zone", "Time Zone",
+        {"time-zone", "Time Zone", "Time Zone",
          {"Eastern", "Central", "Mountain", "Mountain (Arizona)", "Pacific", "Alaska", "Aleutian", "Hawaii"},
          "Central", "Hawaii", [](const DeviceSettings& s) { return s.timeZone == "Hawaiian Standard Time"; },
          "<TimeZone>Hawaiian Standard Time</TimeZone>"},
-        {"serial-port", "Serial port", {"COM3", "COM4", "COM5"}, "COM5", "COM4",
+        {"serial-port", "Select serial port", "Serial port", {"COM3", "COM4", "COM5"}, "COM5", "COM4",
          [](const DeviceSettings& s) { return s.gpsComPort == "COM4"; }, "<GpsComPort>COM4</GpsComPort>"},
     };
     for (const Case& c : cases) {
-        pole::ui::ContentDialog* dialog = openEditor(c.key);
+        pole::ui::ContentDialog* dialog = openEditor(c.tile);
         ASSERT_NE(dialog, nullptr) << c.key;
         EXPECT_EQ(dialog->title(), c.title);
         auto* list = dialog->findChild<QComboBox*>();
@@ -216,7 +220,7 @@ TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
 
 TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
     for (const auto& [choice, serial] : {std::pair{"Serial GPS", true}, std::pair{"Windows Location", false}}) {
-        QCoro::Task<> editing = app.editHandheldSetting("gps-source");
+        QCoro::Task<> editing = actions().editHandheldSetting("gps-source");
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->title(), "GPS Source");
@@ -233,7 +237,7 @@ TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
 
 TEST_F(HandheldSettingEditorTest, DismissChangesNothingButRebuildsTheScreen) {
     const std::string before = settingsFile();
-    pole::ui::ContentDialog* dialog = openEditor("time-zone");
+    pole::ui::ContentDialog* dialog = openEditor("Time Zone");
     ASSERT_NE(dialog, nullptr);
     QPointer<QAbstractButton> tile = named("Time Zone");
     dialog->findChild<QComboBox*>()->setCurrentIndex(0);
@@ -249,7 +253,7 @@ TEST_F(HandheldSettingEditorTest, DismissChangesNothingButRebuildsTheScreen) {
 
 TEST_F(HandheldSettingEditorTest, UnknownZoneLeavesSaveDisabledForGood) {
     norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.timeZone = "Atlantic Standard Time"; });
-    pole::ui::ContentDialog* dialog = openEditor("time-zone");
+    pole::ui::ContentDialog* dialog = openEditor("Time Zone");
     ASSERT_NE(dialog, nullptr);
     auto* list = dialog->findChild<QComboBox*>();
     EXPECT_EQ(list->currentIndex(), -1);
@@ -266,7 +270,7 @@ TEST_F(HandheldSettingEditorTest, UnknownZoneLeavesSaveDisabledForGood) {
 }
 
 TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLiveOne) {
-    pole::ui::ContentDialog* dialog = openEditor("inspector");
+    pole::ui::ContentDialog* dialog = openEditor("Inspector");
     ASSERT_NE(dialog, nullptr);
     auto* box = dialog->findChild<QLineEdit*>();
     box->setText(QStringLiteral("Jo\tPark"));
@@ -284,16 +288,18 @@ TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLive
 }
 
 TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
-    app.showSettings(false);
+    navigator().showSettings(false);
+    settle();
     app.context().setBusy(true);
-    app.settingsAction("inspector");
+    QTest::mouseClick(named("Inspector"), Qt::LeftButton);
+    settle();
     EXPECT_EQ(openDialog(), nullptr);
     app.context().setBusy(false);
 
-    app.settingsAction("layout");
+    QCoro::Task<> choosing = actions().reportLayoutDialog();
     pole::ui::ContentDialog* layout = norv::test::waitForDialog();
     ASSERT_NE(layout, nullptr);
-    QCoro::Task<> editing = app.editHandheldSetting("serial-port");
+    QCoro::Task<> editing = actions().editHandheldSetting("serial-port");
     EXPECT_TRUE(editing.isReady()) << "ended at once";
     EXPECT_EQ(openDialog(), layout);
     layout->reject();

@@ -59,6 +59,21 @@ protected:
         auto* label = app.context().screens().content()->findChild<QLabel*>(objectName);
         return label ? label->text() : QString();
     }
+    // The tablet settings windows not yet destroyed; a closed one goes soon after.
+    QList<QWidget*> settingsWindows() const {
+        QList<QWidget*> found;
+        for (QWidget* child : app.context().window()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow() && child->windowTitle() == "DWKS NORV - SETTINGS") found << child;
+        }
+        return found;
+    }
+    // The tablet settings window while it is shown; null otherwise.
+    QWidget* settingsWindow() const {
+        for (QWidget* shown : settingsWindows()) {
+            if (shown->isVisible()) return shown;
+        }
+        return nullptr;
+    }
     // Whether the widget and its panels are shown within the window.
     bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.context().window()); }
     std::string query(const std::string& sql) const { return sqlite(file, sql); }

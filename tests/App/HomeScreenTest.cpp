@@ -84,7 +84,7 @@ TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
         EXPECT_GE(named(name)->height(), 48) << name;
     }
     // The screens reached from home, each with its BACK.
-    app.showSettings(false);
+    navigator().showSettings(false);
     settle();
     norv::test::expectHandheldLayout(app, "settings");
     navigator().showFiles();

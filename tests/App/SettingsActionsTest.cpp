@@ -101,7 +101,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         warning.shownOnCompletion();  // shown now or before: not again
         DeviceSettings changed = app.context().settings();
         c.change(changed);
-        app.applySettings(changed);
+        actions().applySettings(changed);
 
         const DeviceSettings read = pole::readSettings(file());
         c.stored(read);
@@ -113,7 +113,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         EXPECT_EQ(app.context().database()->gpsEnabled(), app.context().settings().gpsEnabled) << c.name;
         EXPECT_EQ(newRecordInspector(), app.context().settings().inspector) << c.name;
         EXPECT_EQ(openDialog(), nullptr) << c.name;
-        app.applySettings(before);
+        actions().applySettings(before);
         // The way back changes the weather settings exactly when the way there did.
         EXPECT_EQ(refreshFetches(), c.weatherReset) << c.name;
     }
@@ -125,7 +125,7 @@ TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
     DeviceSettings changed = app.context().settings();
     changed.gpsComPort = "COM0";
     changed.inspector = "Jo Park";
-    app.applySettings(changed);
+    actions().applySettings(changed);
 
     EXPECT_EQ(settingsFile(), bytes);
     EXPECT_TRUE(wellFormed());
@@ -147,7 +147,7 @@ TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
         DeviceSettings changed = app.context().settings();
         changed.mode = mode;
         changed.virtualKeyboardEnabled = true;
-        app.applySettings(changed);
+        actions().applySettings(changed);
         EXPECT_EQ(app.context().keyboard()->enabled(), std::string(mode) == "Handheld") << mode;
         if (std::string(mode) == "Tablet") {
             EXPECT_FALSE(app.context().keyboard()->root()->isVisibleTo(app.context().window()));
@@ -156,10 +156,11 @@ TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
 }
 
 TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
-    app.showSettings(false);
+    navigator().showSettings(false);
+    // The GPS tile asks for the rebuild once its change is applied.
     QPointer<QWidget> first = named("GPS on");
     ASSERT_NE(first, nullptr);
-    app.settingsAction("refresh");
+    QTest::mouseClick(named("GPS on"), Qt::LeftButton);
     EXPECT_NE(named("GPS on"), nullptr) << "not rebuilt while the sending handler runs";
     ASSERT_TRUE(norv::test::waitUntil([&] {
         settle();
@@ -167,36 +168,52 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
     }));
     EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
 
-    app.settingsAction("refresh");
+    QTest::mouseClick(named("GPS off"), Qt::LeftButton);
     showHome();
     settle();
     EXPECT_EQ(app.context().screens().current(), ScreenId::Home) << "the screen changed first: nothing is rebuilt";
 }
 
 TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
-    showHome();
+    // The window form of the page in the main window: its window word does nothing there.
+    navigator().showSettings(true);
     app.context().status().label()->setText("before");
-    app.settingsAction("gps-source");
+    QTest::mouseClick(named("GPS Source"), Qt::LeftButton);
+    settle();
     EXPECT_EQ(status(), "before");
     EXPECT_EQ(openDialog(), nullptr);
 
-    // While the settings window is open, a word closes it and waits there.
-    auto* window = new QWidget;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-    features().settingsWindow.window = window;
-    app.settingsAction("gps-source");
-    EXPECT_EQ(features().settingsWindow.pendingAction, "gps-source");
-    EXPECT_TRUE(norv::test::waitUntil([&] { return features().settingsWindow.window.isNull(); }));
+    // While the settings window is open, a word closes it and runs once it has closed.
+    showHome();
+    actions().tabletSettings();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; }));
+    QWidget* shown = settingsWindow();
+    QAbstractButton* source = nullptr;
+    for (auto* button : shown->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == "GPS Source") source = button;
+    }
+    ASSERT_NE(source, nullptr);
+    QTest::mouseClick(source, Qt::LeftButton);
+    EXPECT_TRUE(shown->isHidden()) << "closed by the word";
+    EXPECT_EQ(openDialog(), nullptr) << "the word waits for the window to close";
+    pole::ui::ContentDialog* editor = norv::test::waitForDialog();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->title(), "GPS Source");
+    EXPECT_EQ(settingsWindow(), nullptr);
+    ASSERT_TRUE(norv::test::pressDialogButton("Dismiss without saving"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "it opens again";
+    settingsWindow()->close();
+    EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() == nullptr; }));
 }
 
 TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     app.context().setBusy(true);
-    app.settingsAction("layout");
+    QCoro::Task<> refused = actions().reportLayoutDialog();
+    EXPECT_TRUE(refused.isReady());
     EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
     app.context().setBusy(false);
 
-    app.settingsAction("layout");
+    QCoro::Task<> choosing = actions().reportLayoutDialog();
     pole::ui::ContentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Report Layout");
@@ -271,7 +288,7 @@ protected:
                               "Endpoint=https://sync.example/norv\r\nApiKey=" + std::string(64, '7') + "\r\n");
         norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
         app.context().settings().save(pole::settingsPath());
-        app.showSettings(false);
+        navigator().showSettings(false);
         settle();
     }
     QAction* syncItem() const {

@@ -46,10 +46,9 @@ protected:
         app.context().settings().save(pole::settingsPath());
         pole::DeviceSettings tablet = app.context().settings();
         tablet.mode = "Tablet";
-        app.applySettings(tablet);
+        actions().applySettings(tablet);
         showHome();
     }
-    QWidget* settingsWindow() const { return features().settingsWindow.window; }
     // Waits for a settings window other than `former` to be shown.
     QWidget* waitForWindow(const QWidget* former = nullptr) {
         norv::test::waitUntil([&] {
@@ -59,7 +58,7 @@ protected:
         return settingsWindow() != former ? settingsWindow() : nullptr;
     }
     bool waitForNoWindow() {
-        return norv::test::waitUntil([&] { return settingsWindow() == nullptr; });
+        return norv::test::waitUntil([&] { return settingsWindows().isEmpty(); });
     }
     QAbstractButton* tile(const QString& name) const {
         if (!settingsWindow()) return nullptr;
@@ -102,7 +101,7 @@ TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
     settle();
     EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
     EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - TABLET");
-    EXPECT_TRUE(features().settingsWindow.pendingAction.empty());
+    EXPECT_EQ(openDialog(), nullptr) << "no word runs";
 
     // Now the same click reaches the main window.
     modeButton = named("Tablet mode - switch mode");
@@ -123,7 +122,6 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
     EXPECT_EQ(controls->title(), "Data Controls");
     EXPECT_EQ(controls->parentWidget(), app.context().window());
     EXPECT_EQ(settingsWindow(), nullptr) << "the settings window is closed meanwhile";
-    EXPECT_TRUE(features().settingsWindow.pendingAction.empty()) << "taken by the cycle";
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss Data Controls"));
 
     QWidget* second = waitForWindow(first);
@@ -138,19 +136,25 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
     EXPECT_EQ(openDialog(), nullptr);
 }
 
-TEST_F(TabletSettingsWindowTest, RefreshKeepsItOpenAndAnUnknownWordReopensIt) {
+TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
     app.tabletCommand("settings");
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
-    app.settingsAction("refresh");
+    // The GPS switch rebuilds the page inside the window.
+    QTest::mouseClick(tile("GPS on"), Qt::LeftButton);
     settle();
     EXPECT_EQ(settingsWindow(), first);
     EXPECT_TRUE(first->isVisible());
+    EXPECT_NE(tile("GPS off"), nullptr);
 
-    app.settingsAction("no-such-word");
-    QWidget* second = waitForWindow(first);
+    // A word whose operation ends at once: the report layout while busy.
+    QWidget* second = nullptr;
+    {
+        const norv::test::Occupation occupied(app.context(), norv::test::Occupied::Busy);
+        QTest::mouseClick(tile("Report Layout"), Qt::LeftButton);
+        second = waitForWindow(first);
+    }
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(features().settingsWindow.pendingAction.empty());
     EXPECT_EQ(openDialog(), nullptr);
 
     // A second start while it is open does nothing.
@@ -159,6 +163,9 @@ TEST_F(TabletSettingsWindowTest, RefreshKeepsItOpenAndAnUnknownWordReopensIt) {
     EXPECT_EQ(settingsWindow(), second);
     second->close();
     ASSERT_TRUE(waitForNoWindow());
+    settle();
+    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_EQ(openDialog(), nullptr) << "the word was taken by its pass: closing runs nothing";
 }
 
 TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {

@@ -7,6 +7,7 @@
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
 #include "App/ui/SyncRoom.h"
+#include "App/ui/SettingsRoom.h"
 #include "App/ui/TabletWorkspace.h"
 #include "App/ui/WeatherActions.h"
 #include "Configuration/ConfigurationStore.h"
@@ -38,8 +39,6 @@ constexpr const char* buttonStyle =
 
 App::App(AppServices given)
     : ScreenContext(*this, *this, std::move(given)), records_(context(), referenceWarnings) {
-    gpsActions.serialPorts = services().serialPorts;
-    gpsActions.scanSetup = services().portScan;
     if (!services().environment.dataFolder.empty())
         config::setConfigurationFolders(services().environment.programFolder, services().environment.dataFolder);
     // The file, sync, configuration-install and weather rooms; the stored
@@ -49,19 +48,24 @@ App::App(AppServices given)
         tabletWorkspace.reset();
     };
     sync_ = std::make_unique<SyncRoom>(context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
-                                                                .inspectorNamed = [this] { settingsAction("refresh"); }});
+                                                                .inspectorNamed = [this] { settingsRoom_->settingsAction("refresh"); }});
     files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.cleared = [this] { records_.recordsCleared(); }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
         context(), InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
-                                    .layoutChanged = [this] { settingsWindow.pendingAction.clear(); },
-                                    .settingsWindowOpen = [this] { return !settingsWindow.window.isNull(); }});
+                                    .layoutChanged = [this] { settingsRoom_->dropPendingAction(); },
+                                    .settingsWindowOpen = [this] { return settingsRoom_->windowOpen(); }});
     weather_ = std::make_unique<WeatherActions>(
         context(),
         WeatherSources{.tabletRecord = [this] { return tabletWorkspace ? tabletWorkspace->currentRecord() : std::nullopt; },
                        .tabletIdle = [this] { return tabletWorkspace && !tabletWorkspace->isEditing(); },
                        .lastFix = [this]() -> const LastFix& { return records_.lastFix(); }});
-    gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
-    gpsActions.showSettings = [this] { showSettings(false); };
+    SettingsRoom::Effects settingsEffects;
+    settingsEffects.weatherChanged = [this] {
+        weather_->reset();
+        weather_->refresh();
+    };
+    settingsEffects.gpsWarningsStale = [this] { records_.forgetGpsWarnings(); };
+    settingsRoom_ = std::make_unique<SettingsRoom>(context(), std::move(settingsEffects));
     diagnostics::log(startup::applicationConstructed);
 }
 
@@ -199,5 +203,15 @@ ui::Detached App::editCalculator() { return records_.editCalculator(); }
 void App::clearDrawing() { return records_.clearDrawing(); }
 bool App::headerValid() const { return records_.headerValid(); }
 void App::refreshHeaderContinue() { return records_.refreshHeaderContinue(); }
+
+// Settings room.
+void App::showSettings(bool inWindow) { return settingsRoom_->showSettings(inWindow); }
+void App::applySettings(DeviceSettings changed) { return settingsRoom_->applySettings(std::move(changed)); }
+QCoro::Task<> App::editHandheldSetting(std::string key) { return settingsRoom_->editHandheldSetting(std::move(key)); }
+QCoro::Task<> App::dataControlsDialog() { return settingsRoom_->dataControlsDialog(); }
+QCoro::Task<> App::reportLayoutDialog() { return settingsRoom_->reportLayoutDialog(); }
+ui::Detached App::tabletSettings() { return settingsRoom_->tabletSettings(); }
+QCoro::Task<> App::gpsPortScan() { return settingsRoom_->gpsPortScan(); }
+QCoro::Task<> App::gpsTest() { return settingsRoom_->gpsTest(); }
 
 }  // namespace pole

@@ -39,6 +39,7 @@ class FileRoom;
 class MainWindow;
 class SyncRoom;
 class WeatherActions;
+class SettingsRoom;
 
 // The one application object of the field program. Its public part is the
 // entry points of the screens and actions and the context every screen
@@ -99,8 +100,6 @@ public:
     void showHome(std::optional<std::int64_t> recordId = std::nullopt) override;
     // The tablet workspace screen; makes the workspace when there is none.
     void showTablet() override;
-    // The settings page; `inWindow` only for the tablet settings window.
-    void showSettings(bool inWindow) override;
 
     // Tablet commands. The gate drops a word while busy or while a dialog
     // is open, and on the tablet screen lets the workspace's leave request
@@ -110,34 +109,11 @@ public:
     // Switches between the handheld and tablet layouts and saves the mode.
     void cycleMode() override;
 
-    // Settings. A change is saved to "settings.xml" and put in force; a
-    // failure is reported in the status line and a message.
-    void applySettings(DeviceSettings changed) override;
-    // Runs a settings page's action word.
-    void settingsAction(std::string word);
-    // The report layout choice; each choice is applied at once.
-    QCoro::Task<> reportLayoutDialog() override;
-
-
-    // Settings actions "gps-scan" and "gps": the port-scan dialog, which may
-    // store the chosen port and baud, and the GPS test dialog.
-    QCoro::Task<> gpsPortScan() override;
-    QCoro::Task<> gpsTest() override;
 
     // The timesheet of the layout in force; nothing while busy or while a
     // dialog is open. A page that cannot load is reported and home shown.
     void showTimesheet() override;
 
-    // Settings dialogs and the tablet settings window.
-    // Edits one setting ("inspector", "time-zone", "serial-port",
-    // "gps-source") in a small dialog and applies it when saved.
-    QCoro::Task<> editHandheldSetting(std::string key) override;
-    // The switches of optional data capture, each saved when clicked.
-    QCoro::Task<> dataControlsDialog() override;
-    // The settings page in a window of its own; the main window takes no
-    // input while it is open. A word chosen there runs once it has closed,
-    // then it opens again.
-    ui::Detached tabletSettings() override;
 
 private:
     // Tests read and set the features' state through it.
@@ -187,6 +163,16 @@ private:
     bool headerValid() const override;
     void refreshHeaderContinue() override;
     RecordEntry records_;
+    // Settings room.
+    void showSettings(bool inWindow) override;
+    void applySettings(DeviceSettings changed) override;
+    QCoro::Task<> editHandheldSetting(std::string key) override;
+    QCoro::Task<> dataControlsDialog() override;
+    QCoro::Task<> reportLayoutDialog() override;
+    ui::Detached tabletSettings() override;
+    QCoro::Task<> gpsPortScan() override;
+    QCoro::Task<> gpsTest() override;
+    std::unique_ptr<SettingsRoom> settingsRoom_;
 };
 
 }  // namespace pole

@@ -2,9 +2,7 @@
 
 #include "App/FileOperations.h"
 #include "App/ReferenceWarnings.h"
-#include "App/ui/GpsSettingsActions.h"
 #include "App/ui/IntegrityIndicator.h"
-#include "App/ui/SettingsWindowState.h"
 
 #include <memory>
 #include <optional>
@@ -20,10 +18,8 @@ class TabletWorkspace;
 struct AppFeatures {
     IntegrityIndicator integrity;
     ReferenceWarnings referenceWarnings;
-    SettingsWindowState settingsWindow;
     // The tablet layout's page, kept across screens while in the tablet mode.
     std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
-    GpsSettingsActions gpsActions;
 };
 
 }  // namespace pole

@@ -1,12 +1,15 @@
+#include "App/ui/SettingsRoom.h"
+
 #include "App/DataControls.h"
-#include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCheckBox>
 #include <QPointer>
 
+#include <functional>
 #include <utility>
 
 namespace pole {
@@ -14,17 +17,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What a switch works with: the live settings, and how a change is applied.
+struct SwitchContext {
+    const DeviceSettings& live;
+    std::function<void(DeviceSettings)> apply;
+};
+
 // One image switch: it shows the live value, and a click saves the other
 // value and shows the live value again, which a failed save leaves as it was.
-QWidget* dataSwitch(ScreenContext& context, const fs::path& icons, const DataControl& control) {
-    const bool on = context.settings().*control.setting;
+QWidget* dataSwitch(const SwitchContext& context, const fs::path& icons, const DataControl& control) {
+    const bool on = context.live.*control.setting;
     ui::GraphicButton* button =
         ui::graphicButton(icons / dataControlImage(control, on), ui::toQString(dataControlName(control, on)), 80);
-    QObject::connect(button, &QPushButton::clicked, button, [&context, button, icons, control] {
-        DeviceSettings changed = context.settings();
-        changed.*control.setting = !(context.settings().*control.setting);
-        context.actions().applySettings(std::move(changed));
-        const bool now = context.settings().*control.setting;
+    QObject::connect(button, &QPushButton::clicked, button, [context, button, icons, control] {
+        DeviceSettings changed = context.live;
+        changed.*control.setting = !(context.live.*control.setting);
+        context.apply(std::move(changed));
+        const bool now = context.live.*control.setting;
         button->setImage(icons / dataControlImage(control, now));
         const QString name = ui::toQString(dataControlName(control, now));
         button->setAccessibleName(name);
@@ -35,31 +44,35 @@ QWidget* dataSwitch(ScreenContext& context, const fs::path& icons, const DataCon
 
 }  // namespace
 
-QCoro::Task<> App::dataControlsDialog() {
-    if (dialogOpen() || busy()) co_return;
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
+QCoro::Task<> SettingsRoom::dataControlsDialog() {
+    if (context_.dialogOpen() || context_.busy()) co_return;
+    MainWindow* window = context_.window();
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window);
     dialog->setTitle(QStringLiteral("Data Controls"));
     dialog->setCloseButtonText(QString());
     dialog->setMinimumWidth(0);
-    const QWidget* root = window()->centralWidget() ? window()->centralWidget() : window();
+    const QWidget* root = window->centralWidget() ? window->centralWidget() : window;
     dialog->setMaximumWidth(dataControlsMaximumWidth(root->width()));
 
     const fs::path icons = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
+    const SwitchContext switches{context_.settings(),
+                                 [this](DeviceSettings changed) { applySettings(std::move(changed)); }};
     QWidget* panel = ui::stackPanel(12);
-    for (const std::vector<DataControl>& controls : dataControlRows(settings())) {
+    for (const std::vector<DataControl>& controls : dataControlRows(context_.settings())) {
         QWidget* source = ui::stackPanel(0, Qt::Horizontal);
-        for (const DataControl& control : controls) ui::append(source, dataSwitch(context(), icons, control));
+        for (const DataControl& control : controls) ui::append(source, dataSwitch(switches, icons, control));
         // Three equal columns whatever the row holds.
         ui::append(panel, ui::columns(source, {1, 1, 1}, 8));
         delete source;
     }
 
     const QString methods = QStringLiteral("Accept multiple inspection methods");
-    QCheckBox* multiple = ui::check(panel, methods, settings().acceptMultipleInspectionMethods, [this](bool state) {
-        DeviceSettings changed = settings();
-        changed.acceptMultipleInspectionMethods = state;
-        applySettings(std::move(changed));
-    });
+    QCheckBox* multiple =
+        ui::check(panel, methods, context_.settings().acceptMultipleInspectionMethods, [this](bool state) {
+            DeviceSettings changed = context_.settings();
+            changed.acceptMultipleInspectionMethods = state;
+            applySettings(std::move(changed));
+        });
     multiple->setAccessibleName(methods);
 
     QPointer<ui::ContentDialog> weak = dialog;
@@ -71,7 +84,7 @@ QCoro::Task<> App::dataControlsDialog() {
     ui::append(panel, ui::withNote(dismiss, QStringLiteral("DISMISS"), false));
     dialog->setContent(panel);
 
-    co_await showDialog(*dialog);
+    co_await context_.showDialog(*dialog);
     if (dialog) dialog->deleteLater();
 }
 

@@ -1,7 +1,8 @@
-#include "App/ui/App.h"
+#include "App/ui/SettingsRoom.h"
 
 #include "App/FlagScope.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "Devices/ui/GpsScanDialog.h"
 #include "Devices/ui/GpsTestDialog.h"
@@ -21,47 +22,49 @@ std::filesystem::path gpsDialogIcons(Mode mode) {
 
 }  // namespace
 
-QCoro::Task<> App::gpsPortScan() {
-    if (busy() || dialogOpen() || !settings().gpsEnabled) co_return;
+QCoro::Task<> SettingsRoom::gpsPortScan() {
+    if (context_.busy() || context_.dialogOpen() || !context_.settings().gpsEnabled) co_return;
     {
-        FlagScope scope(busy_);
+        FlagScope scope([this](bool on) { context_.setBusy(on); });
         try {
-            auto scan = std::make_shared<ui::GpsScanDialog>(window(), gpsDialogIcons(mode()), gpsActions.scanSetup);
-            scan->initialize(settings().gpsBaudRate);
-            const ui::ContentDialogResult result = co_await showDialog(scan->dialog());
+            auto scan = std::make_shared<ui::GpsScanDialog>(context_.window(), gpsDialogIcons(context_.mode()),
+                                                            context_.services().portScan);
+            scan->initialize(context_.settings().gpsBaudRate);
+            const ui::ContentDialogResult result = co_await context_.showDialog(scan->dialog());
             co_await scan->finish();
             if (result == ui::ContentDialogResult::Primary || scan->useSelected()) {
                 if (const auto chosen = scan->selectedPort()) {
-                    DeviceSettings changed = settings();
+                    DeviceSettings changed = context_.settings();
                     changed.gpsComPort = chosen->port;
                     changed.gpsBaudRate = chosen->baud;
-                    if (gpsActions.applySettings) gpsActions.applySettings(std::move(changed));
+                    applySettings(std::move(changed));
                 }
             }
         } catch (const std::exception& error) {
-            status().write(ui::toQString(error.what()));
+            context_.status().write(ui::toQString(error.what()));
         }
     }
-    if (mode() == Mode::Handheld && gpsActions.showSettings) gpsActions.showSettings();
+    if (context_.mode() == Mode::Handheld) showSettings(false);
 }
 
-QCoro::Task<> App::gpsTest() {
-    if (busy() || dialogOpen()) {
-        co_await showMessage("GPS test", "Wait for the current operation to finish.");
+QCoro::Task<> SettingsRoom::gpsTest() {
+    if (context_.busy() || context_.dialogOpen()) {
+        co_await context_.showMessage("GPS test", "Wait for the current operation to finish.");
         co_return;
     }
-    if (!settings().gpsEnabled) co_return;
-    FlagScope scope(busy_);
+    const DeviceSettings& live = context_.settings();
+    if (!live.gpsEnabled) co_return;
+    FlagScope scope([this](bool on) { context_.setBusy(on); });
     std::shared_ptr<ui::GpsTestDialog> test;
     try {
-        test = std::make_shared<ui::GpsTestDialog>(window(), settings().gpsComPort, settings().gpsBaudRate,
-                                                   gpsDialogIcons(mode()), gpsActions.serialPorts);
+        test = std::make_shared<ui::GpsTestDialog>(context_.window(), live.gpsComPort, live.gpsBaudRate,
+                                                   gpsDialogIcons(context_.mode()), context_.services().serialPorts);
         test->initialize();
-        co_await showDialog(test->dialog());
+        co_await context_.showDialog(test->dialog());
     } catch (const std::system_error& error) {
-        status().write(QStringLiteral("GPS test unavailable: ") + ui::toQString(error.what()));
+        context_.status().write(QStringLiteral("GPS test unavailable: ") + ui::toQString(error.what()));
     } catch (const std::exception& error) {
-        status().write(ui::toQString(error.what()));
+        context_.status().write(ui::toQString(error.what()));
     }
     if (test) co_await test->finish();
 }

@@ -1,6 +1,8 @@
+#include "App/ui/SettingsRoom.h"
+
 #include "App/HandheldSettingEditor.h"
-#include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "Platform/ComPorts.h"
 #include "UI/ui/Widgets.h"
@@ -14,12 +16,13 @@
 
 namespace pole {
 
-QCoro::Task<> App::editHandheldSetting(std::string key) {
-    if (busy() || dialogOpen()) co_return;
-    const ComPortFolders folders = gpsActions.scanSetup.folders;
-    const SettingEditor editor = settingEditor(key, settings(), [&folders] { return listComPorts(folders); });
+QCoro::Task<> SettingsRoom::editHandheldSetting(std::string key) {
+    if (context_.busy() || context_.dialogOpen()) co_return;
+    const ComPortFolders folders = context_.services().portScan.folders;
+    const SettingEditor editor =
+        settingEditor(key, context_.settings(), [&folders] { return listComPorts(folders); });
 
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
     dialog->setTitle(ui::toQString(editor.title));
     dialog->setCloseButtonText(QString());
     QWidget* panel = ui::stackPanel(12);
@@ -64,15 +67,16 @@ QCoro::Task<> App::editHandheldSetting(std::string key) {
     delete pair;
     dialog->setContent(panel);
 
-    co_await showDialog(*dialog);
+    co_await context_.showDialog(*dialog);
     // Gone only when the window went with it.
     if (!dialog) co_return;
     const std::string text = box ? ui::toUtf8(box->text()) : std::string();
     const int index = list ? list->currentIndex() : -1;
     dialog->deleteLater();
 
-    if (*saved) applySettings(editedSettings(key, settings(), text, index, editor));
-    if (screens().current() == ScreenId::Settings && settings().mode == "Handheld") showSettings(false);
+    if (*saved) applySettings(editedSettings(key, context_.settings(), text, index, editor));
+    if (context_.screens().current() == ScreenId::Settings && context_.settings().mode == "Handheld")
+        showSettings(false);
 }
 
 }  // namespace pole

@@ -1,5 +1,7 @@
-#include "App/ui/App.h"
+#include "App/ui/SettingsRoom.h"
+
 #include "App/ui/MainWindow.h"
+#include "App/ui/ScreenContext.h"
 #include "UI/ui/Widgets.h"
 
 #include <QPointer>
@@ -20,9 +22,9 @@ constexpr std::array<Layout, 2> layouts = {{{"Legacy", "Legacy"}, {"WRZN", "w/ P
 
 }  // namespace
 
-QCoro::Task<> App::reportLayoutDialog() {
-    if (dialogOpen() || busy()) co_return;
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window());
+QCoro::Task<> SettingsRoom::reportLayoutDialog() {
+    if (context_.dialogOpen() || context_.busy()) co_return;
+    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
     dialog->setTitle(QStringLiteral("Report Layout"));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     QWidget* panel = ui::stackPanel(12);
@@ -30,14 +32,14 @@ QCoro::Task<> App::reportLayoutDialog() {
         auto* choice = new ui::RowRadioButton(QString::fromUtf8(layout.caption));
         choice->setAccessibleName(choice->text());
         choice->setMinimumHeight(48);
-        choice->setChecked(settings().reportLayout == layout.value);
+        choice->setChecked(context_.settings().reportLayout == layout.value);
         const std::string value = layout.value;
         QObject::connect(choice, &QRadioButton::toggled, choice, [this, choice, value](bool checked) {
             if (!checked) return;
-            DeviceSettings changed = settings();
+            DeviceSettings changed = context_.settings();
             changed.reportLayout = value;
             applySettings(std::move(changed));
-            if (settings().reportLayout == value) return;
+            if (context_.settings().reportLayout == value) return;
             // Refused: the choice shows unchecked again.
             choice->setAutoExclusive(false);
             choice->setChecked(false);
@@ -46,7 +48,7 @@ QCoro::Task<> App::reportLayoutDialog() {
         ui::append(panel, choice);
     }
     dialog->setContent(panel);
-    co_await showDialog(*dialog);
+    co_await context_.showDialog(*dialog);
     if (dialog) dialog->deleteLater();
 }
 

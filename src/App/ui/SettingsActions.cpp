@@ -1,9 +1,10 @@
-#include "App/ui/App.h"
+#include "App/ui/SettingsRoom.h"
+
 #include "App/ui/Commands.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/SettingsPage.h"
-#include "App/ui/WeatherActions.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
@@ -50,73 +51,84 @@ const SettingsCommand* settingsCommand(std::string_view word) {
     return nullptr;
 }
 
-void App::showSettings(bool inWindow) {
-    ui::SettingsPage& page = screens().enter<ui::SettingsPage>(
-        screens().content(), settings(), [this](DeviceSettings changed) { applySettings(std::move(changed)); },
+SettingsRoom::SettingsRoom(ScreenContext& context, Effects effects)
+    : context_(context), effects_(std::move(effects)) {}
+
+bool SettingsRoom::windowOpen() const {
+    return !window_.window.isNull();
+}
+
+void SettingsRoom::dropPendingAction() {
+    window_.pendingAction.clear();
+}
+
+void SettingsRoom::showSettings(bool inWindow) {
+    ScreenHost& screens = context_.screens();
+    ui::SettingsPage& page = screens.enter<ui::SettingsPage>(
+        screens.content(), context_.settings(), [this](DeviceSettings changed) { applySettings(std::move(changed)); },
         [this](std::string word) { settingsAction(std::move(word)); },
         [this] {
-            if (settingsWindow.window) {
-                settingsWindow.pendingAction.clear();
-                settingsWindow.window->close();
+            if (window_.window) {
+                window_.pendingAction.clear();
+                window_.window->close();
             } else {
-                showHome();
+                context_.navigator().showHome();
             }
         },
         assetsDirectory());
     page.render(inWindow);
 }
 
-void App::settingsAction(std::string word) {
+void SettingsRoom::settingsAction(std::string word) {
     if (word == "refresh") {
         // Rebuilt once the handler that sent the word has returned.
-        if (window()) {
+        if (context_.window()) {
             QMetaObject::invokeMethod(
-                window(),
+                context_.window(),
                 [this] {
-                    if (screens().current() == ScreenId::Settings && settings().mode == "Handheld") showSettings(false);
+                    if (context_.screens().current() == ScreenId::Settings && context_.settings().mode == "Handheld")
+                        showSettings(false);
                 },
                 Qt::QueuedConnection);
         }
         return;
     }
-    if (settingsWindow.window) {
-        settingsWindow.pendingAction = std::move(word);
-        settingsWindow.window->close();
+    if (window_.window) {
+        window_.pendingAction = std::move(word);
+        window_.window->close();
         return;
     }
     const SettingsCommand* command = settingsCommand(word);
-    if (command && !command->windowOnly) start(*command, context(), std::move(word));
+    if (command && !command->windowOnly) start(*command, context_, std::move(word));
 }
 
-void App::applySettings(DeviceSettings changed) {
+void SettingsRoom::applySettings(DeviceSettings changed) {
     changed.mode = normalizeMode(changed);
     if (!changed.gpsEnabled) changed.advancedWeatherData = false;
     try {
         changed.save(settingsPath());
-        if (database()) database()->setRecordDefaults(changed.inspector, changed.timeZone);
+        const DeviceSettings& live = context_.settings();
+        if (context_.database()) context_.database()->setRecordDefaults(changed.inspector, changed.timeZone);
 
-        const bool gpsSwitched = changed.gpsEnabled != settings().gpsEnabled;
-        const bool locationCheck = gpsSwitched || changed.checkGpsCadastral != settings().checkGpsCadastral;
-        const bool receiver = changed.gpsAdvancedMode != settings().gpsAdvancedMode ||
-                              changed.gpsComPort != settings().gpsComPort ||
-                              changed.gpsBaudRate != settings().gpsBaudRate;
-        const bool weatherChanged = gpsSwitched || changed.advancedWeatherData != settings().advancedWeatherData;
+        const bool gpsSwitched = changed.gpsEnabled != live.gpsEnabled;
+        const bool locationCheck = gpsSwitched || changed.checkGpsCadastral != live.checkGpsCadastral;
+        const bool receiver = changed.gpsAdvancedMode != live.gpsAdvancedMode ||
+                              changed.gpsComPort != live.gpsComPort || changed.gpsBaudRate != live.gpsBaudRate;
+        const bool weatherChanged = gpsSwitched || changed.advancedWeatherData != live.advancedWeatherData;
 
-        useSettings(std::move(changed));
-        if (weatherChanged) {
-            weather_->reset();
-            weather_->refresh();
-        }
-        ui::updateRibbon(screens().ribbon(), screens().current(), isSyncConfigured(), isSyncDisabled());
-        if (database()) database()->setGpsEnabled(settings().gpsEnabled);
-        if (locationCheck || receiver) records_.forgetGpsWarnings();
-        applyKeyboardSetting();
-        status().write(
+        context_.useSettings(std::move(changed));
+        if (weatherChanged && effects_.weatherChanged) effects_.weatherChanged();
+        ui::updateRibbon(context_.screens().ribbon(), context_.screens().current(),
+                         context_.actions().isSyncConfigured(), context_.actions().isSyncDisabled());
+        if (context_.database()) context_.database()->setGpsEnabled(context_.settings().gpsEnabled);
+        if ((locationCheck || receiver) && effects_.gpsWarningsStale) effects_.gpsWarningsStale();
+        context_.actions().applyKeyboardSetting();
+        context_.status().write(
             QStringLiteral("Settings saved to settings.xml. New records will use this inspector and time zone."));
     } catch (const std::exception& error) {
         const QString reason = ui::toQString(error.what());
-        status().write(QStringLiteral("Settings were not saved: ") + reason);
-        notify(QStringLiteral("Settings were not saved"), reason);
+        context_.status().write(QStringLiteral("Settings were not saved: ") + reason);
+        context_.notify(QStringLiteral("Settings were not saved"), reason);
     }
 }
 

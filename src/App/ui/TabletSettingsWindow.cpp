@@ -1,7 +1,9 @@
+#include "App/ui/SettingsRoom.h"
+
 #include "App/TabletSettingsWindow.h"
-#include "App/ui/App.h"
 #include "App/ui/Commands.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/ScreenContext.h"
 #include "UI/ui/Widgets.h"
 
 #include <QBoxLayout>
@@ -149,34 +151,34 @@ QWidget* settingsPanel(ScreenContext& context) {
 
 }  // namespace
 
-ui::Detached App::tabletSettings() {
-    if (settingsWindow.window || !window()) co_return;
+ui::Detached SettingsRoom::tabletSettings() {
+    if (window_.window || !context_.window()) co_return;
     try {
         for (;;) {
-            QWidget* panel = settingsPanel(context());
+            QWidget* panel = settingsPanel(context_);
             {
-                MainWindowBack back{context(), settingsWindow};
-                SettingsWindow* shown = settingsWindowFor(window(), panel);
-                settingsWindow.window = shown;
+                MainWindowBack back{context_, window_};
+                SettingsWindow* shown = settingsWindowFor(context_.window(), panel);
+                window_.window = shown;
                 shown->show();
                 shown->activateWindow();
                 shown->raise();
                 co_await WindowClosed(shown);
             }
             // Closed with the main window: the program is ending.
-            if (!window()) co_return;
-            const std::string word = std::exchange(settingsWindow.pendingAction, std::string());
+            if (!context_.window()) co_return;
+            const std::string word = std::exchange(window_.pendingAction, std::string());
             if (word.empty()) {
-                showHome();
+                context_.navigator().showHome();
                 co_return;
             }
-            co_await runSettingsWord(context(), word);
-            if (!window()) co_return;
+            co_await runSettingsWord(context_, word);
+            if (!context_.window()) co_return;
         }
     } catch (...) {
         ui::reportUnhandledException(std::current_exception());
         try {
-            if (window()) showHome();
+            if (context_.window()) context_.navigator().showHome();
         } catch (...) {
             // The failure has been reported; the screen stays as it is.
         }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "App/ui/SettingsWindowState.h"
+#include "Configuration/DeviceSettings.h"
+#include "UI/Detached.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <string>
+
+namespace pole {
+
+class ScreenContext;
+
+// The settings: the settings page and its words, putting a change in force,
+// the one-setting editor, Data Controls, the report layout, the tablet
+// settings window and the GPS port scan and test. Everything runs on the UI
+// thread.
+class SettingsRoom {
+public:
+    // What a settings change touches beyond the settings: the weather
+    // refresh (GPS or advanced weather switched) and the GPS warnings
+    // already shown (location check or receiver changed).
+    struct Effects {
+        std::function<void()> weatherChanged;
+        std::function<void()> gpsWarningsStale;
+    };
+
+    SettingsRoom(ScreenContext& context, Effects effects);
+    SettingsRoom(const SettingsRoom&) = delete;
+    SettingsRoom& operator=(const SettingsRoom&) = delete;
+
+    // The settings page; `inWindow` only for the tablet settings window.
+    void showSettings(bool inWindow);
+    // Runs a settings page's action word.
+    void settingsAction(std::string word);
+    // A change is saved to "settings.xml" and put in force; a failure is
+    // reported in the status line and a message.
+    void applySettings(DeviceSettings changed);
+
+    // Edits one setting ("inspector", "time-zone", "serial-port",
+    // "gps-source") in a small dialog and applies it when saved.
+    QCoro::Task<> editHandheldSetting(std::string key);
+    // The switches of optional data capture, each saved when clicked.
+    QCoro::Task<> dataControlsDialog();
+    // The report layout choice; each choice is applied at once.
+    QCoro::Task<> reportLayoutDialog();
+    // The settings page in a window of its own; the main window takes no
+    // input while it is open. A word chosen there runs once it has closed,
+    // then it opens again.
+    ui::Detached tabletSettings();
+    // The port-scan dialog, which may store the chosen port and baud, and
+    // the GPS test dialog.
+    QCoro::Task<> gpsPortScan();
+    QCoro::Task<> gpsTest();
+
+    // Whether the tablet settings window is open.
+    bool windowOpen() const;
+    // Forgets a word chosen in the settings window that has not run yet.
+    void dropPendingAction();
+
+private:
+    ScreenContext& context_;
+    const Effects effects_;
+    SettingsWindowState window_;
+};
+
+}  // namespace pole
