@@ -47,17 +47,20 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
         recordFlow.drawing.reset();
         tabletWorkspace.reset();
     };
-    sync_ = std::make_unique<SyncRoom>(context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
-                                                                .inspectorNamed = [this] { settingsAction("refresh"); }});
-    files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.restored = [this] { drawing.saveFailed = false; },
-                                                                   .cleared = [this] { drawing = {}; }});
+    sync_ = std::make_unique<SyncRoom>(
+        context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
+                                 .inspectorNamed = [this] { settingsAction("refresh"); }});
+    files_ = std::make_unique<FileRoom>(
+        context(), RecordsReplaced{.restored = [this] { drawing.saveFailed = false; },
+                                   .cleared = [this] { drawing = {}; }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
         context(), InstallFollowUps{.settingsReplaced = [this] { gps.gpsWarningsShown.clear(); },
                                     .layoutChanged = [this] { settingsWindow.pendingAction.clear(); },
                                     .settingsWindowOpen = [this] { return !settingsWindow.window.isNull(); }});
     weather_ = std::make_unique<WeatherActions>(
         context(),
-        WeatherSources{.tabletRecord = [this] { return tabletWorkspace ? tabletWorkspace->currentRecord() : std::nullopt; },
+        WeatherSources{.tabletRecord =
+                           [this] { return tabletWorkspace ? tabletWorkspace->currentRecord() : std::nullopt; },
                        .tabletIdle = [this] { return tabletWorkspace && !tabletWorkspace->isEditing(); },
                        .lastFix = [this]() -> const LastFix& { return recordFlow.lastFix; }});
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "App/DrawingState.h"
-#include "App/FileOperations.h"
 #include "App/GpsGuard.h"
 #include "App/ReferenceWarnings.h"
 #include "App/ui/GpsSettingsActions.h"
@@ -10,7 +9,6 @@
 #include "App/ui/SettingsWindowState.h"
 
 #include <memory>
-#include <optional>
 
 namespace pole {
 
