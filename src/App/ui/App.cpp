@@ -47,16 +47,26 @@ App::App(AppServices given)
         records_.recordsReplaced();
         tabletWorkspace.reset();
     };
+<<<<<<< HEAD
     sync_ = std::make_unique<SyncRoom>(context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
                                                                 .inspectorNamed = [this] { settingsRoom_->settingsAction("refresh"); }});
     files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.cleared = [this] { records_.recordsCleared(); }});
+=======
+    sync_ = std::make_unique<SyncRoom>(
+        context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
+                                 .inspectorNamed = [this] { settingsAction("refresh"); }});
+    files_ = std::make_unique<FileRoom>(
+        context(), RecordsReplaced{.restored = [this] { drawing.saveFailed = false; },
+                                   .cleared = [this] { drawing = {}; }});
+>>>>>>> s14-app-files
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
         context(), InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
                                     .layoutChanged = [this] { settingsRoom_->dropPendingAction(); },
                                     .settingsWindowOpen = [this] { return settingsRoom_->windowOpen(); }});
     weather_ = std::make_unique<WeatherActions>(
         context(),
-        WeatherSources{.tabletRecord = [this] { return tabletWorkspace ? tabletWorkspace->currentRecord() : std::nullopt; },
+        WeatherSources{.tabletRecord =
+                           [this] { return tabletWorkspace ? tabletWorkspace->currentRecord() : std::nullopt; },
                        .tabletIdle = [this] { return tabletWorkspace && !tabletWorkspace->isEditing(); },
                        .lastFix = [this]() -> const LastFix& { return records_.lastFix(); }});
     SettingsRoom::Effects settingsEffects;

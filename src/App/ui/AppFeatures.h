@@ -1,11 +1,9 @@
 #pragma once
 
-#include "App/FileOperations.h"
 #include "App/ReferenceWarnings.h"
 #include "App/ui/IntegrityIndicator.h"
 
 #include <memory>
-#include <optional>
 
 namespace pole {
 

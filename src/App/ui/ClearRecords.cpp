@@ -25,8 +25,9 @@ ui::Detached FileRoom::clearRecords() {
     std::string failure;
     try {
         if (context.busy()) {
-            co_await context.showMessage(QStringLiteral("Clear"),
-                                 QStringLiteral("Wait for GPS or camera operation to finish before clearing records."));
+            co_await context.showMessage(
+                QStringLiteral("Clear"),
+                QStringLiteral("Wait for GPS or camera operation to finish before clearing records."));
             co_return;
         }
         const bool fromFiles = context.screens().current() == ScreenId::File;
@@ -42,7 +43,7 @@ ui::Detached FileRoom::clearRecords() {
             const std::filesystem::path icon =
                 assetsDirectory() / "icons" / "handheld" / "filescreen" / "optimized" / "yes clear.png";
             confirmed = context.graphicalConfirmation(*dialog, panel, icon,
-                                              QStringLiteral("Confirm clearing all inspection records"), {});
+                                                      QStringLiteral("Confirm clearing all inspection records"), {});
         } else {
             dialog->setContent(ui::wrappedText(clearText));
         }
@@ -51,7 +52,8 @@ ui::Detached FileRoom::clearRecords() {
         if (answer != ui::ContentDialogResult::Primary && !*confirmed) co_return;
 
         if (!context.database()) throw std::runtime_error("Local records are not open.");
-        const std::string mediaFailure = clearMedia(*context.database(), dataDirectory(), *context.services().folderRemoval);
+        const std::string mediaFailure =
+            clearMedia(*context.database(), dataDirectory(), *context.services().folderRemoval);
         context.setCurrent(Inspection());
         replaced_.cleared();
         if (fromFiles) {
@@ -60,7 +62,8 @@ ui::Detached FileRoom::clearRecords() {
             context.navigator().showHome();
         }
         context.status().show(ui::toQString(clearedStatusText(mediaFailure)));
-        if (!mediaFailure.empty()) context.notify(QStringLiteral("Media cleanup incomplete"), ui::toQString(mediaFailure));
+        if (!mediaFailure.empty())
+            context.notify(QStringLiteral("Media cleanup incomplete"), ui::toQString(mediaFailure));
     } catch (const std::exception& error) {
         failure = error.what();
     }

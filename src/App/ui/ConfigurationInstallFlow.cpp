@@ -200,8 +200,9 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
 
         reloadAfterInstall(context, apply, keptMode);
         followUps_.settingsReplaced();
-        co_await context.showMessage(QStringLiteral("Configuration installed"),
-                             QStringLiteral("Configuration is ready. Existing inspection records were retained."));
+        co_await context.showMessage(
+            QStringLiteral("Configuration installed"),
+            QStringLiteral("Configuration is ready. Existing inspection records were retained."));
         if (context.mode() != keptMode) followUps_.layoutChanged();
         if (!followUps_.settingsWindowOpen()) context.navigator().showHome();
     } catch (const std::exception& error) {

@@ -141,19 +141,22 @@ ui::Detached FileRoom::exportPdfReport() {
         records.erase(reports::filterReportRecords(records.begin(), records.end(), choice.rejectAndDangerOnly),
                       records.end());
         if (records.empty()) {
-            co_await context.showMessage(exportTitle, choice.rejectAndDangerOnly
-                                                  ? QStringLiteral("There are no saved REJECT or DANGER records to export.")
-                                                  : QStringLiteral("There are no saved inspection records to export."));
+            co_await context.showMessage(
+                exportTitle, choice.rejectAndDangerOnly
+                                 ? QStringLiteral("There are no saved REJECT or DANGER records to export.")
+                                 : QStringLiteral("There are no saved inspection records to export."));
             co_return;
         }
 
         if (context.keyboard()) context.keyboard()->hide();
         const std::optional<fs::path> target =
-            co_await ui::savePdfDialog(*context.services().fileChooser, context.window(), QStringLiteral("Pole inspection report.pdf"),
+            co_await ui::savePdfDialog(*context.services().fileChooser, context.window(),
+                                       QStringLiteral("Pole inspection report.pdf"),
                                        QStringLiteral("Save inspection report"));
         if (!target) co_return;
         if (isTemplate(*target)) {
-            co_await context.showMessage(exportTitle, QStringLiteral("Choose a filename other than the report template."));
+            co_await context.showMessage(exportTitle,
+                                         QStringLiteral("Choose a filename other than the report template."));
             co_return;
         }
 
@@ -172,7 +175,7 @@ ui::Detached FileRoom::exportPdfReport() {
         const QString summary = ui::toQString(summaryOf(std::get<reports::Result>(outcome)));
         context.status().write(summary);
         co_await context.showMessage(QStringLiteral("Report saved"),
-                             summary + QStringLiteral("\n") + QString::fromStdString(target->string()));
+                                     summary + QStringLiteral("\n") + QString::fromStdString(target->string()));
     } catch (const std::exception& error) {
         failure = error.what();
     }

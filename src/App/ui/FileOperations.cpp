@@ -78,7 +78,8 @@ ui::Detached FileRoom::fileOperation(FileOperation kind) {
         }
 
         if (context.keyboard()) context.keyboard()->hide();
-        const std::optional<fs::path> chosen = co_await ui::transferFileDialog(*context.services().fileChooser, context.window(), kind);
+        const std::optional<fs::path> chosen =
+            co_await ui::transferFileDialog(*context.services().fileChooser, context.window(), kind);
         if (!chosen) co_return;
         if (!context.database()) throw std::runtime_error("Local records are not open.");
         refuseLiveFile(*chosen, context.database()->fileName(), settingsPath());

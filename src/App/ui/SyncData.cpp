@@ -72,9 +72,9 @@ ui::Detached SyncRoom::syncData() {
         diagnostics::log("Sync did not finish: " + failure);
         if (fromFiles && !isSyncConfigured()) context.navigator().showFiles();
         co_await context.showMessage(QStringLiteral("Sync did not finish"),
-                             ui::toQString(failure) +
-                                 QStringLiteral("\nAny backup created for this upload is retained in the sync-backup "
-                                                "folder."));
+                                     ui::toQString(failure) +
+                                         QStringLiteral("\nAny backup created for this upload is retained in the "
+                                                        "sync-backup folder."));
         co_return;
     }
 

@@ -59,7 +59,8 @@ void WeatherActions::start() {
     std::shared_ptr<weather::Nws> client;
     try {
         client = std::make_shared<weather::Nws>("NORV/1.0.0.14 (" + weatherContact() + ")",
-                                                context.services().weather.transport, context.services().weather.options);
+                                                context.services().weather.transport,
+                                                context.services().weather.options);
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Advanced weather unavailable: ") + error.what());
         return;
