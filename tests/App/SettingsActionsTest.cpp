@@ -83,10 +83,13 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
     located.gps = norv::test::gpsAt(45.0, -93.0);
     app.context().database()->saveInspection(located);
     app.context().setCurrent(app.context().database()->loadInspection(located.id));
-    const auto refreshFetches = [this] {
+    const auto refreshFetches = [this, id = located.id] {
+        app.context().setCurrent(app.context().database()->loadInspection(id));
         const std::size_t fetches = norv::test::weatherRequests(fakes);
         const DeviceSettings live = app.context().settings();
         norv::test::changeSettings(app.context(), [](DeviceSettings& s) { s.advancedWeatherData = true; });
+        // The warning's dialog may have taken the window's focus.
+        norv::test::returnToWindow(app.context().window());
         app.context().actions().refreshWeather();
         const bool fetched = norv::test::weatherRequests(fakes) > fetches;
         app.context().useSettings(live);

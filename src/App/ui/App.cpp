@@ -47,18 +47,10 @@ App::App(AppServices given)
         records_.recordsReplaced();
         tabletWorkspace.reset();
     };
-<<<<<<< HEAD
-    sync_ = std::make_unique<SyncRoom>(context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
-                                                                .inspectorNamed = [this] { settingsRoom_->settingsAction("refresh"); }});
-    files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.cleared = [this] { records_.recordsCleared(); }});
-=======
     sync_ = std::make_unique<SyncRoom>(
         context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
-                                 .inspectorNamed = [this] { settingsAction("refresh"); }});
-    files_ = std::make_unique<FileRoom>(
-        context(), RecordsReplaced{.restored = [this] { drawing.saveFailed = false; },
-                                   .cleared = [this] { drawing = {}; }});
->>>>>>> s14-app-files
+                                 .inspectorNamed = [this] { settingsRoom_->settingsAction("refresh"); }});
+    files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.cleared = [this] { records_.recordsCleared(); }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
         context(), InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
                                     .layoutChanged = [this] { settingsRoom_->dropPendingAction(); },
