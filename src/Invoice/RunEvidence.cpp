@@ -65,7 +65,57 @@ void writeLine(XmlWriter& out, const Line& line) {
     out.fullEnd();
 }
 
+// Equal texts, of which the first must be one the evidence can hold.
+bool sameText(std::string_view a, std::string_view b) {
+    if (a != b) return false;
+    refuseControlCharacters(a);
+    return true;
+}
+
+bool sameCustomer(const config::Customer& a, const config::Customer& b) {
+    return sameText(a.name, b.name) && sameText(a.addressLine1, b.addressLine1) &&
+           sameText(a.addressLine2.value_or(std::string()), b.addressLine2.value_or(std::string())) &&
+           sameText(a.city, b.city) && sameText(a.state, b.state) && sameText(a.zipCode, b.zipCode);
+}
+
+// What writeSource writes of each.
+bool sameSource(const rules::Source& a, const rules::Source& b) {
+    if (a.id != b.id || !sameText(a.uuid, b.uuid) || !sameText(a.pole, b.pole) || a.values.size() != b.values.size())
+        return false;
+    auto other = b.values.begin();
+    for (const auto& [field, value] : a.values) {
+        const auto& [otherField, otherValue] = *other++;
+        if (field != otherField || value.present != otherValue.present || !sameText(value.text, otherValue.text) ||
+            value.members.size() != otherValue.members.size())
+            return false;
+        auto otherMember = otherValue.members.begin();
+        for (const std::string& member : value.members)
+            if (!sameText(member, *otherMember++)) return false;
+    }
+    return true;
+}
+
+// What writeLine writes of each.
+bool sameLine(const Line& a, const Line& b) {
+    if (!sameText(a.item.id, b.item.id) || a.quantity != b.quantity || a.amount != b.amount ||
+        a.quantityScale != b.quantityScale || a.basisCents != b.basisCents)
+        return false;
+    return a.contributions == b.contributions;
+}
+
 }  // namespace
+
+bool sameRunEvidence(const Calculation& a, const Calculation& b) {
+    if (!sameText(a.number, b.number) || formatDate(a.date) != formatDate(b.date) || a.total != b.total ||
+        !sameCustomer(a.customer, b.customer) || writeDesign(a.design) != writeDesign(b.design))
+        return false;
+    if (a.sources.size() != b.sources.size() || a.lines.size() != b.lines.size()) return false;
+    for (std::size_t i = 0; i < a.sources.size(); ++i)
+        if (!sameSource(a.sources[i], b.sources[i])) return false;
+    for (std::size_t i = 0; i < a.lines.size(); ++i)
+        if (!sameLine(a.lines[i], b.lines[i])) return false;
+    return true;
+}
 
 std::string invoiceRunXml(const Calculation& calculation) {
     const config::Customer& customer = calculation.customer;

@@ -16,6 +16,11 @@ namespace pole::invoice {
 // character." for a control byte in any text.
 std::string invoiceRunXml(const Calculation& calculation);
 
+// True when the evidence of both would be the same, byte for byte; compared
+// part by part, neither text is written. Throws what invoiceRunXml(a) throws
+// where both agree up to the fault.
+bool sameRunEvidence(const Calculation& a, const Calculation& b);
+
 // ` name="value"` with the unsigned decimal value.
 std::string uint64Attribute(std::string_view name, std::uint64_t value);
 
