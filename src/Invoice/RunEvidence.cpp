@@ -34,9 +34,9 @@ void writeSource(XmlWriter& out, const rules::Source& source) {
     for (const auto& [field, value] : source.values) {
         out.start("Value");
         text(out, "field", field);
-        flag(out, "present", value.present);
-        text(out, "text", value.text);
-        for (const std::string& member : value.members) {
+        flag(out, "present", value.present());
+        text(out, "text", value.text());
+        for (const std::string_view member : value.members()) {
             out.start("Member");
             text(out, "value", member);
             out.end();
@@ -85,12 +85,15 @@ bool sameSource(const rules::Source& a, const rules::Source& b) {
     auto other = b.values.begin();
     for (const auto& [field, value] : a.values) {
         const auto& [otherField, otherValue] = *other++;
-        if (field != otherField || value.present != otherValue.present || !sameText(value.text, otherValue.text) ||
-            value.members.size() != otherValue.members.size())
+        if (field != otherField || value.present() != otherValue.present() ||
+            !sameText(value.text(), otherValue.text()))
             return false;
-        auto otherMember = otherValue.members.begin();
-        for (const std::string& member : value.members)
-            if (!sameText(member, *otherMember++)) return false;
+        const rules::FieldView::Members members = value.members();
+        const rules::FieldView::Members otherMembers = otherValue.members();
+        auto otherMember = otherMembers.begin();
+        for (const std::string_view member : members)
+            if (otherMember == otherMembers.end() || !sameText(member, *otherMember++)) return false;
+        if (otherMember != otherMembers.end()) return false;
     }
     return true;
 }

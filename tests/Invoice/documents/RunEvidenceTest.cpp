@@ -77,7 +77,7 @@ TEST(RunEvidence, EdgeForms) {
     empty.sources.push_back(source);
     Line line;
     line.item.id = "l";
-    line.contributions.push_back({0, true, false, -150, false});
+    line.contributions.push_back({0, true, false, false, -150});
     empty.lines.push_back(line);
     const std::string filled = invoiceRunXml(empty);
     EXPECT_NE(filled.find(R"(<Source id="-7" uuid="" pole=""><Value field="notes" present="true" text="x"></Value>)"
@@ -94,7 +94,11 @@ TEST(RunEvidence, EdgeForms) {
 // The values of a source with one of them replaced.
 rules::FieldValues replaced(const rules::FieldValues& values, const std::string& key, const rules::FieldValue& value) {
     rules::FieldValues result;
-    for (const auto& [field, old] : values) result.emplace(field, field == key ? value : old);
+    for (const auto& [field, old] : values) {
+        rules::FieldValue kept{std::string(old.text()), {}, old.number(), old.yes(), old.present()};
+        for (const std::string_view member : old.members()) kept.members.emplace(member);
+        result.emplace(field, field == key ? value : kept);
+    }
     return result;
 }
 
@@ -143,7 +147,7 @@ TEST(RunEvidence, SameEvidenceAgreesWithTheTexts) {
          false},
         {"a number beside the same text",
          [&](Calculation& c) {
-             rules::FieldValue notes = value(c.sources[0].values.at("notes").text, {}, true);
+             rules::FieldValue notes = value(std::string(c.sources[0].values.at("notes").text()), {}, true);
              notes.number = 5;
              c.sources[0].values = replaced(c.sources[0].values, "notes", notes);
          },
