@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 namespace pole::invoice {
 
 namespace {
@@ -121,8 +123,23 @@ bool sameRunEvidence(const Calculation& a, const Calculation& b) {
 }
 
 std::string invoiceRunXml(const Calculation& calculation) {
+    return *invoiceRunXmlWithin(calculation, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> invoiceRunXmlWithin(const Calculation& calculation, std::size_t limit) {
     const config::Customer& customer = calculation.customer;
     XmlWriter out;
+    std::string evidence;
+    // Room for the limit at once: pages never written are never resident,
+    // and growing by copies would hold the text twice near the limit.
+    if (limit != std::numeric_limits<std::size_t>::max()) evidence.reserve(limit);
+    // Taken a record or line at a time, so the writer never holds the text.
+    const auto keep = [&] {
+        const std::string piece = out.take();
+        if (piece.size() > limit - evidence.size()) return false;
+        evidence += piece;
+        return true;
+    };
     out.start("InvoiceRun");
     number(out, "format", 2);
     text(out, "number", calculation.number);
@@ -137,11 +154,19 @@ std::string invoiceRunXml(const Calculation& calculation) {
     out.start("Design");
     out.raw(escapeXml(writeDesign(calculation.design)));
     out.fullEnd();
-    for (const rules::Source& source : calculation.sources) writeSource(out, source);
-    for (const Line& line : calculation.lines) writeLine(out, line);
+    if (!keep()) return std::nullopt;
+    for (const rules::Source& source : calculation.sources) {
+        writeSource(out, source);
+        if (!keep()) return std::nullopt;
+    }
+    for (const Line& line : calculation.lines) {
+        writeLine(out, line);
+        if (!keep()) return std::nullopt;
+    }
     out.fullEnd();
     // take(), not finish(): the text ends with the root's end tag.
-    return out.take();
+    if (!keep()) return std::nullopt;
+    return evidence;
 }
 
 std::string uint64Attribute(std::string_view name, std::uint64_t value) {

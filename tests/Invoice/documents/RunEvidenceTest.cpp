@@ -178,6 +178,16 @@ TEST(RunEvidence, SameEvidenceAgreesWithTheTexts) {
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { sameRunEvidence(held, held); }), "Invalid XML control character.");
 }
 
+// Within a limit the text is the same; past it nothing is given.
+TEST(RunEvidence, WithinALimit) {
+    const Calculation run = norv::test::fixtureRun();
+    const std::string text = invoiceRunXml(run);
+    for (const std::size_t limit : {text.size(), text.size() + 1, std::size_t(1) << 26})
+        EXPECT_EQ(invoiceRunXmlWithin(run, limit), text) << limit;
+    for (const std::size_t limit : {std::size_t(0), std::size_t(10), text.size() - 1})
+        EXPECT_EQ(invoiceRunXmlWithin(run, limit), std::nullopt) << limit;
+}
+
 TEST(RunEvidence, Uint64Attribute) {
     EXPECT_EQ(uint64Attribute("source", 18446744073709551615ull), R"( source="18446744073709551615")");
 }
