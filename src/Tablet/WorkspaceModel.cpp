@@ -1,18 +1,24 @@
 #include "Tablet/WorkspaceModel.h"
 
+#include "Calculator/CalculatorCommit.h"
 #include "Calculator/CrossSection.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/Files.h"
+#include "Configuration/WeatherText.h"
 #include "Documentation/DrawingRaster.h"
 #include "Documentation/ImageFile.h"
 #include "Documentation/StrokeText.h"
+#include "Entry/CopyPreviousFields.h"
 #include "Entry/RecordCompletion.h"
 #include "Records/CadastralStore.h"
+#include "Records/ConstructionEntry.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
 #include "Records/RecordList.h"
 #include "Records/ReferenceStore.h"
 #include "Records/Statement.h"
+#include "Tablet/FieldKeys.h"
+#include "Tablet/FormCells.h"
 #include "Tablet/PhotoFields.h"
 #include "Tablet/RecordSnapshot.h"
 #include "Tablet/TabletDrawings.h"
@@ -291,6 +297,86 @@ void WorkspaceModel::rasterizeDrawingInto(Inspection& target) {
     rasterizeDrawing(file, parseStrokes(inspectionFieldText(target, "drawing_strokes")),
                      decay::calculatorLayer(target), {});
     target.fields["drawing_path"] = file.string();
+}
+
+// --- Changing the open record ---
+
+void WorkspaceModel::setText(const std::string& key, const std::string& text) {
+    if (editing_) setRecordText(record_, key, text);
+}
+
+void WorkspaceModel::setCustomer(std::string customer) {
+    if (editing_) record_.header.customer = std::move(customer);
+}
+
+void WorkspaceModel::setWeatherCondition(const std::string& condition) {
+    if (editing_) record_.header.weather = weather::replaceCondition(record_.header.weather, condition);
+}
+
+void WorkspaceModel::setGps(GpsReading reading) {
+    if (editing_) record_.gps = std::move(reading);
+}
+
+void WorkspaceModel::toggleFlag(const std::string& key) {
+    if (editing_) ui::toggleFlag(record_, key);
+}
+
+void WorkspaceModel::toggleMethod(const std::string& key) {
+    if (editing_) ui::toggleMethod(record_, key, usesWrznLayout(), settings_.acceptMultipleInspectionMethods);
+}
+
+bool WorkspaceModel::applyBrandChip(const BrandChip& chip,
+                                    const std::vector<std::pair<std::string, std::string>>& values) {
+    return editing_ && ui::applyBrandChip(record_, chip, values);
+}
+
+void WorkspaceModel::addAbbreviation(const std::string& code) {
+    if (editing_) record_.notes = notesWithAbbreviation(record_.notes, code);
+}
+
+void WorkspaceModel::copyPrevious(const Inspection& previous) {
+    if (!editing_) return;
+    const std::string poleNumber = record_.pole_number;
+    copyPreviousFields(record_, previous);
+    record_.pole_number = poleNumber;
+}
+
+void WorkspaceModel::setConstruction(const ConstructionEntry& entry) {
+    if (editing_) entry.apply(record_);
+}
+
+bool WorkspaceModel::setPlss(const std::string& township, const std::string& range, const std::string& section,
+                             const std::string& side) {
+    return editing_ && applyPlss(record_, township, range, section, side);
+}
+
+void WorkspaceModel::commitCalculator(const decay::Input& input, const decay::Evaluation& evaluation) {
+    if (!editing_) return;
+    decay::commitCalculatorResult(record_, input, evaluation);
+    drawingChanged_ = true;
+}
+
+void WorkspaceModel::setDrawing(std::string strokes, bool cleared) {
+    if (!editing_) return;
+    record_.fields.insert_or_assign("drawing_strokes", std::move(strokes));
+    if (cleared) record_.fields.insert_or_assign("calculator_layer", std::string("0"));
+    drawingChanged_ = true;
+}
+
+void WorkspaceModel::setDrawingBitmap(const std::filesystem::path& file, const std::string& added) {
+    if (!editing_) return;
+    record_.fields.insert_or_assign("drawing_path", file.string());
+    std::vector<Stroke> history = parseStrokes(inspectionFieldText(record_, "drawing_strokes"));
+    if (!history.empty() || !decay::calculatorLayer(record_).empty()) {
+        const std::vector<Stroke> more = parseStrokes(added);
+        history.insert(history.end(), more.begin(), more.end());
+        record_.fields.insert_or_assign("drawing_strokes", strokesText(history));
+    } else {
+        // The bitmap alone carries the drawing.
+        record_.fields.insert_or_assign("drawing_strokes", std::string());
+        record_.fields.insert_or_assign("calculator_layer", std::string("0"));
+    }
+    drawingChanged_ = false;
 }
 
 // --- Drafts ---

@@ -110,7 +110,7 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     const std::filesystem::path blocker = dataFolder() / "media" / std::to_string(id);
     std::filesystem::create_directories(blocker.parent_path());
     { std::ofstream(blocker) << "in the way"; }
-    model().setDrawingChanged(true);
+    model().setDrawing("", false);
     form->saveDraft();
     const QString failure = QString::fromStdString(model().status());
     ASSERT_TRUE(failure.startsWith("Draft recovery failed: ")) << failure.toStdString();
@@ -191,7 +191,7 @@ TEST_F(InlineEditorTest, EffectiveCircumferenceSetsItsBasis) {
     EXPECT_EQ(stored(id, "effective||'|'||effective_basis"), "38|manual");
 
     // With the calculator's input kept, a typed value overrides it.
-    model().record().fields["calculator_input"] = "1";
+    model().setText("calculator_input", "1");
     tapKey("effective");
     openEditor()->clear();
     type("36");

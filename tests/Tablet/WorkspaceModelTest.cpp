@@ -57,9 +57,19 @@ protected:
     }
     // Saves the open record's draft with a changed drawing; answers its bitmap.
     std::filesystem::path draftWithNewDrawing() {
-        model.setDrawingChanged(true);
+        model.setDrawing(pole::inspectionFieldText(model.record(), "drawing_strokes"), false);
         EXPECT_TRUE(model.saveDraft()) << model.status();
         return drawingFile();
+    }
+
+    // The open record given values that pass every rule.
+    void fillPassing() {
+        const pole::Inspection passing = norv::test::passingRecord();
+        model.setText("job", passing.header.job_number);
+        model.setWeatherCondition(passing.header.weather);
+        model.setText("location", passing.header.location);
+        for (const auto& [key, value] : passing.fields) model.setText(key, value);
+        for (const std::string& method : passing.inspection_methods) model.toggleMethod(method);
     }
 
     norv::test::TempDir folder;
@@ -97,7 +107,7 @@ TEST_F(WorkspaceModelTest, ANewRecordDiscardedLeavesNothingAndTheSelectionComesB
     EXPECT_NE(id, first.id);
     EXPECT_EQ(model.selectedId(), id);
     EXPECT_EQ(model.record().header.inspector, "Pat Lee") << "an empty inspector takes the setting";
-    model.record().pole_number = "P-2";
+    model.setText("pole", "P-2");
     ASSERT_TRUE(model.saveDraft());
     EXPECT_EQ(stored(), (std::vector<std::string>{"P-1:Completed", "P-2:Draft"}));
 
@@ -145,7 +155,7 @@ TEST_F(WorkspaceModelTest, AResumedDraftDiscardedKeepsItsOpenedValues) {
     model.loadNew();
     model.beginEditing();
     ASSERT_EQ(model.record().id, left.id) << "the draft left open is resumed";
-    model.record().pole_number = "P-6";
+    model.setText("pole", "P-6");
     ASSERT_TRUE(model.saveDraft());
     EXPECT_EQ(stored(), std::vector<std::string>{"P-6:Draft"});
     model.discard(false);
@@ -158,11 +168,8 @@ TEST_F(WorkspaceModelTest, SavingAsksForWhatIsMissingThenCompletesAndClosesTheRe
     model.loadNew();
     model.beginEditing();
     EXPECT_NE(model.completionProblems(), "") << "a new record lacks its pole number and more";
-    const pole::Inspection passing = norv::test::passingRecord();
-    model.record().header = passing.header;
-    model.record().pole_number = "P-9";
-    model.record().fields = passing.fields;
-    model.record().inspection_methods = passing.inspection_methods;
+    fillPassing();
+    model.setText("pole", "P-9");
     EXPECT_EQ(model.completionProblems(), "");
     model.completeSave();
     EXPECT_FALSE(model.isEditing());
@@ -178,7 +185,7 @@ TEST_F(WorkspaceModelTest, ACompletedRecordChangedElsewhereIsNotOverwritten) {
     model.reloadRows();
     model.loadExisting(saved.id);
     model.beginEditing();
-    model.record().header.location = "Oak St";
+    model.setText("location", "Oak St");
     pole::Inspection other = database.loadInspection(saved.id);
     other.header.location = "Pine St";
     database.completeWithPhotos(other, {});
@@ -205,7 +212,7 @@ TEST_F(WorkspaceModelTest, AReplacedDrawingGoesOnceTheRecordNamingTheNewOneIsSto
     model.reloadRows();
     model.loadNew();
     model.beginEditing();
-    model.record().pole_number = "P-7";
+    model.setText("pole", "P-7");
     const std::filesystem::path first = draftWithNewDrawing();
     ASSERT_TRUE(std::filesystem::is_regular_file(first));
     const std::filesystem::path second = draftWithNewDrawing();
@@ -221,12 +228,8 @@ TEST_F(WorkspaceModelTest, AReplacedDrawingGoesOnceTheRecordNamingTheNewOneIsSto
     const std::filesystem::path third = draftWithNewDrawing();
     EXPECT_TRUE(std::filesystem::is_regular_file(second)) << "still named by P-8";
 
-    const pole::Inspection passing = norv::test::passingRecord();
-    model.record().header = passing.header;
-    model.record().fields = passing.fields;
-    model.record().fields["drawing_strokes"] = "";
-    model.record().inspection_methods = passing.inspection_methods;
-    model.setDrawingChanged(true);
+    fillPassing();
+    model.setDrawing("", false);
     model.completeSave();
     const std::filesystem::path saved = drawingFile();
     EXPECT_FALSE(std::filesystem::exists(third));
@@ -236,12 +239,12 @@ TEST_F(WorkspaceModelTest, AReplacedDrawingGoesOnceTheRecordNamingTheNewOneIsSto
     // until the edit is saved; a discard takes the edit's bitmaps.
     model.loadExisting(model.record().id);
     model.beginEditing();
-    model.setDrawingChanged(true);
+    model.setDrawing(pole::inspectionFieldText(model.record(), "drawing_strokes"), false);
     model.discard(false);
     EXPECT_TRUE(std::filesystem::is_regular_file(saved));
     model.loadExisting(model.record().id);
     model.beginEditing();
-    model.setDrawingChanged(true);
+    model.setDrawing(pole::inspectionFieldText(model.record(), "drawing_strokes"), false);
     model.completeSave();
     EXPECT_FALSE(std::filesystem::exists(saved));
     EXPECT_TRUE(std::filesystem::is_regular_file(drawingFile()));
@@ -330,7 +333,7 @@ TEST_F(WorkspaceModelTest, TheBitmapOfASaveKilledWhileWritingGoesWithTheNextWork
     model.beginEditing();
     ASSERT_TRUE(model.saveDraft());
     const std::filesystem::path media = folder / "media" / std::to_string(model.record().id);
-    model.setDrawingChanged(true);
+    model.setDrawing(pole::inspectionFieldText(model.record(), "drawing_strokes"), false);
     ASSERT_TRUE(norv::test::killedWhileWriting(65536, [&] { model.saveDraft(); }));
     std::vector<std::filesystem::path> left;
     for (const auto& entry : std::filesystem::directory_iterator(media)) left.push_back(entry.path());
@@ -348,7 +351,7 @@ TEST_F(WorkspaceModelTest, TheOpenRecordsUnstoredBitmapOutlivesAnotherWorkspaces
     std::ofstream(raster) << "BM";
     WorkspaceModel second{database, settings, folder.path()};
     EXPECT_TRUE(std::filesystem::is_regular_file(raster)) << "not yet stored, but its record is open";
-    model.record().fields["drawing_path"] = raster.string();
+    model.setText("drawing_path", raster.string());
     ASSERT_TRUE(model.saveDraft());
     model.discard(false);
     EXPECT_FALSE(std::filesystem::exists(raster));

@@ -209,7 +209,7 @@ void InlineEditor::typed(const QString& text) {
         }
     }
     accepted_ = box->text();
-    setRecordText(context_.model.record(), activeKey_, toUtf8(accepted_));
+    context_.model.setText(activeKey_, toUtf8(accepted_));
     colour(*box, editingText, editingBorder);
     if (context_.changed) context_.changed();
 }
@@ -285,10 +285,10 @@ bool InlineEditor::commit() {
             return false;
         }
         if (key == "notes") text = wideToUtf8(normalizeNotes(toU16(editor_->text())));
-        setRecordText(model.record(), key, text);
+        model.setText(key, text);
         if (key == "effective") {
             if (const std::optional<std::string> basis = effectiveBasisAfter(model.record(), previousValue_, text))
-                model.record().fields["effective_basis"] = *basis;
+                model.setText("effective_basis", *basis);
         }
         close();
         if (model.status().empty()) context_.view.setStatusLine(QString());
@@ -302,8 +302,8 @@ bool InlineEditor::commit() {
 
 void InlineEditor::cancel() {
     if (activeKey_.empty()) return;
-    setRecordText(context_.model.record(), activeKey_, previousValue_);
-    if (activeKey_ == "effective") context_.model.record().fields["effective_basis"] = previousBasis_;
+    context_.model.setText(activeKey_, previousValue_);
+    if (activeKey_ == "effective") context_.model.setText("effective_basis", previousBasis_);
     close();
     context_.view.setStatusLine(QString());
 }
