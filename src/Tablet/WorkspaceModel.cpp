@@ -14,7 +14,6 @@
 #include "Records/ConstructionEntry.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
-#include "Records/RecordList.h"
 #include "Records/ReferenceStore.h"
 #include "Records/Statement.h"
 #include "Tablet/FieldKeys.h"
@@ -49,6 +48,27 @@ reports::Layout WorkspaceModel::layout() const {
 
 namespace {
 
+std::optional<std::int32_t> optionalNumber(const Statement& statement, int index) {
+    if (statement.columnIsNull(index)) return std::nullopt;
+    return static_cast<std::int32_t>(statement.columnInt64(index));
+}
+
+// A record's time, job and page key from the columns read for the pages.
+void fillPageColumns(const Statement& statement, Inspection& record) {
+    const auto text = [&statement](int index) { return statement.columnView(index).value_or(std::string_view()); };
+    Header& header = record.header;
+    record.id = statement.columnInt64(0);
+    record.created_local = text(1);
+    header.job_number = text(2);
+    header.map_number = text(3);
+    header.township = optionalNumber(statement, 4);
+    header.township_direction = text(5);
+    header.range_number = optionalNumber(statement, 6);
+    header.range_direction = text(7);
+    header.section = optionalNumber(statement, 8);
+    header.side = text(9);
+}
+
 // Rows in time order, ties by id, as a stable sort leaves them. The order
 // is found over the rows' places, then each row moves once: a row carries
 // its whole record.
@@ -74,20 +94,26 @@ void WorkspaceModel::reloadRows() {
     // every row's place: the pages stay as they are.
     bool pagesHold = false;
     if (!rowsLoaded_) {
-        // The headers alone give the pages; the shown page's records are
-        // read whole below, the others' when their page is shown.
+        // What places each record on its page gives the pages; the shown
+        // page's records are read whole below, the others' when their page
+        // is shown.
         rows_.clear();
         headerOnly_.clear();
         // Room for every row at once: a row is large, and a vector that
         // grows moves them all.
         Statement count(database_.connection(), "SELECT count(*) FROM inspections");
-        if (count.stepRow()) rows_.reserve(static_cast<std::size_t>(count.columnInt64(0)));
-        Statement headers(database_.connection(), "SELECT " + headerColumnList() + " FROM inspections ORDER BY id DESC");
-        while (headers.stepRow()) {
-            // The header alone, read in place; the row's texts come with
-            // the whole record.
+        if (count.stepRow()) {
+            const auto total = static_cast<std::size_t>(count.columnInt64(0));
+            rows_.reserve(total);
+            headerOnly_.reserve(total);
+        }
+        // Read in time order: the sort below then finds them in place.
+        Statement places(database_.connection(),
+                         "SELECT id,created_local,job_number,map_number,township,township_direction,range_number,"
+                         "range_direction,section,side FROM inspections ORDER BY created_local, id");
+        while (places.stepRow()) {
             reports::Row& row = rows_.emplace_back();
-            fillHeaderColumns(headers, row.record);
+            fillPageColumns(places, row.record);
             headerOnly_.insert(row.record.id);
         }
         rowsLoaded_ = true;

@@ -54,7 +54,8 @@ public:
     // --- Rows, pages and selection ---
     // A row of every record, in time order. Only the rows of the shown page
     // (and of rows put in since) are sure to hold their whole record; the
-    // others hold the record's header until their page is shown.
+    // others hold only what places the record on its page (its id, time,
+    // job, map and location) until their page is shown.
     const std::vector<reports::Row>& rows() const { return rows_; }
     const std::vector<reports::Page>& pages() const { return pages_; }
     std::size_t currentPage() const { return currentPage_; }
@@ -191,9 +192,9 @@ private:
     void endDrawings(std::vector<std::filesystem::path> also = {});
     reports::Layout layout() const;
     // Reads the whole records of the shown page's rows that hold only
-    // their header.
+    // their place.
     void loadShownPage();
-    // The record of a row, read whole when the row holds only its header.
+    // The record of a row, read whole when the row holds only its place.
     Inspection wholeRecord(const reports::Row& row) const;
 
     Database& database_;
@@ -201,7 +202,7 @@ private:
     std::filesystem::path dataFolder_;
 
     std::vector<reports::Row> rows_;
-    // The ids of rows holding only their record's header.
+    // The ids of rows holding only their record's place.
     std::unordered_set<std::int64_t> headerOnly_;
     std::vector<reports::Page> pages_;
     bool rowsLoaded_ = false;

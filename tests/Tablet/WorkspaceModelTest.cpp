@@ -5,6 +5,8 @@
 #include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
 #include "Records/Database.h"
+#include "Reports/ReportPages.h"
+#include "Reports/ReportRow.h"
 #include "Tablet/WorkspaceModel.h"
 #include "TestSupport.h"
 
@@ -12,11 +14,14 @@
 
 #include <fmt/format.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -145,6 +150,67 @@ TEST_F(WorkspaceModelTest, EachShownPageHoldsWholeRecordsAndSoDoesTheSelection) 
         model.previousPage();
     }
     wholeOnShownPage();
+}
+
+// The pages are read from each record's time, job and location alone: they
+// are the pages of the whole records in time order.
+TEST_F(WorkspaceModelTest, PagesReadFromTheRecordsPlacesAreThoseOfTheWholeRecords) {
+    struct Place {
+        const char* time;
+        const char* job;
+        const char* map;
+        std::optional<std::int32_t> township;
+        const char* townshipDirection;
+        std::optional<std::int32_t> range;
+        const char* rangeDirection;
+        std::optional<std::int32_t> section;
+        const char* side;
+    };
+    const Place places[] = {
+        {"2026-01-02 08:00:00", "J-1", "M-1", 3, "N", 5, "W", 12, "NE"},
+        {"2026-01-01 09:00:00", "J-1", "M-1", 3, "N", 5, "W", 12, "NE"},  // earlier than the first made
+        {"2026-01-01 09:00:00", "J-2", "M-1", 3, "N", 5, "W", 12, "NE"},  // the same time: by id
+        {"2026-01-02 10:00:00", "J-1", "M-2", 3, "N", 5, "W", 12, "NE"},
+        {"2026-01-02 11:00:00", "J-1", "M-1", 3, "S", 5, "W", 12, "NE"},
+        {"2026-01-02 12:00:00", "J-1", "M-1", 4, "N", 5, "W", 12, "NE"},
+        {"2026-01-02 13:00:00", "J-1", "M-1", 3, "N", 5, "E", 12, "NE"},
+        {"2026-01-02 14:00:00", "J-1", "M-1", 3, "N", 6, "W", 12, "NE"},
+        {"2026-01-02 15:00:00", "J-1", "M-1", 3, "N", 5, "W", 13, "NE"},
+        {"2026-01-02 16:00:00", "J-1", "M-1", 3, "N", 5, "W", 12, "SW"},
+        {"2026-01-02 17:00:00", "J-1", "M-1", std::nullopt, "", std::nullopt, "", std::nullopt, ""},
+        {"2026-01-03 08:00:00", "J-1", "M-1", 3, "N", 5, "W", 12, "NE"},
+    };
+    std::vector<pole::reports::Row> whole;
+    for (const Place& place : places) {
+        pole::Inspection record = database.createInspection();
+        record.header.job_number = place.job;
+        record.header.map_number = place.map;
+        record.header.township = place.township;
+        record.header.township_direction = place.townshipDirection;
+        record.header.range_number = place.range;
+        record.header.range_direction = place.rangeDirection;
+        record.header.section = place.section;
+        record.header.side = place.side;
+        database.saveDraft(record, {});
+        const std::string time = fmt::format("UPDATE inspections SET created_local='{}' WHERE id={}", place.time, record.id);
+        ASSERT_EQ(sqlite3_exec(database.connection(), time.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        whole.push_back(pole::reports::buildReportRow(database.loadInspection(record.id), pole::reports::Layout::Legacy));
+    }
+    std::stable_sort(whole.begin(), whole.end(), [](const pole::reports::Row& a, const pole::reports::Row& b) {
+        return std::tie(a.record.created_local, a.record.id) < std::tie(b.record.created_local, b.record.id);
+    });
+    // Each page as its job, number, count and record ids.
+    const auto shape = [](const std::vector<pole::reports::Page>& pages, const std::vector<pole::reports::Row>& rows) {
+        std::vector<std::string> shown;
+        for (const pole::reports::Page& page : pages) {
+            std::string text = fmt::format("{} {}/{}:", page.jobNumber, page.pageNumber, page.pageCount);
+            for (const std::size_t index : page.rows) text += fmt::format(" {}", rows.at(index).record.id);
+            shown.push_back(text);
+        }
+        return shown;
+    };
+    model.reloadRows();
+    EXPECT_EQ(shape(model.pages(), model.rows()), shape(pole::reports::paginateRows(whole), whole));
 }
 
 TEST_F(WorkspaceModelTest, AResumedDraftDiscardedKeepsItsOpenedValues) {
