@@ -145,15 +145,15 @@ protected:
         if (watched == scroller_.data() && event->type() == QEvent::Resize) place();
         if (watched != keyboard_ || (event->type() != QEvent::Show && event->type() != QEvent::Hide)) return false;
         const auto editor = editor_.lock();
-        if (!editor || !editor->keyboardSpace()) return false;
+        if (!editor || !editor->keyboardSpacer_) return false;
         const bool shown = event->type() == QEvent::Show;
         const int height = keyboard_->sizeHint().height();
-        editor->keyboardSpace()->setFixedHeight(shown ? height : 0);
+        editor->keyboardSpacer_->setFixedHeight(shown ? height : 0);
         if (!shown) return false;
         place();
-        if (editor->box() && !editor->activeKey().empty()) {
+        if (editor->editor_ && !editor->activeKey_.empty()) {
             // The spacer's room exists once the panel has laid it out.
-            QPointer<QWidget> box = editor->box();
+            QPointer<QWidget> box = editor->editor_.data();
             QPointer<QScrollArea> scroller = qobject_cast<QScrollArea*>(scroller_.data());
             QMetaObject::invokeMethod(
                 keyboard_,
