@@ -10,8 +10,11 @@
 // file, its folder and the database), so the goals are against the
 // fsync-per-file baselines: backup and restore at most 2 times. The program's
 // calls are Database::createBackup (the file menu's backup) and
-// Database::restoreBackup (the file menu's restore). Product and baselines
-// run in turns, three rounds; each figure is the median.
+// Database::restoreBackup (the file menu's restore). The restore returns once
+// the restored records are durable and its old media are set aside; their
+// removal goes on in the background, and is waited for (untimed, reported
+// apart) before anything else is timed. Product and baselines run in turns,
+// three rounds; each figure is the median.
 //
 // usage: bench_backup [work folder]   (default: a new folder under $TMPDIR)
 
@@ -32,6 +35,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,6 +60,16 @@ void fsyncPath(const std::filesystem::path& path, int flags) {
 void fsyncEach(const std::vector<std::filesystem::path>& files, const std::vector<std::filesystem::path>& folders) {
     for (const auto& file : files) fsyncPath(file, O_RDONLY);
     for (const auto& folder : folders) fsyncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+// Waits until no former media set aside by a restore are left in `data`.
+void awaitRemovalOf(const std::filesystem::path& data) {
+    const auto aside = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            if (entry.path().filename().string().starts_with("media-removed-")) return true;
+        return false;
+    };
+    while (aside()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
@@ -135,7 +149,7 @@ int main(int argc, char** argv) {
 
         pole::Database database(data / "inspections.sqlite3", "Pat", "Eastern Standard Time", false);
         const auto backupFile = work / "bench.norvbackup";
-        std::vector<double> backupSyncfs, backupFsync, backups, restoreSyncfs, restoreFsync, restores;
+        std::vector<double> backupSyncfs, backupFsync, backups, restoreSyncfs, restoreFsync, restores, removals;
         for (int round = 0; round < 3; ++round) {
             backupSyncfs.push_back(backupBaseline(Flush::FileSystem));
             backupFsync.push_back(backupBaseline(Flush::EachFile));
@@ -144,6 +158,7 @@ int main(int argc, char** argv) {
             restoreSyncfs.push_back(restoreBaseline(Flush::FileSystem));
             restoreFsync.push_back(restoreBaseline(Flush::EachFile));
             restores.push_back(norv::bench::seconds([&] { database.restoreBackup(backupFile, data); }));
+            removals.push_back(norv::bench::seconds([&] { awaitRemovalOf(data); }));
         }
         using norv::bench::median;
         const double backup = median(backups), restore = median(restores);
@@ -162,6 +177,7 @@ int main(int argc, char** argv) {
                   << fmt::format("restoreBackup:                                       {:.2f} s ({:.2f}x sync -f, "
                                  "{:.2f}x fsync per file)\n",
                                  restore, restore / restoreBySyncfs, restore / restoreByFsync)
+                  << fmt::format("  old media removed in the background, after it:   {:.2f} s\n", median(removals))
                   << std::flush;
         norv::bench::printGoal("backup / (.backup + cp -r + fsync per file)", backup / backupByFsync, true, 2.0);
         norv::bench::printGoal("restore / (.restore + cp -r + fsync per file)", restore / restoreByFsync, true, 2.0);

@@ -1,8 +1,10 @@
-// Times the drawing bitmap: rasterising a drawing of 200 strokes of 100
-// points each over a background picture (the tablet's previous diagram
-// bitmap) into a durable 1024 x 1024 BMP, against writing the same BMP from
-// a blank image with the same durable flushes (the file, then its folder).
-// The goal is at most 2 times.
+// Times the drawing bitmap, pole::ui::rasterizeDrawing as the tablet's
+// drawing dialog calls it when strokes are committed over the saved diagram:
+// a drawing of 200 strokes of 100 points each over a background picture (the
+// previous diagram bitmap) into a new GUID-named durable 1024 x 1024 BMP.
+// The baseline writes the same BMP from a blank image into a new file with
+// the durable work a new name needs (a flush of the file, then of its
+// folder). The goal is at most 1.8 times.
 //
 // The two are run in turns, 21 times each, so that other work on the
 // machine weighs on both alike; each figure is the median of its runs.
@@ -14,6 +16,7 @@
 // one of each; a background left in the folder by an earlier run is reused.
 
 #include "BenchSupport.h"
+#include "Configuration/Files.h"
 #include "Documentation/DrawingRaster.h"
 #include "Documentation/StrokeCoverage.h"
 #include "Documentation/StrokeText.h"
@@ -65,13 +68,13 @@ double medianSeconds(const std::function<void()>& work) {
     return norv::bench::median(runs);
 }
 
-// The baseline: a blank image written as the same BMP, then flushed as the
-// bitmap writer flushes.
+// The baseline: a blank image written as the same BMP into a new file, then
+// the file and its folder flushed.
 void writeBlank(const std::filesystem::path& target) {
     QImage image(1024, 1024, QImage::Format_RGB32);
     image.fill(Qt::white);
     QFile file(QString::fromStdString(target.string()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot open");
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) throw std::runtime_error("cannot open");
     QImageWriter writer(&file, "bmp");
     if (!writer.write(image) || !file.flush()) throw std::runtime_error("cannot write");
     file.close();
@@ -89,6 +92,8 @@ int main(int argc, char** argv) {
     if (!once || !std::filesystem::exists(background))
         pole::ui::rasterizeDrawing(background, fingerStrokes(40, 100), {}, {});
     if (once) {
+        std::filesystem::remove(folder / "blank.bmp");
+        std::filesystem::remove(folder / "drawing.bmp");
         writeBlank(folder / "blank.bmp");
         pole::ui::rasterizeDrawing(folder / "drawing.bmp", strokes, {}, background);
         pole::ui::StrokeCoverage cover(1024);
@@ -96,11 +101,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Each run writes a new file, as each commit does; the one before is
+    // removed untimed.
     std::vector<double> blankRuns, drawingRuns;
     for (int run = 0; run < 21; ++run) {
-        blankRuns.push_back(norv::bench::seconds([&] { writeBlank(folder / "blank.bmp"); }));
-        drawingRuns.push_back(norv::bench::seconds(
-            [&] { pole::ui::rasterizeDrawing(folder / "drawing.bmp", strokes, {}, background); }));
+        const auto blank = pole::temporaryPathNextTo(folder / "blank.bmp");
+        const auto drawing = pole::temporaryPathNextTo(folder / "tablet-raster-edit.bmp");
+        blankRuns.push_back(norv::bench::seconds([&] { writeBlank(blank); }));
+        drawingRuns.push_back(
+            norv::bench::seconds([&] { pole::ui::rasterizeDrawing(drawing, strokes, {}, background); }));
+        std::filesystem::remove(blank);
+        std::filesystem::remove(drawing);
     }
     const double blank = norv::bench::median(blankRuns), drawing = norv::bench::median(drawingRuns);
     const double coverage = medianSeconds([&] {
@@ -112,11 +123,11 @@ int main(int argc, char** argv) {
         if (parsed.size() != strokes.size()) throw std::runtime_error("stroke text lost strokes");
     });
 
-    fmt::print("blank 1024 x 1024 BMP, written and flushed:   {:8.2f} ms\n", blank * 1e3);
+    fmt::print("blank 1024 x 1024 BMP, new file written and flushed: {:8.2f} ms\n", blank * 1e3);
     fmt::print("200 strokes x 100 points over a background:   {:8.2f} ms  ({:.2f} x the blank BMP)\n",
                drawing * 1e3, drawing / blank);
     fmt::print("  the strokes' coverage alone, on one thread:  {:8.2f} ms\n", coverage * 1e3);
     fmt::print("stroke text of those strokes, written and read: {:6.2f} ms\n", text * 1e3);
-    norv::bench::printGoal("drawing save / blank BMP with the same flushes", drawing / blank, true, 2.0);
+    norv::bench::printGoal("drawing save / blank BMP with the same flushes", drawing / blank, true, 1.8);
     return 0;
 }

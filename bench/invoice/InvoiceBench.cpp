@@ -1,10 +1,12 @@
 // Times an invoice of 20 items over 50,000 completed records (45,000 of the
 // design's job) as the invoice designer works it out: the preview
 // (calculateInvoiceStreamed over invoice::savedRecords, which the designer's
-// "Preview" runs on its thread pool), then the final invoice's calculation
-// again over the saved records (recalculatePreview, which "Generate PDF"
-// runs), each with the peak resident memory of the process so far. The goals:
-// each under 1 s and the peak under 200 MB. For comparison, all records read
+// "Preview" runs on its thread pool), then the final invoice's check
+// ("Generate PDF": recalculatePreview over the saved records, then
+// sameInvoiceRun against the preview, both runs held), each with the peak
+// resident memory of the process so far, and last the history record of
+// the saved invoice with its evidence (refused here as too large). The goals:
+// each of the first two under 1 s and the peak under 200 MB. For comparison, all records read
 // into a list before calculating. Wall-clock and processor seconds are both
 // given: on a busy machine they part.
 //
@@ -14,6 +16,7 @@
 #include "BenchSupport.h"
 #include "Invoice/Calculation.h"
 #include "Invoice/FinalInvoice.h"
+#include "Invoice/InvoiceStore.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
 
@@ -213,14 +216,29 @@ int main(int argc, char** argv) {
         const double afterPreview = peakMegabytes();
         preview.design.published = true;
         pole::invoice::Calculation final;
-        const Timing finalising =
+        const Timing recalculating =
             timed([&] { final = pole::invoice::recalculatePreview(preview, pole::invoice::savedRecords(database)); });
+        const double afterRecalculating = peakMegabytes();
+        bool same = false;
+        const Timing comparing = timed([&] { same = pole::invoice::sameInvoiceRun(preview, final); });
         const double afterFinal = peakMegabytes();
-        if (final.total != preview.total) throw std::runtime_error("the preview and the final invoice differ");
+        if (!same || final.total != preview.total) throw std::runtime_error("the preview and the final invoice differ");
+        const Timing finalising{recalculating.wall + comparing.wall, recalculating.processor + comparing.processor};
         const std::int64_t total = preview.total;
         const std::size_t kept = preview.sources.size();
-        preview = {};
+        // The saved invoice goes into the history with its evidence, once
+        // the recalculated run is gone; this one's is too large to keep.
         final = {};
+        std::string history;
+        const Timing recording = timed([&] {
+            try {
+                history = pole::InvoiceStore(database).recordInvoiceRun(preview, std::nullopt);
+            } catch (const std::runtime_error& error) {
+                history = error.what();
+            }
+        });
+        const double afterHistory = peakMegabytes();
+        preview = {};
 
         // For comparison: all records held first, as a list.
         std::vector<pole::Inspection> records;
@@ -237,15 +255,19 @@ int main(int argc, char** argv) {
                   << fmt::format("preview over the saved records {:6.2f} s  (cpu {:5.2f} s, peak {:4.0f} MB)\n",
                                  previewing.wall, previewing.processor, afterPreview)
                   << fmt::format("final invoice's recalculation  {:6.2f} s  (cpu {:5.2f} s, peak {:4.0f} MB)\n",
-                                 finalising.wall, finalising.processor, afterFinal)
+                                 recalculating.wall, recalculating.processor, afterRecalculating)
+                  << fmt::format("  and its check on the preview {:6.2f} s  (cpu {:5.2f} s, peak {:4.0f} MB)\n",
+                                 comparing.wall, comparing.processor, afterFinal)
+                  << fmt::format("the history record             {:6.2f} s  (cpu {:5.2f} s, peak {:4.0f} MB): {}\n",
+                                 recording.wall, recording.processor, afterHistory, history)
                   << fmt::format("for comparison: read all records {:4.2f} s (cpu {:5.2f} s), then\n", reading.wall,
                                  reading.processor)
                   << fmt::format("  calculate over the list       {:6.2f} s  (cpu {:5.2f} s, peak {:4.0f} MB)\n",
                                  calculating.wall, calculating.processor, afterHolding)
                   << std::flush;
         norv::bench::printGoal("invoice preview, s", previewing.wall, true, 1.0);
-        norv::bench::printGoal("final invoice's calculation, s", finalising.wall, true, 1.0);
-        norv::bench::printGoal("invoice peak memory, MB", afterFinal, true, 200);
+        norv::bench::printGoal("final invoice's recalculation and check, s", finalising.wall, true, 1.0);
+        norv::bench::printGoal("invoice peak memory, MB", afterHistory, true, 200);
         if (argc <= 1) std::filesystem::remove_all(work);
         return 0;
     } catch (const std::exception& error) {

@@ -15,12 +15,11 @@
 #include "Configuration/Folders.h"
 #include "Records/Database.h"
 #include "Tablet/ui/FormCanvas.h"
-#include "Tablet/ui/FormView.h"
-#include "Tablet/ui/InlineEditor.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -59,15 +58,20 @@ int main(int argc, char** argv) {
     const auto made = norv::bench::makeTabletWorkspace(host, &window, database, settings, folder);
     pole::ui::NativeTabletWorkspace& workspace = *made;
     pole::ui::WorkspaceModel& model = workspace.model();
-    pole::ui::InlineEditor& cell = workspace.inlineEditor();
-    const pole::ui::FormView& view = workspace.view();
+    // The form's one text box while a cell is open; the form's page.
+    const auto openBox = [host]() -> QLineEdit* {
+        for (QLineEdit* box : host->findChildren<QLineEdit*>())
+            if (box->isVisible()) return box;
+        return nullptr;
+    };
+    const auto canvas = [host] { return host->findChild<pole::ui::FormCanvas*>(); };
     norv::bench::PaintCounter paints;
     app.installEventFilter(&paints);
     const double load = norv::bench::seconds([&] { workspace.render(); });
     // A new record, its pole number cell open.
     workspace.tap(0, "new");
     QApplication::processEvents();
-    if (!model.isEditing() || !cell.box()) throw std::runtime_error("no record opened");
+    if (!model.isEditing() || !openBox()) throw std::runtime_error("no record opened");
     // Nineteen saved records share its page: its date, job and map.
     const std::string sql = fmt::format(
         "UPDATE inspections SET created_local='{}'||substr(created_local,11),job_number='{}',map_number='{}' "
@@ -77,7 +81,7 @@ int main(int argc, char** argv) {
         throw std::runtime_error("cannot fill the page");
     model.invalidateRows();
     workspace.render();
-    cell.begin("pole");
+    workspace.tap(model.record().id, "pole");
     // The window takes the form's height and the form follows the window:
     // a few rounds until both keep their size.
     for (int round = 0; round < 5; ++round) {
@@ -86,8 +90,9 @@ int main(int argc, char** argv) {
     }
     const std::size_t shown = model.pages().at(model.currentPage()).rows.size();
     if (shown != pole::reports::rowsPerPage) throw std::runtime_error(fmt::format("{} rows on the page", shown));
-    fmt::print("{} records, first render {:.1f} ms, form {}x{}, {} rows and {} cells on the page\n", records,
-               load * 1000, view.canvas()->width(), view.canvas()->height(), shown, view.cellCount());
+    fmt::print("{} records, first render {:.1f} ms, form {}x{}, {} rows and {} widgets on the page\n", records,
+               load * 1000, canvas()->width(), canvas()->height(), shown,
+               canvas()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size());
 
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -99,15 +104,21 @@ int main(int argc, char** argv) {
             std::vector<double> times, commits, rows, redraws, build, settle, paint;
             std::size_t kept = 0, elements = 0;
             for (int edit = 0; edit < 20; ++edit) {
-                cell.begin("pole");
-                cell.box()->setText(QString::fromStdString(fmt::format("B-{}-{}-{}", run, whole, edit)));
-                QObjectList before = view.canvas()->children();
+                workspace.tap(model.record().id, "pole");
+                QLineEdit* box = openBox();
+                if (!box) throw std::runtime_error("the pole number cell did not open");
+                box->setText(QString::fromStdString(fmt::format("B-{}-{}-{}", run, whole, edit)));
+                QObjectList before = canvas()->children();
                 std::sort(before.begin(), before.end());
                 double commit = 0, reload = 0;
                 // The redraw ends when the old page is gone and the new one is
                 // laid out and painted.
                 times.push_back(norv::bench::seconds([&] {
-                    commit = norv::bench::seconds([&] { cell.commit(); });
+                    // Enter commits the cell, as typing a value and moving on does.
+                    commit = norv::bench::seconds([&] {
+                        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                        QApplication::sendEvent(box, &enter);
+                    });
                     redraws.push_back(norv::bench::seconds([&] {
                         build.push_back(norv::bench::seconds([&] { workspace.render(); }));
                         settle.push_back(norv::bench::seconds([&] {
@@ -115,7 +126,7 @@ int main(int argc, char** argv) {
                             QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                         }));
                         // Every element painted again, as on a page made anew.
-                        if (whole) view.canvas()->update();
+                        if (whole) canvas()->update();
                         // The window is shown: the event loop paints it, once.
                         const int before = paints.count;
                         paint.push_back(norv::bench::seconds([&] { QApplication::processEvents(); }));
@@ -123,7 +134,7 @@ int main(int argc, char** argv) {
                     }));
                 }));
                 // The page's widgets that served the last page too.
-                for (QObject* child : view.canvas()->children()) {
+                for (QObject* child : canvas()->children()) {
                     if (!child->isWidgetType()) continue;
                     ++elements;
                     kept += std::binary_search(before.begin(), before.end(), child);

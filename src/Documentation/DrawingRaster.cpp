@@ -7,6 +7,9 @@
 #include "Records/ParallelWork.h"
 #include "Records/RemovalGuard.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -17,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -270,12 +274,9 @@ void putLittle(uchar* bytes, int at, std::uint32_t value, int size) {
 }
 
 // An RGB32 image as the image writer's BMP, byte for byte: a 24-bit
-// bottom-up bitmap with no colour table. The rows go out in a few large
-// writes.
-void writeBitmap(const QImage& image, const std::filesystem::path& target) {
-    QFile file(QString::fromStdString(target.string()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw std::runtime_error("Unable to save drawing bitmap");
+// bottom-up bitmap with no colour table, into `file` (open, empty). The rows
+// go out in a few large writes.
+void writeBitmap(const QImage& image, QFile& file) {
     constexpr int headerBytes = 54, rowsPerWrite = 64;
     const int width = image.width(), height = image.height();
     const int rowBytes = (width * 3 + 3) / 4 * 4;
@@ -329,21 +330,48 @@ void flushDurably(const std::filesystem::path& file, const RasterPlatform& platf
     if (steps.flush) throw std::runtime_error("Cannot flush media to local storage");
 }
 
+void flushFolder(const std::filesystem::path& folder, const RasterPlatform& platform) {
+    if (platform.syncFolder(folder)) throw std::runtime_error("Cannot flush media to local storage");
+}
+
 // The whole bitmap goes to a temporary beside the target, is flushed and
 // then renamed over it, so that an interruption never leaves a partial
 // bitmap under the target's name.
 void replaceDurably(const QImage& image, const std::filesystem::path& target, const RasterPlatform& platform) {
-    const platform::FolderHold hold(target.parent_path());
     const auto temporary = temporaryPathNextTo(target);
     RemovalGuard guard(temporary, false);
-    writeBitmap(image, temporary);
+    QFile file(QString::fromStdString(temporary.string()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw std::runtime_error("Unable to save drawing bitmap");
+    writeBitmap(image, file);
     flushDurably(temporary, platform);
     std::error_code error;
     std::filesystem::rename(temporary, target, error);
     if (error) throw std::runtime_error("Unable to save drawing bitmap");
     guard.keep();
     // The folder too, so that the rename survives a power cut.
-    if (platform.syncFolder(target.parent_path())) throw std::runtime_error("Cannot flush media to local storage");
+    flushFolder(target.parent_path(), platform);
+}
+
+// A target no file holds yet is written under its own name: there is no
+// bitmap to keep whole, and no record names the new one before this returns.
+// The file, then its folder, so the name survives a power cut. Any failure
+// removes it; false, with nothing written, when the target exists.
+bool createDurably(const QImage& image, const std::filesystem::path& target, const RasterPlatform& platform) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) return false;
+    if (fd < 0) throw std::runtime_error("Unable to save drawing bitmap");
+    RemovalGuard guard(target, false);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw std::runtime_error("Unable to save drawing bitmap");
+    }
+    writeBitmap(image, file);
+    flushDurably(target, platform);
+    flushFolder(target.parent_path(), platform);
+    guard.keep();
+    return true;
 }
 
 }  // namespace
@@ -393,7 +421,8 @@ void rasterizeDrawing(const std::filesystem::path& target, const std::vector<Str
     painter.setRenderHint(QPainter::Antialiasing);
     paintOverStrokes(painter, 4);
     painter.end();
-    replaceDurably(image, target, platform);
+    const platform::FolderHold hold(target.parent_path());
+    if (!createDurably(image, target, platform)) replaceDurably(image, target, platform);
 }
 
 }  // namespace pole::ui

@@ -38,10 +38,13 @@ struct RasterPlatform {
 RasterPlatform systemRasterPlatform();
 
 // Writes the 1024 x 1024 BMP of a drawing as the canvas shows it (the ring
-// 4 pixels wide; strokes through StrokeCoverage) to a temporary beside
-// `target` (temporaryPathNextTo), flushes it, renames it over `target` and
-// flushes the folder, so `target` is always a whole bitmap. A failure
-// before the rename leaves `target` untouched and removes the temporary. Throws std::runtime_error "Cannot
+// 4 pixels wide; strokes through StrokeCoverage) and flushes it and its
+// folder, so a caller may name it in a record once this returns. A new
+// `target` is written under its own name (a kill leaves at most a partial
+// file there that nothing names); an existing one is replaced through a
+// temporary beside it (temporaryPathNextTo), flushed and renamed over it, so
+// it is always a whole bitmap. A failure leaves an existing `target`
+// untouched and removes what was written. Throws std::runtime_error "Cannot
 // initialize bitmap encoder", "Cannot read the saved diagram bitmap. The
 // original has been retained.", "Unable to save drawing bitmap", "Cannot
 // open saved media for durable flush" or "Cannot flush media to local

@@ -83,6 +83,7 @@ void chooseSources(const rules::Design& design, const RecordSource& forEachRecor
         Source source{record.id, record.uuid, record.pole_number, {}};
         source.values.reserve(keys.size());
         for (const auto& [slot, key] : keys) source.values.emplaceSlot(slot, *key, sourceValue(record, *key));
+        source.values.shrinkToFit();
         take(std::move(source));
     });
 }
@@ -181,12 +182,13 @@ bool countsInHundredths(const Charge& item) {
 std::int64_t summedQuantity(const Charge& item, const Source& source, std::int32_t scale) {
     std::int64_t quantity = 0;
     for (const std::string& key : item.sumFields) {
-        const rules::FieldValue& value = source.value(key);
-        if (!value.present || !value.number) continue;
-        if (scale == 1 && *value.number % 100 != 0) {
+        const rules::FieldView value = source.value(key);
+        const auto number = value.number();
+        if (!value.present() || !number) continue;
+        if (scale == 1 && *number % 100 != 0) {
             throw std::runtime_error(fmt::format("Installed counts must be whole numbers in record {}", source.id));
         }
-        quantity += scale == 1 ? *value.number / 100 : *value.number;
+        quantity += scale == 1 ? *number / 100 : *number;
     }
     return quantity;
 }
@@ -214,11 +216,12 @@ std::optional<std::int64_t> recordFormulaQuantity(const Charge& item, const Sour
 // time over all lines: each record is read once while it is in cache, not
 // once per line.
 void decideRules(const std::vector<Line*>& units, const Source& source, std::size_t k) {
+    if (k > std::numeric_limits<std::uint32_t>::max()) throw std::runtime_error("Too many records for one invoice.");
     for (Line* line : units) {
         const int include = line->item.include.evaluate(source);
         const int exclude = line->item.exclude.evaluate(source);
         const bool unresolved = (include == 2 && exclude != 1) || (include == 1 && exclude == 2);
-        line->contributions.push_back({k, include == 1, exclude == 1, 0, unresolved});
+        line->contributions.push_back({static_cast<std::uint32_t>(k), include == 1, exclude == 1, unresolved, 0});
     }
 }
 
@@ -365,6 +368,9 @@ Calculation calculateInvoiceStreamed(const rules::Design& design, const RecordSo
     for (const Charge& item : design.items) result.lines.push_back(Line{item, 0, 0, {}, 1, 0});
 
     result.sources = chooseAndDecide(design, forEachRecord, result.customer.name, fields, result.lines);
+    // What the growing lists reserved beyond their records goes back.
+    result.sources.shrink_to_fit();
+    for (Line& line : result.lines) line.contributions.shrink_to_fit();
     SourceList all;
     all.reserve(result.sources.size());
     for (const Source& source : result.sources) all.push_back(&source);

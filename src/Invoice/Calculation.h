@@ -18,12 +18,13 @@ class Database;
 namespace pole::invoice {
 
 // How one record took part in one unit line.
+// A run holds one for every record on every unit line: kept to 16 bytes.
 struct Contribution {
-    std::uint64_t source = 0;  // index into Calculation::sources
+    std::uint32_t source = 0;  // index into Calculation::sources
     bool included = false;     // the include rule said yes
     bool excluded = false;     // the exclude rule said yes
-    std::int64_t quantity = 0;  // in 1/quantityScale units
     bool unresolved = false;   // missing rule data or a missing operand
+    std::int64_t quantity = 0;  // in 1/quantityScale units
 
     bool operator==(const Contribution&) const = default;
 };

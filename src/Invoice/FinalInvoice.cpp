@@ -101,7 +101,7 @@ Calculation recalculatePreview(const Calculation& preview, const RecordSource& f
 }
 
 bool sameInvoiceRun(const Calculation& preview, const Calculation& fresh) {
-    return invoiceRunXml(preview) == invoiceRunXml(fresh);
+    return sameRunEvidence(preview, fresh);
 }
 
 std::filesystem::path finalInvoiceDraftPath(const std::filesystem::path& dataFolder) {

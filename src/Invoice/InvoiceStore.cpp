@@ -1,6 +1,7 @@
 #include "Invoice/InvoiceStore.h"
 
 #include "Configuration/Text.h"
+#include "Invoice/RunEvidence.h"
 #include "InvoiceRules/DesignXml.h"
 #include "InvoiceRules/FieldCatalog.h"
 #include "Platform/Guid.h"
@@ -14,6 +15,7 @@ namespace pole {
 namespace {
 
 constexpr std::size_t maxEvidenceBytes = 67108864;
+const char* const evidenceTooLarge = "Invoice evidence exceeds 64 MB; narrow its scope.";
 
 invoice::rules::Design readPayload(const Statement& row) {
     return invoice::readDesign(row.columnView(0).value_or(std::string_view()));
@@ -108,8 +110,7 @@ std::string InvoiceStore::recordInvoiceRun(const invoice::Calculation& calculati
                                            const std::optional<invoice::BackgroundAsset>& background) {
     const invoice::rules::Design& design = calculation.design;
     design.validate();
-    if (evidence.size() > maxEvidenceBytes)
-        throw std::runtime_error("Invoice evidence exceeds 64 MB; narrow its scope.");
+    if (evidence.size() > maxEvidenceBytes) throw std::runtime_error(evidenceTooLarge);
     const std::string id = platform::newGuid();
     sqlite3* connection = database_.connection();
     SavepointGuard guard(connection);
@@ -130,6 +131,13 @@ std::string InvoiceStore::recordInvoiceRun(const invoice::Calculation& calculati
     }
     guard.release();
     return id;
+}
+
+std::string InvoiceStore::recordInvoiceRun(const invoice::Calculation& calculation,
+                                           const std::optional<invoice::BackgroundAsset>& background) {
+    const std::optional<std::string> evidence = invoice::invoiceRunXmlWithin(calculation, maxEvidenceBytes);
+    if (!evidence) throw std::runtime_error(evidenceTooLarge);
+    return recordInvoiceRun(calculation, *evidence, background);
 }
 
 }  // namespace pole

@@ -40,6 +40,10 @@ public:
     // the calculation, at most 64 MiB) and returns the run's new id.
     std::string recordInvoiceRun(const invoice::Calculation& calculation, std::string_view evidence,
                                  const std::optional<invoice::BackgroundAsset>& background);
+    // The same with the calculation's evidence written here; evidence that
+    // would pass the limit is refused before it is written whole.
+    std::string recordInvoiceRun(const invoice::Calculation& calculation,
+                                 const std::optional<invoice::BackgroundAsset>& background);
 
 private:
     Database& database_;

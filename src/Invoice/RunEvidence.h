@@ -2,7 +2,9 @@
 
 #include "Invoice/Calculation.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,14 @@ namespace pole::invoice {
 // evidence. Throws what writeDesign throws and "Invalid XML control
 // character." for a control byte in any text.
 std::string invoiceRunXml(const Calculation& calculation);
+// The same text, or nothing once it would pass `limit` bytes: the writing
+// stops there, and the text is never held beyond the limit.
+std::optional<std::string> invoiceRunXmlWithin(const Calculation& calculation, std::size_t limit);
+
+// True when the evidence of both would be the same, byte for byte; compared
+// part by part, neither text is written. Throws what invoiceRunXml(a) throws
+// where both agree up to the fault.
+bool sameRunEvidence(const Calculation& a, const Calculation& b);
 
 // ` name="value"` with the unsigned decimal value.
 std::string uint64Attribute(std::string_view name, std::uint64_t value);

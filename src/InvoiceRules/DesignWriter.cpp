@@ -13,15 +13,6 @@ namespace {
 using platform::XmlWriter;
 using rules::Design;
 
-void refuseControlCharacters(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && byte != 0x09 && byte != 0x0A && byte != 0x0D) {
-            throw std::runtime_error("Invalid XML control character.");
-        }
-    }
-}
-
 // Fixed notation with six decimals and a full stop, whatever the C locale.
 std::string measurement(double value) { return fmt::format("{:.6f}", value); }
 
@@ -160,6 +151,15 @@ std::string int64Attribute(std::string_view name, std::int64_t value) {
 }
 
 std::string doubleAttribute(std::string_view name, double value) { return textAttribute(name, measurement(value)); }
+
+void refuseControlCharacters(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && byte != 0x09 && byte != 0x0A && byte != 0x0D) {
+            throw std::runtime_error("Invalid XML control character.");
+        }
+    }
+}
 
 std::string escapeXml(std::string_view text) {
     refuseControlCharacters(text);

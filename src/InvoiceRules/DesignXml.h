@@ -34,5 +34,8 @@ std::string intAttribute(std::string_view name, std::int32_t value);
 std::string int64Attribute(std::string_view name, std::int64_t value);
 std::string doubleAttribute(std::string_view name, double value);
 std::string escapeXml(std::string_view text);
+// Throws "Invalid XML control character." for a control byte other than TAB,
+// LF and CR: the check escapeXml makes.
+void refuseControlCharacters(std::string_view text);
 
 }  // namespace pole::invoice

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace pole::invoice::rules {
@@ -68,34 +70,88 @@ std::int64_t call(FormulaContext& context, const Expression& node) {
 
 }  // namespace
 
-const FieldValue* FieldValues::find(std::string_view key) const { return findSlot(fieldSlot(key)); }
+std::string_view FieldView::Members::const_iterator::operator*() const {
+    std::uint32_t size = 0;
+    std::memcpy(&size, at_, sizeof size);
+    return {at_ + sizeof size, size};
+}
 
-const FieldValue& FieldValues::at(std::string_view key) const {
-    const FieldValue* found = find(key);
+FieldView::Members::const_iterator& FieldView::Members::const_iterator::operator++() {
+    at_ += sizeof(std::uint32_t) + (**this).size();
+    return *this;
+}
+
+bool FieldView::Members::contains(std::string_view member) const {
+    for (const std::string_view stored : *this) {
+        if (stored == member) return true;
+        if (member < stored) return false;  // members are in ascending order
+    }
+    return false;
+}
+
+bool FieldView::operator==(const FieldView& other) const {
+    if (present() != other.present() || text() != other.text() || number() != other.number() ||
+        yes() != other.yes())
+        return false;
+    const Members mine = members();
+    const Members theirs = other.members();
+    return std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end());
+}
+
+std::optional<FieldView> FieldValues::find(std::string_view key) const { return findSlot(fieldSlot(key)); }
+
+FieldView FieldValues::at(std::string_view key) const {
+    const auto found = find(key);
     if (!found) throw std::out_of_range("Field not prepared for calculation: " + std::string(key));
     return *found;
 }
 
-const std::string& FieldValues::keyAt(std::size_t position) const { return fieldAt(slotAt_[position]).key; }
+const std::string& FieldValues::keyAt(std::size_t position) const { return fieldAt(entries_[position].slot).key; }
 
-bool FieldValues::emplaceSlot(int slot, std::string_view key, FieldValue value) {
+bool FieldValues::emplaceSlot(int slot, std::string_view key, const FieldValue& value) {
     if (slot < 0) findField(key);  // throws: only invoice fields have values
     auto& mark = slots_[static_cast<std::size_t>(slot)];
     if (mark != 0) return false;
-    // Keep the values in byte order of their keys; keys in order are appended.
-    std::size_t position = values_.size();
+
+    std::size_t bytes = value.text.size();
+    for (const std::string& member : value.members) bytes += sizeof(std::uint32_t) + member.size();
+    if (bytes > std::numeric_limits<std::uint32_t>::max() - bytes_.size())
+        throw std::length_error("Record values too large for calculation.");
+    FieldView::Entry entry;
+    entry.begin = static_cast<std::uint32_t>(bytes_.size());
+    entry.textSize = static_cast<std::uint32_t>(value.text.size());
+    entry.memberBytes = static_cast<std::uint32_t>(bytes - value.text.size());
+    entry.number = value.number.value_or(0);
+    entry.flags = static_cast<std::uint8_t>((value.present ? FieldView::presentFlag : 0) |
+                                            (value.number ? FieldView::numberFlag : 0) |
+                                            (value.yes ? FieldView::yesNoFlag : 0) |
+                                            (value.yes.value_or(false) ? FieldView::yesFlag : 0));
+    entry.slot = static_cast<std::uint8_t>(slot);
+    bytes_ += value.text;
+    for (const std::string& member : value.members) {
+        const auto size = static_cast<std::uint32_t>(member.size());
+        bytes_.append(reinterpret_cast<const char*>(&size), sizeof size);
+        bytes_ += member;
+    }
+
+    // Keep the entries in byte order of their keys; keys in order are appended.
+    std::size_t position = entries_.size();
     while (position > 0 && key < keyAt(position - 1)) --position;
-    if (position < values_.size()) {
+    if (position < entries_.size()) {
         for (auto& other : slots_) {
-            if (other > position) ++other;  // values from the position on move up one
+            if (other > position) ++other;  // entries from the position on move up one
         }
     }
-    std::copy_backward(slotAt_.begin() + static_cast<std::ptrdiff_t>(position),
-                       slotAt_.begin() + static_cast<std::ptrdiff_t>(values_.size()),
-                       slotAt_.begin() + static_cast<std::ptrdiff_t>(values_.size() + 1));
-    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(position), std::move(value));
-    slotAt_[position] = static_cast<std::uint8_t>(slot);
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(position), entry);
     mark = static_cast<std::uint8_t>(position + 1);
+    return true;
+}
+
+bool FieldValues::operator==(const FieldValues& other) const {
+    if (entries_.size() != other.entries_.size()) return false;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].slot != other.entries_[i].slot || viewAt(i) != other.viewAt(i)) return false;
+    }
     return true;
 }
 
@@ -163,17 +219,17 @@ std::int64_t FormulaContext::operand(const std::string& name) {
         return static_cast<std::int64_t>(count) * unit;
     }
     if (current_) {
-        if (const FieldValue* value = current_->values.find(name)) {
-            if (!value->present) {
+        if (const auto value = current_->values.find(name)) {
+            if (!value->present()) {
                 if (!quiet_) throw MissingOperand("Missing " + findField(name).label);
                 missing_ = true;
                 return 0;
             }
-            if (!value->number) {
+            if (!value->number()) {
                 throw std::runtime_error("Invalid " + findField(name).label + " in record " +
                                          std::to_string(current_->id));
             }
-            return recordMillionths(*value->number);
+            return recordMillionths(*value->number());
         }
     }
     return variable(name);
@@ -207,9 +263,10 @@ std::int64_t FormulaContext::aggregate(const std::string& function, const std::s
     std::int64_t largest = -maxFormulaUnits;
     const bool adds = function == "sum" || function == "avg";
     for (const Source* source : list_ ? *list_ : SourceList{}) {
-        const FieldValue& value = source->value(field);
-        if (!value.present || !value.number) continue;
-        const std::int64_t x = recordMillionths(*value.number);
+        const FieldView value = source->value(field);
+        const auto number = value.number();
+        if (!value.present() || !number) continue;
+        const std::int64_t x = recordMillionths(*number);
         ++count;
         if (adds) total = checkedAdd(total, x);
         smallest = std::min(smallest, x);

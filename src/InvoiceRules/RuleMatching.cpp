@@ -26,23 +26,23 @@ std::string_view methodDisplayName(std::string_view method) {
 
 // The record's value of a leaf's field; std::out_of_range when the record
 // was not prepared with it.
-const FieldValue& leafValue(const Source& source, int slot, const std::string& field) {
-    const FieldValue* value = source.values.findSlot(slot);
+FieldView leafValue(const Source& source, int slot, const std::string& field) {
+    const auto value = source.values.findSlot(slot);
     if (!value) return source.value(field);  // throws with the key
     return *value;
 }
 
 // The comparison of a leaf with the record's value of its field.
-bool compare(const Condition& leaf, const FieldValue& v, int slot) {
+bool compare(const Condition& leaf, const FieldView& v, int slot) {
     const std::string_view op = leaf.op;
-    if (op == "missing") return !v.present;
-    if (op == "present") return v.present;
-    if (!v.present) return false;
+    if (op == "missing") return !v.present();
+    if (op == "present") return v.present();
+    if (!v.present()) return false;
     const std::string& value = leaf.value;
     const std::string_view field = leaf.field;
     switch (slot >= 0 ? fieldAt(slot).type : findField(leaf.field).type) {
     case FieldType::List:
-        return v.members.contains(field == "methods" ? methodDisplayName(value) : std::string_view(value));
+        return v.members().contains(field == "methods" ? methodDisplayName(value) : std::string_view(value));
     case FieldType::Numeric: {
         const auto parsed = parseComparisonNumber(value);
         const bool hasDigit = value.find_first_of("0123456789") != std::string::npos;
@@ -50,8 +50,9 @@ bool compare(const Condition& leaf, const FieldValue& v, int slot) {
         // value it would refuse is never read as some other number.
         if (hasDigit && !parsed) throw std::invalid_argument("Enter a nonnegative number with at most two decimals.");
         const std::int64_t compared = parsed.value_or(0);
-        if (!v.number) return false;
-        const std::int64_t n = *v.number;
+        const auto number = v.number();
+        if (!number) return false;
+        const std::int64_t n = *number;
         if (op == "equals") return n == compared;
         if (op == "not-equal") return n != compared;
         if (op == "greater") return n > compared;
@@ -60,14 +61,14 @@ bool compare(const Condition& leaf, const FieldValue& v, int slot) {
         return n <= compared;
     }
     case FieldType::YesNo: {
-        const bool yes = v.yes.value_or(false);
+        const bool yes = v.yes().value_or(false);
         const bool wanted = std::string_view(value) == "true";
         return op == "equals" ? yes == wanted : yes != wanted;
     }
     case FieldType::Text:
-        if (op == "contains") return v.text.find(value) != std::string::npos;
-        if (op == "equals") return v.text == value;
-        return v.text != value;
+        if (op == "contains") return v.text().find(value) != std::string_view::npos;
+        if (op == "equals") return v.text() == value;
+        return v.text() != value;
     }
     return false;
 }
@@ -90,8 +91,8 @@ int Condition::evaluate(const Source& source) const {
         return any ? 0 : 1;
     }
     const int slot = fieldSlot(field);
-    const FieldValue& v = leafValue(source, slot, field);
-    if (!v.present && kind != "present" && kind != "missing") return 2;
+    const FieldView v = leafValue(source, slot, field);
+    if (!v.present() && kind != "present" && kind != "missing") return 2;
     return compare(*this, v, slot) ? 1 : 0;
 }
 

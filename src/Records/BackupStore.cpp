@@ -23,7 +23,7 @@ std::string BackupStore::prepareSyncUpload(const std::filesystem::path& backupFi
 void Database::createBackup(const std::filesystem::path& target) const { BackupStore(*this).createBackup(target); }
 
 void Database::restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder) {
-    BackupStore(*this).restoreBackup(backupFile, dataFolder);
+    BackupStore(*this).restoreBackup(backupFile, dataFolder, *replacedMedia_);
 }
 
 std::string Database::recordDigest() const { return BackupStore(*this).recordDigest(); }

@@ -10,6 +10,9 @@ namespace pole {
 
 class Database;
 struct DigestReaders;
+namespace platform {
+class BackgroundRemoval;
+}
 
 // Backup files, restores and the record digest of one open database, over
 // its connection. The database keeps forwarding members of the same names.
@@ -23,9 +26,12 @@ public:
 
     // Replaces every record by those of a backup file; their media files go
     // to a new folder under dataFolder/"media", which loses what the former
-    // records used. Until the final copy the database is untouched. Writes
-    // through the database's connection.
-    void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder) const;
+    // records used: once the restored records are durable that is moved in
+    // one folder "media-removed-{GUID}" beside the media folder and left to
+    // `replacedMedia`. Until the final copy the database is untouched.
+    // Writes through the database's connection.
+    void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
+                       platform::BackgroundRemoval& replacedMedia) const;
 
     // SHA-256 (64 lower-case hex digits) of every record with its photos,
     // drawing and the media files it names.

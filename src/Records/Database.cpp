@@ -2,6 +2,7 @@
 
 #include "Configuration/TimeZones.h"
 #include "Records/SchemaMigration.h"
+#include "Platform/BackgroundRemoval.h"
 #include "Platform/SystemError.h"
 #include "Records/Statement.h"
 
@@ -39,7 +40,8 @@ void throwIfDiskFull(sqlite3* connection, const std::runtime_error& failure) {
 }  // namespace
 
 Database::Database(const std::filesystem::path& path, std::string inspector, std::string timeZone,
-                   bool preserveSnapshots) {
+                   bool preserveSnapshots, std::shared_ptr<platform::FolderRemoval> removal)
+    : replacedMedia_(std::make_unique<platform::BackgroundRemoval>(std::move(removal))) {
     if (timeZone.empty()) timeZone = defaultTimeZone();
     if (!isSupportedTimeZone(timeZone)) throw std::runtime_error(unsupportedZone);
     inspector_ = std::move(inspector);

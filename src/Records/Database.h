@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/FolderRemoval.h"
 #include "Records/Inspection.h"
 
 #include <sqlite3.h>
@@ -15,6 +16,9 @@
 
 namespace pole {
 
+namespace platform {
+class BackgroundRemoval;
+}
 class StatementCache;
 
 // How long a connection of the database waits for another's lock.
@@ -24,10 +28,13 @@ inline constexpr int busyTimeoutMilliseconds = 5000;
 // brought to the current schema by the constructor.
 class Database {
 public:
-    // An empty timeZone means the machine's default zone. Throws
-    // std::runtime_error; a constructor that throws leaves nothing open.
+    // An empty timeZone means the machine's default zone. `removal` takes
+    // away, in the background, the media a restore replaced; the destructor
+    // waits for it. Throws std::runtime_error; a constructor that throws
+    // leaves nothing open.
     Database(const std::filesystem::path& path, std::string inspector, std::string timeZone,
-             bool preserveSnapshots);
+             bool preserveSnapshots,
+             std::shared_ptr<platform::FolderRemoval> removal = platform::systemFolderRemoval());
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -90,7 +97,8 @@ public:
     void createBackup(const std::filesystem::path& target) const;
     // Replaces every record by those of a backup file; their media files go
     // to a new folder under dataFolder/"media", which loses what the former
-    // records used. Until the final copy the database is untouched.
+    // records used: that is set aside at once and removed in the background.
+    // Until the final copy the database is untouched.
     void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
     // Removes what interrupted restores and imports left: staged copies of
     // the database file beside it (with their journals) and, in the media
@@ -110,6 +118,7 @@ public:
 
 private:
     mutable std::unique_ptr<StatementCache> statementCache_;
+    std::unique_ptr<platform::BackgroundRemoval> replacedMedia_;
 
 private:
     WeatherProvider weatherProvider_;

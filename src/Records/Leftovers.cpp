@@ -139,6 +139,7 @@ struct GuidName {
 constexpr GuidName dataFolderTemporaries[] = {
     {"weather-observation-", ".cache"},
     {"NORV-", ".cfg"},
+    {"media-removed-", ""},
 };
 
 }  // namespace

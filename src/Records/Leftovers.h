@@ -33,8 +33,9 @@ bool isInvoicePreviewName(std::string_view name);
 // The temporaries writers leave in the data folder when they are killed:
 // final invoice drafts (isFinalInvoiceDraftName), the weather cache's
 // "weather-observation-{GUID}.cache", invoice previews
-// (isInvoicePreviewName) and private copies of installed packages
-// "NORV-{GUID}.cfg".
+// (isInvoicePreviewName), private copies of installed packages
+// "NORV-{GUID}.cfg" and the former media a restore set aside,
+// "media-removed-{GUID}", whose removal was cut short.
 bool isDataFolderTemporaryName(std::string_view name);
 
 // Removes them at start-up unless a writer holds the data folder

@@ -320,16 +320,15 @@ constexpr int customColumn = gpsColumn + 9;
 constexpr int mediaColumn = customColumn + 20;
 constexpr int digestColumns = mediaColumn + 7;
 
-// The current row of the digest's query. Each column is taken once as its
-// value, which gives what Statement's column calls give (the same
-// conversions) with fewer calls; the row's statement is used by one thread.
+// The values of the current row of the digest's query, valid while it is
+// fed.
 class Row {
 public:
-    explicit Row(const Statement& statement) : statement_(statement.handle()) {}
-    sqlite3_value* operator[](int column) const { return sqlite3_column_value(statement_, column); }
+    explicit Row(sqlite3_value* const* values) : values_(values) {}
+    sqlite3_value* operator[](int column) const { return values_[column]; }
 
 private:
-    sqlite3_stmt* statement_;
+    sqlite3_value* const* values_;
 };
 
 bool isNull(sqlite3_value* value) { return sqlite3_value_type(value) == SQLITE_NULL; }
@@ -484,25 +483,106 @@ std::vector<std::string> digestedFiles(sqlite3* connection) {
 // Fewer records are read on one thread.
 constexpr std::uint64_t minimumSharedSpan = 2048;
 
-const std::string& digestQuery(std::string_view rows) {
-    static const std::string columns = "SELECT " + headerColumnList() + "," + recordColumnList() +
-                                       ",drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,"
-                                       "image_3_mime,image_3_data FROM inspections ";
-    static const std::string all = columns + "ORDER BY id DESC", newer = columns + "WHERE id>=?1 ORDER BY id DESC",
-                             older = columns + "WHERE id<?1 ORDER BY id DESC";
-    return rows == "newer" ? newer : rows == "older" ? older : all;
+// The digest's columns, in the order feedRow takes them.
+const std::string& digestColumnList() {
+    static const std::string columns = [] {
+        auto list = headerColumnList() + "," + recordColumnList() +
+                    ",drawing_data,image_1_mime,image_1_data,image_2_mime,image_2_data,image_3_mime,image_3_data";
+        std::vector<std::string_view> names;
+        for (std::string_view rest = list; !rest.empty();) {
+            const auto comma = std::min(rest.find(','), rest.size());
+            names.push_back(rest.substr(0, comma));
+            rest.remove_prefix(std::min(comma + 1, rest.size()));
+        }
+        if (names.size() != digestColumns || names[headerColumns - 1] != "job_number" ||
+            names[codesColumn] != "construction_codes" || names[gpsColumn] != "latitude" ||
+            names[customColumn] != "ext_int_1" || names[mediaColumn] != "drawing_data")
+            throw std::logic_error("record digest columns out of place");
+        return list;
+    }();
+    return columns;
 }
 
-// Feeds the rows of `rows` (a digestQuery) into the stream; a reading of
-// older records stops early when asked to.
-void feedRows(DigestStream& stream, Statement& rows, const OlderRecords* reading = nullptr) {
-    const auto nameOf = [&rows](int column) { return std::string_view(sqlite3_column_name(rows.handle(), column)); };
-    if (sqlite3_column_count(rows.handle()) != digestColumns || nameOf(headerColumns - 1) != "job_number" ||
-        nameOf(codesColumn) != "construction_codes" || nameOf(gpsColumn) != "latitude" ||
-        nameOf(customColumn) != "ext_int_1" || nameOf(mediaColumn) != "drawing_data")
-        throw std::logic_error("record digest columns out of place");
-    const Row row(rows);
-    while ((!reading || !reading->stopping()) && rows.stepRow()) feedRow(stream, row);
+constexpr const char* rowFunctionName = "norv_digest_row";
+
+// The digest's query over `rows` ("all", "newer" or "older" than ?1),
+// newest first: the columns themselves, or each row's values handed to
+// rowFunctionName.
+std::string digestQuery(std::string_view rows, bool throughFunction) {
+    const std::string order = rows == "newer" ? "WHERE id>=?1 ORDER BY id DESC"
+                              : rows == "older" ? "WHERE id<?1 ORDER BY id DESC"
+                                                : "ORDER BY id DESC";
+    const auto& columns = digestColumnList();
+    return throughFunction ? fmt::format("SELECT {}({}) FROM inspections {}", rowFunctionName, columns, order)
+                           : fmt::format("SELECT {} FROM inspections {}", columns, order);
+}
+
+// A function of a reader of the digest's own that feeds each row it is
+// called with into the stream, as the query hands over the row's values:
+// that spares a call into SQLite for every column. What stops the feeding
+// is kept to be rethrown.
+class RowFunction {
+public:
+    RowFunction(sqlite3* connection, DigestStream& stream) : connection_(connection), stream_(stream) {
+        if (sqlite3_create_function_v2(connection, rowFunctionName, digestColumns, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                       this, &RowFunction::call, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(databaseMessage(connection));
+    }
+    ~RowFunction() {
+        sqlite3_create_function_v2(connection_, rowFunctionName, digestColumns, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    RowFunction(const RowFunction&) = delete;
+    RowFunction& operator=(const RowFunction&) = delete;
+
+    void rethrowFailure() const {
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    static void call(sqlite3_context* context, int count, sqlite3_value** values) {
+        auto& self = *static_cast<RowFunction*>(sqlite3_user_data(context));
+        try {
+            if (count != digestColumns) throw std::logic_error("record digest columns out of place");
+            feedRow(self.stream_, Row(values));
+        } catch (...) {
+            self.failure_ = std::current_exception();
+            sqlite3_result_error(context, "record digest stopped", -1);
+        }
+    }
+
+    sqlite3* connection_;
+    DigestStream& stream_;
+    std::exception_ptr failure_;
+};
+
+// Feeds the records of `rows` (as digestQuery names them; `split` is ?1)
+// into the stream; a reading of older records stops early when asked to.
+// Only a reader of the digest's own is given the row function.
+void feedRows(DigestStream& stream, sqlite3* connection, bool ownReader, std::string_view rows, std::int64_t split,
+              const OlderRecords* reading = nullptr) {
+    const auto more = [reading] { return !reading || !reading->stopping(); };
+    if (!ownReader) {
+        Statement statement(connection, digestQuery(rows, false));
+        if (rows != "all") statement.bindInt64(1, split);
+        std::array<sqlite3_value*, digestColumns> values{};
+        while (more() && statement.stepRow()) {
+            for (int column = 0; column < digestColumns; ++column)
+                values[static_cast<std::size_t>(column)] = sqlite3_column_value(statement.handle(), column);
+            feedRow(stream, Row(values.data()));
+        }
+        return;
+    }
+    const RowFunction function(connection, stream);
+    Statement statement(connection, digestQuery(rows, true));
+    if (rows != "all") statement.bindInt64(1, split);
+    try {
+        while (more() && statement.stepRow()) {
+        }
+    } catch (...) {
+        function.rethrowFailure();
+        throw;
+    }
 }
 
 }  // namespace
@@ -558,9 +638,7 @@ private:
     static void read(OlderRecords& shared, FileDigests& files, DigestReaders& reading) {
         try {
             DigestStream stream(files, shared);
-            Statement rows(reading.older.get(), digestQuery("older"));
-            rows.bindInt64(1, reading.split);
-            feedRows(stream, rows, &shared);
+            feedRows(stream, reading.older.get(), true, "older", reading.split, &shared);
             stream.finish();
             shared.end(nullptr);
         } catch (...) {
@@ -588,9 +666,7 @@ std::string digestOf(const Database& database, std::optional<DigestReaders>& rea
         OlderRecords shared;
         const OlderRecordsThread older(shared, files, *readers);
         DigestStream stream(files);
-        Statement rows(readers->newer.get(), digestQuery("newer"));
-        rows.bindInt64(1, readers->split);
-        feedRows(stream, rows);
+        feedRows(stream, readers->newer.get(), true, "newer", readers->split);
         while (const auto piece = shared.next([&files] { return files.hashOneAhead(); })) stream.absorb(*piece);
         return stream.finish();
     }
@@ -600,8 +676,7 @@ std::string digestOf(const Database& database, std::optional<DigestReaders>& rea
     FileDigests files(dataFolder, std::min(paths.size(), std::max<std::size_t>(1, availableProcessors() - 1)));
     for (const auto& path : paths) files.expect(path);
     DigestStream stream(files);
-    Statement rows(connection, digestQuery("all"));
-    feedRows(stream, rows);
+    feedRows(stream, connection, readers.has_value(), "all", 0);
     return stream.finish();
 }
 

@@ -1,4 +1,5 @@
 #include "Configuration/Files.h"
+#include "Platform/BackgroundRemoval.h"
 #include "Platform/DurableFile.h"
 #include "Platform/FileDescriptor.h"
 #include "Platform/FolderSweep.h"
@@ -13,6 +14,7 @@
 #include "Records/RemovalGuard.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -268,12 +270,15 @@ void removeAllInParallel(const std::vector<std::filesystem::path>& paths) {
     }
 }
 
-// Removes what the former records used from the media folder: everything
+// Takes what the former records used out of the media folder: everything
 // directly inside it but this restore's folder, the backup file (or a folder
 // holding it), links that lead elsewhere and the copies of writers still
-// holding the folder.
+// holding the folder. Each entry is renamed into a new folder
+// "media-removed-{GUID}" beside the media folder, which `replacedMedia`
+// removes while the caller goes on (and the data folder's start-up sweep
+// after a kill); an entry that cannot be moved so is removed here.
 void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::path& restored,
-                     const std::filesystem::path& backupFile) {
+                     const std::filesystem::path& backupFile, platform::BackgroundRemoval& replacedMedia) {
     const auto backup = std::filesystem::weakly_canonical(backupFile);
     // A restore or an import still running elsewhere holds the folder: its
     // copy stays, for the leftover sweep to take once no record uses it.
@@ -288,13 +293,26 @@ void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::
         if (isAtOrBelow(backup, canonical)) continue;
         removed.push_back(path);
     }
-    removeAllInParallel(removed);
+    if (removed.empty()) return;
+    std::filesystem::path aside;
+    try {
+        aside = temporaryPathNextTo(media.parent_path() / "media-removed");
+        std::error_code error;
+        if (!std::filesystem::create_directory(aside, error) || error) aside.clear();
+    } catch (const std::exception&) {
+        aside.clear();
+    }
+    std::vector<std::filesystem::path> unmoved;
+    for (const auto& path : removed)
+        if (aside.empty() || ::rename(path.c_str(), (aside / path.filename()).c_str()) != 0) unmoved.push_back(path);
+    removeAllInParallel(unmoved);
+    if (!aside.empty()) replacedMedia.removeLater(aside);
 }
 
 }  // namespace
 
-void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
-                                const std::filesystem::path& dataFolder) const {
+void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
+                                platform::BackgroundRemoval& replacedMedia) const {
     const auto liveFile = database_.fileName();
     if (isSameFile(backupFile, liveFile))
         throw std::runtime_error("Select an application backup, not the live database.");
@@ -372,7 +390,7 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile,
     removeFileAndSidecars(stagedPath);
     mediaHold.reset();
     dataHold.reset();
-    tidyMediaFolder(media, restored, backupFile);
+    tidyMediaFolder(media, restored, backupFile, replacedMedia);
     sweepLeftoversAfter(database_, {restored, backupFile});
 }
 

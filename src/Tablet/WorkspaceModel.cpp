@@ -1,18 +1,23 @@
 #include "Tablet/WorkspaceModel.h"
 
+#include "Calculator/CalculatorCommit.h"
 #include "Calculator/CrossSection.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/Files.h"
+#include "Configuration/WeatherText.h"
 #include "Documentation/DrawingRaster.h"
 #include "Documentation/ImageFile.h"
 #include "Documentation/StrokeText.h"
+#include "Entry/CopyPreviousFields.h"
 #include "Entry/RecordCompletion.h"
 #include "Records/CadastralStore.h"
+#include "Records/ConstructionEntry.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
-#include "Records/RecordList.h"
 #include "Records/ReferenceStore.h"
 #include "Records/Statement.h"
+#include "Tablet/FieldKeys.h"
+#include "Tablet/FormCells.h"
 #include "Tablet/PhotoFields.h"
 #include "Tablet/RecordSnapshot.h"
 #include "Tablet/TabletDrawings.h"
@@ -43,6 +48,27 @@ reports::Layout WorkspaceModel::layout() const {
 
 namespace {
 
+std::optional<std::int32_t> optionalNumber(const Statement& statement, int index) {
+    if (statement.columnIsNull(index)) return std::nullopt;
+    return static_cast<std::int32_t>(statement.columnInt64(index));
+}
+
+// A record's time, job and page key from the columns read for the pages.
+void fillPageColumns(const Statement& statement, Inspection& record) {
+    const auto text = [&statement](int index) { return statement.columnView(index).value_or(std::string_view()); };
+    Header& header = record.header;
+    record.id = statement.columnInt64(0);
+    record.created_local = text(1);
+    header.job_number = text(2);
+    header.map_number = text(3);
+    header.township = optionalNumber(statement, 4);
+    header.township_direction = text(5);
+    header.range_number = optionalNumber(statement, 6);
+    header.range_direction = text(7);
+    header.section = optionalNumber(statement, 8);
+    header.side = text(9);
+}
+
 // Rows in time order, ties by id, as a stable sort leaves them. The order
 // is found over the rows' places, then each row moves once: a row carries
 // its whole record.
@@ -68,20 +94,26 @@ void WorkspaceModel::reloadRows() {
     // every row's place: the pages stay as they are.
     bool pagesHold = false;
     if (!rowsLoaded_) {
-        // The headers alone give the pages; the shown page's records are
-        // read whole below, the others' when their page is shown.
+        // What places each record on its page gives the pages; the shown
+        // page's records are read whole below, the others' when their page
+        // is shown.
         rows_.clear();
         headerOnly_.clear();
         // Room for every row at once: a row is large, and a vector that
         // grows moves them all.
         Statement count(database_.connection(), "SELECT count(*) FROM inspections");
-        if (count.stepRow()) rows_.reserve(static_cast<std::size_t>(count.columnInt64(0)));
-        Statement headers(database_.connection(), "SELECT " + headerColumnList() + " FROM inspections ORDER BY id DESC");
-        while (headers.stepRow()) {
-            // The header alone, read in place; the row's texts come with
-            // the whole record.
+        if (count.stepRow()) {
+            const auto total = static_cast<std::size_t>(count.columnInt64(0));
+            rows_.reserve(total);
+            headerOnly_.reserve(total);
+        }
+        // Read in time order: the sort below then finds them in place.
+        Statement places(database_.connection(),
+                         "SELECT id,created_local,job_number,map_number,township,township_direction,range_number,"
+                         "range_direction,section,side FROM inspections ORDER BY created_local, id");
+        while (places.stepRow()) {
             reports::Row& row = rows_.emplace_back();
-            fillHeaderColumns(headers, row.record);
+            fillPageColumns(places, row.record);
             headerOnly_.insert(row.record.id);
         }
         rowsLoaded_ = true;
@@ -291,6 +323,86 @@ void WorkspaceModel::rasterizeDrawingInto(Inspection& target) {
     rasterizeDrawing(file, parseStrokes(inspectionFieldText(target, "drawing_strokes")),
                      decay::calculatorLayer(target), {});
     target.fields["drawing_path"] = file.string();
+}
+
+// --- Changing the open record ---
+
+void WorkspaceModel::setText(const std::string& key, const std::string& text) {
+    if (editing_) setRecordText(record_, key, text);
+}
+
+void WorkspaceModel::setCustomer(std::string customer) {
+    if (editing_) record_.header.customer = std::move(customer);
+}
+
+void WorkspaceModel::setWeatherCondition(const std::string& condition) {
+    if (editing_) record_.header.weather = weather::replaceCondition(record_.header.weather, condition);
+}
+
+void WorkspaceModel::setGps(GpsReading reading) {
+    if (editing_) record_.gps = std::move(reading);
+}
+
+void WorkspaceModel::toggleFlag(const std::string& key) {
+    if (editing_) ui::toggleFlag(record_, key);
+}
+
+void WorkspaceModel::toggleMethod(const std::string& key) {
+    if (editing_) ui::toggleMethod(record_, key, usesWrznLayout(), settings_.acceptMultipleInspectionMethods);
+}
+
+bool WorkspaceModel::applyBrandChip(const BrandChip& chip,
+                                    const std::vector<std::pair<std::string, std::string>>& values) {
+    return editing_ && ui::applyBrandChip(record_, chip, values);
+}
+
+void WorkspaceModel::addAbbreviation(const std::string& code) {
+    if (editing_) record_.notes = notesWithAbbreviation(record_.notes, code);
+}
+
+void WorkspaceModel::copyPrevious(const Inspection& previous) {
+    if (!editing_) return;
+    const std::string poleNumber = record_.pole_number;
+    copyPreviousFields(record_, previous);
+    record_.pole_number = poleNumber;
+}
+
+void WorkspaceModel::setConstruction(const ConstructionEntry& entry) {
+    if (editing_) entry.apply(record_);
+}
+
+bool WorkspaceModel::setPlss(const std::string& township, const std::string& range, const std::string& section,
+                             const std::string& side) {
+    return editing_ && applyPlss(record_, township, range, section, side);
+}
+
+void WorkspaceModel::commitCalculator(const decay::Input& input, const decay::Evaluation& evaluation) {
+    if (!editing_) return;
+    decay::commitCalculatorResult(record_, input, evaluation);
+    drawingChanged_ = true;
+}
+
+void WorkspaceModel::setDrawing(std::string strokes, bool cleared) {
+    if (!editing_) return;
+    record_.fields.insert_or_assign("drawing_strokes", std::move(strokes));
+    if (cleared) record_.fields.insert_or_assign("calculator_layer", std::string("0"));
+    drawingChanged_ = true;
+}
+
+void WorkspaceModel::setDrawingBitmap(const std::filesystem::path& file, const std::string& added) {
+    if (!editing_) return;
+    record_.fields.insert_or_assign("drawing_path", file.string());
+    std::vector<Stroke> history = parseStrokes(inspectionFieldText(record_, "drawing_strokes"));
+    if (!history.empty() || !decay::calculatorLayer(record_).empty()) {
+        const std::vector<Stroke> more = parseStrokes(added);
+        history.insert(history.end(), more.begin(), more.end());
+        record_.fields.insert_or_assign("drawing_strokes", strokesText(history));
+    } else {
+        // The bitmap alone carries the drawing.
+        record_.fields.insert_or_assign("drawing_strokes", std::string());
+        record_.fields.insert_or_assign("calculator_layer", std::string("0"));
+    }
+    drawingChanged_ = false;
 }
 
 // --- Drafts ---

@@ -2,6 +2,7 @@
 
 #include "Platform/FolderSweep.h"
 #include "Records/Inspection.h"
+#include "Tablet/FieldEditing.h"
 #include "Reports/ReportPages.h"
 #include "Reports/ReportRow.h"
 #include "UI/FlagScope.h"
@@ -12,12 +13,19 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace pole {
 class Database;
 struct DeviceSettings;
+struct ConstructionEntry;
 }  // namespace pole
+
+namespace pole::decay {
+struct Input;
+struct Evaluation;
+}  // namespace pole::decay
 
 namespace pole::ui {
 
@@ -46,7 +54,8 @@ public:
     // --- Rows, pages and selection ---
     // A row of every record, in time order. Only the rows of the shown page
     // (and of rows put in since) are sure to hold their whole record; the
-    // others hold the record's header until their page is shown.
+    // others hold only what places the record on its page (its id, time,
+    // job, map and location) until their page is shown.
     const std::vector<reports::Row>& rows() const { return rows_; }
     const std::vector<reports::Page>& pages() const { return pages_; }
     std::size_t currentPage() const { return currentPage_; }
@@ -72,8 +81,6 @@ public:
     // --- The open record ---
     bool isEditing() const { return editing_; }
     const Inspection& record() const { return record_; }
-    // The open record's values, changed by the editors.
-    Inspection& record() { return record_; }
     const PhotoSlots& photos() const { return photos_; }
     const PhotoSlots& savedPhotos() const { return savedPhotos_; }
     // The photos of the images dialog: the photo file fields go, as the
@@ -83,7 +90,6 @@ public:
     std::size_t unreadPhotoCount() const { return unreadPhotos_.size(); }
     // The drawing's strokes changed: its bitmap is written with the next draft.
     bool drawingChanged() const { return drawingChanged_; }
-    void setDrawingChanged(bool changed) { drawingChanged_ = changed; }
     // A new bitmap's path for the open record's drawing: `name` with a GUID
     // after its stem, in the record's media folder. It goes when a stored
     // record replaces it or the edit ends without naming it.
@@ -117,6 +123,40 @@ public:
     // Begins editing the loaded record; answers why a photo of it was not
     // loaded, or nothing.
     std::string beginEditing();
+
+    // --- Changing the open record ---
+    // The editors' changes; each one is to the open record and none is
+    // made while no record is open. The draft is the caller's to write.
+    // A typed cell's key: "pole", "location", "notes", "job", "map" or a field.
+    void setText(const std::string& key, const std::string& text);
+    void setCustomer(std::string customer);
+    // The weather text with its condition replaced by `condition`.
+    void setWeatherCondition(const std::string& condition);
+    void setGps(GpsReading reading);
+    void toggleFlag(const std::string& key);
+    void toggleMethod(const std::string& key);
+    // False when the category's newest set lacks the chip's code.
+    bool applyBrandChip(const BrandChip& chip, const std::vector<std::pair<std::string, std::string>>& values);
+    // Appends a comment abbreviation to the notes; throws the notes rules'
+    // refusal, leaving them as they were.
+    void addAbbreviation(const std::string& code);
+    // The previous record's characteristics and location; the pole number stays.
+    void copyPrevious(const Inspection& previous);
+    // Throws, changing nothing, for a selection the rules refuse.
+    void setConstruction(const ConstructionEntry& entry);
+    // False, changing nothing, for an incomplete group.
+    bool setPlss(const std::string& township, const std::string& range, const std::string& section,
+                 const std::string& side);
+    // The calculator's result; its diagram is part of the drawing. Throws,
+    // changing nothing, when the notes would grow too long.
+    void commitCalculator(const decay::Input& input, const decay::Evaluation& evaluation);
+    // The drawing's strokes; `cleared` drops the calculator's diagram. The
+    // bitmap is written with the next draft.
+    void setDrawing(std::string strokes, bool cleared);
+    // A bitmap already written (`newDrawingFile`) showing the saved bitmap
+    // with `added` strokes drawn over it. The strokes are kept too when the
+    // record has strokes or a diagram to add them to.
+    void setDrawingBitmap(const std::filesystem::path& file, const std::string& added);
 
     // --- Drafts ---
     // Writes the open record's draft; false when the write failed (the
@@ -152,9 +192,9 @@ private:
     void endDrawings(std::vector<std::filesystem::path> also = {});
     reports::Layout layout() const;
     // Reads the whole records of the shown page's rows that hold only
-    // their header.
+    // their place.
     void loadShownPage();
-    // The record of a row, read whole when the row holds only its header.
+    // The record of a row, read whole when the row holds only its place.
     Inspection wholeRecord(const reports::Row& row) const;
 
     Database& database_;
@@ -162,7 +202,7 @@ private:
     std::filesystem::path dataFolder_;
 
     std::vector<reports::Row> rows_;
-    // The ids of rows holding only their record's header.
+    // The ids of rows holding only their record's place.
     std::unordered_set<std::int64_t> headerOnly_;
     std::vector<reports::Page> pages_;
     bool rowsLoaded_ = false;

@@ -1,5 +1,6 @@
 #include "Documentation/DrawingRaster.h"
 #include "Documentation/StrokeCoverage.h"
+#include "Platform/FolderSweep.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -358,25 +359,33 @@ TEST(DrawingRaster, UnreadableBackgroundLeavesTheTargetAlone) {
     EXPECT_EQ(norv::test::readFile(folder / "drawing.bmp"), "earlier bitmap");
 }
 
+// A new target is flushed under its own name; an existing one through a
+// temporary flushed before it takes the name. The folder comes last.
 TEST(DrawingRaster, FlushesTheCompleteFileAndItsFolder) {
-    TempDir folder;
-    std::vector<std::string> calls;
-    auto platform = pole::ui::systemRasterPlatform();
-    platform.syncFile = [&](const std::filesystem::path& file) {
-        calls.push_back("file " + file.filename().string() + " " +
-                        std::to_string(readBack(file).size().width()));
-        return pole::platform::syncFileSteps(file);
-    };
-    platform.syncFolder = [&](const std::filesystem::path& path) {
-        calls.push_back(path == folder.path() ? "folder" : "other folder");
-        return pole::platform::syncFolder(path);
-    };
-    rasterizeDrawing(folder / "drawing.bmp", {}, {}, {}, platform);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_TRUE(calls[0].starts_with("file drawing-{") && calls[0].ends_with("}.bmp 1024"))
-        << calls[0] << ": the temporary is flushed before it takes the name";
-    EXPECT_EQ(calls[1], "folder");
-    EXPECT_EQ(readBack(folder / "drawing.bmp").size(), QSize(1024, 1024));
+    const struct {
+        bool existing;
+        const char* fileFlushed;
+    } cases[] = {{false, "file drawing.bmp 1024"}, {true, "file drawing-{GUID}.bmp 1024"}};
+    for (const auto& test : cases) {
+        TempDir folder;
+        if (test.existing) norv::test::writeFile(folder / "drawing.bmp", "earlier bitmap");
+        std::vector<std::string> calls;
+        auto platform = pole::ui::systemRasterPlatform();
+        platform.syncFile = [&](const std::filesystem::path& file) {
+            std::string name = file.filename().string();
+            if (pole::platform::isGuidNamed(name, "drawing-", ".bmp")) name = "drawing-{GUID}.bmp";
+            calls.push_back("file " + name + " " + std::to_string(readBack(file).size().width()));
+            return pole::platform::syncFileSteps(file);
+        };
+        platform.syncFolder = [&](const std::filesystem::path& path) {
+            calls.push_back(path == folder.path() ? "folder" : "other folder");
+            return pole::platform::syncFolder(path);
+        };
+        rasterizeDrawing(folder / "drawing.bmp", {}, {}, {}, platform);
+        EXPECT_EQ(calls, (std::vector<std::string>{test.fileFlushed, "folder"})) << test.existing;
+        EXPECT_EQ(readBack(folder / "drawing.bmp").size(), QSize(1024, 1024));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary left";
+    }
 }
 
 // A save killed after the new bitmap is written but before it takes its

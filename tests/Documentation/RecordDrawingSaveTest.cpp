@@ -159,6 +159,61 @@ TEST_F(DrawingSaveTest, WithoutACanvasTheTextIsDrawnOverTheRecordLayer) {
     EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
 }
 
+// A save killed at each of its writes (the stroke text, the bitmap, the
+// record naming it) leaves the record naming no bitmap or a whole one, the
+// file holding the bytes stored with the record; the next save goes through.
+// A first save writes a new file, a third one replaces a file the record no
+// longer names.
+TEST_F(DrawingSaveTest, KilledSaveNeverNamesAPartialBitmap) {
+    const DrawingContent earlierDrawing{{{{{300, 300}, {700, 700}}, 70}}, {}, {}};
+    const auto bitmapOf = [](const DrawingContent& content) {
+        TempDir scratch;
+        pole::ui::rasterizeDrawing(scratch / "drawing.bmp", content.strokes, content.layer, {});
+        return norv::test::readBytes(scratch / "drawing.bmp");
+    };
+    const auto earlierBitmap = bitmapOf(earlierDrawing), newBitmap = bitmapOf(oneStroke);
+    const std::uint64_t bitmapBytes = newBitmap.size();
+    for (const int priorSaves : {0, 2}) {
+        for (const std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{4096}, bitmapBytes / 3, bitmapBytes - 1,
+                                          bitmapBytes, bitmapBytes + 4096}) {
+            SCOPED_TRACE(::testing::Message() << priorSaves << " saves before, killed past " << limit << " bytes");
+            current = database.createInspection();
+            for (int i = 0; i < priorSaves; ++i) ASSERT_TRUE(save().save("70|300,300 700,700 ;", &earlierDrawing));
+            const bool killed = norv::test::killedWhileWriting(limit, [this] {
+                pole::Database own(data / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", false);
+                pole::Inspection record = current;
+                RecordDrawingSave(record, own, data.path(), [&] { own.saveInspection(record); return true; }, {},
+                                  layerOf)
+                    .save("35|300,512 700,512 ;", &oneStroke);
+            });
+            // Past the bitmap's size the kill comes with the record's write,
+            // or the save ends first.
+            if (limit < bitmapBytes) {
+                ASSERT_TRUE(killed);
+            }
+
+            const std::string named = stored("drawing_path");
+            if (priorSaves == 0) {
+                EXPECT_TRUE(named == "\n" || named == (folder() / "drawing-a.bmp").string() + "\n") << named;
+            } else {
+                EXPECT_TRUE(named == (folder() / "drawing-b.bmp").string() + "\n" ||
+                            named == (folder() / "drawing-a.bmp").string() + "\n")
+                    << named;
+            }
+            if (named != "\n") {
+                const auto file = norv::test::readBytes(named.substr(0, named.size() - 1));
+                EXPECT_TRUE(file == (named.find("drawing-b") != std::string::npos ? earlierBitmap : newBitmap))
+                    << "a partial bitmap of " << file.size() << " bytes";
+                EXPECT_TRUE(stored("hex(drawing_data)") == hexOf(file) + "\n") << "stored bytes differ from the file";
+            }
+
+            current = database.loadInspection(current.id);  // as a restarted program reads it
+            ASSERT_TRUE(save().save("35|300,512 700,512 ;", &oneStroke));
+            EXPECT_EQ(norv::test::readBytes(current.fields.at("drawing_path")), newBitmap);
+        }
+    }
+}
+
 // A calculator commit killed while its bitmap is written (before the
 // rename) or once it is written (before the record names it) leaves files
 // the start-up sweep removes; the bitmap the record names stays.

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -330,21 +331,84 @@ TEST(FieldValues, KeepsKeysInByteOrderWhateverTheInsertionOrder) {
         std::vector<std::string> seen;
         for (const auto& [key, value] : values) {
             seen.push_back(key);
-            EXPECT_EQ(value.text, key);
+            EXPECT_EQ(value.text(), key);
         }
         EXPECT_EQ(seen, sorted);
-        for (const std::string& key : keys) EXPECT_EQ(values.at(key).text, key);
+        for (const std::string& key : keys) EXPECT_EQ(values.at(key).text(), key);
         if (shift == 0) first = values;
         EXPECT_EQ(values, first);
     }
     FieldValue other;
     other.text = "other";
     EXPECT_FALSE(first.emplace("date", other));  // never replaces
-    EXPECT_EQ(first.at("date").text, "date");
-    EXPECT_EQ(first.find("height"), nullptr);
+    EXPECT_EQ(first.at("date").text(), "date");
+    EXPECT_FALSE(first.find("height"));
     EXPECT_THROW(first.at("height"), std::out_of_range);
     EXPECT_EQ(refusalOf<std::invalid_argument>([&] { first.emplace("colour", other); }),
               "Unknown invoice field: colour");
+}
+
+// Each part of a value reads back as it was given, beside values stored
+// before and after it in the record's bytes.
+TEST(FieldValues, ReadEachPartBackAsGiven) {
+    using Members = std::set<std::string, std::less<>>;
+    const std::string longText(300, 'n');
+    const std::vector<FieldValue> cases = {
+        {},
+        {"", {}, std::nullopt, std::nullopt, true},
+        {"40.5", {}, 4050, std::nullopt, true},
+        {"-0", {}, 0, std::nullopt, true},
+        {"1", {}, std::nullopt, true, true},
+        {"0", {}, std::nullopt, false, true},
+        {longText, {}, std::numeric_limits<std::int64_t>::min(), std::nullopt, true},
+        {"", Members{"Partial Excavate", "Sound & Bore", "Visual"}, std::nullopt, std::nullopt, true},
+        {"shown", Members{"", "A1", std::string("C\0" "5", 3), longText}, 7, false, false},
+    };
+    for (const FieldValue& value : cases) {
+        SCOPED_TRACE(value.text.substr(0, 8) + " / " + std::to_string(value.members.size()));
+        FieldValues values;
+        values.emplace("notes", {"before", {}, std::nullopt, std::nullopt, true});
+        values.emplace("construction", value);
+        values.emplace("methods", {"", Members{"after"}, std::nullopt, std::nullopt, true});
+        values.shrinkToFit();
+        const FieldView view = values.at("construction");
+        EXPECT_EQ(view.present(), value.present);
+        EXPECT_EQ(view.text(), value.text);
+        EXPECT_EQ(view.number(), value.number);
+        EXPECT_EQ(view.yes(), value.yes);
+        const std::vector<std::string> members(view.members().begin(), view.members().end());
+        EXPECT_EQ(members, std::vector<std::string>(value.members.begin(), value.members.end()));
+        EXPECT_EQ(view.members().size(), value.members.size());
+        EXPECT_EQ(view.members().empty(), value.members.empty());
+        for (const std::string& member : value.members) EXPECT_TRUE(view.members().contains(member)) << member;
+        for (const char* other : {"", "0", "B", "Sound", "Visual!", "zz"}) {
+            EXPECT_EQ(view.members().contains(other), value.members.contains(std::string_view(other))) << other;
+        }
+        EXPECT_EQ(values.at("notes").text(), "before");
+        EXPECT_EQ(*values.at("methods").members().begin(), "after");
+
+        // Equal to the same values stored in another order, unequal when one part differs.
+        FieldValues reversed;
+        reversed.emplace("methods", {"", Members{"after"}, std::nullopt, std::nullopt, true});
+        reversed.emplace("construction", value);
+        reversed.emplace("notes", {"before", {}, std::nullopt, std::nullopt, true});
+        EXPECT_EQ(reversed, values);
+        for (const std::function<void(FieldValue&)>& change : std::vector<std::function<void(FieldValue&)>>{
+                 [](FieldValue& v) { v.present = !v.present; },
+                 [](FieldValue& v) { v.text += "x"; },
+                 [](FieldValue& v) { v.number = v.number ? std::optional<std::int64_t>() : 1; },
+                 [](FieldValue& v) { v.yes = v.yes ? std::optional<bool>() : false; },
+                 [](FieldValue& v) { v.members.insert("B"); },
+             }) {
+            FieldValue changed = value;
+            change(changed);
+            FieldValues other;
+            other.emplace("notes", {"before", {}, std::nullopt, std::nullopt, true});
+            other.emplace("construction", changed);
+            other.emplace("methods", {"", Members{"after"}, std::nullopt, std::nullopt, true});
+            EXPECT_NE(other, values);
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "BackgroundPng.h"
 #include "Configuration/Files.h"
+#include "Invoice/RunEvidence.h"
 #include "InvoiceRules/DesignXml.h"
 #include "Platform/Guid.h"
 #include "Records/Database.h"
@@ -159,6 +160,13 @@ TEST_F(InvoiceStoreTest, RunsRefuseOversizedEvidenceAndMissingBackgrounds) {
     EXPECT_EQ(tables(), "");
     store().recordInvoiceRun(calculation, std::string(67108864, 'x'), blue);
     EXPECT_EQ(query("SELECT length(evidence) FROM invoice_runs"), "67108864\n");
+}
+
+TEST_F(InvoiceStoreTest, RunsWriteTheirOwnEvidence) {
+    const auto calculation = calculationOf(design("{A}", "Rates", blue));
+    const std::string run = store().recordInvoiceRun(calculation, blue);
+    EXPECT_EQ(query("SELECT number, evidence FROM invoice_runs WHERE id = '" + run + "'"),
+              "INV-7|" + pole::invoice::invoiceRunXml(calculation) + "\n");
 }
 
 // Each step of a write fails in turn (a trigger the test adds refuses it):

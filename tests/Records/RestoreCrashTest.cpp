@@ -1,6 +1,8 @@
 #include "BackupTestSupport.h"
 #include "Configuration/Files.h"
+#include "Platform/FolderRemoval.h"
 #include "Records/Database.h"
+#include "Records/Leftovers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,9 @@
 
 #include <chrono>
 #include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -75,6 +80,79 @@ TEST(RestoreCrash, AKilledRestoreLeavesTheOldOrTheNewRecords) {
         newOutcomes += counts == "300|300\n";
     }
     std::cout << "old records kept " << oldOutcomes << " times, new records " << newOutcomes << " times\n";
+}
+
+// Removes a few files of the folder, then dies as a killed program would.
+class KilledRemoval : public pole::platform::FolderRemoval {
+public:
+    void removeAll(const std::filesystem::path& folder) override {
+        int left = 3;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && left-- > 0) std::filesystem::remove(entry.path());
+        ::kill(::getpid(), SIGKILL);
+    }
+};
+
+// A program killed while it removes the media the restored records replaced
+// keeps the new records with their media whole; the start-up sweep of the
+// data folder finishes the removal.
+TEST(RestoreCrash, AKillDuringTheRemovalOfTheFormerMediaIsFinishedByTheSweep) {
+    norv::test::TempDir source;
+    const auto backup = largeBackup(source);
+    norv::test::LiveFolder live;
+    for (int i = 0; i < 20; ++i) {
+        std::filesystem::create_directory(live.media / std::to_string(i));
+        norv::test::writeFile(live.media / std::to_string(i) / "drawing-a.bmp", "former drawing");
+    }
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            pole::Database database(live.database, "Pat", zone, false, std::make_shared<KilledRemoval>());
+            database.restoreBackup(backup, live.dir.path());
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);  // the database's end waits for the removal, which dies first
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    const auto restoredMedia = [&] {
+        EXPECT_EQ(sqlite(live.database, "SELECT count(*), count(*) FILTER (WHERE uuid LIKE 'new-%') FROM inspections"),
+                  "300|300\n");
+        const auto photos = sqlite(live.database, "SELECT DISTINCT photo1 FROM inspections ORDER BY 1");
+        std::istringstream lines(photos);
+        int files = 0;
+        for (std::string line; std::getline(lines, line); ++files) {
+            const std::filesystem::path photo = line;
+            EXPECT_EQ(photo.parent_path().parent_path(), live.media) << photo;
+            // One of the backup's photos, whole: 100 KB of one byte value.
+            const auto content = norv::test::readFile(photo);
+            EXPECT_TRUE(content.size() == 100u * 1024 && content == std::string(content.size(), content[0]) &&
+                        content[0] >= 0 && content[0] < 30)
+                << photo;
+        }
+        EXPECT_EQ(files, 30);
+        return norv::test::listing(live.media);
+    };
+    const std::string media = restoredMedia();
+    EXPECT_TRUE(media.starts_with("restored-{") && media.find('\n') == media.size() - 1) << media;
+    const auto aside = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(live.dir.path()))
+            if (entry.path().filename().string().starts_with("media-removed-")) found.push_back(entry.path().filename());
+        return found;
+    };
+    ASSERT_EQ(aside().size(), 1u) << "the removal was cut short";
+
+    pole::sweepDataFolderTemporaries(live.dir.path());
+    EXPECT_TRUE(aside().empty());
+    EXPECT_EQ(restoredMedia(), media);
+    pole::Database database(live.database, "Pat", zone, false);
+    EXPECT_EQ(database.integrityCheck(), "ok");
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(FieldEditorDialogsTest, ImmediateKeysChangeTheRecordWithoutADialog) {
     EXPECT_TRUE(waitUntil([&] { return stored(id, "estimated") == "1"; }));
 
     // An abbreviation past the notes limit is refused with its message.
-    model().record().notes = std::string(253, 'n');
+    model().setText("notes", std::string(253, 'n'));
     tapKey("abbr:WP");
     EXPECT_EQ(dialogTitle(), "Tablet inspection");
     EXPECT_EQ(dialogTexts(), QStringList{"Notes cannot exceed 255 characters"});
@@ -171,7 +171,13 @@ TEST_F(FieldEditorDialogsTest, ImmediateKeysChangeTheRecordWithoutADialog) {
 }
 
 TEST_F(FieldEditorDialogsTest, ChoiceListsStoreTheirChoice) {
+    // A draft left with the weather service's wind and temperature is resumed.
+    pole::Database& database = *app.context().database();
+    pole::Inspection left = database.createInspection();
+    left.header.weather = "Cloudy 12mph-NW 45F";
+    database.saveDraft(left, {});
     const std::int64_t id = newRecord();
+    ASSERT_EQ(id, left.id);
     QTest::keyClick(openEditor(), Qt::Key_Return);
     tapKey("boron_count");
     EXPECT_EQ(menuItems(), (QStringList{"Clear", "3", "4", "5", "6", "7", "8"}));
@@ -191,7 +197,6 @@ TEST_F(FieldEditorDialogsTest, ChoiceListsStoreTheirChoice) {
     choose("Wrenholt Electric Cooperative");
     EXPECT_EQ(stored(id, "customer"), "Wrenholt Electric Cooperative") << "the header's customer";
 
-    model().record().header.weather = "Cloudy 12mph-NW 45F";
     tapKey("weather");
     ASSERT_FALSE(menuItems().isEmpty());
     const QString condition = menuItems().contains("Sunny") ? "Sunny" : menuItems().front();
@@ -260,7 +265,7 @@ TEST_F(FieldEditorDialogsTest, BrandDispositionAndCommentDialogs) {
         EXPECT_EQ(stored(id, "coalesce(disposition,'')"), tap.after) << tap.word.toStdString();
     }
 
-    model().record().notes = "cracked";
+    model().setText("notes", "cracked");
     tapKey("comments");
     ASSERT_EQ(dialogTitle(), "Comment abbreviations");
     QAbstractButton* wp = findButton(waitForDialog(), "WP   Woodpecker holes");
@@ -268,11 +273,11 @@ TEST_F(FieldEditorDialogsTest, BrandDispositionAndCommentDialogs) {
     QTest::mouseClick(wp, Qt::LeftButton);
     QTest::mouseClick(wp, Qt::LeftButton);
     EXPECT_EQ(model().record().notes, "cracked WP WP ") << "the dialog stays open for more";
-    model().record().notes = std::string(252, 'n');
+    model().setText("notes", std::string(252, 'n'));
     QTest::mouseClick(wp, Qt::LeftButton);
     EXPECT_TRUE(dialogTexts().contains("Notes cannot exceed 255 characters"));
     EXPECT_EQ(model().record().notes, std::string(252, 'n'));
-    model().record().notes = "ok";
+    model().setText("notes", "ok");
     ASSERT_TRUE(press("Dismiss"));
     ASSERT_TRUE(settled());
     EXPECT_EQ(stored(id, "notes"), "ok");
@@ -377,7 +382,7 @@ TEST_F(FieldEditorDialogsTest, CalculatorCommitsIntoTheRecordAndItsDrawing) {
     const std::int64_t id = newRecord();
     QTest::keyClick(openEditor(), Qt::Key_Return);
     for (const char* original : {"13", "121", "4 0"}) {
-        model().record().fields["original"] = original;
+        model().setText("original", original);
         tapKey("calculator");
         ASSERT_EQ(dialogTitle(), "No Circumference") << original;
         ASSERT_TRUE(press("Dismiss"));
@@ -385,7 +390,7 @@ TEST_F(FieldEditorDialogsTest, CalculatorCommitsIntoTheRecordAndItsDrawing) {
     }
     EXPECT_TRUE(fakes.documentOpener->opened.empty());
 
-    model().record().fields["original"] = "40";
+    model().setText("original", "40");
     tapKey("calculator");
     ContentDialog* calculator = waitForDialog();
     ASSERT_NE(calculator, nullptr);

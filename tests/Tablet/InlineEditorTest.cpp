@@ -1,3 +1,4 @@
+#include "Tablet/FieldKeys.h"
 #include "TabletEditorFixture.h"
 
 #include <QApplication>
@@ -16,7 +17,29 @@ using norv::test::waitUntil;
 class InlineEditorTest : public TabletEditorTest {
 protected:
     // The key of the open cell, "" when none is open.
-    std::string openKey() { return openEditor() ? cellEditor().activeKey() : std::string(); }
+    std::string openKey() {
+        QLineEdit* box = openEditor();
+        if (!box) return {};
+        // The box is named after its cell's caption.
+        for (const char* key : {"job", "map", "pole", "location", "vintage", "original", "effective", "decay_this",
+                                "decay_last", "previous_treatment", "notes"})
+            if (box->accessibleName() == QString::fromStdString(pole::ui::fieldCaption(key))) return key;
+        return "?" + box->accessibleName().toStdString();
+    }
+    // The on-screen keyboard and the room the form makes for it, once made.
+    // It lies over the page's scroller, else in the spacer.
+    QWidget* keyboard() {
+        const QString name = QStringLiteral("virtualKeyboard");
+        for (QWidget* up = host->parentWidget(); up; up = up->parentWidget())
+            if (auto* scroller = qobject_cast<QScrollArea*>(up))
+                return scroller->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        return host->findChild<QWidget*>(name);
+    }
+    QWidget* keyboardSpace() {
+        for (QWidget* widget : host->findChildren<QWidget*>())
+            if (widget->accessibleName() == "Keyboard space") return widget;
+        return nullptr;
+    }
     void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QLineEdit* box = openEditor();
         ASSERT_NE(box, nullptr);
@@ -110,7 +133,7 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     const std::filesystem::path blocker = dataFolder() / "media" / std::to_string(id);
     std::filesystem::create_directories(blocker.parent_path());
     { std::ofstream(blocker) << "in the way"; }
-    model().setDrawingChanged(true);
+    model().setDrawing("", false);
     form->saveDraft();
     const QString failure = QString::fromStdString(model().status());
     ASSERT_TRUE(failure.startsWith("Draft recovery failed: ")) << failure.toStdString();
@@ -191,7 +214,7 @@ TEST_F(InlineEditorTest, EffectiveCircumferenceSetsItsBasis) {
     EXPECT_EQ(stored(id, "effective||'|'||effective_basis"), "38|manual");
 
     // With the calculator's input kept, a typed value overrides it.
-    model().record().fields["calculator_input"] = "1";
+    model().setText("calculator_input", "1");
     tapKey("effective");
     openEditor()->clear();
     type("36");
@@ -231,16 +254,16 @@ TEST_F(InlineEditorTest, EscapeOnAFirstEffectiveLeavesAnEmptyBasis) {
 TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) {
     // Without the keyboard setting no keyboard is made.
     newRecord();
-    EXPECT_EQ(cellEditor().virtualKeyboard(), nullptr);
+    EXPECT_EQ(keyboard(), nullptr);
     key(Qt::Key_Return);
 
     norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.virtualKeyboardEnabled = true; });
     tapKey("location");
-    ASSERT_TRUE(waitUntil([this] { return cellEditor().virtualKeyboard() && cellEditor().virtualKeyboard()->isShown(); }));
-    QWidget* keys = cellEditor().virtualKeyboard()->root();
-    ASSERT_NE(cellEditor().keyboardSpace(), nullptr);
+    ASSERT_TRUE(waitUntil([this] { return keyboard() && !keyboard()->isHidden(); }));
+    QWidget* keys = keyboard();
+    ASSERT_NE(keyboardSpace(), nullptr);
     EXPECT_GT(keys->height(), 100);
-    ASSERT_TRUE(waitUntil([&] { return cellEditor().keyboardSpace()->height() == keys->height(); }))
+    ASSERT_TRUE(waitUntil([&] { return keyboardSpace()->height() == keys->height(); }))
         << "the spacer under the form makes room for the keyboard";
     // The keyboard lies over the bottom of the form's scroll area, the open
     // cell above it.
@@ -264,8 +287,8 @@ TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) 
     EXPECT_EQ(openEditor()->text().toUpper(), "MAIN");
     EXPECT_EQ(model().record().header.location, openEditor()->text().toStdString());
     key(Qt::Key_Return);
-    EXPECT_FALSE(cellEditor().virtualKeyboard()->isShown());
-    EXPECT_EQ(cellEditor().keyboardSpace()->height(), 0);
+    EXPECT_TRUE(keys->isHidden());
+    EXPECT_EQ(keyboardSpace()->height(), 0);
     EXPECT_EQ(stored(openId(), "upper(location)"), "MAIN");
 }
 

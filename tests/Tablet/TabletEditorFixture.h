@@ -77,7 +77,6 @@ protected:
     }
 
     pole::ui::WorkspaceModel& model() { return form->model(); }
-    pole::ui::InlineEditor& cellEditor() { return form->inlineEditor(); }
     std::int64_t openId() { return model().record().id; }
 
     // The open record's shown cell of a key, found by its accessible name
@@ -192,8 +191,10 @@ protected:
     }
     // The inline text box while a cell is open.
     QLineEdit* openEditor() {
-        QLineEdit* box = cellEditor().box();
-        return box && box->isVisible() && !cellEditor().activeKey().empty() ? box : nullptr;
+        // The form's one text box, shown over the cell it types into.
+        for (QLineEdit* box : host->findChildren<QLineEdit*>())
+            if (box->isVisible()) return box;
+        return nullptr;
     }
     QString dialogTitle() {
         pole::ui::ContentDialog* dialog = waitForDialog();
@@ -213,7 +214,7 @@ protected:
         return waitUntil([this] { return !openDialog() && !app.context().dialogOpen() && !model().isOpening(); }, 5000);
     }
     QString statusLine() {
-        QLabel* status = form->view().statusLabel();
+        auto* status = host->findChild<QLabel*>(QStringLiteral("tabletStatus"));
         return status ? status->text() : QString();
     }
     // Columns of a record as the sqlite3 program reads them, joined by "|".

@@ -5,6 +5,8 @@
 #include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
 #include "Records/Database.h"
+#include "Reports/ReportPages.h"
+#include "Reports/ReportRow.h"
 #include "Tablet/WorkspaceModel.h"
 #include "TestSupport.h"
 
@@ -12,11 +14,14 @@
 
 #include <fmt/format.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -57,9 +62,19 @@ protected:
     }
     // Saves the open record's draft with a changed drawing; answers its bitmap.
     std::filesystem::path draftWithNewDrawing() {
-        model.setDrawingChanged(true);
+        model.setDrawing(pole::inspectionFieldText(model.record(), "drawing_strokes"), false);
         EXPECT_TRUE(model.saveDraft()) << model.status();
         return drawingFile();
+    }
+
+    // The open record given values that pass every rule.
+    void fillPassing() {
+        const pole::Inspection passing = norv::test::passingRecord();
+        model.setText("job", passing.header.job_number);
+        model.setWeatherCondition(passing.header.weather);
+        model.setText("location", passing.header.location);
+        for (const auto& [key, value] : passing.fields) model.setText(key, value);
+        for (const std::string& method : passing.inspection_methods) model.toggleMethod(method);
     }
 
     norv::test::TempDir folder;
@@ -97,7 +112,7 @@ TEST_F(WorkspaceModelTest, ANewRecordDiscardedLeavesNothingAndTheSelectionComesB
     EXPECT_NE(id, first.id);
     EXPECT_EQ(model.selectedId(), id);
     EXPECT_EQ(model.record().header.inspector, "Pat Lee") << "an empty inspector takes the setting";
-    model.record().pole_number = "P-2";
+    model.setText("pole", "P-2");
     ASSERT_TRUE(model.saveDraft());
     EXPECT_EQ(stored(), (std::vector<std::string>{"P-1:Completed", "P-2:Draft"}));
 
@@ -137,6 +152,67 @@ TEST_F(WorkspaceModelTest, EachShownPageHoldsWholeRecordsAndSoDoesTheSelection) 
     wholeOnShownPage();
 }
 
+// The pages are read from each record's time, job and location alone: they
+// are the pages of the whole records in time order.
+TEST_F(WorkspaceModelTest, PagesReadFromTheRecordsPlacesAreThoseOfTheWholeRecords) {
+    struct Place {
+        const char* time;
+        const char* job;
+        const char* map;
+        std::optional<std::int32_t> township;
+        const char* townshipDirection;
+        std::optional<std::int32_t> range;
+        const char* rangeDirection;
+        std::optional<std::int32_t> section;
+        const char* side;
+    };
+    const Place places[] = {
+        {"2026-01-02 08:00:00", "J-1", "M-1", 3, "N", 5, "W", 12, "NE"},
+        {"2026-01-01 09:00:00", "J-1", "M-1", 3, "N", 5, "W", 12, "NE"},  // earlier than the first made
+        {"2026-01-01 09:00:00", "J-2", "M-1", 3, "N", 5, "W", 12, "NE"},  // the same time: by id
+        {"2026-01-02 10:00:00", "J-1", "M-2", 3, "N", 5, "W", 12, "NE"},
+        {"2026-01-02 11:00:00", "J-1", "M-1", 3, "S", 5, "W", 12, "NE"},
+        {"2026-01-02 12:00:00", "J-1", "M-1", 4, "N", 5, "W", 12, "NE"},
+        {"2026-01-02 13:00:00", "J-1", "M-1", 3, "N", 5, "E", 12, "NE"},
+        {"2026-01-02 14:00:00", "J-1", "M-1", 3, "N", 6, "W", 12, "NE"},
+        {"2026-01-02 15:00:00", "J-1", "M-1", 3, "N", 5, "W", 13, "NE"},
+        {"2026-01-02 16:00:00", "J-1", "M-1", 3, "N", 5, "W", 12, "SW"},
+        {"2026-01-02 17:00:00", "J-1", "M-1", std::nullopt, "", std::nullopt, "", std::nullopt, ""},
+        {"2026-01-03 08:00:00", "J-1", "M-1", 3, "N", 5, "W", 12, "NE"},
+    };
+    std::vector<pole::reports::Row> whole;
+    for (const Place& place : places) {
+        pole::Inspection record = database.createInspection();
+        record.header.job_number = place.job;
+        record.header.map_number = place.map;
+        record.header.township = place.township;
+        record.header.township_direction = place.townshipDirection;
+        record.header.range_number = place.range;
+        record.header.range_direction = place.rangeDirection;
+        record.header.section = place.section;
+        record.header.side = place.side;
+        database.saveDraft(record, {});
+        const std::string time = fmt::format("UPDATE inspections SET created_local='{}' WHERE id={}", place.time, record.id);
+        ASSERT_EQ(sqlite3_exec(database.connection(), time.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        whole.push_back(pole::reports::buildReportRow(database.loadInspection(record.id), pole::reports::Layout::Legacy));
+    }
+    std::stable_sort(whole.begin(), whole.end(), [](const pole::reports::Row& a, const pole::reports::Row& b) {
+        return std::tie(a.record.created_local, a.record.id) < std::tie(b.record.created_local, b.record.id);
+    });
+    // Each page as its job, number, count and record ids.
+    const auto shape = [](const std::vector<pole::reports::Page>& pages, const std::vector<pole::reports::Row>& rows) {
+        std::vector<std::string> shown;
+        for (const pole::reports::Page& page : pages) {
+            std::string text = fmt::format("{} {}/{}:", page.jobNumber, page.pageNumber, page.pageCount);
+            for (const std::size_t index : page.rows) text += fmt::format(" {}", rows.at(index).record.id);
+            shown.push_back(text);
+        }
+        return shown;
+    };
+    model.reloadRows();
+    EXPECT_EQ(shape(model.pages(), model.rows()), shape(pole::reports::paginateRows(whole), whole));
+}
+
 TEST_F(WorkspaceModelTest, AResumedDraftDiscardedKeepsItsOpenedValues) {
     pole::Inspection left = database.createInspection();
     left.pole_number = "P-5";
@@ -145,7 +221,7 @@ TEST_F(WorkspaceModelTest, AResumedDraftDiscardedKeepsItsOpenedValues) {
     model.loadNew();
     model.beginEditing();
     ASSERT_EQ(model.record().id, left.id) << "the draft left open is resumed";
-    model.record().pole_number = "P-6";
+    model.setText("pole", "P-6");
     ASSERT_TRUE(model.saveDraft());
     EXPECT_EQ(stored(), std::vector<std::string>{"P-6:Draft"});
     model.discard(false);
@@ -158,11 +234,8 @@ TEST_F(WorkspaceModelTest, SavingAsksForWhatIsMissingThenCompletesAndClosesTheRe
     model.loadNew();
     model.beginEditing();
     EXPECT_NE(model.completionProblems(), "") << "a new record lacks its pole number and more";
-    const pole::Inspection passing = norv::test::passingRecord();
-    model.record().header = passing.header;
-    model.record().pole_number = "P-9";
-    model.record().fields = passing.fields;
-    model.record().inspection_methods = passing.inspection_methods;
+    fillPassing();
+    model.setText("pole", "P-9");
     EXPECT_EQ(model.completionProblems(), "");
     model.completeSave();
     EXPECT_FALSE(model.isEditing());
@@ -178,7 +251,7 @@ TEST_F(WorkspaceModelTest, ACompletedRecordChangedElsewhereIsNotOverwritten) {
     model.reloadRows();
     model.loadExisting(saved.id);
     model.beginEditing();
-    model.record().header.location = "Oak St";
+    model.setText("location", "Oak St");
     pole::Inspection other = database.loadInspection(saved.id);
     other.header.location = "Pine St";
     database.completeWithPhotos(other, {});
@@ -205,7 +278,7 @@ TEST_F(WorkspaceModelTest, AReplacedDrawingGoesOnceTheRecordNamingTheNewOneIsSto
     model.reloadRows();
     model.loadNew();
     model.beginEditing();
-    model.record().pole_number = "P-7";
+    model.setText("pole", "P-7");
     const std::filesystem::path first = draftWithNewDrawing();
     ASSERT_TRUE(std::filesystem::is_regular_file(first));
     const std::filesystem::path second = draftWithNewDrawing();
@@ -221,12 +294,8 @@ TEST_F(WorkspaceModelTest, AReplacedDrawingGoesOnceTheRecordNamingTheNewOneIsSto
     const std::filesystem::path third = draftWithNewDrawing();
     EXPECT_TRUE(std::filesystem::is_regular_file(second)) << "still named by P-8";
 
-    const pole::Inspection passing = norv::test::passingRecord();
-    model.record().header = passing.header;
-    model.record().fields = passing.fields;
-    model.record().fields["drawing_strokes"] = "";
-    model.record().inspection_methods = passing.inspection_methods;
-    model.setDrawingChanged(true);
+    fillPassing();
+    model.setDrawing("", false);
     model.completeSave();
     const std::filesystem::path saved = drawingFile();
     EXPECT_FALSE(std::filesystem::exists(third));
@@ -236,12 +305,12 @@ TEST_F(WorkspaceModelTest, AReplacedDrawingGoesOnceTheRecordNamingTheNewOneIsSto
     // until the edit is saved; a discard takes the edit's bitmaps.
     model.loadExisting(model.record().id);
     model.beginEditing();
-    model.setDrawingChanged(true);
+    model.setDrawing(pole::inspectionFieldText(model.record(), "drawing_strokes"), false);
     model.discard(false);
     EXPECT_TRUE(std::filesystem::is_regular_file(saved));
     model.loadExisting(model.record().id);
     model.beginEditing();
-    model.setDrawingChanged(true);
+    model.setDrawing(pole::inspectionFieldText(model.record(), "drawing_strokes"), false);
     model.completeSave();
     EXPECT_FALSE(std::filesystem::exists(saved));
     EXPECT_TRUE(std::filesystem::is_regular_file(drawingFile()));
@@ -330,7 +399,7 @@ TEST_F(WorkspaceModelTest, TheBitmapOfASaveKilledWhileWritingGoesWithTheNextWork
     model.beginEditing();
     ASSERT_TRUE(model.saveDraft());
     const std::filesystem::path media = folder / "media" / std::to_string(model.record().id);
-    model.setDrawingChanged(true);
+    model.setDrawing(pole::inspectionFieldText(model.record(), "drawing_strokes"), false);
     ASSERT_TRUE(norv::test::killedWhileWriting(65536, [&] { model.saveDraft(); }));
     std::vector<std::filesystem::path> left;
     for (const auto& entry : std::filesystem::directory_iterator(media)) left.push_back(entry.path());
@@ -348,7 +417,7 @@ TEST_F(WorkspaceModelTest, TheOpenRecordsUnstoredBitmapOutlivesAnotherWorkspaces
     std::ofstream(raster) << "BM";
     WorkspaceModel second{database, settings, folder.path()};
     EXPECT_TRUE(std::filesystem::is_regular_file(raster)) << "not yet stored, but its record is open";
-    model.record().fields["drawing_path"] = raster.string();
+    model.setText("drawing_path", raster.string());
     ASSERT_TRUE(model.saveDraft());
     model.discard(false);
     EXPECT_FALSE(std::filesystem::exists(raster));

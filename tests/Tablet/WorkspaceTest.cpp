@@ -249,8 +249,7 @@ TEST_F(WorkspaceTest, DiscardingANewRecordLeavesNothingBehind) {
     ASSERT_TRUE(waitUntil([&] { return state.model().isEditing(); }));
     const std::int64_t id = state.model().record().id;
     ASSERT_NE(id, first.id);
-    state.model().record().fields["drawing_strokes"] = "35|500,500 600,600 ;";
-    state.model().setDrawingChanged(true);
+    state.model().setDrawing("35|500,500 600,600 ;", false);
     state.saveDraft();
     ASSERT_EQ(state.model().status(), "");
     const fs::path drawing = column(id, "drawing_path");

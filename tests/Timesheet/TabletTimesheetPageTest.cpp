@@ -46,6 +46,18 @@ protected:
 
     bool visible(const QString& name) { return find<QAbstractButton>(name) != nullptr; }
 
+    // The week ending the page shows.
+    QDate weekEnding() {
+        auto* picker = control<QDateEdit>("Week Ending");
+        return picker ? picker->date() : QDate();
+    }
+    // Whether the status line shows `text`.
+    bool statusShows(const QString& text) {
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            if (label->isVisibleTo(window.get()) && label->text() == text) return true;
+        return false;
+    }
+
     std::string rows() const {
         return sql("SELECT position,name,coalesce(sun,'-'),coalesce(mon,'-'),coalesce(tue,'-') FROM working_timesheet_rows "
                    "ORDER BY position");
@@ -56,7 +68,7 @@ TEST_F(TabletTimesheetTest, EveryAcceptedKeystrokeIsStored) {
     auto page = open();
     expectLayout("tablet timesheet");
     screenshot("tablet-timesheet");
-    EXPECT_EQ(page->state().sheet().weekEnding, "2025-03-08");
+    EXPECT_EQ(weekEnding(), QDate(2025, 3, 8));
     EXPECT_EQ(total(1), "0");
     EXPECT_EQ(total(2), "");  // blank rows have no total
     EXPECT_FALSE(cell("MON hours row 2")->isEnabled());
@@ -150,7 +162,7 @@ TEST_F(TabletTimesheetTest, TheWeekEndingStaysWithinFourteenDays) {
     pole::ui::clearPanel(panel);
     today += 20;  // the stored ending is now 17 days old
     auto page = open("");
-    EXPECT_EQ(page->state().sheet().weekEnding, "2025-03-08");
+    EXPECT_EQ(weekEnding(), QDate(2025, 3, 8));
     bool unset = false;
     for (QLabel* label : panel->findChildren<QLabel*>()) unset = unset || label->text() == "Set Inspector in Settings";
     EXPECT_TRUE(unset);
@@ -199,25 +211,20 @@ TEST_F(TabletTimesheetTest, ARefusedSaveKeepsTheSheetAndSaysWhy) {
     };
     for (const auto& c : cases) {
         c.act();
-        ASSERT_TRUE(waitUntil([&] { return !page->state().status().empty(); })) << c.what;
-        EXPECT_EQ(page->state().status(), "Not saved: disk is full") << c.what;
+        ASSERT_TRUE(waitUntil([&] { return statusShows("Not saved: disk is full"); })) << c.what;
         waitUntil([&] { return cell("MON hours row 1") && cell("MON hours row 1")->text() == "8"; });
         EXPECT_EQ(cell("MON hours row 1")->text(), "8") << c.what;
         EXPECT_EQ(cell("Employee name row 2")->text(), "Bo Day") << c.what;
         EXPECT_EQ(cell("MON hours row 2")->text(), "") << c.what;
-        bool shown = false;
-        for (QLabel* label : panel->findChildren<QLabel*>())
-            shown = shown || (label->isVisibleTo(window.get()) && label->text() == "Not saved: disk is full");
-        EXPECT_TRUE(shown) << c.what;
         EXPECT_EQ(rows(), "0||-|32|-\n1|Bo Day|-|-|-\n") << c.what;
     }
 
     // A typed change stays in the sheet; the next good save clears the line.
     type("TUE hours row 1", "4");
-    EXPECT_EQ(page->state().sheet().rows[0].quarters[2], 16);
+    EXPECT_EQ(total(1), "12") << "the sheet holds the four hours";
     sql("DROP TRIGGER refuse;");
     type("WED hours row 1", "2");
-    EXPECT_EQ(page->state().status(), "");
+    EXPECT_FALSE(statusShows("Not saved: disk is full"));
     EXPECT_EQ(rows(), "0||-|32|16\n1|Bo Day|-|-|-\n");
 }
 

@@ -14,11 +14,11 @@ std::string status(const Contribution& contribution) {
     return "No match";
 }
 
-std::string valueText(const rules::FieldValue& value) {
-    if (!value.present) return "(missing)";
-    if (value.members.empty()) return value.text;
+std::string valueText(const rules::FieldView& value) {
+    if (!value.present()) return "(missing)";
+    if (value.members().empty()) return std::string(value.text());
     std::string joined;
-    for (const std::string& member : value.members) {
+    for (const std::string_view member : value.members()) {
         if (!joined.empty()) joined += ", ";
         joined += member;
     }

@@ -1,6 +1,5 @@
 #include "Tablet/ui/CalculatorEditor.h"
 
-#include "Calculator/CalculatorCommit.h"
 #include "Calculator/DecayReference.h"
 #include "Calculator/ui/DecayCalculator.h"
 #include "Configuration/Text.h"
@@ -40,8 +39,7 @@ QCoro::Task<> CalculatorEditor::run() {
         const auto model = weak.lock();
         if (!model || !model->isEditing()) return false;
         // A refusal (the notes limit) goes back to the calculator unchanged.
-        decay::commitCalculatorResult(model->record(), plan.input, plan.evaluation);
-        model->setDrawingChanged(true);
+        model->commitCalculator(plan.input, plan.evaluation);
         return true;
     };
     const auto calculator = std::make_shared<DecayCalculator>(host_.window, bulletin, *original, std::move(reference),

@@ -1,5 +1,7 @@
 #include "Tablet/ui/ChoiceDialog.h"
 
+#include "Tablet/WorkspaceModel.h"
+
 #include "Configuration/Catalogs.h"
 #include "Records/ReferenceStore.h"
 #include "Tablet/FieldEditing.h"
@@ -44,9 +46,9 @@ QScrollArea* scrolled(QWidget* panel) {
 
 }  // namespace
 
-ChoiceDialog::ChoiceDialog(EditorHost host, Inspection& record, Database& database,
+ChoiceDialog::ChoiceDialog(EditorHost host, WorkspaceModel& model, Database& database,
                            std::filesystem::path programFolder)
-    : host_(std::move(host)), record_(record), database_(database), programFolder_(std::move(programFolder)) {}
+    : host_(std::move(host)), model_(model), database_(database), programFolder_(std::move(programFolder)) {}
 
 QCoro::Task<> ChoiceDialog::referenceBrand(std::string key) {
     QPointer<ContentDialog> box = editorDialog(host_, key == "species" ? QStringLiteral("Species") : QStringLiteral("Orig Treat"));
@@ -54,7 +56,7 @@ QCoro::Task<> ChoiceDialog::referenceBrand(std::string key) {
     for (const auto& [code, label] : ReferenceStore(database_).referenceValues(key)) {
         QPushButton* button = choiceButton(toQString(code + "   " + label), 0);
         QObject::connect(button, &QPushButton::clicked, box, [this, box, key, code = code] {
-            record_.fields[key] = code;
+            model_.setText(key, code);
             if (box) box->reject();
         });
         append(panel, button);
@@ -68,11 +70,11 @@ QCoro::Task<> ChoiceDialog::referenceBrand(std::string key) {
 QCoro::Task<> ChoiceDialog::disposition() {
     QPointer<ContentDialog> box = editorDialog(host_, QStringLiteral("Disposition"));
     QWidget* panel = stackPanel(12);
-    const std::string current = inspectionFieldText(record_, "disposition");
+    const std::string current = inspectionFieldText(model_.record(), "disposition");
     for (const char* word : {"REJECT", "DANGER", "CLEAR"}) {
         QPushButton* button = choiceButton(QString::fromLatin1(word), word == current ? 2 : 0);
         QObject::connect(button, &QPushButton::clicked, box, [this, box, word = std::string(word)] {
-            record_.fields["disposition"] = dispositionAfter(inspectionFieldText(record_, "disposition"), word);
+            model_.setText("disposition", dispositionAfter(inspectionFieldText(model_.record(), "disposition"), word));
             if (box) box->reject();
         });
         append(panel, button);
@@ -94,7 +96,7 @@ QCoro::Task<> ChoiceDialog::comments() {
         QPushButton* button = choiceButton(toQString(entry.id + "   " + entry.definition), 0);
         QObject::connect(button, &QPushButton::clicked, box, [this, refusal, id = entry.id] {
             try {
-                record_.notes = notesWithAbbreviation(record_.notes, id);
+                model_.addAbbreviation(id);
                 refusal->clear();
             } catch (const std::exception& error) {
                 refusal->setText(toQString(error.what()));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Records/Inspection.h"
 #include "Tablet/ui/EditorHost.h"
 
 #include <filesystem>
@@ -12,12 +11,14 @@ class Database;
 
 namespace pole::ui {
 
+class WorkspaceModel;
+
 // The list dialogs of the open record: a reference brand's codes, the
 // disposition and the comment abbreviations. A tap on an entry changes the
 // record at once.
 class ChoiceDialog {
 public:
-    ChoiceDialog(EditorHost host, Inspection& record, Database& database, std::filesystem::path programFolder);
+    ChoiceDialog(EditorHost host, WorkspaceModel& model, Database& database, std::filesystem::path programFolder);
 
     // "Species" or "Orig Treat": the reference values of `key`.
     QCoro::Task<> referenceBrand(std::string key);
@@ -26,7 +27,7 @@ public:
 
 private:
     EditorHost host_;
-    Inspection& record_;
+    WorkspaceModel& model_;
     Database& database_;
     std::filesystem::path programFolder_;
 };

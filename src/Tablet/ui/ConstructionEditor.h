@@ -13,11 +13,13 @@ class DocumentOpener;
 
 namespace pole::ui {
 
+class WorkspaceModel;
+
 // The construction codes of the open record, chosen in the construction
 // workflow; a refusal goes to `reportRefusal`.
 class ConstructionEditor {
 public:
-    ConstructionEditor(EditorHost host, Inspection& record, std::filesystem::path programFolder,
+    ConstructionEditor(EditorHost host, std::weak_ptr<WorkspaceModel> model, std::filesystem::path programFolder,
                        std::shared_ptr<platform::DocumentOpener> documentOpener,
                        std::function<void(QString)> reportRefusal);
 
@@ -25,7 +27,7 @@ public:
 
 private:
     EditorHost host_;
-    Inspection& record_;
+    std::weak_ptr<WorkspaceModel> model_;
     std::filesystem::path programFolder_;
     std::shared_ptr<platform::DocumentOpener> documentOpener_;
     std::function<void(QString)> reportRefusal_;

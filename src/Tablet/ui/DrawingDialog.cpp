@@ -43,7 +43,7 @@ DrawingDialog::DrawingDialog(EditorHost host, std::weak_ptr<WorkspaceModel> mode
 QCoro::Task<> DrawingDialog::run() {
     const std::shared_ptr<WorkspaceModel> model = model_.lock();
     if (!model) co_return;
-    Inspection& record = model->record();
+    const Inspection& record = model->record();
     std::string strokes = inspectionFieldText(record, "drawing_strokes");
     decay::Layer layer = decay::calculatorLayer(record);
     std::filesystem::path background;
@@ -116,23 +116,10 @@ QCoro::Task<> DrawingDialog::run() {
         // Drawn over the saved bitmap: a new bitmap at once.
         const std::filesystem::path file = model->newDrawingFile("tablet-raster-edit.bmp");
         rasterizeDrawing(file, canvas->strokes(), canvas->layer(), canvas->background());
-        record.fields.insert_or_assign("drawing_path", file.string());
-        std::vector<Stroke> history = parseStrokes(inspectionFieldText(record, "drawing_strokes"));
-        if (!history.empty() || !decay::calculatorLayer(record).empty()) {
-            const std::vector<Stroke> added = parseStrokes(*text);
-            history.insert(history.end(), added.begin(), added.end());
-            record.fields.insert_or_assign("drawing_strokes", strokesText(history));
-        } else {
-            // The bitmap alone carries the drawing.
-            record.fields.insert_or_assign("drawing_strokes", std::string());
-            record.fields.insert_or_assign("calculator_layer", std::string("0"));
-        }
-        model->setDrawingChanged(false);
+        model->setDrawingBitmap(file, *text);
         co_return;
     }
-    record.fields.insert_or_assign("drawing_strokes", *text);
-    if (*cleared) record.fields.insert_or_assign("calculator_layer", std::string("0"));
-    model->setDrawingChanged(true);
+    model->setDrawing(*text, *cleared);
 }
 
 }  // namespace pole::ui

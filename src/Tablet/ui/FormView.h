@@ -91,7 +91,6 @@ public:
     FormCanvas* canvas() const { return canvas_; }
     // The panel the form is shown in.
     QWidget* panel() const { return watchedHost_; }
-    QLabel* statusLabel() const { return statusText_; }
     // The status line shows `text` until the next drawing.
     void setStatusLine(const QString& text);
     // The status line shows the model's status.
@@ -101,7 +100,6 @@ public:
     const CellEntry* cell(const std::string& key, std::int64_t recordId) const;
     // The keys of a record's cells typed in place, in page order.
     std::vector<std::string> inlineKeys(std::int64_t recordId) const;
-    std::size_t cellCount() const { return cells_.size(); }
     // The open record's cells typed in place show its values.
     void refreshRecordCells();
 

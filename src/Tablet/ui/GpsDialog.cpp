@@ -51,7 +51,7 @@ QCoro::Task<> GpsDialog::run() {
     const auto onReading = [weak, &settings](GpsReading reading) {
         const auto model = weak.lock();
         if (!model || !gpsAllowed(settings)) throw std::runtime_error("GPS is disabled.");
-        model->record().gps = std::move(reading);
+        model->setGps(std::move(reading));
     };
     const auto onDismiss = [box] {
         if (box) box->hideDialog();

@@ -145,15 +145,15 @@ protected:
         if (watched == scroller_.data() && event->type() == QEvent::Resize) place();
         if (watched != keyboard_ || (event->type() != QEvent::Show && event->type() != QEvent::Hide)) return false;
         const auto editor = editor_.lock();
-        if (!editor || !editor->keyboardSpace()) return false;
+        if (!editor || !editor->keyboardSpacer_) return false;
         const bool shown = event->type() == QEvent::Show;
         const int height = keyboard_->sizeHint().height();
-        editor->keyboardSpace()->setFixedHeight(shown ? height : 0);
+        editor->keyboardSpacer_->setFixedHeight(shown ? height : 0);
         if (!shown) return false;
         place();
-        if (editor->box() && !editor->activeKey().empty()) {
+        if (editor->editor_ && !editor->activeKey_.empty()) {
             // The spacer's room exists once the panel has laid it out.
-            QPointer<QWidget> box = editor->box();
+            QPointer<QWidget> box = editor->editor_.data();
             QPointer<QScrollArea> scroller = qobject_cast<QScrollArea*>(scroller_.data());
             QMetaObject::invokeMethod(
                 keyboard_,
@@ -209,7 +209,7 @@ void InlineEditor::typed(const QString& text) {
         }
     }
     accepted_ = box->text();
-    setRecordText(context_.model.record(), activeKey_, toUtf8(accepted_));
+    context_.model.setText(activeKey_, toUtf8(accepted_));
     colour(*box, editingText, editingBorder);
     if (context_.changed) context_.changed();
 }
@@ -285,10 +285,10 @@ bool InlineEditor::commit() {
             return false;
         }
         if (key == "notes") text = wideToUtf8(normalizeNotes(toU16(editor_->text())));
-        setRecordText(model.record(), key, text);
+        model.setText(key, text);
         if (key == "effective") {
             if (const std::optional<std::string> basis = effectiveBasisAfter(model.record(), previousValue_, text))
-                model.record().fields["effective_basis"] = *basis;
+                model.setText("effective_basis", *basis);
         }
         close();
         if (model.status().empty()) context_.view.setStatusLine(QString());
@@ -302,8 +302,8 @@ bool InlineEditor::commit() {
 
 void InlineEditor::cancel() {
     if (activeKey_.empty()) return;
-    setRecordText(context_.model.record(), activeKey_, previousValue_);
-    if (activeKey_ == "effective") context_.model.record().fields["effective_basis"] = previousBasis_;
+    context_.model.setText(activeKey_, previousValue_);
+    if (activeKey_ == "effective") context_.model.setText("effective_basis", previousBasis_);
     close();
     context_.view.setStatusLine(QString());
 }

@@ -53,11 +53,6 @@ public:
     // The form was made anew: the box goes with the old one.
     void forgetBox();
 
-    const std::string& activeKey() const { return activeKey_; }
-    QLineEdit* box() const { return editor_; }
-    VirtualKeyboard* virtualKeyboard() const { return inputPane_; }
-    QWidget* keyboardSpace() const { return keyboardSpacer_; }
-
 private:
     // The box's keys, focus and text changes, and the keyboard's showing.
     class CellHooks;

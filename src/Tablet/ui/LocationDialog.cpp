@@ -1,5 +1,7 @@
 #include "Tablet/ui/LocationDialog.h"
 
+#include "Tablet/WorkspaceModel.h"
+
 #include "Tablet/FieldEditing.h"
 #include "Tablet/FieldKeys.h"
 #include "UI/ui/ContentDialog.h"
@@ -17,12 +19,12 @@ std::string plssToken(const std::optional<std::int32_t>& number, const std::stri
 
 }  // namespace
 
-LocationDialog::LocationDialog(EditorHost host, Inspection& record) : host_(std::move(host)), record_(record) {}
+LocationDialog::LocationDialog(EditorHost host, WorkspaceModel& model) : host_(std::move(host)), model_(model) {}
 
 QCoro::Task<> LocationDialog::run() {
     QPointer<ContentDialog> box = editorDialog(host_, toQString(fieldCaption("plss")));
     QWidget* panel = stackPanel(12);
-    const Header& header = record_.header;
+    const Header& header = model_.record().header;
     QLineEdit* township = text(panel, QStringLiteral("Township"),
                                plssToken(header.township, header.township_direction), 4, {}, false, {});
     QLineEdit* range =
@@ -48,7 +50,7 @@ QCoro::Task<> LocationDialog::run() {
     }
     const std::string sideText = side->isEnabled() && side->currentIndex() >= 0 ? toUtf8(side->currentText()) : "";
     const bool applied =
-        applyPlss(record_, toUtf8(township->text()), toUtf8(range->text()), toUtf8(section->text()), sideText);
+        model_.setPlss(toUtf8(township->text()), toUtf8(range->text()), toUtf8(section->text()), sideText);
     box->deleteLater();
     if (!applied) co_await host_.message(QString::fromLatin1(incompletePlssMessage));
 }

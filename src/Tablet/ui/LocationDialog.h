@@ -7,17 +7,19 @@
 
 namespace pole::ui {
 
+class WorkspaceModel;
+
 // The township, range, section and side of the open record's location,
 // changed on COMMIT when the group is complete.
 class LocationDialog {
 public:
-    LocationDialog(EditorHost host, Inspection& record);
+    LocationDialog(EditorHost host, WorkspaceModel& model);
 
     QCoro::Task<> run();
 
 private:
     EditorHost host_;
-    Inspection& record_;
+    WorkspaceModel& model_;
 };
 
 }  // namespace pole::ui

@@ -1,5 +1,7 @@
 #include "Tablet/ui/MeasurementDialog.h"
 
+#include "Tablet/WorkspaceModel.h"
+
 #include "Tablet/FieldEditing.h"
 #include "Tablet/FieldKeys.h"
 #include "UI/ui/ContentDialog.h"
@@ -12,7 +14,7 @@
 
 namespace pole::ui {
 
-MeasurementDialog::MeasurementDialog(EditorHost host, Inspection& record) : host_(std::move(host)), record_(record) {}
+MeasurementDialog::MeasurementDialog(EditorHost host, WorkspaceModel& model) : host_(std::move(host)), model_(model) {}
 
 QCoro::Task<> MeasurementDialog::run(std::string key) {
     const bool resistance = key == "resistance";
@@ -20,9 +22,9 @@ QCoro::Task<> MeasurementDialog::run(std::string key) {
     QPointer<ContentDialog> box = editorDialog(host_, resistance ? QStringLiteral("Resistance testing") : QStringLiteral("Clearance"));
     QWidget* panel = stackPanel(12);
     QLineEdit* value = text(panel, resistance ? QStringLiteral("Resistance") : QStringLiteral("Clearance"),
-                            inspectionFieldText(record_, field), 6, {}, true, {});
+                            inspectionFieldText(model_.record(), field), 6, {}, true, {});
     // The grounding values change only this copy until Accept.
-    auto copy = std::make_shared<Inspection>(record_);
+    auto copy = std::make_shared<Inspection>(model_.record());
     if (resistance) {
         check(panel, QStringLiteral("Ground wire repair"), inspectionFieldText(*copy, "ground_wire") == "1",
               [copy](bool ticked) { copy->fields["ground_wire"] = ticked ? "1" : "0"; });
@@ -38,7 +40,7 @@ QCoro::Task<> MeasurementDialog::run(std::string key) {
     box->setPrimaryButtonText(QStringLiteral("Accept"));
     box->setCloseButtonText(QStringLiteral("Cancel"));
     box->setPrimaryButtonClick([this, box, field, value, error](ContentDialogButtonClickEventArgs& click) {
-        const std::string reason = validateFieldValue(record_, field, toUtf8(value->text()));
+        const std::string reason = validateFieldValue(model_.record(), field, toUtf8(value->text()));
         if (reason.empty()) return;
         error->setText(toQString(reason));
         // A changing label carries its text for assistive technology.
@@ -54,10 +56,10 @@ QCoro::Task<> MeasurementDialog::run(std::string key) {
     });
     const ContentDialogResult result = co_await host_.showDialog(*box);
     if (result == ContentDialogResult::Primary && box && !host_.released()) {
-        record_.fields[field] = toUtf8(value->text());
+        model_.setText(field, toUtf8(value->text()));
         if (resistance) {
             for (const char* grounding : {"ground_wire", "ground_rods", "guy_markers"})
-                record_.fields[grounding] = inspectionFieldText(*copy, grounding);
+                model_.setText(grounding, inspectionFieldText(*copy, grounding));
         }
     }
     if (box) box->deleteLater();

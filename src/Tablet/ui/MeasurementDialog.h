@@ -7,17 +7,19 @@
 
 namespace pole::ui {
 
+class WorkspaceModel;
+
 // The resistance testing (with the grounding repairs) or the clearance of the
 // open record, changed on Accept when the value passes its rules.
 class MeasurementDialog {
 public:
-    MeasurementDialog(EditorHost host, Inspection& record);
+    MeasurementDialog(EditorHost host, WorkspaceModel& model);
 
     QCoro::Task<> run(std::string key);
 
 private:
     EditorHost host_;
-    Inspection& record_;
+    WorkspaceModel& model_;
 };
 
 }  // namespace pole::ui

@@ -50,12 +50,4 @@ const WorkspaceModel& NativeTabletWorkspace::model() const {
     return controller_->model();
 }
 
-const FormView& NativeTabletWorkspace::view() const {
-    return controller_->view();
-}
-
-InlineEditor& NativeTabletWorkspace::inlineEditor() {
-    return controller_->inlineEditor();
-}
-
 }  // namespace pole::ui

@@ -29,8 +29,6 @@ class DocumentOpener;
 namespace pole::ui {
 
 class FileChooser;
-class FormView;
-class InlineEditor;
 class WorkspaceController;
 
 // The outside services the form's editors reach; any may be null: no
@@ -86,9 +84,6 @@ public:
     // The records, the selection and the open record.
     WorkspaceModel& model();
     const WorkspaceModel& model() const;
-    // The form on screen and the cell typed in place over it.
-    const FormView& view() const;
-    InlineEditor& inlineEditor();
 
 private:
     std::shared_ptr<WorkspaceController> controller_;

@@ -3,7 +3,6 @@
 #include "Configuration/Catalogs.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/WeatherChoices.h"
-#include "Configuration/WeatherText.h"
 #include "Entry/CopyPreviousFields.h"
 #include "Records/Database.h"
 #include "Records/ReferenceStore.h"
@@ -140,7 +139,7 @@ void WorkspaceController::turnPage(bool forward) {
 
 void WorkspaceController::setEstimated(bool estimated) {
     if (!inline_->commit()) return;
-    model_.record().fields["estimated"] = estimated ? "1" : "0";
+    model_.setText("estimated", estimated ? "1" : "0");
     saveDraft();
     render();
 }
@@ -277,7 +276,7 @@ QCoro::Task<> WorkspaceController::editField(std::string key) {
     switch (fieldAction(key)) {
     case FieldAction::BrandChip:
         if (const std::optional<BrandChip> chip = parseBrandChip(key))
-            applyBrandChip(model_.record(), *chip, ReferenceStore(context_.database).referenceValues(chip->category));
+            model_.applyBrandChip(*chip, ReferenceStore(context_.database).referenceValues(chip->category));
         co_return;
     case FieldAction::Images: {
         WorkspaceModel::BusyScope open(model_, &WorkspaceModel::setEditorOpen);
@@ -299,15 +298,15 @@ QCoro::Task<> WorkspaceController::editField(std::string key) {
         co_return;
     }
     case FieldAction::Toggle:
-        toggleFlag(model_.record(), key);
+        model_.toggleFlag(key);
         co_return;
     case FieldAction::Comments: {
-        ChoiceDialog choices(editorHost(), model_.record(), context_.database, context_.programFolder);
+        ChoiceDialog choices(editorHost(), model_, context_.database, context_.programFolder);
         co_await choices.comments();
         co_return;
     }
     case FieldAction::AbbreviationChip:
-        model_.record().notes = notesWithAbbreviation(model_.record().notes, key.substr(5));
+        model_.addAbbreviation(key.substr(5));
         co_return;
     case FieldAction::CopyPrevious:
         co_await copyPrevious();
@@ -320,7 +319,7 @@ QCoro::Task<> WorkspaceController::editField(std::string key) {
     }
     case FieldAction::Construction: {
         const std::weak_ptr<WorkspaceController> weak = weak_from_this();
-        ConstructionEditor construction(editorHost(), model_.record(), context_.programFolder,
+        ConstructionEditor construction(editorHost(), weakModel(), context_.programFolder,
                                         context_.services.documentOpener, [weak](QString text) {
                                             if (const auto self = weak.lock()) self->view_->setStatusLine(text);
                                         });
@@ -328,26 +327,25 @@ QCoro::Task<> WorkspaceController::editField(std::string key) {
         co_return;
     }
     case FieldAction::Measurements: {
-        MeasurementDialog measurement(editorHost(), model_.record());
+        MeasurementDialog measurement(editorHost(), model_);
         co_await measurement.run(key);
         co_return;
     }
     case FieldAction::Method:
-        toggleMethod(model_.record(), key, context_.settings.reportLayout == "WRZN",
-                     context_.settings.acceptMultipleInspectionMethods);
+        model_.toggleMethod(key);
         co_return;
     case FieldAction::Disposition: {
-        ChoiceDialog choices(editorHost(), model_.record(), context_.database, context_.programFolder);
+        ChoiceDialog choices(editorHost(), model_, context_.database, context_.programFolder);
         co_await choices.disposition();
         co_return;
     }
     case FieldAction::ReferenceBrand: {
-        ChoiceDialog choices(editorHost(), model_.record(), context_.database, context_.programFolder);
+        ChoiceDialog choices(editorHost(), model_, context_.database, context_.programFolder);
         co_await choices.referenceBrand(key);
         co_return;
     }
     case FieldAction::Plss: {
-        LocationDialog location(editorHost(), model_.record());
+        LocationDialog location(editorHost(), model_);
         co_await location.run();
         co_return;
     }
@@ -388,9 +386,7 @@ QCoro::Task<> WorkspaceController::copyPrevious() {
             QStringLiteral("Copy"), {}, QStringLiteral("Cancel"));
         if (answer != ContentDialogResult::Primary || released_) co_return;
     }
-    const std::string poleNumber = model_.record().pole_number;
-    copyPreviousFields(model_.record(), *previous);
-    model_.record().pole_number = poleNumber;
+    model_.copyPrevious(*previous);
 }
 
 void WorkspaceController::pickCell(const std::string& key) {
@@ -421,10 +417,9 @@ void WorkspaceController::pickCell(const std::string& key) {
         QObject::connect(item, &QAction::triggered, menu, [weak, key, choice] {
             const auto self = weak.lock();
             if (!self || !self->model_.isEditing()) return;
-            Inspection& record = self->model_.record();
-            if (key == "customer") record.header.customer = choice;
-            else if (key == "weather") record.header.weather = weather::replaceCondition(record.header.weather, choice);
-            else record.fields[key] = choice;
+            if (key == "customer") self->model_.setCustomer(choice);
+            else if (key == "weather") self->model_.setWeatherCondition(choice);
+            else self->model_.setText(key, choice);
             if (self->choiceFlyout_) self->choiceFlyout_->hide();
             self->saveDraft();
             self->render();

@@ -49,9 +49,6 @@ public:
 
     WorkspaceModel& model() { return model_; }
     const WorkspaceModel& model() const { return model_; }
-    const FormView& view() const { return *view_; }
-    InlineEditor& inlineEditor() { return *inline_; }
-    const InlineEditor& inlineEditor() const { return *inline_; }
 
 private:
     explicit WorkspaceController(WorkspaceContext context);

@@ -35,7 +35,6 @@ public:
     // stored); builds no controls.
     TabletTimesheetPage(QWidget* panel, TimesheetContext context);
     void render() override;
-    State& state() { return *state_; }
 
 private:
     std::shared_ptr<State> state_;
@@ -57,8 +56,6 @@ public:
     void weekEndingChanged(QDateEdit* picker, const QDate& date);
     void notesChanged(const QString& text);
 
-    const timesheet::Sheet& sheet() const { return sheet_; }
-    const std::string& status() const { return status_; }
     FailureReporter failureReporter();
 
 private:

@@ -123,7 +123,7 @@ TEST_F(ItemExplanationTest, FormulaItemsAndLongLines) {
         source.pole = "P" + std::to_string(i);
         source.values.emplace("height", rules::FieldValue{"40", {}, 4000, std::nullopt, true});
         calculation.sources.push_back(source);
-        line.contributions.push_back({static_cast<std::uint64_t>(i), i % 2 == 0, false, 200, i == 7});
+        line.contributions.push_back({static_cast<std::uint32_t>(i), i % 2 == 0, false, i == 7, 200});
     }
     const ItemExplanation explanation = explainLine(calculation, 0);
     EXPECT_EQ(explanation.formula, "Quantity formula: count(height) * 2");
@@ -156,7 +156,7 @@ TEST_F(ItemExplanationTest, PresenterShowsTheDialogAndFailuresGoToTheMessage) {
     source.id = 1;
     source.values.emplace("resistance_any", rules::FieldValue{"12", {}, 1200, std::nullopt, true});
     calculation.sources.push_back(source);
-    calculation.lines[0].contributions.push_back({0, true, false, 1, false});
+    calculation.lines[0].contributions.push_back({0, true, false, false, 1});
     EXPECT_EQ(explainLine(calculation, 0).records[0].values, "Resistance (legacy compatible): 12\n");
 
     std::vector<std::string> messages;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 namespace {
 
 using namespace pole::invoice;
@@ -74,7 +77,7 @@ TEST(RunEvidence, EdgeForms) {
     empty.sources.push_back(source);
     Line line;
     line.item.id = "l";
-    line.contributions.push_back({0, true, false, -150, false});
+    line.contributions.push_back({0, true, false, false, -150});
     empty.lines.push_back(line);
     const std::string filled = invoiceRunXml(empty);
     EXPECT_NE(filled.find(R"(<Source id="-7" uuid="" pole=""><Value field="notes" present="true" text="x"></Value>)"
@@ -86,6 +89,103 @@ TEST(RunEvidence, EdgeForms) {
 
     empty.customer.city = "Al\x01" "der";
     EXPECT_EQ(refusalOf<std::runtime_error>([&] { invoiceRunXml(empty); }), "Invalid XML control character.");
+}
+
+// The values of a source with one of them replaced.
+rules::FieldValues replaced(const rules::FieldValues& values, const std::string& key, const rules::FieldValue& value) {
+    rules::FieldValues result;
+    for (const auto& [field, old] : values) {
+        rules::FieldValue kept{std::string(old.text()), {}, old.number(), old.yes(), old.present()};
+        for (const std::string_view member : old.members()) kept.members.emplace(member);
+        result.emplace(field, field == key ? value : kept);
+    }
+    return result;
+}
+
+// The comparison part by part agrees with comparing the two texts, for
+// changes the evidence shows and for changes it leaves out.
+TEST(RunEvidence, SameEvidenceAgreesWithTheTexts) {
+    const Calculation base = norv::test::fixtureRun();
+    const std::string text = invoiceRunXml(base);
+    ASSERT_EQ(base.sources.size(), 2u);
+    struct Case {
+        const char* what;
+        std::function<void(Calculation&)> change;
+        bool same;
+    };
+    const auto value = [](std::string text, std::set<std::string, std::less<>> members, bool present) {
+        return rules::FieldValue{std::move(text), std::move(members), std::nullopt, std::nullopt, present};
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Calculation&) {}, true},
+        {"the number", [](Calculation& c) { c.number = "INV-1002"; }, false},
+        {"the date", [](Calculation& c) { c.date += 1; }, false},
+        {"the total", [](Calculation& c) { c.total += 1; }, false},
+        {"the city", [](Calculation& c) { c.customer.city = "Alder "; }, false},
+        {"an empty second line for none", [](Calculation& c) { c.customer.addressLine2 = ""; }, true},
+        {"a second line", [](Calculation& c) { c.customer.addressLine2 = "Suite 2"; }, false},
+        {"the design", [](Calculation& c) { c.design.revision = 3; }, false},
+        {"a record id", [](Calculation& c) { c.sources[1].id = 9; }, false},
+        {"a uuid", [](Calculation& c) { c.sources[1].uuid = "b7e2"; }, false},
+        {"a pole", [](Calculation& c) { c.sources[1].pole = "P-1"; }, false},
+        {"one source fewer", [](Calculation& c) { c.sources.pop_back(); }, false},
+        {"a value's text",
+         [&](Calculation& c) { c.sources[0].values = replaced(c.sources[0].values, "notes", value("x", {}, true)); },
+         false},
+        {"a value's presence",
+         [&](Calculation& c) { c.sources[0].values = replaced(c.sources[0].values, "notes", value("", {}, true)); },
+         false},
+        {"a member",
+         [&](Calculation& c) {
+             c.sources[1].values = replaced(c.sources[1].values, "methods", value("", {"Visual!"}, true));
+         },
+         false},
+        {"one member more",
+         [&](Calculation& c) {
+             c.sources[1].values = replaced(c.sources[1].values, "methods", value("", {"Visual", "x"}, true));
+         },
+         false},
+        {"a number beside the same text",
+         [&](Calculation& c) {
+             rules::FieldValue notes = value(std::string(c.sources[0].values.at("notes").text()), {}, true);
+             notes.number = 5;
+             c.sources[0].values = replaced(c.sources[0].values, "notes", notes);
+         },
+         true},
+        {"one value fewer", [](Calculation& c) { c.sources[0].values = {}; }, false},
+        {"a line's item", [](Calculation& c) { c.lines[1].item.id = "trip2"; }, false},
+        {"a line's description", [](Calculation& c) { c.lines[1].item.description = "Trip"; }, true},
+        {"a line's amount", [](Calculation& c) { c.lines[1].amount += 1; }, false},
+        {"a line's quantity", [](Calculation& c) { c.lines[0].quantity += 1; }, false},
+        {"a line's scale", [](Calculation& c) { c.lines[0].quantityScale = 100; }, false},
+        {"a line's base", [](Calculation& c) { c.lines[2].basisCents += 1; }, false},
+        {"a contribution's flag", [](Calculation& c) { c.lines[0].contributions[0].excluded ^= true; }, false},
+        {"a contribution's record", [](Calculation& c) { c.lines[0].contributions[0].source = 1; }, false},
+        {"a contribution's quantity", [](Calculation& c) { c.lines[0].contributions[1].quantity += 1; }, false},
+        {"one line fewer", [](Calculation& c) { c.lines.pop_back(); }, false},
+    };
+    for (const Case& c : cases) {
+        Calculation changed = base;
+        c.change(changed);
+        EXPECT_EQ(invoiceRunXml(changed) == text, c.same) << c.what;
+        EXPECT_EQ(sameRunEvidence(base, changed), c.same) << c.what;
+        EXPECT_EQ(sameRunEvidence(changed, base), c.same) << c.what;
+    }
+
+    // A text the evidence cannot hold is refused as the writer refuses it.
+    Calculation held = base;
+    held.customer.city = "Al\x01" "der";
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { sameRunEvidence(held, held); }), "Invalid XML control character.");
+}
+
+// Within a limit the text is the same; past it nothing is given.
+TEST(RunEvidence, WithinALimit) {
+    const Calculation run = norv::test::fixtureRun();
+    const std::string text = invoiceRunXml(run);
+    for (const std::size_t limit : {text.size(), text.size() + 1, std::size_t(1) << 26})
+        EXPECT_EQ(invoiceRunXmlWithin(run, limit), text) << limit;
+    for (const std::size_t limit : {std::size_t(0), std::size_t(10), text.size() - 1})
+        EXPECT_EQ(invoiceRunXmlWithin(run, limit), std::nullopt) << limit;
 }
 
 TEST(RunEvidence, Uint64Attribute) {

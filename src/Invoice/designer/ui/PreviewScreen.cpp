@@ -9,7 +9,6 @@
 #include "Configuration/Catalogs.h"
 #include "Invoice/InvoicePdf.h"
 #include "Invoice/InvoiceStore.h"
-#include "Invoice/RunEvidence.h"
 #include "Invoice/designer/PreviewOptions.h"
 #include "Invoice/designer/ui/ExplanationDialog.h"
 #include "Invoice/designer/ui/PdfPreviewPane.h"
@@ -227,7 +226,7 @@ Detached PreviewScreen::generateInvoice() {
     run->recordRun = [this, owner](const invoice::Calculation& calculation,
                                    const std::optional<invoice::BackgroundAsset>& background) {
         if (!owner.lock()) throw std::runtime_error("The invoice designer has closed.");
-        return store_.recordInvoiceRun(calculation, invoice::invoiceRunXml(calculation), background);
+        return store_.recordInvoiceRun(calculation, background);
     };
     const std::weak_ptr<FinalInvoiceDesigner> weakRun = run;
     run->showPreview = [this, owner, weakRun] {
