@@ -204,11 +204,11 @@ TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWor
     norv::test::useLayout(app.context(), pole::Mode::Tablet);
     app.showHome();
     settle();
-    app.requestTabletAction("clear");
+    app.context().actions().requestTabletAction("clear");
     answer(clearTitle, "Cancel");
     EXPECT_EQ(count(), "1\n");
 
-    app.requestTabletAction("clear");
+    app.context().actions().requestTabletAction("clear");
     answer(clearTitle, "Clear");
     settle();
     EXPECT_EQ(count(), "0\n");

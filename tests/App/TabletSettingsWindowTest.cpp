@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
-    app.requestTabletAction("settings");
+    app.context().actions().requestTabletAction("settings");
     QWidget* shown = waitForWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isWindow());
@@ -112,7 +112,7 @@ TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
 }
 
 TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowReopens) {
-    app.tabletCommand("settings");
+    app.context().actions().tabletCommand("settings");
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
     QPointer<QWidget> firstGuard = first;
@@ -139,7 +139,7 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
 }
 
 TEST_F(TabletSettingsWindowTest, RefreshKeepsItOpenAndAnUnknownWordReopensIt) {
-    app.tabletCommand("settings");
+    app.context().actions().tabletCommand("settings");
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
     app.settingsAction("refresh");
@@ -154,7 +154,7 @@ TEST_F(TabletSettingsWindowTest, RefreshKeepsItOpenAndAnUnknownWordReopensIt) {
     EXPECT_EQ(openDialog(), nullptr);
 
     // A second start while it is open does nothing.
-    app.tabletCommand("settings");
+    app.context().actions().tabletCommand("settings");
     settle();
     EXPECT_EQ(settingsWindow(), second);
     second->close();
@@ -162,7 +162,7 @@ TEST_F(TabletSettingsWindowTest, RefreshKeepsItOpenAndAnUnknownWordReopensIt) {
 }
 
 TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
-    app.tabletCommand("settings");
+    app.context().actions().tabletCommand("settings");
     QWidget* shown = waitForWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(tile("Select serial port"), nullptr) << "no serial row while the source is the location service";

@@ -4,7 +4,7 @@
 #include "App/ui/GpsScreen.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
-#include "App/ui/TabletWorkspace.h"
+#include "App/ui/TabletMode.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
@@ -40,12 +40,13 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
     syncLogin.emplace(platform::ProtectedData(), sync::dataFolderLoginPlaces());
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
+    tablet_ = std::make_unique<TabletMode>(context(), integrity);
     diagnostics::log(startup::applicationConstructed);
 }
 
 App::~App() {
     screens().leave();
-    tabletWorkspace.reset();
+    tablet_->releaseWorkspace();
     window_.reset();
     if (!services().environment.dataFolder.empty()) config::setConfigurationFolders({}, {});
 }
@@ -125,10 +126,7 @@ bool App::closeGuard() {
     }
     if (holdCloseForGps(context(), recordFlow, gps)) return false;
     // An open tablet record is finished (saved or discarded) before the window closes.
-    if (tabletWorkspace && screens().current() == ScreenId::Tablet && tabletWorkspace->isEditing()) {
-        if (!dialogOpen()) tabletWorkspace->requestLeave("exit");
-        return false;
-    }
+    if (tablet_->holdClose()) return false;
     weather.windowClosed();
     return true;
 }
@@ -144,5 +142,12 @@ bool App::hasSyncServer() const {
 bool App::isSyncDisabled() const {
     return config::isSyncDisabled();
 }
+
+// Tablet and timesheet modes (TabletMode).
+void App::showTablet() { tablet_->showTablet(); }
+void App::showTimesheet() { tablet_->showTimesheet(); }
+void App::requestTabletAction(std::string word) { tablet_->requestTabletAction(std::move(word)); }
+void App::tabletCommand(std::string word) { tablet_->tabletCommand(std::move(word)); }
+void App::cycleMode() { tablet_->cycleMode(); }
 
 }  // namespace pole

@@ -34,6 +34,7 @@ class VirtualKeyboard;
 }
 
 class MainWindow;
+class TabletMode;
 
 // The one application object of the field program. Its public part is the
 // entry points of the screens and actions and the context every screen
@@ -99,18 +100,8 @@ public:
     // The home screen; shows the card of `recordId`, else of the current
     // record.
     void showHome(std::optional<std::int64_t> recordId = std::nullopt) override;
-    // The tablet workspace screen; makes the workspace when there is none.
-    void showTablet() override;
     // The settings page; `inWindow` only for the tablet settings window.
     void showSettings(bool inWindow) override;
-
-    // Tablet commands. The gate drops a word while busy or while a dialog
-    // is open, and on the tablet screen lets the workspace's leave request
-    // pass it on; the dispatcher runs the word's operation.
-    void requestTabletAction(std::string word) override;
-    void tabletCommand(std::string word) override;
-    // Switches between the handheld and tablet layouts and saves the mode.
-    void cycleMode() override;
 
     // Settings. A change is saved to "settings.xml" and put in force; a
     // failure is reported in the status line and a message.
@@ -184,9 +175,6 @@ public:
     // The FILE screen (the tablet workspace in the tablet layout), clearing
     // every record and the media folder, and the file operations.
     void showFiles() override;
-    // The timesheet of the layout in force; nothing while busy or while a
-    // dialog is open. A page that cannot load is reported and home shown.
-    void showTimesheet() override;
     ui::Detached clearRecords() override;
     ui::Detached fileOperation(FileOperation kind) override;
 
@@ -215,6 +203,14 @@ public:
 private:
     // Tests read and set the features' state through it.
     friend class AppTestAccess;
+
+    // Tablet and timesheet modes (TabletMode).
+    void showTablet() override;
+    void showTimesheet() override;
+    void requestTabletAction(std::string word) override;
+    void tabletCommand(std::string word) override;
+    void cycleMode() override;
+    std::unique_ptr<TabletMode> tablet_;
 };
 
 }  // namespace pole

@@ -16,10 +16,6 @@
 
 namespace pole {
 
-namespace ui {
-class TabletWorkspace;
-}
-
 // The App-lifetime state of the features, each in a type of its own with
 // its behaviour; a screen of a feature is handed its part when made.
 struct AppFeatures {
@@ -29,8 +25,6 @@ struct AppFeatures {
     GpsGuard gps;
     DrawingState drawing;
     SettingsWindowState settingsWindow;
-    // The tablet layout's page, kept across screens while in the tablet mode.
-    std::shared_ptr<ui::TabletWorkspace> tabletWorkspace;
     GpsSettingsActions gpsActions;
     FileOperationState fileOperations;
     // The NOTES drawing, the GPS screen's view and the last fix taken.

@@ -5,6 +5,7 @@
 #include "App/ui/HomeWidgets.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/RecordCards.h"
+#include "App/ui/TabletMode.h"
 #include "App/ui/TabletScreen.h"
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Diagnostics.h"
@@ -133,13 +134,9 @@ void editRecord(const HomeContext& context, std::optional<std::int64_t> recordId
 
 void App::showHome(std::optional<std::int64_t> recordId) {
     applyWindowMode();
-    if (mode() == Mode::Tablet) {
-        if (auto* home = dynamic_cast<HomeWorkspace*>(tabletWorkspace.get())) home->showCard(recordId);
-        showTablet();
-        return;
-    }
+    if (mode() == Mode::Tablet) return tablet_->showHome(recordId);
     // The handheld layout has no tablet workspace.
-    tabletWorkspace.reset();
+    tablet_->releaseWorkspace();
     screens().enter<HomeScreen>(homeContext(context()), integrity, recordId);
 }
 

@@ -1,6 +1,7 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
+#include "App/ui/TabletMode.h"
 #include "App/ui/TabletWorkspace.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
@@ -56,7 +57,7 @@ ui::Detached App::syncData() {
 
     // An upload may have cleared and a download replaced the records.
     recordFlow.drawing.reset();
-    tabletWorkspace.reset();
+    tablet_->releaseWorkspace();
     if (std::optional<Inspection> draft = database()->latestDraft()) {
         setCurrent(std::move(*draft));
     } else if (std::vector<Inspection> records = database()->searchInspections(""); !records.empty()) {

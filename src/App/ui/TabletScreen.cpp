@@ -1,6 +1,6 @@
 #include "App/ui/TabletScreen.h"
 
-#include "App/ui/App.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/HomeScreen.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
@@ -86,17 +86,21 @@ void HomeWorkspace::requestLeave(std::string word) {
     if (command_) command_(std::move(word));
 }
 
-void App::showTablet() {
-    screens().enter<TabletScreen>(context(), tabletWorkspace, integrity);
+namespace {
+
+ui::TabletWorkspace& madeWorkspace(ScreenContext& context, std::shared_ptr<ui::TabletWorkspace>& workspace,
+                                   IntegrityIndicator& integrity) {
+    if (!workspace) workspace = makeWorkspace(context, workspace, integrity);
+    return *workspace;
 }
 
+}  // namespace
+
 TabletScreen::TabletScreen(ScreenContext& context, std::shared_ptr<ui::TabletWorkspace>& workspace,
-                           IntegrityIndicator& integrity) {
+                           IntegrityIndicator& integrity)
+    : workspace_(madeWorkspace(context, workspace, integrity)) {
     context.status().setVisible(false);
-    if (!workspace) {
-        workspace = makeWorkspace(context, workspace, integrity);
-    }
-    workspace->render();
+    workspace_.render();
 }
 
 TabletScreen::~TabletScreen() = default;

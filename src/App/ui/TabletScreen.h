@@ -27,6 +27,12 @@ public:
     TabletScreen(ScreenContext& context, std::shared_ptr<ui::TabletWorkspace>& workspace,
                  IntegrityIndicator& integrity);
     ~TabletScreen() override;
+
+    // The page this screen hosts.
+    ui::TabletWorkspace& workspace() const { return workspace_; }
+
+private:
+    ui::TabletWorkspace& workspace_;
 };
 
 // What the workspace's command callback does with a word: nothing while

@@ -1,6 +1,6 @@
 #include "App/ui/TimesheetScreen.h"
 
-#include "App/ui/App.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
@@ -36,17 +36,6 @@ ui::TimesheetPdfContext pdfContext(ScreenContext& context) {
 }
 
 }  // namespace
-
-void App::showTimesheet() {
-    if (busy() || dialogOpen()) return;
-    try {
-        screens().enter<TimesheetScreen>(context());
-    } catch (const std::exception& error) {
-        diagnostics::logFailure("Timesheet could not open:", 0U, error.what());
-        notify(QStringLiteral("Timesheet unavailable"), ui::toQString(error.what()));
-        showHome();
-    }
-}
 
 // The callbacks capture the context, which outlives every screen.
 TimesheetScreen::TimesheetScreen(ScreenContext& context) {

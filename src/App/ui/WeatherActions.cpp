@@ -1,6 +1,7 @@
 #include "App/ui/App.h"
 #include "App/ui/HeaderScreen.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/TabletMode.h"
 #include "App/ui/TabletWorkspace.h"
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Diagnostics.h"
@@ -64,7 +65,7 @@ void App::startWeather() {
     room.currentRecord = [this] {
         // The open or selected record; with neither, no record's location.
         if (mode() == Mode::Tablet)
-            return tabletWorkspace ? tabletWorkspace->currentRecord().value_or(Inspection{}) : Inspection{};
+            return tablet_->workspace() ? tablet_->workspace()->currentRecord().value_or(Inspection{}) : Inspection{};
         return mode() == Mode::Handheld ? current() : Inspection{};
     };
     room.lastFix = [this]() -> std::optional<weather::GpsFix> {
@@ -77,7 +78,7 @@ void App::startWeather() {
         if (dialogOpen() || busy() || syncRunning()) return false;
         const ScreenId screen = screens().current();
         if (screen == ScreenId::Home || screen == ScreenId::Pole) return true;
-        return screen == ScreenId::Tablet && tabletWorkspace && !tabletWorkspace->isEditing();
+        return screen == ScreenId::Tablet && tablet_->workspace() && !tablet_->workspace()->isEditing();
     };
     room.showStatus = [this] { showWeatherStatus(); };
     room.showAdvisory = [this](const std::string& text) {
