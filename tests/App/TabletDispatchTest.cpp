@@ -1,6 +1,7 @@
 #include "App/FileOperations.h"
 #include "App/TabletCommands.h"
 #include "App/ui/Ribbon.h"
+#include "App/ui/TabletMode.h"
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TabletWorkspace.h"
 #include "Configuration/Folders.h"

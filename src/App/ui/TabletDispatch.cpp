@@ -1,32 +1,32 @@
 #include "App/FileOperations.h"
 #include "App/TabletCommands.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenEntries.h"
 #include "App/ui/Commands.h"
-#include "App/ui/MainWindow.h"
 
-#include <utility>
+#include <QWidget>
+
+#include <optional>
 
 namespace pole {
 
 namespace {
 
-void startFileOperation(ScreenContext& context, std::string_view word) {
-    if (const std::optional<FileOperation> operation = fileOperationFor(word))
-        context.actions().fileOperation(*operation);
+void startFileOperation(const TabletCommandContext& context, std::string_view word) {
+    if (const std::optional<FileOperation> operation = fileOperationFor(word)) context.actions.fileOperation(*operation);
 }
 
 constexpr TabletCommand tabletWords[] = {
-    {"cycle-mode", [](ScreenContext& context, std::string_view) { context.actions().cycleMode(); }},
-    {"records", [](ScreenContext& context, std::string_view) { context.navigator().showTablet(); }},
+    {"cycle-mode", [](const TabletCommandContext& context, std::string_view) { context.actions.cycleMode(); }},
+    {"records", [](const TabletCommandContext& context, std::string_view) { context.navigator.showTablet(); }},
     {"exit",
-     [](ScreenContext& context, std::string_view) {
-         if (context.window()) context.window()->close();
+     [](const TabletCommandContext& context, std::string_view) {
+         if (context.window) context.window->close();
      }},
-    {"pdf", [](ScreenContext& context, std::string_view) { context.actions().exportPdfReport(); }},
-    {"settings", [](ScreenContext& context, std::string_view) { context.actions().tabletSettings(); }},
-    {"clear", [](ScreenContext& context, std::string_view) { context.actions().clearRecords(); }},
-    {"timesheet", [](ScreenContext& context, std::string_view) { context.navigator().showTimesheet(); }},
-    {"sync", [](ScreenContext& context, std::string_view) { context.actions().syncData(); }},
+    {"pdf", [](const TabletCommandContext& context, std::string_view) { context.actions.exportPdfReport(); }},
+    {"settings", [](const TabletCommandContext& context, std::string_view) { context.actions.tabletSettings(); }},
+    {"clear", [](const TabletCommandContext& context, std::string_view) { context.actions.clearRecords(); }},
+    {"timesheet", [](const TabletCommandContext& context, std::string_view) { context.navigator.showTimesheet(); }},
+    {"sync", [](const TabletCommandContext& context, std::string_view) { context.actions.syncData(); }},
 };
 
 }  // namespace

@@ -3,18 +3,66 @@
 #include "App/StartupRecords.h"
 #include "App/TabletCommands.h"
 #include "App/ui/Commands.h"
+#include "App/ui/HomeScreen.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenContext.h"
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TabletWorkspace.h"
 #include "App/ui/TimesheetScreen.h"
 #include "Configuration/Diagnostics.h"
+#include "Configuration/Folders.h"
+#include "Tablet/ui/NativeTabletWorkspace.h"
+#include "Timesheet/ui/TimesheetContext.h"
 #include "UI/ui/Widgets.h"
 
 #include <exception>
 #include <utility>
 
 namespace pole {
+namespace {
+
+// The tablet form behind the application's workspace slot.
+class FormWorkspace : public ui::TabletWorkspace {
+public:
+    explicit FormWorkspace(ui::WorkspaceContext context) : form_(std::move(context)) {}
+    void render() override { form_.render(); }
+    Inspection currentOrNewRecord() const override { return form_.currentOrNewRecord(); }
+    std::optional<Inspection> currentRecord() const override { return form_.currentRecord(); }
+    bool isEditing() const override { return form_.isEditing(); }
+    void requestLeave(std::string word) override { form_.requestLeave(std::move(word)); }
+
+private:
+    ui::NativeTabletWorkspace form_;
+};
+
+std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
+                                                   std::shared_ptr<ui::TabletWorkspace>& workspace,
+                                                   IntegrityIndicator& integrity) {
+    if (!context.database()) {
+        return std::make_shared<HomeWorkspace>([&context] { return homeContext(context); }, integrity,
+                                               workspaceCommand(context, workspace));
+    }
+    // The media folder of the records is the one beside their database.
+    auto form = std::make_shared<FormWorkspace>(ui::WorkspaceContext{
+        [&context] { return context.screens().content(); }, context.window(), *context.database(), context.settings(),
+        assetsDirectory(), context.database()->fileName().parent_path(), context.presenter(),
+        workspaceCommand(context, workspace), [&context] { return context.busy() || context.dialogOpen(); },
+        {context.services().documentOpener, context.services().gpsReceivers, context.services().fileChooser,
+         context.services().camera}});
+    return form;
+}
+
+}  // namespace
+
+std::function<void(std::string)> workspaceCommand(ScreenContext& context,
+                                                 const std::shared_ptr<ui::TabletWorkspace>& workspace) {
+    return [&context, &workspace](std::string word) {
+        if (context.busy() || context.dialogOpen() || !workspace) return;
+        context.setCurrent(workspace->currentOrNewRecord());
+        context.actions().tabletCommand(std::move(word));
+    };
+}
+
 
 TabletMode::TabletMode(ScreenContext& context, IntegrityIndicator& integrity)
     : context_(context), integrity_(integrity) {}
@@ -22,7 +70,8 @@ TabletMode::TabletMode(ScreenContext& context, IntegrityIndicator& integrity)
 TabletMode::~TabletMode() = default;
 
 void TabletMode::showTablet() {
-    context_.screens().enter<TabletScreen>(context_, workspace_, integrity_);
+    if (!workspace_) workspace_ = makeWorkspace(context_, workspace_, integrity_);
+    context_.screens().enter<TabletScreen>(context_.status(), *workspace_);
 }
 
 void TabletMode::showHome(std::optional<std::int64_t> recordId) {
@@ -33,7 +82,8 @@ void TabletMode::showHome(std::optional<std::int64_t> recordId) {
 void TabletMode::showTimesheet() {
     if (context_.busy() || context_.dialogOpen()) return;
     try {
-        context_.screens().enter<TimesheetScreen>(context_);
+        context_.screens().enter<TimesheetScreen>(timesheetContext(context_), context_.screens().content(),
+                                                  context_.mode() == Mode::Handheld);
     } catch (const std::exception& error) {
         diagnostics::logFailure("Timesheet could not open:", 0U, error.what());
         context_.notify(QStringLiteral("Timesheet unavailable"), ui::toQString(error.what()));
@@ -60,7 +110,8 @@ void TabletMode::requestTabletAction(std::string word) {
 
 void TabletMode::tabletCommand(std::string word) {
     if (context_.busy() || context_.dialogOpen()) return;
-    if (const TabletHandler run = tabletHandler(word)) run(context_, word);
+    if (const TabletHandler run = tabletHandler(word))
+        run({context_.navigator(), context_.actions(), context_.window()}, word);
 }
 
 void TabletMode::cycleMode() {

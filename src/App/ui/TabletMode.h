@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,5 +58,11 @@ private:
     IntegrityIndicator& integrity_;
     std::shared_ptr<ui::TabletWorkspace> workspace_;
 };
+
+// What the workspace's command callback does with a word: nothing while
+// busy or while a dialog is open; otherwise the workspace's record becomes
+// the current one and the word goes to the dispatcher.
+std::function<void(std::string)> workspaceCommand(ScreenContext& context,
+                                                 const std::shared_ptr<ui::TabletWorkspace>& workspace);
 
 }  // namespace pole

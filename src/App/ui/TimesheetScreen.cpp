@@ -38,8 +38,7 @@ ui::TimesheetPdfContext pdfContext(ScreenContext& context) {
 }  // namespace
 
 // The callbacks capture the context, which outlives every screen.
-TimesheetScreen::TimesheetScreen(ScreenContext& context) {
-    if (!context.database()) throw std::runtime_error("The inspection database is not open.");
+ui::TimesheetContext timesheetContext(ScreenContext& context) {
     ui::TimesheetContext sheet;
     sheet.window = context.window();
     sheet.database = context.database();
@@ -62,7 +61,12 @@ TimesheetScreen::TimesheetScreen(ScreenContext& context) {
     sheet.jobNumber = context.current().header.job_number;
     sheet.customer =
         context.current().header.customer.empty() ? context.settings().customer : context.current().header.customer;
-    page_ = ui::openTimesheet(context.screens().content(), std::move(sheet), context.mode() == Mode::Handheld);
+    return sheet;
+}
+
+TimesheetScreen::TimesheetScreen(ui::TimesheetContext sheet, QWidget* content, bool handheld) {
+    if (!sheet.database) throw std::runtime_error("The inspection database is not open.");
+    page_ = ui::openTimesheet(content, std::move(sheet), handheld);
 }
 
 TimesheetScreen::~TimesheetScreen() = default;
