@@ -2,6 +2,7 @@
 
 #include "App/StartupLog.h"
 #include "App/ui/GpsScreen.h"
+#include "App/ui/InputRoom.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
 #include "App/ui/TabletMode.h"
@@ -9,6 +10,7 @@
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Records/Leftovers.h"
+#include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
 #include <QApplication>
@@ -41,6 +43,7 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
     tablet_ = std::make_unique<TabletMode>(context(), integrity);
+    input_ = std::make_unique<InputRoom>(context());
     diagnostics::log(startup::applicationConstructed);
 }
 
@@ -98,7 +101,9 @@ void App::createWindowContent() {
     }
     rootLayout->addWidget(ribbonHost);
     rootLayout->addWidget(pageHost, 1);
-    rootLayout->addWidget(createMainKeyboard());
+    keyboard_ = input_->createMainKeyboard();
+    applyKeyboardSetting();
+    rootLayout->addWidget(keyboard()->root());
     window()->setCentralWidget(root);
     screens().applyChrome();
 }
@@ -149,5 +154,12 @@ void App::showTimesheet() { tablet_->showTimesheet(); }
 void App::requestTabletAction(std::string word) { tablet_->requestTabletAction(std::move(word)); }
 void App::tabletCommand(std::string word) { tablet_->tabletCommand(std::move(word)); }
 void App::cycleMode() { tablet_->cycleMode(); }
+
+// The keyboard and the numeric keypad (InputRoom).
+void App::applyKeyboardSetting() { input_->applyKeyboardSetting(); }
+QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title,
+                                                       std::shared_ptr<bool>) {
+    return input_->numericDialog(record, std::move(key), std::move(title));
+}
 
 }  // namespace pole

@@ -33,6 +33,7 @@ namespace ui {
 class VirtualKeyboard;
 }
 
+class InputRoom;
 class MainWindow;
 class TabletMode;
 
@@ -85,16 +86,6 @@ public:
     bool isSyncDisabled() const override;
     // Whether a "sync.ini" is in force.
     bool hasSyncServer() const override;
-
-    // The on-screen keyboard and the numeric keypad.
-    using ScreenContext::keyboardDismissIcon;
-    // Builds the main keyboard watching the page; returns its root to place.
-    QWidget* createMainKeyboard();
-    // On only with the keyboard setting in the handheld layout; else hidden.
-    void applyKeyboardSetting() override;
-    QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title,
-                                                      std::shared_ptr<bool> estimate) override;
-    QCoro::Task<std::optional<QString>> hoursDialog(std::string hours, QString title);
 
     // Screens.
     // The home screen; shows the card of `recordId`, else of the current
@@ -211,6 +202,12 @@ private:
     void tabletCommand(std::string word) override;
     void cycleMode() override;
     std::unique_ptr<TabletMode> tablet_;
+
+    // The keyboard and the numeric keypad (InputRoom).
+    void applyKeyboardSetting() override;
+    QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title,
+                                                      std::shared_ptr<bool> estimate) override;
+    std::unique_ptr<InputRoom> input_;
 };
 
 }  // namespace pole
