@@ -2,6 +2,7 @@
 
 #include "App/StartupLog.h"
 #include "App/ui/GpsScreen.h"
+#include "App/ui/HomeRoom.h"
 #include "App/ui/InputRoom.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
@@ -42,7 +43,8 @@ App::App(AppServices given) : ScreenContext(*this, *this, std::move(given)) {
     syncLogin.emplace(platform::ProtectedData(), sync::dataFolderLoginPlaces());
     gpsActions.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); };
     gpsActions.showSettings = [this] { showSettings(false); };
-    tablet_ = std::make_unique<TabletMode>(context(), integrity);
+    home_ = std::make_unique<HomeRoom>(context());
+    tablet_ = std::make_unique<TabletMode>(context(), *home_);
     input_ = std::make_unique<InputRoom>(context());
     diagnostics::log(startup::applicationConstructed);
 }
@@ -119,6 +121,14 @@ void App::placeStartupWindow(QScreen* monitor) {
 
 void App::applyWindowMode() {
     if (window()) window()->applyMode(mode());
+}
+
+void App::showHome(std::optional<std::int64_t> recordId) {
+    applyWindowMode();
+    if (mode() == Mode::Tablet) return tablet_->showHome(recordId);
+    // The handheld layout has no tablet workspace.
+    tablet_->releaseWorkspace();
+    home_->showHome(recordId);
 }
 
 bool App::closeGuard() {

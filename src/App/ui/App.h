@@ -33,6 +33,7 @@ namespace ui {
 class VirtualKeyboard;
 }
 
+class HomeRoom;
 class InputRoom;
 class MainWindow;
 class TabletMode;
@@ -194,6 +195,9 @@ public:
 private:
     // Tests read and set the features' state through it.
     friend class AppTestAccess;
+
+    // The home screen and the start-up checks it shows (HomeRoom).
+    std::unique_ptr<HomeRoom> home_;
 
     // Tablet and timesheet modes (TabletMode).
     void showTablet() override;

@@ -5,7 +5,6 @@
 #include "App/GpsGuard.h"
 #include "App/ReferenceWarnings.h"
 #include "App/ui/GpsSettingsActions.h"
-#include "App/ui/IntegrityIndicator.h"
 #include "App/ui/RecordFlowState.h"
 #include "App/ui/SettingsWindowState.h"
 #include "Sync/SyncLogin.h"
@@ -19,7 +18,6 @@ namespace pole {
 // The App-lifetime state of the features, each in a type of its own with
 // its behaviour; a screen of a feature is handed its part when made.
 struct AppFeatures {
-    IntegrityIndicator integrity;
     ReferenceWarnings referenceWarnings;
     weather::WeatherRoom weather;
     GpsGuard gps;

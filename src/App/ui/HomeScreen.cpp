@@ -1,11 +1,10 @@
 #include "App/ui/HomeScreen.h"
 
 #include "App/HomeModel.h"
-#include "App/ui/App.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/HomeWidgets.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/RecordCards.h"
-#include "App/ui/TabletMode.h"
 #include "App/ui/TabletScreen.h"
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Diagnostics.h"
@@ -131,14 +130,6 @@ void editRecord(const HomeContext& context, std::optional<std::int64_t> recordId
 }
 
 }  // namespace
-
-void App::showHome(std::optional<std::int64_t> recordId) {
-    applyWindowMode();
-    if (mode() == Mode::Tablet) return tablet_->showHome(recordId);
-    // The handheld layout has no tablet workspace.
-    tablet_->releaseWorkspace();
-    screens().enter<HomeScreen>(homeContext(context()), integrity, recordId);
-}
 
 HomeContext homeContext(ScreenContext& context) {
     return HomeContext{

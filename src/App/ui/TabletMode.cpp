@@ -3,7 +3,7 @@
 #include "App/StartupRecords.h"
 #include "App/TabletCommands.h"
 #include "App/ui/Commands.h"
-#include "App/ui/HomeScreen.h"
+#include "App/ui/HomeRoom.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenContext.h"
 #include "App/ui/TabletScreen.h"
@@ -36,12 +36,8 @@ private:
 };
 
 std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
-                                                   std::shared_ptr<ui::TabletWorkspace>& workspace,
-                                                   IntegrityIndicator& integrity) {
-    if (!context.database()) {
-        return std::make_shared<HomeWorkspace>([&context] { return homeContext(context); }, integrity,
-                                               workspaceCommand(context, workspace));
-    }
+                                                   std::shared_ptr<ui::TabletWorkspace>& workspace, HomeRoom& home) {
+    if (!context.database()) return home.homePage(workspaceCommand(context, workspace));
     // The media folder of the records is the one beside their database.
     auto form = std::make_shared<FormWorkspace>(ui::WorkspaceContext{
         [&context] { return context.screens().content(); }, context.window(), *context.database(), context.settings(),
@@ -63,14 +59,12 @@ std::function<void(std::string)> workspaceCommand(ScreenContext& context,
     };
 }
 
-
-TabletMode::TabletMode(ScreenContext& context, IntegrityIndicator& integrity)
-    : context_(context), integrity_(integrity) {}
+TabletMode::TabletMode(ScreenContext& context, HomeRoom& home) : context_(context), home_(home) {}
 
 TabletMode::~TabletMode() = default;
 
 void TabletMode::showTablet() {
-    if (!workspace_) workspace_ = makeWorkspace(context_, workspace_, integrity_);
+    if (!workspace_) workspace_ = makeWorkspace(context_, workspace_, home_);
     context_.screens().enter<TabletScreen>(context_.status(), *workspace_);
 }
 

@@ -8,7 +8,7 @@
 
 namespace pole {
 
-class IntegrityIndicator;
+class HomeRoom;
 class ScreenContext;
 
 namespace ui {
@@ -21,7 +21,8 @@ class TabletWorkspace;
 // tablet one.
 class TabletMode {
 public:
-    TabletMode(ScreenContext& context, IntegrityIndicator& integrity);
+    // The home page of the tablet layout comes from `home`.
+    TabletMode(ScreenContext& context, HomeRoom& home);
     ~TabletMode();
     TabletMode(const TabletMode&) = delete;
     TabletMode& operator=(const TabletMode&) = delete;
@@ -55,7 +56,7 @@ public:
 
 private:
     ScreenContext& context_;
-    IntegrityIndicator& integrity_;
+    HomeRoom& home_;
     std::shared_ptr<ui::TabletWorkspace> workspace_;
 };
 
