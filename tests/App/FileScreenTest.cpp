@@ -202,7 +202,7 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
 TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWorkspace) {
     app.context().setCurrent(saved("M-1", true));
     norv::test::useLayout(app.context(), pole::Mode::Tablet);
-    app.showHome();
+    app.context().navigator().showHome();
     settle();
     app.context().actions().requestTabletAction("clear");
     answer(clearTitle, "Cancel");

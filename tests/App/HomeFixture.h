@@ -44,7 +44,7 @@ protected:
 
     // Builds the home screen and lets the replaced one go.
     void showHome(std::optional<std::int64_t> id = std::nullopt) {
-        app.showHome(id);
+        app.context().navigator().showHome(id);
         settle();
     }
     static void settle() {

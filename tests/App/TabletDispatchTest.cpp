@@ -272,7 +272,7 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     const pole::ui::TabletWorkspace* kept = &tabletPage();
 
     // The workspace is kept while the layout stays the tablet one.
-    app.showHome();
+    app.context().navigator().showHome();
     settle();
     EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
     EXPECT_EQ(&tabletPage(), kept) << "the same page";

@@ -89,9 +89,6 @@ public:
     bool hasSyncServer() const override;
 
     // Screens.
-    // The home screen; shows the card of `recordId`, else of the current
-    // record.
-    void showHome(std::optional<std::int64_t> recordId = std::nullopt) override;
     // The settings page; `inWindow` only for the tablet settings window.
     void showSettings(bool inWindow) override;
 
@@ -196,7 +193,8 @@ private:
     // Tests read and set the features' state through it.
     friend class AppTestAccess;
 
-    // The home screen and the start-up checks it shows (HomeRoom).
+    // The home screen: the tablet layout's, else the handheld one (HomeRoom).
+    void showHome(std::optional<std::int64_t> recordId = std::nullopt) override;
     std::unique_ptr<HomeRoom> home_;
 
     // Tablet and timesheet modes (TabletMode).
