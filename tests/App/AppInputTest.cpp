@@ -82,7 +82,7 @@ TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
     append(panel, name);
     dialog->setContent(panel);
     dialog->setCloseButtonText("Cancel");
-    auto task = app.showDialog(*dialog);
+    auto task = app.context().showDialog(*dialog);
     ASSERT_EQ(waitForDialog(), dialog);
     EXPECT_FALSE(app.context().keyboard()->isShown()) << "the main keyboard hides while a dialog is open";
 
@@ -113,7 +113,7 @@ TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
     auto* name = new QLineEdit;
     dialog->setContent(name);
     dialog->setCloseButtonText("Cancel");
-    auto task = app.showDialog(*dialog);
+    auto task = app.context().showDialog(*dialog);
     ASSERT_EQ(waitForDialog(), dialog);
     EXPECT_EQ(dialog->content(), name);
     ASSERT_TRUE(pressDialogButton("Cancel"));

@@ -56,9 +56,6 @@ public:
     // and the home screen. A failure is logged and shown in the status line
     // under the label "Ardvane"; start-up goes on.
     void loadData();
-    // Puts the settings in force; the layout follows their mode, normalised
-    // ("Handheld", else the tablet layout).
-    using ScreenContext::useSettings;
 
     // Main window.
     void createMainWindow();
@@ -71,15 +68,8 @@ public:
     // What every screen shares.
     ScreenContext& context() { return *this; }
     const ScreenContext& context() const { return *this; }
-
-    // Dialogs and messages, as the context shows them.
+    // Where the application's own fire-and-forget actions report a failure.
     using ScreenContext::failureReporter;
-    using ScreenContext::graphicalConfirmation;
-    using ScreenContext::graphicalDismiss;
-    using ScreenContext::notify;
-    using ScreenContext::presenter;
-    using ScreenContext::showDialog;
-    using ScreenContext::showMessage;
 
     // Sync state read by the frame: a stored login, and the active
     // configuration's switch.
