@@ -69,6 +69,11 @@ protected:
         found->click();
         return true;
     }
+    // The crew comes back to the main window after a dialog took the activation.
+    void activateWindow() {
+        context().window()->activateWindow();
+        ASSERT_TRUE(waitUntil([this] { return context().window()->isActiveWindow(); }));
+    }
     // Answers the open dialog and waits until the presenter has let it go.
     bool answer(const QString& button) {
         if (!norv::test::pressDialogButton(button)) return false;
@@ -136,6 +141,7 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     ASSERT_NE(norv::test::waitForDialog(), nullptr);
     ASSERT_TRUE(answer("YES"));
     ASSERT_TRUE(waitUntil([&] { return tabletPage().isEditing(); }));
+    activateWindow();
     app.refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while a record is being edited";
     ASSERT_TRUE(tap("Cancel Edit"));
@@ -144,9 +150,7 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     ASSERT_TRUE(waitUntil([&] { return !tabletPage().isEditing(); }));
     ASSERT_TRUE(tabletPage().currentRecord()) << "the record stays selected";
     context().setBusy(true);
-    // The dialogs took the activation; the crew comes back to the window.
-    context().window()->activateWindow();
-    ASSERT_TRUE(waitUntil([this] { return context().window()->isActiveWindow(); }));
+    activateWindow();
     app.refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while busy";
     context().setBusy(false);
