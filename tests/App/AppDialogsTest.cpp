@@ -35,9 +35,9 @@ TEST_F(AppTest, PresenterShowsOneDialogAtATime) {
     bool secondShown = false;
     QObject::connect(second, &QDialog::finished, [&] { secondShown = true; });
 
-    auto firstTask = app.showDialog(*first);
+    auto firstTask = app.context().showDialog(*first);
     EXPECT_TRUE(app.context().dialogOpen());
-    auto secondTask = app.showDialog(*second);
+    auto secondTask = app.context().showDialog(*second);
     ASSERT_TRUE(secondTask.isReady()) << "refused at once";
     EXPECT_EQ(QCoro::waitFor(secondTask), ContentDialogResult::None);
     EXPECT_FALSE(second->isVisible());
@@ -52,7 +52,7 @@ TEST_F(AppTest, PresenterShowsOneDialogAtATime) {
 
 TEST_F(AppTest, PresenterReportsADialogThatCannotBeShown) {
     ContentDialog stray;  // no owner window
-    auto task = app.showDialog(stray);
+    auto task = app.context().showDialog(stray);
     EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
     EXPECT_FALSE(stray.isVisible());
     EXPECT_FALSE(app.context().dialogOpen());
@@ -61,14 +61,14 @@ TEST_F(AppTest, PresenterReportsADialogThatCannotBeShown) {
 
 TEST_F(AppTest, PresenterEscapeGivesNone) {
     ContentDialog* dialog = ownedDialog(app, "Esc");
-    auto task = app.presenter()(*dialog);
+    auto task = app.context().presenter()(*dialog);
     QTest::keyClick(waitForDialog(), Qt::Key_Escape);
     EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
     EXPECT_FALSE(app.context().dialogOpen());
 }
 
 TEST_F(AppTest, MessageShowsPlainTextWithADismissButton) {
-    auto task = app.showMessage("Export saved", "<b>C:</b> 3 records");
+    auto task = app.context().showMessage("Export saved", "<b>C:</b> 3 records");
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Export saved");
@@ -93,7 +93,7 @@ TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
     for (const Case& c : {Case{Mode::Handheld, "Sync did not finish", true}, Case{Mode::Tablet, "Sync did not finish", false},
                           Case{Mode::Handheld, "Sync did not Finish", false}, Case{Mode::Handheld, "Export saved", false}}) {
         norv::test::useLayout(app.context(), c.mode);
-        auto task = app.showMessage(c.title, "Server unreachable");
+        auto task = app.context().showMessage(c.title, "Server unreachable");
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         QAbstractButton* dismiss = findButton(dialog, "Dismiss");
@@ -110,8 +110,8 @@ TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
 }
 
 TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
-    app.notify("First", "one");
-    app.notify("Second", "two");
+    app.context().notify("First", "one");
+    app.context().notify("Second", "two");
     QPointer<ContentDialog> second;
     for (ContentDialog* made : app.context().window()->findChildren<ContentDialog*>()) {
         if (made->title() == "Second") second = made;
@@ -139,12 +139,12 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
         ContentDialog* dialog = ownedDialog(app, "Delete record?");
         QWidget* panel = stackPanel(8);
         append(panel, wrappedText("Pole 12 will be deleted."));
-        auto confirmed = app.graphicalConfirmation(*dialog, panel, dataFolder() / "delete record.png", "Delete record",
+        auto confirmed = app.context().graphicalConfirmation(*dialog, panel, dataFolder() / "delete record.png", "Delete record",
                                                    c.dismissIcon);
         EXPECT_FALSE(*confirmed);
         EXPECT_FALSE(dialog->primaryButton()->isVisible());
         EXPECT_FALSE(dialog->closeButton()->isVisible());
-        auto task = app.showDialog(*dialog);
+        auto task = app.context().showDialog(*dialog);
         ASSERT_EQ(waitForDialog(), dialog);
         auto* dismiss = static_cast<GraphicButton*>(findButton(dialog, "Dismiss without continuing"));
         ASSERT_NE(dismiss, nullptr);

@@ -5,6 +5,7 @@
 #include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -23,7 +24,7 @@ protected:
     void keyboardSetting(bool on, pole::Mode mode) {
         norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.virtualKeyboardEnabled = on; });
         norv::test::useLayout(app.context(), mode);
-        app.applyKeyboardSetting();
+        app.context().actions().applyKeyboardSetting();
     }
     QLineEdit* pageBox() {
         auto* box = new QLineEdit;
@@ -81,7 +82,7 @@ TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
     append(panel, name);
     dialog->setContent(panel);
     dialog->setCloseButtonText("Cancel");
-    auto task = app.showDialog(*dialog);
+    auto task = app.context().showDialog(*dialog);
     ASSERT_EQ(waitForDialog(), dialog);
     EXPECT_FALSE(app.context().keyboard()->isShown()) << "the main keyboard hides while a dialog is open";
 
@@ -112,7 +113,7 @@ TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
     auto* name = new QLineEdit;
     dialog->setContent(name);
     dialog->setCloseButtonText("Cancel");
-    auto task = app.showDialog(*dialog);
+    auto task = app.context().showDialog(*dialog);
     ASSERT_EQ(waitForDialog(), dialog);
     EXPECT_EQ(dialog->content(), name);
     ASSERT_TRUE(pressDialogButton("Cancel"));
@@ -120,8 +121,21 @@ TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
     delete dialog;
 }
 
+// A day of the handheld timesheet takes its hours on the keypad.
 TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
-    auto task = app.hoursDialog("7.5", "Hours");
+    app.context().useDatabase(std::make_unique<pole::Database>(dataFolder() / "inspections.sqlite3",
+                                                               "Pat Lee", "Eastern Standard Time", true));
+    app.context().navigator().showTimesheet();
+    ASSERT_EQ(app.context().screens().current(), pole::ScreenId::Timesheet);
+    // The page is drawn anew after each change.
+    const auto monday = [this]() -> QAbstractButton* {
+        for (auto* button : app.context().screens().content()->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == "Monday hours") return button;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(monday(), nullptr);
+    QTest::mouseClick(monday(), Qt::LeftButton);
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Hours");
@@ -130,7 +144,12 @@ TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
         ASSERT_NE(button, nullptr) << key;
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>("8.25"));
+    const auto shown = [&monday] {
+        QAbstractButton* day = monday();
+        QLabel* text = day ? day->parentWidget()->findChildren<QLabel*>().value(0) : nullptr;
+        return text ? text->text() : QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return shown() == "8.25"; })) << shown().toStdString();
 }
 
 // A record's field on the keypad takes digits by the field's rules: a year
@@ -153,7 +172,7 @@ TEST_F(AppInputTest, NumericDialogTakesDigitsByTheFieldsRules) {
         SCOPED_TRACE(std::string(c.key) + " " + c.start);
         pole::Inspection record;
         if (*c.start) record.fields[c.key] = c.start;
-        auto task = app.numericDialog(record, c.key, "Field", nullptr);
+        auto task = app.context().actions().numericDialog(record, c.key, "Field", nullptr);
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         for (const char* key : c.keys) {
@@ -172,7 +191,7 @@ TEST_F(AppInputTest, NumericDialogWhileAnotherDialogIsOpenGivesNothing) {
     norv::test::HeldDialog held(app.context());
     pole::Inspection record;
     record.fields["original"] = "40";
-    auto task = app.numericDialog(record, "original", "Original", nullptr);
+    auto task = app.context().actions().numericDialog(record, "original", "Original", nullptr);
     EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
     held.close();
     EXPECT_EQ(norv::test::openDialog(), nullptr);

@@ -202,13 +202,13 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
 TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWorkspace) {
     app.context().setCurrent(saved("M-1", true));
     norv::test::useLayout(app.context(), pole::Mode::Tablet);
-    app.showHome();
+    app.context().navigator().showHome();
     settle();
-    app.requestTabletAction("clear");
+    app.context().actions().requestTabletAction("clear");
     answer(clearTitle, "Cancel");
     EXPECT_EQ(count(), "1\n");
 
-    app.requestTabletAction("clear");
+    app.context().actions().requestTabletAction("clear");
     answer(clearTitle, "Clear");
     settle();
     EXPECT_EQ(count(), "0\n");

@@ -107,7 +107,7 @@ TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackup
     app.context().setCurrent(saved("M-1", true));
     showHome();
     fileChooser->answers.push_back(backup);
-    app.requestTabletAction("restore");
+    app.context().actions().requestTabletAction("restore");
     answer(restoreTitle, "Continue");
     const auto [title, text] = message();
     EXPECT_EQ(title, "Restore complete");

@@ -2,12 +2,16 @@
 
 #include "AppFixture.h"
 #include "App/ui/HomeWidgets.h"
+#include "App/ui/TabletScreen.h"
+#include "App/ui/TabletWorkspace.h"
 #include "Configuration/Folders.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+
+#include <stdexcept>
 
 namespace norv::test {
 
@@ -40,12 +44,27 @@ protected:
 
     // Builds the home screen and lets the replaced one go.
     void showHome(std::optional<std::int64_t> id = std::nullopt) {
-        app.showHome(id);
+        app.context().navigator().showHome(id);
         settle();
     }
     static void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The page of the tablet screen shown.
+    pole::ui::TabletWorkspace& tabletPage() const {
+        auto* tablet = app.context().screens().shown<pole::TabletScreen>();
+        if (!tablet) throw std::logic_error("the tablet screen is not shown");
+        return tablet->workspace();
+    }
+    // Lets the tablet page go as a visit to the handheld home does; the
+    // next tablet screen makes a new one.
+    void releaseTabletPage() {
+        const pole::Mode mode = app.context().mode();
+        norv::test::useLayout(app.context(), pole::Mode::Handheld);
+        showHome();
+        norv::test::useLayout(app.context(), mode);
     }
 
     template <typename T = QAbstractButton>

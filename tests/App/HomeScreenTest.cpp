@@ -1,4 +1,5 @@
 #include "App/ui/HomeScreen.h"
+#include "App/ui/IntegrityIndicator.h"
 #include "App/ui/RecordCards.h"
 #include "HandheldChecks.h"
 #include "HomeFixture.h"
@@ -92,12 +93,25 @@ TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
     norv::test::expectHandheldLayout(app, "file");
 }
 
-TEST_F(HomeTest, IntegrityMarkIsGreenOnlyForOk) {
+// The home screen over an integrity result of the test's own, which
+// outlives the screen.
+class IntegrityMarkTest : public HomeTest {
+protected:
+    ~IntegrityMarkTest() override { app.context().screens().leave(); }
+    void showHomeWith(const std::string& text) {
+        integrity.text = text;
+        app.context().screens().enter<pole::HomeScreen>(pole::homeContext(app.context()), integrity, std::nullopt);
+        settle();
+    }
+
+    pole::IntegrityIndicator integrity;
+};
+
+TEST_F(IntegrityMarkTest, IntegrityMarkIsGreenOnlyForOk) {
     const std::pair<const char*, QColor> cases[] = {
         {"ok", QColor(0x14, 0x96, 0x37)}, {"Unavailable", QColor(0xC8, 0x1E, 0x1E)}, {"", QColor(0xC8, 0x1E, 0x1E)}};
     for (const auto& [text, colour] : cases) {
-        features().integrity.text = text;
-        showHome();
+        showHomeWith(text);
         auto* mark = named(QStringLiteral("Database integrity: ") + text);
         ASSERT_NE(mark, nullptr) << text;
         const QImage image = mark->grab().toImage();
@@ -106,27 +120,25 @@ TEST_F(HomeTest, IntegrityMarkIsGreenOnlyForOk) {
     }
 }
 
-TEST_F(HomeTest, IntegrityFlyoutOpensOnClickAndClosesByItself) {
-    features().integrity.text = "*** in database main *** Page 3 is never used";
-    showHome();
+TEST_F(IntegrityMarkTest, IntegrityFlyoutOpensOnClickAndClosesByItself) {
+    showHomeWith("*** in database main *** Page 3 is never used");
     QTest::mouseClick(named(QStringLiteral("Database integrity: ") + "*** in database main *** Page 3 is never used"),
                       Qt::LeftButton);
-    QLabel* flyout = features().integrity.flyout();
+    QLabel* flyout = integrity.flyout();
     ASSERT_NE(flyout, nullptr);
     EXPECT_TRUE(flyout->isVisible());
     EXPECT_EQ(flyout->text(), "*** in database main *** Page 3 is never used");
     EXPECT_EQ(flyout->textFormat(), Qt::PlainText);
-    EXPECT_EQ(features().integrity.timer()->interval(), 7000);
-    features().integrity.timer()->start(10);
+    EXPECT_EQ(integrity.timer()->interval(), 7000);
+    integrity.timer()->start(10);
     EXPECT_TRUE(norv::test::waitUntil([flyout] { return !flyout->isVisible(); }));
 }
 
-TEST_F(HomeTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
-    features().integrity.text = "ok";
-    showHome();
+TEST_F(IntegrityMarkTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
+    showHomeWith("ok");
     QTest::mouseClick(named("Database integrity: ok"), Qt::LeftButton);
-    const QPointer<QLabel> flyout = features().integrity.flyout();
-    const QPointer<QTimer> timer = features().integrity.timer();
+    const QPointer<QLabel> flyout = integrity.flyout();
+    const QPointer<QTimer> timer = integrity.timer();
     ASSERT_TRUE(flyout && flyout->isVisible());
     ASSERT_TRUE(timer && timer->isActive());
     auto* home = app.context().screens().shown<pole::HomeScreen>();
@@ -137,8 +149,8 @@ TEST_F(HomeTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
     app.context().screens().enter<norv::test::PlainScreen<pole::ScreenId::Pole>>(alive);
     EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(flyout->isVisible());
-    EXPECT_EQ(features().integrity.flyout(), nullptr);
-    EXPECT_EQ(features().integrity.timer(), nullptr);
+    EXPECT_EQ(integrity.flyout(), nullptr);
+    EXPECT_EQ(integrity.timer(), nullptr);
     EXPECT_EQ(app.context().screens().shown<pole::HomeScreen>(), nullptr);
     settle();
     EXPECT_TRUE(flyout.isNull());

@@ -90,7 +90,7 @@ TEST_F(RecordCheckTest, WarningsShowOnceForEachCombinationOfTheirValues) {
                             "reference installed.");
     EXPECT_EQ(stored("effective"), "18\n");
 
-    app.showHome();
+    app.context().navigator().showHome();
     EXPECT_EQ(runCheck(), QStringList()) << "nothing changed since it was seen";
 
     app.context().current().fields["height"] = "45";

@@ -167,7 +167,7 @@ protected:
 // code, a photo from a file, a GPS fix from the receiver, then finished;
 // the database then holds the completed record with everything entered.
 TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
-    app.showHome();
+    app.context().navigator().showHome();
     settle();
     shoot("walk-01-home");
     press("Header information");

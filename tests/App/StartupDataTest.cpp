@@ -19,7 +19,10 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
     const fs::path data = pole::dataDirectory();
     EXPECT_TRUE(fs::exists(data / "settings.xml"));
     EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
-    EXPECT_EQ(features().integrity.text, "ok");
+    bool sound = false;
+    for (QWidget* widget : app.context().screens().content()->findChildren<QWidget*>())
+        sound = sound || widget->accessibleName() == "Database integrity: ok";
+    EXPECT_TRUE(sound) << "the home screen's integrity mark";
     EXPECT_EQ(app.context().current().id, 0);
     EXPECT_EQ(app.context().current().header.customer, app.context().settings().customer);
     EXPECT_EQ(app.context().current().header.inspector, app.context().settings().inspector);

@@ -158,7 +158,7 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
     app.context().window()->resize(1280, 800);
     showHome();
     ASSERT_EQ(app.context().screens().current(), ScreenId::Tablet);
-    const auto workspace = features().tabletWorkspace;
+    const pole::ui::TabletWorkspace* workspace = &tabletPage();
     ASSERT_NE(ribbonItem("sync"), nullptr);
     ASSERT_TRUE(ribbonItem("sync")->isEnabled());
     ribbonItem("sync")->trigger();
@@ -177,7 +177,7 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
     ASSERT_TRUE(waitUntil([&] { return idle(); }, norv::test::syncWait));
     settle();
     EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
-    EXPECT_NE(features().tabletWorkspace, workspace) << "a fresh workspace with the new records";
+    EXPECT_NE(&tabletPage(), workspace) << "a fresh workspace with the new records";
     EXPECT_EQ(app.context().current().pole_number, "S-9") << "the newest draft";
     EXPECT_EQ(app.context().database()->searchInspections("").size(), 2U);
 }

@@ -1,13 +1,16 @@
 #include "App/FileOperations.h"
 #include "App/TabletCommands.h"
 #include "App/ui/Ribbon.h"
+#include "App/ui/TabletMode.h"
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TabletWorkspace.h"
 #include "Configuration/Folders.h"
+#include "Tablet/ui/FormCanvas.h"
 #include "HomeFixture.h"
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 #include <filesystem>
@@ -20,27 +23,18 @@ using norv::test::HomeTest;
 using norv::test::openDialog;
 using pole::ScreenId;
 
-// A tablet page that records the words it is asked to let through, and
-// passes them on when told to.
-class FakeWorkspace : public pole::ui::TabletWorkspace {
+// A tablet page on one record that passes every word on.
+class PassingWorkspace : public pole::ui::TabletWorkspace {
 public:
-    explicit FakeWorkspace(std::function<void(std::string)> command) : command_(std::move(command)) {}
-    void render() override { ++renders; }
-    pole::Inspection currentOrNewRecord() const override { return record; }
-    std::optional<pole::Inspection> currentRecord() const override { return std::nullopt; }
+    explicit PassingWorkspace(pole::Inspection record) : record_(std::move(record)) {}
+    void render() override {}
+    pole::Inspection currentOrNewRecord() const override { return record_; }
+    std::optional<pole::Inspection> currentRecord() const override { return record_; }
     bool isEditing() const override { return false; }
-    void requestLeave(std::string word) override {
-        words.push_back(word);
-        if (passOn) command_(std::move(word));
-    }
-
-    std::vector<std::string> words;
-    pole::Inspection record;
-    bool passOn = false;
-    int renders = 0;
+    void requestLeave(std::string) override {}
 
 private:
-    std::function<void(std::string)> command_;
+    pole::Inspection record_;
 };
 
 class TabletDispatchTest : public HomeTest {
@@ -54,10 +48,39 @@ protected:
         return nullptr;
     }
     QString status() const { return app.context().status().label()->text(); }
-    std::shared_ptr<FakeWorkspace> installWorkspace() {
-        auto fake = std::make_shared<FakeWorkspace>(pole::workspaceCommand(app.context(), features().tabletWorkspace));
-        features().tabletWorkspace = fake;
-        return fake;
+    // The tablet layout at tablet size, on its screen.
+    void openTablet() {
+        norv::test::useLayout(app.context(), pole::Mode::Tablet);
+        app.context().window()->resize(1280, 800);
+        app.context().navigator().showTablet();
+        settle();
+    }
+    // Taps the form cell or control with this accessible name once it shows.
+    bool tap(const QString& name) {
+        QAbstractButton* found = nullptr;
+        norv::test::waitUntil([&] {
+            found = named(name);
+            return found && found->isVisible();
+        });
+        if (!found) return false;
+        found->click();
+        return true;
+    }
+    // The title of the dialog open now; empty when none is.
+    static QString openTitle() {
+        pole::ui::ContentDialog* dialog = openDialog();
+        return dialog && dialog->isVisible() ? dialog->title() : QString();
+    }
+    static bool waitTitled(const QString& title) {
+        return norv::test::waitUntil([&] { return openTitle() == title; });
+    }
+    // Answers the open dialog and waits until the presenter has let it go.
+    bool answer(const QString& button) {
+        if (!norv::test::pressDialogButton(button)) return false;
+        return norv::test::waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); });
+    }
+    static QString poleCell(const pole::Inspection& record) {
+        return QString::fromStdString("pole " + record.pole_number + " record " + std::to_string(record.id));
     }
     std::string settingsFile() const { return norv::test::readFile(pole::settingsPath()); }
 };
@@ -85,7 +108,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     showHome();
     app.context().status().label()->clear();
     EXPECT_FALSE(item("sync")->isEnabled()) << "no sync login is stored";
-    app.requestTabletAction("sync");
+    app.context().actions().requestTabletAction("sync");
     EXPECT_EQ(status(), QString());
     EXPECT_FALSE(app.context().busy());
     EXPECT_FALSE(app.context().dialogOpen());
@@ -136,8 +159,8 @@ TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
         const norv::test::Occupation occupied(app.context(), what);
         app.context().status().label()->setText("before");
         for (const char* word : {"records", "pdf", "exit", "cycle-mode"}) {
-            app.requestTabletAction(word);
-            app.tabletCommand(word);
+            app.context().actions().requestTabletAction(word);
+            app.context().actions().tabletCommand(word);
         }
         EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
         EXPECT_EQ(status(), "before");
@@ -147,12 +170,18 @@ TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
 }
 
 TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst) {
-    auto fake = installWorkspace();
-    app.showTablet();
+    const pole::Inspection record = saved("M-7", true);
+    openTablet();
     EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
-    EXPECT_EQ(fake->renders, 1);
+    EXPECT_NE(app.context().screens().content()->findChild<pole::ui::FormCanvas*>(), nullptr) << "the page is drawn";
     EXPECT_FALSE(statusShown()) << "the tablet screen has no status line";
+    // With a record open, the page's leave request asks before a word goes on.
+    ASSERT_TRUE(tap(poleCell(record)));
+    ASSERT_TRUE(waitTitled("Edit Record?"));
+    ASSERT_TRUE(answer("YES"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return tabletPage().isEditing(); }));
 
+    std::vector<std::string> asked;
     std::vector<std::string> sent;
     for (const pole::RibbonMenu& menu : pole::ribbonMenus()) {
         for (const pole::RibbonItem& entry : menu.items) {
@@ -160,33 +189,37 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
             // are sent straight to the gate.
             QAction* action = item(std::string(entry.word));
             if (action->isEnabled()) action->trigger();
-            else app.requestTabletAction(std::string(entry.word));
+            else app.context().actions().requestTabletAction(std::string(entry.word));
             if (entry.word != "records") sent.emplace_back(entry.word);  // already shown: dropped
+            if (openTitle() == "Finish editing this record?") {
+                asked.emplace_back(entry.word);
+                ASSERT_TRUE(answer("Stay")) << entry.word;
+            }
         }
     }
-    EXPECT_EQ(fake->words, sent);
+    EXPECT_EQ(asked, sent);
     EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet) << "the workspace held every word";
     for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
         const norv::test::Occupation occupied(app.context(), what);
-        app.requestTabletAction("pdf");
+        app.context().actions().requestTabletAction("pdf");
+        EXPECT_NE(openTitle(), "Finish editing this record?") << "busy or a dialog: the workspace is not asked";
     }
-    EXPECT_EQ(fake->words, sent) << "busy or a dialog: the workspace is not asked";
     EXPECT_TRUE(app.context().window()->isVisible());
 
     // Let through, a word runs on the workspace's record.
-    fake->passOn = true;
-    fake->record = saved("M-7", true);
     item("timesheet")->trigger();
-    EXPECT_EQ(app.context().current().id, fake->record.id);
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Timesheet);
+    ASSERT_TRUE(waitTitled("Finish editing this record?"));
+    ASSERT_TRUE(norv::test::pressDialogButton("Discard"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return app.context().screens().current() == ScreenId::Timesheet; }));
+    EXPECT_EQ(app.context().current().id, record.id);
 
     // While a dialog is open the word is dropped and the record not copied.
     const std::int64_t before = app.context().current().id;
-    fake->record = saved("M-8", true);
+    std::shared_ptr<pole::ui::TabletWorkspace> other = std::make_shared<PassingWorkspace>(saved("M-8", true));
     {
         const norv::test::HeldDialog held(app.context());
         app.context().status().label()->clear();
-        pole::workspaceCommand(app.context(), features().tabletWorkspace)("backup");
+        pole::workspaceCommand(app.context(), other)("backup");
     }
     EXPECT_EQ(app.context().current().id, before);
     EXPECT_EQ(status(), "");
@@ -196,9 +229,9 @@ TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
     int alive = 0;
     app.context().screens().enter<norv::test::PlainScreen<ScreenId::Timesheet>>(alive);
     app.context().status().label()->setText("before");
-    app.requestTabletAction("timesheet");
+    app.context().actions().requestTabletAction("timesheet");
     EXPECT_EQ(status(), "before");
-    app.requestTabletAction("records");
+    app.context().actions().requestTabletAction("records");
     EXPECT_NE(app.context().screens().current(), ScreenId::Timesheet) << "another word passes";
 }
 
@@ -224,7 +257,8 @@ TEST_F(TabletDispatchTest, RibbonTimesheetShowsTheTabletSheetAndReturnGoesBack) 
 }
 
 TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
-    app.context().setCurrent(saved("M-1", true));
+    const pole::Inspection record = saved("M-1", true);
+    app.context().setCurrent(record);
     app.context().window()->showInMode(app.context().mode());
     showHome();
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
@@ -235,14 +269,13 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - TABLET");
     EXPECT_TRUE(app.context().window()->isMaximized());
     EXPECT_TRUE(shown(app.context().screens().ribbon()));
-    ASSERT_NE(features().tabletWorkspace, nullptr);
-    const pole::ui::TabletWorkspace* workspace = features().tabletWorkspace.get();
+    const pole::ui::TabletWorkspace* kept = &tabletPage();
 
     // The workspace is kept while the layout stays the tablet one.
-    app.showHome();
+    app.context().navigator().showHome();
     settle();
-    EXPECT_EQ(features().tabletWorkspace.get(), workspace);
     EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_EQ(&tabletPage(), kept) << "the same page";
 
     QTest::mouseClick(named("Tablet mode - switch mode"), Qt::LeftButton);
     settle();
@@ -251,7 +284,11 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
     EXPECT_FALSE(app.context().window()->isMaximized());
     EXPECT_FALSE(shown(app.context().screens().ribbon()));
-    EXPECT_EQ(features().tabletWorkspace, nullptr) << "the handheld home screen releases the workspace";
+    // Back in the tablet layout, on a page of its own.
+    QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_NE(&tabletPage(), kept) << "the handheld home screen releases the workspace";
 }
 
 TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
@@ -259,7 +296,7 @@ TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
     const pole::Inspection draft = saved("M-2", false);
     app.context().setCurrent(done);
     showHome();
-    app.requestTabletAction("cycle-mode");
+    app.context().actions().requestTabletAction("cycle-mode");
     settle();
     EXPECT_EQ(app.context().current().id, draft.id);
 }
@@ -271,7 +308,7 @@ TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
     {
         // The save fails as on a full disk.
         const norv::test::FileSizeLimit full(16);
-        app.requestTabletAction("cycle-mode");
+        app.context().actions().requestTabletAction("cycle-mode");
     }
     pole::ui::ContentDialog* message = openDialog();
     ASSERT_NE(message, nullptr);

@@ -76,7 +76,7 @@ protected:
 };
 
 TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
-    app.requestTabletAction("settings");
+    app.context().actions().requestTabletAction("settings");
     QWidget* shown = waitForWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isWindow());
@@ -111,7 +111,7 @@ TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
 }
 
 TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowReopens) {
-    app.tabletCommand("settings");
+    app.context().actions().tabletCommand("settings");
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
     QPointer<QWidget> firstGuard = first;
@@ -137,7 +137,7 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
 }
 
 TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
-    app.tabletCommand("settings");
+    app.context().actions().tabletCommand("settings");
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
     // The GPS switch rebuilds the page inside the window.
@@ -158,7 +158,7 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
     EXPECT_EQ(openDialog(), nullptr);
 
     // A second start while it is open does nothing.
-    app.tabletCommand("settings");
+    app.context().actions().tabletCommand("settings");
     settle();
     EXPECT_EQ(settingsWindow(), second);
     second->close();
@@ -169,7 +169,7 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
 }
 
 TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
-    app.tabletCommand("settings");
+    app.context().actions().tabletCommand("settings");
     QWidget* shown = waitForWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(tile("Select serial port"), nullptr) << "no serial row while the source is the location service";

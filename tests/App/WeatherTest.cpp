@@ -1,5 +1,4 @@
 #include "App/ui/HeaderScreen.h"
-#include "App/ui/TabletWorkspace.h"
 #include "EntryFixture.h"
 #include "GpsReadings.h"
 #include "WeatherChecks.h"
@@ -16,22 +15,6 @@ using norv::test::waitUntil;
 using namespace pole::weather;
 
 const Point here{45.0, -93.0};
-
-// A tablet page on one record, editing it or not.
-class RecordWorkspace : public pole::ui::TabletWorkspace {
-public:
-    void render() override {}
-    pole::Inspection currentOrNewRecord() const override { return record; }
-    std::optional<pole::Inspection> currentRecord() const override {
-        return chosen ? std::optional(record) : std::nullopt;
-    }
-    bool isEditing() const override { return editing; }
-    void requestLeave(std::string) override {}
-
-    pole::Inspection record;
-    bool editing = false;
-    bool chosen = true;  // the record is open or selected, not just the page's first
-};
 
 // The application with GPS and advanced weather data on and an observation
 // of "Rain" (6.2 mph from SSW, 51.4 °F) made a minute ago at `here`, cached
@@ -81,6 +64,31 @@ protected:
         EXPECT_TRUE(waitUntil([this] { return context().window()->isActiveWindow(); }));
         settle();
     }
+    // The tablet screen at tablet size on the records saved so far.
+    void openTablet() {
+        context().window()->resize(1280, 800);
+        context().navigator().showTablet();
+        settle();
+    }
+    // Taps the form cell with this accessible name once it shows.
+    bool tap(const QString& name) {
+        QAbstractButton* found = nullptr;
+        waitUntil([&] {
+            found = named(name);
+            return found && found->isVisible();
+        });
+        if (!found) return false;
+        found->click();
+        return true;
+    }
+    // Answers the open dialog and waits until the presenter has let it go.
+    bool answer(const QString& button) {
+        if (!norv::test::pressDialogButton(button)) return false;
+        return waitUntil([this] { return openDialog() == nullptr && !context().dialogOpen(); });
+    }
+    static QString recordCell(const char* key, const pole::Inspection& record) {
+        return QString::fromStdString(std::string(key) + " record " + std::to_string(record.id));
+    }
     QString weatherLine() const {
         auto* line = context().screens().content()->findChild<QLabel*>("weatherLine");
         return line ? line->text() : QString();
@@ -128,24 +136,30 @@ TEST_F(WeatherTest, CompletingARecordRefreshesItsWeatherFirst) {
 TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     norv::test::useLayout(context(), pole::Mode::Tablet);
     norv::test::changeSettings(context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
-    auto workspace = std::make_shared<RecordWorkspace>();
-    workspace->record = draftAtHere("Sunny 3mph-N 70F");
-    features().tabletWorkspace = workspace;
-    app.showTablet();
-    settle();
+    const pole::Inspection record = draftAtHere("Sunny 3mph-N 70F");
+    openTablet();
 
     // Only the page's first row, none open or selected: no location, no advisory.
-    workspace->chosen = false;
     activateWindow();
     EXPECT_EQ(openDialog(), nullptr) << "no record chosen";
     EXPECT_EQ(norv::test::weatherRequests(fakes), 0U) << "no location: no fetch began";
-    workspace->chosen = true;
+    ASSERT_TRUE(tap(recordCell("select \u25CF", record)));
+    settle();
 
-    workspace->editing = true;
+    ASSERT_TRUE(tap(recordCell(("pole " + record.pole_number).c_str(), record)));
+    ASSERT_NE(norv::test::waitForDialog(), nullptr);
+    ASSERT_TRUE(answer("YES"));
+    ASSERT_TRUE(waitUntil([&] { return tabletPage().isEditing(); }));
+    activateWindow();
     actions().refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while a record is being edited";
-    workspace->editing = false;
+    ASSERT_TRUE(tap("Cancel Edit"));
+    ASSERT_NE(norv::test::waitForDialog(), nullptr);
+    ASSERT_TRUE(answer("Discard"));
+    ASSERT_TRUE(waitUntil([&] { return !tabletPage().isEditing(); }));
+    ASSERT_TRUE(tabletPage().currentRecord()) << "the record stays selected";
     context().setBusy(true);
+    activateWindow();
     actions().refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while busy";
     context().setBusy(false);
@@ -160,7 +174,7 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     EXPECT_EQ(text->text(), "Online weather services indicate review of current weather selection (Sunny) maybe "
                             "warranted.");
     EXPECT_EQ(text->textFormat(), Qt::PlainText);
-    EXPECT_EQ(query(fmt::format("SELECT weather FROM inspections WHERE id={};", workspace->record.id)),
+    EXPECT_EQ(query(fmt::format("SELECT weather FROM inspections WHERE id={};", record.id)),
               "Sunny 3mph-N 70F\n")
         << "the tablet record is left to the crew";
     ASSERT_TRUE(norv::test::pressDialogButton("OKAY"));
@@ -172,9 +186,9 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
 
 TEST_F(WeatherTest, ANewRecordOfTheSameJobGetsTheObservedWindAndTemperature) {
     norv::test::useLayout(context(), pole::Mode::Tablet);
-    auto workspace = std::make_shared<RecordWorkspace>();
-    workspace->record = draftAtHere("Sunny");
-    features().tabletWorkspace = workspace;
+    const pole::Inspection record = draftAtHere("Sunny");
+    openTablet();
+    ASSERT_TRUE(tap(recordCell("select \u25CF", record)));
 
     EXPECT_EQ(context().database()->createInspection().header.weather, "Sunny 6mph-SSW 51F")
         << "the crew's condition with the observed wind and temperature";

@@ -81,10 +81,10 @@ protected:
             app.context().database()->completeInspection(record);
             records.push_back(app.context().database()->loadInspection(record.id));
         }
-        app.showTablet();
+        app.context().navigator().showTablet();
         settle();
     }
-    pole::ui::TabletWorkspace& workspace() { return *features().tabletWorkspace; }
+    pole::ui::TabletWorkspace& workspace() { return tabletPage(); }
     FormCanvas* canvas() const { return app.context().screens().content()->findChild<FormCanvas*>(); }
     Page page() const {
         Page shown;
@@ -264,7 +264,7 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
         EXPECT_TRUE(after.tabStaysOnTheForm);
 
         // The same state on a new form.
-        app.showTablet();
+        app.context().navigator().showTablet();
         settle();
         const Page fresh = page();
         ASSERT_EQ(after.elements.size(), fresh.elements.size());

@@ -34,7 +34,7 @@ protected:
         norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
         app.context().window()->resize(1280, 800);
         for (int i = 0; i < 21; ++i) records.push_back(saved("M-1", true));
-        app.showTablet();
+        app.context().navigator().showTablet();
         settle();
     }
     pole::ui::FormCanvas* canvas() const {
@@ -134,8 +134,8 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.reportLayout = layout.name; });
-        features().tabletWorkspace.reset();  // rows read anew in this layout
-        app.showTablet();
+        releaseTabletPage();  // rows read anew in this layout
+        app.context().navigator().showTablet();
         settle();
         pole::ui::FormCanvas* form = canvas();
         ASSERT_NE(form, nullptr);
@@ -164,7 +164,7 @@ TEST_F(FormTest, ReferenceChipsShowTheirWholeText) {
         SCOPED_TRACE(size.width());
         app.context().window()->resize(size);
         settle();
-        features().tabletWorkspace->render();
+        tabletPage().render();
         settle();
         int chips = 0;
         for (auto* cell : canvas()->findChildren<pole::ui::FormCell*>()) {
@@ -201,7 +201,7 @@ namespace {
 TEST_F(FormTest, NarrowWindowScrollsTheFormAtALegibleSize) {
     app.context().window()->resize(390, 844);
     settle();
-    features().tabletWorkspace->render();
+    tabletPage().render();
     settle();
     pole::ui::FormCanvas* form = canvas();
     ASSERT_NE(form, nullptr);
@@ -237,7 +237,7 @@ TEST_F(FormTest, FormFillsTheWindowInBothLayoutsAndSizes) {
             norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.reportLayout = layout; });
             app.context().window()->resize(size);
             settle();
-            features().tabletWorkspace->render();
+            tabletPage().render();
             settle();
             // As wide as the panel, unless the height below the ribbon allows less.
             const auto expected = [this] {
@@ -276,7 +276,7 @@ protected:
         return app.context().database()->loadInspection(record.id);
     }
     void show() {
-        app.showTablet();
+        app.context().navigator().showTablet();
         settle();
     }
     QRect screenBox(const pole::ui::FormBox& box) const {
@@ -337,7 +337,7 @@ TEST_F(FormRowsTest, HeaderShowsTheRecordBrandingListsAndTools) {
 
     // Without GPS neither the satellite nor the position shows.
     norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
-    features().tabletWorkspace->render();
+    tabletPage().render();
     settle();
     EXPECT_EQ(named("gps"), nullptr);
     for (auto* label : app.context().screens().content()->findChildren<QLabel*>())
@@ -405,7 +405,7 @@ TEST_F(FormRowsTest, DeleteItemOnlyWhileBrowsing) {
         }
     }
     named(cellName("new", "+", 0))->click();
-    ASSERT_TRUE(waitUntil([&] { return features().tabletWorkspace->isEditing(); }));
+    ASSERT_TRUE(waitUntil([&] { return tabletPage().isEditing(); }));
     settle();
     pole = named(cellName("pole", done.pole_number, done.id));
     ASSERT_NE(pole, nullptr);

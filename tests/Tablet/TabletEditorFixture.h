@@ -52,7 +52,7 @@ protected:
             .importBrandCatalogs(
                 {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
                  pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
-        app.showTablet();
+        app.context().navigator().showTablet();
         settle();
         // The form of this test takes the tablet screen's panel.
         QWidget* content = c.screens().content();

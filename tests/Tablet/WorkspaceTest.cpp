@@ -37,11 +37,11 @@ protected:
 
     // Shows the tablet screen with the records saved so far.
     void openTablet() {
-        app.showTablet();
+        app.context().navigator().showTablet();
         settle();
     }
 
-    pole::ui::TabletWorkspace& workspace() { return *features().tabletWorkspace; }
+    pole::ui::TabletWorkspace& workspace() { return tabletPage(); }
 
     // The form cell or control with this accessible name, once it is shown.
     QAbstractButton* control(const QString& name) {
@@ -222,7 +222,7 @@ TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
     const std::int64_t left = workspace().currentRecord()->id;
     QTest::keyClicks(pole, "P-18");
     ASSERT_TRUE(waitUntil([&] { return column(left, "pole_number") == "P-18"; }, 3000));
-    features().tabletWorkspace.reset();  // the program ends with it open
+    releaseTabletPage();  // the program ends with it open
     openTablet();
     ASSERT_TRUE(tap("new + record 0"));
     pole = editor("Pole #");
@@ -486,7 +486,7 @@ TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
     const std::int64_t id = workspace().currentRecord()->id;
 
     // A ribbon word: Stay keeps the record open and drops the word.
-    app.requestTabletAction("timesheet");
+    app.context().actions().requestTabletAction("timesheet");
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
     ASSERT_TRUE(pressDialogButton("Stay"));
     QCoreApplication::processEvents();
@@ -503,7 +503,7 @@ TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
     EXPECT_TRUE(workspace().isEditing());
 
     // Discard: the record goes, then the word runs.
-    app.requestTabletAction("timesheet");
+    app.context().actions().requestTabletAction("timesheet");
     ASSERT_TRUE(pressDialogButton("Discard"));
     EXPECT_TRUE(waitUntil([&] { return app.context().screens().current() == pole::ScreenId::Timesheet; }));
     EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(id)), "0")
@@ -552,9 +552,10 @@ TEST_F(WorkspaceTest, ReleasingTheWorkspaceWritesTheOpenDraft) {
     ASSERT_NE(pole, nullptr);
     const std::int64_t id = workspace().currentRecord()->id;
     QTest::keyClicks(pole, "R-2");
-    app.requestTabletAction("timesheet");
+    app.context().actions().requestTabletAction("timesheet");
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
-    features().tabletWorkspace.reset();
+    releaseTabletPage();
+    openTablet();
     EXPECT_EQ(column(id, "pole_number"), "R-2") << "written at once, without waiting for the pause";
 
     // The leave prompt outlived the workspace: its answer does nothing.

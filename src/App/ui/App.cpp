@@ -4,16 +4,20 @@
 #include "App/ui/ConfigurationInstallFlow.h"
 #include "App/ui/FileRoom.h"
 #include "App/ui/GpsScreen.h"
+#include "App/ui/HomeRoom.h"
+#include "App/ui/InputRoom.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
 #include "App/ui/SyncRoom.h"
 #include "App/ui/SettingsRoom.h"
+#include "App/ui/TabletMode.h"
 #include "App/ui/TabletWorkspace.h"
 #include "App/ui/WeatherActions.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Records/Leftovers.h"
+#include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
 #include <QApplication>
@@ -41,11 +45,14 @@ App::App(AppServices given)
     : ScreenContext(*this, *this, std::move(given)), records_(context(), referenceWarnings) {
     if (!services().environment.dataFolder.empty())
         config::setConfigurationFolders(services().environment.programFolder, services().environment.dataFolder);
+    home_ = std::make_unique<HomeRoom>(context());
+    tablet_ = std::make_unique<TabletMode>(context(), *home_);
+    input_ = std::make_unique<InputRoom>(context());
     // The file, sync, configuration-install and weather rooms; the stored
     // sync login is made once the data folder in force is known.
     const auto syncReplacedRecords = [this] {
         records_.recordsReplaced();
-        tabletWorkspace.reset();
+        tablet_->releaseWorkspace();
     };
     sync_ = std::make_unique<SyncRoom>(
         context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
@@ -58,8 +65,8 @@ App::App(AppServices given)
     weather_ = std::make_unique<WeatherActions>(
         context(),
         WeatherSources{.tabletRecord =
-                           [this] { return tabletWorkspace ? tabletWorkspace->currentRecord() : std::nullopt; },
-                       .tabletIdle = [this] { return tabletWorkspace && !tabletWorkspace->isEditing(); },
+                           [this] { return tablet_->workspace() ? tablet_->workspace()->currentRecord() : std::nullopt; },
+                       .tabletIdle = [this] { return tablet_->workspace() && !tablet_->workspace()->isEditing(); },
                        .lastFix = [this]() -> const LastFix& { return records_.lastFix(); }});
     SettingsRoom::Effects settingsEffects;
     settingsEffects.weatherChanged = [this] {
@@ -73,7 +80,7 @@ App::App(AppServices given)
 
 App::~App() {
     screens().leave();
-    tabletWorkspace.reset();
+    tablet_->releaseWorkspace();
     window_.reset();
     if (!services().environment.dataFolder.empty()) config::setConfigurationFolders({}, {});
 }
@@ -125,7 +132,9 @@ void App::createWindowContent() {
     }
     rootLayout->addWidget(ribbonHost);
     rootLayout->addWidget(pageHost, 1);
-    rootLayout->addWidget(createMainKeyboard());
+    keyboard_ = input_->createMainKeyboard();
+    applyKeyboardSetting();
+    rootLayout->addWidget(keyboard()->root());
     window()->setCentralWidget(root);
     screens().applyChrome();
 }
@@ -143,6 +152,14 @@ void App::applyWindowMode() {
     if (window()) window()->applyMode(mode());
 }
 
+void App::showHome(std::optional<std::int64_t> recordId) {
+    applyWindowMode();
+    if (mode() == Mode::Tablet) return tablet_->showHome(recordId);
+    // The handheld layout has no tablet workspace.
+    tablet_->releaseWorkspace();
+    home_->showHome(recordId);
+}
+
 bool App::closeGuard() {
     if (syncRunning()) return false;
     if (files_->operationRunning()) {
@@ -153,10 +170,7 @@ bool App::closeGuard() {
     }
     if (records_.holdCloseForGps()) return false;
     // An open tablet record is finished (saved or discarded) before the window closes.
-    if (tabletWorkspace && screens().current() == ScreenId::Tablet && tabletWorkspace->isEditing()) {
-        if (!dialogOpen()) tabletWorkspace->requestLeave("exit");
-        return false;
-    }
+    if (tablet_->holdClose()) return false;
     weather_->windowClosed();
     return true;
 }
@@ -215,5 +229,19 @@ QCoro::Task<> App::reportLayoutDialog() { return settingsRoom_->reportLayoutDial
 ui::Detached App::tabletSettings() { return settingsRoom_->tabletSettings(); }
 QCoro::Task<> App::gpsPortScan() { return settingsRoom_->gpsPortScan(); }
 QCoro::Task<> App::gpsTest() { return settingsRoom_->gpsTest(); }
+
+// Tablet and timesheet modes (TabletMode).
+void App::showTablet() { tablet_->showTablet(); }
+void App::showTimesheet() { tablet_->showTimesheet(); }
+void App::requestTabletAction(std::string word) { tablet_->requestTabletAction(std::move(word)); }
+void App::tabletCommand(std::string word) { tablet_->tabletCommand(std::move(word)); }
+void App::cycleMode() { tablet_->cycleMode(); }
+
+// The keyboard and the numeric keypad (InputRoom).
+void App::applyKeyboardSetting() { input_->applyKeyboardSetting(); }
+QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title,
+                                                       std::shared_ptr<bool>) {
+    return input_->numericDialog(record, std::move(key), std::move(title));
+}
 
 }  // namespace pole

@@ -36,10 +36,13 @@ class VirtualKeyboard;
 
 class ConfigurationInstallFlow;
 class FileRoom;
+class HomeRoom;
+class InputRoom;
 class MainWindow;
-class SyncRoom;
-class WeatherActions;
 class SettingsRoom;
+class SyncRoom;
+class TabletMode;
+class WeatherActions;
 
 // The one application object of the field program. Its public part is the
 // entry points of the screens and actions and the context every screen
@@ -59,9 +62,6 @@ public:
     // and the home screen. A failure is logged and shown in the status line
     // under the label "Ardvane"; start-up goes on.
     void loadData();
-    // Puts the settings in force; the layout follows their mode, normalised
-    // ("Handheld", else the tablet layout).
-    using ScreenContext::useSettings;
 
     // Main window.
     void createMainWindow();
@@ -74,46 +74,8 @@ public:
     // What every screen shares.
     ScreenContext& context() { return *this; }
     const ScreenContext& context() const { return *this; }
-
-    // Dialogs and messages, as the context shows them.
+    // Where the application's own fire-and-forget actions report a failure.
     using ScreenContext::failureReporter;
-    using ScreenContext::graphicalConfirmation;
-    using ScreenContext::graphicalDismiss;
-    using ScreenContext::notify;
-    using ScreenContext::presenter;
-    using ScreenContext::showDialog;
-    using ScreenContext::showMessage;
-
-    // The on-screen keyboard and the numeric keypad.
-    using ScreenContext::keyboardDismissIcon;
-    // Builds the main keyboard watching the page; returns its root to place.
-    QWidget* createMainKeyboard();
-    // On only with the keyboard setting in the handheld layout; else hidden.
-    void applyKeyboardSetting() override;
-    QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title,
-                                                      std::shared_ptr<bool> estimate) override;
-    QCoro::Task<std::optional<QString>> hoursDialog(std::string hours, QString title);
-
-    // Screens.
-    // The home screen; shows the card of `recordId`, else of the current
-    // record.
-    void showHome(std::optional<std::int64_t> recordId = std::nullopt) override;
-    // The tablet workspace screen; makes the workspace when there is none.
-    void showTablet() override;
-
-    // Tablet commands. The gate drops a word while busy or while a dialog
-    // is open, and on the tablet screen lets the workspace's leave request
-    // pass it on; the dispatcher runs the word's operation.
-    void requestTabletAction(std::string word) override;
-    void tabletCommand(std::string word) override;
-    // Switches between the handheld and tablet layouts and saves the mode.
-    void cycleMode() override;
-
-
-    // The timesheet of the layout in force; nothing while busy or while a
-    // dialog is open. A page that cannot load is reported and home shown.
-    void showTimesheet() override;
-
 
 private:
     // Tests read and set the features' state through it.
@@ -173,6 +135,23 @@ private:
     QCoro::Task<> gpsPortScan() override;
     QCoro::Task<> gpsTest() override;
     std::unique_ptr<SettingsRoom> settingsRoom_;
+    // The home screen: the tablet layout's, else the handheld one (HomeRoom).
+    void showHome(std::optional<std::int64_t> recordId = std::nullopt) override;
+    std::unique_ptr<HomeRoom> home_;
+
+    // Tablet and timesheet modes (TabletMode).
+    void showTablet() override;
+    void showTimesheet() override;
+    void requestTabletAction(std::string word) override;
+    void tabletCommand(std::string word) override;
+    void cycleMode() override;
+    std::unique_ptr<TabletMode> tablet_;
+
+    // The keyboard and the numeric keypad (InputRoom).
+    void applyKeyboardSetting() override;
+    QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title,
+                                                      std::shared_ptr<bool> estimate) override;
+    std::unique_ptr<InputRoom> input_;
 };
 
 }  // namespace pole

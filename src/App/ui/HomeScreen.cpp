@@ -1,7 +1,7 @@
 #include "App/ui/HomeScreen.h"
 
 #include "App/HomeModel.h"
-#include "App/ui/App.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/HomeWidgets.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/RecordCards.h"
@@ -130,18 +130,6 @@ void editRecord(const HomeContext& context, std::optional<std::int64_t> recordId
 }
 
 }  // namespace
-
-void App::showHome(std::optional<std::int64_t> recordId) {
-    applyWindowMode();
-    if (mode() == Mode::Tablet) {
-        if (auto* home = dynamic_cast<HomeWorkspace*>(tabletWorkspace.get())) home->showCard(recordId);
-        showTablet();
-        return;
-    }
-    // The handheld layout has no tablet workspace.
-    tabletWorkspace.reset();
-    screens().enter<HomeScreen>(homeContext(context()), integrity, recordId);
-}
 
 HomeContext homeContext(ScreenContext& context) {
     return HomeContext{

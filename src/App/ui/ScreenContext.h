@@ -141,7 +141,7 @@ private:
     bool syncRunning_ = false;
     bool dialogOpen_ = false;
     // Released first.
-    ScreenHost screens_{*this};
+    ScreenHost screens_{{status_, window_, keyboard_, mode_, actions_}};
 };
 
 // "dismiss.png" of the handheld settings-screen icons.

@@ -1,7 +1,6 @@
 #include "App/ui/ScreenHost.h"
 
 #include "App/ScreenFrame.h"
-#include "App/ui/App.h"
 #include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
@@ -48,7 +47,7 @@ void setSheet(QWidget* widget, const QString& sheet) {
 
 }  // namespace
 
-ScreenHost::ScreenHost(ScreenContext& context) : context_(context) {}
+ScreenHost::ScreenHost(ScreenHostContext context) : context_(context) {}
 
 ScreenHost::~ScreenHost() = default;
 
@@ -94,14 +93,14 @@ QWidget* ScreenHost::createPage(QLabel* statusLine) {
 }
 
 void ScreenHost::clearStatus() {
-    context_.status().write(QString());
+    context_.status.write(QString());
 }
 
 void ScreenHost::screenFrame(const QString& label) {
     const std::string text = ui::toUtf8(label);
-    if (context_.window()) context_.window()->setWindowTitle(ui::toQString(frameWindowTitle(text)));
-    ui::updateRibbon(ribbon_, current_, context_.actions().isSyncConfigured(), context_.actions().isSyncDisabled());
-    context_.status().setVisible(statusLineVisible(text));
+    if (context_.window) context_.window->setWindowTitle(ui::toQString(frameWindowTitle(text)));
+    ui::updateRibbon(ribbon_, current_, context_.actions.isSyncConfigured(), context_.actions.isSyncDisabled());
+    context_.status.setVisible(statusLineVisible(text));
 }
 
 void ScreenHost::beginScreen() {
@@ -110,7 +109,7 @@ void ScreenHost::beginScreen() {
     if (page_ && scroller_ && pageHost_ && (current_ == ScreenId::Tablet || (content_ && content_->parentWidget()))) {
         applyChrome();
     }
-    if (context_.keyboard()) context_.keyboard()->hide();
+    if (context_.keyboard) context_.keyboard->hide();
     // Released before the panel is emptied, so a screen can take out
     // widgets it keeps for its next visit.
     shown_.reset();
@@ -132,7 +131,7 @@ void ScreenHost::beginScreen() {
 
 void ScreenHost::applyChrome() {
     if (!page_ || !pageHost_) return;
-    const ScreenChrome chrome = screenChrome(context_.mode(), current_);
+    const ScreenChrome chrome = screenChrome(context_.mode, current_);
     const QString background = argb(chrome.background);
     setSheet(page_, QStringLiteral("#page { background-color: %1; }").arg(background));
     setSheet(pageHost_, QStringLiteral("#pageHost { background-color: %1; }").arg(background));

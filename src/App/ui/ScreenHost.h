@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Mode.h"
 #include "App/ScreenId.h"
 #include "App/ui/Screen.h"
 
@@ -16,7 +17,24 @@ class QWidget;
 
 namespace pole {
 
-class ScreenContext;
+class MainWindow;
+class ScreenActions;
+class StatusLine;
+
+namespace ui {
+class VirtualKeyboard;
+}
+
+// What the host reads as it frames each screen, as it is at each use: the
+// status line, the main window and keyboard (null until made), the layout
+// in force and the sync state the ribbon shows.
+struct ScreenHostContext {
+    StatusLine& status;
+    const std::unique_ptr<MainWindow>& window;
+    const QPointer<ui::VirtualKeyboard>& keyboard;
+    const Mode& mode;
+    const ScreenActions& actions;
+};
 
 // Enters and leaves the screens of the main window. It owns the page (the
 // content panel and the status line in a scroller), the screen shown and
@@ -24,7 +42,7 @@ class ScreenContext;
 // line) and gives the page the chrome of the layout.
 class ScreenHost {
 public:
-    explicit ScreenHost(ScreenContext& context);
+    explicit ScreenHost(ScreenHostContext context);
     ~ScreenHost();
     ScreenHost(const ScreenHost&) = delete;
     ScreenHost& operator=(const ScreenHost&) = delete;
@@ -89,7 +107,7 @@ public:
     void viewportResized(QSize size);
 
 private:
-    ScreenContext& context_;
+    ScreenHostContext context_;
     ScreenId current_ = ScreenId::None;
     std::unique_ptr<Screen> shown_;
     QPointer<QWidget> content_;

@@ -16,8 +16,8 @@
 namespace pole {
 namespace {
 
-QCoro::Task<> editSetting(ScreenContext& context, std::string word) {
-    return context.actions().editHandheldSetting(std::move(word));
+QCoro::Task<> editSetting(ScreenActions& actions, std::string word) {
+    return actions.editHandheldSetting(std::move(word));
 }
 
 // Each operation reports its own failures.
@@ -26,16 +26,16 @@ const SettingsCommand settingsWords[] = {
     {"time-zone", editSetting},
     {"serial-port", editSetting},
     {"gps-source", editSetting, true},
-    {"layout", [](ScreenContext& context, std::string) { return context.actions().reportLayoutDialog(); }},
-    {"data", [](ScreenContext& context, std::string) { return context.actions().dataControlsDialog(); }},
-    {"config", [](ScreenContext& context, std::string) { return context.actions().installConfiguration(); }},
-    {"gps", [](ScreenContext& context, std::string) { return context.actions().gpsTest(); }},
-    {"gps-scan", [](ScreenContext& context, std::string) { return context.actions().gpsPortScan(); }},
-    {"authentication", [](ScreenContext& context, std::string) { return context.actions().authenticationDialog(); }},
+    {"layout", [](ScreenActions& actions, std::string) { return actions.reportLayoutDialog(); }},
+    {"data", [](ScreenActions& actions, std::string) { return actions.dataControlsDialog(); }},
+    {"config", [](ScreenActions& actions, std::string) { return actions.installConfiguration(); }},
+    {"gps", [](ScreenActions& actions, std::string) { return actions.gpsTest(); }},
+    {"gps-scan", [](ScreenActions& actions, std::string) { return actions.gpsPortScan(); }},
+    {"authentication", [](ScreenActions& actions, std::string) { return actions.authenticationDialog(); }},
 };
 
-ui::Detached start(const SettingsCommand& command, ScreenContext& context, std::string word) {
-    co_await command.run(context, std::move(word));
+ui::Detached start(const SettingsCommand& command, ScreenActions& actions, std::string word) {
+    co_await command.run(actions, std::move(word));
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ void SettingsRoom::settingsAction(std::string word) {
         return;
     }
     const SettingsCommand* command = settingsCommand(word);
-    if (command && !command->windowOnly) start(*command, context_, std::move(word));
+    if (command && !command->windowOnly) start(*command, context_.actions(), std::move(word));
 }
 
 void SettingsRoom::applySettings(DeviceSettings changed) {

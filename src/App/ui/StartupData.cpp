@@ -1,14 +1,13 @@
 #include "App/StartupRecords.h"
 #include "App/ui/App.h"
 #include "App/ui/WeatherActions.h"
+#include "App/ui/HomeRoom.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
-
-#include <future>
 
 namespace pole {
 
@@ -44,12 +43,9 @@ void App::loadData() {
 
         setCurrent(startupRecord(*database(), settings()));
         weather_->start();
-        // Checked on a connection of its own while the home screen reads the
-        // records; the home screen's mark waits for the result.
-        integrity.await(
-            std::async(std::launch::async, [file = database()->fileName()] { return integrityCheckOf(file); }));
+        home_->checkIntegrity();
         showHome();
-        integrity.settle();
+        home_->settleIntegrity();
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Local records initialization failed: ") + error.what());
         screens().screenFrame(QStringLiteral("Ardvane"));

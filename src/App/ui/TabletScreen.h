@@ -13,33 +13,35 @@
 namespace pole {
 
 class IntegrityIndicator;
-class ScreenContext;
 class HomeScreen;
+class StatusLine;
+struct HomeContext;
 
 // The tablet screen: the frame of the tablet layout (ribbon above, no
-// status line) around the application's tablet workspace, which it makes
-// when there is none and lets render itself into the content panel.
+// status line) around the application's tablet workspace, which it lets
+// render itself into the content panel.
 class TabletScreen : public Screen {
 public:
     static constexpr ScreenId id = ScreenId::Tablet;
     static constexpr const char* label = "TABLET";
 
-    TabletScreen(ScreenContext& context, std::shared_ptr<ui::TabletWorkspace>& workspace,
-                 IntegrityIndicator& integrity);
+    TabletScreen(StatusLine& status, ui::TabletWorkspace& workspace);
     ~TabletScreen() override;
+
+    // The page this screen hosts.
+    ui::TabletWorkspace& workspace() const { return workspace_; }
+
+private:
+    ui::TabletWorkspace& workspace_;
 };
 
-// What the workspace's command callback does with a word: nothing while
-// busy or while a dialog is open; otherwise the workspace's record becomes
-// the current one and the word goes to the dispatcher.
-std::function<void(std::string)> workspaceCommand(ScreenContext& context,
-                                                 const std::shared_ptr<ui::TabletWorkspace>& workspace);
-
 // The workspace while no database is open: it shows the home screen with
-// its record cards, and lets every word through.
+// its record cards, and lets every word through. `home` gives the home
+// screen's context as it is at each render.
 class HomeWorkspace : public ui::TabletWorkspace {
 public:
-    HomeWorkspace(ScreenContext& context, IntegrityIndicator& integrity, std::function<void(std::string)> command);
+    HomeWorkspace(std::function<HomeContext()> home, IntegrityIndicator& integrity,
+                  std::function<void(std::string)> command);
     ~HomeWorkspace() override;
 
     // The record whose card the next render shows; the current one when empty.
@@ -52,7 +54,7 @@ public:
     void requestLeave(std::string word) override;
 
 private:
-    ScreenContext& context_;
+    std::function<HomeContext()> home_;
     IntegrityIndicator& integrity_;
     std::function<void(std::string)> command_;
     std::optional<std::int64_t> card_;

@@ -130,7 +130,7 @@ struct MainWindowBack {
 // The operation of a word chosen in the settings window, run over the main
 // window; a word without one does nothing.
 QCoro::Task<> runSettingsWord(ScreenContext& context, std::string word) {
-    if (const SettingsCommand* command = settingsCommand(word)) co_await command->run(context, std::move(word));
+    if (const SettingsCommand* command = settingsCommand(word)) co_await command->run(context.actions(), std::move(word));
 }
 
 // Builds the settings page into a panel of its own; the main window keeps

@@ -1,6 +1,6 @@
 #include "App/ui/TimesheetScreen.h"
 
-#include "App/ui/App.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
@@ -37,20 +37,8 @@ ui::TimesheetPdfContext pdfContext(ScreenContext& context) {
 
 }  // namespace
 
-void App::showTimesheet() {
-    if (busy() || dialogOpen()) return;
-    try {
-        screens().enter<TimesheetScreen>(context());
-    } catch (const std::exception& error) {
-        diagnostics::logFailure("Timesheet could not open:", 0U, error.what());
-        notify(QStringLiteral("Timesheet unavailable"), ui::toQString(error.what()));
-        showHome();
-    }
-}
-
 // The callbacks capture the context, which outlives every screen.
-TimesheetScreen::TimesheetScreen(ScreenContext& context) {
-    if (!context.database()) throw std::runtime_error("The inspection database is not open.");
+ui::TimesheetContext timesheetContext(ScreenContext& context) {
     ui::TimesheetContext sheet;
     sheet.window = context.window();
     sheet.database = context.database();
@@ -73,7 +61,12 @@ TimesheetScreen::TimesheetScreen(ScreenContext& context) {
     sheet.jobNumber = context.current().header.job_number;
     sheet.customer =
         context.current().header.customer.empty() ? context.settings().customer : context.current().header.customer;
-    page_ = ui::openTimesheet(context.screens().content(), std::move(sheet), context.mode() == Mode::Handheld);
+    return sheet;
+}
+
+TimesheetScreen::TimesheetScreen(ui::TimesheetContext sheet, QWidget* content, bool handheld) {
+    if (!sheet.database) throw std::runtime_error("The inspection database is not open.");
+    page_ = ui::openTimesheet(content, std::move(sheet), handheld);
 }
 
 TimesheetScreen::~TimesheetScreen() = default;

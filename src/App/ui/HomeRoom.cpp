@@ -1,0 +1,34 @@
+#include "App/ui/HomeRoom.h"
+
+#include "App/StartupRecords.h"
+#include "App/ui/HomeScreen.h"
+#include "App/ui/ScreenContext.h"
+#include "App/ui/TabletScreen.h"
+
+#include <future>
+#include <utility>
+
+namespace pole {
+
+HomeRoom::HomeRoom(ScreenContext& context) : context_(context) {}
+
+HomeRoom::~HomeRoom() = default;
+
+void HomeRoom::showHome(std::optional<std::int64_t> recordId) {
+    context_.screens().enter<HomeScreen>(homeContext(context_), integrity_, recordId);
+}
+
+std::shared_ptr<ui::TabletWorkspace> HomeRoom::homePage(std::function<void(std::string)> command) {
+    return std::make_shared<HomeWorkspace>([this] { return homeContext(context_); }, integrity_, std::move(command));
+}
+
+void HomeRoom::checkIntegrity() {
+    integrity_.await(std::async(std::launch::async,
+                                [file = context_.database()->fileName()] { return integrityCheckOf(file); }));
+}
+
+void HomeRoom::settleIntegrity() {
+    integrity_.settle();
+}
+
+}  // namespace pole

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "App/ui/IntegrityIndicator.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pole {
+
+class ScreenContext;
+
+namespace ui {
+class TabletWorkspace;
+}
+
+// The home screen and the database integrity mark it shows, whose check
+// runs at start-up.
+class HomeRoom {
+public:
+    explicit HomeRoom(ScreenContext& context);
+    ~HomeRoom();
+    HomeRoom(const HomeRoom&) = delete;
+    HomeRoom& operator=(const HomeRoom&) = delete;
+
+    // The handheld home screen; shows the card of `recordId`, else of the
+    // current record.
+    void showHome(std::optional<std::int64_t> recordId);
+    // The tablet layout's page while no database is open: the home screen
+    // in a phone-wide column, which lets every word through to `command`.
+    std::shared_ptr<ui::TabletWorkspace> homePage(std::function<void(std::string)> command);
+
+    // Start-up, with the database open: checks it on a connection of its
+    // own while the home screen reads the records; the home screen's mark
+    // waits for the result, which settleIntegrity() takes once the screen
+    // is shown.
+    void checkIntegrity();
+    void settleIntegrity();
+
+private:
+    ScreenContext& context_;
+    IntegrityIndicator integrity_;
+};
+
+}  // namespace pole

@@ -1,0 +1,57 @@
+#include "App/ui/InputRoom.h"
+
+#include "App/ui/MainWindow.h"
+#include "App/ui/ScreenContext.h"
+#include "Records/NumericEntry.h"
+#include "UI/ui/NumericDialog.h"
+#include "UI/ui/VirtualKeyboard.h"
+
+#include <QWidget>
+
+#include <utility>
+
+namespace pole {
+namespace {
+
+// The keypad for one numeric field of a record, by the field's rules.
+ui::KeypadEntry fieldKeypad(const NumericEntry& field, QString title) {
+    ui::KeypadEntry entry;
+    entry.title = std::move(title);
+    entry.text = field.valueText;
+    entry.wholeDigits = field.wholeDigits();
+    entry.decimals = field.decimals();
+    entry.validator = [field](const std::string& text) {
+        NumericEntry typed = field;
+        typed.valueText = text;
+        if (typed.exceedsMaximum()) return ui::KeypadVerdict::OutOfRange;
+        return typed.valid() ? ui::KeypadVerdict::Acceptable : ui::KeypadVerdict::Incomplete;
+    };
+    return entry;
+}
+
+}  // namespace
+
+InputRoom::InputRoom(ScreenContext& context) : context_(context) {}
+
+ui::VirtualKeyboard* InputRoom::createMainKeyboard() {
+    auto* keyboard = new ui::VirtualKeyboard(ScreenContext::keyboardDismissIcon());
+    if (QWidget* page = context_.screens().pageHost()) keyboard->watch(page);
+    return keyboard;
+}
+
+void InputRoom::applyKeyboardSetting() {
+    ui::VirtualKeyboard* keyboard = context_.keyboard();
+    if (!keyboard) return;
+    const bool on = context_.settings().virtualKeyboardEnabled && context_.mode() == Mode::Handheld;
+    keyboard->setEnabled(on);
+    if (!on) keyboard->hide();
+}
+
+QCoro::Task<std::optional<QString>> InputRoom::numericDialog(const Inspection& record, std::string key,
+                                                             QString title) {
+    return ui::showNumericDialog(fieldKeypad(NumericEntry(record, std::move(key)), std::move(title)),
+                                 context_.window(), context_.presenter(),
+                                 [this](const QString& text) { context_.status().write(text); });
+}
+
+}  // namespace pole

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pole {
+
+class HomeRoom;
+class ScreenContext;
+
+namespace ui {
+class TabletWorkspace;
+}
+
+// The tablet layout's page and the commands of its ribbon, and the
+// timesheet screens of both layouts. The page is made on the first visit
+// to the tablet screen and kept across screens while the layout stays the
+// tablet one.
+class TabletMode {
+public:
+    // The home page of the tablet layout comes from `home`.
+    TabletMode(ScreenContext& context, HomeRoom& home);
+    ~TabletMode();
+    TabletMode(const TabletMode&) = delete;
+    TabletMode& operator=(const TabletMode&) = delete;
+
+    // The tablet workspace screen; makes the workspace when there is none.
+    void showTablet();
+    // The tablet layout's home: the tablet screen, whose home page (no
+    // database open) shows the card of `recordId`, else of the current record.
+    void showHome(std::optional<std::int64_t> recordId);
+    // The timesheet of the layout in force; nothing while busy or while a
+    // dialog is open. A page that cannot load is reported and home shown.
+    void showTimesheet();
+
+    // The gate drops a word while busy or while a dialog is open, and on
+    // the tablet screen lets the workspace's leave request pass it on; the
+    // dispatcher runs the word's operation.
+    void requestTabletAction(std::string word);
+    void tabletCommand(std::string word);
+    // Switches between the handheld and tablet layouts and saves the mode.
+    void cycleMode();
+
+    // The page kept across screens; null when none is made.
+    ui::TabletWorkspace* workspace() const { return workspace_.get(); }
+    // Lets the page go; the next tablet screen makes a new one on the
+    // records as they are then.
+    void releaseWorkspace();
+    // A record open on the tablet screen is finished (saved or discarded)
+    // before the window closes: asks the page to leave with "exit" and
+    // returns true while the close has to wait.
+    bool holdClose();
+
+private:
+    ScreenContext& context_;
+    HomeRoom& home_;
+    std::shared_ptr<ui::TabletWorkspace> workspace_;
+};
+
+// What the workspace's command callback does with a word: nothing while
+// busy or while a dialog is open; otherwise the workspace's record becomes
+// the current one and the word goes to the dispatcher.
+std::function<void(std::string)> workspaceCommand(ScreenContext& context,
+                                                 const std::shared_ptr<ui::TabletWorkspace>& workspace);
+
+}  // namespace pole
