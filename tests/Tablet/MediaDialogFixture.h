@@ -56,14 +56,20 @@ protected:
         waitUntil(
             [this] {
                 if (pole::ui::ContentDialog* dialog = anyDialog()) dialog->reject();
-                return !model().isOpening() && !dialogOpen;
+                return !anyDialog() && !dialogOpen;
             },
             60000);
         workspace.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    pole::ui::WorkspaceModel& model() { return workspace->model(); }
+    // The open record as the workspace holds it; an empty one while none
+    // is open or selected.
+    pole::Inspection openRecord() const { return workspace->currentRecord().value_or(pole::Inspection{}); }
+    // Waits until the editor a tap opened has closed its dialogs.
+    bool editorClosed() {
+        return waitUntil([this] { return !anyDialog() && !dialogOpen; });
+    }
     // Clicks a button of the form by its accessible name.
     bool pressFormButton(const QString& name) {
         for (QAbstractButton* button : host->findChildren<QAbstractButton*>()) {
@@ -92,10 +98,10 @@ protected:
     // Opens the record for editing through the form's tap on `key`.
     bool openAt(std::int64_t id, const std::string& key) {
         workspace->tap(id, key);
-        if (!model().isEditing()) {
+        if (!workspace->isEditing()) {
             if (!press("Edit Record?", "YES")) return false;
         }
-        return waitUntil([&] { return model().isEditing(); });
+        return waitUntil([&] { return workspace->isEditing(); });
     }
 
     // The visible content dialog with this title.
@@ -150,6 +156,14 @@ protected:
         std::string text = sqlite(database.fileName(), fmt::format("SELECT {} FROM inspections WHERE id={};", columns, id));
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
+    }
+
+    // Bytes as sqlite3's hex() shows them.
+    static std::string hexOf(const std::vector<std::uint8_t>& bytes) {
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+            .toHex()
+            .toUpper()
+            .toStdString();
     }
 
     // Checks every control of the open dialog: named, 48 px high, inside it.
