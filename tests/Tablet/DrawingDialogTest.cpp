@@ -14,6 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using norv::test::MediaDialogTest;
+using norv::test::anyDialog;
+using norv::test::buttonsNamed;
+using norv::test::dialogTitled;
+using norv::test::press;
 using norv::test::waitUntil;
 
 QPointingDevice* touchScreen() {

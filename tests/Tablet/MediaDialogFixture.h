@@ -8,6 +8,7 @@
 #include "SyntheticCamera.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
 #include "TestSupport.h"
+#include "TitledDialog.h"
 #include "TouchLayout.h"
 #include "UI/ui/ContentDialog.h"
 
@@ -104,46 +105,6 @@ protected:
         return waitUntil([&] { return workspace->isEditing(); });
     }
 
-    // The visible content dialog with this title.
-    static pole::ui::ContentDialog* dialogTitled(const QString& title) {
-        pole::ui::ContentDialog* found = nullptr;
-        waitUntil([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
-                if (dialog && dialog->isVisible() && dialog->title() == title) found = dialog;
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
-    static pole::ui::ContentDialog* anyDialog() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
-            if (dialog && dialog->isVisible()) return dialog;
-        }
-        return nullptr;
-    }
-    // The visible buttons of a dialog with this accessible name, in order.
-    static QList<QAbstractButton*> buttonsNamed(QWidget* dialog, const QString& name) {
-        QList<QAbstractButton*> found;
-        if (!dialog) return found;
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            if (button->isVisible() && button->accessibleName() == name) found << button;
-        return found;
-    }
-    // Clicks the button of the dialog titled `title`; waits until that
-    // dialog has closed or shows on.
-    static bool press(const QString& title, const QString& name, int index = 0) {
-        pole::ui::ContentDialog* dialog = dialogTitled(title);
-        const auto buttons = buttonsNamed(dialog, name);
-        if (buttons.size() <= index) {
-            ADD_FAILURE() << "no " << name.toStdString() << " in " << title.toStdString();
-            return false;
-        }
-        QTest::mouseClick(buttons[index], Qt::LeftButton);
-        QCoreApplication::processEvents();
-        return true;
-    }
     // The text of the workspace's message dialog, once it shows.
     static QString message() {
         pole::ui::ContentDialog* dialog = dialogTitled(QStringLiteral("Tablet inspection"));
