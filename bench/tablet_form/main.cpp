@@ -15,6 +15,7 @@
 #include "Configuration/Folders.h"
 #include "Records/Database.h"
 #include "Tablet/ui/FormCanvas.h"
+#include "Tablet/WorkspaceModel.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -55,9 +57,7 @@ int main(int argc, char** argv) {
     host->setLayout(new QVBoxLayout);
     layout->addWidget(host);
     window.show();
-    const auto made = norv::bench::makeTabletWorkspace(host, &window, database, settings, folder);
-    pole::ui::NativeTabletWorkspace& workspace = *made;
-    pole::ui::WorkspaceModel& model = workspace.model();
+    auto made = norv::bench::makeTabletWorkspace(host, &window, database, settings, folder);
     // The form's one text box while a cell is open; the form's page.
     const auto openBox = [host]() -> QLineEdit* {
         for (QLineEdit* box : host->findChildren<QLineEdit*>())
@@ -67,28 +67,43 @@ int main(int argc, char** argv) {
     const auto canvas = [host] { return host->findChild<pole::ui::FormCanvas*>(); };
     norv::bench::PaintCounter paints;
     app.installEventFilter(&paints);
-    const double load = norv::bench::seconds([&] { workspace.render(); });
+    const double load = norv::bench::seconds([&] { made->render(); });
     // A new record, its pole number cell open.
-    workspace.tap(0, "new");
+    made->tap(0, "new");
     QApplication::processEvents();
-    if (!model.isEditing() || !openBox()) throw std::runtime_error("no record opened");
+    const std::optional<pole::Inspection> opened = made->currentRecord();
+    if (!made->isEditing() || !opened || !openBox()) throw std::runtime_error("no record opened");
+    const std::int64_t openId = opened->id;
     // Nineteen saved records share its page: its date, job and map.
     const std::string sql = fmt::format(
         "UPDATE inspections SET created_local='{}'||substr(created_local,11),job_number='{}',map_number='{}' "
         "WHERE id<=19",
-        model.record().created_local.substr(0, 10), model.record().header.job_number, model.record().header.map_number);
+        opened->created_local.substr(0, 10), opened->header.job_number, opened->header.map_number);
     if (sqlite3_exec(database.connection(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot fill the page");
-    model.invalidateRows();
+    // The form again on the changed rows, the draft left open resumed.
+    made.reset();
+    made = norv::bench::makeTabletWorkspace(host, &window, database, settings, folder);
+    pole::ui::NativeTabletWorkspace& workspace = *made;
     workspace.render();
-    workspace.tap(model.record().id, "pole");
+    workspace.tap(0, "new");
+    QApplication::processEvents();
+    if (!workspace.isEditing() || workspace.currentRecord()->id != openId) throw std::runtime_error("no draft resumed");
+    workspace.tap(openId, "pole");
     // The window takes the form's height and the form follows the window:
     // a few rounds until both keep their size.
     for (int round = 0; round < 5; ++round) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    const std::size_t shown = model.pages().at(model.currentPage()).rows.size();
+    // The same record open in the rows and pages of the form's own kind,
+    // for their part of the redraw timed alone.
+    pole::ui::WorkspaceModel rowsModel(database, settings, folder);
+    rowsModel.loadNew();
+    rowsModel.beginEditing();
+    rowsModel.reloadRows();
+    if (rowsModel.record().id != openId) throw std::runtime_error("the rows' model opened another record");
+    const std::size_t shown = rowsModel.pages().at(rowsModel.currentPage()).rows.size();
     if (shown != pole::reports::rowsPerPage) throw std::runtime_error(fmt::format("{} rows on the page", shown));
     fmt::print("{} records, first render {:.1f} ms, form {}x{}, {} rows and {} widgets on the page\n", records,
                load * 1000, canvas()->width(), canvas()->height(), shown,
@@ -104,7 +119,7 @@ int main(int argc, char** argv) {
             std::vector<double> times, commits, rows, redraws, build, settle, paint;
             std::size_t kept = 0, elements = 0;
             for (int edit = 0; edit < 20; ++edit) {
-                workspace.tap(model.record().id, "pole");
+                workspace.tap(openId, "pole");
                 QLineEdit* box = openBox();
                 if (!box) throw std::runtime_error("the pole number cell did not open");
                 box->setText(QString::fromStdString(fmt::format("B-{}-{}-{}", run, whole, edit)));
@@ -140,7 +155,7 @@ int main(int argc, char** argv) {
                     kept += std::binary_search(before.begin(), before.end(), child);
                 }
                 // The rows and pages part of the redraw, timed on its own.
-                reload = norv::bench::seconds([&] { model.reloadRows(); });
+                reload = norv::bench::seconds([&] { rowsModel.reloadRows(); });
                 commits.push_back(commit);
                 rows.push_back(reload);
             }

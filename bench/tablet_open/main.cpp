@@ -13,6 +13,7 @@
 #include "Records/Database.h"
 #include "Tablet/ui/FormCanvas.h"
 #include "Tablet/ui/FormView.h"
+#include "Tablet/WorkspaceModel.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
 
 #include <QApplication>
@@ -75,12 +76,14 @@ int main(int argc, char** argv) {
         }));
         made.push_back(making);
         rendered.push_back(rendering);
-        const auto& model = workspace->model();
-        pages = model.pages().size();
-        shown = model.pages().empty() ? 0 : model.pages().at(model.currentPage()).rows.size();
         workspace.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The pages the form drew, from the rows of the same database.
+    pole::ui::WorkspaceModel model(database, settings, folder);
+    model.reloadRows();
+    pages = model.pages().size();
+    shown = model.pages().empty() ? 0 : model.pages().at(model.currentPage()).rows.size();
     if (shown == 0) throw std::runtime_error("no rows on the first page");
     const auto ms = [](const std::vector<double>& values) { return norv::bench::median(values) * 1000; };
     fmt::print("{} records, {} pages, {} rows on the first page; {} opens\n", records, pages, shown, opens);

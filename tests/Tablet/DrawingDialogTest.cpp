@@ -14,6 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using norv::test::MediaDialogTest;
+using norv::test::anyDialog;
+using norv::test::buttonsNamed;
+using norv::test::dialogTitled;
+using norv::test::press;
 using norv::test::waitUntil;
 
 QPointingDevice* touchScreen() {
@@ -80,7 +84,7 @@ protected:
     // COMMIT, then the draft the tap handler writes.
     bool commit() {
         if (!press(QStringLiteral("Groundline drawing"), QStringLiteral("COMMIT"))) return false;
-        return waitUntil([this] { return !model().isOpening() && !dialogOpen; });
+        return editorClosed();
     }
     // The shown form control with that accessible name.
     QWidget* onForm(const QString& name) {
@@ -114,8 +118,10 @@ TEST_F(DrawingDialogTest, MousePenAndTouchStrokesBecomeTheRecordsBitmap) {
     ASSERT_TRUE(commit()) << "COMMIT takes the stroke still in progress too";
 
     EXPECT_EQ(strokeCount(stored(record.id, "drawing_strokes")), 3u);
-    EXPECT_FALSE(model().drawingChanged()) << "the draft turned the drawing into a bitmap";
     const fs::path bitmap = stored(record.id, "drawing_path");
+    workspace->saveDraft();
+    EXPECT_EQ(stored(record.id, "drawing_path"), bitmap.string())
+        << "the draft turned the drawing into a bitmap: the next one writes none";
     EXPECT_TRUE(std::regex_match(bitmap.filename().string(),
                                  std::regex(R"(tablet-drawing-\{[0-9a-fA-F-]{36}\}\.bmp)")))
         << bitmap;
@@ -154,7 +160,7 @@ TEST_F(DrawingDialogTest, CommittedStrokeIsPreviewedInTheSavedRow) {
         if (auto* warning = anyDialog())
             if (!buttonsNamed(warning, QStringLiteral("Continue")).isEmpty())
                 QTest::mouseClick(buttonsNamed(warning, QStringLiteral("Continue"))[0], Qt::LeftButton);
-        return !model().isEditing();
+        return !workspace->isEditing();
     }));
     EXPECT_EQ(stored(record.id, "status"), "Completed");
     const fs::path bitmap = stored(record.id, "drawing_path");
@@ -196,9 +202,9 @@ TEST_F(DrawingDialogTest, ClearingOverTheCalculatorLayerAsksFirst) {
     ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("Clear drawing")));
     ASSERT_TRUE(press(QStringLiteral("Clear drawing?"), QStringLiteral("Clear")));
     ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("DISMISS")));
-    ASSERT_TRUE(waitUntil([this] { return !model().isOpening() && !dialogOpen; }));
-    EXPECT_EQ(strokeCount(inspectionFieldText(model().record(), "drawing_strokes")), 2u);
-    EXPECT_EQ(inspectionFieldText(model().record(), "calculator_layer"), "1");
+    ASSERT_TRUE(editorClosed());
+    EXPECT_EQ(strokeCount(inspectionFieldText(openRecord(), "drawing_strokes")), 2u);
+    EXPECT_EQ(inspectionFieldText(openRecord(), "calculator_layer"), "1");
 
     workspace->tap(record.id, "diagram");
     ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("Clear drawing")));
@@ -252,7 +258,8 @@ TEST_F(DrawingDialogTest, DrawingOverASavedBitmapWritesANewOneEachCommit) {
     EXPECT_EQ(redAt(written[1], 512, 300), "0") << "the new stroke";
     EXPECT_EQ(stored(record.id, "drawing_strokes"), "") << "the bitmap alone carries the drawing";
     EXPECT_EQ(stored(record.id, "calculator_layer"), "0");
-    EXPECT_FALSE(model().drawingChanged());
+    workspace->saveDraft();
+    EXPECT_EQ(stored(record.id, "drawing_path"), written[1]) << "the drawing is written: the next draft writes none";
     EXPECT_TRUE(fs::exists(original)) << "the bitmap the record was opened with stays";
 }
 
@@ -261,7 +268,7 @@ TEST_F(DrawingDialogTest, AMissingSavedBitmapWithoutStrokesIsRefusedBeforeOpenin
     ASSERT_TRUE(openAt(record.id, "diagram"));
     EXPECT_EQ(message(), "The saved diagram bitmap is unavailable. Its record has not been changed.");
     EXPECT_EQ(dialogTitled(QStringLiteral("Groundline drawing")), nullptr);
-    EXPECT_EQ(inspectionFieldText(model().record(), "drawing_path"), (dataFolder() / "media" / "gone.bmp").string());
+    EXPECT_EQ(inspectionFieldText(openRecord(), "drawing_path"), (dataFolder() / "media" / "gone.bmp").string());
 }
 
 TEST_F(DrawingDialogTest, DialogAtTabletSize) {

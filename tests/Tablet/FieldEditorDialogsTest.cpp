@@ -82,7 +82,7 @@ TEST_F(FieldEditorDialogsTest, EachKeyOpensItsEditor) {
         }
         ASSERT_TRUE(press(row.close)) << row.key;
         ASSERT_TRUE(settled()) << row.key;
-        EXPECT_TRUE(model().isEditing()) << row.key;
+        EXPECT_TRUE(form->isEditing()) << row.key;
     }
     // The construction codes' main dialog carries its title in its own row.
     tapKey("construction");
@@ -122,7 +122,7 @@ TEST_F(FieldEditorDialogsTest, EveryKeyOfTheKeyTableReachesItsEditor) {
             dialog->reject();
             ASSERT_TRUE(settled());
         }
-        EXPECT_TRUE(model().isEditing());
+        EXPECT_TRUE(form->isEditing());
     }
 }
 
@@ -162,12 +162,12 @@ TEST_F(FieldEditorDialogsTest, ImmediateKeysChangeTheRecordWithoutADialog) {
     EXPECT_TRUE(waitUntil([&] { return stored(id, "estimated") == "1"; }));
 
     // An abbreviation past the notes limit is refused with its message.
-    model().setText("notes", std::string(253, 'n'));
+    typeOver("notes", QString(253, 'n'));
     tapKey("abbr:WP");
     EXPECT_EQ(dialogTitle(), "Tablet inspection");
     EXPECT_EQ(dialogTexts(), QStringList{"Notes cannot exceed 255 characters"});
     ASSERT_TRUE(press("Dismiss"));
-    EXPECT_EQ(model().record().notes, std::string(253, 'n'));
+    EXPECT_EQ(record().notes, std::string(253, 'n'));
 }
 
 TEST_F(FieldEditorDialogsTest, ChoiceListsStoreTheirChoice) {
@@ -252,7 +252,7 @@ TEST_F(FieldEditorDialogsTest, BrandDispositionAndCommentDialogs) {
     };
     for (const Tap& tap : {Tap{"DANGER", "DANGER"}, Tap{"DANGER", ""}, Tap{"DANGER", "DANGER"}, Tap{"REJECT", "REJECT"},
                            Tap{"CLEAR", ""}}) {
-        const std::string before = pole::inspectionFieldText(model().record(), "disposition");
+        const std::string before = pole::inspectionFieldText(record(), "disposition");
         tapKey("disposition");
         ASSERT_EQ(dialogTitle(), "Disposition");
         for (const char* word : {"REJECT", "DANGER", "CLEAR"}) {
@@ -265,22 +265,30 @@ TEST_F(FieldEditorDialogsTest, BrandDispositionAndCommentDialogs) {
         EXPECT_EQ(stored(id, "coalesce(disposition,'')"), tap.after) << tap.word.toStdString();
     }
 
-    model().setText("notes", "cracked");
+    // An abbreviation past the notes limit is refused in the dialog.
+    typeOver("notes", QString(252, 'n'));
     tapKey("comments");
     ASSERT_EQ(dialogTitle(), "Comment abbreviations");
     QAbstractButton* wp = findButton(waitForDialog(), "WP   Woodpecker holes");
     ASSERT_NE(wp, nullptr);
     QTest::mouseClick(wp, Qt::LeftButton);
-    QTest::mouseClick(wp, Qt::LeftButton);
-    EXPECT_EQ(model().record().notes, "cracked WP WP ") << "the dialog stays open for more";
-    model().setText("notes", std::string(252, 'n'));
-    QTest::mouseClick(wp, Qt::LeftButton);
     EXPECT_TRUE(dialogTexts().contains("Notes cannot exceed 255 characters"));
-    EXPECT_EQ(model().record().notes, std::string(252, 'n'));
-    model().setText("notes", "ok");
+    EXPECT_EQ(record().notes, std::string(252, 'n'));
     ASSERT_TRUE(press("Dismiss"));
     ASSERT_TRUE(settled());
-    EXPECT_EQ(stored(id, "notes"), "ok");
+
+    typeOver("notes", "cracked");
+    ASSERT_TRUE(waitUntil([&] { return stored(id, "notes") == "cracked"; }));
+    tapKey("comments");
+    ASSERT_EQ(dialogTitle(), "Comment abbreviations");
+    wp = findButton(waitForDialog(), "WP   Woodpecker holes");
+    ASSERT_NE(wp, nullptr);
+    QTest::mouseClick(wp, Qt::LeftButton);
+    QTest::mouseClick(wp, Qt::LeftButton);
+    EXPECT_EQ(record().notes, "cracked WP WP ") << "the dialog stays open for more";
+    ASSERT_TRUE(press("Dismiss"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(stored(id, "notes"), "cracked WP WP ") << "drafted once the dialog ends";
 }
 
 TEST_F(FieldEditorDialogsTest, MeasurementsAreAcceptedOnlyValid) {
@@ -379,31 +387,34 @@ TEST_F(FieldEditorDialogsTest, LocationGroupIsCommittedWholeOrBlank) {
 }
 
 TEST_F(FieldEditorDialogsTest, CalculatorCommitsIntoTheRecordAndItsDrawing) {
-    const std::int64_t id = newRecord();
-    QTest::keyClick(openEditor(), Qt::Key_Return);
+    // Circumferences the cell refuses, left in a draft that the new tap resumes.
+    pole::Database& database = *app.context().database();
+    pole::Inspection left = database.createInspection();
+    database.saveInspection(left);
+    const std::int64_t id = left.id;
     for (const char* original : {"13", "121", "4 0"}) {
-        model().setText("original", original);
+        query("UPDATE inspections SET original='" + std::string(original) + "' WHERE id=" + std::to_string(id));
+        ASSERT_EQ(newRecord(), id);
+        QTest::keyClick(openEditor(), Qt::Key_Return);
         tapKey("calculator");
         ASSERT_EQ(dialogTitle(), "No Circumference") << original;
         ASSERT_TRUE(press("Dismiss"));
         ASSERT_TRUE(settled());
+        ASSERT_TRUE(tap("Cancel Edit"));
+        ASSERT_TRUE(press("Discard"));
+        ASSERT_TRUE(waitUntil([this] { return !form->isEditing(); }));
     }
+    ASSERT_EQ(newRecord(), id);
+    QTest::keyClick(openEditor(), Qt::Key_Return);
     EXPECT_TRUE(fakes.documentOpener->opened.empty());
 
-    model().setText("original", "40");
-    tapKey("calculator");
-    ContentDialog* calculator = waitForDialog();
-    ASSERT_NE(calculator, nullptr);
-    for (const char* name : {"Add Area", "SHELL ROT", "DEPTH", "1", ".", "5", "ACCEPT", "ACCEPT"}) {
-        QAbstractButton* button = findButton(calculator, QString::fromUtf8(name));
-        ASSERT_NE(button, nullptr) << name;
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    typeOver("original", "40");
+    ASSERT_NO_FATAL_FAILURE(enterShellRot());
     look("tablet-editor-calculator");
     ASSERT_TRUE(press("Commit"));
     ASSERT_TRUE(settled());
     EXPECT_EQ(stored(id, "original||'|'||(effective<>'')||'|'||calculator_layer||'|'||notes"), "40|1|1|SR 1.5 in");
-    EXPECT_EQ(stored(id, "effective_basis"), pole::inspectionFieldText(model().record(), "effective_basis"));
+    EXPECT_EQ(stored(id, "effective_basis"), pole::inspectionFieldText(record(), "effective_basis"));
     const std::string drawing = stored(id, "drawing_path");
     EXPECT_TRUE(std::filesystem::exists(drawing)) << "the draft rendered the calculator's layer";
     EXPECT_EQ(norv::test::runCommand("identify -format '%m %wx%h' - < " + norv::test::shellQuote(drawing)).output,
@@ -444,7 +455,7 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "GPS");
-    EXPECT_TRUE(model().isEditorOpen());
+    EXPECT_TRUE(dialog->isVisible());
     // 1280 wide less 64, at most 850; the panel 48 narrower and as high as
     // the window less 170, at most 600 (as far as the screen lets the window grow).
     const QSize window = app.context().window()->size();
@@ -456,14 +467,14 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     ASSERT_TRUE(waitUntil(
         [&] {
             if (QAbstractButton* acquire = findButton(dialog, "GPS")) QTest::mouseClick(acquire, Qt::LeftButton);
-            return model().record().gps.has_value();
+            return record().gps.has_value();
         },
         15000));
-    EXPECT_EQ(model().record().gps->sourceDetail, "COM100");
+    EXPECT_EQ(record().gps->sourceDetail, "COM100");
     look("tablet-editor-gps");
     ASSERT_TRUE(press("BACK"));
     ASSERT_TRUE(settled());
-    EXPECT_FALSE(model().isEditorOpen());
+    EXPECT_EQ(openDialog(), nullptr) << "the editor ended";
     EXPECT_NO_THROW(app.context().services().serialPorts->open("COM100")) << "the capture released the port";
     EXPECT_EQ(stored(id, "latitude IS NOT NULL AND longitude IS NOT NULL"), "1");
 

@@ -12,6 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using norv::test::MediaDialogTest;
+using norv::test::anyDialog;
+using norv::test::buttonsNamed;
+using norv::test::dialogTitled;
+using norv::test::press;
 using norv::test::readBytes;
 using norv::test::waitUntil;
 
@@ -63,7 +67,7 @@ protected:
     // Closes the images dialog with `button` and waits for the draft.
     bool leaveWith(const QString& button) {
         if (!press(images, button)) return false;
-        return waitUntil([this] { return !model().isOpening() && !dialogOpen; });
+        return editorClosed();
     }
     bool save() {
         if (!pressFormButton(QStringLiteral("SAVE RECORD"))) return false;
@@ -72,7 +76,7 @@ protected:
                 if (!buttonsNamed(warning, QStringLiteral("Continue")).isEmpty())
                     QTest::mouseClick(buttonsNamed(warning, QStringLiteral("Continue"))[0], Qt::LeftButton);
             }
-            return !model().isEditing();
+            return !workspace->isEditing();
         });
     }
     std::string stagedTypes(std::int64_t id) {
@@ -121,9 +125,8 @@ TEST_F(ImagesDialogTest, DismissKeepsTheStagedPhotos) {
     addFile(picture(dataFolder() / "pick" / "two.jpg", Qt::blue, "JPEG"));
     EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "IMAGE"}));
     ASSERT_TRUE(leaveWith(QStringLiteral("DISMISS")));
-    ASSERT_TRUE(model().photos()[0]);
-    EXPECT_EQ(model().photos()[0]->data, readBytes(first));
-    EXPECT_FALSE(model().photos()[1]);
+    EXPECT_EQ(stored(record.id, "hex(image_1_data)"), hexOf(readBytes(first)));
+    EXPECT_EQ(stored(record.id, "quote(image_2_data)"), "NULL");
     EXPECT_EQ(stagedTypes(record.id), "image/png - -");
     EXPECT_EQ(size(record.id, 1), sizeOf(first));
 }
@@ -203,7 +206,7 @@ TEST_F(ImagesDialogTest, StagedPhotosFollowSaveAndDiscardAndNoPickedFileIsDelete
     // Discard goes back to the draft as opened.
     ASSERT_TRUE(pressFormButton(QStringLiteral("Cancel Edit")));
     ASSERT_TRUE(press(QStringLiteral("Discard changes?"), QStringLiteral("Discard")));
-    ASSERT_TRUE(waitUntil([this] { return !model().isEditing(); }));
+    ASSERT_TRUE(waitUntil([this] { return !workspace->isEditing(); }));
     EXPECT_EQ(stagedTypes(record.id), "image/png - -");
     EXPECT_EQ(stored(record.id, "photo1"), legacy.string());
 
@@ -251,7 +254,7 @@ TEST_F(ImagesDialogTest, AnUnreadPhotoFileKeepsItsSlot) {
     ASSERT_TRUE(press(QStringLiteral("Edit Record?"), QStringLiteral("YES")));
     EXPECT_EQ(message(), "Photo 1 was not loaded: Select a JPG or PNG image.");
     ASSERT_TRUE(press(QStringLiteral("Tablet inspection"), QStringLiteral("Dismiss")));
-    ASSERT_TRUE(waitUntil([this] { return model().isEditing() && !dialogOpen; }));
+    ASSERT_TRUE(waitUntil([this] { return workspace->isEditing() && !anyDialog() && !dialogOpen; }));
     workspace->tap(record.id, "images");
     EXPECT_EQ(shown(), (QStringList{"Photo 1", "Delete image", "Photo 2", "Delete image"}));
     ASSERT_TRUE(leaveWith(QStringLiteral("COMMIT")));

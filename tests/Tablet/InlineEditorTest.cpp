@@ -93,7 +93,7 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     tapKey("vintage");
     ASSERT_EQ(openKey(), "vintage");
     type("1879");
-    EXPECT_EQ(pole::inspectionFieldText(model().record(), "vintage"), "1879") << "the record follows every keystroke";
+    EXPECT_EQ(pole::inspectionFieldText(record(), "vintage"), "1879") << "the record follows every keystroke";
     key(Qt::Key_Tab);
     EXPECT_EQ(openKey(), "vintage") << "Tab with a refused value does not move";
     EXPECT_EQ(statusLine(),
@@ -113,7 +113,7 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     key(Qt::Key_Escape);
     EXPECT_EQ(openKey(), "");
     EXPECT_EQ(statusLine(), "");
-    EXPECT_EQ(pole::inspectionFieldText(model().record(), "vintage"), "");
+    EXPECT_EQ(pole::inspectionFieldText(record(), "vintage"), "");
     EXPECT_EQ(stored(id, "coalesce(vintage,'')"), "") << "the draft holds the previous value again";
 
     // Enter stores a good value; the pole number box takes 16 characters.
@@ -133,9 +133,11 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     const std::filesystem::path blocker = dataFolder() / "media" / std::to_string(id);
     std::filesystem::create_directories(blocker.parent_path());
     { std::ofstream(blocker) << "in the way"; }
-    model().setDrawing("", false);
-    form->saveDraft();
-    const QString failure = QString::fromStdString(model().status());
+    typeOver("original", "40");
+    ASSERT_NO_FATAL_FAILURE(enterShellRot());
+    ASSERT_TRUE(press("Commit"));
+    ASSERT_TRUE(settled());
+    const QString failure = statusLine();
     ASSERT_TRUE(failure.startsWith("Draft recovery failed: ")) << failure.toStdString();
     std::filesystem::remove(blocker);
     form->render();
@@ -209,12 +211,16 @@ TEST_F(InlineEditorTest, EffectiveCircumferenceSetsItsBasis) {
     // Escape after typing puts back the value and the basis as they were.
     tapKey("effective");
     type("6");
-    EXPECT_EQ(pole::inspectionFieldText(model().record(), "effective"), "386");
+    EXPECT_EQ(pole::inspectionFieldText(record(), "effective"), "386");
     key(Qt::Key_Escape);
     EXPECT_EQ(stored(id, "effective||'|'||effective_basis"), "38|manual");
 
     // With the calculator's input kept, a typed value overrides it.
-    model().setText("calculator_input", "1");
+    typeOver("original", "40");
+    ASSERT_NO_FATAL_FAILURE(enterShellRot());
+    ASSERT_TRUE(press("Commit"));
+    ASSERT_TRUE(settled());
+    ASSERT_NE(stored(id, "calculator_input"), "");
     tapKey("effective");
     openEditor()->clear();
     type("36");
@@ -246,9 +252,9 @@ TEST_F(InlineEditorTest, EscapeOnAFirstEffectiveLeavesAnEmptyBasis) {
     tapKey("effective");
     type("40");
     key(Qt::Key_Escape);
-    ASSERT_EQ(model().record().fields.count("effective_basis"), 1u) << "present";
-    EXPECT_EQ(model().record().fields.at("effective_basis"), "");
-    EXPECT_EQ(pole::inspectionFieldText(model().record(), "effective"), "");
+    ASSERT_EQ(record().fields.count("effective_basis"), 1u) << "present";
+    EXPECT_EQ(record().fields.at("effective_basis"), "");
+    EXPECT_EQ(pole::inspectionFieldText(record(), "effective"), "");
 }
 
 TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) {
@@ -285,7 +291,7 @@ TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) 
         pressed->click();
     }
     EXPECT_EQ(openEditor()->text().toUpper(), "MAIN");
-    EXPECT_EQ(model().record().header.location, openEditor()->text().toStdString());
+    EXPECT_EQ(record().header.location, openEditor()->text().toStdString());
     key(Qt::Key_Return);
     EXPECT_TRUE(keys->isHidden());
     EXPECT_EQ(keyboardSpace()->height(), 0);

@@ -8,6 +8,7 @@
 #include "SyntheticCamera.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
 #include "TestSupport.h"
+#include "TitledDialog.h"
 #include "TouchLayout.h"
 #include "UI/ui/ContentDialog.h"
 
@@ -56,14 +57,20 @@ protected:
         waitUntil(
             [this] {
                 if (pole::ui::ContentDialog* dialog = anyDialog()) dialog->reject();
-                return !model().isOpening() && !dialogOpen;
+                return !anyDialog() && !dialogOpen;
             },
             60000);
         workspace.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    pole::ui::WorkspaceModel& model() { return workspace->model(); }
+    // The open record as the workspace holds it; an empty one while none
+    // is open or selected.
+    pole::Inspection openRecord() const { return workspace->currentRecord().value_or(pole::Inspection{}); }
+    // Waits until the editor a tap opened has closed its dialogs.
+    bool editorClosed() {
+        return waitUntil([this] { return !anyDialog() && !dialogOpen; });
+    }
     // Clicks a button of the form by its accessible name.
     bool pressFormButton(const QString& name) {
         for (QAbstractButton* button : host->findChildren<QAbstractButton*>()) {
@@ -92,52 +99,12 @@ protected:
     // Opens the record for editing through the form's tap on `key`.
     bool openAt(std::int64_t id, const std::string& key) {
         workspace->tap(id, key);
-        if (!model().isEditing()) {
+        if (!workspace->isEditing()) {
             if (!press("Edit Record?", "YES")) return false;
         }
-        return waitUntil([&] { return model().isEditing(); });
+        return waitUntil([&] { return workspace->isEditing(); });
     }
 
-    // The visible content dialog with this title.
-    static pole::ui::ContentDialog* dialogTitled(const QString& title) {
-        pole::ui::ContentDialog* found = nullptr;
-        waitUntil([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
-                if (dialog && dialog->isVisible() && dialog->title() == title) found = dialog;
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
-    static pole::ui::ContentDialog* anyDialog() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
-            if (dialog && dialog->isVisible()) return dialog;
-        }
-        return nullptr;
-    }
-    // The visible buttons of a dialog with this accessible name, in order.
-    static QList<QAbstractButton*> buttonsNamed(QWidget* dialog, const QString& name) {
-        QList<QAbstractButton*> found;
-        if (!dialog) return found;
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            if (button->isVisible() && button->accessibleName() == name) found << button;
-        return found;
-    }
-    // Clicks the button of the dialog titled `title`; waits until that
-    // dialog has closed or shows on.
-    static bool press(const QString& title, const QString& name, int index = 0) {
-        pole::ui::ContentDialog* dialog = dialogTitled(title);
-        const auto buttons = buttonsNamed(dialog, name);
-        if (buttons.size() <= index) {
-            ADD_FAILURE() << "no " << name.toStdString() << " in " << title.toStdString();
-            return false;
-        }
-        QTest::mouseClick(buttons[index], Qt::LeftButton);
-        QCoreApplication::processEvents();
-        return true;
-    }
     // The text of the workspace's message dialog, once it shows.
     static QString message() {
         pole::ui::ContentDialog* dialog = dialogTitled(QStringLiteral("Tablet inspection"));
@@ -150,6 +117,14 @@ protected:
         std::string text = sqlite(database.fileName(), fmt::format("SELECT {} FROM inspections WHERE id={};", columns, id));
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
+    }
+
+    // Bytes as sqlite3's hex() shows them.
+    static std::string hexOf(const std::vector<std::uint8_t>& bytes) {
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+            .toHex()
+            .toUpper()
+            .toStdString();
     }
 
     // Checks every control of the open dialog: named, 48 px high, inside it.

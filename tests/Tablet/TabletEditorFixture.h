@@ -76,8 +76,10 @@ protected:
         form.reset();
     }
 
-    pole::ui::WorkspaceModel& model() { return form->model(); }
-    std::int64_t openId() { return model().record().id; }
+    // The open record as the form holds it, the typing of its open cell
+    // included; an empty one while none is open or selected.
+    pole::Inspection record() const { return form->currentRecord().value_or(pole::Inspection{}); }
+    std::int64_t openId() const { return record().id; }
 
     // The open record's shown cell of a key, found by its accessible name
     // (key, text, record id) whatever text it shows now.
@@ -209,9 +211,31 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         return waitUntil([&] { return !pressed || !pressed->isVisible(); }, 5000);
     }
-    // Waits until no dialog is open and the tap that opened it has ended.
+    // Waits until no dialog is open, nor one the application presents.
     bool settled() {
-        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen() && !model().isOpening(); }, 5000);
+        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen(); }, 5000);
+    }
+    // Types `text` over the open record's cell of `key` and commits it.
+    void typeOver(const std::string& key, const QString& text) {
+        tapKey(key);
+        QLineEdit* box = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (box = openEditor()) != nullptr; })) << key;
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return openEditor() == nullptr; })) << key;
+    }
+    // Opens the calculator and enters a 1.5 in shell rot, the dialog left
+    // open before its Commit.
+    void enterShellRot() {
+        tapKey("calculator");
+        pole::ui::ContentDialog* calculator = waitForDialog();
+        ASSERT_NE(calculator, nullptr);
+        for (const char* name : {"Add Area", "SHELL ROT", "DEPTH", "1", ".", "5", "ACCEPT", "ACCEPT"}) {
+            QAbstractButton* button = findButton(calculator, QString::fromUtf8(name));
+            ASSERT_NE(button, nullptr) << name;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
     }
     QString statusLine() {
         auto* status = host->findChild<QLabel*>(QStringLiteral("tabletStatus"));

@@ -60,14 +60,14 @@ protected:
     // SAVE RECORD, continuing past the warnings the record may draw.
     void saveRecord() {
         ASSERT_TRUE(tap("SAVE RECORD"));
-        for (int i = 0; i < 4 && model().isEditing(); ++i) {
-            waitUntil([this] { return openDialog() != nullptr || !model().isEditing(); });
+        for (int i = 0; i < 4 && form->isEditing(); ++i) {
+            waitUntil([this] { return openDialog() != nullptr || !form->isEditing(); });
             if (ContentDialog* dialog = openDialog()) {
                 ASSERT_NE(findButton(dialog, "Continue"), nullptr) << dialog->title().toStdString();
                 ASSERT_TRUE(press("Continue"));
             }
         }
-        ASSERT_TRUE(waitUntil([this] { return !model().isEditing(); }));
+        ASSERT_TRUE(waitUntil([this] { return !form->isEditing(); }));
         EXPECT_EQ(statusLine(), "Record saved.");
     }
     using ContentDialog = pole::ui::ContentDialog;
@@ -133,12 +133,13 @@ TEST_F(TabletWalkTest, TwoPolesFromHeaderToSaveRecord) {
     ASSERT_TRUE(waitUntil(
         [&] {
             if (QAbstractButton* acquire = findButton(gps, "GPS")) QTest::mouseClick(acquire, Qt::LeftButton);
-            return model().record().gps.has_value();
+            return record().gps.has_value();
         },
         15000));
     ASSERT_TRUE(press("BACK"));
     ASSERT_TRUE(settled());
 
+    const std::string basis = pole::inspectionFieldText(record(), "effective_basis");
     saveRecord();
     EXPECT_EQ(stored(first, "status||'|'||pole_number||'|'||location||'|'||vintage||'|'||original"),
               "Completed|W-1|Elm St|1975|40");
@@ -149,7 +150,7 @@ TEST_F(TabletWalkTest, TwoPolesFromHeaderToSaveRecord) {
     EXPECT_EQ(stored(first, "species||'|'||preservative||'|'||(class<>'')||'|'||(height<>'')"), "SP|CCA|1|1");
     EXPECT_EQ(stored(first, "inspection_methods"), "Sound & Bore");
     EXPECT_EQ(stored(first, "(effective<>'')||'|'||effective_basis||'|'||calculator_layer||'|'||notes"),
-              "1|" + pole::inspectionFieldText(model().record(), "effective_basis") + "|1|SR 1.5 in");
+              "1|" + basis + "|1|SR 1.5 in");
     EXPECT_EQ(stored(first, "construction_mode||'|'||construction_order"), "codes|C3");
     EXPECT_EQ(stored(first, "latitude IS NOT NULL AND longitude IS NOT NULL"), "1");
 

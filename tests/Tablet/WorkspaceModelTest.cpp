@@ -216,17 +216,22 @@ TEST_F(WorkspaceModelTest, PagesReadFromTheRecordsPlacesAreThoseOfTheWholeRecord
 TEST_F(WorkspaceModelTest, AResumedDraftDiscardedKeepsItsOpenedValues) {
     pole::Inspection left = database.createInspection();
     left.pole_number = "P-5";
-    database.saveDraft(left, {});
+    const pole::Photo opened{"image/png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1}};
+    database.saveDraft(left, {opened});
     model.reloadRows();
     model.loadNew();
     model.beginEditing();
     ASSERT_EQ(model.record().id, left.id) << "the draft left open is resumed";
+    ASSERT_EQ(model.photos(), (pole::PhotoSlots{opened}));
     model.setText("pole", "P-6");
+    model.commitPhotos({std::nullopt, pole::Photo{"image/jpeg", {0xFF, 0xD8, 0xFF, 2}}, std::nullopt});
     ASSERT_TRUE(model.saveDraft());
     EXPECT_EQ(stored(), std::vector<std::string>{"P-6:Draft"});
     model.discard(false);
     EXPECT_EQ(stored(), std::vector<std::string>{"P-5:Draft"}) << "the draft as it was opened";
     EXPECT_EQ(model.record().pole_number, "P-5");
+    EXPECT_EQ(model.photos(), model.savedPhotos());
+    EXPECT_EQ(model.photos(), (pole::PhotoSlots{opened})) << "the photos it was opened with";
 }
 
 TEST_F(WorkspaceModelTest, SavingAsksForWhatIsMissingThenCompletesAndClosesTheRecord) {

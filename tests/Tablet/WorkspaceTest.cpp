@@ -1,26 +1,35 @@
 #include "App/ui/TabletWorkspace.h"
 #include "Configuration/Folders.h"
+#include "FakeFileChooser.h"
 #include "HomeFixture.h"
+#include "TitledDialog.h"
 #include "Tablet/ui/FormCanvas.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
 namespace fs = std::filesystem;
 using norv::test::HomeTest;
 using norv::test::openDialog;
+using norv::test::press;
 using norv::test::waitUntil;
 
 // The tablet layout at tablet size, on an open database.
@@ -87,6 +96,10 @@ protected:
             pole::ui::ContentDialog* now = openDialog();
             return now ? now != pressed.data() : !app.context().dialogOpen();
         });
+    }
+    // Waits until no dialog shows and the presenter has let the last go.
+    bool dialogsClosed() {
+        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen(); });
     }
     QString statusLine() const {
         auto* label = app.context().screens().content()->findChild<QLabel*>("tabletStatus");
@@ -157,12 +170,13 @@ protected:
 // application holds keeps it private).
 class OwnWorkspace {
 public:
-    explicit OwnWorkspace(pole::ScreenContext& context)
+    explicit OwnWorkspace(pole::ScreenContext& context, std::shared_ptr<pole::ui::FileChooser> files = {})
         : host_(std::make_unique<QWidget>()),
           workspace_(pole::ui::WorkspaceContext{
               [host = host_.get()] { return host; }, context.window(), *context.database(), context.settings(),
               pole::assetsDirectory(), context.database()->fileName().parent_path(), context.presenter(),
-              [](std::string) {}, [&context] { return context.busy() || context.dialogOpen(); }, {}}) {
+              [](std::string) {}, [&context] { return context.busy() || context.dialogOpen(); },
+              {{}, {}, std::move(files), {}}}) {
         new QVBoxLayout(host_.get());
         host_->resize(1280, 800);
         host_->show();
@@ -177,6 +191,21 @@ public:
             return found != nullptr;
         });
         return found;
+    }
+
+    QString status() const {
+        auto* label = host_->findChild<QLabel*>("tabletStatus");
+        return label ? label->text() : QString();
+    }
+    // The records whose rows the form shows.
+    std::set<std::int64_t> shownRecords() const {
+        static const QRegularExpression row(QStringLiteral(" record (\\d+)$"));
+        std::set<std::int64_t> ids;
+        for (auto* button : host_->findChildren<QAbstractButton*>()) {
+            const QRegularExpressionMatch match = row.match(button->accessibleName());
+            if (button->isVisible() && match.hasMatch() && match.captured(1) != "0") ids.insert(match.captured(1).toLongLong());
+        }
+        return ids;
     }
 
 private:
@@ -243,15 +272,28 @@ TEST_F(WorkspaceTest, DiscardingANewRecordLeavesNothingBehind) {
     OwnWorkspace own(app.context());
     pole::ui::NativeTabletWorkspace& state = own.form();
     state.tap(first.id, "select");
-    ASSERT_TRUE(waitUntil([&] { return state.model().selectedId() == first.id; }));
+    ASSERT_TRUE(waitUntil([&] { return state.currentRecord() && state.currentRecord()->id == first.id; }));
 
     own.button("new + record 0")->click();
-    ASSERT_TRUE(waitUntil([&] { return state.model().isEditing(); }));
-    const std::int64_t id = state.model().record().id;
+    ASSERT_TRUE(waitUntil([&] { return state.isEditing(); }));
+    const std::int64_t id = state.currentRecord()->id;
     ASSERT_NE(id, first.id);
-    state.model().setDrawing("35|500,500 600,600 ;", false);
-    state.saveDraft();
-    ASSERT_EQ(state.model().status(), "");
+    // A stroke in the drawing dialog, drafted with its bitmap.
+    const QString opened = own.status();
+    own.button(QStringLiteral("diagram  record %1").arg(id))->click();
+    QWidget* canvas = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        if (QWidget* dialog = openDialog())
+            for (QWidget* each : dialog->findChildren<QWidget*>())
+                if (each->accessibleName() == QStringLiteral("Groundline drawing") && each->isVisible()) canvas = each;
+        return canvas != nullptr;
+    }));
+    QTest::mousePress(canvas, Qt::LeftButton, {}, {100, 100});
+    QTest::mouseMove(canvas, {150, 150});
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, {200, 200});
+    ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("COMMIT")));
+    ASSERT_TRUE(dialogsClosed());
+    ASSERT_EQ(own.status(), opened) << "the draft was written";
     const fs::path drawing = column(id, "drawing_path");
     EXPECT_TRUE(fs::exists(drawing));
     own.button("SAVE RECORD")->click();
@@ -260,12 +302,13 @@ TEST_F(WorkspaceTest, DiscardingANewRecordLeavesNothingBehind) {
 
     own.button("Cancel Edit")->click();
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !state.model().isEditing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state.isEditing(); }));
     EXPECT_EQ(value("SELECT group_concat(id) FROM inspections"), std::to_string(first.id));
     EXPECT_FALSE(fs::exists(drawing));
     EXPECT_FALSE(fs::exists(drawing.parent_path())) << "its own drawing folder";
-    EXPECT_EQ(state.model().selectedId(), first.id) << "the row selected before";
-    EXPECT_EQ(state.model().rows().size(), 1u);
+    ASSERT_TRUE(state.currentRecord());
+    EXPECT_EQ(state.currentRecord()->id, first.id) << "the row selected before";
+    EXPECT_EQ(own.shownRecords(), std::set<std::int64_t>{first.id});
 }
 
 TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
@@ -576,34 +619,54 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
     app.context().database()->savePhoto(draft, 1, first);
     ASSERT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"", ""}, {"", ""}}));
 
-    OwnWorkspace own(app.context());
+    const auto files = std::make_shared<norv::test::FakeFileChooser>();
+    OwnWorkspace own(app.context(), files);
     pole::ui::NativeTabletWorkspace& state = own.form();
     QAbstractButton* newRecord = own.button("new + record 0");
     ASSERT_NE(newRecord, nullptr);
     newRecord->click();
-    ASSERT_TRUE(waitUntil([&] { return state.model().isEditing(); }));
-    ASSERT_EQ(state.model().record().id, draft.id) << "the draft is resumed";
-    ASSERT_TRUE(state.model().photos()[0] && state.model().photos()[1]);
-    EXPECT_EQ(*state.model().photos()[0], first);
-    EXPECT_EQ(state.model().photos()[1]->data, fileBytes);
+    ASSERT_TRUE(waitUntil([&] { return state.isEditing(); }));
+    ASSERT_EQ(state.currentRecord()->id, draft.id) << "the draft is resumed";
+    // The images dialog's COMMIT drafts the photos it opened with in the slots.
+    const auto commitImages = [&] {
+        own.button("images")->click();
+        ASSERT_TRUE(press(QStringLiteral("Images"), QStringLiteral("COMMIT")));
+        ASSERT_TRUE(dialogsClosed());
+    };
+    ASSERT_NO_FATAL_FAILURE(commitImages());
+    ASSERT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"image/png", hex(fileBytes)}, {"", ""}}))
+        << "both photos were opened";
 
     // Slot 1 replaced, slot 2 emptied, slot 3 added: staged and drafted
     // (the database packs the slots).
     const pole::Photo replaced = photo(Qt::blue, "PNG", "image/png");
     const pole::Photo added = photo(Qt::green, "JPG", "image/jpeg");
-    state.model().commitPhotos({replaced, std::nullopt, added});
-    state.saveDraft();
+    own.button("images")->click();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(press(QStringLiteral("Images"), QStringLiteral("Delete image")));
+        ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
+    }
+    for (const auto& [picked, name] : {std::pair{replaced, "replaced.png"}, std::pair{added, "added.jpg"}}) {
+        const fs::path file = dataFolder() / "pick" / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(picked.data.data()), static_cast<std::streamsize>(picked.data.size()));
+        files->answers.push_back(file);
+        ASSERT_TRUE(press(QStringLiteral("Images"), QStringLiteral("IMAGE")));
+        ASSERT_TRUE(press(QStringLiteral("Image source"), QStringLiteral("FILE")));
+    }
+    ASSERT_TRUE(press(QStringLiteral("Images"), QStringLiteral("COMMIT")));
+    ASSERT_TRUE(dialogsClosed());
     ASSERT_EQ(photoColumns(draft.id),
               slotColumns({{"image/png", hex(replaced.data)}, {"image/jpeg", hex(added.data)}, {"", ""}}))
-        << state.model().status();
+        << own.status().toStdString();
 
     QAbstractButton* cancel = own.button("Cancel Edit");
     ASSERT_NE(cancel, nullptr);
     cancel->click();
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !state.model().isEditing(); }));
-    EXPECT_EQ(state.model().photos(), state.model().savedPhotos());
+    ASSERT_TRUE(waitUntil([&] { return !state.isEditing(); }));
     EXPECT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"image/png", hex(fileBytes)}, {"", ""}}))
         << "the photos as the record was opened, the file's one included";
     EXPECT_EQ(column(draft.id, "photo2"), file);
@@ -612,11 +675,9 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
 
     // Opened again, the record shows the photos it was opened with.
     own.button("new + record 0")->click();
-    ASSERT_TRUE(waitUntil([&] { return state.model().isEditing(); }));
-    EXPECT_EQ(state.model().photos()[0], first);
-    ASSERT_TRUE(state.model().photos()[1]);
-    EXPECT_EQ(state.model().photos()[1]->data, fileBytes);
-    EXPECT_FALSE(state.model().photos()[2]);
+    ASSERT_TRUE(waitUntil([&] { return state.isEditing(); }));
+    ASSERT_NO_FATAL_FAILURE(commitImages());
+    EXPECT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"image/png", hex(fileBytes)}, {"", ""}}));
 }
 
 TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {

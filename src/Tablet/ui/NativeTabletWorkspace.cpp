@@ -42,12 +42,4 @@ void NativeTabletWorkspace::saveDraft() {
     controller_->saveDraft();
 }
 
-WorkspaceModel& NativeTabletWorkspace::model() {
-    return controller_->model();
-}
-
-const WorkspaceModel& NativeTabletWorkspace::model() const {
-    return controller_->model();
-}
-
 }  // namespace pole::ui

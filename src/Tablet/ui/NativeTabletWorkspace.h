@@ -2,7 +2,6 @@
 
 #include "Platform/CameraFrameSource.h"
 #include "Records/Inspection.h"
-#include "Tablet/WorkspaceModel.h"
 #include "UI/ui/DialogPresenter.h"
 
 #include <QPointer>
@@ -81,9 +80,6 @@ public:
     void tap(std::int64_t recordId, std::string key);
     // Writes the open record's draft now.
     void saveDraft();
-    // The records, the selection and the open record.
-    WorkspaceModel& model();
-    const WorkspaceModel& model() const;
 
 private:
     std::shared_ptr<WorkspaceController> controller_;
