@@ -42,7 +42,7 @@ constexpr const char* buttonStyle =
 }  // namespace
 
 App::App(AppServices given)
-    : ScreenContext(*this, *this, std::move(given)), records_(context(), referenceWarnings) {
+    : ScreenContext(*this, *this, std::move(given)), records_(context()) {
     if (!services().environment.dataFolder.empty())
         config::setConfigurationFolders(services().environment.programFolder, services().environment.dataFolder);
     home_ = std::make_unique<HomeRoom>(context());

@@ -26,19 +26,9 @@ void App::loadData() {
         } catch (const std::exception& error) {
             diagnostics::log(std::string("Leftover files were not swept: ") + error.what());
         }
-        const std::filesystem::path programFolder = assetsDirectory();
-        try {
-            installBrandCatalogs(*database(), programFolder);
-        } catch (const std::exception& error) {
-            referenceWarnings.brand = error.what();
-            diagnostics::log("Brand reference initialization warning: " + referenceWarnings.brand);
-        }
-        try {
-            installCircumferenceReference(*database(), programFolder);
-        } catch (const std::exception& error) {
-            referenceWarnings.circumference = error.what();
-            diagnostics::log("Circumference reference initialization warning: " + referenceWarnings.circumference);
-        }
+        // The program folder in force when one is given, else the program's own.
+        const std::filesystem::path& given = services().environment.programFolder;
+        records_.installReferences(*database(), given.empty() ? assetsDirectory() : given);
         database()->setGpsEnabled(settings().gpsEnabled);
 
         setCurrent(startupRecord(*database(), settings()));
