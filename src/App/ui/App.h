@@ -45,9 +45,9 @@ class WeatherActions;
 
 // The one application object of the field program. Its public part is the
 // entry points of the screens and actions and the context every screen
-// shares; the shared state (`ScreenContext`) is private and each feature's
-// state is its room's. Everything runs on the UI thread.
-class App : public ScreenNavigator, public ScreenActions, private ScreenContext {
+// shares; the shared state (`ScreenContext`) is a private member and each
+// feature's state is its room's. Everything runs on the UI thread.
+class App : public ScreenNavigator, public ScreenActions {
 public:
     // The desktop's services unless others are given (tests).
     explicit App(AppServices services = AppServices::desktop());
@@ -71,12 +71,15 @@ public:
     bool closeGuard();
 
     // What every screen shares.
-    ScreenContext& context() { return *this; }
-    const ScreenContext& context() const { return *this; }
+    ScreenContext& context() { return context_; }
+    const ScreenContext& context() const { return context_; }
     // Where the application's own fire-and-forget actions report a failure.
-    using ScreenContext::failureReporter;
+    ui::FailureReporter failureReporter() { return context_.failureReporter(); }
 
 private:
+    // Made first: every room is handed it.
+    ScreenContext context_;
+
     // The FILE screen and its operations: FileRoom.
     void showFiles() override;
     ui::Detached fileOperation(FileOperation kind) override;
