@@ -125,7 +125,8 @@ TEST_F(PoleScreenTest, FramesTheFormOfTheCurrentRecord) {
                              "Boron Rods", "Inspection method"}) {
         EXPECT_NE(named<QWidget>(QString::fromUtf8(name)), nullptr) << name;
     }
-    EXPECT_EQ(label(brandsUnavailable), nullptr);
+    for (QLabel* line : app.context().screens().content()->findChildren<QLabel*>())
+        EXPECT_FALSE(line->text().startsWith("Brand assets unavailable")) << "the catalogs were not loaded at all";
 
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
