@@ -2,7 +2,6 @@
 
 #include "App/ui/App.h"
 #include "AppFakes.h"
-#include "AppTestAccess.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Screen.h"
 #include "App/Mode.h"
@@ -14,6 +13,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,10 +99,6 @@ protected:
     const pole::ScreenContext& context() const { return app.context(); }
     pole::ScreenActions& actions() { return app.context().actions(); }
     pole::ScreenNavigator& navigator() { return app.context().navigator(); }
-    // The features' state the application keeps to itself.
-    pole::AppFeatures& features() { return pole::AppTestAccess::features(app); }
-    const pole::AppFeatures& features() const { return pole::AppTestAccess::features(app); }
-
     // The status line is shown within the window (the window itself may be hidden).
     bool statusShown() const { return !app.context().status().label()->isHidden(); }
 
@@ -150,6 +146,19 @@ private:
 // The configuration folders of the test's program and data folders.
 inline void inForce(AppFakes& fakes) {
     fakes.environment = {pole::assetsDirectory(), pole::dataDirectory()};
+}
+
+// The configuration folders of a program folder of the test's own, a copy
+// of the shipped assets in the test's folder with `change` made to it, and
+// of the test's data folder.
+inline std::function<void(AppFakes&)> inForceWithProgram(std::function<void(const std::filesystem::path&)> change) {
+    return [change = std::move(change)](AppFakes& fakes) {
+        const std::filesystem::path program = pole::dataDirectory() / "program";
+        std::filesystem::create_directories(program.parent_path());
+        std::filesystem::copy(sourceDir() / "assets", program, std::filesystem::copy_options::recursive);
+        change(program);
+        fakes.environment = {program, pole::dataDirectory()};
+    };
 }
 
 }  // namespace norv::test

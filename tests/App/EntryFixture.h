@@ -20,7 +20,7 @@ namespace norv::test {
 // header go on and a configuration in force that the test may fill.
 class EntryTest : public HomeTest {
 protected:
-    EntryTest() : HomeTest(inForce) {
+    explicit EntryTest(const Adjust& adjust = inForce) : HomeTest(adjust) {
         norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
             s.timeZone = "Eastern Standard Time";
             s.customer = "Alder Power";

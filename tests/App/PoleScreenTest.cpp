@@ -33,10 +33,15 @@ using norv::test::waitUntil;
 using norv::test::shownInvalid;
 using pole::ui::ContentDialog;
 
+// The pole screen's line after a start-up that could not import the species catalog.
+const QString brandsUnavailable = QStringLiteral(
+    "Brand assets unavailable; retained reference data is shown. Cannot load SpeciesBrands.xml. Check XML syntax, "
+    "unique codes, names, and file permissions.");
+
 // The application on the pole screen of a saved record with its header.
 class PoleScreenTest : public norv::test::HomeTest {
 protected:
-    PoleScreenTest() : HomeTest(norv::test::inForce) {
+    explicit PoleScreenTest(const Adjust& adjust = norv::test::inForce) : HomeTest(adjust) {
         app.context().setCurrent(app.context().database()->createInspection());
         app.context().current().header.job_number = "J-7";
         app.context().current().header.weather = "Sunny";
@@ -120,15 +125,27 @@ TEST_F(PoleScreenTest, FramesTheFormOfTheCurrentRecord) {
                              "Boron Rods", "Inspection method"}) {
         EXPECT_NE(named<QWidget>(QString::fromUtf8(name)), nullptr) << name;
     }
-    EXPECT_EQ(label("Brand assets unavailable; retained reference data is shown. catalog missing"), nullptr);
-
-    features().referenceWarnings.brand = "catalog missing";
-    showPole();
-    EXPECT_NE(label("Brand assets unavailable; retained reference data is shown. catalog missing"), nullptr);
+    for (QLabel* line : app.context().screens().content()->findChildren<QLabel*>())
+        EXPECT_FALSE(line->text().startsWith("Brand assets unavailable")) << "the catalogs were not loaded at all";
 
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
     EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+}
+
+// A start-up whose program folder holds a species catalog no reader accepts.
+class BrokenCatalogPoleScreenTest : public PoleScreenTest {
+protected:
+    BrokenCatalogPoleScreenTest()
+        : PoleScreenTest(norv::test::inForceWithProgram(
+              [](const fs::path& program) { norv::test::writeFile(program / "SpeciesBrands.xml", "<PoleSpecies"); })) {}
+};
+
+TEST_F(BrokenCatalogPoleScreenTest, NamesTheStartUpLoadingFailure) {
+    app.loadData();
+    showPole();
+    ASSERT_EQ(app.context().screens().current(), pole::ScreenId::Pole);
+    EXPECT_NE(label(brandsUnavailable), nullptr);
 }
 
 TEST_F(PoleScreenTest, CustomFieldsOnlyWithSomethingToEnter) {

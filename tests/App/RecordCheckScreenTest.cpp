@@ -11,7 +11,7 @@ using norv::test::waitUntil;
 
 class RecordCheckTest : public EntryTest {
 protected:
-    RecordCheckTest() {
+    explicit RecordCheckTest(const Adjust& adjust = norv::test::inForce) : EntryTest(adjust) {
         installCircumferenceReference();
         app.context().setCurrent(saved("M-1", false));
     }
@@ -122,14 +122,25 @@ TEST_F(RecordCheckTest, CircumferenceScreeningInformsButNeverStops) {
     EXPECT_EQ(stored("original"), "60\n");
 }
 
-TEST_F(RecordCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
+// A start-up whose program folder has no circumference reference file.
+class MissingReferenceCheckTest : public RecordCheckTest {
+protected:
+    MissingReferenceCheckTest()
+        : RecordCheckTest(norv::test::inForceWithProgram([](const std::filesystem::path& program) {
+              std::filesystem::remove(program / "reference-data" / "circumference-v1.csv");
+          })) {}
+};
+
+TEST_F(MissingReferenceCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
+    norv::test::writeFile(pole::settingsPath(), pole::settingsDocument(app.context().settings()));
+    app.loadData();
+    app.context().setCurrent(saved("M-1", false));
     app.context().current().fields["species"] = "WC";
-    features().referenceWarnings.circumference = "circumference-v1.csv is missing.";
     app.context().actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Circumference check unavailable");
-    EXPECT_TRUE(dialogText(dialog).endsWith(" Reference loading: circumference-v1.csv is missing."))
+    EXPECT_EQ(dialog->title(), "Circumference check unavailable") << dialogText(dialog).toStdString();
+    EXPECT_TRUE(dialogText(dialog).endsWith(" Reference loading: Cannot open circumference reference CSV."))
         << dialogText(dialog).toStdString();
 }
 

@@ -26,13 +26,9 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
     EXPECT_EQ(app.context().current().id, 0);
     EXPECT_EQ(app.context().current().header.customer, app.context().settings().customer);
     EXPECT_EQ(app.context().current().header.inspector, app.context().settings().inspector);
-    EXPECT_TRUE(features().referenceWarnings.brand.empty()) << features().referenceWarnings.brand;
+    EXPECT_EQ(logText().find("Brand reference initialization warning"), std::string::npos) << logText();
     // The shipped reference table may hold no rows yet: a warning, not a failure.
-    if (!features().referenceWarnings.circumference.empty()) {
-        EXPECT_NE(logText().find("] Circumference reference initialization warning: " +
-                                 features().referenceWarnings.circumference),
-                  std::string::npos);
-    }
+    EXPECT_EQ(logText().find("Local records initialization failed"), std::string::npos) << logText();
     EXPECT_EQ(sqlite(data / "inspections.sqlite3", "SELECT count(*) FROM inspections"), "0\n");
     EXPECT_EQ(sqlite(data / "inspections.sqlite3", "PRAGMA user_version"), "17\n");
     EXPECT_EQ(sqlite(data / "inspections.sqlite3",
@@ -91,6 +87,38 @@ TEST_F(StartupData, TemporariesOfKilledSettingsSavesAreSwept) {
     EXPECT_TRUE(fs::exists(data / "settings.xml.tmp"));
     EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
 }
+
+// A program folder whose reference file no reader accepts: the reason is
+// logged and start-up goes on to the home screen.
+struct BrokenReference {
+    const char* file;  // in the program folder
+    const char* logged;
+};
+
+void PrintTo(const BrokenReference& broken, std::ostream* out) { *out << broken.file; }
+
+class BrokenReferenceStartup : public AppTest, public ::testing::WithParamInterface<BrokenReference> {
+protected:
+    BrokenReferenceStartup()
+        : AppTest(norv::test::inForceWithProgram(
+              [](const fs::path& program) { norv::test::writeFile(program / GetParam().file, "broken\n"); })) {}
+};
+
+TEST_P(BrokenReferenceStartup, IsLoggedAndTheHomeScreenShows) {
+    app.loadData();
+    EXPECT_NE(logText().find(std::string("] ") + GetParam().logged), std::string::npos) << logText();
+    EXPECT_EQ(logText().find("Local records initialization failed"), std::string::npos) << logText();
+    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartupData, BrokenReferenceStartup,
+    ::testing::Values(BrokenReference{"SpeciesBrands.xml",
+                                      "Brand reference initialization warning: Cannot load SpeciesBrands.xml. Check "
+                                      "XML syntax, unique codes, names, and file permissions."},
+                      BrokenReference{"reference-data/circumference-v1.csv",
+                                      "Circumference reference initialization warning: Invalid circumference CSV "
+                                      "header."}));
 
 // The program in a folder of its own whose "TreatBrands.xml" is missing.
 TEST(Program, MissingPreservativeCatalogIsAWarningAndStartUpGoesOn) {

@@ -42,12 +42,13 @@ constexpr const char* buttonStyle =
 }  // namespace
 
 App::App(AppServices given)
-    : ScreenContext(*this, *this, std::move(given)), records_(context(), referenceWarnings) {
-    if (!services().environment.dataFolder.empty())
-        config::setConfigurationFolders(services().environment.programFolder, services().environment.dataFolder);
-    home_ = std::make_unique<HomeRoom>(context());
-    tablet_ = std::make_unique<TabletMode>(context(), *home_);
-    input_ = std::make_unique<InputRoom>(context());
+    : context_(*this, *this, std::move(given)), records_(context_) {
+    const AppEnvironment& environment = context_.services().environment;
+    if (!environment.dataFolder.empty())
+        config::setConfigurationFolders(environment.programFolder, environment.dataFolder);
+    home_ = std::make_unique<HomeRoom>(context_);
+    tablet_ = std::make_unique<TabletMode>(context_, *home_);
+    input_ = std::make_unique<InputRoom>(context_);
     // The file, sync, configuration-install and weather rooms; the stored
     // sync login is made once the data folder in force is known.
     const auto syncReplacedRecords = [this] {
@@ -55,15 +56,15 @@ App::App(AppServices given)
         tablet_->releaseWorkspace();
     };
     sync_ = std::make_unique<SyncRoom>(
-        context(), SyncFollowUps{.recordsReplaced = syncReplacedRecords,
+        context_, SyncFollowUps{.recordsReplaced = syncReplacedRecords,
                                  .inspectorNamed = [this] { settingsRoom_->settingsAction("refresh"); }});
-    files_ = std::make_unique<FileRoom>(context(), RecordsReplaced{.cleared = [this] { records_.recordsCleared(); }});
+    files_ = std::make_unique<FileRoom>(context_, RecordsReplaced{.cleared = [this] { records_.recordsCleared(); }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
-        context(), InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
+        context_, InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
                                     .layoutChanged = [this] { settingsRoom_->dropPendingAction(); },
                                     .settingsWindowOpen = [this] { return settingsRoom_->windowOpen(); }});
     weather_ = std::make_unique<WeatherActions>(
-        context(),
+        context_,
         WeatherSources{.tabletRecord =
                            [this] { return tablet_->workspace() ? tablet_->workspace()->currentRecord() : std::nullopt; },
                        .tabletIdle = [this] { return tablet_->workspace() && !tablet_->workspace()->isEditing(); },
@@ -74,15 +75,15 @@ App::App(AppServices given)
         weather_->refresh();
     };
     settingsEffects.gpsWarningsStale = [this] { records_.forgetGpsWarnings(); };
-    settingsRoom_ = std::make_unique<SettingsRoom>(context(), std::move(settingsEffects));
+    settingsRoom_ = std::make_unique<SettingsRoom>(context_, std::move(settingsEffects));
     diagnostics::log(startup::applicationConstructed);
 }
 
 App::~App() {
-    screens().leave();
+    context_.screens().leave();
     tablet_->releaseWorkspace();
-    window_.reset();
-    if (!services().environment.dataFolder.empty()) config::setConfigurationFolders({}, {});
+    context_.window_.reset();
+    if (!context_.services().environment.dataFolder.empty()) config::setConfigurationFolders({}, {});
 }
 
 void App::onLaunched() {
@@ -103,8 +104,9 @@ void App::onLaunched() {
 }
 
 void App::createMainWindow() {
-    window_ = std::make_unique<MainWindow>([this] { return closeGuard(); }, [this] { return mode() == Mode::Tablet; });
-    window()->setWindowIcon(QIcon(ui::toQString((assetsDirectory() / "icons" / "NORV.png").string())));
+    context_.window_ =
+        std::make_unique<MainWindow>([this] { return closeGuard(); }, [this] { return context_.mode() == Mode::Tablet; });
+    context_.window()->setWindowIcon(QIcon(ui::toQString((assetsDirectory() / "icons" / "NORV.png").string())));
 }
 
 void App::createWindowContent() {
@@ -113,8 +115,8 @@ void App::createWindowContent() {
     QLabel* statusText = ui::wrappedText(QString());
     // No accessible name: a screen reader reads the line's own text.
     statusText->setObjectName("statusText");
-    status().attach(statusText);
-    QWidget* pageHost = screens().createPage(statusText);
+    context_.status().attach(statusText);
+    QWidget* pageHost = context_.screens().createPage(statusText);
 
     auto* root = new QWidget;
     auto* rootLayout = new QVBoxLayout(root);
@@ -125,47 +127,48 @@ void App::createWindowContent() {
     ribbonHost->setStyleSheet("#ribbonHost { background-color: #FFFFFF; }");
     auto* ribbonLayout = new QVBoxLayout(ribbonHost);
     ribbonLayout->setContentsMargins(0, 0, 0, 0);
-    screens().setRibbon(ui::tabletRibbon([this](std::string word) { requestTabletAction(std::move(word)); }));
-    if (QMenuBar* ribbon = screens().ribbon()) {
+    context_.screens().setRibbon(
+        ui::tabletRibbon([this](std::string word) { requestTabletAction(std::move(word)); }));
+    if (QMenuBar* ribbon = context_.screens().ribbon()) {
         ribbonLayout->addWidget(ribbon);
         ribbon->hide();
     }
     rootLayout->addWidget(ribbonHost);
     rootLayout->addWidget(pageHost, 1);
-    keyboard_ = input_->createMainKeyboard();
+    context_.keyboard_ = input_->createMainKeyboard();
     applyKeyboardSetting();
-    rootLayout->addWidget(keyboard()->root());
-    window()->setCentralWidget(root);
-    screens().applyChrome();
+    rootLayout->addWidget(context_.keyboard()->root());
+    context_.window()->setCentralWidget(root);
+    context_.screens().applyChrome();
 }
 
 void App::placeStartupWindow(QScreen* monitor) {
-    const StartupGeometry geometry = startupGeometry(window(), monitor);
+    const StartupGeometry geometry = startupGeometry(context_.window(), monitor);
     diagnostics::log(startup::startupWindowLine(geometry));
-    window()->showInMode(mode());
-    window()->raise();
-    window()->activateWindow();
+    context_.window()->showInMode(context_.mode());
+    context_.window()->raise();
+    context_.window()->activateWindow();
     diagnostics::log(startup::windowActivated);
 }
 
 void App::applyWindowMode() {
-    if (window()) window()->applyMode(mode());
+    if (context_.window()) context_.window()->applyMode(context_.mode());
 }
 
 void App::showHome(std::optional<std::int64_t> recordId) {
     applyWindowMode();
-    if (mode() == Mode::Tablet) return tablet_->showHome(recordId);
+    if (context_.mode() == Mode::Tablet) return tablet_->showHome(recordId);
     // The handheld layout has no tablet workspace.
     tablet_->releaseWorkspace();
     home_->showHome(recordId);
 }
 
 bool App::closeGuard() {
-    if (syncRunning()) return false;
+    if (context_.syncRunning()) return false;
     if (files_->operationRunning()) {
         // In the status line: a dialog now would take the place of the
         // operation's own result message.
-        status().show(ui::toQString(operationWaitText));
+        context_.status().show(ui::toQString(operationWaitText));
         return false;
     }
     if (records_.holdCloseForGps()) return false;

@@ -2,7 +2,6 @@
 
 #include "App/FileOperations.h"
 #include "App/Mode.h"
-#include "App/ui/AppFeatures.h"
 #include "App/ui/AppServices.h"
 #include "App/ui/RecordEntry.h"
 #include "App/ui/ScreenContext.h"
@@ -46,9 +45,9 @@ class WeatherActions;
 
 // The one application object of the field program. Its public part is the
 // entry points of the screens and actions and the context every screen
-// shares; the shared state (`ScreenContext`) and the features' state
-// (`AppFeatures`) are private. Everything runs on the UI thread.
-class App : public ScreenNavigator, public ScreenActions, private ScreenContext, private AppFeatures {
+// shares; the shared state (`ScreenContext`) is a private member and each
+// feature's state is its room's. Everything runs on the UI thread.
+class App : public ScreenNavigator, public ScreenActions {
 public:
     // The desktop's services unless others are given (tests).
     explicit App(AppServices services = AppServices::desktop());
@@ -72,14 +71,14 @@ public:
     bool closeGuard();
 
     // What every screen shares.
-    ScreenContext& context() { return *this; }
-    const ScreenContext& context() const { return *this; }
+    ScreenContext& context() { return context_; }
+    const ScreenContext& context() const { return context_; }
     // Where the application's own fire-and-forget actions report a failure.
-    using ScreenContext::failureReporter;
+    ui::FailureReporter failureReporter() { return context_.failureReporter(); }
 
 private:
-    // Tests read and set the features' state through it.
-    friend class AppTestAccess;
+    // Made first: every room is handed it.
+    ScreenContext context_;
 
     // The FILE screen and its operations: FileRoom.
     void showFiles() override;

@@ -2,6 +2,7 @@
 
 #include "App/DrawingState.h"
 #include "App/GpsGuard.h"
+#include "App/ReferenceWarnings.h"
 #include "App/ui/RecordFlowState.h"
 #include "Configuration/Catalogs.h"
 #include "UI/Detached.h"
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,9 +21,9 @@ class QPlainTextEdit;
 
 namespace pole {
 
+class Database;
 struct GpsReading;
 class ScreenContext;
-struct ReferenceWarnings;
 
 namespace ui {
 class GpsCaptureView;
@@ -33,10 +35,11 @@ struct PhotoHost;
 // screens it leads to (comment abbreviations, IMAGES, GPS), the record
 // check, COPY PREV, the construction codes and the calculator, and the
 // record actions (save, complete, delete). It keeps the record's drawing,
-// the GPS screen's view and last fix, and the GPS warnings already shown.
+// the GPS screen's view and last fix, the GPS warnings already shown and
+// why the reference data could not be set up at start-up.
 class RecordEntry {
 public:
-    RecordEntry(ScreenContext& context, const ReferenceWarnings& warnings);
+    explicit RecordEntry(ScreenContext& context);
     ~RecordEntry();
     RecordEntry(const RecordEntry&) = delete;
     RecordEntry& operator=(const RecordEntry&) = delete;
@@ -49,6 +52,11 @@ public:
     ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
     void showImages();
     void showGpsScreen();
+
+    // Imports the brand catalogs and installs the circumference reference of
+    // the program folder. A failure is logged and kept, to be named by the
+    // pole screen and the record check.
+    void installReferences(Database& database, const std::filesystem::path& programFolder);
 
     // Saves the current record; a failure is shown in the status line.
     bool saveCurrentInspection();
@@ -105,7 +113,7 @@ private:
     ui::Detached closeFromGps(std::shared_ptr<ui::GpsCaptureView> view);
 
     ScreenContext& context_;
-    const ReferenceWarnings& warnings_;
+    ReferenceWarnings warnings_;
     RecordFlowState flow_;
     DrawingState drawing_;
     GpsGuard gps_;

@@ -15,41 +15,32 @@ void App::loadData() {
     try {
         const std::filesystem::path settingsFile = settingsPath();
         sweepTemporariesOf(settingsFile);  // what killed saves of it left
-        useSettings(readSettings(settingsFile));
+        context_.useSettings(readSettings(settingsFile));
         applyKeyboardSetting();
 
-        useDatabase(nullptr);
-        useDatabase(std::make_unique<Database>(dataDirectory() / "inspections.sqlite3", settings().inspector,
-                                               settings().timeZone, true));
+        context_.useDatabase(nullptr);
+        context_.useDatabase(std::make_unique<Database>(dataDirectory() / "inspections.sqlite3",
+                                                        context_.settings().inspector, context_.settings().timeZone,
+                                                        true));
         try {
-            database()->sweepLeftovers();
+            context_.database()->sweepLeftovers();
         } catch (const std::exception& error) {
             diagnostics::log(std::string("Leftover files were not swept: ") + error.what());
         }
-        const std::filesystem::path programFolder = assetsDirectory();
-        try {
-            installBrandCatalogs(*database(), programFolder);
-        } catch (const std::exception& error) {
-            referenceWarnings.brand = error.what();
-            diagnostics::log("Brand reference initialization warning: " + referenceWarnings.brand);
-        }
-        try {
-            installCircumferenceReference(*database(), programFolder);
-        } catch (const std::exception& error) {
-            referenceWarnings.circumference = error.what();
-            diagnostics::log("Circumference reference initialization warning: " + referenceWarnings.circumference);
-        }
-        database()->setGpsEnabled(settings().gpsEnabled);
+        // The program folder in force when one is given, else the program's own.
+        const std::filesystem::path& given = context_.services().environment.programFolder;
+        records_.installReferences(*context_.database(), given.empty() ? assetsDirectory() : given);
+        context_.database()->setGpsEnabled(context_.settings().gpsEnabled);
 
-        setCurrent(startupRecord(*database(), settings()));
+        context_.setCurrent(startupRecord(*context_.database(), context_.settings()));
         weather_->start();
         home_->checkIntegrity();
         showHome();
         home_->settleIntegrity();
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Local records initialization failed: ") + error.what());
-        screens().screenFrame(QStringLiteral("Ardvane"));
-        status().write(QStringLiteral("Unable to open local records: ") + ui::toQString(error.what()));
+        context_.screens().screenFrame(QStringLiteral("Ardvane"));
+        context_.status().write(QStringLiteral("Unable to open local records: ") + ui::toQString(error.what()));
     }
 }
 
