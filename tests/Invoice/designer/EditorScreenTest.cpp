@@ -21,14 +21,7 @@ protected:
         pole::invoice::rules::Design design;
         design.id = pole::invoice::newId();
         design.label = "Northern district rates";
-        for (int i = 0; i < count; ++i) {
-            pole::invoice::rules::Charge fee;
-            fee.id = "fee" + std::to_string(i);
-            fee.description = "Travel and standby, day " + std::to_string(i + 1);
-            fee.kind = "fixed";
-            fee.cents = 4500;
-            design.items.push_back(fee);
-        }
+        design.items = fixedFees(count, "Travel and standby, day ", 4500);
         ASSERT_TRUE(designer->open(design, false));
     }
     void resize(QSize size) {
@@ -206,15 +199,15 @@ TEST_F(EditorScreenTest, RecordRangeIsAppliedAsOneCheckedEdit) {
 // The page buttons are the designer's actions: while it is busy they do
 // nothing.
 TEST_F(EditorScreenTest, PageButtonsWaitWhileTheDesignerIsBusy) {
-    openWithItems(14);
+    holdFinalInvoice(14);
+    designer->editor();
     ASSERT_TRUE(waitForPage("Page 1 of 2"));
-    designer->state().setBusy(true);
     QTest::mouseClick(pane()->nextButton(), Qt::LeftButton);
     // A page asked for is drawn from the posted events.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(pane()->statusText(), "Page 1 of 2");
-    designer->state().setBusy(false);
+    releaseFinalInvoice();
     QTest::mouseClick(pane()->nextButton(), Qt::LeftButton);
     EXPECT_TRUE(waitForPage("Page 2 of 2"));
 }
