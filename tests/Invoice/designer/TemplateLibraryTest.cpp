@@ -119,7 +119,13 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
 TEST_F(DesignerTest, CreateInvoiceLoadsTheTemplateForThePreviewOnly) {
     const pole::invoice::rules::Design stored = storeTemplate("Billing", "Fee");
     writeCustomers();
-    designer->state().edit([](pole::invoice::rules::Design& design) { design.label = "Edited"; });
+    // Another template open with an unsaved edit.
+    pole::invoice::rules::Design other;
+    other.id = pole::invoice::newId();
+    other.label = "Edited";
+    ASSERT_TRUE(designer->open(other, false));
+    addItem("Edited fee");
+    ASSERT_TRUE(designer->holdsClose());
     designer->library();
     select(0);
     click("CREATE INVOICE");
@@ -207,19 +213,18 @@ TEST_F(DesignerTest, LeavingUnsavedEditsAsksFirst) {
 }
 
 TEST_F(DesignerTest, ActionsWaitWhileBusyAndFailuresReachTheMessage) {
-    designer->state().setBusy(true);
+    holdFinalInvoice(1);
+    designer->library();
     click("New blank");
     EXPECT_EQ(openDialog(), nullptr) << "a click while busy runs nothing";
-    designer->state().setBusy(false);
 
     bool confirmed = true;
-    designer->state().setBusy(true);
     [](std::shared_ptr<pole::ui::InvoiceDesigner> shown, bool& answer) -> pole::ui::Detached {
         answer = co_await shown->confirmLeave();
     }(designer, confirmed);
     EXPECT_FALSE(confirmed) << "leaving while busy is refused without a question";
     EXPECT_EQ(openDialog(), nullptr);
-    designer->state().setBusy(false);
+    releaseFinalInvoice();
 
     // A missing background stops opening and says why.
     fs::remove(program / "invoices" / "invoice-background.png");
