@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QCoro/QCoroFuture>
 #include <QComboBox>
@@ -241,7 +242,10 @@ protected:
         QLineEdit* box = named<QLineEdit>(dialog, QStringLiteral("Line item description"));
         ASSERT_NE(box, nullptr);
         retype(box, QString::fromStdString(description));
+        QPointer<ContentDialog> shown = dialog;
         QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+        auto* refused = shown ? shown->findChild<QLabel*>(QStringLiteral("itemEditorError")) : nullptr;
+        ASSERT_TRUE(!shown || !shown->isVisible()) << (refused ? refused->text().toStdString() : "");
         waitForNoDialog();
     }
     // The program folder's customers: one with a complete address, one

@@ -1,4 +1,7 @@
 #include "DesignerFixture.h"
+#include "Invoice/designer/ui/DesignerControls.h"
+#include "Invoice/designer/ui/ItemEditorDialog.h"
+#include "Invoice/designer/ui/ItemList.h"
 
 namespace norv::test::designer {
 namespace {
@@ -86,22 +89,44 @@ TEST_F(ItemListTest, ButtonsFollowTheSelectionAndThePercentageBases) {
 }
 
 TEST_F(ItemListTest, SelectionIsClampedAndAnEmptyListOffersOnlyAdding) {
+    // An undone addition leaves its item selected, past the last.
     openChain();
-    designer->state().select(7);
-    designer->editor();
+    addItem("Item D");
+    ASSERT_EQ(list()->currentRow(), 3);
+    click("Undo");
     EXPECT_EQ(designer->state().selectedItem(), 2u);
     EXPECT_EQ(list()->currentRow(), 2);
 
-    ASSERT_TRUE(designer->open(Design(), false));
-    designer->state().select(4);
-    designer->editor();
-    EXPECT_EQ(list()->count(), 0);
+    // A selection past the items of an empty template: only adding is
+    // offered and the selection is kept.
+    const auto owner = std::make_shared<int>(0);
+    pole::ui::DesignerControls controls(
+        host, window.get(), [this](ContentDialog& shown) { return present(shown); },
+        [owner]() -> std::shared_ptr<const void> { return owner; }, [] { return false; });
+    pole::invoice::DesignerState state(program.path());
+    Design none;
+    none.id = pole::invoice::newId();
+    none.label = "Empty";
+    state.open(none);
+    state.select(4);
+    pole::ui::ItemEditorDialog dialog(controls, state, pole::ui::DesignerPriceEntry(), [] {});
+    pole::ui::ItemList items(controls, state, dialog, [] {});
+    std::unique_ptr<QWidget> panel(pole::ui::stackPanel(10));
+    items.build(panel.get());
+    panel->show();
+    QCoreApplication::processEvents();
+    auto* shown = named<QListWidget>(panel.get(), "Invoice items");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->count(), 0);
+    const auto offered = [&panel](const char* name) {
+        auto* button = named<QPushButton>(panel.get(), name);
+        return button && button->isEnabled();
+    };
     for (const char* name : {"Edit", "Include", "Exclude", "Move up", "Move down", "Remove"})
-        EXPECT_FALSE(enabled(name)) << name;
-    EXPECT_TRUE(enabled("Add Item"));
-    EXPECT_EQ(designer->state().selectedItem(), 4u) << "kept while there is nothing to select";
+        EXPECT_FALSE(offered(name)) << name;
+    EXPECT_TRUE(offered("Add Item"));
+    EXPECT_EQ(state.selectedItem(), 4u) << "kept while there is nothing to select";
 }
-
 TEST_F(ItemListTest, AtOneHundredItemsAddingIsRefused) {
     Design full;
     full.id = pole::invoice::newId();
