@@ -126,8 +126,9 @@ protected:
 TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     const std::vector<std::int64_t> ids = saveRecords();
     writeCustomers();
-    designer->state().open(design(12, true));
-    templateStore().saveInvoiceDesign(designer->state().design(), designer->state().background());
+    pole::invoice::DesignerState stored(program.path());
+    stored.open(design(12, true));
+    templateStore().saveInvoiceDesign(stored.design(), stored.background());
     designer->library();
     select(0);
     click("CREATE INVOICE");
