@@ -295,6 +295,17 @@ protected:
         ASSERT_TRUE(driving::waitUntil([this] { return !chooser->waiting() && !designer->holdsClose(); }));
         QCoreApplication::processEvents();
     }
+    // The steps "Undo" takes back, counted by undoing them all and redoing
+    // them again.
+    std::size_t undoSteps() {
+        std::size_t steps = 0;
+        while (enabled(QStringLiteral("Undo")) && steps <= pole::invoice::undoLimit) {
+            click(QStringLiteral("Undo"));
+            ++steps;
+        }
+        for (std::size_t i = 0; i < steps; ++i) click(QStringLiteral("Redo"));
+        return steps;
+    }
     // The split view of the screen shown (a replaced one may linger hidden).
     pole::ui::SplitView* shownSplit() {
         QCoreApplication::processEvents();

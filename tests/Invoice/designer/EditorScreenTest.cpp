@@ -137,14 +137,16 @@ TEST_F(EditorScreenTest, StateLineSectionsAndCommands) {
     EXPECT_EQ(named<QListWidget>(window.get(), "Invoice items"), nullptr);
     click("Items");
     EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
-    EXPECT_TRUE(designer->state().undoSteps().empty()) << "switching sections is no edit";
-    EXPECT_FALSE(designer->state().dirty());
+    EXPECT_FALSE(enabled("Undo")) << "switching sections is no edit";
+    EXPECT_EQ(stateLine(), "Draft");
+    EXPECT_FALSE(designer->holdsClose());
 
     addItem("Trip charge");
     EXPECT_EQ(stateLine(), "Unsaved");
     EXPECT_TRUE(enabled("Publish"));
     click("Undo");
-    EXPECT_EQ(designer->state().design().items.size(), 0u);
+    ASSERT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
+    EXPECT_EQ(named<QListWidget>(window.get(), "Invoice items")->count(), 0);
     EXPECT_TRUE(enabled("Redo"));
     EXPECT_EQ(stateLine(), "Unsaved") << "an undo is an unsaved change too";
 
@@ -182,18 +184,25 @@ TEST_F(EditorScreenTest, RecordRangeIsAppliedAsOneCheckedEdit) {
     ASSERT_NE(refusal, nullptr);
     refusal->reject();
     waitForNoDialog();
-    EXPECT_TRUE(designer->state().undoSteps().empty()) << "a refused range records nothing";
+    EXPECT_FALSE(enabled("Undo")) << "a refused range records nothing";
 
     fill("Job Number (blank = all)", "  J-7 ");
     fill("Inspection Date from (YYYY-MM-DD, optional)", "2024-03-01");
     click("Apply range");
-    EXPECT_EQ(designer->state().design().job, "J-7");
-    EXPECT_EQ(designer->state().design().from, "2024-03-01");
-    EXPECT_EQ(designer->state().design().to, "2024-03-01");
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
     EXPECT_NE(named<QLineEdit>(window.get(), "Job Number (blank = all)"), nullptr) << "the range stays shown";
+    EXPECT_EQ(undoSteps(), 1u);
+    // Shown again from the template.
+    click("Items");
+    click("Range");
+    const auto shown = [this](const QString& caption) {
+        QLineEdit* box = named<QLineEdit>(window.get(), caption);
+        return box ? box->text() : QStringLiteral("(no box)");
+    };
+    EXPECT_EQ(shown("Job Number (blank = all)"), "J-7");
+    EXPECT_EQ(shown("Inspection Date from (YYYY-MM-DD, optional)"), "2024-03-01");
+    EXPECT_EQ(shown("Inspection Date through (YYYY-MM-DD, optional)"), "2024-03-01");
     click("Apply range");
-    EXPECT_EQ(designer->state().undoSteps().size(), 2u) << "unchanged values are still an edit";
+    EXPECT_EQ(undoSteps(), 2u) << "unchanged values are still an edit";
 }
 
 // The page buttons are the designer's actions: while it is busy they do
