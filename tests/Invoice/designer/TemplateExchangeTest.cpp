@@ -79,13 +79,14 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     waitForNoDialog();
     ASSERT_TRUE(QTest::qWaitFor([this] { return named<QListWidget>(window.get(), "Invoice items") != nullptr; },
                                 waitMs));
-    EXPECT_EQ(designer->state().design().id, stored.id) << "Overwrite keeps the saved template's identity";
     EXPECT_EQ(designs(), before) << "replaced under the same identity";
     EXPECT_EQ(savedFee(), "Inspection fee");
     EXPECT_EQ(stateLine(), "Draft");
-    EXPECT_FALSE(designer->state().dirty());
-    EXPECT_EQ(designer->state().selectedItem(), 0u);
+    EXPECT_FALSE(designer->holdsClose()) << "nothing unsaved";
     EXPECT_EQ(named<QListWidget>(window.get(), "Invoice items")->currentRow(), 0);
+    click("Publish");
+    accept("Publish invoice design", "Main rates");
+    EXPECT_EQ(designs(), before) << "Overwrite keeps the saved template's identity";
 
     click("BACK");
     chooser->answers = {package};
@@ -96,9 +97,14 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     accept("Rename imported template:", "Main rates copy");
     ASSERT_TRUE(QTest::qWaitFor([this] { return named<QListWidget>(window.get(), "Invoice items") != nullptr; },
                                 waitMs));
-    EXPECT_NE(designer->state().design().id, stored.id);
-    EXPECT_EQ(designs(), before + designer->state().design().id + "|Main rates copy\n");
-    EXPECT_EQ(designer->state().design().items.at(0).description, "Inspection fee");
+    std::string copyId = sql("SELECT design_id FROM invoice_designs WHERE label='Main rates copy';");
+    ASSERT_FALSE(copyId.empty());
+    copyId.pop_back();
+    EXPECT_NE(copyId, stored.id);
+    EXPECT_EQ(designs(), before + copyId + "|Main rates copy\n");
+    QListWidget* copied = named<QListWidget>(window.get(), "Invoice items");
+    ASSERT_EQ(copied->count(), 1);
+    EXPECT_EQ(copied->item(0)->data(Qt::AccessibleTextRole).toString(), "Inspection fee");
 }
 
 TEST_F(TemplateExchangeTest, RefusedAndCancelledFiles) {
