@@ -13,6 +13,12 @@
 #include "UI/ui/Widgets.h"
 
 #include <QApplication>
+#include <QFuture>
+#include <QPointer>
+#include <QPromise>
+#include <QCoro/QCoroFuture>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +31,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The designer in a window of its own, on a fresh database and a program
 // folder with the shipped background, driven through accessible names.
@@ -46,6 +53,50 @@ inline QStringList dialogTexts(ContentDialog* dialog) {
     for (QLabel* line : dialog->findChildren<QLabel*>()) texts << line->text();
     return texts;
 }
+
+// `count` fixed fees: ids "fee0".., described `description` and the day.
+inline std::vector<pole::invoice::rules::Charge> fixedFees(int count, const std::string& description,
+                                                          std::int64_t cents) {
+    std::vector<pole::invoice::rules::Charge> fees;
+    for (int i = 0; i < count; ++i) {
+        pole::invoice::rules::Charge fee;
+        fee.id = "fee" + std::to_string(i);
+        fee.description = description + std::to_string(i + 1);
+        fee.kind = "fixed";
+        fee.cents = cents;
+        fees.push_back(fee);
+    }
+    return fees;
+}
+
+// The fake file dialogs; once held, the next dialog stays open (as a real
+// one would while the user looks) until released, then answers as the fake.
+class HeldFileChooser : public FakeFileChooser {
+public:
+    QCoro::Task<std::optional<fs::path>> choose(QWidget* owner, pole::ui::FileRequest request) override {
+        if (held_) {
+            waiting_ = true;
+            QFuture<void> released = held_->future();
+            co_await released;
+            waiting_ = false;
+        }
+        co_return co_await FakeFileChooser::choose(owner, std::move(request));
+    }
+    void hold() {
+        held_ = std::make_unique<QPromise<void>>();
+        held_->start();
+    }
+    void release() {
+        if (!held_) return;
+        held_->finish();
+        held_.reset();
+    }
+    bool waiting() const { return waiting_; }
+
+private:
+    std::unique_ptr<QPromise<void>> held_;
+    bool waiting_ = false;
+};
 
 class DesignerTest : public ::testing::Test {
 protected:
@@ -70,6 +121,7 @@ protected:
         QCoreApplication::processEvents();
     }
     ~DesignerTest() override {
+        chooser->release();
         while (ContentDialog* dialog = openDialog()) dialog->reject();
         QTest::qWait(0);
         designer.reset();
@@ -173,17 +225,28 @@ protected:
         templateStore().saveInvoiceDesign(opened.design(), opened.background());
         return stored;
     }
-    // Gives the edited template one item, as the item editor would.
+    // Gives the edited template one fixed fee through "Add Item" and the
+    // item dialog.
     void addItem(const std::string& description) {
-        designer->state().edit([&](pole::invoice::rules::Design& design) {
-            pole::invoice::rules::Charge item;
-            item.id = pole::invoice::newId();
-            item.description = description;
-            item.kind = "fixed";
-            item.cents = 2500;
-            design.items.push_back(item);
-        });
-        designer->editor();
+        click(QStringLiteral("Add Item"));
+        ContentDialog* dialog = waitForDialog(QStringLiteral("New invoice item"));
+        ASSERT_NE(dialog, nullptr);
+        auto* kind = named<QComboBox>(dialog, QStringLiteral("Charge type"));
+        ASSERT_NE(kind, nullptr);
+        const int fee = kind->findText(QStringLiteral("One-time fee or surcharge"));
+        ASSERT_GE(fee, 0);
+        kind->setCurrentIndex(fee);
+        QCoreApplication::processEvents();
+        dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* box = named<QLineEdit>(dialog, QStringLiteral("Line item description"));
+        ASSERT_NE(box, nullptr);
+        retype(box, QString::fromStdString(description));
+        QPointer<ContentDialog> shown = dialog;
+        QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+        auto* refused = shown ? shown->findChild<QLabel*>(QStringLiteral("itemEditorError")) : nullptr;
+        ASSERT_TRUE(!shown || !shown->isVisible()) << (refused ? refused->text().toStdString() : "");
+        waitForNoDialog();
     }
     // The program folder's customers: one with a complete address, one
     // without a ZIP code.
@@ -194,6 +257,54 @@ protected:
                   "state=\"NE\" zipCode=\"68801\"/>\n"
                   "  <Customer addressLine1=\"2 Side St\" city=\"Wrenholt\" name=\"No Zip Co-op\" state=\"NE\" "
                   "zipCode=\"\"/>\n</Customers>\n");
+    }
+    // Makes the designer busy as a person would: the final invoice of a
+    // published template with `fees` fixed fees waits in its save dialog.
+    // Leaves the preview shown.
+    void holdFinalInvoice(int fees) {
+        writeCustomers();
+        pole::invoice::rules::Design billed;
+        billed.id = pole::invoice::newId();
+        billed.label = "Held billing";
+        billed.published = true;
+        billed.items = fixedFees(fees, "Standby day ", 1000);
+        ASSERT_TRUE(designer->open(billed, true));
+        ContentDialog* options = waitForDialog(QStringLiteral("Invoice options"));
+        ASSERT_NE(options, nullptr);
+        auto* customers = named<QComboBox>(options, QStringLiteral("Customer"));
+        ASSERT_NE(customers, nullptr);
+        customers->setCurrentIndex(0);
+        auto* date = named<QDateEdit>(options, QStringLiteral("Invoice Date"));
+        ASSERT_NE(date, nullptr);
+        date->setDate(QDate(2024, 3, 4));
+        QLineEdit* number = named<QLineEdit>(options, QStringLiteral("Invoice Number"));
+        ASSERT_NE(number, nullptr);
+        retype(number, QStringLiteral("INV-9"));
+        ASSERT_TRUE(options->primaryButton()->isEnabled());
+        QTest::mouseClick(options->primaryButton(), Qt::LeftButton);
+        ASSERT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }));
+        ASSERT_FALSE(designer->holdsClose());
+        chooser->hold();
+        click(QStringLiteral("Generate PDF"));
+        ASSERT_TRUE(driving::waitUntil([this] { return chooser->waiting(); }));
+        ASSERT_TRUE(designer->holdsClose()) << "the run holds the designer";
+    }
+    // Cancels the held save dialog and waits until the run has let go.
+    void releaseFinalInvoice() {
+        chooser->release();
+        ASSERT_TRUE(driving::waitUntil([this] { return !chooser->waiting() && !designer->holdsClose(); }));
+        QCoreApplication::processEvents();
+    }
+    // The steps "Undo" takes back, counted by undoing them all and redoing
+    // them again.
+    std::size_t undoSteps() {
+        std::size_t steps = 0;
+        while (enabled(QStringLiteral("Undo")) && steps <= pole::invoice::undoLimit) {
+            click(QStringLiteral("Undo"));
+            ++steps;
+        }
+        for (std::size_t i = 0; i < steps; ++i) click(QStringLiteral("Redo"));
+        return steps;
     }
     // The split view of the screen shown (a replaced one may linger hidden).
     pole::ui::SplitView* shownSplit() {
@@ -227,7 +338,7 @@ protected:
     std::unique_ptr<QWidget> window;
     QWidget* host = nullptr;
     std::unique_ptr<pole::InvoiceStore> store;
-    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
+    std::shared_ptr<HeldFileChooser> chooser = std::make_shared<HeldFileChooser>();
     std::shared_ptr<pole::ui::InvoiceDesigner> designer;
     bool presenting = false;
     int backCalls = 0;

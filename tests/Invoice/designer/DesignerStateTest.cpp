@@ -130,6 +130,10 @@ TEST(DesignerState, OpeningReplacesTheLayoutAndEmptiesTheHistory) {
     DesignerState state(program.folder.path());
     state.open(labelled("First"));
     state.edit([](Design& design) { design.label = "Changed"; });
+    // What belongs to the template open before.
+    state.select(7);
+    state.showEditorPage(1);
+    state.showPreview(pole::invoice::Calculation(), "{earlier run}");
     Design stored = labelled("Second");
     stored.layout.mode = "classic";
     stored.layout.background = std::string(64, 'a');
@@ -137,6 +141,10 @@ TEST(DesignerState, OpeningReplacesTheLayoutAndEmptiesTheHistory) {
     EXPECT_TRUE(state.undoSteps().empty());
     EXPECT_TRUE(state.redoSteps().empty());
     EXPECT_FALSE(state.dirty());
+    EXPECT_EQ(state.selectedItem(), 0u);
+    EXPECT_EQ(state.editorPage(), 0);
+    EXPECT_FALSE(state.previewResult().has_value());
+    EXPECT_EQ(state.recordedRunId(), "");
     EXPECT_EQ(state.design().label, "Second");
     EXPECT_EQ(state.design().layout.mode, "bands");
     EXPECT_EQ(state.design().layout.bindings, pole::invoice::classicTemplate().bindings);

@@ -21,14 +21,7 @@ protected:
         pole::invoice::rules::Design design;
         design.id = pole::invoice::newId();
         design.label = "Northern district rates";
-        for (int i = 0; i < count; ++i) {
-            pole::invoice::rules::Charge fee;
-            fee.id = "fee" + std::to_string(i);
-            fee.description = "Travel and standby, day " + std::to_string(i + 1);
-            fee.kind = "fixed";
-            fee.cents = 4500;
-            design.items.push_back(fee);
-        }
+        design.items = fixedFees(count, "Travel and standby, day ", 4500);
         ASSERT_TRUE(designer->open(design, false));
     }
     void resize(QSize size) {
@@ -144,14 +137,16 @@ TEST_F(EditorScreenTest, StateLineSectionsAndCommands) {
     EXPECT_EQ(named<QListWidget>(window.get(), "Invoice items"), nullptr);
     click("Items");
     EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
-    EXPECT_TRUE(designer->state().undoSteps().empty()) << "switching sections is no edit";
-    EXPECT_FALSE(designer->state().dirty());
+    EXPECT_FALSE(enabled("Undo")) << "switching sections is no edit";
+    EXPECT_EQ(stateLine(), "Draft");
+    EXPECT_FALSE(designer->holdsClose());
 
     addItem("Trip charge");
     EXPECT_EQ(stateLine(), "Unsaved");
     EXPECT_TRUE(enabled("Publish"));
     click("Undo");
-    EXPECT_EQ(designer->state().design().items.size(), 0u);
+    ASSERT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
+    EXPECT_EQ(named<QListWidget>(window.get(), "Invoice items")->count(), 0);
     EXPECT_TRUE(enabled("Redo"));
     EXPECT_EQ(stateLine(), "Unsaved") << "an undo is an unsaved change too";
 
@@ -189,32 +184,39 @@ TEST_F(EditorScreenTest, RecordRangeIsAppliedAsOneCheckedEdit) {
     ASSERT_NE(refusal, nullptr);
     refusal->reject();
     waitForNoDialog();
-    EXPECT_TRUE(designer->state().undoSteps().empty()) << "a refused range records nothing";
+    EXPECT_FALSE(enabled("Undo")) << "a refused range records nothing";
 
     fill("Job Number (blank = all)", "  J-7 ");
     fill("Inspection Date from (YYYY-MM-DD, optional)", "2024-03-01");
     click("Apply range");
-    EXPECT_EQ(designer->state().design().job, "J-7");
-    EXPECT_EQ(designer->state().design().from, "2024-03-01");
-    EXPECT_EQ(designer->state().design().to, "2024-03-01");
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
     EXPECT_NE(named<QLineEdit>(window.get(), "Job Number (blank = all)"), nullptr) << "the range stays shown";
+    EXPECT_EQ(undoSteps(), 1u);
+    // Shown again from the template.
+    click("Items");
+    click("Range");
+    const auto shown = [this](const QString& caption) {
+        QLineEdit* box = named<QLineEdit>(window.get(), caption);
+        return box ? box->text() : QStringLiteral("(no box)");
+    };
+    EXPECT_EQ(shown("Job Number (blank = all)"), "J-7");
+    EXPECT_EQ(shown("Inspection Date from (YYYY-MM-DD, optional)"), "2024-03-01");
+    EXPECT_EQ(shown("Inspection Date through (YYYY-MM-DD, optional)"), "2024-03-01");
     click("Apply range");
-    EXPECT_EQ(designer->state().undoSteps().size(), 2u) << "unchanged values are still an edit";
+    EXPECT_EQ(undoSteps(), 2u) << "unchanged values are still an edit";
 }
 
 // The page buttons are the designer's actions: while it is busy they do
 // nothing.
 TEST_F(EditorScreenTest, PageButtonsWaitWhileTheDesignerIsBusy) {
-    openWithItems(14);
+    holdFinalInvoice(14);
+    designer->editor();
     ASSERT_TRUE(waitForPage("Page 1 of 2"));
-    designer->state().setBusy(true);
     QTest::mouseClick(pane()->nextButton(), Qt::LeftButton);
     // A page asked for is drawn from the posted events.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(pane()->statusText(), "Page 1 of 2");
-    designer->state().setBusy(false);
+    releaseFinalInvoice();
     QTest::mouseClick(pane()->nextButton(), Qt::LeftButton);
     EXPECT_TRUE(waitForPage("Page 2 of 2"));
 }

@@ -491,25 +491,36 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
 
     std::vector<Charge> twelve;
     for (int i = 0; i < 12; ++i) twelve.push_back(fixedItem("{F" + std::to_string(i) + "}", "Fee", 100));
-    designer->state().edit([&twelve](Design& design) {
-        design.items = twelve;
-        design.layout.mode = "classic";
-    });
-    designer->editor();
-    // The steps before the refused and the shown-nothing edits.
-    const std::size_t steps = designer->state().undoSteps().size();
-    dialog = openItem(12, newTitle);
-    ASSERT_NE(dialog, nullptr);
-    type(dialog, "Line item description", "Thirteenth");
-    QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(refusalOf(dialog),
-              "The classic form has only twelve slots. Use a repeating layout for additional items.");
-    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
-    waitForNoDialog();
-    EXPECT_EQ(designer->state().design().items, twelve);
-    EXPECT_EQ(designer->state().undoSteps().size(), steps);
+    // The classic layout is a template's own (the designer's are banded):
+    // its dialog over a state of the test's own.
+    const auto owner = std::make_shared<int>(0);
+    pole::ui::DesignerControls controls(
+        host, window.get(), [this](ContentDialog& shown) { return present(shown); },
+        [owner]() -> std::shared_ptr<const void> { return owner; }, [] { return false; });
+    {
+        pole::invoice::DesignerState classic(program.path());
+        classic.open(before);
+        classic.edit([&twelve](Design& design) {
+            design.items = twelve;
+            design.layout.mode = "classic";
+        });
+        pole::ui::ItemEditorDialog items(controls, classic, pole::ui::DesignerPriceEntry(), [] {});
+        items.edit(12);
+        dialog = waitForDialog(newTitle);
+        ASSERT_NE(dialog, nullptr);
+        type(dialog, "Line item description", "Thirteenth");
+        QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(refusalOf(dialog),
+                  "The classic form has only twelve slots. Use a repeating layout for additional items.");
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        waitForNoDialog();
+        EXPECT_EQ(classic.design().items, twelve);
+        EXPECT_EQ(classic.undoSteps().size(), 1u);
+    }
 
+    giveItems(twelve);
+    const std::size_t steps = designer->state().undoSteps().size();
     // A presenter that shows nothing (another dialog is open) changes nothing.
     presenting = true;
     requestItem(0);
@@ -521,10 +532,6 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
 
     // An index past the end shows nothing.
     {
-        const auto owner = std::make_shared<int>(0);
-        pole::ui::DesignerControls controls(
-            host, window.get(), [this](ContentDialog& shown) { return present(shown); },
-            [owner]() -> std::shared_ptr<const void> { return owner; }, [] { return false; });
         pole::invoice::DesignerState edited(program.path());
         edited.open(designer->state().design());
         pole::ui::ItemEditorDialog items(controls, edited, pole::ui::DesignerPriceEntry(), [] {});

@@ -1,4 +1,7 @@
 #include "DesignerFixture.h"
+#include "Invoice/designer/ui/DesignerControls.h"
+#include "Invoice/designer/ui/ItemEditorDialog.h"
+#include "Invoice/designer/ui/ItemList.h"
 
 namespace norv::test::designer {
 namespace {
@@ -40,9 +43,12 @@ protected:
         ASSERT_NE(items, nullptr);
         QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(items->item(row)).center());
     }
+    // The items' ids in the order the list shows them ("Item A" is A).
     std::string order() {
         std::string ids;
-        for (const Charge& item : designer->state().design().items) ids += item.id;
+        QListWidget* items = list();
+        for (int row = 0; items && row < items->count(); ++row)
+            ids += items->item(row)->data(Qt::AccessibleTextRole).toString().toStdString().substr(5);
         return ids;
     }
 };
@@ -62,7 +68,7 @@ TEST_F(ItemListTest, ButtonsFollowTheSelectionAndThePercentageBases) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.row);
         selectItem(row.row);
-        EXPECT_EQ(designer->state().selectedItem(), static_cast<std::uint64_t>(row.row));
+        EXPECT_EQ(list()->currentRow(), row.row);
         EXPECT_EQ(enabled("Move up"), row.up);
         EXPECT_EQ(enabled("Move down"), row.down);
         EXPECT_EQ(enabled("Remove"), row.remove);
@@ -72,36 +78,58 @@ TEST_F(ItemListTest, ButtonsFollowTheSelectionAndThePercentageBases) {
     selectItem(1);
     click("Move up");
     EXPECT_EQ(order(), "BAC");
-    EXPECT_EQ(designer->state().selectedItem(), 0u);
     EXPECT_EQ(list()->currentRow(), 0) << "the moved item stays selected";
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(list()->currentRow(), 0);
     EXPECT_EQ(stateLine(), "Unsaved");
     selectItem(2);
     click("Remove");
     EXPECT_EQ(order(), "BA");
-    EXPECT_EQ(designer->state().selectedItem(), 1u) << "removing the last selects the new last";
+    EXPECT_EQ(list()->currentRow(), 1) << "removing the last selects the new last";
     click("Undo");
     click("Undo");
     EXPECT_EQ(order(), "ABC");
 }
 
 TEST_F(ItemListTest, SelectionIsClampedAndAnEmptyListOffersOnlyAdding) {
+    // An undone addition leaves its item selected, past the last.
     openChain();
-    designer->state().select(7);
-    designer->editor();
-    EXPECT_EQ(designer->state().selectedItem(), 2u);
+    addItem("Item D");
+    ASSERT_EQ(list()->currentRow(), 3);
+    click("Undo");
+    EXPECT_EQ(list()->count(), 3);
     EXPECT_EQ(list()->currentRow(), 2);
 
-    ASSERT_TRUE(designer->open(Design(), false));
-    designer->state().select(4);
-    designer->editor();
-    EXPECT_EQ(list()->count(), 0);
+    // A selection past the items of an empty template: only adding is
+    // offered and the selection is kept.
+    const auto owner = std::make_shared<int>(0);
+    pole::ui::DesignerControls controls(
+        host, window.get(), [this](ContentDialog& shown) { return present(shown); },
+        [owner]() -> std::shared_ptr<const void> { return owner; }, [] { return false; });
+    pole::invoice::DesignerState state(program.path());
+    Design none;
+    none.id = pole::invoice::newId();
+    none.label = "Empty";
+    state.open(none);
+    state.select(4);
+    pole::ui::ItemEditorDialog dialog(controls, state, pole::ui::DesignerPriceEntry(), [] {});
+    pole::ui::ItemList items(controls, state, dialog, [] {});
+    std::unique_ptr<QWidget> panel(pole::ui::stackPanel(10));
+    items.build(panel.get());
+    panel->show();
+    QCoreApplication::processEvents();
+    auto* shown = named<QListWidget>(panel.get(), "Invoice items");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->count(), 0);
+    const auto offered = [&panel](const char* name) {
+        auto* button = named<QPushButton>(panel.get(), name);
+        return button && button->isEnabled();
+    };
     for (const char* name : {"Edit", "Include", "Exclude", "Move up", "Move down", "Remove"})
-        EXPECT_FALSE(enabled(name)) << name;
-    EXPECT_TRUE(enabled("Add Item"));
-    EXPECT_EQ(designer->state().selectedItem(), 4u) << "kept while there is nothing to select";
+        EXPECT_FALSE(offered(name)) << name;
+    EXPECT_TRUE(offered("Add Item"));
+    EXPECT_EQ(state.selectedItem(), 4u) << "kept while there is nothing to select";
 }
-
 TEST_F(ItemListTest, AtOneHundredItemsAddingIsRefused) {
     Design full;
     full.id = pole::invoice::newId();
@@ -118,8 +146,8 @@ TEST_F(ItemListTest, AtOneHundredItemsAddingIsRefused) {
     EXPECT_TRUE(dialogTexts(refusal).contains("Maximum 100 invoice items.")) << dialogTexts(refusal).join("|").toStdString();
     refusal->reject();
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design().items.size(), 100u);
-    EXPECT_TRUE(designer->state().undoSteps().empty());
+    EXPECT_EQ(list()->count(), 100);
+    EXPECT_FALSE(enabled("Undo"));
 
     full.items.pop_back();
     ASSERT_TRUE(designer->open(full, false));
@@ -136,14 +164,14 @@ TEST_F(ItemListTest, ConditionsAreEditedForTheSelectedItem) {
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_TRUE(designer->state().undoSteps().empty()) << "Cancel changes nothing";
+    EXPECT_FALSE(enabled("Undo")) << "Cancel changes nothing";
 
     click("Include");
     dialog = waitForDialog("IF - choose matching records");
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u) << "applying is one edit, even unchanged";
+    EXPECT_EQ(undoSteps(), 1u) << "applying is one edit, even unchanged";
     EXPECT_EQ(designer->state().design().items[1].include, Charge().include);
     EXPECT_NE(list(), nullptr) << "the editor is shown again";
 }

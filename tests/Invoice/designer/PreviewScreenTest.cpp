@@ -126,8 +126,9 @@ protected:
 TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     const std::vector<std::int64_t> ids = saveRecords();
     writeCustomers();
-    designer->state().open(design(12, true));
-    templateStore().saveInvoiceDesign(designer->state().design(), designer->state().background());
+    pole::invoice::DesignerState stored(program.path());
+    stored.open(design(12, true));
+    templateStore().saveInvoiceDesign(stored.design(), stored.background());
     designer->library();
     select(0);
     click("CREATE INVOICE");
@@ -154,7 +155,7 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     QTest::mouseClick(options->primaryButton(), Qt::LeftButton);
 
     ASSERT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }));
-    EXPECT_FALSE(designer->state().busy());
+    EXPECT_FALSE(designer->holdsClose()) << "not busy, nothing unsaved";
     EXPECT_TRUE(shownText(window.get(), "Fenby Power & Light\nMonday, March 4, 2024\nInvoice # INV-1001"));
     EXPECT_TRUE(shownText(window.get(), "4 saved inspections - District billing")) << "the draft is not used";
     EXPECT_FALSE(shownText(window.get(), "Draft design - Publish it before generating a final invoice."));
@@ -218,7 +219,9 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
 
     click("Back to design");
     EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
-    EXPECT_TRUE(designer->state().previewResult().has_value()) << "the preview stays until the template changes";
+    designer->preview();
+    EXPECT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }))
+        << "the preview stays until the template changes";
 }
 
 TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
@@ -239,8 +242,11 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
         "Complete the selected customer's billing address in Customers.xml first."));
     refusal->reject();
     waitForNoDialog();
-    EXPECT_FALSE(designer->state().previewResult().has_value());
-    EXPECT_FALSE(designer->state().busy());
+    EXPECT_FALSE(designer->holdsClose()) << "not busy, nothing unsaved";
+    designer->preview();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownText(window.get(), "Invoice preview"), nullptr) << "no preview to show";
+    designer->editor();
 
     click("Preview");
     choose(0, " INV-2 ");
@@ -252,7 +258,7 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
         "Publish the design, then create a new preview before generating a final invoice."));
     refusal->reject();
     waitForNoDialog();
-    EXPECT_FALSE(designer->state().busy()) << "a refused final invoice leaves the designer free";
+    EXPECT_FALSE(designer->holdsClose()) << "a refused final invoice leaves the designer free";
 
     // Without customers nothing can be chosen.
     click("Back to design");

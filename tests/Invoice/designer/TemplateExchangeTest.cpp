@@ -36,8 +36,9 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     // The saved template changes after the export.
     pole::invoice::rules::Design changed = stored;
     changed.items[0].description = "Changed fee";
-    designer->state().open(changed);
-    templateStore().saveInvoiceDesign(designer->state().design(), designer->state().background());
+    pole::invoice::DesignerState saving(program.path());
+    saving.open(changed);
+    templateStore().saveInvoiceDesign(saving.design(), saving.background());
     designer->library();
     const auto savedFee = [this] { return templateStore().loadInvoiceDesign("Main rates")->items.at(0).description; };
 
@@ -58,8 +59,18 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     EXPECT_NE(templates(), nullptr) << "and stays in the library";
 
     // What belonged to the template open before goes with it.
-    designer->state().select(7);
-    designer->state().showPreview(std::nullopt, "{earlier run}");
+    pole::invoice::rules::Design earlier;
+    earlier.id = pole::invoice::newId();
+    earlier.label = "Earlier";
+    earlier.items = fixedFees(3, "Earlier fee ", 100);
+    ASSERT_TRUE(designer->open(earlier, false));
+    QCoreApplication::processEvents();
+    QListWidget* items = named<QListWidget>(window.get(), "Invoice items");
+    ASSERT_NE(items, nullptr);
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(items->item(2)).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(items->currentRow(), 2);
+    designer->library();
     chooser->answers = {package};
     click("Import");
     clash = clashDialog();
@@ -68,13 +79,14 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     waitForNoDialog();
     ASSERT_TRUE(QTest::qWaitFor([this] { return named<QListWidget>(window.get(), "Invoice items") != nullptr; },
                                 waitMs));
-    EXPECT_EQ(designer->state().design().id, stored.id) << "Overwrite keeps the saved template's identity";
     EXPECT_EQ(designs(), before) << "replaced under the same identity";
     EXPECT_EQ(savedFee(), "Inspection fee");
     EXPECT_EQ(stateLine(), "Draft");
-    EXPECT_FALSE(designer->state().dirty());
-    EXPECT_EQ(designer->state().selectedItem(), 0u);
-    EXPECT_EQ(designer->state().recordedRunId(), "");
+    EXPECT_FALSE(designer->holdsClose()) << "nothing unsaved";
+    EXPECT_EQ(named<QListWidget>(window.get(), "Invoice items")->currentRow(), 0);
+    click("Publish");
+    accept("Publish invoice design", "Main rates");
+    EXPECT_EQ(designs(), before) << "Overwrite keeps the saved template's identity";
 
     click("BACK");
     chooser->answers = {package};
@@ -85,9 +97,14 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     accept("Rename imported template:", "Main rates copy");
     ASSERT_TRUE(QTest::qWaitFor([this] { return named<QListWidget>(window.get(), "Invoice items") != nullptr; },
                                 waitMs));
-    EXPECT_NE(designer->state().design().id, stored.id);
-    EXPECT_EQ(designs(), before + designer->state().design().id + "|Main rates copy\n");
-    EXPECT_EQ(designer->state().design().items.at(0).description, "Inspection fee");
+    std::string copyId = sql("SELECT design_id FROM invoice_designs WHERE label='Main rates copy';");
+    ASSERT_FALSE(copyId.empty());
+    copyId.pop_back();
+    EXPECT_NE(copyId, stored.id);
+    EXPECT_EQ(designs(), before + copyId + "|Main rates copy\n");
+    QListWidget* copied = named<QListWidget>(window.get(), "Invoice items");
+    ASSERT_EQ(copied->count(), 1);
+    EXPECT_EQ(copied->item(0)->data(Qt::AccessibleTextRole).toString(), "Inspection fee");
 }
 
 TEST_F(TemplateExchangeTest, RefusedAndCancelledFiles) {

@@ -56,8 +56,13 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
     accept("Publish invoice design", "Main rates");
     EXPECT_EQ(stateLine(), "Published");
     EXPECT_EQ(sql("SELECT label, published FROM invoice_designs;"), "Main rates|1\n");
-    const std::string mainId = designer->state().design().id;
-    EXPECT_EQ(sql("SELECT design_id FROM invoice_designs;"), mainId + "\n");
+    const auto storedId = [this](const std::string& label) {
+        std::string id = sql("SELECT design_id FROM invoice_designs WHERE label='" + label + "';");
+        if (!id.empty() && id.back() == '\n') id.pop_back();
+        return id;
+    };
+    const std::string mainId = storedId("Main rates");
+    EXPECT_EQ(mainId.size(), 38u) << "stored under an identifier of its own";
 
     // Duplicate: the source's name clashes (the copy has no id yet), in any case.
     click("BACK");
@@ -77,11 +82,13 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
     }
     accept("Name duplicate template:", "Storm rates");
     EXPECT_EQ(stateLine(), "Unsaved");
-    ASSERT_EQ(designer->state().design().items.size(), 1u) << "the duplicate copies the source's items";
-    EXPECT_NE(designer->state().design().id, mainId);
+    ASSERT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
+    ASSERT_EQ(named<QListWidget>(window.get(), "Invoice items")->count(), 1)
+        << "the duplicate copies the source's items";
     click("Publish");
     accept("Publish invoice design", "Storm rates");
-    const std::string stormId = designer->state().design().id;
+    const std::string stormId = storedId("Storm rates");
+    EXPECT_NE(stormId, mainId);
     EXPECT_EQ(sql("SELECT label, published FROM invoice_designs WHERE design_id='" + stormId + "';"),
               "Storm rates|1\n");
     EXPECT_EQ(sql("SELECT count(*) FROM invoice_designs WHERE design_id='" + mainId + "';"), "1\n")
@@ -100,7 +107,7 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
     accept("Publish invoice design", "Renamed rates");
     EXPECT_EQ(sql("SELECT label FROM invoice_designs WHERE design_id='" + stormId + "';"), "Renamed rates\n");
     EXPECT_EQ(sql("SELECT count(*) FROM invoice_designs;"), "2\n");
-    EXPECT_TRUE(designer->state().undoSteps().empty()) << "publishing starts a new history";
+    EXPECT_FALSE(enabled("Undo")) << "publishing starts a new history";
 
     // Delete the renamed one (second by name).
     click("BACK");
@@ -119,15 +126,30 @@ TEST_F(DesignerTest, TemplatesAreCreatedDuplicatedRenamedPublishedAndDeleted) {
 TEST_F(DesignerTest, CreateInvoiceLoadsTheTemplateForThePreviewOnly) {
     const pole::invoice::rules::Design stored = storeTemplate("Billing", "Fee");
     writeCustomers();
-    designer->state().edit([](pole::invoice::rules::Design& design) { design.label = "Edited"; });
+    // Another template open with an unsaved edit.
+    pole::invoice::rules::Design other;
+    other.id = pole::invoice::newId();
+    other.label = "Edited";
+    ASSERT_TRUE(designer->open(other, false));
+    addItem("Edited fee");
+    ASSERT_TRUE(designer->holdsClose());
     designer->library();
     select(0);
     click("CREATE INVOICE");
-    EXPECT_NE(waitForDialog("Invoice options"), nullptr);
-    EXPECT_EQ(designer->state().design().id, stored.id);
-    EXPECT_TRUE(designer->state().undoSteps().empty());
-    EXPECT_FALSE(designer->state().dirty());
+    ContentDialog* options = waitForDialog("Invoice options");
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(designer->holdsClose()) << "nothing unsaved";
     EXPECT_EQ(named<QPushButton>(window.get(), "Undo"), nullptr) << "the template editor is not shown first";
+    options->reject();
+    waitForNoDialog();
+    designer->editor();
+    QCoreApplication::processEvents();
+    QListWidget* items = named<QListWidget>(window.get(), "Invoice items");
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->count(), 1);
+    EXPECT_EQ(items->item(0)->data(Qt::AccessibleTextRole).toString().toStdString(), stored.items[0].description)
+        << "the stored template is open";
+    EXPECT_FALSE(enabled("Undo")) << "with a fresh history";
 }
 
 TEST_F(DesignerTest, PreviewPdfsGoWithEachScreenAndWithTheDesigner) {
@@ -207,19 +229,18 @@ TEST_F(DesignerTest, LeavingUnsavedEditsAsksFirst) {
 }
 
 TEST_F(DesignerTest, ActionsWaitWhileBusyAndFailuresReachTheMessage) {
-    designer->state().setBusy(true);
+    holdFinalInvoice(1);
+    designer->library();
     click("New blank");
     EXPECT_EQ(openDialog(), nullptr) << "a click while busy runs nothing";
-    designer->state().setBusy(false);
 
     bool confirmed = true;
-    designer->state().setBusy(true);
     [](std::shared_ptr<pole::ui::InvoiceDesigner> shown, bool& answer) -> pole::ui::Detached {
         answer = co_await shown->confirmLeave();
     }(designer, confirmed);
     EXPECT_FALSE(confirmed) << "leaving while busy is refused without a question";
     EXPECT_EQ(openDialog(), nullptr);
-    designer->state().setBusy(false);
+    releaseFinalInvoice();
 
     // A missing background stops opening and says why.
     fs::remove(program / "invoices" / "invoice-background.png");

@@ -58,7 +58,7 @@ protected:
     // How many pixels a pixel of the template page takes as drawn: the page
     // spans its view's width.
     double shownScale() {
-        const pole::invoice::rules::Layout& layout = designer->state().design().layout;
+        const pole::invoice::rules::Layout layout = pole::invoice::classicTemplate();
         return double(pdfPane()->overlay()->width()) /
                std::lround(layout.width * pole::invoice::templateLineScale(layout));
     }
@@ -75,7 +75,8 @@ protected:
 
 TEST_F(TemplateLinesTest, EachLineHasItsThreeFieldsAndAFreeRowTakesAnAddition) {
     openWithItems(5);
-    const double scale = pole::invoice::templateLineScale(designer->state().design().layout);
+    // Every opened template is on the built-in layout.
+    const double scale = pole::invoice::templateLineScale(pole::invoice::classicTemplate());
     const double drawn = shownScale();
     const auto onScreen = [&](double points) { return std::lround(std::lround(points * scale) * drawn); };
     const QList<QPushButton*> shown = controls();
@@ -136,7 +137,7 @@ TEST_F(TemplateLinesTest, PagesOfAFullTemplate) {
     EXPECT_EQ(controls().size(), 19);
     ASSERT_NE(control("Add item on invoice template"), nullptr);
     EXPECT_EQ(control("Add item on invoice template")->y(),
-              std::lround(std::lround((299 + 28 * 6) * pole::invoice::templateLineScale(designer->state().design().layout)) *
+              std::lround(std::lround((299 + 28 * 6) * pole::invoice::templateLineScale(pole::invoice::classicTemplate())) *
                           shownScale()));
 
     // A rebuild shows the page the controls were on.
@@ -153,12 +154,13 @@ TEST_F(TemplateLinesTest, PriceControlEditsOnlyOnAChange) {
         ASSERT_NE(price, nullptr);
         QTest::mouseClick(price, Qt::LeftButton);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(designer->state().undoSteps().empty()) << "cancelled, then the stored value";
+        EXPECT_FALSE(enabled("Undo")) << "cancelled, then the stored value";
     }
     QTest::mouseClick(control("Edit price or rate: Line 1"), Qt::LeftButton);
-    ASSERT_TRUE(driving::waitUntil([this] { return designer->state().design().items[1].cents == 1250; }));
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
-    EXPECT_EQ(designer->state().selectedItem(), 1u);
+    ASSERT_TRUE(driving::waitUntil([this] { return enabled("Undo"); }));
+    EXPECT_EQ(undoSteps(), 1u);
+    ASSERT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
+    EXPECT_EQ(named<QListWidget>(window.get(), "Invoice items")->currentRow(), 1);
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0], (std::pair<std::string, std::string>{"10.00", "Amount ($)"}));
 
@@ -168,8 +170,15 @@ TEST_F(TemplateLinesTest, PriceControlEditsOnlyOnAChange) {
     ASSERT_NE(refusal, nullptr);
     refusal->reject();
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design().items[1].cents, 1250);
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
+    EXPECT_EQ(undoSteps(), 1u);
+    // The keypad starts from the price stored, before and after the refusal.
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[3].first, "12.50");
+    answers.push_back(std::nullopt);
+    ASSERT_TRUE(driving::waitUntil([this] { return control("Edit price or rate: Line 1") != nullptr; }));
+    QTest::mouseClick(control("Edit price or rate: Line 1"), Qt::LeftButton);
+    ASSERT_TRUE(driving::waitUntil([this] { return asked.size() == 5u; }));
+    EXPECT_EQ(asked[4].first, "12.50");
 }
 
 }  // namespace

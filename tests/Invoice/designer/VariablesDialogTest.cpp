@@ -44,9 +44,24 @@ protected:
         auto* line = dialog->findChild<QLabel*>(QStringLiteral("variablesError"));
         return line ? line->text() : QStringLiteral("(no error line)");
     }
+    // The template's variables as the dialog shows them when it opens again;
+    // it is cancelled.
+    std::vector<Variable> shown() {
+        std::vector<Variable> result;
+        ContentDialog* dialog = openVariables();
+        if (!dialog) return result;
+        const std::vector<QLineEdit*> nameBoxes = boxes(dialog, "Name");
+        const std::vector<QLineEdit*> formulas = boxes(dialog, "Value or formula");
+        EXPECT_EQ(nameBoxes.size(), formulas.size());
+        for (std::size_t i = 0; i < std::min(nameBoxes.size(), formulas.size()); ++i)
+            result.push_back({nameBoxes[i]->text().toStdString(), formulas[i]->text().toStdString()});
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        waitForNoDialog();
+        return result;
+    }
     std::vector<std::string> names() {
         std::vector<std::string> result;
-        for (const Variable& variable : designer->state().design().variables) result.push_back(variable.name);
+        for (const Variable& variable : shown()) result.push_back(variable.name);
         return result;
     }
 };
@@ -64,9 +79,13 @@ TEST_F(VariablesDialogTest, AddedRenamedAndAcceptedAsOneEdit) {
     retype(boxes(dialog, "Value or formula")[2], " 1.5 ");
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     waitForNoDialog();
-    ASSERT_EQ(names(), (std::vector<std::string>{"variable_2", "x", "crew_factor"})) << "names are trimmed";
-    EXPECT_EQ(designer->state().design().variables[2].expression, " 1.5 ") << "formulas keep their spaces";
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
+    EXPECT_EQ(undoSteps(), 1u);
+    const std::vector<Variable> variables = shown();
+    ASSERT_EQ(variables.size(), 3u);
+    EXPECT_EQ(variables[0].name, "variable_2");
+    EXPECT_EQ(variables[1].name, "x");
+    EXPECT_EQ(variables[2].name, "crew_factor") << "names are trimmed";
+    EXPECT_EQ(variables[2].expression, " 1.5 ") << "formulas keep their spaces";
     EXPECT_EQ(stateLine(), "Unsaved");
 }
 
@@ -92,10 +111,10 @@ TEST_F(VariablesDialogTest, RefusalsKeepTheDialogOpenAndCancelKeepsTheTemplate) 
 
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(names(), std::vector<std::string>{"crew_factor"});
-    EXPECT_TRUE(designer->state().undoSteps().empty());
-    EXPECT_FALSE(designer->state().dirty());
     EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr) << "the editor is shown again";
+    EXPECT_FALSE(enabled("Undo"));
+    EXPECT_FALSE(designer->holdsClose()) << "nothing unsaved";
+    EXPECT_EQ(names(), std::vector<std::string>{"crew_factor"});
 }
 
 TEST_F(VariablesDialogTest, AtMostThirtyTwoVariables) {
@@ -113,7 +132,7 @@ TEST_F(VariablesDialogTest, AtMostThirtyTwoVariables) {
     EXPECT_TRUE(add->isEnabled());
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design().variables.size(), 31u);
+    EXPECT_EQ(shown().size(), 31u);
 }
 
 }  // namespace

@@ -70,7 +70,6 @@ public:
     bool holdsClose() const { return state_.dirty() || state_.busy(); }
 
     const invoice::DesignerState& state() const { return state_; }
-    invoice::DesignerState& state() { return state_; }
 
 private:
     void showLibrary() override { library(); }
