@@ -3,6 +3,8 @@
 #include "Configuration/Files.h"
 #include "Documentation/DrawingImage.h"
 #include "Documentation/StrokeCoverage.h"
+#include "Platform/DurableFile.h"
+#include "Platform/FileDescriptor.h"
 #include "Platform/FolderSweep.h"
 #include "Records/ParallelWork.h"
 #include "Records/RemovalGuard.h"
@@ -21,15 +23,16 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
-#include <thread>
 
 namespace pole::ui {
 
@@ -200,12 +203,15 @@ void blackenRow(const std::uint8_t* cover, QRgb* pixels, int first, int last) {
     }
 }
 
-// The strokes' coverage, worked out by a few threads in bands of rows
-// while the caller prepares the bitmap under them; then blackens the
-// bitmap through it. Much faster than the painter's wide anti-aliased lines
-// on a full-size bitmap.
+// The strokes' coverage, worked out in bands of rows by a few threads and
+// by the caller, and handed to the caller band by band in row order, so it
+// can finish and write each band while later ones are still being worked
+// out. Much faster than the painter's wide anti-aliased lines on a
+// full-size bitmap.
 class StrokeLayer {
 public:
+    static constexpr int bandCount = 8, rowsPerBand = drawingCanvasSize / bandCount;
+
     explicit StrokeLayer(const std::vector<Stroke>& strokes) {
         // Coverage is the same in any order; wide strokes first leave more of
         // the narrow ones lying where every pixel is covered already.
@@ -218,54 +224,71 @@ public:
             for (const auto& point : stroke->points) path.push_back(clampToDrawingDisc(point));
             widths_.push_back(stroke->width);
         }
-        // The caller takes the bands left once its own work is done, so one
-        // processor is kept for it.
-        const int helpers = std::clamp(static_cast<int>(availableProcessors()) - 1, 1, 4);
-        for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { work(); });
+        // The caller works on the bands too while it waits, so one processor
+        // is kept for it.
+        const auto helpers = std::clamp<std::size_t>(availableProcessors() - 1, 1, 4);
+        helpers_.emplace(helpers, [this] {
+            while (workOnNextBand()) {
+            }
+        });
     }
-    ~StrokeLayer() { finish(); }
+    ~StrokeLayer() {
+        next_ = bandCount;  // nothing more is started once the caller has gone
+        helpers_.reset();
+    }
     StrokeLayer(const StrokeLayer&) = delete;
     StrokeLayer& operator=(const StrokeLayer&) = delete;
 
-    void blacken(QImage& image) {
-        work();
-        finish();
-        if (failure_) std::rethrow_exception(failure_);
-        for (const auto& coverage : bands_) {
-            for (int y = coverage->top(); y <= coverage->bottom(); ++y)
-                blackenRow(coverage->row(y), reinterpret_cast<QRgb*>(image.scanLine(y)), coverage->left(),
-                           coverage->right());
+    // Calls `use` with each band's coverage, top band first.
+    template <typename Use>
+    void inRowOrder(Use&& use) {
+        for (int band = 0; band < bandCount; ++band) {
+            while (!ready(band) && workOnNextBand()) {
+            }
+            std::unique_lock lock(lock_);
+            done_.wait(lock, [&] { return bands_[static_cast<std::size_t>(band)] || failure_; });
+            if (failure_) std::rethrow_exception(failure_);
+            const auto coverage = std::move(bands_[static_cast<std::size_t>(band)]);
+            lock.unlock();
+            use(*coverage);
         }
     }
 
 private:
-    static constexpr int bandCount = 8, rowsPerBand = drawingCanvasSize / bandCount;
-
-    void work() {
-        try {
-            for (int band = next_++; band < bandCount; band = next_++) {
-                auto coverage = std::make_unique<StrokeCoverage>(drawingCanvasSize, band * rowsPerBand, rowsPerBand);
-                for (std::size_t i = 0; i < paths_.size(); ++i) coverage->addStroke(paths_[i], widths_[i]);
-                bands_[static_cast<std::size_t>(band)] = std::move(coverage);
-            }
-        } catch (...) {
-            const std::lock_guard lock(failureLock_);
-            failure_ = std::current_exception();
-        }
+    bool ready(int band) {
+        const std::lock_guard lock(lock_);
+        return bands_[static_cast<std::size_t>(band)] || failure_;
     }
 
-    void finish() {
-        for (auto& thread : threads_)
-            if (thread.joinable()) thread.join();
+    // False when every band has been started.
+    bool workOnNextBand() {
+        const int band = next_++;
+        if (band >= bandCount) return false;
+        std::unique_ptr<StrokeCoverage> coverage;
+        std::exception_ptr failure;
+        try {
+            coverage = std::make_unique<StrokeCoverage>(drawingCanvasSize, band * rowsPerBand, rowsPerBand);
+            for (std::size_t i = 0; i < paths_.size(); ++i) coverage->addStroke(paths_[i], widths_[i]);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(lock_);
+            if (failure && !failure_) failure_ = failure;
+            bands_[static_cast<std::size_t>(band)] = std::move(coverage);
+        }
+        done_.notify_all();
+        return true;
     }
 
     std::vector<std::vector<CanvasPoint>> paths_;
     std::vector<float> widths_;
-    std::array<std::unique_ptr<StrokeCoverage>, bandCount> bands_;
     std::atomic<int> next_{0};
-    std::mutex failureLock_;
+    std::mutex lock_;
+    std::condition_variable done_;
+    std::array<std::unique_ptr<StrokeCoverage>, bandCount> bands_;
     std::exception_ptr failure_;
-    std::vector<std::thread> threads_;
+    std::optional<HelperOffer> helpers_;  // last: its calls use the rest
 };
 
 // Stores `value` little-endian in `bytes` at `at`.
@@ -273,106 +296,111 @@ void putLittle(uchar* bytes, int at, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uchar>(value >> (8 * i));
 }
 
-// An RGB32 image as the image writer's BMP, byte for byte: a 24-bit
-// bottom-up bitmap with no colour table, into `file` (open, empty). The rows
-// go out in a few large writes.
-void writeBitmap(const QImage& image, QFile& file) {
-    constexpr int headerBytes = 54, rowsPerWrite = 64;
-    const int width = image.width(), height = image.height();
-    const int rowBytes = (width * 3 + 3) / 4 * 4;
-    const auto pixelBytes = static_cast<std::uint32_t>(rowBytes) * static_cast<std::uint32_t>(height);
-    std::vector<uchar> piece(static_cast<std::size_t>(headerBytes + rowBytes * rowsPerWrite) + 1);
-    uchar* header = piece.data();
-    header[0] = 'B';
-    header[1] = 'M';
-    putLittle(header, 2, headerBytes + pixelBytes, 4);
-    putLittle(header, 10, headerBytes, 4);
-    putLittle(header, 14, 40, 4);
-    putLittle(header, 18, static_cast<std::uint32_t>(width), 4);
-    putLittle(header, 22, static_cast<std::uint32_t>(height), 4);
-    putLittle(header, 26, 1, 2);
-    putLittle(header, 28, 24, 2);
-    putLittle(header, 34, pixelBytes, 4);
-    putLittle(header, 38, static_cast<std::uint32_t>(image.dotsPerMeterX()), 4);
-    putLittle(header, 42, static_cast<std::uint32_t>(image.dotsPerMeterY()), 4);
-    int offset = headerBytes;
-    const auto flushPiece = [&] {
-        if (file.write(reinterpret_cast<const char*>(piece.data()), offset) != offset)
-            throw std::runtime_error("Unable to save drawing bitmap");
-        offset = 0;
-    };
-    for (int y = height - 1; y >= 0; --y) {
-        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uchar* out = piece.data() + offset;
-        if constexpr (std::endian::native == std::endian::little) {
-            // Blue, green, red and a byte the next pixel overwrites (the
-            // piece has one byte to spare after its last row).
-            for (int x = 0; x < width; ++x, out += 3) std::memcpy(out, in + x, 4);
-        } else {
-            for (int x = 0; x < width; ++x, out += 3) {
-                out[0] = static_cast<uchar>(qBlue(in[x]));
-                out[1] = static_cast<uchar>(qGreen(in[x]));
-                out[2] = static_cast<uchar>(qRed(in[x]));
-            }
+[[noreturn]] void unableToSave() { throw std::runtime_error("Unable to save drawing bitmap"); }
+
+// An RGB32 image of the bitmap's size as the image writer's BMP, byte for
+// byte (a 24-bit bottom-up bitmap with no colour table), written into a
+// file a band of rows at a time in any order. A new target is written under
+// its own name: there is no bitmap to keep whole, and no record names the
+// new one before the save returns. An existing one is replaced through a
+// temporary beside it, flushed and then renamed over it, so that an
+// interruption never leaves a partial bitmap under the target's name.
+// Unless committed, what was written is removed.
+class BitmapFile {
+public:
+    static constexpr int headerBytes = 54;
+
+    BitmapFile(const std::filesystem::path& target, const QImage& image) : target_(target), written_(target) {
+        file_.reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!file_ && errno == EEXIST) {
+            written_ = temporaryPathNextTo(target);
+            file_.reset(::open(written_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         }
-        std::memset(piece.data() + offset + width * 3, 0, static_cast<std::size_t>(rowBytes - width * 3));
-        offset += rowBytes;
-        if (offset + rowBytes > static_cast<int>(piece.size()) - 1) flushPiece();
+        if (!file_) unableToSave();
+        guard_.emplace(written_, false);
+        width_ = image.width();
+        height_ = image.height();
+        rowBytes_ = (width_ * 3 + 3) / 4 * 4;
+        const auto pixelBytes = static_cast<std::uint32_t>(rowBytes_) * static_cast<std::uint32_t>(height_);
+        std::array<uchar, headerBytes> header{};
+        header[0] = 'B';
+        header[1] = 'M';
+        putLittle(header.data(), 2, headerBytes + pixelBytes, 4);
+        putLittle(header.data(), 10, headerBytes, 4);
+        putLittle(header.data(), 14, 40, 4);
+        putLittle(header.data(), 18, static_cast<std::uint32_t>(width_), 4);
+        putLittle(header.data(), 22, static_cast<std::uint32_t>(height_), 4);
+        putLittle(header.data(), 26, 1, 2);
+        putLittle(header.data(), 28, 24, 2);
+        putLittle(header.data(), 34, pixelBytes, 4);
+        putLittle(header.data(), 38, static_cast<std::uint32_t>(image.dotsPerMeterX()), 4);
+        putLittle(header.data(), 42, static_cast<std::uint32_t>(image.dotsPerMeterY()), 4);
+        write(header.data(), headerBytes, 0);
     }
-    if (offset > 0) flushPiece();
-    file.close();
-    if (file.error() != QFileDevice::NoError) throw std::runtime_error("Unable to save drawing bitmap");
-}
 
-void flushDurably(const std::filesystem::path& file, const RasterPlatform& platform) {
-    const auto steps = platform.syncFile(file);
-    if (steps.open) throw std::runtime_error("Cannot open saved media for durable flush");
-    if (steps.flush) throw std::runtime_error("Cannot flush media to local storage");
-}
-
-void flushFolder(const std::filesystem::path& folder, const RasterPlatform& platform) {
-    if (platform.syncFolder(folder)) throw std::runtime_error("Cannot flush media to local storage");
-}
-
-// The whole bitmap goes to a temporary beside the target, is flushed and
-// then renamed over it, so that an interruption never leaves a partial
-// bitmap under the target's name.
-void replaceDurably(const QImage& image, const std::filesystem::path& target, const RasterPlatform& platform) {
-    const auto temporary = temporaryPathNextTo(target);
-    RemovalGuard guard(temporary, false);
-    QFile file(QString::fromStdString(temporary.string()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw std::runtime_error("Unable to save drawing bitmap");
-    writeBitmap(image, file);
-    flushDurably(temporary, platform);
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) throw std::runtime_error("Unable to save drawing bitmap");
-    guard.keep();
-    // The folder too, so that the rename survives a power cut.
-    flushFolder(target.parent_path(), platform);
-}
-
-// A target no file holds yet is written under its own name: there is no
-// bitmap to keep whole, and no record names the new one before this returns.
-// The file, then its folder, so the name survives a power cut. Any failure
-// removes it; false, with nothing written, when the target exists.
-bool createDurably(const QImage& image, const std::filesystem::path& target, const RasterPlatform& platform) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) return false;
-    if (fd < 0) throw std::runtime_error("Unable to save drawing bitmap");
-    RemovalGuard guard(target, false);
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw std::runtime_error("Unable to save drawing bitmap");
+    // Rows first .. first + count - 1 of the image into their place, and
+    // their way to the disk started.
+    void writeRows(const QImage& image, int first, int count) {
+        // One byte to spare after the last row: each pixel is copied as four.
+        rows_.resize(static_cast<std::size_t>(rowBytes_) * static_cast<std::size_t>(count) + 1);
+        uchar* out = rows_.data();
+        for (int y = first + count - 1; y >= first; --y, out += rowBytes_) {
+            const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            uchar* pixel = out;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Blue, green, red and a byte the next pixel overwrites.
+                for (int x = 0; x < width_; ++x, pixel += 3) std::memcpy(pixel, in + x, 4);
+            } else {
+                for (int x = 0; x < width_; ++x, pixel += 3) {
+                    pixel[0] = static_cast<uchar>(qBlue(in[x]));
+                    pixel[1] = static_cast<uchar>(qGreen(in[x]));
+                    pixel[2] = static_cast<uchar>(qRed(in[x]));
+                }
+            }
+            std::memset(out + width_ * 3, 0, static_cast<std::size_t>(rowBytes_ - width_ * 3));
+        }
+        const auto offset = static_cast<std::uint64_t>(headerBytes) +
+                            static_cast<std::uint64_t>(rowBytes_) * static_cast<std::uint64_t>(height_ - first - count);
+        const std::size_t length = rows_.size() - 1;
+        write(rows_.data(), length, offset);
+        platform::startWriteback(file_.get(), offset, length);
     }
-    writeBitmap(image, file);
-    flushDurably(target, platform);
-    flushFolder(target.parent_path(), platform);
-    guard.keep();
-    return true;
-}
+
+    // Closes and flushes the file, gives it the target's name and flushes
+    // the folder, so that the name survives a power cut.
+    void commit(const RasterPlatform& platform) {
+        if (::close(file_.release()) != 0) unableToSave();
+        const auto steps = platform.syncFile(written_);
+        if (steps.open) throw std::runtime_error("Cannot open saved media for durable flush");
+        if (steps.flush) throw std::runtime_error("Cannot flush media to local storage");
+        if (written_ != target_) {
+            std::error_code error;
+            std::filesystem::rename(written_, target_, error);
+            if (error) unableToSave();
+            guard_->keep();
+        }
+        if (platform.syncFolder(target_.parent_path())) throw std::runtime_error("Cannot flush media to local storage");
+        guard_->keep();
+    }
+
+private:
+    void write(const uchar* bytes, std::size_t length, std::uint64_t offset) {
+        while (length > 0) {
+            const ssize_t done = ::pwrite(file_.get(), bytes, length, static_cast<off_t>(offset));
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) unableToSave();
+            bytes += done;
+            length -= static_cast<std::size_t>(done);
+            offset += static_cast<std::uint64_t>(done);
+        }
+    }
+
+    std::filesystem::path target_, written_;
+    platform::FileDescriptor file_{-1};
+    std::optional<RemovalGuard> guard_;
+    int width_ = 0, height_ = 0, rowBytes_ = 0;
+    std::vector<uchar> rows_;
+};
 
 }  // namespace
 
@@ -416,13 +444,28 @@ void rasterizeDrawing(const std::filesystem::path& target, const std::vector<Str
     painter.setRenderHint(QPainter::Antialiasing);
     paintLayer(painter, layer);
     painter.end();
-    strokeLayer.blacken(image);
-    painter.begin(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintOverStrokes(painter, 4);
-    painter.end();
+
     const platform::FolderHold hold(target.parent_path());
-    if (!createDurably(image, target, platform)) replaceDurably(image, target, platform);
+    BitmapFile file(target, image);
+    int first = 0;
+    static_assert(StrokeLayer::bandCount * StrokeLayer::rowsPerBand == drawingCanvasSize);
+    strokeLayer.inRowOrder([&](const StrokeCoverage& coverage) {
+        for (int y = coverage.top(); y <= coverage.bottom(); ++y)
+            blackenRow(coverage.row(y), reinterpret_cast<QRgb*>(image.scanLine(y)), coverage.left(),
+                       coverage.right());
+        // The band's rows as an image of their own, painted as the same rows
+        // of the whole bitmap would be.
+        const int rows = StrokeLayer::rowsPerBand;
+        QImage band(image.scanLine(first), image.width(), rows, image.bytesPerLine(), image.format());
+        QPainter over(&band);
+        over.setRenderHint(QPainter::Antialiasing);
+        over.translate(0, -first);
+        paintOverStrokes(over, 4);
+        over.end();
+        file.writeRows(image, first, rows);
+        first += rows;
+    });
+    file.commit(platform);
 }
 
 }  // namespace pole::ui

@@ -1,9 +1,12 @@
 #include "Records/ParallelWork.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -16,6 +19,75 @@ namespace {
 constexpr std::size_t maxThreads = 8;
 
 }  // namespace
+
+struct HelperOffer::Job {
+    std::function<void()> call;
+    std::size_t untaken;
+    std::size_t running = 0;
+};
+
+namespace {
+
+// The waiting threads, made on first use and never ended: they wait until
+// the process exits. A forked child has none of them.
+class WaitingThreads {
+public:
+    static WaitingThreads& shared() {
+        static WaitingThreads* const threads =
+            new WaitingThreads(std::clamp<std::size_t>(availableProcessors() - 1, 1, 4));
+        return *threads;
+    }
+
+    void offer(HelperOffer::Job* job) {
+        if (::getpid() != process_ || job->untaken == 0) return;
+        {
+            const std::lock_guard lock(lock_);
+            queue_.push_back(job);
+        }
+        offered_.notify_all();
+    }
+
+    void withdraw(HelperOffer::Job* job) {
+        if (::getpid() != process_) return;
+        std::unique_lock lock(lock_);
+        std::erase(queue_, job);
+        ended_.wait(lock, [job] { return job->running == 0; });
+    }
+
+private:
+    explicit WaitingThreads(std::size_t count) : process_(::getpid()) {
+        for (std::size_t i = 0; i < count; ++i) std::thread([this] { serve(); }).detach();
+    }
+
+    void serve() noexcept {
+        std::unique_lock lock(lock_);
+        for (;;) {
+            offered_.wait(lock, [this] { return !queue_.empty(); });
+            HelperOffer::Job* job = queue_.front();
+            if (--job->untaken == 0) queue_.pop_front();
+            ++job->running;
+            lock.unlock();
+            job->call();
+            lock.lock();
+            --job->running;
+            ended_.notify_all();
+        }
+    }
+
+    const pid_t process_;
+    std::mutex lock_;
+    std::condition_variable offered_, ended_;
+    std::deque<HelperOffer::Job*> queue_;
+};
+
+}  // namespace
+
+HelperOffer::HelperOffer(std::size_t helpers, std::function<void()> job)
+    : job_(std::make_unique<Job>(Job{std::move(job), helpers})) {
+    WaitingThreads::shared().offer(job_.get());
+}
+
+HelperOffer::~HelperOffer() { WaitingThreads::shared().withdraw(job_.get()); }
 
 std::size_t availableProcessors() {
     cpu_set_t allowed;

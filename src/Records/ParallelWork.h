@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace pole {
 
@@ -12,6 +13,28 @@ namespace pole {
 // means as many as the machine has processors (at least 2, at most 8), which
 // suits work that mostly waits for the disk.
 void runInParallel(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t threads = 0);
+
+// Offers a job to a few threads kept waiting in the process for short
+// computing work (a few milliseconds, such as a drawing's bitmap): a thread
+// made for such work often starts on its maker's processor and moves to an
+// idle one only milliseconds later, while a waiting one wakes on an idle
+// processor at once. Up to `helpers` of them each call `job` once, as they
+// come free. A call may never be taken (the threads busy, or none in a
+// forked child), so the offering thread must be able to do all the work
+// itself. When the offer goes, what was not taken is withdrawn and the calls
+// under way are awaited. `job` must not throw.
+class HelperOffer {
+public:
+    HelperOffer(std::size_t helpers, std::function<void()> job);
+    ~HelperOffer();
+    HelperOffer(const HelperOffer&) = delete;
+    HelperOffer& operator=(const HelperOffer&) = delete;
+
+    struct Job;
+
+private:
+    std::unique_ptr<Job> job_;
+};
 
 // The processors this process may run on (at least 1), for work that
 // computes.

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -20,6 +22,7 @@
 #include <csignal>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -170,6 +173,39 @@ TEST(DrawingRaster, FullSizeBitmapBackgroundKeepsEveryPixel) {
         for (int x = 0; x < 1024; ++x)
             if (std::hypot(x - 511.5, y - 511.5) < 490) differing += image.pixel(x, y) != picture.pixel(x, y);
     EXPECT_EQ(differing, 0);
+}
+
+// Outside the disc and on its ring the bitmap is what one painting of the
+// white surround and the 4-pixel ring over the whole background makes,
+// whatever colours lie under them.
+TEST(DrawingRaster, SurroundAndRingAreOnePaintingOverTheWholeBitmap) {
+    TempDir folder;
+    QImage picture(1024, 1024, QImage::Format_RGB32);
+    std::mt19937 random(3);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x) picture.setPixel(x, y, qRgb(random() % 256, random() % 256, random() % 256));
+    ASSERT_TRUE(picture.save(qPath(folder / "previous.bmp"), "BMP"));
+    rasterizeDrawing(folder / "drawing.bmp", {}, {}, folder / "previous.bmp");
+
+    QImage expected = picture;
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath surround;
+    surround.setFillRule(Qt::OddEvenFill);
+    surround.addRect(0, 0, 1024, 1024);
+    surround.addEllipse(QRectF(12, 12, 1000, 1000));
+    painter.fillPath(surround, Qt::white);
+    painter.setPen(QPen(Qt::black, 4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(12, 12, 1000, 1000));
+    painter.end();
+
+    const QImage image = readBack(folder / "drawing.bmp").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), expected.size());
+    std::vector<int> differingRows;
+    for (int y = 0; y < 1024; ++y)
+        if (std::memcmp(image.constScanLine(y), expected.constScanLine(y), 1024 * 4) != 0) differingRows.push_back(y);
+    EXPECT_TRUE(differingRows.empty()) << differingRows.size() << " rows differ, the first " << differingRows.front();
 }
 
 // The bitmap file is, byte for byte, the BMP the image writer makes of the

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,6 +43,55 @@ TEST(ParallelWork, CallsEveryIndexOnceAndRethrowsTheFirstFailureByIndex) {
         EXPECT_EQ(outcome, c.expected);
         for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(calls[i].load(), 1) << i;
     }
+}
+
+// True once `condition` holds; false after ten seconds.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Offered calls run on other threads, no more of them than offered, and
+// the offer's end waits for those under way.
+TEST(ParallelWork, OfferedCallsRunElsewhereAndTheOffersEndAwaitsThem) {
+    std::atomic<int> entered{0}, left{0}, onCaller{0};
+    std::atomic<bool> release{false};
+    const auto caller = std::this_thread::get_id();
+    {
+        pole::HelperOffer offer(2, [&] {
+            ++entered;
+            if (std::this_thread::get_id() == caller) ++onCaller;
+            while (!release) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // still under way when the offer ends
+            ++left;
+        });
+        ASSERT_TRUE(eventually([&] { return entered > 0; })) << "a waiting thread takes the call";
+        release = true;
+    }
+    EXPECT_EQ(left.load(), entered.load());
+    EXPECT_LE(entered.load(), 2);
+    EXPECT_EQ(onCaller.load(), 0);
+}
+
+// A forked child has none of the waiting threads: its offer is never
+// taken, and the offer's end withdraws it instead of waiting.
+TEST(ParallelWork, AnOfferInAForkedChildEndsUntaken) {
+    { pole::HelperOffer warm(1, [] {}); }  // the threads exist in this process
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atomic<bool> called{false};
+        { pole::HelperOffer offer(2, [&] { called = true; }); }
+        ::_exit(called ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
