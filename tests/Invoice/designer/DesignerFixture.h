@@ -30,6 +30,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,23 @@ protected:
                   "  <Customer addressLine1=\"2 Side St\" city=\"Wrenholt\" name=\"No Zip Co-op\" state=\"NE\" "
                   "zipCode=\"\"/>\n</Customers>\n");
     }
+    // Fills the invoice options dialog (the customer at that place, March 4,
+    // 2024, the number) and asks for the preview.
+    void chooseInvoiceOptions(int customer, const QString& number) {
+        ContentDialog* options = waitForDialog(QStringLiteral("Invoice options"));
+        ASSERT_NE(options, nullptr);
+        auto* customers = named<QComboBox>(options, QStringLiteral("Customer"));
+        ASSERT_NE(customers, nullptr);
+        customers->setCurrentIndex(customer);
+        auto* date = named<QDateEdit>(options, QStringLiteral("Invoice Date"));
+        ASSERT_NE(date, nullptr);
+        date->setDate(QDate(2024, 3, 4));
+        QLineEdit* box = named<QLineEdit>(options, QStringLiteral("Invoice Number"));
+        ASSERT_NE(box, nullptr);
+        retype(box, number);
+        ASSERT_TRUE(options->primaryButton()->isEnabled());
+        QTest::mouseClick(options->primaryButton(), Qt::LeftButton);
+    }
     // Makes the designer busy as a person would: the final invoice of a
     // published template with `fees` fixed fees waits in its save dialog.
     // Leaves the preview shown.
@@ -269,19 +287,7 @@ protected:
         billed.published = true;
         billed.items = fixedFees(fees, "Standby day ", 1000);
         ASSERT_TRUE(designer->open(billed, true));
-        ContentDialog* options = waitForDialog(QStringLiteral("Invoice options"));
-        ASSERT_NE(options, nullptr);
-        auto* customers = named<QComboBox>(options, QStringLiteral("Customer"));
-        ASSERT_NE(customers, nullptr);
-        customers->setCurrentIndex(0);
-        auto* date = named<QDateEdit>(options, QStringLiteral("Invoice Date"));
-        ASSERT_NE(date, nullptr);
-        date->setDate(QDate(2024, 3, 4));
-        QLineEdit* number = named<QLineEdit>(options, QStringLiteral("Invoice Number"));
-        ASSERT_NE(number, nullptr);
-        retype(number, QStringLiteral("INV-9"));
-        ASSERT_TRUE(options->primaryButton()->isEnabled());
-        QTest::mouseClick(options->primaryButton(), Qt::LeftButton);
+        chooseInvoiceOptions(0, QStringLiteral("INV-9"));
         ASSERT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }));
         ASSERT_FALSE(designer->holdsClose());
         chooser->hold();
@@ -323,6 +329,16 @@ protected:
     pole::InvoiceStore& templateStore() {
         if (!store) store = std::make_unique<pole::InvoiceStore>(*database);
         return *store;
+    }
+    // Publishes the edited template under `name` with "Publish" and answers
+    // it as the database now holds it.
+    pole::invoice::rules::Design publish(const QString& name) {
+        click(QStringLiteral("Publish"));
+        if (HasFatalFailure()) return {};
+        accept(QStringLiteral("Publish invoice design"), name);
+        std::optional<pole::invoice::rules::Design> stored = templateStore().loadInvoiceDesign(name.toStdString());
+        EXPECT_TRUE(stored) << "no template " << name.toStdString() << " stored";
+        return stored.value_or(pole::invoice::rules::Design());
     }
     QString stateLine() {
         QCoreApplication::processEvents();

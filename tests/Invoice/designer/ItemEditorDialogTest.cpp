@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -41,10 +42,9 @@ protected:
             context([this](std::string text, QString title) { return enterPrice(std::move(text), std::move(title)); });
         lent.back = [] {};
         designer = std::make_shared<pole::ui::InvoiceDesigner>(std::move(lent));
-        Design design;
-        design.id = pole::invoice::newId();
-        design.label = "Pole work";
-        EXPECT_TRUE(designer->open(design, false));
+        opened.id = pole::invoice::newId();
+        opened.label = "Pole work";
+        EXPECT_TRUE(designer->open(opened, false));
     }
 
     QCoro::Task<std::optional<QString>> enterPrice(std::string text, QString title) {
@@ -61,11 +61,41 @@ protected:
     void giveItems(std::vector<Charge> items) {
         reopen([&items](Design& design) { design.items = std::move(items); });
     }
-    // Opens the edited template again with a change and no history.
+    // Opens the template last opened again with a change and no history.
     void reopen(const std::function<void(Design&)>& change) {
-        Design changed = designer->state().design();
-        change(changed);
-        ASSERT_TRUE(designer->open(std::move(changed), false));
+        change(opened);
+        ASSERT_TRUE(designer->open(opened, false));
+    }
+
+    QListWidget* itemList() { return control<QListWidget>(window.get(), QStringLiteral("Invoice items")); }
+    // The descriptions the item list shows, top to bottom.
+    std::vector<std::string> itemRows() {
+        std::vector<std::string> rows;
+        QListWidget* list = itemList();
+        for (int row = 0; list && row < list->count(); ++row)
+            rows.push_back(list->item(row)->data(Qt::AccessibleTextRole).toString().toStdString());
+        return rows;
+    }
+    // Whether "Undo" is offered; fails when the editor shows no such button.
+    bool canUndo() {
+        QPushButton* button = control<QPushButton>(window.get(), QStringLiteral("Undo"));
+        return button && button->isEnabled();
+    }
+    // Whether the preview of the edited template calls it a draft; back to
+    // the editor after.
+    bool previewSaysDraft() {
+        writeCustomers();
+        click(QStringLiteral("Preview"));
+        chooseInvoiceOptions(0, QStringLiteral("INV-1"));
+        const auto shown = [this] { return shownText(window.get(), QStringLiteral("Invoice preview")) != nullptr; };
+        if (!driving::waitUntil(shown)) {
+            ADD_FAILURE() << "no preview shown";
+            return false;
+        }
+        const bool draft =
+            shownText(window.get(), "Draft design - Publish it before generating a final invoice.") != nullptr;
+        click(QStringLiteral("Back to design"));
+        return draft;
     }
 
     // Opens the item's dialog as a person would: "Edit" on its row of the
@@ -99,6 +129,16 @@ protected:
         }
         ADD_FAILURE() << "no section " << header.toStdString();
         return nullptr;
+    }
+    // The headers of the item's branches, top to bottom.
+    std::vector<std::string> branchHeaders(QWidget* scope) {
+        std::vector<std::string> headers;
+        for (ItemExpander* section : scope->findChildren<ItemExpander*>()) {
+            const QString header = section->header();
+            if (section->isVisibleTo(scope) && (header.startsWith("IF: ") || header.startsWith("ELSE IF: ")))
+                headers.push_back(header.toStdString());
+        }
+        return headers;
     }
     void choose(QWidget* scope, const QString& listName, const QString& entry) {
         QComboBox* list = control<QComboBox>(scope, listName);
@@ -168,6 +208,8 @@ protected:
         waitForNoDialog();
     }
 
+    // The template the test opened last, as it made it.
+    Design opened;
     std::deque<std::optional<QString>> answers;
     std::vector<std::string> keypad;
 };
@@ -210,19 +252,24 @@ TEST_F(ItemEditorTest, NewItemCountsRejectPolesOfOneJob) {
     EXPECT_EQ(control<QLineEdit>(rebuilt, "Line item description")->text(), "Reject poles, job J-100");
     accept(rebuilt);
 
-    const pole::invoice::DesignerState& state = designer->state();
-    ASSERT_EQ(state.design().items.size(), 1u);
-    const Charge& item = state.design().items[0];
+    // The new item is selected and unsaved; one undo takes it away again.
+    EXPECT_EQ(itemList()->currentRow(), 0);
+    EXPECT_TRUE(designer->holdsClose());
+    click(QStringLiteral("Undo"));
+    EXPECT_TRUE(itemRows().empty());
+    EXPECT_FALSE(canUndo());
+    click(QStringLiteral("Redo"));
+    EXPECT_EQ(itemRows(), std::vector<std::string>{"Reject poles, job J-100"});
+
+    const Design stored = publish(QStringLiteral("Pole work"));
+    ASSERT_EQ(stored.items.size(), 1u);
+    const Charge& item = stored.items[0];
     EXPECT_EQ(item.id.size(), 38u);
     EXPECT_EQ(item.description, "Reject poles, job J-100");
     EXPECT_EQ(item.cents, 4250);
     EXPECT_EQ(item.include, Condition("all", {makeCondition("disposition", "equals", "REJECT"),
                                               makeCondition("job", "equals", "J-100")}));
     EXPECT_EQ(item.exclude, Condition("any", {}));
-    EXPECT_EQ(state.undoSteps().size(), 1u);
-    EXPECT_TRUE(state.undoSteps()[0].items.empty());
-    EXPECT_EQ(state.selectedItem(), 0u);
-    EXPECT_TRUE(state.dirty());
 
     // The calculation counts the REJECT poles of that job only.
     const auto record = [](std::int64_t id, const char* job, const char* disposition) {
@@ -237,7 +284,7 @@ TEST_F(ItemEditorTest, NewItemCountsRejectPolesOfOneJob) {
         return r;
     };
     const pole::invoice::Calculation calculation = pole::invoice::calculateInvoice(
-        state.design(),
+        stored,
         {record(1, "J-100", "REJECT"), record(2, "J-100", "None"), record(3, "J-200", "REJECT"),
          record(4, "J-100", "REJECT")},
         {"Wrenholt", "1 Main St", std::nullopt, "Alder", "MN", "55001"}, 19800, "1");
@@ -253,15 +300,18 @@ TEST_F(ItemEditorTest, AnEditedItemLeavesAPublishedTemplateADraft) {
         design.items = {fixedItem("{FEE}", "Trip fee", 5000)};
         design.published = true;
     });
-    ASSERT_TRUE(designer->state().design().published);
+    ASSERT_EQ(stateLine(), "Published");
     ContentDialog* dialog = openItem(0, editTitle);
     ASSERT_NE(dialog, nullptr);
     type(dialog, "Line item description", "Trip fee, far");
     accept(dialog);
-    EXPECT_EQ(designer->state().design().items[0].description, "Trip fee, far");
-    EXPECT_FALSE(designer->state().design().published);
-    ASSERT_EQ(designer->state().undoSteps().size(), 1u);
-    EXPECT_TRUE(designer->state().undoSteps()[0].published);
+    EXPECT_EQ(itemRows(), std::vector<std::string>{"Trip fee, far"});
+    EXPECT_TRUE(previewSaysDraft());
+    // The one step back is the published template.
+    click(QStringLiteral("Undo"));
+    EXPECT_FALSE(canUndo());
+    EXPECT_EQ(itemRows(), std::vector<std::string>{"Trip fee"});
+    EXPECT_FALSE(previewSaysDraft());
 }
 
 TEST_F(ItemEditorTest, FormulaItemWithInsertedField) {
@@ -291,23 +341,23 @@ TEST_F(ItemEditorTest, FormulaItemWithInsertedField) {
     QCoreApplication::processEvents();
     EXPECT_EQ(refusalOf(dialog), "Expected a number, field, variable or parenthesis in calculation.");
     EXPECT_EQ(openDialog(), dialog);
-    EXPECT_EQ(designer->state().design().items.size(), 1u);
-    EXPECT_TRUE(designer->state().undoSteps().empty());
+    EXPECT_EQ(itemList()->count(), 1);
+    EXPECT_FALSE(canUndo());
     EXPECT_EQ(formula->text(), "sum(guy_markers) * crew +");
 
     formula->backspace();
     formula->backspace();
     accept(dialog);
-    ASSERT_EQ(designer->state().design().items.size(), 2u);
-    const Charge& item = designer->state().design().items[1];
-    EXPECT_EQ(item.reducer, "formula");
-    EXPECT_EQ(item.expression, "sum(guy_markers) * crew");
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
-    EXPECT_EQ(designer->state().selectedItem(), 1u);
+    EXPECT_EQ(itemRows(), (std::vector<std::string>{"Trip fee", "Guy markers"}));
+    EXPECT_EQ(itemList()->currentRow(), 1);
+    EXPECT_EQ(undoSteps(), 1u);
 
-    // A formula of its own is kept when the calculation goes per record.
+    // Reopened, it is the formula over the records; a formula of its own is
+    // kept when the calculation goes per record.
     dialog = openItem(1, editTitle);
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(control<QComboBox>(dialog, "Calculation")->currentText(), "Formula using matching records");
+    EXPECT_EQ(control<QLineEdit>(dialog, "Quantity formula / OTHERWISE fallback")->text(), "sum(guy_markers) * crew");
     choose(dialog, "Calculation", "Formula / branches for each matching record");
     EXPECT_EQ(control<QLineEdit>(dialog, "Quantity formula / OTHERWISE fallback")->text(), "sum(guy_markers) * crew");
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
@@ -331,7 +381,7 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
     QCoreApplication::processEvents();
     EXPECT_EQ(refusalOf(dialog), "Select at least one earlier invoice item for the percentage base.");
     EXPECT_EQ(openDialog(), dialog);
-    EXPECT_EQ(designer->state().design().items.size(), 2u);
+    EXPECT_EQ(itemList()->count(), 2);
     tick(dialog, "Mobilization");
 
     // A rate above 1000 % is refused with a message, and the edit ends
@@ -359,8 +409,8 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
         QCoreApplication::processEvents();
         EXPECT_EQ(openDialog(), nullptr) << "the item dialog does not come back";
         EXPECT_FALSE(screen.isNull()) << "the template editor screen is not rebuilt";
-        EXPECT_EQ(designer->state().design().items.size(), 2u);
-        EXPECT_TRUE(designer->state().undoSteps().empty());
+        EXPECT_EQ(itemList()->count(), 2);
+        EXPECT_FALSE(canUndo());
 
         dialog = openItem(2, newTitle);
         ASSERT_NE(dialog, nullptr);
@@ -377,14 +427,8 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(control<QPushButton>(dialog, "Rate (%)")->text(), "8.25%");
     accept(dialog);
-
-    ASSERT_EQ(designer->state().design().items.size(), 3u);
-    const Charge& item = designer->state().design().items[2];
-    EXPECT_EQ(item.kind, "percentage");
-    EXPECT_EQ(item.rateBps, 825);
-    EXPECT_EQ(item.percentageBase, "selected");
-    EXPECT_EQ(item.percentageItems, std::vector<std::string>{"{MOB}"});
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
+    EXPECT_EQ(itemRows(), (std::vector<std::string>{"Trip fee", "Mobilization", "Sales tax"}));
+    EXPECT_EQ(undoSteps(), 1u);
 
     // Reopened, it offers only the items before it, its own choice ticked.
     dialog = openItem(2, editTitle);
@@ -395,7 +439,15 @@ TEST_F(ItemEditorTest, PercentageItemOfChosenEarlierItems) {
     EXPECT_EQ(control<QPushButton>(dialog, "Rate (%)")->text(), "8.25%");
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u);
+    EXPECT_EQ(undoSteps(), 1u);
+
+    const Design stored = publish(QStringLiteral("Pole work"));
+    ASSERT_EQ(stored.items.size(), 3u);
+    const Charge& item = stored.items[2];
+    EXPECT_EQ(item.kind, "percentage");
+    EXPECT_EQ(item.rateBps, 825);
+    EXPECT_EQ(item.percentageBase, "selected");
+    EXPECT_EQ(item.percentageItems, std::vector<std::string>{"{MOB}"});
 }
 
 TEST_F(ItemEditorTest, BranchesUpToTheLimit) {
@@ -440,29 +492,44 @@ TEST_F(ItemEditorTest, BranchesUpToTheLimit) {
     dialog = waitForDialog(editTitle);
     EXPECT_TRUE(control<QPushButton>(dialog, "+ Add conditional branch")->isEnabled());
     accept(dialog);
+    EXPECT_EQ(undoSteps(), 1u) << "one step for the whole edit";
 
-    const Charge& stored = designer->state().design().items[0];
-    EXPECT_EQ(stored.reducer, "record-formula");
-    EXPECT_EQ(stored.expression, "1");
-    ASSERT_EQ(stored.branches.size(), 31u);
-    EXPECT_EQ(stored.branches[0].label, "Branch 2");
-    EXPECT_EQ(stored.branches[1].label, "Rejects");
-    EXPECT_EQ(stored.branches[1].expression, "2");
-    EXPECT_EQ(stored.branches[30].label, "Branch 31");
-    EXPECT_EQ(designer->state().undoSteps().size(), 1u) << "one step for the whole edit";
-
-    // Switching to one formula over the records drops the branches.
+    // Reopened, the item shows the branches as they were left.
     dialog = openItem(0, editTitle);
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(control<QComboBox>(dialog, "Calculation")->currentText(), "Formula / branches for each matching record");
+    EXPECT_EQ(control<QLineEdit>(dialog, "Quantity formula / OTHERWISE fallback")->text(), "1");
+    std::vector<std::string> headers{"IF: Branch 2", "ELSE IF: Rejects"};
+    for (int n = 3; n <= 31; ++n) headers.push_back("ELSE IF: Branch " + std::to_string(n));
+    EXPECT_EQ(branchHeaders(dialog), headers);
+    for (const auto& [header, name, formula] : {std::tuple{"IF: Branch 2", "Branch 2", "1"},
+                                                std::tuple{"ELSE IF: Rejects", "Rejects", "2"},
+                                                std::tuple{"ELSE IF: Branch 31", "Branch 31", "1"}}) {
+        SCOPED_TRACE(header);
+        ItemExpander* branch = expander(dialog, header);
+        ASSERT_NE(branch, nullptr);
+        if (!branch->isExpanded()) QTest::mouseClick(branch->toggle(), Qt::LeftButton);
+        EXPECT_EQ(control<QLineEdit>(branch, "Branch name")->text(), name);
+        EXPECT_EQ(control<QLineEdit>(branch, "THEN use this quantity formula")->text(), formula);
+    }
+
+    // Switching to one formula over the records drops the branches.
     choose(dialog, "Calculation", "Formula using matching records");
     accept(dialog);
-    EXPECT_TRUE(designer->state().design().items[0].branches.empty());
-    EXPECT_EQ(designer->state().undoSteps().size(), 2u);
+    EXPECT_EQ(undoSteps(), 2u);
+    const Design stored = publish(QStringLiteral("Pole work"));
+    ASSERT_EQ(stored.items.size(), 1u);
+    EXPECT_EQ(stored.items[0].reducer, "formula");
+    EXPECT_TRUE(stored.items[0].branches.empty());
 }
 
 TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
     giveItems({fixedItem("{FEE}", "Trip fee", 5000)});
-    const Design before = designer->state().design();
+    const Design before = opened;
+    // The template as the database holds it once published unchanged.
+    Design unchanged = before;
+    pole::invoice::DesignerState(program.path()).loadBackground(unchanged);
+    unchanged.published = true;
 
     // A new price lives only in the dialog until it is accepted.
     ContentDialog* dialog = openItem(0, editTitle);
@@ -474,9 +541,9 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
     EXPECT_EQ(control<QPushButton>(dialog, "Amount ($)")->text(), "$99.00");
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design(), before);
-    EXPECT_TRUE(designer->state().undoSteps().empty());
-    EXPECT_FALSE(designer->state().dirty());
+    EXPECT_FALSE(canUndo());
+    EXPECT_FALSE(designer->holdsClose());
+    EXPECT_EQ(publish(QStringLiteral("Pole work")), unchanged);
 
     // An empty description is refused; a thirteenth item on the classic
     // layout too. Both leave the design alone.
@@ -487,7 +554,8 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
     EXPECT_EQ(refusalOf(dialog), "Each item needs a unique ID, description and price from $0 to $1,000,000.");
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     waitForNoDialog();
-    EXPECT_EQ(designer->state().design(), before);
+    EXPECT_FALSE(canUndo());
+    EXPECT_EQ(publish(QStringLiteral("Pole work")), unchanged);
 
     std::vector<Charge> twelve;
     for (int i = 0; i < 12; ++i) twelve.push_back(fixedItem("{F" + std::to_string(i) + "}", "Fee", 100));
@@ -520,20 +588,19 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
     }
 
     giveItems(twelve);
-    const std::size_t steps = designer->state().undoSteps().size();
     // A presenter that shows nothing (another dialog is open) changes nothing.
     presenting = true;
     requestItem(0);
     QCoreApplication::processEvents();
     presenting = false;
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_EQ(designer->state().design().items, twelve);
-    EXPECT_EQ(designer->state().undoSteps().size(), steps);
+    EXPECT_FALSE(canUndo());
+    EXPECT_EQ(publish(QStringLiteral("Pole work")).items, twelve);
 
     // An index past the end shows nothing.
     {
         pole::invoice::DesignerState edited(program.path());
-        edited.open(designer->state().design());
+        edited.open(opened);
         pole::ui::ItemEditorDialog items(controls, edited, pole::ui::DesignerPriceEntry(), [] {});
         items.edit(14);
         QCoreApplication::processEvents();
@@ -544,8 +611,8 @@ TEST_F(ItemEditorTest, CancelAndRefusalsChangeNothing) {
     // Accepting an unchanged item is still one step.
     dialog = openItem(0, editTitle);
     accept(dialog);
-    EXPECT_EQ(designer->state().design().items, twelve);
-    EXPECT_EQ(designer->state().undoSteps().size(), steps + 1);
+    EXPECT_EQ(undoSteps(), 1u);
+    EXPECT_EQ(publish(QStringLiteral("Pole work")).items, twelve);
 }
 
 // Scrolls the dialog's content so that `control` is at its top.

@@ -172,8 +172,10 @@ TEST_F(ItemListTest, ConditionsAreEditedForTheSelectedItem) {
     QTest::mouseClick(dialog->primaryButton(), Qt::LeftButton);
     waitForNoDialog();
     EXPECT_EQ(undoSteps(), 1u) << "applying is one edit, even unchanged";
-    EXPECT_EQ(designer->state().design().items[1].include, Charge().include);
     EXPECT_NE(list(), nullptr) << "the editor is shown again";
+    const Design stored = publish("Chain");
+    ASSERT_EQ(stored.items.size(), 3u);
+    EXPECT_EQ(stored.items[1].include, Charge().include);
 }
 
 }  // namespace

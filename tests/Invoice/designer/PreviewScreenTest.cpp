@@ -96,19 +96,6 @@ protected:
         made.items.push_back(tax);
         return made;
     }
-    // Fills the options dialog and asks for the preview.
-    void choose(int customer, const QString& number) {
-        ContentDialog* options = waitForDialog("Invoice options");
-        ASSERT_NE(options, nullptr);
-        auto* customers = named<QComboBox>(options, "Customer");
-        ASSERT_NE(customers, nullptr);
-        customers->setCurrentIndex(customer);
-        named<QDateEdit>(options, "Invoice Date")->setDate(QDate(2024, 3, 4));
-        QLineEdit* box = named<QLineEdit>(options, "Invoice Number");
-        retype(box, number);
-        ASSERT_TRUE(options->primaryButton()->isEnabled());
-        QTest::mouseClick(options->primaryButton(), Qt::LeftButton);
-    }
     QPushButton* lineButton(const QString& name) {
         QCoreApplication::processEvents();
         return named<QPushButton>(window.get(), name);
@@ -236,7 +223,7 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
     expectTouchLayout(shown, shown, shown, "options 390");
     EXPECT_TRUE(window->frameGeometry().contains(shown->frameGeometry()));
     norv::test::screenshot(QStringLiteral("preview-options-390x844"));
-    choose(1, "INV-2");
+    chooseInvoiceOptions(1, "INV-2");
     ContentDialog* refusal = waitForDialog("Invoice designer");
     EXPECT_TRUE(dialogTexts(refusal).contains(
         "Complete the selected customer's billing address in Customers.xml first."));
@@ -249,7 +236,7 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
     designer->editor();
 
     click("Preview");
-    choose(0, " INV-2 ");
+    chooseInvoiceOptions(0, " INV-2 ");
     ASSERT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }));
     EXPECT_TRUE(shownText(window.get(), "Draft design - Publish it before generating a final invoice."));
     click("Generate PDF");

@@ -69,8 +69,6 @@ public:
     // While true the window asks before it closes.
     bool holdsClose() const { return state_.dirty() || state_.busy(); }
 
-    const invoice::DesignerState& state() const { return state_; }
-
 private:
     void showLibrary() override { library(); }
     void showEditor() override { editor(); }
