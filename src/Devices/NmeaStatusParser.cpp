@@ -29,13 +29,22 @@ int snrRank(const GpsSatellite& satellite) { return satellite.snr.value_or(-1); 
 
 NmeaStatusParser::NmeaStatusParser(double uereMeters) : fixParser_(uereMeters) {}
 
+// The fix parser sees the same sentences as this parser, so both take them
+// from one framer and one split.
 void NmeaStatusParser::feed(std::string_view bytes, std::int64_t now) {
-    fixParser_.feed(bytes, now);
-    framer_.feed(bytes, [&](std::string_view sentence) { handleSentence(sentence, now); });
+    framer_.feed(bytes, [&](std::string_view sentence) {
+        nmea::splitSentence(sentence, fields_);
+        fixParser_.handleFields(fields_, now);
+        handleFields(fields_, now);
+    });
 }
 
 void NmeaStatusParser::handleSentence(std::string_view sentence, std::int64_t now) {
-    const auto fields = nmea::splitSentence(sentence);
+    nmea::splitSentence(sentence, fields_);
+    handleFields(fields_, now);
+}
+
+void NmeaStatusParser::handleFields(const std::vector<std::string_view>& fields, std::int64_t now) {
     if (fields.empty()) {
         countOne(status_.badSentences);
         return;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pole {
 
@@ -39,6 +40,7 @@ private:
         std::int64_t second = 0;
     };
 
+    void handleFields(const std::vector<std::string_view>& fields, std::int64_t now);
     void handleGsv(const std::vector<std::string_view>& fields, std::string_view talker, std::int64_t now);
     void handleGsa(const std::vector<std::string_view>& fields, std::string_view talker, std::int64_t now);
     void handleRmc(const std::vector<std::string_view>& fields);
@@ -49,6 +51,7 @@ private:
     NmeaFixParser fixParser_;
     GpsSnapshot status_;  // everything but the fix and the satellites
     nmea::SentenceFramer framer_;
+    std::vector<std::string_view> fields_;  // of the sentence being handled
 };
 
 }  // namespace pole
