@@ -137,6 +137,27 @@ TEST(NmeaStatusParser, ReportsOlderThanFifteenSecondsDropOut) {
     EXPECT_EQ(ids(parser.snapshot(now + 20)), (std::vector<std::string>{"GL65*", "GP2"}));
 }
 
+TEST(NmeaStatusParser, EachSnapshotShowsTheReportWindowAtItsOwnTime) {
+    NmeaStatusParser parser(0);
+    parser.feed(gsv("GP", 1, 1, {{2, 40, 120, "41"}, {5, 20, 45, "35"}}), now);
+    parser.feed(gsa("GP", 3, {2}), now);
+    parser.feed(gsv("GL", 1, 1, {{65, 30, 10, "28"}}), now + 3);
+    parser.feed(gsa("GL", 3, {65}, "2"), now + 3);
+    parser.feed(gsv("GP", 1, 1, {{2, 40, 120, "41"}, {5, 20, 45, "35"}}), now + 10);
+    // Snapshots in this order with nothing fed between them.
+    const std::pair<std::int64_t, std::vector<std::string>> steps[] = {
+        {now + 3, {"GL65*", "GP2*", "GP5"}},
+        {now + 15, {"GL65*", "GP2*", "GP5"}},
+        {now + 16, {"GL65*", "GP2", "GP5"}},  // the GP set is out, its group is not
+        {now + 18, {"GL65*", "GP2", "GP5"}},
+        {now + 19, {"GP2", "GP5"}},
+        {now + 26, {}},
+        {now, {"GL65*", "GP2*", "GP5"}},
+        {now + 16, {"GL65*", "GP2", "GP5"}},
+    };
+    for (const auto& [time, expected] : steps) EXPECT_EQ(ids(parser.snapshot(time)), expected) << time - now;
+}
+
 TEST(NmeaStatusParser, ReadBoundariesChangeNothing) {
     constexpr std::size_t limit = pole::nmea::SentenceFramer::maxLength;
     // A checksum-valid TXT sentence of `length` characters from "$" to the checksum.
