@@ -51,7 +51,11 @@ bool NmeaFixParser::hasCurrentFix(std::int64_t now) const {
 }
 
 void NmeaFixParser::handleSentence(std::string_view sentence, std::int64_t now) {
-    const auto fields = nmea::splitSentence(sentence);
+    nmea::splitSentence(sentence, fields_);
+    handleFields(fields_, now);
+}
+
+void NmeaFixParser::handleFields(const std::vector<std::string_view>& fields, std::int64_t now) {
     if (fields.empty()) return;
     const bool pubx = fields.size() >= 11 && fields[0] == "PUBX" && fields[1] == "00";
     if (!pubx && fields[0].size() != 5) return;
@@ -75,7 +79,7 @@ void NmeaFixParser::handleGst(const std::vector<std::string_view>& fields, std::
     const double accuracy = std::hypot(*sigmaLatitude, *sigmaLongitude);
     if (!std::isfinite(accuracy)) return;
     gstTimeText_ = fields[1];
-    gstTimestamp_ = formatUtcTimestamp(*time);
+    gstTimestamp_ = timestampText(*time);
     gstAccuracy_ = accuracy;
     deriveAccuracy();
 }
@@ -130,10 +134,10 @@ void NmeaFixParser::handlePosition(const std::vector<std::string_view>& fields, 
     GpsReading reading;
     reading.latitude = *latitude;
     reading.longitude = *longitude;
-    reading.dateTimeUtc = formatUtcTimestamp(*time);
+    reading.dateTimeUtc = timestampText(*time);
     reading.positionSource = positionSource_;
 
-    const auto held = currentFix(now);
+    const GpsReading* held = hasCurrentFix(now) ? &*fix_ : nullptr;
     if (held && sameTimeText(timeText, fixTimeText_) && reading.dateTimeUtc == held->dateTimeUtc &&
         std::abs(reading.latitude - held->latitude) < 1e-5 && std::abs(reading.longitude - held->longitude) < 1e-5) {
         reading = *held;
@@ -159,6 +163,15 @@ void NmeaFixParser::handlePosition(const std::vector<std::string_view>& fields, 
     fix_ = std::move(reading);
     fixSecond_ = now;
     deriveAccuracy();
+}
+
+// The sentences of one epoch mostly carry the same second.
+const std::string& NmeaFixParser::timestampText(std::int64_t second) {
+    if (stampSecond_ != second) {
+        stampText_ = formatUtcTimestamp(second);
+        stampSecond_ = second;
+    }
+    return stampText_;
 }
 
 void NmeaFixParser::deriveAccuracy() {

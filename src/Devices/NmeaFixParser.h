@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pole {
 
@@ -22,6 +23,9 @@ public:
     // Frames the bytes (any chunking) and handles each complete sentence.
     void feed(std::string_view bytes, std::int64_t now);
     void handleSentence(std::string_view sentence, std::int64_t now);
+    // The same for a sentence already split by nmea::splitSentence (no
+    // fields: not a valid sentence).
+    void handleFields(const std::vector<std::string_view>& fields, std::int64_t now);
 
     // The fix when it was set at most 4 s before `now` (and not after it).
     std::optional<GpsReading> currentFix(std::int64_t now) const;
@@ -40,8 +44,10 @@ private:
     void handleGst(const std::vector<std::string_view>& fields, std::int64_t now);
     void handleGsa(const std::vector<std::string_view>& fields, std::int64_t now);
     void handlePosition(const std::vector<std::string_view>& fields, std::int64_t now);
+    const std::string& timestampText(std::int64_t second);
 
     nmea::SentenceFramer framer_;
+    std::vector<std::string_view> fields_;  // of the sentence being handled
     std::optional<GpsReading> fix_;
     std::string gstTimeText_;
     std::string gstTimestamp_;
@@ -49,6 +55,8 @@ private:
     std::optional<double> gsaHdop_;
     std::string fixTimeText_;
     std::int64_t fixSecond_ = 0;
+    std::optional<std::int64_t> stampSecond_;  // of stampText_
+    std::string stampText_;
     double uereMeters_;
     std::int32_t positionSource_ = static_cast<std::int32_t>(GpsPositionSource::SerialNmea);
     bool sawValidSentence_ = false;

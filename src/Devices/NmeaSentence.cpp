@@ -14,29 +14,40 @@ int hexValue(char c) {
 }  // namespace
 
 std::vector<std::string_view> splitSentence(std::string_view line) {
+    std::vector<std::string_view> fields;
+    splitSentence(line, fields);
+    return fields;
+}
+
+bool splitSentence(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    if (line.empty() || line.front() != '$') return {};
+    if (line.empty() || line.front() != '$') return false;
     const std::size_t star = line.find('*');
-    if (star == std::string_view::npos || line.size() - star != 3) return {};
+    if (star == std::string_view::npos || line.size() - star != 3) return false;
     const int high = hexValue(line[star + 1]);
     const int low = hexValue(line[star + 2]);
-    if (high < 0 || low < 0) return {};
+    if (high < 0 || low < 0) return false;
 
+    // One pass sums the body and cuts it at its commas.
     const std::string_view body = line.substr(1, star - 1);
+    if (fields.capacity() < 24) fields.reserve(24);
     unsigned checksum = 0;
-    for (const char c : body) checksum ^= static_cast<unsigned char>(c);
-    if (checksum != static_cast<unsigned>(high * 16 + low)) return {};
-
-    std::vector<std::string_view> fields;
-    fields.reserve(24);
     std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = body.find(',', start);
-        fields.push_back(body.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        checksum ^= static_cast<unsigned char>(c);
+        if (c == ',') {
+            fields.push_back(body.substr(start, i - start));
+            start = i + 1;
+        }
     }
-    return fields;
+    fields.push_back(body.substr(start));
+    if (checksum != static_cast<unsigned>(high * 16 + low)) {
+        fields.clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace pole::nmea

@@ -21,26 +21,47 @@ public:
     // these bytes; the view lives until onSentence returns.
     template <typename OnSentence>
     void feed(std::string_view bytes, OnSentence&& onSentence) {
-        for (const char byte : bytes) {
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            if (buffer_.empty()) {
+                at = bytes.find('$', at);
+                if (at == std::string_view::npos) return;
+                buffer_.push_back('$');
+                ++at;
+                continue;
+            }
+            // A run of sentence characters is taken whole; the byte after it
+            // decides what happens to the sentence.
+            const std::size_t run = runLength(bytes.substr(at));
+            if (buffer_.size() + run > maxLength) {
+                buffer_.clear();
+            } else {
+                buffer_.append(bytes.data() + at, run);
+            }
+            at += run;
+            if (at == bytes.size() || buffer_.empty()) continue;
+            const char byte = bytes[at++];
             if (byte == '$') {
                 buffer_.assign(1, '$');
-            } else if (buffer_.empty()) {
-                continue;
             } else if (byte == '\r' || byte == '\n') {
                 if (buffer_.size() > 1) onSentence(std::string_view(buffer_));
                 buffer_.clear();
-            } else if (byte >= 0x20 && byte <= 0x7e && buffer_.size() < maxLength) {
-                buffer_.push_back(byte);
             } else {
                 buffer_.clear();
             }
         }
     }
-
     // Characters of the sentence still being assembled.
     std::size_t pendingLength() const { return buffer_.size(); }
 
 private:
+    // Leading printable ASCII characters other than "$".
+    static std::size_t runLength(std::string_view bytes) {
+        std::size_t n = 0;
+        while (n < bytes.size() && bytes[n] >= 0x20 && bytes[n] <= 0x7e && bytes[n] != '$') ++n;
+        return n;
+    }
+
     std::string buffer_;
 };
 
@@ -49,5 +70,9 @@ private:
 // comma-separated value, empty ones included. Empty when the line is not a
 // valid sentence.
 std::vector<std::string_view> splitSentence(std::string_view line);
+
+// The same into `fields`, which is cleared first and keeps its capacity;
+// false when the line is not a valid sentence.
+bool splitSentence(std::string_view line, std::vector<std::string_view>& fields);
 
 }  // namespace pole::nmea

@@ -137,6 +137,72 @@ TEST(NmeaStatusParser, ReportsOlderThanFifteenSecondsDropOut) {
     EXPECT_EQ(ids(parser.snapshot(now + 20)), (std::vector<std::string>{"GL65*", "GP2"}));
 }
 
+TEST(NmeaStatusParser, EachSnapshotShowsTheReportWindowAtItsOwnTime) {
+    NmeaStatusParser parser(0);
+    parser.feed(gsv("GP", 1, 1, {{2, 40, 120, "41"}, {5, 20, 45, "35"}}), now);
+    parser.feed(gsa("GP", 3, {2}), now);
+    parser.feed(gsv("GL", 1, 1, {{65, 30, 10, "28"}}), now + 3);
+    parser.feed(gsa("GL", 3, {65}, "2"), now + 3);
+    parser.feed(gsv("GP", 1, 1, {{2, 40, 120, "41"}, {5, 20, 45, "35"}}), now + 10);
+    // Snapshots in this order with nothing fed between them.
+    const std::pair<std::int64_t, std::vector<std::string>> steps[] = {
+        {now + 3, {"GL65*", "GP2*", "GP5"}},
+        {now + 15, {"GL65*", "GP2*", "GP5"}},
+        {now + 16, {"GL65*", "GP2", "GP5"}},  // the GP set is out, its group is not
+        {now + 18, {"GL65*", "GP2", "GP5"}},
+        {now + 19, {"GP2", "GP5"}},
+        {now + 26, {}},
+        {now, {"GL65*", "GP2*", "GP5"}},
+        {now + 16, {"GL65*", "GP2", "GP5"}},
+    };
+    for (const auto& [time, expected] : steps) EXPECT_EQ(ids(parser.snapshot(time)), expected) << time - now;
+}
+
+TEST(NmeaStatusParser, ReadBoundariesChangeNothing) {
+    constexpr std::size_t limit = pole::nmea::SentenceFramer::maxLength;
+    // A checksum-valid TXT sentence of `length` characters from "$" to the checksum.
+    auto txt = [](std::size_t length) {
+        const std::string head = "GPTXT,01,01,02,";
+        return sentence(head + std::string(length - head.size() - 4, 'x'));
+    };
+    std::string lowerCase = gga("2");
+    lowerCase = sentence(lowerCase.substr(1, lowerCase.find('*') - 1), true);
+    std::string badChecksum = gga("1");
+    badChecksum[badChecksum.find('*') + 2] ^= 1;
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int validSentences;
+    };
+    const Case cases[] = {
+        {"an epoch",
+         gsv("GP", 2, 1, {{2, 40, 120, "41"}, {5, 20, 45, "35"}, {12, 8, 300, ""}, {15, 61, 10, "44"}}) +
+             gsv("GP", 2, 2, {{29, 33, 200, "38"}}) + gsa("GP", 3, {2, 5, 15}) + gga("1") + rmc("A"),
+         5},
+        {"lines at and over the length limit", txt(limit - 1) + txt(limit) + txt(limit + 1) + gga("1"), 3},
+        {"noise, bad checksums and a sentence not yet ended",
+         "\xb5\x62\x01\x07" + badChecksum + "$GPGGA,1" + lowerCase + "\r\r\n" + rmc("A") + "$GPGSA,A,3", 2},
+    };
+    for (const auto& c : cases) {
+        NmeaStatusParser whole(2.5);
+        whole.feed(c.bytes, now);
+        const auto expected = whole.snapshot(now);
+        EXPECT_EQ(expected.validSentences, c.validSentences) << c.name;
+        ASSERT_TRUE(expected.fix) << c.name;
+
+        for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
+            NmeaStatusParser parser(2.5);
+            parser.feed(std::string_view(c.bytes).substr(0, split), now);
+            parser.feed(std::string_view(c.bytes).substr(split), now);
+            EXPECT_EQ(parser.snapshot(now), expected) << c.name << ", split at " << split;
+            EXPECT_EQ(parser.pendingLength(), whole.pendingLength()) << c.name << ", split at " << split;
+        }
+        NmeaStatusParser byteByByte(2.5);
+        for (const char byte : c.bytes) byteByByte.feed(std::string_view(&byte, 1), now);
+        EXPECT_EQ(byteByByte.snapshot(now), expected) << c.name << ", a byte at a time";
+    }
+}
+
 TEST(NmeaStatusParser, FixStatusTransitions) {
     struct Step {
         std::string line;
