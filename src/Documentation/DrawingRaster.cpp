@@ -311,8 +311,10 @@ public:
     static constexpr int headerBytes = 54;
 
     BitmapFile(const std::filesystem::path& target, const QImage& image) : target_(target), written_(target) {
-        file_.reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!file_ && errno == EEXIST) {
+        const int created = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int openError = errno;
+        file_.reset(created);
+        if (!file_ && openError == EEXIST) {
             written_ = temporaryPathNextTo(target);
             file_.reset(::open(written_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         }
@@ -377,8 +379,9 @@ public:
             std::error_code error;
             std::filesystem::rename(written_, target_, error);
             if (error) unableToSave();
-            guard_->keep();
+            guard_->keep();  // the target holds it now
         }
+        // A new target is removed when its name may not survive.
         if (platform.syncFolder(target_.parent_path())) throw std::runtime_error("Cannot flush media to local storage");
         guard_->keep();
     }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,7 +40,7 @@ public:
     }
 
     void offer(HelperOffer::Job* job) {
-        if (::getpid() != process_ || job->untaken == 0) return;
+        if (::getpid() != process_ || threads_ == 0 || job->untaken == 0) return;
         {
             const std::lock_guard lock(lock_);
             queue_.push_back(job);
@@ -56,7 +57,13 @@ public:
 
 private:
     explicit WaitingThreads(std::size_t count) : process_(::getpid()) {
-        for (std::size_t i = 0; i < count; ++i) std::thread([this] { serve(); }).detach();
+        for (; threads_ < count; ++threads_) {
+            try {
+                std::thread([this] { serve(); }).detach();
+            } catch (const std::system_error&) {
+                break;  // the threads made serve alone; with none, offers go untaken
+            }
+        }
     }
 
     void serve() noexcept {
@@ -75,6 +82,7 @@ private:
     }
 
     const pid_t process_;
+    std::size_t threads_ = 0;
     std::mutex lock_;
     std::condition_variable offered_, ended_;
     std::deque<HelperOffer::Job*> queue_;

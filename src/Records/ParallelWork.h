@@ -18,11 +18,12 @@ void runInParallel(std::size_t count, const std::function<void(std::size_t)>& wo
 // computing work (a few milliseconds, such as a drawing's bitmap): a thread
 // made for such work often starts on its maker's processor and moves to an
 // idle one only milliseconds later, while a waiting one wakes on an idle
-// processor at once. Up to `helpers` of them each call `job` once, as they
-// come free. A call may never be taken (the threads busy, or none in a
-// forked child), so the offering thread must be able to do all the work
-// itself. When the offer goes, what was not taken is withdrawn and the calls
-// under way are awaited. `job` must not throw.
+// processor at once. Up to `helpers` calls of `job` are taken, as threads
+// come free. A call may never be taken (the threads busy, none made, or none
+// in a forked child), so the offering thread must be able to do all the
+// work itself. When the offer goes, what was not taken is withdrawn and the
+// calls under way are awaited, so it must not go inside its own job. `job`
+// must not throw.
 class HelperOffer {
 public:
     HelperOffer(std::size_t helpers, std::function<void()> job);

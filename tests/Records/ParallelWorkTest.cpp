@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +18,21 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// While set, threads fail to start, as where the process may start no more.
+std::atomic<bool> threadStartsFail{false};
+
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto next = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    if (threadStartsFail) return EAGAIN;
+    return next(thread, attributes, start, argument);
+}
 
 namespace {
 
@@ -53,6 +72,31 @@ bool eventually(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Where no thread can be started, offers go untaken and end at once: the
+// offering thread does the work alone. In a child process of its own, where
+// the waiting threads are first made (this test comes before any other offer).
+TEST(ParallelWork, OffersGoUntakenWhereNoThreadCanBeStarted) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        threadStartsFail = true;
+        int outcome = 0;
+        try {
+            std::atomic<bool> called{false};
+            { pole::HelperOffer offer(2, [&] { called = true; }); }
+            { pole::HelperOffer again(1, [&] { called = true; }); }
+            outcome = called ? 2 : 0;
+        } catch (...) {
+            outcome = 3;
+        }
+        ::_exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: a call was taken; 3: the offer threw";
 }
 
 // Offered calls run on other threads, no more of them than offered, and
