@@ -101,6 +101,14 @@ protected:
     pole::ScreenNavigator& navigator() { return app.context().navigator(); }
     // The status line is shown within the window (the window itself may be hidden).
     bool statusShown() const { return !app.context().status().label()->isHidden(); }
+    // Resizes the shown window and waits until its size has settled: in the
+    // tablet layout the window takes the tablet proportion, within the
+    // screen, a moment after each resize.
+    void resizeWindow(QSize size) {
+        pole::MainWindow& window = *context().window();
+        window.resize(size);
+        EXPECT_TRUE(waitUntil([&] { return !window.proportions().pending(); }, 5000)) << "the window size settles";
+    }
 
     AppFakes fakes;
     // Answers the file dialogs of `app`.

@@ -155,7 +155,7 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
     peer.setDownload(norv::test::readFile(other / "server.norvbackup"));
     norv::test::useLayout(app.context(), pole::Mode::Tablet);
     norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
-    app.context().window()->resize(1280, 800);
+    resizeWindow(QSize(1280, 800));
     showHome();
     ASSERT_EQ(app.context().screens().current(), ScreenId::Tablet);
     const pole::ui::TabletWorkspace* workspace = &tabletPage();

@@ -51,7 +51,7 @@ protected:
     // The tablet layout at tablet size, on its screen.
     void openTablet() {
         norv::test::useLayout(app.context(), pole::Mode::Tablet);
-        app.context().window()->resize(1280, 800);
+        resizeWindow(QSize(1280, 800));
         app.context().navigator().showTablet();
         settle();
     }
@@ -237,7 +237,7 @@ TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
 
 TEST_F(TabletDispatchTest, RibbonTimesheetShowsTheTabletSheetAndReturnGoesBack) {
     norv::test::useLayout(app.context(), pole::Mode::Tablet);
-    app.context().window()->resize(1280, 800);
+    resizeWindow(QSize(1280, 800));
     app.context().setCurrent(saved("M-1", false));
     showHome();
     ASSERT_EQ(app.context().screens().current(), ScreenId::Tablet);

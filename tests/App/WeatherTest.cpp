@@ -66,7 +66,7 @@ protected:
     }
     // The tablet screen at tablet size on the records saved so far.
     void openTablet() {
-        context().window()->resize(1280, 800);
+        resizeWindow(QSize(1280, 800));
         context().navigator().showTablet();
         settle();
     }

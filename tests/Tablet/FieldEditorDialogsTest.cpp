@@ -479,7 +479,7 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     EXPECT_EQ(stored(id, "latitude IS NOT NULL AND longitude IS NOT NULL"), "1");
 
     // A small window: the least width and height.
-    app.context().window()->resize(280, 330);
+    resizeWindow(QSize(280, 330));
     tapKey("gps");
     dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);

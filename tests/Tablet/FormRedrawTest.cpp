@@ -73,7 +73,7 @@ protected:
     FormRedrawTest() {
         norv::test::useLayout(app.context(), pole::Mode::Tablet);
         norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
-        app.context().window()->resize(1280, 800);
+        resizeWindow(QSize(1280, 800));
         // Two full pages and five rows, each pole with a number of its own.
         for (int i = 0; i < 45; ++i) {
             pole::Inspection record = saved("M-1", true);

@@ -32,7 +32,7 @@ protected:
     FormTest() {
         norv::test::useLayout(app.context(), pole::Mode::Tablet);
         norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
-        app.context().window()->resize(1280, 800);
+        resizeWindow(QSize(1280, 800));
         for (int i = 0; i < 21; ++i) records.push_back(saved("M-1", true));
         app.context().navigator().showTablet();
         settle();
@@ -162,8 +162,7 @@ TEST_F(FormTest, ReferenceChipsShowTheirWholeText) {
              pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
     for (const QSize size : {QSize(1280, 800), QSize(1100, 700), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
-        app.context().window()->resize(size);
-        settle();
+        resizeWindow(size);
         tabletPage().render();
         settle();
         int chips = 0;
@@ -235,8 +234,7 @@ TEST_F(FormTest, FormFillsTheWindowInBothLayoutsAndSizes) {
         for (const char* layout : {"Legacy", "WRZN"}) {
             SCOPED_TRACE(std::string(layout) + " " + std::to_string(size.width()));
             norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.reportLayout = layout; });
-            app.context().window()->resize(size);
-            settle();
+            resizeWindow(size);
             tabletPage().render();
             settle();
             // As wide as the panel, unless the height below the ribbon allows less.
@@ -268,7 +266,7 @@ protected:
     FormRowsTest() {
         norv::test::useLayout(app.context(), pole::Mode::Tablet);
         norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
-        app.context().window()->resize(1280, 800);
+        resizeWindow(QSize(1280, 800));
     }
     pole::Inspection changed(pole::Inspection record, const std::function<void(pole::Inspection&)>& change) {
         change(record);

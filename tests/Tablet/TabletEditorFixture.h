@@ -29,9 +29,10 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace norv::test {
 
-// The tablet form at 1280 x 800 in the application's window, with its
-// dialog presenter, database, settings and outside services, the brand
-// catalogues installed and GPS on a serial receiver at COM100.
+// The tablet form 1280 wide in the application's window, as high as the
+// tablet layout's proportion makes it, with its dialog presenter, database,
+// settings and outside services, the brand catalogues installed and GPS on
+// a serial receiver at COM100.
 class TabletEditorTest : public HomeTest {
 protected:
     TabletEditorTest() {
@@ -47,7 +48,8 @@ protected:
             s.groundingEnabled = true;
             s.clearancesEnabled = true;
         });
-        c.window()->resize(1280, 800);
+        resizeWindow(QSize(1280, 800));
+        EXPECT_EQ(c.window()->width(), 1280) << "the screen has room for the tablet's window";
         pole::ReferenceStore(*c.database())
             .importBrandCatalogs(
                 {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),

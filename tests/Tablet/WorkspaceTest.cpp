@@ -41,7 +41,7 @@ protected:
             s.mode = "Tablet";
             s.customer = "Brookfield Power";
         });
-        app.context().window()->resize(1280, 800);
+        resizeWindow(QSize(1280, 800));
     }
 
     // Shows the tablet screen with the records saved so far.
