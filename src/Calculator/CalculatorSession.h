@@ -24,9 +24,8 @@ public:
     const Reference& reference() const { return reference_; }
     // The accepted areas and the original circumference.
     const Input& input() const { return input_; }
-    // The area being edited; its kind is chosen once `pendingKindSet`.
+    // The area being edited.
     const Area& pending() const { return pending_; }
-    bool pendingKindSet() const { return pendingKindSet_; }
     std::int32_t step() const { return step_; }
     // The dimension the values screen or the keypad is for.
     std::int32_t dimensionIndex() const { return dimensionIndex_; }
@@ -83,7 +82,7 @@ private:
     Reference reference_;
     Input input_;
     Area pending_;
-    bool pendingKindSet_ = false;
+    bool pendingKindSet_ = false;  // the kind of `pending_` has been chosen
     std::int32_t step_ = Summary;
     std::int32_t dimensionIndex_ = 0;
     std::string entry_;

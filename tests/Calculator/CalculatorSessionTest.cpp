@@ -188,7 +188,7 @@ TEST(CalculatorSession, BackWalksTheScreensAndKeepsAResumedArea) {
     ASSERT_TRUE(session.back());
     ASSERT_TRUE(session.back());
     EXPECT_EQ(session.step(), Session::Summary);
-    EXPECT_FALSE(session.pendingKindSet());
+    EXPECT_EQ(session.pending(), Area{}) << "the area is forgotten";
     EXPECT_FALSE(session.back()) << "no BACK on the summary";
 }
 
@@ -222,7 +222,7 @@ TEST(CalculatorSession, DismissForgetsEverything) {
     session.dismiss();
     EXPECT_EQ(session.step(), Session::Closed);
     EXPECT_TRUE(session.input().areas.empty());
-    EXPECT_FALSE(session.pendingKindSet());
+    EXPECT_EQ(session.pending(), Area{});
     EXPECT_FALSE(session.complete());
     EXPECT_FALSE(session.addArea());
 }
