@@ -27,9 +27,6 @@ public:
     // "GP 12 SNR: 40", or "Unavailable" in place of a missing SNR.
     static QString markerToolTip(const GpsSatellite& satellite);
 
-    // Where a point of the 160 x 160 frame lies in the widget.
-    QPointF toWidget(QPointF framePoint) const { return origin() + framePoint * scale(); }
-
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -15,12 +15,12 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCoro/QCoroTask>
-#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -43,6 +43,28 @@ QLabel* labelStarting(QWidget* root, const QString& start) {
         if (label->text().startsWith(start)) return label;
     }
     return nullptr;
+}
+
+QLabel* labelReading(QWidget* root, const QString& text) {
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text) return label;
+    }
+    return nullptr;
+}
+
+// Whether the live accuracy box shows a fresh fix; it reads "No valid fix" until one comes.
+bool showsFix(QWidget* root) { return labelStarting(root, "COM") && !labelReading(root, "No valid fix"); }
+
+// The second line of the live details, where the view says how the last try went.
+QString detailsMessage(QWidget* root, const QString& port) {
+    auto* details = labelStarting(root, port + " | Baud:");
+    return details ? details->text().section('\n', 1, 1) : QString();
+}
+
+// The failure panel shown over the view, found by its Dismiss button; null when none shows.
+QWidget* shownFlyout(QWidget* root) {
+    auto* close = buttonNamed(root, "Dismiss");
+    return close && close->isVisible() ? close->parentWidget() : nullptr;
 }
 
 // Whether an accessible object of that name lies under `node`.
@@ -130,7 +152,7 @@ TEST_F(GpsCaptureViewTest, SerialCaptureFromAPseudoTerminalReceiverNamesThePort)
     settings.gpsUereMeters = 2.5;
     auto view = make(settings, ports);
     view->start();
-    ASSERT_TRUE(waitUntil([&] { return view->latestFix().has_value(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return showsFix(view->root()); }, 10000));
     // A picture of the live view for a person to look at, when asked for.
     if (std::getenv("NORV_SCREENSHOT_DIR")) {
         ASSERT_TRUE(waitUntil([&] { return labelStarting(view->root(), "~") != nullptr; }));
@@ -165,13 +187,9 @@ TEST_F(GpsCaptureViewTest, SilentReceiverKeepsThePreviousCoordinates) {
     EXPECT_TRUE(acquired.empty());
     const std::string message =
         "No recent valid fix. Previous coordinates retained. No data has come from the serial receiver on COM3.";
-    EXPECT_EQ(view->statusMessage(), message);
     EXPECT_EQ(view->currentReading(), previousReading());
     // The message shows in the details at the next refresh.
-    EXPECT_TRUE(waitUntil([&] {
-        auto* details = labelStarting(view->root(), "COM3 | Baud:");
-        return details && details->text().contains(QString::fromStdString("\n" + message + "\n"));
-    }));
+    EXPECT_TRUE(waitUntil([&] { return detailsMessage(view->root(), "COM3") == QString::fromStdString(message); }));
     EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
     ASSERT_TRUE(closeView(*view));
 }
@@ -182,9 +200,9 @@ TEST_F(GpsCaptureViewTest, HostFailureKeepsThePreviousReading) {
     auto view = make(norv::test::serialGpsSettings("COM4"), ports,
                      [](GpsReading) { throw std::runtime_error("Record is locked."); });
     view->start();
-    ASSERT_TRUE(waitUntil([&] { return view->latestFix().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return showsFix(view->root()); }, 5000));
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-    EXPECT_EQ(view->statusMessage(), "Record is locked.");
+    EXPECT_TRUE(waitUntil([&] { return detailsMessage(view->root(), "COM4") == "Record is locked."; }));
     EXPECT_EQ(view->currentReading(), previousReading());
     EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
     ASSERT_TRUE(closeView(*view));
@@ -204,8 +222,10 @@ TEST_F(GpsCaptureViewTest, GrabbedViewShowsAccuracyColourAndSkyMarker) {
     const QImage box = accuracy->grab().toImage();
     EXPECT_EQ(QColor(box.pixel(3, 3)), QColor(15, 105, 51));
     // Satellite 12 at the zenith, used in the fix: blue left of its label.
+    // The 160 x 160 frame is scaled to the plot's size, centred at its top.
     const QImage sky = plot->grab().toImage();
-    const QPoint marker = plot->toWidget(QPointF(80 - 7, 80)).toPoint();
+    const double side = std::min({plot->width(), plot->height(), plot->sizeHint().width()});
+    const QPoint marker = QPointF(plot->width() / 2.0 - 7 * side / 160, side / 2).toPoint();
     EXPECT_EQ(QColor(sky.pixel(marker)), QColor(0, 88, 190));
     ASSERT_TRUE(closeView(*view));
 }
@@ -217,14 +237,15 @@ TEST_F(GpsCaptureViewTest, LocationServiceFailureShowsInAFlyout) {
     auto view = make(settings, nullptr);
     view->start();
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() && view->failureFlyout()->isVisible(); }));
-    EXPECT_TRUE(labelStarting(view->failureFlyout(),
+    QWidget* flyout = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (flyout = shownFlyout(view->root())) != nullptr; }));
+    EXPECT_TRUE(labelStarting(flyout,
                               "GPS unavailable. Previous coordinates retained. "
                               "Location permission is unavailable or denied."));
     EXPECT_TRUE(acquired.empty());
-    EXPECT_FALSE(view->isAcquiring());
-    QTest::mouseClick(buttonNamed(view->failureFlyout(), "Dismiss"), Qt::LeftButton);
-    EXPECT_FALSE(view->failureFlyout()->isVisible());
+    EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
+    QTest::mouseClick(buttonNamed(flyout, "Dismiss"), Qt::LeftButton);
+    EXPECT_FALSE(flyout->isVisible());
     ASSERT_TRUE(closeView(*view));
 }
 
@@ -280,10 +301,10 @@ TEST_F(GpsCaptureViewTest, HandheldButtonsFollowThePositionAndTheCapture) {
 
 TEST_F(GpsCaptureViewTest, ClosingDuringALocationRequestShowsNothing) {
     auto view = askedSilentService();
-    ASSERT_TRUE(view->isAcquiring());
+    ASSERT_FALSE(buttonNamed(view->root(), "GPS")->isEnabled());
     ASSERT_TRUE(closeView(*view, 500));
     ASSERT_TRUE(waitUntil([&] { return *location->answers == 1; }));
-    EXPECT_FALSE(view->failureFlyout());
+    EXPECT_FALSE(buttonNamed(view->root(), "Dismiss"));
     EXPECT_TRUE(acquired.empty());
     EXPECT_TRUE(closeView(*view, 500));  // twice is fine
 }
@@ -297,8 +318,9 @@ TEST_F(GpsCaptureViewTest, WithoutALocationServiceTheViewSaysSo) {
             pole::platform::qtLocationSource([](QObject*) -> QGeoPositionInfoSource* { return nullptr; })));
     view->root()->show();
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() != nullptr; }));
-    EXPECT_TRUE(labelStarting(view->failureFlyout(),
+    QWidget* flyout = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (flyout = shownFlyout(view->root())) != nullptr; }));
+    EXPECT_TRUE(labelStarting(flyout,
                               "GPS unavailable. Previous coordinates retained. "
                               "The location service is unavailable on this system."));
     ASSERT_TRUE(closeView(*view));
@@ -309,10 +331,12 @@ TEST_F(GpsCaptureViewTest, DismissClosesThenTellsTheHost) {
     ports->add("COM4", {.rate = 4800, .answerRate = 4800, .answer = norv::test::receiverSecond(2.0)});
     auto view = make(norv::test::serialGpsSettings("COM4", "Handheld"), ports);
     view->start();
-    ASSERT_TRUE(waitUntil([&] { return ports->isOpen("COM4"); }));
+    ASSERT_TRUE(waitUntil([&] { return showsFix(view->root()); }, 5000));
     QTest::mouseClick(buttonNamed(view->root(), "BACK"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dismissed == 1; }));
-    EXPECT_TRUE(view->isClosed());
+    // Closed: the fix it showed is no longer handed over.
+    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
+    EXPECT_TRUE(acquired.empty());
     EXPECT_FALSE(ports->isOpen("COM4"));
 }
 
@@ -347,7 +371,9 @@ TEST_F(GpsCaptureViewTest, SerialFailureSaysWhatTheReceiverDid) {
             ASSERT_TRUE(waitUntil([&] { return ports->isOpen("COM4"); })) << c.what;
         }
         QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-        EXPECT_EQ(view->statusMessage(), prefix + c.reason) << c.what;
+        EXPECT_TRUE(waitUntil([&] {
+            return detailsMessage(view->root(), "COM4") == QString::fromStdString(prefix + c.reason);
+        })) << c.what << ": " << detailsMessage(view->root(), "COM4").toStdString();
         EXPECT_TRUE(acquired.empty()) << c.what;
         ASSERT_TRUE(closeView(*view));
     }
@@ -355,7 +381,7 @@ TEST_F(GpsCaptureViewTest, SerialFailureSaysWhatTheReceiverDid) {
 
 TEST_F(GpsCaptureViewTest, LocationRequestShowsTheSecondsLeft) {
     auto view = askedSilentService();
-    ASSERT_TRUE(view->isAcquiring());
+    ASSERT_FALSE(buttonNamed(view->root(), "GPS")->isEnabled());
     auto* bar = view->root()->findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
@@ -388,9 +414,9 @@ TEST_F(GpsCaptureViewTest, LocationFailureNamesTheServiceAndWhy) {
         location->errorText = c.errorText;
         auto view = make(settings, nullptr);
         QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() && view->failureFlyout()->isVisible(); }));
-        EXPECT_EQ(view->statusMessage(), prefix + c.shown);
-        EXPECT_TRUE(labelStarting(view->failureFlyout(), QString::fromStdString(prefix + c.shown)));
+        QWidget* flyout = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (flyout = shownFlyout(view->root())) != nullptr; }));
+        EXPECT_TRUE(labelReading(flyout, QString::fromStdString(prefix + c.shown)));
         // Assistive technology reaches the sentence from the view's window.
         EXPECT_TRUE(accessibleNamed(QAccessible::queryAccessibleInterface(view->root()),
                                     QString::fromStdString(prefix + c.shown)));
