@@ -105,7 +105,11 @@ protected:
         if (!ports) ports = std::make_shared<norv::test::FakeSerialPorts>();
         auto receiver = pole::GpsReceivers(std::move(ports), location).receiverFor(settings);
         auto view = GpsCaptureView::create(std::move(settings), previousReading(), std::move(onAcquired),
-                                           [this] { ++dismissed; }, {}, std::move(receiver));
+                                           [this] {
+                                               ++dismissed;
+                                               if (whenDismissed) whenDismissed();
+                                           },
+                                           {}, std::move(receiver));
         view->root()->resize(390, 700);
         view->root()->show();
         return view;
@@ -125,6 +129,7 @@ protected:
     std::shared_ptr<norv::test::FakeLocationSource> location = std::make_shared<norv::test::FakeLocationSource>();
     std::vector<GpsReading> acquired;
     int dismissed = 0;
+    std::function<void()> whenDismissed;
 };
 
 TEST_F(GpsCaptureViewTest, RefusedUnlessGpsIsOnInAKnownMode) {
@@ -331,12 +336,13 @@ TEST_F(GpsCaptureViewTest, DismissClosesThenTellsTheHost) {
     ports->add("COM4", {.rate = 4800, .answerRate = 4800, .answer = norv::test::receiverSecond(2.0)});
     auto view = make(norv::test::serialGpsSettings("COM4", "Handheld"), ports);
     view->start();
-    ASSERT_TRUE(waitUntil([&] { return showsFix(view->root()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return ports->isOpen("COM4"); }));
+    std::optional<bool> portOpenWhenTold;
+    whenDismissed = [&] { portOpenWhenTold = ports->isOpen("COM4"); };
     QTest::mouseClick(buttonNamed(view->root(), "BACK"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dismissed == 1; }));
-    // Closed: the fix it showed is no longer handed over.
-    QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-    EXPECT_TRUE(acquired.empty());
+    // The view had closed and let the port go before the host heard of it.
+    EXPECT_EQ(portOpenWhenTold, false);
     EXPECT_FALSE(ports->isOpen("COM4"));
 }
 
