@@ -20,7 +20,6 @@ public:
     SkyPlot(QColor ringColour, double maximumScale, QWidget* parent = nullptr);
 
     void setSatellites(std::vector<GpsSatellite> satellites);
-    const std::vector<GpsSatellite>& satellites() const { return satellites_; }
     // Markers answer tool-tip requests with talker, id and SNR.
     void setMarkerToolTips(bool enabled) { toolTips_ = enabled; }
 

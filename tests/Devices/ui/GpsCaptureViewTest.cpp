@@ -222,7 +222,10 @@ TEST_F(GpsCaptureViewTest, GrabbedViewShowsAccuracyColourAndSkyMarker) {
     ASSERT_TRUE(waitUntil([&] { return (accuracy = labelStarting(view->root(), "2.00 m estimated")) != nullptr; },
                           5000));
     auto* plot = view->root()->findChild<pole::ui::SkyPlot*>();
-    ASSERT_TRUE(waitUntil([&] { return plot->satellites().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* details = labelStarting(view->root(), "COM4 | Baud:");
+        return details && details->text().contains("In view: 3\n");
+    }));
 
     const QImage box = accuracy->grab().toImage();
     EXPECT_EQ(QColor(box.pixel(3, 3)), QColor(15, 105, 51));
