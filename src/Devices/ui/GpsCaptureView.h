@@ -54,12 +54,6 @@ public:
     QCoro::Task<> close();
 
     const std::optional<GpsReading>& currentReading() const { return currentReading_; }
-    const std::optional<GpsReading>& latestFix() const { return latestFix_; }
-    const std::string& statusMessage() const { return statusMessage_; }
-    bool isAcquiring() const { return acquiring_; }
-    bool isClosed() const { return closed_; }
-    // The failure shown over the view at the acquire button (no live state), if open.
-    QFrame* failureFlyout() const { return flyout_; }
 
 private:
     struct Token {};

@@ -41,7 +41,6 @@ public:
     QCoro::Task<> finish();
     std::optional<GpsPortScanResult> selectedPort() const;
     bool useSelected() const { return useSelected_; }
-    bool isIdle() const { return idle_.load(); }
 
 private:
     void startScan();

@@ -20,15 +20,11 @@ public:
     SkyPlot(QColor ringColour, double maximumScale, QWidget* parent = nullptr);
 
     void setSatellites(std::vector<GpsSatellite> satellites);
-    const std::vector<GpsSatellite>& satellites() const { return satellites_; }
     // Markers answer tool-tip requests with talker, id and SNR.
     void setMarkerToolTips(bool enabled) { toolTips_ = enabled; }
 
     // "GP 12 SNR: 40", or "Unavailable" in place of a missing SNR.
     static QString markerToolTip(const GpsSatellite& satellite);
-
-    // Where a point of the 160 x 160 frame lies in the widget.
-    QPointF toWidget(QPointF framePoint) const { return origin() + framePoint * scale(); }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

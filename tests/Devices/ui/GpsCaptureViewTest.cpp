@@ -15,12 +15,12 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCoro/QCoroTask>
-#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -43,6 +43,28 @@ QLabel* labelStarting(QWidget* root, const QString& start) {
         if (label->text().startsWith(start)) return label;
     }
     return nullptr;
+}
+
+QLabel* labelReading(QWidget* root, const QString& text) {
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->text() == text) return label;
+    }
+    return nullptr;
+}
+
+// Whether the live accuracy box shows a fresh fix; it reads "No valid fix" until one comes.
+bool showsFix(QWidget* root) { return labelStarting(root, "COM") && !labelReading(root, "No valid fix"); }
+
+// The second line of the live details, where the view says how the last try went.
+QString detailsMessage(QWidget* root, const QString& port) {
+    auto* details = labelStarting(root, port + " | Baud:");
+    return details ? details->text().section('\n', 1, 1) : QString();
+}
+
+// The failure panel shown over the view, found by its Dismiss button; null when none shows.
+QWidget* shownFlyout(QWidget* root) {
+    auto* close = buttonNamed(root, "Dismiss");
+    return close && close->isVisible() ? close->parentWidget() : nullptr;
 }
 
 // Whether an accessible object of that name lies under `node`.
@@ -83,7 +105,11 @@ protected:
         if (!ports) ports = std::make_shared<norv::test::FakeSerialPorts>();
         auto receiver = pole::GpsReceivers(std::move(ports), location).receiverFor(settings);
         auto view = GpsCaptureView::create(std::move(settings), previousReading(), std::move(onAcquired),
-                                           [this] { ++dismissed; }, {}, std::move(receiver));
+                                           [this] {
+                                               ++dismissed;
+                                               if (whenDismissed) whenDismissed();
+                                           },
+                                           {}, std::move(receiver));
         view->root()->resize(390, 700);
         view->root()->show();
         return view;
@@ -103,6 +129,7 @@ protected:
     std::shared_ptr<norv::test::FakeLocationSource> location = std::make_shared<norv::test::FakeLocationSource>();
     std::vector<GpsReading> acquired;
     int dismissed = 0;
+    std::function<void()> whenDismissed;
 };
 
 TEST_F(GpsCaptureViewTest, RefusedUnlessGpsIsOnInAKnownMode) {
@@ -130,7 +157,7 @@ TEST_F(GpsCaptureViewTest, SerialCaptureFromAPseudoTerminalReceiverNamesThePort)
     settings.gpsUereMeters = 2.5;
     auto view = make(settings, ports);
     view->start();
-    ASSERT_TRUE(waitUntil([&] { return view->latestFix().has_value(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return showsFix(view->root()); }, 10000));
     // A picture of the live view for a person to look at, when asked for.
     if (std::getenv("NORV_SCREENSHOT_DIR")) {
         ASSERT_TRUE(waitUntil([&] { return labelStarting(view->root(), "~") != nullptr; }));
@@ -165,13 +192,9 @@ TEST_F(GpsCaptureViewTest, SilentReceiverKeepsThePreviousCoordinates) {
     EXPECT_TRUE(acquired.empty());
     const std::string message =
         "No recent valid fix. Previous coordinates retained. No data has come from the serial receiver on COM3.";
-    EXPECT_EQ(view->statusMessage(), message);
     EXPECT_EQ(view->currentReading(), previousReading());
     // The message shows in the details at the next refresh.
-    EXPECT_TRUE(waitUntil([&] {
-        auto* details = labelStarting(view->root(), "COM3 | Baud:");
-        return details && details->text().contains(QString::fromStdString("\n" + message + "\n"));
-    }));
+    EXPECT_TRUE(waitUntil([&] { return detailsMessage(view->root(), "COM3") == QString::fromStdString(message); }));
     EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
     ASSERT_TRUE(closeView(*view));
 }
@@ -182,9 +205,9 @@ TEST_F(GpsCaptureViewTest, HostFailureKeepsThePreviousReading) {
     auto view = make(norv::test::serialGpsSettings("COM4"), ports,
                      [](GpsReading) { throw std::runtime_error("Record is locked."); });
     view->start();
-    ASSERT_TRUE(waitUntil([&] { return view->latestFix().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return showsFix(view->root()); }, 5000));
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-    EXPECT_EQ(view->statusMessage(), "Record is locked.");
+    EXPECT_TRUE(waitUntil([&] { return detailsMessage(view->root(), "COM4") == "Record is locked."; }));
     EXPECT_EQ(view->currentReading(), previousReading());
     EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
     ASSERT_TRUE(closeView(*view));
@@ -199,13 +222,18 @@ TEST_F(GpsCaptureViewTest, GrabbedViewShowsAccuracyColourAndSkyMarker) {
     ASSERT_TRUE(waitUntil([&] { return (accuracy = labelStarting(view->root(), "2.00 m estimated")) != nullptr; },
                           5000));
     auto* plot = view->root()->findChild<pole::ui::SkyPlot*>();
-    ASSERT_TRUE(waitUntil([&] { return plot->satellites().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* details = labelStarting(view->root(), "COM4 | Baud:");
+        return details && details->text().contains("In view: 3\n");
+    }));
 
     const QImage box = accuracy->grab().toImage();
     EXPECT_EQ(QColor(box.pixel(3, 3)), QColor(15, 105, 51));
     // Satellite 12 at the zenith, used in the fix: blue left of its label.
+    // The 160 x 160 frame is scaled to the plot's size, centred at its top.
     const QImage sky = plot->grab().toImage();
-    const QPoint marker = plot->toWidget(QPointF(80 - 7, 80)).toPoint();
+    const double side = std::min({plot->width(), plot->height(), plot->sizeHint().width()});
+    const QPoint marker = QPointF(plot->width() / 2.0 - 7 * side / 160, side / 2).toPoint();
     EXPECT_EQ(QColor(sky.pixel(marker)), QColor(0, 88, 190));
     ASSERT_TRUE(closeView(*view));
 }
@@ -217,14 +245,15 @@ TEST_F(GpsCaptureViewTest, LocationServiceFailureShowsInAFlyout) {
     auto view = make(settings, nullptr);
     view->start();
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() && view->failureFlyout()->isVisible(); }));
-    EXPECT_TRUE(labelStarting(view->failureFlyout(),
+    QWidget* flyout = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (flyout = shownFlyout(view->root())) != nullptr; }));
+    EXPECT_TRUE(labelStarting(flyout,
                               "GPS unavailable. Previous coordinates retained. "
                               "Location permission is unavailable or denied."));
     EXPECT_TRUE(acquired.empty());
-    EXPECT_FALSE(view->isAcquiring());
-    QTest::mouseClick(buttonNamed(view->failureFlyout(), "Dismiss"), Qt::LeftButton);
-    EXPECT_FALSE(view->failureFlyout()->isVisible());
+    EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
+    QTest::mouseClick(buttonNamed(flyout, "Dismiss"), Qt::LeftButton);
+    EXPECT_FALSE(flyout->isVisible());
     ASSERT_TRUE(closeView(*view));
 }
 
@@ -280,10 +309,10 @@ TEST_F(GpsCaptureViewTest, HandheldButtonsFollowThePositionAndTheCapture) {
 
 TEST_F(GpsCaptureViewTest, ClosingDuringALocationRequestShowsNothing) {
     auto view = askedSilentService();
-    ASSERT_TRUE(view->isAcquiring());
+    ASSERT_FALSE(buttonNamed(view->root(), "GPS")->isEnabled());
     ASSERT_TRUE(closeView(*view, 500));
     ASSERT_TRUE(waitUntil([&] { return *location->answers == 1; }));
-    EXPECT_FALSE(view->failureFlyout());
+    EXPECT_FALSE(buttonNamed(view->root(), "Dismiss"));
     EXPECT_TRUE(acquired.empty());
     EXPECT_TRUE(closeView(*view, 500));  // twice is fine
 }
@@ -297,8 +326,9 @@ TEST_F(GpsCaptureViewTest, WithoutALocationServiceTheViewSaysSo) {
             pole::platform::qtLocationSource([](QObject*) -> QGeoPositionInfoSource* { return nullptr; })));
     view->root()->show();
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() != nullptr; }));
-    EXPECT_TRUE(labelStarting(view->failureFlyout(),
+    QWidget* flyout = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (flyout = shownFlyout(view->root())) != nullptr; }));
+    EXPECT_TRUE(labelStarting(flyout,
                               "GPS unavailable. Previous coordinates retained. "
                               "The location service is unavailable on this system."));
     ASSERT_TRUE(closeView(*view));
@@ -310,9 +340,12 @@ TEST_F(GpsCaptureViewTest, DismissClosesThenTellsTheHost) {
     auto view = make(norv::test::serialGpsSettings("COM4", "Handheld"), ports);
     view->start();
     ASSERT_TRUE(waitUntil([&] { return ports->isOpen("COM4"); }));
+    std::optional<bool> portOpenWhenTold;
+    whenDismissed = [&] { portOpenWhenTold = ports->isOpen("COM4"); };
     QTest::mouseClick(buttonNamed(view->root(), "BACK"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dismissed == 1; }));
-    EXPECT_TRUE(view->isClosed());
+    // The view had closed and let the port go before the host heard of it.
+    EXPECT_EQ(portOpenWhenTold, false);
     EXPECT_FALSE(ports->isOpen("COM4"));
 }
 
@@ -347,7 +380,9 @@ TEST_F(GpsCaptureViewTest, SerialFailureSaysWhatTheReceiverDid) {
             ASSERT_TRUE(waitUntil([&] { return ports->isOpen("COM4"); })) << c.what;
         }
         QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-        EXPECT_EQ(view->statusMessage(), prefix + c.reason) << c.what;
+        EXPECT_TRUE(waitUntil([&] {
+            return detailsMessage(view->root(), "COM4") == QString::fromStdString(prefix + c.reason);
+        })) << c.what << ": " << detailsMessage(view->root(), "COM4").toStdString();
         EXPECT_TRUE(acquired.empty()) << c.what;
         ASSERT_TRUE(closeView(*view));
     }
@@ -355,7 +390,7 @@ TEST_F(GpsCaptureViewTest, SerialFailureSaysWhatTheReceiverDid) {
 
 TEST_F(GpsCaptureViewTest, LocationRequestShowsTheSecondsLeft) {
     auto view = askedSilentService();
-    ASSERT_TRUE(view->isAcquiring());
+    ASSERT_FALSE(buttonNamed(view->root(), "GPS")->isEnabled());
     auto* bar = view->root()->findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
@@ -388,9 +423,9 @@ TEST_F(GpsCaptureViewTest, LocationFailureNamesTheServiceAndWhy) {
         location->errorText = c.errorText;
         auto view = make(settings, nullptr);
         QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return view->failureFlyout() && view->failureFlyout()->isVisible(); }));
-        EXPECT_EQ(view->statusMessage(), prefix + c.shown);
-        EXPECT_TRUE(labelStarting(view->failureFlyout(), QString::fromStdString(prefix + c.shown)));
+        QWidget* flyout = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (flyout = shownFlyout(view->root())) != nullptr; }));
+        EXPECT_TRUE(labelReading(flyout, QString::fromStdString(prefix + c.shown)));
         // Assistive technology reaches the sentence from the view's window.
         EXPECT_TRUE(accessibleNamed(QAccessible::queryAccessibleInterface(view->root()),
                                     QString::fromStdString(prefix + c.shown)));

@@ -85,8 +85,9 @@ protected:
 TEST_F(GpsScanDialogTest, PlainLookScansAtOnceAndOffersTheReceiver) {
     auto scan = open({});
     EXPECT_EQ(scan->dialog().title(), "SCAN GPS PORTS");
-    EXPECT_FALSE(scan->isIdle());
-    ASSERT_TRUE(waitUntil([&] { return scan->isIdle(); }, 30000));
+    // The stop button offers itself while the scan runs and greys out when it has ended.
+    EXPECT_TRUE(usableButton(&scan->dialog(), "STOP SCAN"));
+    ASSERT_TRUE(waitUntil([&] { return !usableButton(&scan->dialog(), "STOP SCAN"); }, 30000));
     auto* list = scan->dialog().findChild<QComboBox*>();
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->itemText(0), "COM100 - NMEA, 38400 baud");
@@ -106,7 +107,8 @@ TEST_F(GpsScanDialogTest, HandheldLookScansOnStartAndEachScanStartsAfresh) {
     norv::test::screenshot(QStringLiteral("gps-scan-handheld"));
     auto* list = scan->dialog().findChild<QComboBox*>();
     QTest::mouseClick(usableButton(&scan->dialog(), "Start port scan"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return scan->isIdle(); }, 30000));
+    // Start comes back once the scan has ended.
+    ASSERT_TRUE(waitUntil([&] { return usableButton(&scan->dialog(), "Start port scan") != nullptr; }, 30000));
     EXPECT_EQ(status(*scan), "Scan complete.");
     ASSERT_EQ(list->count(), 1);
     ASSERT_TRUE(usableButton(&scan->dialog(), "Use selected GPS port"));
@@ -116,7 +118,7 @@ TEST_F(GpsScanDialogTest, HandheldLookScansOnStartAndEachScanStartsAfresh) {
     EXPECT_EQ(list->count(), 0);
     EXPECT_FALSE(scan->selectedPort());
     EXPECT_FALSE(usableButton(&scan->dialog(), "Use selected GPS port"));
-    ASSERT_TRUE(waitUntil([&] { return scan->isIdle(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return usableButton(&scan->dialog(), "Start port scan") != nullptr; }, 30000));
     ASSERT_EQ(list->count(), 1);
     QTest::mouseClick(usableButton(&scan->dialog(), "Use selected GPS port"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !scan->dialog().isVisible(); }));
@@ -134,11 +136,13 @@ TEST_F(GpsScanDialogTest, ClosingDuringAScanWaitsUntilItHasEnded) {
     ASSERT_TRUE(waitUntil([&] { return !probeChildren().empty(); }, 5000));
     EXPECT_FALSE(usableButton(&scan->dialog(), "Start port scan"));
 
+    QString statusWhenClosed;
+    QObject::connect(&scan->dialog(), &QDialog::finished, &window, [&] { statusWhenClosed = status(*scan); });
     QTest::mouseClick(usableButton(&scan->dialog(), "Dismiss port scan"), Qt::LeftButton);
     // The dialog stays until the scan is idle, and closes only then.
     EXPECT_TRUE(scan->dialog().isVisible());
     ASSERT_TRUE(waitUntil([&] { return !scan->dialog().isVisible(); }, 10000));
-    EXPECT_TRUE(scan->isIdle());
+    EXPECT_EQ(statusWhenClosed, "Scan stopped.");
     // Killed children may take a moment to finish dying.
     EXPECT_TRUE(waitUntil([] { return probeChildren().empty(); }, 2000));
     EXPECT_EQ(status(*scan), "Scan stopped.");
@@ -152,7 +156,7 @@ TEST_F(GpsScanDialogTest, StopKeepsTheDialogAndAFailedScanSaysWhy) {
     QTest::mouseClick(usableButton(&scan->dialog(), "Start port scan"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !probeChildren().empty(); }, 5000));
     QTest::mouseClick(usableButton(&scan->dialog(), "Stop port scan"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return scan->isIdle(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return usableButton(&scan->dialog(), "Start port scan") != nullptr; }, 10000));
     EXPECT_EQ(status(*scan), "Scan stopped.");
     EXPECT_TRUE(scan->dialog().isVisible());
     EXPECT_FALSE(usableButton(&scan->dialog(), "Use selected GPS port"));  // disabled without rows
@@ -160,7 +164,7 @@ TEST_F(GpsScanDialogTest, StopKeepsTheDialogAndAFailedScanSaysWhy) {
     setup.helper = devices.path() / "missing";
     auto failing = std::make_shared<GpsScanDialog>(&window, fs::path(), setup);
     failing->initialize(4800);
-    ASSERT_TRUE(waitUntil([&] { return failing->isIdle(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !usableButton(&failing->dialog(), "STOP SCAN"); }, 5000));
     EXPECT_EQ(status(*failing), "Cannot start isolated GPS scan helper (system error 2).");
     scan->dialog().reject();
     ASSERT_TRUE(waitUntil([&] { return !scan->dialog().isVisible(); }));
