@@ -48,7 +48,8 @@ TEST_F(DesignerTest, ScreensFitHandheldAndTabletWidths) {
         EXPECT_GE(list->visualItemRect(list->item(0)).height(), 48);
         click("Open");
         // The template beside the controls scrolls on its own.
-        auto* controls = shownSplit()->controlsViewer();
+        QScrollArea* controls = splitHalf("Design controls");
+        ASSERT_NE(controls, nullptr);
         expectTouchLayout(controls->widget(), controls->viewport(), window.get(),
                           "editor " + std::to_string(size.width()));
     }

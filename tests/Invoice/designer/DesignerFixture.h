@@ -320,10 +320,28 @@ protected:
         }
         return nullptr;
     }
+    // A scrolled half of the screen shown: "Design controls" or "Invoice pane".
+    QScrollArea* splitHalf(const QString& name) {
+        pole::ui::SplitView* split = shownSplit();
+        return split ? named<QScrollArea>(split, name) : nullptr;
+    }
     // The PDF pane of the screen shown.
     pole::ui::PdfPreviewPane* pdfPane() {
         pole::ui::SplitView* split = shownSplit();
         return split ? split->findChild<pole::ui::PdfPreviewPane*>() : nullptr;
+    }
+    // The page button of that name on the PDF pane shown.
+    QPushButton* pageButton(const QString& name) {
+        pole::ui::PdfPreviewPane* pane = pdfPane();
+        return pane ? named<QPushButton>(pane, name) : nullptr;
+    }
+    // The preview PDFs written into the data folder.
+    std::vector<fs::path> previewFiles() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(env.path())) {
+            if (entry.path().filename().string().starts_with("invoice-preview-")) files.push_back(entry.path());
+        }
+        return files;
     }
     // The stored templates, as the designer stores them.
     pole::InvoiceStore& templateStore() {

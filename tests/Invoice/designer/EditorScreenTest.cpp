@@ -56,9 +56,13 @@ TEST(SplitViewTest, ArrangementsOnEitherSideOfTheBreakWidth) {
         split.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&split));
         QCoreApplication::processEvents();
-        EXPECT_EQ(split.isWide(), row.sideBySide);
-        const QRect paneArea = split.paneViewer()->geometry();
-        const QRect controlsArea = split.controlsViewer()->geometry();
+        QScrollArea* paneHalf = named<QScrollArea>(&split, "Invoice pane");
+        QScrollArea* controlsHalf = named<QScrollArea>(&split, "Design controls");
+        ASSERT_NE(paneHalf, nullptr);
+        ASSERT_NE(controlsHalf, nullptr);
+        const QRect paneArea = paneHalf->geometry();
+        const QRect controlsArea = controlsHalf->geometry();
+        EXPECT_EQ(paneArea.top() == controlsArea.top() && paneArea.left() != controlsArea.left(), row.sideBySide);
         if (row.sideBySide) {
             EXPECT_EQ(paneArea.top(), controlsArea.top());
             EXPECT_EQ(paneArea.left() < controlsArea.left(), row.paneFirst);
@@ -87,9 +91,13 @@ TEST_F(EditorScreenTest, FitsHandheldAndTabletWindows) {
         ASSERT_TRUE(waitForPage("Page 1 of 2"));
         SplitView* view = shownSplit();
         ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->isWide(), size.width() == 1280);
         EXPECT_EQ(view->height(), std::max(size.height() - 80, 420));
-        QScrollArea* controls = view->controlsViewer();
+        QScrollArea* controls = splitHalf("Design controls");
+        QScrollArea* pageHalf = splitHalf("Invoice pane");
+        ASSERT_NE(controls, nullptr);
+        ASSERT_NE(pageHalf, nullptr);
+        EXPECT_EQ(pageHalf->geometry().top() == controls->geometry().top(), size.width() == 1280)
+            << "side by side only on the tablet";
         expectTouchLayout(controls->widget(), controls->viewport(), window.get(), name);
 
         QWidget* overlay = pane()->overlay();
@@ -112,13 +120,15 @@ TEST_F(EditorScreenTest, FitsHandheldAndTabletWindows) {
         auto* again = pane()->findChild<QScrollArea*>();
         ASSERT_NE(again, nullptr);
         EXPECT_NEAR(again->verticalScrollBar()->value(), scrolled, 2) << "the redrawn page is where it was";
-        for (QPushButton* button : {pane()->previousButton(), pane()->nextButton()}) {
+        for (const QString& pageName : {QStringLiteral("Previous page"), QStringLiteral("Next page")}) {
+            QPushButton* button = pageButton(pageName);
+            ASSERT_NE(button, nullptr) << pageName.toStdString();
             EXPECT_GE(button->height(), 48);
         }
         norv::test::screenshot(QString::fromStdString("editor-" + name));
         if (size == QSize(390, 844)) {
             // Narrow: the template above, the controls under it.
-            EXPECT_LT(view->paneViewer()->geometry().top(), controls->geometry().top());
+            EXPECT_LT(pageHalf->geometry().top(), controls->geometry().top());
         }
     }
 }
@@ -211,13 +221,13 @@ TEST_F(EditorScreenTest, PageButtonsWaitWhileTheDesignerIsBusy) {
     holdFinalInvoice(14);
     designer->editor();
     ASSERT_TRUE(waitForPage("Page 1 of 2"));
-    QTest::mouseClick(pane()->nextButton(), Qt::LeftButton);
+    QTest::mouseClick(pageButton("Next page"), Qt::LeftButton);
     // A page asked for is drawn from the posted events.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(pane()->statusText(), "Page 1 of 2");
     releaseFinalInvoice();
-    QTest::mouseClick(pane()->nextButton(), Qt::LeftButton);
+    QTest::mouseClick(pageButton("Next page"), Qt::LeftButton);
     EXPECT_TRUE(waitForPage("Page 2 of 2"));
 }
 

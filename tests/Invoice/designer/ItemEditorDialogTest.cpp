@@ -130,6 +130,13 @@ protected:
         ADD_FAILURE() << "no section " << header.toStdString();
         return nullptr;
     }
+    // Whether the section is open, as its arrow button tells; its content
+    // shows exactly then.
+    static bool isOpen(ItemExpander* section) {
+        const bool says = section->toggle()->accessibleDescription() == "Expanded";
+        EXPECT_EQ(section->content()->isVisibleTo(section), says) << section->header().toStdString();
+        return says;
+    }
     // The headers of the item's branches, top to bottom.
     std::vector<std::string> branchHeaders(QWidget* scope) {
         std::vector<std::string> headers;
@@ -230,8 +237,8 @@ TEST_F(ItemEditorTest, NewItemCountsRejectPolesOfOneJob) {
     // The defaults of a new item, and its sections as they first show.
     EXPECT_EQ(control<QComboBox>(dialog, "Charge type")->currentText(), "Per inspection quantity");
     EXPECT_EQ(control<QComboBox>(dialog, "Calculation")->currentText(), "Count matching records");
-    EXPECT_TRUE(expander(dialog, "IF - use records matching these conditions")->isExpanded());
-    EXPECT_FALSE(expander(dialog, "EXCEPT - exclude records matching these conditions")->isExpanded());
+    EXPECT_TRUE(isOpen(expander(dialog, "IF - use records matching these conditions")));
+    EXPECT_FALSE(isOpen(expander(dialog, "EXCEPT - exclude records matching these conditions")));
     EXPECT_EQ(named<QComboBox>(dialog, "Percentage base"), nullptr);
     EXPECT_EQ(named<QLineEdit>(dialog, "Quantity formula / OTHERWISE fallback"), nullptr);
     EXPECT_TRUE(shownText(dialog, "Each matching record contributes one unit; the same record is counted only "
@@ -473,10 +480,10 @@ TEST_F(ItemEditorTest, BranchesUpToTheLimit) {
     EXPECT_EQ(control<QLineEdit>(dialog, "Quantity formula / OTHERWISE fallback")->text(), "1");
     ItemExpander* first = expander(dialog, "IF: Branch 1");
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(first->isExpanded());
+    EXPECT_TRUE(isOpen(first));
     ItemExpander* last = expander(dialog, "ELSE IF: Branch 32");
     ASSERT_NE(last, nullptr);
-    EXPECT_FALSE(last->isExpanded());
+    EXPECT_FALSE(isOpen(last));
 
     // Rename the first, move it down, remove the last.
     type(first, "Branch name", "Rejects");
@@ -508,7 +515,7 @@ TEST_F(ItemEditorTest, BranchesUpToTheLimit) {
         SCOPED_TRACE(header);
         ItemExpander* branch = expander(dialog, header);
         ASSERT_NE(branch, nullptr);
-        if (!branch->isExpanded()) QTest::mouseClick(branch->toggle(), Qt::LeftButton);
+        if (!isOpen(branch)) QTest::mouseClick(branch->toggle(), Qt::LeftButton);
         EXPECT_EQ(control<QLineEdit>(branch, "Branch name")->text(), name);
         EXPECT_EQ(control<QLineEdit>(branch, "THEN use this quantity formula")->text(), formula);
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace {
@@ -21,6 +22,7 @@ using namespace pole::invoice;
 using pole::ui::ContentDialogResult;
 using pole::ui::PdfPreviewPane;
 namespace fs = std::filesystem;
+using norv::test::driving::named;
 using norv::test::driving::plainAction;
 using norv::test::driving::waitUntil;
 
@@ -63,57 +65,65 @@ protected:
 
 TEST_F(PdfPreviewPaneTest, PagesThroughTheInvoicePdf) {
     PdfPreviewPane pane(QStringLiteral("Invoice"), false, data, {}, 800, plainAction);
+    pane.show();
+    QPushButton* previous = named<QPushButton>(&pane, "Previous page");
+    QPushButton* next = named<QPushButton>(&pane, "Next page");
+    auto* view = named<pole::ui::PageImage>(&pane, "Invoice page");
+    ASSERT_NE(previous, nullptr);
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(pane.statusText(), "Rendering the invoice...");
-    EXPECT_FALSE(pane.previousButton()->isEnabled());
-    EXPECT_FALSE(pane.nextButton()->isEnabled());
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
     int shown = 0;
     QObject::connect(&pane, &PdfPreviewPane::pageShown, [&] { ++shown; });
 
     refresh(pane, runWith(25));
     ASSERT_TRUE(waitForStatus(pane, "Page 1 of 3")) << pane.statusText().toStdString();
-    ASSERT_EQ(previews(), std::vector<fs::path>{pane.previewPath()});
-    EXPECT_TRUE(std::regex_match(pane.previewPath().filename().string(),
+    ASSERT_EQ(previews().size(), 1u);
+    const fs::path written = previews().front();
+    EXPECT_TRUE(std::regex_match(written.filename().string(),
                                  std::regex(R"(invoice-preview-\{[0-9A-F-]{36}\}\.pdf)")));
-    const auto info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote(pane.previewPath().string()));
+    const auto info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote(written.string()));
     EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
     EXPECT_EQ(pane.pageCount(), 3);
-    EXPECT_EQ(pane.shownPage().size(), QSize(1000, 1294));
-    EXPECT_FALSE(pane.previousButton()->isEnabled());
-    EXPECT_TRUE(pane.nextButton()->isEnabled());
-    const QImage first = pane.shownPage().toImage();
+    EXPECT_EQ(view->page().size(), QSize(1000, 1294));
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    const QImage first = view->page().toImage();
 
     // Two quick presses: only the last page asked for is drawn.
-    pane.nextButton()->click();
+    next->click();
     pane.showPage(2);
     ASSERT_TRUE(waitForStatus(pane, "Page 3 of 3"));
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(pane.page(), 2);
-    EXPECT_TRUE(pane.previousButton()->isEnabled());
-    EXPECT_FALSE(pane.nextButton()->isEnabled());
-    EXPECT_NE(pane.shownPage().toImage(), first);
-    pane.previousButton()->click();
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_NE(view->page().toImage(), first);
+    previous->click();
     ASSERT_TRUE(waitForStatus(pane, "Page 2 of 3"));
-    EXPECT_TRUE(pane.nextButton()->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
     pane.showPage(3);  // no such page
     QCoreApplication::processEvents();
     EXPECT_EQ(pane.page(), 1);
 
     // A failed refresh keeps the page and says why; a good one replaces
     // the file; a reset drops it.
-    const fs::path kept = pane.previewPath();
+    const fs::path kept = written;
     Calculation broken = runWith(0);
     QCoro::waitFor(pane.refresh(broken, std::nullopt));
     EXPECT_EQ(pane.statusText().left(28), "PDF preview unavailable: Inv");
     EXPECT_EQ(pane.page(), 1);
-    EXPECT_FALSE(pane.shownPage().isNull());
+    EXPECT_FALSE(view->page().isNull());
     EXPECT_EQ(previews(), std::vector<fs::path>{kept});
 
     refresh(pane, runWith(0));
     ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1"));
-    EXPECT_FALSE(pane.previousButton()->isEnabled());
-    EXPECT_FALSE(pane.nextButton()->isEnabled());
-    EXPECT_NE(pane.previewPath(), kept);
-    EXPECT_EQ(previews(), std::vector<fs::path>{pane.previewPath()});
+    EXPECT_FALSE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    ASSERT_EQ(previews().size(), 1u);
+    EXPECT_NE(previews().front(), kept);
 
     pane.reset();
     EXPECT_TRUE(previews().empty());
@@ -161,8 +171,13 @@ TEST_F(PdfPreviewPaneTest, PreviewsOfKilledRunsGoAndTheShownOneOutlivesASweep) {
         for (const fs::path& file : written) EXPECT_FALSE(fs::exists(file)) << file;
         refresh(pane, runWith(0));
         ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1")) << pane.statusText().toStdString();
+        std::vector<fs::path> shown;
+        for (const fs::path& file : previews()) {
+            if (std::find(others.begin(), others.end(), file) == others.end()) shown.push_back(file);
+        }
+        ASSERT_EQ(shown.size(), 1u);
         pole::sweepDataFolderTemporaries(data);  // another program starting meanwhile
-        EXPECT_TRUE(fs::is_regular_file(pane.previewPath()));
+        EXPECT_TRUE(fs::is_regular_file(shown.front()));
     }
     for (const fs::path& other : others) EXPECT_TRUE(fs::exists(other)) << other;
     // With no preview open, the next start takes what a killed one left.
@@ -181,7 +196,8 @@ TEST_F(PdfPreviewPaneTest, TemplateEditingKeepsTheOverlaysPage) {
     ASSERT_TRUE(waitForStatus(pane, "Page 1 of 3"));
     pane.showPage(2);
     ASSERT_TRUE(waitForStatus(pane, "Page 3 of 3"));
-    EXPECT_EQ(pane.restorePage(), 2);
+    ASSERT_FALSE(controls.empty());
+    EXPECT_EQ(controls.back(), 2) << "the overlay is built for the page shown";
 
     refresh(pane, runWith(22));  // still three pages: stays on the third
     ASSERT_TRUE(waitUntil([&] { return controls.size() == 3; }));

@@ -156,11 +156,15 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     pole::ui::PdfPreviewPane* pane = pdfPane();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
-    EXPECT_FALSE(pane->previousButton()->isEnabled());
-    pane->nextButton()->click();
+    QPushButton* previous = pageButton("Previous page");
+    QPushButton* next = pageButton("Next page");
+    ASSERT_NE(previous, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(previous->isEnabled());
+    next->click();
     ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 2 of 2"; }));
-    EXPECT_TRUE(pane->previousButton()->isEnabled());
-    EXPECT_FALSE(pane->nextButton()->isEnabled());
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
     norv::test::screenshot(QStringLiteral("preview-1280x800"));
 
     // A line explains itself record by record.
@@ -195,13 +199,14 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     pane = pdfPane();
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
-    pole::ui::SplitView* split = shownSplit();
-    ASSERT_NE(split, nullptr);
-    EXPECT_FALSE(split->isWide());
-    EXPECT_LT(split->controlsViewer()->geometry().top(), split->paneViewer()->geometry().top());
-    expectTouchLayout(split->controlsViewer()->widget(), split->controlsViewer()->viewport(), window.get(),
-                      "preview 390");
-    expectTouchLayout(pane, split->paneViewer()->viewport(), window.get(), "preview pane 390");
+    QScrollArea* lines = splitHalf("Design controls");
+    QScrollArea* pdf = splitHalf("Invoice pane");
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(lines->geometry().left(), pdf->geometry().left()) << "one above the other";
+    EXPECT_LT(lines->geometry().top(), pdf->geometry().top());
+    expectTouchLayout(lines->widget(), lines->viewport(), window.get(), "preview 390");
+    expectTouchLayout(pane, pdf->viewport(), window.get(), "preview pane 390");
     norv::test::screenshot(QStringLiteral("preview-390x844"));
 
     click("Back to design");

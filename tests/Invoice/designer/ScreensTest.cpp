@@ -107,7 +107,9 @@ TEST_F(InvoiceDesignerScreens, PaneAndDialogsFitHandheldAndTablet) {
 
         QCoro::waitFor(pane->refresh(calculation, norv::test::shippedBackground()));
         ASSERT_TRUE(waitUntil([&] { return pane->statusText() == "Page 1 of 2"; }));
-        pane->nextButton()->click();
+        QPushButton* next = norv::test::driving::named<QPushButton>(pane, "Next page");
+        ASSERT_NE(next, nullptr);
+        next->click();
         ASSERT_TRUE(waitUntil([&] { return pane->statusText() == "Page 2 of 2"; }));
         norv::test::expectTouchLayout(pane, scroll->viewport(), window.get(), screen.name());
         EXPECT_LE(pane->width(), screen.width);

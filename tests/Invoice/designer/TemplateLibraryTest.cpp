@@ -160,7 +160,9 @@ TEST_F(DesignerTest, PreviewPdfsGoWithEachScreenAndWithTheDesigner) {
     const auto shownPdf = [this] {
         pole::ui::PdfPreviewPane* pane = pdfPane();
         EXPECT_TRUE(driving::waitUntil([pane] { return pane && pane->statusText() == "Page 1 of 1"; }));
-        return pane ? pane->previewPath() : fs::path();
+        const std::vector<fs::path> files = previewFiles();
+        EXPECT_EQ(files.size(), 1u) << "one preview PDF at a time";
+        return files.size() == 1 ? files.front() : fs::path();
     };
     const fs::path first = shownPdf();
     ASSERT_TRUE(fs::exists(first));

@@ -125,7 +125,8 @@ TEST_F(TemplateLinesTest, PagesOfAFullTemplate) {
     EXPECT_EQ(control("Add item on invoice template"), nullptr);
 
     openWithItems(30);
-    QPushButton* next = pdfPane()->nextButton();
+    QPushButton* next = pageButton("Next page");
+    ASSERT_NE(next, nullptr);
     ASSERT_TRUE(driving::waitUntil([next] { return next->isEnabled(); }));
     next->click();
     ASSERT_TRUE(driving::waitUntil([this] { return pdfPane()->statusText() == "Page 2 of 3"; }));

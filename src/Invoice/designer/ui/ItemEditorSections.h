@@ -33,7 +33,6 @@ class ItemExpander : public QWidget {
 public:
     ItemExpander(const QString& header, QWidget* content, bool expanded, QWidget* parent = nullptr);
 
-    bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
     QString header() const { return header_; }
     QToolButton* toggle() const { return toggle_; }

@@ -230,8 +230,6 @@ double PdfPreviewPane::scrollFraction() const {
 
 QString PdfPreviewPane::statusText() const { return status_->text(); }
 
-const QPixmap& PdfPreviewPane::shownPage() const { return view_->page(); }
-
 void PdfPreviewPane::setStatus(const QString& status) {
     status_->setText(status);
     status_->setAccessibleName(status);

@@ -99,19 +99,13 @@ public:
 
     int page() const { return page_; }
     int pageCount() const;
-    // The page the overlay was last built for (template-editing mode).
-    int restorePage() const { return restorePage_; }
     void setRestorePage(int page) { restorePage_ = page; }
     // How far down the template page is scrolled, 0 at its top and 1 at its
     // end; a pane made for the next screen starts where the last one was.
     double scrollFraction() const;
     void setRestoreScroll(double fraction) { restoreScroll_ = fraction; }
     QString statusText() const;
-    const std::filesystem::path& previewPath() const { return previewPath_; }
-    const QPixmap& shownPage() const;
     PageOverlay* overlay() const { return overlay_; }
-    QPushButton* previousButton() const { return previous_; }
-    QPushButton* nextButton() const { return next_; }
 signals:
     // A page is drawn into the view: the line controls go on the overlay for
     // it before the status line and page buttons follow.

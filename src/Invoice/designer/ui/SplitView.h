@@ -18,9 +18,6 @@ public:
 
     SplitView(QWidget* controls, QWidget* pane, bool templateFirst, QWidget* parent = nullptr);
 
-    bool isWide() const { return wide_; }
-    QScrollArea* controlsViewer() const { return controls_; }
-    QScrollArea* paneViewer() const { return pane_; }
     // Places the halves for that width.
     void arrange(int width);
 
