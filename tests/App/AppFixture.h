@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <cmath>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -107,7 +109,13 @@ protected:
     void resizeWindow(QSize size) {
         pole::MainWindow& window = *context().window();
         window.resize(size);
-        EXPECT_TRUE(waitUntil([&] { return !window.proportions().pending(); }, 5000)) << "the window size settles";
+        if (context().mode() != pole::Mode::Tablet || window.isMaximized()) return;
+        EXPECT_TRUE(waitUntil([&] { return inTabletProportion(window); }, 5000))
+            << "the window size settles: " << window.width() << "x" << window.height();
+    }
+    // The client area below the caption band keeps 1008 : 592.
+    static bool inTabletProportion(const QWidget& window) {
+        return std::abs(window.height() - 34 - window.width() * 592.0 / 1008.0) <= 1.0;
     }
 
     AppFakes fakes;

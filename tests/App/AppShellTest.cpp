@@ -182,10 +182,18 @@ TEST_F(AppTest, CloseIsRefusedWhileSyncRuns) {
 TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
     norv::test::useLayout(app.context(), pole::Mode::Handheld);
     app.placeStartupWindow(nullptr);
-    EXPECT_EQ(app.context().window()->appliedMode(), pole::Mode::Handheld);
     // The logged line states the screen the window was placed on.
     const QScreen* screen = app.context().window()->screen();
     const QRect work = screen->availableGeometry();
+    // At its handheld start-up place and size, not maximised.
+    const QRect frame = app.context().window()->frameGeometry();
+    const pole::WindowFrame margins{frame.width() - app.context().window()->width(),
+                                    frame.height() - app.context().window()->height()};
+    const pole::Rect startup =
+        pole::startupWindowRect({work.left(), work.top(), work.left() + work.width(), work.top() + work.height()}, 96,
+                                margins);
+    EXPECT_FALSE(app.context().window()->isMaximized());
+    EXPECT_EQ(frame, QRect(startup.left, startup.top, startup.width(), startup.height()));
     const double ratio = screen->devicePixelRatio();
     const auto px = [ratio](int value) { return std::to_string(std::lround(value * ratio)); };
     EXPECT_NE(logText().find("Startup window: dpi=" + px(96) + " pmv2=true client="), std::string::npos) << logText();
@@ -197,7 +205,8 @@ TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
     norv::test::useLayout(app.context(), pole::Mode::Tablet);
     app.applyWindowMode();
     EXPECT_TRUE(app.context().window()->isMaximized());
-    EXPECT_EQ(app.context().window()->appliedMode(), pole::Mode::Tablet);
+    EXPECT_TRUE(norv::test::waitUntil([&] { return app.context().window()->frameGeometry() == work; }))
+        << "maximised over the work area";
     norv::test::useLayout(app.context(), pole::Mode::Handheld);
     app.applyWindowMode();
     EXPECT_FALSE(app.context().window()->isMaximized());
@@ -213,12 +222,19 @@ TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {
     EXPECT_TRUE(norv::test::waitUntil([&] { return app.context().window()->size() == expected; }))
         << app.context().window()->size().width() << "x" << app.context().window()->size().height();
 
-    norv::test::useLayout(app.context(), pole::Mode::Handheld);
-    app.context().window()->resize(500, 300);
-    pole::WindowProportions& proportions = app.context().window()->proportions();
-    ASSERT_TRUE(norv::test::waitUntil([&] { return proportions.pending(); })) << "the resize waits to settle";
-    ASSERT_TRUE(norv::test::waitUntil([&] { return !proportions.pending(); })) << "and settles";
-    EXPECT_EQ(app.context().window()->size(), QSize(500, 300)) << "the handheld layout resizes freely";
+}
+
+TEST(WindowSettle, HandheldLayoutResizesFreely) {
+    // Once the resize has settled, the window asks which layout shows.
+    int asked = 0;
+    pole::MainWindow window([] { return true; }, [&asked] {
+        ++asked;
+        return false;
+    });
+    window.resize(500, 300);
+    window.show();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return asked > 0; })) << "the resize settles";
+    EXPECT_EQ(window.size(), QSize(500, 300)) << "the handheld layout resizes freely";
 }
 
 TEST_F(AppTest, TabletLayoutFollowsTheDraggedEdge) {
@@ -227,7 +243,7 @@ TEST_F(AppTest, TabletLayoutFollowsTheDraggedEdge) {
     window.resize(500, 200);
     ASSERT_TRUE(norv::test::waitUntil([&] { return window.size() == QSize(500, 328); }));
     // 1008 : 592 below the caption band of 34.
-    auto proportional = [&] { return std::abs(window.height() - 34 - window.width() * 592.0 / 1008.0) <= 1.0; };
+    auto proportional = [&] { return inTabletProportion(window); };
     struct Case {
         const char* edge;
         QMargins drag;  // how far the left, top, right and bottom sides move out

@@ -1,5 +1,7 @@
 #include "EntryFixture.h"
 
+#include <QPushButton>
+
 namespace {
 
 using norv::test::openDialog;
@@ -53,9 +55,12 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), "Overwrite pole identification and characteristics?");
-    EXPECT_EQ(dialog->primaryButtonText(), "Copy");
+    EXPECT_EQ(norv::test::findButton(dialog, "Copy"), dialog->primaryButton());
     EXPECT_EQ(dialog->closeButtonText(), "Cancel");
-    EXPECT_EQ(dialog->defaultButton(), pole::ui::ContentDialogButton::None);
+    // Enter presses no button.
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->isDefault()) << button->accessibleName().toStdString();
+    }
     ASSERT_TRUE(pressDialogButton("Cancel"));
     ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
     EXPECT_EQ(app.context().current(), before);

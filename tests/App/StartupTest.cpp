@@ -105,7 +105,9 @@ TEST_F(StartupTest, AnyModeOtherThanHandheldRunsTheTabletLayoutMaximised) {
         EXPECT_EQ(app.context().mode(), pole::Mode::Tablet);
         EXPECT_EQ(app.context().settings().mode, "Tablet") << "kept normalised";
         EXPECT_TRUE(app.context().window()->isMaximized());
-        EXPECT_EQ(app.context().window()->appliedMode(), pole::Mode::Tablet);
+        const QWidget& window = *app.context().window();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == window.screen()->availableGeometry(); }))
+            << "maximised over the work area";
         return 0;
     };
     EXPECT_EQ(start(options), 0);

@@ -198,6 +198,23 @@ TEST_F(KeyboardTest, RowsSitOnTwentyColumnsWithRowTwoHalfAKeyIn) {
     EXPECT_EQ(key("Q")->focusPolicy(), Qt::NoFocus);
 }
 
+// The dismiss key shows a picture, and no longer its glyph.
+bool showsDismissIcon(const VirtualKeyboard& keyboard) {
+    for (const QPushButton* button : keyboard.root()->findChildren<QPushButton*>()) {
+        if (button->accessibleName() != QStringLiteral("Dismiss keyboard")) continue;
+        bool picture = false;
+        bool glyph = false;
+        for (const QLabel* shown : button->findChildren<QLabel*>()) {
+            if (!shown->isVisibleTo(keyboard.root())) continue;
+            picture = picture || !shown->pixmap().isNull();
+            glyph = glyph || !shown->text().isEmpty();
+        }
+        return picture && !glyph;
+    }
+    ADD_FAILURE() << "no dismiss key";
+    return false;
+}
+
 TEST(VirtualKeyboardIcon, DismissIconReplacesTheGlyphOnlyWhenItLoads) {
     norv::test::TempDir dir;
     norv::test::writeFile(dir.path() / "broken.svg", "<svg");
@@ -208,12 +225,12 @@ TEST(VirtualKeyboardIcon, DismissIconReplacesTheGlyphOnlyWhenItLoads) {
     const std::unique_ptr<QWidget> roots[] = {std::unique_ptr<QWidget>(shipped->root()),
                                               std::unique_ptr<QWidget>(missing->root()),
                                               std::unique_ptr<QWidget>(broken->root())};
-    EXPECT_FALSE(shipped->hasDismissIcon()) << "loaded once the event loop runs";
+    EXPECT_FALSE(showsDismissIcon(*shipped)) << "loaded once the event loop runs";
     // The three load in one pass of the event loop: once the shipped icon is
     // in, the others have had their chance.
-    ASSERT_TRUE(norv::test::waitUntil([&] { return shipped->hasDismissIcon(); }));
-    EXPECT_FALSE(missing->hasDismissIcon());
-    EXPECT_FALSE(broken->hasDismissIcon());
+    ASSERT_TRUE(norv::test::waitUntil([&] { return showsDismissIcon(*shipped); }));
+    EXPECT_FALSE(showsDismissIcon(*missing));
+    EXPECT_FALSE(showsDismissIcon(*broken));
 }
 
 }  // namespace

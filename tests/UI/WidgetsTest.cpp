@@ -153,11 +153,27 @@ TEST_F(WidgetsTest, WithNoteAddsTheNoteOnlyWhenThereIsOne) {
     EXPECT_EQ(quiet->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 }
 
+// Pixels of the drawn button that are neither its background (its corner)
+// nor red or blue, the two halves of the test image: drawn large, a vector
+// image keeps hard edges where a bitmap blends them.
+int blendedPixels(GraphicButton& button) {
+    const QImage drawn = button.grab().toImage();
+    const QRgb background = drawn.pixel(0, 0);
+    int count = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb pixel = drawn.pixel(x, y);
+            count += pixel != background && pixel != qRgb(255, 0, 0) && pixel != qRgb(0, 0, 255);
+        }
+    }
+    return count;
+}
+
 TEST_F(WidgetsTest, ImageButtonHeightFollowsItsWidth) {
     const auto svg = dataFolder() / "shape.svg";
-    norv::test::writeFile(svg, R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)");
+    norv::test::writeFile(svg, R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                               R"(<rect width="5" height="10" fill="#ff0000"/><rect x="5" width="5" height="10" fill="#0000ff"/></svg>)");
     std::unique_ptr<GraphicButton> button(graphicButton(svg, "Confirm", 80));
-    EXPECT_TRUE(button->isVectorImage());
     EXPECT_EQ(button->accessibleName(), "Confirm");
     EXPECT_EQ(button->toolTip(), "Confirm");
     EXPECT_EQ(button->minimumHeight(), 44);
@@ -168,10 +184,13 @@ TEST_F(WidgetsTest, ImageButtonHeightFollowsItsWidth) {
     button->resize(50, 90);
     EXPECT_EQ(button->imageHeight(), 50);
 
+    // 80 x 80 from a 10 x 10 image.
+    button->resize(300, 90);
+    EXPECT_EQ(blendedPixels(*button), 0) << "drawn as a vector image";
     const auto upper = dataFolder() / "shape.SVG";
     std::filesystem::copy_file(svg, upper);
     button->setImage(upper);
-    EXPECT_FALSE(button->isVectorImage()) << "only the lower-case extension is a vector image";
+    EXPECT_GT(blendedPixels(*button), 0) << "only the lower-case extension is a vector image";
 }
 
 TEST(WidgetRules, SizesAndCells) {
@@ -240,7 +259,9 @@ TEST_F(WidgetsTest, ShippedModeImagesAreDrawn) {
     for (const char* mode : {"Handheld", "Tablet", "Desktop"}) {
         std::unique_ptr<GraphicButton> icon(modeIcon(pole::assetsDirectory(), mode, [] {}, 40));
         EXPECT_TRUE(std::filesystem::is_regular_file(icon->image())) << mode;
-        EXPECT_EQ(icon->isVectorImage(), std::string(mode) == "Desktop") << mode;
+        std::unique_ptr<GraphicButton> nameOnly(graphicButton(dataFolder() / "none.png", icon->accessibleName(), 40));
+        nameOnly->setFixedImageSize(40);
+        EXPECT_NE(icon->grab().toImage(), nameOnly->grab().toImage()) << mode << " draws its image, not its name";
         EXPECT_NE(icon->grab().toImage(), nothing) << mode << " draws its image";
     }
 }

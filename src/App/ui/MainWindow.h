@@ -32,9 +32,6 @@ public:
     // Re-places a shown window whose mode changed: a handheld window gets
     // its start-up size again, any other is maximised.
     void applyMode(Mode mode);
-    // The mode the window was last shown in; empty before it was shown.
-    std::optional<Mode> appliedMode() const { return appliedMode_; }
-    WindowProportions& proportions() { return *proportions_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -65,15 +62,13 @@ public:
     WindowProportions(QWidget* window, std::function<bool()> isTabletLayout);
     ~WindowProportions() override;
 
-    // Re-applies the rule to the current window rectangle now.
-    void reapply();
-    // A resize waits to settle before the rule is applied.
-    bool pending() const { return settle_.isActive(); }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Applies the rule to the window rectangle once a resize has settled.
+    void reapply();
+
     QPointer<QWidget> window_;
     std::function<bool()> isTabletLayout_;
     QTimer settle_;

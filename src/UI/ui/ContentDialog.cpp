@@ -131,14 +131,6 @@ void ContentDialog::setCloseButtonText(const QString& text) {
     setButtonText(close_, text);
 }
 
-QString ContentDialog::primaryButtonText() const {
-    return primary_->accessibleName();
-}
-
-QString ContentDialog::secondaryButtonText() const {
-    return secondary_->accessibleName();
-}
-
 QString ContentDialog::closeButtonText() const {
     return close_->accessibleName();
 }
@@ -148,7 +140,6 @@ void ContentDialog::setPrimaryButtonEnabled(bool enabled) {
 }
 
 void ContentDialog::setDefaultButton(ContentDialogButton button) {
-    defaultButton_ = button;
     primary_->setDefault(button == ContentDialogButton::Primary);
     secondary_->setDefault(button == ContentDialogButton::Secondary);
     close_->setDefault(button == ContentDialogButton::Close);

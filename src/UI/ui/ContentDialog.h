@@ -48,13 +48,10 @@ public:
     void setPrimaryButtonText(const QString& text);
     void setSecondaryButtonText(const QString& text);
     void setCloseButtonText(const QString& text);
-    QString primaryButtonText() const;
-    QString secondaryButtonText() const;
     QString closeButtonText() const;
     void setPrimaryButtonEnabled(bool enabled);
 
     void setDefaultButton(ContentDialogButton button);
-    ContentDialogButton defaultButton() const { return defaultButton_; }
 
     // The control that holds the keyboard focus when the dialog opens; by
     // default the first one in the tab order.
@@ -115,7 +112,6 @@ private:
     QPushButton* primary_;
     QPushButton* secondary_;
     QPushButton* close_;
-    ContentDialogButton defaultButton_ = ContentDialogButton::None;
     QPointer<QWidget> initialFocus_;
     ClickHandler primaryClick_;
     ContentDialogResult result_ = ContentDialogResult::None;

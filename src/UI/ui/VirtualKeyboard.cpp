@@ -275,10 +275,6 @@ bool VirtualKeyboard::isShown() const {
     return root_ && !root_->isHidden();
 }
 
-bool VirtualKeyboard::hasDismissIcon() const {
-    return dismissGlyph_->isHidden() && !dismissImage_->isHidden();
-}
-
 void VirtualKeyboard::track(QWidget* element, bool pressed) {
     for (; element; element = element->parentWidget()) {
         if (element == root_) return;

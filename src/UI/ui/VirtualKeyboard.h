@@ -48,8 +48,6 @@ public:
     QWidget* target() const { return target_; }
     bool shifted() const { return shifted_; }
     bool symbols() const { return symbols_; }
-    // True once the dismiss icon has replaced the glyph.
-    bool hasDismissIcon() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -72,7 +72,6 @@ public:
 
     void setImage(const std::filesystem::path& image);
     const std::filesystem::path& image() const { return image_; }
-    bool isVectorImage() const { return svg_ != nullptr; }
     double imageHeight() const;
 
     // Fixed size x size image and button, as the mode icon uses.

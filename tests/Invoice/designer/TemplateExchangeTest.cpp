@@ -47,8 +47,8 @@ TEST_F(TemplateExchangeTest, ExportedTemplateComesBackAndClashesAreSettled) {
     click("Import");
     ContentDialog* clash = clashDialog();
     ASSERT_NE(clash, nullptr);
-    EXPECT_EQ(clash->primaryButtonText(), "Overwrite");
-    EXPECT_EQ(clash->secondaryButtonText(), "Rename");
+    EXPECT_EQ(named<QPushButton>(clash, "Overwrite"), clash->primaryButton());
+    EXPECT_EQ(named<QPushButton>(clash, "Rename"), clash->secondaryButton());
     EXPECT_EQ(clash->closeButtonText(), "Cancel");
     expectDesignerDialog(clash);
     QTest::mouseClick(clash->closeButton(), Qt::LeftButton);

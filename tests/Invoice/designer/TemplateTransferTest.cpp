@@ -61,7 +61,8 @@ protected:
     QCoro::Task<ContentDialogResult> answer(pole::ui::ContentDialog* dialog) {
         std::string text = dialog->title().toStdString() + ":";
         for (QLabel* label : dialog->content()->findChildren<QLabel*>()) text += " " + label->text().toStdString();
-        text += " [" + dialog->primaryButtonText().toStdString() + "|" + dialog->secondaryButtonText().toStdString() +
+        text += " [" + dialog->primaryButton()->accessibleName().toStdString() + "|" +
+                dialog->secondaryButton()->accessibleName().toStdString() +
                 "|" + dialog->closeButtonText().toStdString() + "]";
         dialogs.push_back(text);
         ContentDialogResult result = ContentDialogResult::None;
