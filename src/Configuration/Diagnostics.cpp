@@ -123,11 +123,6 @@ void Logger::configure(std::filesystem::path folder, std::string_view tag) {
     if (isFitTag(tag)) tag_ = tag;
 }
 
-std::filesystem::path Logger::startupLogPath() const {
-    std::lock_guard lock(mutex_);
-    return folder_ / (tag_ + "-startup.log");
-}
-
 std::filesystem::path Logger::folder() const {
     std::lock_guard lock(mutex_);
     return folder_;

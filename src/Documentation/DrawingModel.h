@@ -31,8 +31,6 @@ public:
     float brushWidth() const { return brushWidth_; }
     bool drawing() const { return drawing_; }
     std::uint32_t pointerId() const { return pointerId_; }
-    CanvasPoint lastPoint() const { return lastPoint_; }
-    bool lastInside() const { return lastInside_; }
 
     // A press starts a stroke unless one is in progress or the position lies
     // outside the disc. True when the press was taken; the caller keeps the

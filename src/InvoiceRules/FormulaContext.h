@@ -242,8 +242,6 @@ public:
     const std::map<std::string, std::int64_t>& variables() const { return variables_; }
     // How many distinct formula texts have been parsed.
     std::size_t parsedFormulaCount() const { return formulas_.size(); }
-    // How many aggregates (per list, function and field) are remembered.
-    std::size_t aggregateCount() const { return aggregates_.size(); }
 
 private:
     const Design* design_;

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
@@ -24,11 +23,6 @@ void WakeEvent::set() noexcept {
 void WakeEvent::reset() noexcept {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t read = ::read(fd_.get(), &count, sizeof count);
-}
-
-bool WakeEvent::isSet() const noexcept {
-    pollfd entry{fd_.get(), POLLIN, 0};
-    return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) != 0;
 }
 
 }  // namespace pole::platform

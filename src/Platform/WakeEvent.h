@@ -16,7 +16,6 @@ public:
     // Safe from any thread.
     void set() noexcept;
     void reset() noexcept;
-    bool isSet() const noexcept;
 
     int descriptor() const noexcept { return fd_.get(); }
 

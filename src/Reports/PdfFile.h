@@ -54,8 +54,6 @@ public:
     // Finishes, flushes and moves the file over the target.
     void commit();
 
-    const std::filesystem::path& temporaryPath() const { return temporary_; }
-
 private:
     PdfMessages messages_;
     std::optional<platform::FolderHold> hold_;

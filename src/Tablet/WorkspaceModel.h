@@ -82,7 +82,6 @@ public:
     bool isEditing() const { return editing_; }
     const Inspection& record() const { return record_; }
     const PhotoSlots& photos() const { return photos_; }
-    const PhotoSlots& savedPhotos() const { return savedPhotos_; }
     // The photos of the images dialog: the photo file fields go, as the
     // slots now hold every photo.
     void commitPhotos(PhotoSlots photos);

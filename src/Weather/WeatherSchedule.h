@@ -60,10 +60,7 @@ public:
     // they agreed in between, the observed condition changed or a reset.
     bool advisoryDue(std::string_view recordWeather, std::string_view observedCondition, bool mayShow);
 
-    bool fetching() const { return fetching_; }
     std::int64_t generation() const { return generation_; }
-    std::int64_t nextFetch() const { return nextFetch_; }
-    std::int64_t notBefore() const { return notBefore_; }
     const std::shared_ptr<std::atomic<bool>>& cancelFlag() const { return cancel_; }
 
 private:

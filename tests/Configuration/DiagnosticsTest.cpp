@@ -12,6 +12,7 @@
 #include <set>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -78,7 +79,9 @@ TEST(Logger, WritesOnePrefixedLinePerCall) {
     ASSERT_TRUE(writeDiagnosticLine(logger, "two\nlines apikey=secret"));
 
     const fs::path file = dir / "logs" / (tag + "-startup.log");
-    EXPECT_EQ(logger.startupLogPath(), file);
+    std::vector<fs::path> written;  // the log file is the only thing in the folder
+    for (const auto& entry : fs::directory_iterator(dir / "logs")) written.push_back(entry.path());
+    EXPECT_EQ(written, std::vector<fs::path>{file});
     EXPECT_EQ(fs::status(dir / "logs").permissions() & fs::perms::all, fs::perms::owner_all);
     const auto lines = linesOf(file);
     ASSERT_EQ(lines.size(), 2u);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,9 +49,41 @@ struct SegmentCase {
     const char* strokesText;
     std::vector<Segment> segments;  // from the state after construction: (0, 0), not inside
     std::vector<Stroke> strokes;
-    CanvasPoint lastPoint;
-    bool lastInside;
+    CanvasPoint lastPoint;  // where the next segment starts
+    bool lastInside;        // whether it continues the last stroke
 };
+
+// The model after the case's segments.
+std::unique_ptr<DrawingModel> drawn(const SegmentCase& test) {
+    auto model = std::make_unique<DrawingModel>(test.strokesText, nullptr, pole::decay::Layer{}, std::filesystem::path{});
+    for (const auto& [to, width] : test.segments) model->addSegment(to, width);
+    return model;
+}
+
+// Whether one more segment of the last width, to the centre, extends the
+// last stroke rather than starting one.
+bool continues(const SegmentCase& test) {
+    auto model = drawn(test);
+    const std::size_t before = model->strokes().size();
+    model->addSegment({512, 512}, test.segments.back().width);
+    return model->strokes().size() == before;
+}
+
+// Where a segment of a width no case uses, towards `target` inside the disc,
+// starts its stroke: the last position when that lies inside, else where the
+// line from it enters the disc.
+CanvasPoint startTowards(const SegmentCase& test, CanvasPoint target) {
+    auto model = drawn(test);
+    model->addSegment(target, 1);
+    return model->strokes().empty() ? CanvasPoint{-1, -1} : model->strokes().back().points.front();
+}
+
+// Where the lines a-b and c-d cross.
+std::pair<double, double> crossing(CanvasPoint a, CanvasPoint b, CanvasPoint c, CanvasPoint d) {
+    const double rx = double(b.x) - a.x, ry = double(b.y) - a.y, sx = double(d.x) - c.x, sy = double(d.y) - c.y;
+    const double t = ((double(c.x) - a.x) * sy - (double(c.y) - a.y) * sx) / (rx * sy - ry * sx);
+    return {a.x + t * rx, a.y + t * ry};
+}
 
 TEST(DrawingModel, AddSegment) {
     const float justPast12 = std::nextafter(12.0F, 13.0F);
@@ -111,11 +146,23 @@ TEST(DrawingModel, AddSegment) {
          false},
     };
     for (const auto& test : cases) {
-        DrawingModel model(test.strokesText, nullptr, {}, {});
-        for (const auto& [to, width] : test.segments) model.addSegment(to, width);
-        EXPECT_EQ(model.strokes(), test.strokes) << test.name;
-        EXPECT_EQ(model.lastPoint(), test.lastPoint) << test.name;
-        EXPECT_EQ(model.lastInside(), test.lastInside) << test.name;
+        EXPECT_EQ(drawn(test)->strokes(), test.strokes) << test.name;
+        EXPECT_EQ(continues(test), test.lastInside) << test.name;
+        // Two segments to inside points start from the last position, or
+        // on the two lines from it into the disc.
+        const CanvasPoint centre{512, 512};
+        const double away = std::hypot(test.lastPoint.x - 512.0, test.lastPoint.y - 512.0);
+        const CanvasPoint aside = away < 1 ? CanvasPoint{812, 512}
+                                           : CanvasPoint{float(512 - 400 * (test.lastPoint.y - 512) / away),
+                                                         float(512 + 400 * (test.lastPoint.x - 512) / away)};
+        const CanvasPoint first = startTowards(test, centre), second = startTowards(test, aside);
+        if (first == second) {
+            EXPECT_EQ(first, test.lastPoint) << test.name;
+        } else {
+            const auto [x, y] = crossing(first, centre, second, aside);
+            EXPECT_NEAR(x, test.lastPoint.x, 0.001) << test.name;
+            EXPECT_NEAR(y, test.lastPoint.y, 0.001) << test.name;
+        }
     }
 }
 

@@ -208,12 +208,15 @@ TEST(FormulaContext, AggregatesAreRememberedPerListUntilCleared) {
     ThreeRecords run;
     FormulaContext context(run.design, run.list);
     const SourceList firstTwo{run.list[0], run.list[1]};
+    const SourceList firstOnly{run.list[0]};
     EXPECT_EQ(context.calculate("sum(height)", firstTwo, nullptr), 85500000);
     EXPECT_EQ(context.calculate("sum(height)", run.list, nullptr), 85500000);
-    EXPECT_EQ(context.aggregateCount(), 2u);  // two lists, two entries
+    EXPECT_EQ(context.calculate("sum(height)", firstOnly, nullptr), 40000000) << "each list has its own entry";
     // A remembered sum stands though a record changes, until cleared.
     run.sources[0] = record(1, {{"reading1", 1234}, {"height", 100}, {"boron_count", {}}});
     EXPECT_EQ(context.calculate("sum(height)", firstTwo, nullptr), 85500000);
+    EXPECT_EQ(context.calculate("sum(height)", run.list, nullptr), 85500000);
+    EXPECT_EQ(context.calculate("sum(height)", firstOnly, nullptr), 40000000);
     context.clearAggregates();
     EXPECT_EQ(context.calculate("sum(height)", firstTwo, nullptr), 46500000);
 }

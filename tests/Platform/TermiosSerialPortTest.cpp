@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sstream>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -36,6 +37,12 @@ bool isExclusive(const fs::path& device) {
     ::ioctl(fd, TIOCGEXCL, &exclusive);
     ::close(fd);
     return exclusive == 1;
+}
+
+// Whether a wait on the event's descriptor would return at once.
+bool raised(const pole::platform::WakeEvent& wake) {
+    pollfd entry{wake.descriptor(), POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) != 0;
 }
 
 // What `stty -a` reports for a device.
@@ -169,9 +176,9 @@ TEST_F(SerialPortTest, WakeEndsAPendingReadAtOnce) {
     const auto waited = std::chrono::steady_clock::now() - start;
     waker.join();
     EXPECT_LT(waited, 2s);
-    EXPECT_TRUE(wake.isSet());
+    EXPECT_TRUE(raised(wake));
     wake.reset();
-    EXPECT_FALSE(wake.isSet());
+    EXPECT_FALSE(raised(wake));
     EXPECT_EQ(port->read(buffer, 20ms, &wake), 0u);  // the time-out alone
 }
 

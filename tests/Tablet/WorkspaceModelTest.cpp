@@ -230,7 +230,9 @@ TEST_F(WorkspaceModelTest, AResumedDraftDiscardedKeepsItsOpenedValues) {
     model.discard(false);
     EXPECT_EQ(stored(), std::vector<std::string>{"P-5:Draft"}) << "the draft as it was opened";
     EXPECT_EQ(model.record().pole_number, "P-5");
-    EXPECT_EQ(model.photos(), model.savedPhotos());
+    pole::PhotoSlots kept;  // what the draft holds again
+    for (int slot = 1; slot <= 3; ++slot) kept[static_cast<std::size_t>(slot - 1)] = database.photo(left.id, slot);
+    EXPECT_EQ(model.photos(), kept);
     EXPECT_EQ(model.photos(), (pole::PhotoSlots{opened})) << "the photos it was opened with";
 }
 

@@ -94,7 +94,9 @@ TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
     screenshot("handheld-timesheet-adjust");
     click("RETURN");
     waitUntil([&] { return titles.back() == "TIMESHEET"; });
-    EXPECT_FALSE(page->adjusting());
+    // The normal view is back: its ADJUST, and no person's days.
+    EXPECT_NE(control("ADJUST"), nullptr);
+    EXPECT_EQ(find("Tuesday hours, Bo Day"), nullptr);
 
     // Notes: only Accept stores; Clear notes empties the box.
     click("NOTES");
@@ -276,7 +278,10 @@ TEST_F(HandheldTimesheetTest, APersonTheStoreHasLostIsReportedAndNothingChanges)
     EXPECT_TRUE(said);
     press(message, "Dismiss");
     EXPECT_EQ(sql("SELECT count(*) FROM timesheet_hours"), "0\n");
-    EXPECT_TRUE(page->adjusting());
+    // Still the ADJUST view.
+    EXPECT_EQ(titles.back(), "TIMESHEET - ADJUST");
+    EXPECT_NE(find("Monday hours, Bo Day"), nullptr);
+    EXPECT_EQ(find("ADJUST"), nullptr);
     EXPECT_EQ(page->sheet().rows.size(), 2u);
 }
 

@@ -10,6 +10,7 @@
 #include <fmt/chrono.h>
 
 #include <future>
+#include <limits>
 
 namespace {
 
@@ -89,6 +90,11 @@ protected:
         return c;
     }
 
+    // A fetch is under way: nothing is due, however late.
+    static bool fetching(const WeatherRoom& room) {
+        return !room.schedule().fetchDue(here, std::numeric_limits<std::int64_t>::max());
+    }
+
     bool waitForFetch(WeatherRoom& room) {
         QSignalSpy ended(&room, &WeatherRoom::fetchEnded);
         return ended.wait(60000);
@@ -113,19 +119,19 @@ TEST_F(WeatherRoomTest, AnAnswerFromBeforeAResetIsDropped) {
     WeatherRoom room;
     room.start(context(), service.client("Light Rain"));
     room.setWindowActive(true);
-    ASSERT_TRUE(room.schedule().fetching());
+    ASSERT_TRUE(fetching(room));
     room.reset();
     service.letGo();
     ASSERT_TRUE(waitForFetch(room));
     EXPECT_FALSE(room.observation());
     EXPECT_FALSE(fs::exists(dir / observationCacheName));
-    EXPECT_EQ(room.schedule().nextFetch(), 0);
+    EXPECT_TRUE(room.schedule().fetchDue(here, 0)) << "the dropped answer left no wait";
 
     // The next refresh fetches at once, and this answer is kept. The service
     // answers at once now: the fetch may have ended before refresh returns.
     QSignalSpy ended(&room, &WeatherRoom::fetchEnded);
     room.refresh();
-    ASSERT_TRUE(room.schedule().fetching() || ended.count() == 1);
+    ASSERT_TRUE(fetching(room) || ended.count() == 1);
     ASSERT_TRUE(ended.count() == 1 || ended.wait(60000));
     ASSERT_TRUE(room.observation());
     EXPECT_EQ(room.observation()->condition, "Light Rain");
@@ -139,7 +145,7 @@ TEST_F(WeatherRoomTest, AnAnswerFromBeforeAResetIsDropped) {
     room.refresh();
     EXPECT_EQ(advisories, std::vector<std::string>{"Online weather services indicate review of current weather "
                                                    "selection (Sunny) maybe warranted."});
-    EXPECT_FALSE(room.schedule().fetching()) << "not due again within the hour";
+    EXPECT_FALSE(fetching(room)) << "not due again within the hour";
 }
 
 TEST_F(WeatherRoomTest, NothingIsKeptOnceTheWeatherIsSwitchedOff) {
@@ -147,14 +153,14 @@ TEST_F(WeatherRoomTest, NothingIsKeptOnceTheWeatherIsSwitchedOff) {
     WeatherRoom room;
     room.start(context(), service.client("Rain"));
     room.setWindowActive(true);
-    ASSERT_TRUE(room.schedule().fetching());
+    ASSERT_TRUE(fetching(room));
     enabled = false;
     service.letGo();
     ASSERT_TRUE(waitForFetch(room));
     EXPECT_FALSE(room.observation());
     EXPECT_EQ(statusShown, 0);
     room.refresh();
-    EXPECT_FALSE(room.schedule().fetching()) << "nothing while switched off";
+    EXPECT_FALSE(fetching(room)) << "nothing while switched off";
 }
 
 TEST_F(WeatherRoomTest, TheCachedObservationIsUsedAndStillRefreshed) {
@@ -182,7 +188,7 @@ TEST_F(WeatherRoomTest, TheCachedObservationIsUsedAndStillRefreshed) {
 
     room.setWindowActive(true);
     EXPECT_EQ(statusShown, 1) << "the handheld record gets the cached observation at once";
-    EXPECT_TRUE(room.schedule().fetching()) << "and the first refresh still fetches";
+    EXPECT_TRUE(fetching(room)) << "and the first refresh still fetches";
     EXPECT_TRUE(advisories.empty()) << "never an advisory in the handheld layout";
     service.letGo();
     ASSERT_TRUE(waitForFetch(room));

@@ -17,6 +17,11 @@ using norv::test::north;
 constexpr std::int64_t second = ticksPerSecond;
 constexpr std::int64_t start = 1781805600LL * second;
 
+// No fetch is under way: one would be due at once, however late.
+bool fetchEnded(const WeatherSchedule& schedule) {
+    return schedule.fetchDue(here, std::numeric_limits<std::int64_t>::max());
+}
+
 TEST(WeatherSchedule, DueRules) {
     struct Case {
         const char* name;
@@ -58,9 +63,9 @@ TEST(WeatherSchedule, TheLongestDelaysWaitAs32BitSeconds) {
         const FetchTicket ticket = schedule.beginFetch(here);
         ASSERT_TRUE(schedule.finishFetch(ticket, true, false, retryDelay, start));
         const std::int64_t wait = std::min(retryDelay, longest);
-        EXPECT_EQ(schedule.notBefore(), start + wait * second) << retryDelay;
         EXPECT_FALSE(schedule.fetchDue(north(50), start)) << retryDelay;
         EXPECT_FALSE(schedule.fetchDue(north(50), start + (wait - 1) * second)) << retryDelay;
+        EXPECT_FALSE(schedule.fetchDue(north(50), start + wait * second - 1)) << retryDelay;
         EXPECT_TRUE(schedule.fetchDue(north(50), start + wait * second)) << retryDelay;
     }
 }
@@ -69,7 +74,7 @@ TEST(WeatherSchedule, AResetDropsTheFetchUnderWay) {
     WeatherSchedule schedule;
     FetchTicket first = schedule.beginFetch(here);
     ASSERT_TRUE(schedule.finishFetch(first, true, false, 300, start));
-    const std::int64_t notBefore = schedule.notBefore();
+    const std::int64_t retry = start + 300 * second;  // the failure's next fetch
     EXPECT_FALSE(schedule.fetchDue(here, start + 10 * second));
 
     // A reset lets the next fetch begin at once...
@@ -79,16 +84,17 @@ TEST(WeatherSchedule, AResetDropsTheFetchUnderWay) {
     // ... and a reset during it tells it to stop and drops its outcome.
     schedule.reset();
     EXPECT_TRUE(second_.cancel->load());
-    const std::int64_t next = schedule.nextFetch();
     EXPECT_FALSE(schedule.finishFetch(second_, true, true, 300, start + 20 * second));
-    EXPECT_FALSE(schedule.fetching());
-    EXPECT_EQ(schedule.nextFetch(), next);
-    EXPECT_EQ(schedule.notBefore(), 0) << "was " << notBefore;
+    EXPECT_TRUE(fetchEnded(schedule));
+    EXPECT_TRUE(schedule.fetchDue(here, 0)) << "the failure's wait is gone";
 
     // Weather switched off while fetching: the outcome is dropped too.
     const FetchTicket third = schedule.beginFetch(here);
     EXPECT_FALSE(schedule.finishFetch(third, false, true, 300, start + 30 * second));
-    EXPECT_EQ(schedule.nextFetch(), next);
+    // Back at the fetch's own place, the next fetch is still the failure's:
+    // neither dropped outcome moved it.
+    EXPECT_FALSE(schedule.fetchDue(here, retry - 1));
+    EXPECT_TRUE(schedule.fetchDue(here, retry));
     EXPECT_FALSE(third.cancel->load());
 }
 

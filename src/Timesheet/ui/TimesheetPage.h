@@ -30,7 +30,6 @@ public:
     void reload();
 
     const timesheet::Sheet& sheet() const { return sheet_; }
-    bool adjusting() const { return adjust_; }
 
     // The dialogs; each holds the page while it is open.
     Detached editHours(int day, std::optional<std::int64_t> employeeId);

@@ -146,7 +146,10 @@ TEST_F(PdfFileTest, WritesBesideTheTargetAndMovesOverIt) {
     std::ofstream(target) << "earlier report";
     {
         PdfFile file(target, 1, sizes);
-        const std::string name = file.temporaryPath().filename().string();
+        const std::vector<std::string> writing = names();  // the target and the temporary beside it
+        ASSERT_EQ(writing.size(), 2u);
+        EXPECT_EQ(writing[0], "report.pdf");
+        const std::string name = writing[1];
         EXPECT_TRUE(name.starts_with("report.pdf.{") && name.ends_with("}.tmp")) << name;
         EXPECT_EQ(name.size(), std::string("report.pdf.").size() + 38 + 4);
         file.addPage(bytesOf("jpeg"));
