@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Runs scripts/check-callers on a small planted tree and its compilation database."""
+import json
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-callers"
+
+HEADER = """\
+#pragma once
+#include <vector>
+#define META_MEMBERS public: static int metaIndex();
+namespace pole {
+class Base {
+public:
+    virtual ~Base() = default;
+    virtual int shape() const = 0;
+    virtual int drawnThroughTheOverride() const = 0;
+};
+class Thing : public Base {
+    META_MEMBERS
+public:
+    Thing() = default;
+    int used() const;
+    int onlyTests() const;
+    static int onlyTestsStatic();
+    int shape() const override;
+    int drawnThroughTheOverride() const override;
+    int takenByAddress() const;
+    bool operator==(const Thing&) const;
+    std::vector<int>::const_iterator begin() const;
+    std::vector<int>::const_iterator end() const;
+private:
+    int hidden() const;
+    std::vector<int> values_;
+};
+template <typename T>
+class Box {
+public:
+    T value() const { return value_; }
+    T onlyTestsInTemplate() const { return value_; }
+private:
+    T value_{};
+};
+template <typename T>
+int dependentCall(const T& t) { return t.reachedByName(); }
+struct Named { int reachedByName() const { return 1; } };
+int freeUsed();
+int freeOnlyTests();
+inline int inlineUnused() { return 3; }
+}
+"""
+
+SOURCE = """\
+#include "A/Thing.h"
+namespace pole {
+int Thing::metaIndex() { return 0; }
+int Thing::used() const { return hidden(); }
+int Thing::onlyTests() const { return 1; }
+int Thing::onlyTestsStatic() { return 1; }
+int Thing::shape() const { return 2; }
+int Thing::drawnThroughTheOverride() const { return 2; }
+int Thing::takenByAddress() const { return 2; }
+int Thing::hidden() const { return 0; }
+bool Thing::operator==(const Thing&) const { return true; }
+std::vector<int>::const_iterator Thing::begin() const { return values_.begin(); }
+std::vector<int>::const_iterator Thing::end() const { return values_.end(); }
+int freeUsed() { return 0; }
+int freeOnlyTests() { return 0; }
+}
+"""
+
+PROGRAM = """\
+#include "A/Thing.h"
+int main() {
+    pole::Thing thing;
+    const pole::Base& base = thing;
+    int sum = thing.used() + base.shape() + thing.drawnThroughTheOverride() + pole::freeUsed();
+    auto pointer = &pole::Thing::takenByAddress;
+    sum += (thing.*pointer)();
+    for (int value : thing) sum += value;
+    sum += pole::Box<int>().value();
+    sum += pole::dependentCall(pole::Named());
+    return sum;
+}
+"""
+
+TEST = """\
+#include "A/Thing.h"
+int main() {
+    pole::Thing thing;
+    return thing.onlyTests() + pole::Thing::onlyTestsStatic() + pole::freeOnlyTests()
+        + pole::Box<int>().onlyTestsInTemplate() + pole::inlineUnused() + (thing == thing);
+}
+"""
+
+EXPECTED = {
+    "src/A/Thing.h: Thing::onlyTests",
+    "src/A/Thing.h: Thing::onlyTestsStatic",
+    "src/A/Thing.h: Box::onlyTestsInTemplate",
+    "src/A/Thing.h: pole::freeOnlyTests",
+    "src/A/Thing.h: pole::inlineUnused",
+}
+
+
+def entries(output: str) -> set[str]:
+    found = set()
+    for line in output.splitlines():
+        if " is declared public" in line:
+            place, name = line.split(" is declared public")[0].split(": ", 1)
+            found.add(f"{place.rsplit(':', 1)[0]}: {name}")
+    return found
+
+
+@unittest.skipUnless(shutil.which("c++"), "needs a compiler")
+class CheckCallers(unittest.TestCase):
+    def setUp(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="check-callers-"))
+        self.addCleanup(shutil.rmtree, self.root)
+        build = self.root / "build"
+        files = {"src/A/Thing.h": HEADER, "src/A/Thing.cpp": SOURCE, "tools/main.cpp": PROGRAM,
+                 "tests/ThingTest.cpp": TEST}
+        for name, text in files.items():
+            (self.root / name).parent.mkdir(parents=True, exist_ok=True)
+            (self.root / name).write_text(text)
+        build.mkdir()
+        database = [{"directory": str(build), "file": str(self.root / name),
+                     "command": f"c++ -std=c++20 -I{self.root / 'src'} -o {name}.o -c {self.root / name}"}
+                    for name in files if name.endswith(".cpp")]
+        (build / "compile_commands.json").write_text(json.dumps(database))
+        self.build = build
+
+    def run_check(self, *options: str) -> subprocess.CompletedProcess:
+        return subprocess.run([str(SCRIPT), "--source", str(self.root), "--jobs", "2", *options, str(self.build)],
+                              capture_output=True, text=True)
+
+    def test_functions_only_tests_call_are_listed_and_the_rest_are_not(self):
+        result = self.run_check()
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(entries(result.stderr), EXPECTED)
+
+    def test_known_entries_pass_and_a_stale_or_missing_one_fails(self):
+        known = self.root / "known.txt"
+        known.write_text("# still to remove\n" + "\n".join(sorted(EXPECTED)) + "\n")
+        self.assertEqual(self.run_check("--known", str(known)).returncode, 0)
+
+        known.write_text("\n".join(sorted(EXPECTED - {"src/A/Thing.h: Thing::onlyTests"})) + "\n")
+        result = self.run_check("--known", str(known))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(entries(result.stderr), {"src/A/Thing.h: Thing::onlyTests"})
+
+        known.write_text("\n".join(sorted(EXPECTED | {"src/A/Thing.h: Thing::used"})) + "\n")
+        result = self.run_check("--known", str(known))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("src/A/Thing.h: Thing::used is called now or gone", result.stderr)
+
+    def test_a_unit_that_does_not_parse_fails_the_check(self):
+        (self.root / "src/A/Thing.cpp").write_text(SOURCE + "int broken( {\n")
+        result = self.run_check()
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("does not parse", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
