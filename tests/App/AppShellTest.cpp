@@ -159,13 +159,13 @@ TEST_F(AppTest, ChromeFollowsLayoutAndScreen) {
     norv::test::useLayout(app.context(), pole::Mode::Handheld);
     app.context().screens().enter<PlainScreen<ScreenId::Home>>(alive);
     EXPECT_EQ(app.context().screens().pageHost()->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
-    EXPECT_EQ(app.context().screens().page()->layout()->spacing(), 16);
+    EXPECT_EQ(app.context().screens().scroller()->widget()->layout()->spacing(), 16);
     EXPECT_TRUE(ribbon->isHidden());
 
     norv::test::useLayout(app.context(), pole::Mode::Tablet);
     app.context().screens().enter<PlainScreen<ScreenId::Tablet>>(alive);
     EXPECT_EQ(app.context().screens().pageHost()->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
-    EXPECT_EQ(app.context().screens().page()->layout()->spacing(), 0);
+    EXPECT_EQ(app.context().screens().scroller()->widget()->layout()->spacing(), 0);
     EXPECT_EQ(app.context().screens().scroller()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_FALSE(ribbon->isHidden());
 }
