@@ -63,14 +63,14 @@ std::span<const TransferKind> fileOperations() {
 }
 
 const TransferKind& transferKind(FileOperation kind) {
-    for (const TransferKind& row : kinds) {
+    for (const TransferKind& row : fileOperations()) {
         if (row.operation == kind) return row;
     }
     throw std::invalid_argument("Unknown file operation.");
 }
 
 std::optional<FileOperation> fileOperationFor(std::string_view word) {
-    for (const TransferKind& row : kinds) {
+    for (const TransferKind& row : fileOperations()) {
         if (row.word == word) return row.operation;
     }
     return std::nullopt;

@@ -26,15 +26,6 @@ std::span<const RibbonMenu> ribbonMenus() {
     return menus;
 }
 
-std::string_view ribbonCaption(std::string_view word) {
-    for (const RibbonMenu& menu : menus) {
-        for (const RibbonItem& item : menu.items) {
-            if (item.word == word) return item.caption;
-        }
-    }
-    return {};
-}
-
 std::string nextMode(std::string_view mode) {
     return mode == "Tablet" ? "Handheld" : "Tablet";
 }

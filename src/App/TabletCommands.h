@@ -21,9 +21,6 @@ struct RibbonMenu {
 // FILE, FORMS and SETTINGS with their items, left to right.
 std::span<const RibbonMenu> ribbonMenus();
 
-// The caption of a ribbon word; empty for a word the ribbon does not send.
-std::string_view ribbonCaption(std::string_view word);
-
 // The mode the mode button switches to: "Handheld" from exactly "Tablet",
 // else "Tablet".
 std::string nextMode(std::string_view mode);

@@ -56,7 +56,7 @@ TEST_F(AppTest, PresenterReportsADialogThatCannotBeShown) {
     EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
     EXPECT_FALSE(stray.isVisible());
     EXPECT_FALSE(app.context().dialogOpen());
-    EXPECT_EQ(app.context().status().label()->text(), "Dialog unavailable: The dialog has no owner window.");
+    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "Dialog unavailable: The dialog has no owner window.");
 }
 
 TEST_F(AppTest, PresenterEscapeGivesNone) {
@@ -163,12 +163,12 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
 }
 
 // An action of the application that fails after it waited for a dialog.
-Detached failingAction(pole::App& app) {
-    app.context().setBusy(true);
+Detached failingAction(pole::ScreenContext& context) {
+    context.setBusy(true);
     struct Clear {
         pole::ScreenContext& context;
         ~Clear() { context.setBusy(false); }
-    } clear{app.context()};
+    } clear{context};
     ContentDialog pause;
     pause.setCloseButtonText("Continue");
     pause.open();
@@ -178,7 +178,7 @@ Detached failingAction(pole::App& app) {
 
 TEST_F(AppTest, FailedActionIsLoggedShownAndTheProgramGoesOn) {
     applicationFailures().clear();
-    failingAction(app);
+    failingAction(app.context());
     ASSERT_TRUE(pressDialogButton("Continue"));
     ContentDialog* shown = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (shown = openDialog()) && shown->title() == "Ardvane"; }));

@@ -8,6 +8,7 @@
 #include "UI/ui/ContentDialog.h"
 #include "Configuration/Folders.h"
 #include "ScreenTest.h"
+#include "StatusLineText.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -102,7 +103,7 @@ protected:
     pole::ScreenActions& actions() { return app.context().actions(); }
     pole::ScreenNavigator& navigator() { return app.context().navigator(); }
     // The status line is shown within the window (the window itself may be hidden).
-    bool statusShown() const { return !app.context().status().label()->isHidden(); }
+    bool statusShown() const { return !norv::test::statusLine(app.context())->isHidden(); }
     // Resizes the shown window and waits until its size has settled: in the
     // tablet layout the window takes the tablet proportion, within the
     // screen, a moment after each resize.

@@ -41,10 +41,10 @@ TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
 }
 
 TEST_F(AppTest, StatusLineIsReadOutWithItsText) {
-    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(app.context().status().label());
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(norv::test::statusLine(app.context()));
     ASSERT_NE(line, nullptr);
     for (const QString& text : {QString("Unable to open local records: disk I/O error"), QString("Settings saved.")}) {
-        app.context().status().label()->setText(text);
+        norv::test::statusLine(app.context())->setText(text);
         EXPECT_EQ(line->text(QAccessible::Name), text);
     }
 }
@@ -99,7 +99,7 @@ TEST(Ribbon, ItemsFollowScreenAndSyncState) {
 // with an empty line, the same screen built again keeps it.
 TEST_F(AppTest, TheStatusLineIsClearedForAnotherScreen) {
     int alive = 0;
-    auto text = [this] { return app.context().status().label()->text(); };
+    auto text = [this] { return norv::test::statusLine(app.context())->text(); };
     app.context().screens().enter<PlainScreen<ScreenId::Settings>>(alive);
     app.context().status().show(QStringLiteral("Settings saved to settings.xml."));
     app.context().screens().enter<PlainScreen<ScreenId::Settings>>(alive);
@@ -159,13 +159,13 @@ TEST_F(AppTest, ChromeFollowsLayoutAndScreen) {
     norv::test::useLayout(app.context(), pole::Mode::Handheld);
     app.context().screens().enter<PlainScreen<ScreenId::Home>>(alive);
     EXPECT_EQ(app.context().screens().pageHost()->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
-    EXPECT_EQ(app.context().screens().page()->layout()->spacing(), 16);
+    EXPECT_EQ(app.context().screens().scroller()->widget()->layout()->spacing(), 16);
     EXPECT_TRUE(ribbon->isHidden());
 
     norv::test::useLayout(app.context(), pole::Mode::Tablet);
     app.context().screens().enter<PlainScreen<ScreenId::Tablet>>(alive);
     EXPECT_EQ(app.context().screens().pageHost()->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
-    EXPECT_EQ(app.context().screens().page()->layout()->spacing(), 0);
+    EXPECT_EQ(app.context().screens().scroller()->widget()->layout()->spacing(), 0);
     EXPECT_EQ(app.context().screens().scroller()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_FALSE(ribbon->isHidden());
 }

@@ -45,7 +45,7 @@ public:
         const pole::DeviceSettings kept = context_.settings();
         changeSettings(context_, [](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
         context_.setCurrent(context_.database()->loadInspection(id_));
-        context_.status().label()->clear();
+        norv::test::statusLine(context_)->clear();
         context_.actions().completeInspection();
         bool warned = false;
         const bool ended = waitUntil([&] {
@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    bool stoppedAtTheDrawing() const { return context_.status().label()->text().startsWith("Drawing save failed: "); }
+    bool stoppedAtTheDrawing() const { return norv::test::statusLine(context_)->text().startsWith("Drawing save failed: "); }
 
     pole::ScreenContext& context_;
     std::int64_t id_ = 0;

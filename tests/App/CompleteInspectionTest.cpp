@@ -95,7 +95,7 @@ TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOnce
     EXPECT_EQ(stored("status"), "Draft\n");
 
     // Same key: no dialog the second time.
-    app.context().status().label()->clear();
+    norv::test::statusLine(app.context())->clear();
     finish();
     EXPECT_TRUE(waitUntil([this] { return status().startsWith("Drawing save failed: "); }));
     EXPECT_EQ(openDialog(), nullptr);

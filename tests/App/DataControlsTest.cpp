@@ -176,7 +176,7 @@ TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
     EXPECT_EQ(grounding->toolTip(), "GROUNDING off");
     EXPECT_EQ(image(grounding), "simple-grounding off.png");
     EXPECT_FALSE(app.context().settings().groundingEnabled);
-    EXPECT_EQ(app.context().status().label()->text(), "Settings were not saved: Cannot write settings.xml.");
+    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "Settings were not saved: Cannot write settings.xml.");
     EXPECT_EQ(settingsFile(), before);
     settle();
     EXPECT_EQ(openDialog(), dialog) << "the failure message is refused while Data Controls is open";

@@ -74,7 +74,7 @@ protected:
         return dialog;
     }
 
-    QString status() const { return app.context().status().label()->text(); }
+    QString status() const { return norv::test::statusLine(app.context())->text(); }
 
     std::shared_ptr<norv::test::FakeDocumentOpener> opener = fakes.documentOpener;
 };

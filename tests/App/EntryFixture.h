@@ -79,7 +79,7 @@ protected:
         return texts;
     }
 
-    QString status() const { return app.context().status().label()->text(); }
+    QString status() const { return norv::test::statusLine(app.context())->text(); }
     // The pole screen, or (until it is part of the build) its notice.
     bool poleShown() const { return app.context().screens().current() == pole::ScreenId::Pole; }
     bool notesShown() const { return app.context().screens().current() == pole::ScreenId::Documentation; }

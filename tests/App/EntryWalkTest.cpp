@@ -72,7 +72,7 @@ TEST_F(EntryTest, EditOpensTheShownRecordAndAnIncompleteHeaderStartsFromTheHeade
     EXPECT_TRUE(poleShown());
 
     // From a completed record, start makes a new draft with its header.
-    app.context().status().label()->clear();
+    norv::test::statusLine(app.context())->clear();
     showHome();
     QTest::mouseClick(named("New inspection"), Qt::LeftButton);
     settle();

@@ -111,7 +111,7 @@ TEST_F(ExportPdfReportTest, SavesTheReportAndSummarisesIt) {
     EXPECT_EQ(title, "Report saved");
     EXPECT_EQ(text, "25 records exported to 2 PDF pages. 0 fields truncated to fit.\n" +
                         QString::fromStdString(target.string()));
-    EXPECT_EQ(app.context().status().label()->text(), "25 records exported to 2 PDF pages. 0 fields truncated to fit.");
+    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "25 records exported to 2 PDF pages. 0 fields truncated to fit.");
     EXPECT_FALSE(app.context().busy());
     EXPECT_EQ(app.context().settings().reportLayout, "WRZN");
     EXPECT_EQ(namesIn(out), std::vector<std::string>{"report.pdf"});
@@ -162,7 +162,7 @@ TEST_F(ExportPdfReportTest, RefusalsBeforeAnythingIsWritten) {
         EXPECT_TRUE(fs::is_empty(out)) << c.name;
         EXPECT_FALSE(fs::exists(templateFile)) << c.name;
         if (!c.status.isEmpty()) {
-            EXPECT_EQ(app.context().status().label()->text(), c.status) << c.name;
+            EXPECT_EQ(norv::test::statusLine(app.context())->text(), c.status) << c.name;
         }
     }
 }

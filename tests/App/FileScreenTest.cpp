@@ -194,7 +194,7 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
     EXPECT_EQ(app.context().screens().current(), ScreenId::File);
     EXPECT_NE(fileScreen(), nullptr);
     EXPECT_NE(fileScreen(), first) << "built afresh";
-    EXPECT_EQ(app.context().status().label()->text(), cleared);
+    EXPECT_EQ(norv::test::statusLine(app.context())->text(), cleared);
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(openDialog(), nullptr) << "no message after a full clear";
 }
@@ -252,7 +252,7 @@ TEST_F(FileScreenTest, ARedirectedMediaFolderIsRefusedAndNothingIsDeleted) {
     const QString refusal = "Clear refused: media directory is redirected outside its managed location.";
     EXPECT_EQ(title, "Clear failed");
     EXPECT_EQ(text, refusal);
-    EXPECT_EQ(app.context().status().label()->text(), "Clear failed: " + refusal);
+    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "Clear failed: " + refusal);
     EXPECT_EQ(count(), "2\n");
     EXPECT_NE(app.context().current().id, 0);
     EXPECT_TRUE(fs::exists(elsewhere / "keep.jpg"));
@@ -267,7 +267,7 @@ TEST_F(FileScreenTest, AFailedMediaRemovalIsReportedAndASecondClearFinishes) {
     const auto [title, text] = message();
     EXPECT_EQ(title, "Media cleanup incomplete");
     EXPECT_TRUE(text.contains("Device or resource busy")) << text.toStdString();
-    EXPECT_EQ(app.context().status().label()->text(),
+    EXPECT_EQ(norv::test::statusLine(app.context())->text(),
               "Inspection records cleared. Media cleanup incomplete; retry Clear. " + text);
     EXPECT_EQ(count(), "0\n");
     EXPECT_TRUE(fs::exists(pole::dataDirectory() / "media" / "photos" / "a.jpg"));
@@ -275,7 +275,7 @@ TEST_F(FileScreenTest, AFailedMediaRemovalIsReportedAndASecondClearFinishes) {
     click("Clear all records");
     answer(clearTitle, "Confirm clearing all inspection records");
     settle();
-    EXPECT_EQ(app.context().status().label()->text(), cleared);
+    EXPECT_EQ(norv::test::statusLine(app.context())->text(), cleared);
     EXPECT_FALSE(fs::exists(pole::dataDirectory() / "media"));
     EXPECT_EQ(folderRemoval->calls.size(), 2u);
 }

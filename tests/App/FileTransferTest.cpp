@@ -247,7 +247,7 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     EXPECT_FALSE(named("Clear all records")->isEnabled());
     EXPECT_FALSE(app.context().window()->close());
     EXPECT_TRUE(app.context().window()->isVisible());
-    EXPECT_EQ(app.context().status().label()->text(), "Wait for the current operation to finish.");
+    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "Wait for the current operation to finish.");
     EXPECT_EQ(fakes.accessEngine->waitingCreates(), 1) << "still held: all of the above happened during the work";
 
     fakes.accessEngine->releaseCreates();

@@ -241,12 +241,12 @@ TEST_F(HandheldSettingEditorTest, DismissChangesNothingButRebuildsTheScreen) {
     ASSERT_NE(dialog, nullptr);
     QPointer<QAbstractButton> tile = named("Time Zone");
     dialog->findChild<QComboBox*>()->setCurrentIndex(0);
-    app.context().status().label()->setText("before");
+    norv::test::statusLine(app.context())->setText("before");
     ASSERT_TRUE(pressAndWait("Dismiss without saving"));
     settle();
     EXPECT_EQ(settingsFile(), before);
     EXPECT_EQ(app.context().settings().timeZone, "Central Standard Time");
-    EXPECT_EQ(app.context().status().label()->text(), "before") << "nothing was applied";
+    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "before") << "nothing was applied";
     EXPECT_TRUE(tile.isNull()) << "the settings screen was built again";
     EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
 }
@@ -281,8 +281,8 @@ TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLive
         return message && message->title() == "Settings were not saved";
     }));
     EXPECT_EQ(app.context().settings().inspector, "Pat Lee");
-    EXPECT_TRUE(app.context().status().label()->text().startsWith("Settings were not saved: "))
-        << app.context().status().label()->text().toStdString();
+    EXPECT_TRUE(norv::test::statusLine(app.context())->text().startsWith("Settings were not saved: "))
+        << norv::test::statusLine(app.context())->text().toStdString();
     message->reject();
     EXPECT_EQ(tileNote("Inspector"), "Pat Lee");
 }

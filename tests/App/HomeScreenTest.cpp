@@ -1,6 +1,7 @@
 #include "App/ui/HomeScreen.h"
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/RecordCards.h"
+#include "Configuration/Folders.h"
 #include "HandheldChecks.h"
 #include "HomeFixture.h"
 
@@ -10,9 +11,66 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <vector>
+
 namespace {
 
 using norv::test::HomeTest;
+
+// Whether the widget draws some pixel in exactly that colour.
+bool drawsIn(QWidget& widget, const QColor& colour) {
+    const QImage image = widget.grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == colour) return true;
+        }
+    }
+    return false;
+}
+
+// The integrity flyout the window shows, if any.
+QLabel* shownFlyout(QWidget* window) {
+    for (auto* flyout : window->findChildren<QLabel*>("integrityFlyout", Qt::FindDirectChildrenOnly)) {
+        if (flyout->isVisible()) return flyout;
+    }
+    return nullptr;
+}
+
+// The one timer of the window that `action` starts; null for none or more.
+QTimer* timerStartedBy(QWidget* window, const std::function<void()>& action) {
+    const auto running = [window] {
+        std::set<QTimer*> timers;
+        for (auto* timer : window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+            if (timer->isActive()) timers.insert(timer);
+        }
+        return timers;
+    };
+    const std::set<QTimer*> before = running();
+    action();
+    std::vector<QTimer*> started;
+    for (QTimer* timer : running()) {
+        if (!before.contains(timer)) started.push_back(timer);
+    }
+    return started.size() == 1 ? started.front() : nullptr;
+}
+
+// Whether the home button shows the picture of that file of the home icons:
+// a button of the same size and state made with the file draws the same
+// pixels (the edge, where the focus frame goes, aside).
+bool showsIcon(QWidget* button, const char* file) {
+    if (!button) return false;
+    const std::filesystem::path icon =
+        pole::assetsDirectory() / "icons" / "handheld" / "homescreen" / "optimized" / file;
+    if (!std::filesystem::is_regular_file(icon)) return false;
+    pole::ui::HomeImageButton drawn(icon, false, button->parentWidget());
+    drawn.setEnabled(button->isEnabled());
+    drawn.resize(button->size());
+    const QRect inside = QRect(QPoint(), button->size()).adjusted(1, 1, -1, -1);
+    return drawn.grab(inside).toImage() == button->grab(inside).toImage();
+}
 
 QString cardTitle(const QWidget* content) {
     auto* label = content->findChild<QLabel*>("mapLine");
@@ -46,10 +104,7 @@ TEST_F(HomeTest, PreviousAndNextStepThroughTheSavedRecordsByAge) {
     EXPECT_EQ(labelText("recordCount"), "Records:  3");
     EXPECT_EQ(cardTitle(app.context().screens().content()), "Map #: M-3");
     EXPECT_FALSE(named("Next record")->isEnabled());
-    const auto image = [this](const char* name) {
-        return named<pole::ui::HomeImageButton>(name)->image().filename().string();
-    };
-    EXPECT_EQ(image("Next record"), "next inactive.png");
+    EXPECT_TRUE(showsIcon(named("Next record"), "next inactive.png"));
 
     const std::pair<const char*, const char*> steps[] = {
         {"Previous record", "Map #: M-2"}, {"Previous record", "Map #: M-1"}, {"Next record", "Map #: M-2"}};
@@ -61,7 +116,7 @@ TEST_F(HomeTest, PreviousAndNextStepThroughTheSavedRecordsByAge) {
     QTest::mouseClick(named("Previous record"), Qt::LeftButton);
     settle();
     EXPECT_FALSE(named("Previous record")->isEnabled());
-    EXPECT_EQ(image("Previous record"), "previous inactive.png");
+    EXPECT_TRUE(showsIcon(named("Previous record"), "previous inactive.png"));
     EXPECT_EQ(app.context().current().header.map_number, "M-3") << "navigation never changes the current record";
 }
 
@@ -122,23 +177,28 @@ TEST_F(IntegrityMarkTest, IntegrityMarkIsGreenOnlyForOk) {
 
 TEST_F(IntegrityMarkTest, IntegrityFlyoutOpensOnClickAndClosesByItself) {
     showHomeWith("*** in database main *** Page 3 is never used");
-    QTest::mouseClick(named(QStringLiteral("Database integrity: ") + "*** in database main *** Page 3 is never used"),
-                      Qt::LeftButton);
-    QLabel* flyout = integrity.flyout();
-    ASSERT_NE(flyout, nullptr);
-    EXPECT_TRUE(flyout->isVisible());
+    QWidget* window = app.context().window();
+    QTimer* timer = timerStartedBy(window, [this] {
+        QTest::mouseClick(
+            named(QStringLiteral("Database integrity: ") + "*** in database main *** Page 3 is never used"),
+            Qt::LeftButton);
+    });
+    QLabel* flyout = shownFlyout(window);
+    ASSERT_NE(flyout, nullptr) << "a click shows the flyout";
     EXPECT_EQ(flyout->text(), "*** in database main *** Page 3 is never used");
     EXPECT_EQ(flyout->textFormat(), Qt::PlainText);
-    EXPECT_EQ(integrity.timer()->interval(), 7000);
-    integrity.timer()->start(10);
+    ASSERT_NE(timer, nullptr) << "a click starts the flyout's timer";
+    EXPECT_EQ(timer->interval(), 7000);
+    timer->start(10);
     EXPECT_TRUE(norv::test::waitUntil([flyout] { return !flyout->isVisible(); }));
 }
 
 TEST_F(IntegrityMarkTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
     showHomeWith("ok");
-    QTest::mouseClick(named("Database integrity: ok"), Qt::LeftButton);
-    const QPointer<QLabel> flyout = integrity.flyout();
-    const QPointer<QTimer> timer = integrity.timer();
+    QWidget* window = app.context().window();
+    const QPointer<QTimer> timer =
+        timerStartedBy(window, [this] { QTest::mouseClick(named("Database integrity: ok"), Qt::LeftButton); });
+    const QPointer<QLabel> flyout = shownFlyout(window);
     ASSERT_TRUE(flyout && flyout->isVisible());
     ASSERT_TRUE(timer && timer->isActive());
     auto* home = app.context().screens().shown<pole::HomeScreen>();
@@ -149,8 +209,7 @@ TEST_F(IntegrityMarkTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen)
     app.context().screens().enter<norv::test::PlainScreen<pole::ScreenId::Pole>>(alive);
     EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(flyout->isVisible());
-    EXPECT_EQ(integrity.flyout(), nullptr);
-    EXPECT_EQ(integrity.timer(), nullptr);
+    EXPECT_EQ(shownFlyout(window), nullptr);
     EXPECT_EQ(app.context().screens().shown<pole::HomeScreen>(), nullptr);
     settle();
     EXPECT_TRUE(flyout.isNull());
@@ -190,9 +249,11 @@ TEST_F(HomeTest, StartButtonFollowsTheCurrentRecord) {
         auto* start = named(c.caption);
         ASSERT_NE(start, nullptr) << c.caption;
         EXPECT_EQ(shown(start), c.shown) << c.caption;
-        EXPECT_EQ(named<pole::ui::HomeImageButton>("Header information")->image().filename(),
-                  c.shown || c.current.id == 0 ? c.current.id == 0 ? "header required_001.png" : "header_001.png"
-                                               : "header required_001.png");
+        EXPECT_TRUE(showsIcon(named("Header information"),
+                              c.shown || c.current.id == 0 ? c.current.id == 0 ? "header required_001.png"
+                                                                               : "header_001.png"
+                                                           : "header required_001.png"))
+            << c.caption;
     }
 }
 
@@ -232,10 +293,10 @@ TEST_F(HomeTest, EditWaitsForABusyOperationAndReportsAMissingRecord) {
 TEST_F(HomeTest, SettingsAsksForAnInspectorName) {
     norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "  "; });
     showHome();
-    EXPECT_EQ(named<pole::ui::HomeImageButton>("Settings")->image().filename(), "settings focus.png");
+    EXPECT_TRUE(showsIcon(named("Settings"), "settings focus.png"));
     norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
     showHome();
-    EXPECT_EQ(named<pole::ui::HomeImageButton>("Settings")->image().filename(), "settings.png");
+    EXPECT_TRUE(showsIcon(named("Settings"), "settings.png"));
 }
 
 TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
@@ -247,10 +308,10 @@ TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
     showHome();
     auto* detail = app.context().screens().content()->findChild<pole::ui::DetailText*>("detailText");
     ASSERT_NE(detail, nullptr);
-    ASSERT_EQ(detail->runs().size(), 2u) << "no notes, no notes run";
-    EXPECT_EQ(detail->runs()[1].colour, QColor(0xBE, 0, 0));
     EXPECT_EQ(detail->fullText().toStdString(),
-              "P-M-1 Elm St | 1975 | SPCCA | 4\\40 |  | 40- | Excavate, Sound & Bore");
+              "P-M-1 Elm St | 1975 | SPCCA | 4\\40 |  | 40- | Excavate, Sound & Bore")
+        << "no notes, nothing after the methods";
+    EXPECT_TRUE(drawsIn(*detail, QColor(0xBE, 0, 0))) << "the methods of a rejected pole are red";
 
     const int width = 240;
     const int withoutNotes = detail->heightForWidth(width);

@@ -99,7 +99,7 @@ protected:
     void refuseSaves() {
         query("CREATE TRIGGER refuse_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
     }
-    QString status() const { return app.context().status().label()->text(); }
+    QString status() const { return norv::test::statusLine(app.context())->text(); }
 };
 
 TEST_F(PoleScreenTest, FramesTheFormOfTheCurrentRecord) {

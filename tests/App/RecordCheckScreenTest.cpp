@@ -27,7 +27,7 @@ protected:
     QStringList runCheck() {
         QStringList titles;
         app.context().navigator().showPole();
-        app.context().status().label()->clear();
+        norv::test::statusLine(app.context())->clear();
         app.context().actions().checkRecord();
         for (;;) {
             if (notesShown()) break;

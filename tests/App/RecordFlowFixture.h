@@ -57,7 +57,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.context().window()); }
-    QString status() const { return app.context().status().label()->text(); }
+    QString status() const { return norv::test::statusLine(app.context())->text(); }
     QString labelText(const char* objectName) const {
         auto* label = app.context().screens().content()->findChild<QLabel*>(objectName);
         return label ? label->text() : QString();

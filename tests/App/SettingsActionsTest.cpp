@@ -40,7 +40,7 @@ protected:
     fs::path file() const { return pole::settingsPath(); }
     std::string settingsFile() const { return readFile(file()); }
     bool wellFormed() const { return runCommand("xmllint --noout " + shellQuote(file().string()) + " 2>&1").exitCode == 0; }
-    QString status() const { return app.context().status().label()->text(); }
+    QString status() const { return norv::test::statusLine(app.context())->text(); }
     // The inspector a record made now gets from the database's defaults.
     std::string newRecordInspector() const { return app.context().database()->createInspection().header.inspector; }
 };
@@ -180,7 +180,7 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
 TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
     // The window form of the page in the main window: its window word does nothing there.
     navigator().showSettings(true);
-    app.context().status().label()->setText("before");
+    norv::test::statusLine(app.context())->setText("before");
     QTest::mouseClick(named("GPS Source"), Qt::LeftButton);
     settle();
     EXPECT_EQ(status(), "before");

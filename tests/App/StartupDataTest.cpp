@@ -41,12 +41,12 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
 TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     fs::create_directories(pole::dataDirectory() / "inspections.sqlite3");
     app.loadData();
-    EXPECT_TRUE(app.context().status().label()->text().startsWith("Unable to open local records: "))
-        << app.context().status().label()->text().toStdString();
-    EXPECT_GT(app.context().status().label()->text().size(), QString("Unable to open local records: ").size());
-    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(app.context().status().label());
+    EXPECT_TRUE(norv::test::statusLine(app.context())->text().startsWith("Unable to open local records: "))
+        << norv::test::statusLine(app.context())->text().toStdString();
+    EXPECT_GT(norv::test::statusLine(app.context())->text().size(), QString("Unable to open local records: ").size());
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(norv::test::statusLine(app.context()));
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text(QAccessible::Name), app.context().status().label()->text()) << "read out by a screen reader";
+    EXPECT_EQ(status->text(QAccessible::Name), norv::test::statusLine(app.context())->text()) << "read out by a screen reader";
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - Ardvane");
     EXPECT_NE(app.context().screens().current(), pole::ScreenId::Home);

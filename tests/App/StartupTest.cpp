@@ -6,6 +6,7 @@
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Platform/KnownFolders.h"
+#include "StatusLineText.h"
 #include "TestSupport.h"
 #include "UI/Detached.h"
 #include "UI/ui/ContentDialog.h"
@@ -120,9 +121,9 @@ TEST_F(StartupTest, UnreadableSettingsAreShownAndStartUpGoesOn) {
     options.run = [](pole::App& app) {
         app.onLaunched();
         EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - Ardvane");
-        EXPECT_TRUE(app.context().status().label()->text().startsWith("Unable to open local records: "))
-            << app.context().status().label()->text().toStdString();
-        EXPECT_FALSE(app.context().status().label()->isHidden());
+        EXPECT_TRUE(norv::test::statusLine(app.context())->text().startsWith("Unable to open local records: "))
+            << norv::test::statusLine(app.context())->text().toStdString();
+        EXPECT_FALSE(norv::test::statusLine(app.context())->isHidden());
         EXPECT_TRUE(app.context().window()->isVisible());
         return 0;
     };

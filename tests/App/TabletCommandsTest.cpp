@@ -23,7 +23,6 @@ TEST(TabletCommands, RibbonMenusCarryTheirCaptionsAndWords) {
         for (const pole::RibbonItem& item : menu.items) {
             EXPECT_TRUE(words.insert(item.word).second) << item.word << " is on the ribbon twice";
             EXPECT_FALSE(item.caption.empty()) << item.word;
-            EXPECT_EQ(pole::ribbonCaption(item.word), item.caption) << item.word;
             EXPECT_NE(pole::tabletHandler(item.word), nullptr) << item.word << " reaches no handler";
         }
     }
@@ -35,7 +34,7 @@ TEST(TabletCommands, RibbonMenusCarryTheirCaptionsAndWords) {
         if (command.word == "cycle-mode") continue;  // the mode button's word
         EXPECT_TRUE(words.contains(command.word)) << command.word << " is handled but not on the ribbon";
     }
-    EXPECT_EQ(pole::ribbonCaption("cycle-mode"), "") << "the mode button's word is not on the ribbon";
+    EXPECT_FALSE(words.contains("cycle-mode")) << "the mode button's word is not on the ribbon";
     EXPECT_NE(pole::tabletHandler("cycle-mode"), nullptr);
     for (const char* word : {"", "Backup", "PDF", "open-settings"})
         EXPECT_EQ(pole::tabletHandler(word), nullptr) << word;

@@ -47,7 +47,7 @@ protected:
         }
         return nullptr;
     }
-    QString status() const { return app.context().status().label()->text(); }
+    QString status() const { return norv::test::statusLine(app.context())->text(); }
     // The tablet layout at tablet size, on its screen.
     void openTablet() {
         norv::test::useLayout(app.context(), pole::Mode::Tablet);
@@ -106,7 +106,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
 
     // Without a stored login the sync word does nothing at all.
     showHome();
-    app.context().status().label()->clear();
+    norv::test::statusLine(app.context())->clear();
     EXPECT_FALSE(item("sync")->isEnabled()) << "no sync login is stored";
     app.context().actions().requestTabletAction("sync");
     EXPECT_EQ(status(), QString());
@@ -157,7 +157,7 @@ TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
     showHome();
     for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
         const norv::test::Occupation occupied(app.context(), what);
-        app.context().status().label()->setText("before");
+        norv::test::statusLine(app.context())->setText("before");
         for (const char* word : {"records", "pdf", "exit", "cycle-mode"}) {
             app.context().actions().requestTabletAction(word);
             app.context().actions().tabletCommand(word);
@@ -218,7 +218,7 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     std::shared_ptr<pole::ui::TabletWorkspace> other = std::make_shared<PassingWorkspace>(saved("M-8", true));
     {
         const norv::test::HeldDialog held(app.context());
-        app.context().status().label()->clear();
+        norv::test::statusLine(app.context())->clear();
         pole::workspaceCommand(app.context(), other)("backup");
     }
     EXPECT_EQ(app.context().current().id, before);
@@ -228,7 +228,7 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
 TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
     int alive = 0;
     app.context().screens().enter<norv::test::PlainScreen<ScreenId::Timesheet>>(alive);
-    app.context().status().label()->setText("before");
+    norv::test::statusLine(app.context())->setText("before");
     app.context().actions().requestTabletAction("timesheet");
     EXPECT_EQ(status(), "before");
     app.context().actions().requestTabletAction("records");

@@ -73,8 +73,6 @@ public:
     // What every screen shares.
     ScreenContext& context() { return context_; }
     const ScreenContext& context() const { return context_; }
-    // Where the application's own fire-and-forget actions report a failure.
-    ui::FailureReporter failureReporter() { return context_.failureReporter(); }
 
 private:
     // Made first: every room is handed it.

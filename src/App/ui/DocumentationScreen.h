@@ -63,8 +63,6 @@ public:
 
     void viewportResized(QSize size) override;
 
-    ui::NotesBox* comments() const { return comments_; }
-
 private:
     QPointer<QWidget> window_;
     QPointer<QWidget> backBlock_;

@@ -21,7 +21,7 @@ QSizeF uniformSize(QSizeF natural, QSizeF box) {
 }  // namespace
 
 HomeImageButton::HomeImageButton(const std::filesystem::path& image, bool large, QWidget* parent)
-    : QPushButton(parent), image_(image), large_(large) {
+    : QPushButton(parent), large_(large) {
     pixmap_.load(QString::fromStdString(image.string()));
     setFlat(true);
     setAutoDefault(false);

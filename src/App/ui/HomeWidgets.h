@@ -18,7 +18,6 @@ class HomeImageButton : public QPushButton {
 public:
     HomeImageButton(const std::filesystem::path& image, bool large, QWidget* parent = nullptr);
 
-    const std::filesystem::path& image() const { return image_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -28,7 +27,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::filesystem::path image_;
     QPixmap pixmap_;
     bool large_;
 };
@@ -39,7 +37,6 @@ class IntegrityMark : public QPushButton {
 
 public:
     explicit IntegrityMark(QColor colour, QWidget* parent = nullptr);
-    QColor colour() const { return colour_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,7 +55,6 @@ public:
     HomeBand(const std::filesystem::path& logo, const QString& name, QWidget* indicator, QWidget* modeButton,
              int inset, QWidget* parent = nullptr);
 
-    QWidget* logo() const { return logo_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -83,7 +79,6 @@ class FittedText : public QWidget {
 public:
     FittedText(const QString& text, const QFont& font, QWidget* parent = nullptr);
 
-    QString text() const { return text_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

@@ -60,12 +60,4 @@ void IntegrityIndicator::release() {
     flyout_ = nullptr;
 }
 
-QLabel* IntegrityIndicator::flyout() const {
-    return flyout_;
-}
-
-QTimer* IntegrityIndicator::timer() const {
-    return timer_;
-}
-
 }  // namespace pole

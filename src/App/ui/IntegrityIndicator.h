@@ -31,9 +31,6 @@ public:
     // Stops the timer and hides the flyout, then releases both.
     void release();
 
-    QLabel* flyout() const;
-    QTimer* timer() const;
-
 private:
     std::future<std::string> pending_;
     QPointer<QLabel> flyout_;

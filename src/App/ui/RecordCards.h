@@ -34,7 +34,6 @@ public:
     // The text shown on each line at the given width.
     QStringList shownLines(int width) const;
     QString fullText() const;
-    const std::vector<TextRun>& runs() const { return runs_; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

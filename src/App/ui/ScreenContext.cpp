@@ -26,10 +26,6 @@ void StatusLine::attach(QLabel* line) {
     line_ = line;
 }
 
-QLabel* StatusLine::label() const {
-    return line_;
-}
-
 void StatusLine::show(const QString& text) {
     if (!line_) return;
     line_->setText(text);

@@ -37,7 +37,6 @@ class StatusLine {
 public:
     // Makes `line` the label written; null until the window content exists.
     void attach(QLabel* line);
-    QLabel* label() const;
 
     // Puts the text in the line and shows the line.
     void show(const QString& text);

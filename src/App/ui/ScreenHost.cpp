@@ -170,10 +170,6 @@ QScrollArea* ScreenHost::scroller() const {
     return scroller_;
 }
 
-QWidget* ScreenHost::page() const {
-    return page_;
-}
-
 QWidget* ScreenHost::pageHost() const {
     return pageHost_;
 }

@@ -97,7 +97,6 @@ public:
     // the former one; the page keeps showing what it shows.
     QWidget* swapContent(QWidget* panel);
     QScrollArea* scroller() const;
-    QWidget* page() const;
     QWidget* pageHost() const;
     // The tablet ribbon, when there is one; hidden in the handheld layout.
     QMenuBar* ribbon() const;

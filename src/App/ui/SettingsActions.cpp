@@ -45,7 +45,7 @@ std::span<const SettingsCommand> settingsCommands() {
 }
 
 const SettingsCommand* settingsCommand(std::string_view word) {
-    for (const SettingsCommand& row : settingsWords) {
+    for (const SettingsCommand& row : settingsCommands()) {
         if (row.word == word) return &row;
     }
     return nullptr;

@@ -36,7 +36,7 @@ std::span<const TabletCommand> tabletCommands() {
 }
 
 TabletHandler tabletHandler(std::string_view word) {
-    for (const TabletCommand& row : tabletWords) {
+    for (const TabletCommand& row : tabletCommands()) {
         if (row.word == word) return row.run;
     }
     if (fileOperationFor(word)) return startFileOperation;
