@@ -1,6 +1,7 @@
 #include "Reports/GeoPackageExport.h"
 
 #include "Configuration/Files.h"
+#include "Records/GpsReading.h"
 #include "Records/Leftovers.h"
 #include "Records/Statement.h"
 #include "Reports/ExportImages.h"
@@ -11,10 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 namespace pole::exports {
 namespace {
@@ -50,7 +53,7 @@ Statement prepare(sqlite3* connection, const std::string& sql) {
     return onFile([&] { return Statement(connection, sql); });
 }
 
-// The 29-byte point blob, written in place.
+// The 29-byte GeoPackage blob of a WGS 84 point, written in place.
 using PointBlob = std::array<std::uint8_t, 29>;
 
 void writePoint(PointBlob& blob, const GpsReading& reading) {
@@ -272,20 +275,8 @@ void writeStyles(sqlite3* connection, const ExportTable& table, const std::strin
 
 }  // namespace
 
-void checkSqlite(sqlite3* connection, int result) {
-    if (result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE) return;
-    throw std::runtime_error("GeoPackage: " +
-                             std::string(connection ? sqlite3_errmsg(connection) : "SQLite operation failed"));
-}
-
 void execSql(sqlite3* connection, const std::string& sql) {
     onFile([&] { Statement(connection, sql).stepRow(); });
-}
-
-std::vector<std::uint8_t> geoPackagePoint(const GpsReading& reading) {
-    PointBlob blob;
-    writePoint(blob, reading);
-    return {blob.begin(), blob.end()};
 }
 
 std::string uniqueColumnName(std::set<std::string>& used, std::string name) {

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "Records/Database.h"
-#include "Records/GpsReading.h"
 #include "Reports/ExportRows.h"
 
 #include <sqlite3.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace pole::exports {
 
@@ -29,13 +26,6 @@ void writeGeoPackageContent(sqlite3* connection, const ExportTable& table, const
 
 // Prepares, steps once and finalizes one statement.
 void execSql(sqlite3* connection, const std::string& sql);
-
-// Returns for SQLITE_OK, SQLITE_ROW and SQLITE_DONE; otherwise throws
-// "GeoPackage: " and the connection's message.
-void checkSqlite(sqlite3* connection, int result);
-
-// The 29-byte GeoPackage blob of a WGS 84 point.
-std::vector<std::uint8_t> geoPackagePoint(const GpsReading& reading);
 
 // The name with "_" put in front until its lower-case form is unused; the
 // lower-case form is then marked used.

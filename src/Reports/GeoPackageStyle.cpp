@@ -118,14 +118,6 @@ void writeSldStyle(XmlWriter& out, std::string_view colour) {
     out.end();
 }
 
-// The element a writer function writes, as text.
-template <typename Write>
-std::string fragment(Write write) {
-    XmlWriter out;
-    write(out);
-    return out.take();
-}
-
 constexpr std::string_view declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 
 std::string qmlDocument(const ExportTable& table, bool byColumn, const std::vector<std::int64_t>& ids) {
@@ -240,14 +232,6 @@ bool hasDispositionColumn(const std::vector<ExportField>& fields) {
     return false;
 }
 
-std::string qmlMarkerSymbol(std::string_view name, bool red) {
-    return fragment([&](XmlWriter& out) { writeMarkerSymbol(out, name, red); });
-}
-
-std::string qmlEditorField(const ExportField& field, std::size_t index) {
-    return fragment([&](XmlWriter& out) { writeEditorField(out, field, index); });
-}
-
 std::string qmlImagePreview(const ExportField& field) {
     const std::string expression = "coalesce(to_base64(\"" + field.source + "\"), '')";
     return "import QtQuick 2.0\n"
@@ -266,10 +250,6 @@ std::string qmlImagePreview(const ExportField& field) {
            R"( !parent.imageBytes.length })"
            "\n"
            "}\n";
-}
-
-std::string sldStyle(std::string_view colour) {
-    return fragment([&](XmlWriter& out) { writeSldStyle(out, colour); });
 }
 
 std::string qmlString(std::string_view text) {

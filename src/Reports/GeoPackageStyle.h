@@ -16,11 +16,8 @@ std::pair<std::string, std::string> qgisStyle(const ExportTable& table, const st
 // True when a field's source is exactly "disposition".
 bool hasDispositionColumn(const std::vector<ExportField>& fields);
 
-std::string qmlMarkerSymbol(std::string_view name, bool red);
-std::string qmlEditorField(const ExportField& field, std::size_t index);
 // The Qt Quick program that previews an image column.
 std::string qmlImagePreview(const ExportField& field);
-std::string sldStyle(std::string_view colour);
 
 // A double-quoted Qt Quick string literal.
 std::string qmlString(std::string_view text);

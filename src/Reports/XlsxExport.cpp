@@ -55,6 +55,9 @@ void refuseControlCharacters(std::string_view text) {
     }
 }
 
+// Escapes &, <, > and double quotes, writes CR as a reference and replaces
+// bytes that are not UTF-8 by U+FFFD; tab and LF pass; any other byte below
+// 0x20 throws.
 void appendEscaped(std::string& out, std::string_view text) {
     refuseControlCharacters(text);
     platform::appendXmlText(out, text);
@@ -105,19 +108,6 @@ void produceWorksheet(const ExportTable& table, const PieceSink& sink) {
 }
 
 }  // namespace
-
-std::string columnLetters(std::size_t index) {
-    std::string letters;
-    appendColumnLetters(letters, index);
-    return letters;
-}
-
-std::string xlsxEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    appendEscaped(out, text);
-    return out;
-}
 
 void writeSheetRow(std::string& sheet, const ExportTable& table, const std::vector<std::string>& cells,
                    std::size_t rowNumber) {

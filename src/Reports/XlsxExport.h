@@ -25,14 +25,6 @@ void xlsxParts(const std::filesystem::path& path, const ExportTable& table);
 void writeSheetRow(std::string& sheet, const ExportTable& table, const std::vector<std::string>& cells,
                    std::size_t rowNumber);
 
-// "A" for 0, "Z" for 25, "AA" for 26.
-std::string columnLetters(std::size_t index);
-
-// Escapes &, <, > and double quotes, writes CR as a reference and replaces
-// bytes that are not UTF-8 by U+FFFD; tab and LF pass; any other byte below
-// 0x20 throws.
-std::string xlsxEscape(std::string_view text);
-
 using PieceSink = std::function<void(std::string_view)>;
 
 // One part of the workbook package: its bytes, or a producer that hands them

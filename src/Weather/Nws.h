@@ -44,8 +44,6 @@ public:
     // RateLimited for 429 and 503, std::runtime_error for the rest.
     json::Value nwsGet(const std::string& url, const std::atomic<bool>* cancel = nullptr);
 
-    const std::vector<Station>& stations() const { return stations_; }
-
 private:
     void lookUpStations(const Point& point, std::int64_t now, const std::atomic<bool>* cancel, bool& cancelled);
 

@@ -60,7 +60,6 @@ public:
     // they agreed in between, the observed condition changed or a reset.
     bool advisoryDue(std::string_view recordWeather, std::string_view observedCondition, bool mayShow);
 
-    std::int64_t generation() const { return generation_; }
     const std::shared_ptr<std::atomic<bool>>& cancelFlag() const { return cancel_; }
 
 private:

@@ -253,17 +253,17 @@ TEST_F(GeoPackageExportTest, RefusesTheLiveDatabase) {
 }
 
 TEST_F(GeoPackageExportTest, HelpersFollowTheFormat) {
-    pole::GpsReading point;
-    point.longitude = -122.5;
-    point.latitude = 45.25;
-    const auto blob = geoPackagePoint(point);
-    EXPECT_EQ(blob, (std::vector<std::uint8_t>{'G', 'P', 0, 1,    0xE6, 0x10, 0, 0, 1, 1, 0, 0,    0,    0,   0,
-                                               0,   0,   0, 0xA0, 0x5E, 0xC0, 0, 0, 0, 0, 0, 0xA0, 0x46, 0x40}));
+    // The 29-byte point blob: header, SRS 4326, little-endian WKB point.
+    exportGeoPackage(target, tableOf({"pole_number"}, {poleRecord(1, "P1", "", 45.25, -122.5)}), database);
+    EXPECT_EQ(sqlite(target, "SELECT length(geom), hex(geom) FROM Inspections"),
+              "29|47500001E610000001010000000000000000A05EC00000000000A04640\n");
+    const auto point = runCommand("ogrinfo -ro -q " + shellQuote(target.string()) + " Inspections 2>&1");
+    EXPECT_NE(point.output.find("POINT (-122.5 45.25)"), std::string::npos) << point.output;
+
     EXPECT_EQ(quoteIdentifier("a\"b"), "\"a\"\"b\"");
     std::set<std::string> used{"fid", "_fid"};
     EXPECT_EQ(uniqueColumnName(used, "FID"), "__FID");
     EXPECT_EQ(used, (std::set<std::string>{"fid", "_fid", "__fid"}));
-    EXPECT_EQ(refusalOf<std::runtime_error>([] { checkSqlite(nullptr, SQLITE_ERROR); }), "GeoPackage: SQLite operation failed");
 }
 
 // An export killed while it writes leaves its temporary (and journal); the

@@ -20,6 +20,14 @@ using norv::test::poleRecord;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The marker symbol `name` of a QML style, empty when it has none.
+std::string symbol(const std::string& qml, const std::string& name) {
+    const std::size_t start = qml.find(R"(<symbol type="marker" name=")" + name + "\"");
+    if (start == std::string::npos) return {};
+    const std::size_t end = qml.find("</symbol>", start);
+    return end == std::string::npos ? std::string() : qml.substr(start, end - start);
+}
+
 TEST(GeoPackageStyle, RedRuleFollowsTheDispositions) {
     const auto reject = poleRecord(3, "P3", "REJECT", 1, 1);
     const auto danger = poleRecord(8, "P8", "DANGER", 1, 1);
@@ -59,6 +67,8 @@ TEST(GeoPackageStyle, RedRuleFollowsTheDispositions) {
         EXPECT_TRUE(contains(qml, "<rule symbol=\"1\" filter=\"" + c.qmlFilter + "\" label=\"REJECT / DANGER\"/>"))
             << qml;
         EXPECT_TRUE(contains(sld, "<ogc:Filter>" + c.sldFilter + "</ogc:Filter>")) << sld;
+        EXPECT_TRUE(contains(symbol(qml, "1"), R"(<Option name="color" type="QString" value="255,0,0,255"/>)")) << qml;
+        EXPECT_TRUE(contains(symbol(qml, "0"), R"(<Option name="color" type="QString" value="0,0,0,255"/>)")) << qml;
     }
 }
 
@@ -243,8 +253,6 @@ TEST(GeoPackageStyle, ImagePreviewIsAQtQuickProgram) {
     EXPECT_FALSE(parseQml("import QtQuick 2.0\nRectangle {\n Text { text: \"a }\n}\n").errors.empty());
 
     EXPECT_EQ(qmlString("a\\b\"c\nd\re'"), "\"a\\\\b\\\"c\\nd\\re'\"");
-    EXPECT_TRUE(contains(qmlMarkerSymbol("1", true), R"(<Option name="color" type="QString" value="255,0,0,255"/>)"));
-    EXPECT_TRUE(contains(qmlMarkerSymbol("0", false), R"(<Option name="color" type="QString" value="0,0,0,255"/>)"));
 }
 
 }  // namespace

@@ -148,10 +148,27 @@ TEST(XlsxExport, SheetOptionsAndCellKinds) {
     EXPECT_EQ(lint.exitCode, 0) << lint.output;
 }
 
+// Each header cell, found by openpyxl under its column's letters.
 TEST(XlsxExport, ColumnLetters) {
     const std::pair<std::size_t, std::string> cases[] = {{0, "A"},   {25, "Z"},   {26, "AA"},   {51, "AZ"},
                                                          {52, "BA"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
-    for (const auto& [index, letters] : cases) EXPECT_EQ(columnLetters(index), letters) << index;
+    TempDir dir;
+    ExportTable wide;
+    for (std::size_t i = 0; i < maxSheetColumns; ++i) {
+        wide.fields.push_back({"notes", "c", 22});
+        wide.header.push_back(std::to_string(i));
+    }
+    saveXlsx(dir / "wide.xlsx", wide);
+    std::vector<std::string> arguments{(dir / "wide.xlsx").string()};
+    for (const auto& [index, letters] : cases) arguments.push_back(letters);
+    const json read = json::parse(norv::test::systemPython(
+        "import json, sys, openpyxl\n"
+        "s = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "print(json.dumps([s[letters + '1'].value for letters in sys.argv[2:]]))\n",
+        arguments));
+    ASSERT_EQ(read.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(read[i], std::to_string(cases[i].first)) << cases[i].second;
 }
 
 TEST(XlsxExport, RefusesCellsExcelCannotHold) {
@@ -181,7 +198,16 @@ TEST(XlsxExport, RefusesCellsExcelCannotHold) {
                   c.expected.empty() ? "(no error)" : c.expected)
             << c.cell.size();
     }
-    EXPECT_EQ(xlsxEscape("<&>\"'\t\r"), "&lt;&amp;&gt;&quot;'\t&#13;");
+
+    // What reaches the sheet for the characters XML gives a meaning.
+    TempDir dir;
+    xlsxParts(dir / "escaped.xlsx", table({"notes"}, {{"<&>\"'\t\r"}}));
+    const auto sheet =
+        runCommand("unzip -p " + shellQuote((dir / "escaped.xlsx").string()) + " xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.output.find(R"(<c r="A2" t="inlineStr"><is><t xml:space="preserve">&lt;&amp;&gt;&quot;')"
+                                "\t&#13;</t></is></c>"),
+              std::string::npos)
+        << sheet.output;
 }
 
 TEST(XlsxExport, WorksheetLimitsAreCheckedBeforeAnyOutput) {

@@ -204,7 +204,14 @@ TEST_F(NwsTest, NoStationWithinRangeAsksNoObservation) {
     Nws nws = client();
     EXPECT_FALSE(nws.fetchLatestObservation(here, nullptr));
     EXPECT_EQ(peer_->paths(), (std::vector<std::string>{pointsPath(here), stationsPath}));
-    EXPECT_EQ(nws.stations().size(), 3u) << "the entry without properties or geometry is skipped";
+
+    // The entry without properties or geometry is skipped and the rest are
+    // kept: 9.9 miles on, the kept list brings KFAR within range.
+    peer_->setRoutes(service({here}, {}, {{"KFAR", observation(60, 20.0, 10.0)}}));
+    const optional<Observation> got = nws.fetchLatestObservation(north(9.9), nullptr);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->stationId, "KFAR");
+    EXPECT_EQ(peer_->paths(), std::vector<std::string>{latest("KFAR")});
 }
 
 TEST_F(NwsTest, TheStationListIsKeptForADayWithinTenMiles) {
@@ -284,7 +291,12 @@ TEST_F(NwsTest, FaultsOfTheService) {
         }
         EXPECT_EQ(failure, c.failure) << c.name;
         EXPECT_EQ(peer_->paths().size(), c.requests) << c.name;
-        EXPECT_EQ(nws.stations().empty(), c.requests <= 2) << c.name << ": a failed lookup keeps no list";
+        // A failed lookup keeps no list: the next fetch looks the stations up again.
+        peer_->setRoutes(usual);
+        nws.fetchLatestObservation(here, nullptr);
+        const std::vector<std::string> next = peer_->paths();
+        ASSERT_FALSE(next.empty()) << c.name;
+        EXPECT_EQ(next.front() == points, c.requests <= 2) << c.name << ": a failed lookup keeps no list";
     }
 
     // Exactly 2 MiB is read.

@@ -5,12 +5,13 @@
 #include "Weather/ui/WeatherRoom.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <fmt/chrono.h>
 
 #include <future>
-#include <limits>
+#include <mutex>
 
 namespace {
 
@@ -21,13 +22,31 @@ namespace fs = std::filesystem;
 
 using norv::test::here;
 
+// How many requests have reached the service.
+class RequestCount {
+public:
+    void add() {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+    }
+    std::size_t value() const {
+        const std::lock_guard lock(mutex_);
+        return count_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::size_t count_ = 0;
+};
+
 // A service in memory that holds every answer until the test lets it go.
 class HeldTransport final : public pole::platform::HttpsTransport {
 public:
-    HeldTransport(std::shared_future<void> released, std::string condition)
-        : released_(std::move(released)), condition_(std::move(condition)) {}
+    HeldTransport(std::shared_future<void> released, std::string condition, std::shared_ptr<RequestCount> asked)
+        : released_(std::move(released)), condition_(std::move(condition)), asked_(std::move(asked)) {}
 
     void post(const pole::platform::HttpsRequest& request, const pole::platform::HttpsAnswer& answer) override {
+        asked_->add();
         released_.wait();
         const std::string body = reply(request.target).dump();
         answer.head(200, {});
@@ -52,6 +71,7 @@ private:
 
     std::shared_future<void> released_;
     std::string condition_;
+    std::shared_ptr<RequestCount> asked_;
 };
 
 class HeldService {
@@ -65,11 +85,20 @@ public:
     }
 
     std::shared_ptr<Nws> client(const char* condition) {
-        return std::make_shared<Nws>("NORV/1.0.0.14 ()", std::make_shared<HeldTransport>(released_, condition),
+        return std::make_shared<Nws>("NORV/1.0.0.14 ()", std::make_shared<HeldTransport>(released_, condition, asked_),
                                      NwsOptions{"https://nws.test", {}, nowTicks});
     }
 
+    std::size_t requests() const { return asked_->value(); }
+
+    // True once the service has been asked `count` times in all.
+    bool askedTimes(std::size_t count) const {
+        return norv::test::pollUntil([&] { return requests() >= count; }, std::chrono::seconds(60)) &&
+               requests() == count;
+    }
+
 private:
+    std::shared_ptr<RequestCount> asked_ = std::make_shared<RequestCount>();
     std::promise<void> release_;
     std::shared_future<void> released_;
     bool letGo_ = false;
@@ -90,10 +119,9 @@ protected:
         return c;
     }
 
-    // A fetch is under way: nothing is due, however late.
-    static bool fetching(const WeatherRoom& room) {
-        return !room.schedule().fetchDue(here, std::numeric_limits<std::int64_t>::max());
-    }
+    // Whatever fetch was begun has run: the service has been asked all it
+    // will be asked.
+    static void settle() { QThreadPool::globalInstance()->waitForDone(); }
 
     bool waitForFetch(WeatherRoom& room) {
         QSignalSpy ended(&room, &WeatherRoom::fetchEnded);
@@ -119,19 +147,21 @@ TEST_F(WeatherRoomTest, AnAnswerFromBeforeAResetIsDropped) {
     WeatherRoom room;
     room.start(context(), service.client("Light Rain"));
     room.setWindowActive(true);
-    ASSERT_TRUE(fetching(room));
+    ASSERT_TRUE(service.askedTimes(1)) << "a fetch is under way";
     room.reset();
     service.letGo();
     ASSERT_TRUE(waitForFetch(room));
     EXPECT_FALSE(room.observation());
     EXPECT_FALSE(fs::exists(dir / observationCacheName));
-    EXPECT_TRUE(room.schedule().fetchDue(here, 0)) << "the dropped answer left no wait";
 
-    // The next refresh fetches at once, and this answer is kept. The service
-    // answers at once now: the fetch may have ended before refresh returns.
+    // The dropped answer left no wait: the next refresh asks the service at
+    // once, and this answer is kept. The service answers at once now: the
+    // fetch may have ended before refresh returns.
+    const std::size_t askedBefore = service.requests();
     QSignalSpy ended(&room, &WeatherRoom::fetchEnded);
     room.refresh();
-    ASSERT_TRUE(fetching(room) || ended.count() == 1);
+    ASSERT_TRUE(norv::test::pollUntil([&] { return service.requests() > askedBefore; }, std::chrono::seconds(60)))
+        << "the dropped answer left no wait";
     ASSERT_TRUE(ended.count() == 1 || ended.wait(60000));
     ASSERT_TRUE(room.observation());
     EXPECT_EQ(room.observation()->condition, "Light Rain");
@@ -141,11 +171,13 @@ TEST_F(WeatherRoomTest, AnAnswerFromBeforeAResetIsDropped) {
     EXPECT_EQ(statusShown, 0) << "the handheld record is not touched in the tablet layout";
 
     // The tablet advisory: once, then not again for the same disagreement.
+    const std::size_t asked = service.requests();
     room.refresh();
     room.refresh();
     EXPECT_EQ(advisories, std::vector<std::string>{"Online weather services indicate review of current weather "
                                                    "selection (Sunny) maybe warranted."});
-    EXPECT_FALSE(fetching(room)) << "not due again within the hour";
+    settle();
+    EXPECT_EQ(service.requests(), asked) << "not due again within the hour";
 }
 
 TEST_F(WeatherRoomTest, NothingIsKeptOnceTheWeatherIsSwitchedOff) {
@@ -153,14 +185,16 @@ TEST_F(WeatherRoomTest, NothingIsKeptOnceTheWeatherIsSwitchedOff) {
     WeatherRoom room;
     room.start(context(), service.client("Rain"));
     room.setWindowActive(true);
-    ASSERT_TRUE(fetching(room));
+    ASSERT_TRUE(service.askedTimes(1)) << "a fetch is under way";
     enabled = false;
     service.letGo();
     ASSERT_TRUE(waitForFetch(room));
     EXPECT_FALSE(room.observation());
     EXPECT_EQ(statusShown, 0);
+    const std::size_t asked = service.requests();
     room.refresh();
-    EXPECT_FALSE(fetching(room)) << "nothing while switched off";
+    settle();
+    EXPECT_EQ(service.requests(), asked) << "nothing while switched off";
 }
 
 TEST_F(WeatherRoomTest, TheCachedObservationIsUsedAndStillRefreshed) {
@@ -188,7 +222,7 @@ TEST_F(WeatherRoomTest, TheCachedObservationIsUsedAndStillRefreshed) {
 
     room.setWindowActive(true);
     EXPECT_EQ(statusShown, 1) << "the handheld record gets the cached observation at once";
-    EXPECT_TRUE(fetching(room)) << "and the first refresh still fetches";
+    EXPECT_TRUE(service.askedTimes(1)) << "and the first refresh still fetches";
     EXPECT_TRUE(advisories.empty()) << "never an advisory in the handheld layout";
     service.letGo();
     ASSERT_TRUE(waitForFetch(room));

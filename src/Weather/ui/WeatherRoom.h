@@ -62,7 +62,6 @@ public:
     std::string newRecordWeather(const Header& header) const;
 
     const std::optional<Observation>& observation() const { return observation_; }
-    const WeatherSchedule& schedule() const { return schedule_; }
 
 signals:
     // A fetch ended, whether its result was kept or not.
