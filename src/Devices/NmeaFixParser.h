@@ -37,8 +37,6 @@ public:
     // or a "PUBX,00" message, has been handled.
     bool sawValidSentence() const { return sawValidSentence_; }
 
-    std::size_t pendingLength() const { return framer_.pendingLength(); }
-
 private:
     bool hasCurrentFix(std::int64_t now) const;
     void handleGst(const std::vector<std::string_view>& fields, std::int64_t now);

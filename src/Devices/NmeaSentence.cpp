@@ -13,12 +13,6 @@ int hexValue(char c) {
 
 }  // namespace
 
-std::vector<std::string_view> splitSentence(std::string_view line) {
-    std::vector<std::string_view> fields;
-    splitSentence(line, fields);
-    return fields;
-}
-
 bool splitSentence(std::string_view line, std::vector<std::string_view>& fields) {
     fields.clear();
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);

@@ -51,9 +51,6 @@ public:
             }
         }
     }
-    // Characters of the sentence still being assembled.
-    std::size_t pendingLength() const { return buffer_.size(); }
-
 private:
     // Leading printable ASCII characters other than "$".
     static std::size_t runLength(std::string_view bytes) {
@@ -66,13 +63,10 @@ private:
 };
 
 // The fields of a checksum-valid sentence ("$" body "*" two hex digits,
-// trailing CR/LF allowed) as views into `line`: the address first, then each
-// comma-separated value, empty ones included. Empty when the line is not a
-// valid sentence.
-std::vector<std::string_view> splitSentence(std::string_view line);
-
-// The same into `fields`, which is cleared first and keeps its capacity;
-// false when the line is not a valid sentence.
+// trailing CR/LF allowed) into `fields` as views into `line`: the address
+// first, then each comma-separated value, empty ones included. `fields` is
+// cleared first and keeps its capacity; false (and no fields) when the line
+// is not a valid sentence.
 bool splitSentence(std::string_view line, std::vector<std::string_view>& fields);
 
 }  // namespace pole::nmea

@@ -55,11 +55,6 @@ void NmeaStatusParser::feed(std::string_view bytes, std::int64_t now) {
     });
 }
 
-void NmeaStatusParser::handleSentence(std::string_view sentence, std::int64_t now) {
-    nmea::splitSentence(sentence, fields_);
-    handleFields(fields_, now);
-}
-
 void NmeaStatusParser::handleFields(const std::vector<std::string_view>& fields, std::int64_t now) {
     if (fields.empty()) {
         countOne(status_.badSentences);

@@ -22,13 +22,10 @@ public:
     explicit NmeaStatusParser(double uereMeters);
 
     void feed(std::string_view bytes, std::int64_t now);
-    void handleSentence(std::string_view sentence, std::int64_t now);
 
     // Satellites and used flags reported within 15 s of `now`, and the fix
     // when at most 4 s old.
     GpsSnapshot snapshot(std::int64_t now) const;
-
-    std::size_t pendingLength() const { return framer_.pendingLength(); }
 
 private:
     struct SatelliteGroup {

@@ -28,7 +28,6 @@ public:
     const std::vector<Stroke>& strokes() const { return strokes_; }
     const decay::Layer& layer() const { return layer_; }
     const std::filesystem::path& background() const { return background_; }
-    float brushWidth() const { return brushWidth_; }
     bool drawing() const { return drawing_; }
     std::uint32_t pointerId() const { return pointerId_; }
 

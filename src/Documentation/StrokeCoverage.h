@@ -28,8 +28,7 @@ public:
 
     void addStroke(const std::vector<CanvasPoint>& points, float width);
 
-    // 0 (uncovered) to 255 (covered) at pixel (x, y) of the object's rows.
-    std::uint8_t at(int x, int y) const { return row(y)[x]; }
+    // Row y of the object's rows: at [x], 0 (uncovered) to 255 (covered).
     const std::uint8_t* row(int y) const { return cells_.data() + static_cast<std::size_t>(y - firstRow_) * size_; }
 
     // The rows and columns that hold coverage (none when bottom < top).

@@ -93,10 +93,6 @@ std::vector<std::string> withRecordCustomer(std::vector<std::string> customers, 
     return customers;
 }
 
-std::string recordHeaderMessages(const Inspection& record, bool requireLocation) {
-    return validateRecordHeader(record, requireLocation);
-}
-
 bool headerContinues(const Inspection& record, const std::string& settingsInspector,
                      const std::string& settingsTimeZone) {
     return validateRecordHeader(record, false).empty() && !trim(settingsInspector).empty() &&

@@ -53,9 +53,6 @@ std::vector<std::string> customerChoices(const std::string& settingsCustomer,
 // The list with the record's own customer appended when it is not in it.
 std::vector<std::string> withRecordCustomer(std::vector<std::string> customers, const std::string& recordCustomer);
 
-// The header messages of the record, as the header rules give them.
-std::string recordHeaderMessages(const Inspection& record, bool requireLocation);
-
 // CONTINUE is offered when the header passes (location not required), an
 // inspector is configured and the time zone is a supported one.
 bool headerContinues(const Inspection& record, const std::string& settingsInspector,

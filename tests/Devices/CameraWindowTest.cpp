@@ -1,10 +1,10 @@
-#include "Devices/ui/CameraPreview.h"
 #include "Devices/QtCameraSource.h"
 #include "Devices/ui/CaptureWindow.h"
 #include "SyntheticCamera.h"
 #include "ScreenTest.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -82,17 +82,18 @@ struct CameraWindowTest : ScreenTest {
         }
         return {};
     }
-    pole::camera::CameraPreview* preview() const {
+    QWidget* preview() const {
         for (QWidget* each : window()->findChildren<QWidget*>()) {
-            if (each->accessibleName() == QStringLiteral("Camera preview")) {
-                return dynamic_cast<pole::camera::CameraPreview*>(each);
-            }
+            if (each->accessibleName() == QStringLiteral("Camera preview")) return each;
         }
         return nullptr;
     }
+    // The shade of the frame painted in the middle of the preview (a made-up
+    // frame is blue `shade`, green one more, red two more); -1 when none is.
     int shownShade() const {
-        const auto& frame = preview()->shown();
-        return frame ? frame->pixels[0] : -1;
+        const QColor middle = preview()->grab().toImage().pixelColor(preview()->rect().center());
+        const int shade = middle.blue();
+        return middle.green() == shade + 1 && middle.red() == shade + 2 ? shade : -1;
     }
     // Delivers frames of the shade until the preview shows one.
     bool showFrame(std::uint8_t shade) {
@@ -283,8 +284,14 @@ TEST_F(CameraWindowTest, AFormatWithoutPicturesGivesWayToTheNextOne) {
     const std::vector<std::string> reopened{"open front", "select 1", "start", "stop", "select 0", "start"};
     ASSERT_TRUE(waitUntil([&] { return source->calls() == reopened; }));
     ASSERT_TRUE(showFrame(40));
-    EXPECT_EQ(preview()->shown()->width, 320U);
     EXPECT_TRUE(statusIs("Live camera preview. CAPTURE to take a photo."));
+    // The frame shown is the 320-wide one: the photo taken of it.
+    QTest::mouseClick(button("CAPTURE"), Qt::LeftButton);
+    QTest::mouseClick(button("ACCEPT"), Qt::LeftButton);
+    ASSERT_TRUE(finished());
+    ASSERT_TRUE(outcome.photo);
+    const QImage picture = QImage::fromData(outcome.photo->data.data(), static_cast<int>(outcome.photo->data.size()));
+    EXPECT_EQ(picture.width(), 320);
 }
 
 TEST_F(CameraWindowTest, FitsASmallScreen) {

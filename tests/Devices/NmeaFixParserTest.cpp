@@ -458,7 +458,13 @@ TEST(NmeaFixParser, FramingAcrossReads) {
     ASSERT_EQ(overlong.size(), 1025u);
     parser.feed(overlong + gga(now), now);
     EXPECT_TRUE(parser.currentFix(now));
-    EXPECT_EQ(parser.pendingLength(), 0u);
+    // Nothing is held after the line end: a later sentence without its "$"
+    // joins nothing, and with it is taken.
+    const std::string later = gga(now + 1);
+    parser.feed(later.substr(1), now + 1);
+    EXPECT_EQ(fixOf(parser, now + 1).dateTimeUtc, pole::formatUtcTimestamp(now));
+    parser.feed(later, now + 1);
+    EXPECT_EQ(fixOf(parser, now + 1).dateTimeUtc, pole::formatUtcTimestamp(now + 1));
 }
 
 }  // namespace

@@ -13,15 +13,23 @@ using pole::nmea::splitSentence;
 using Fields = std::vector<std::string>;
 
 Fields split(std::string_view line) {
-    Fields fields;
-    for (const auto field : splitSentence(line)) fields.emplace_back(field);
-    return fields;
+    std::vector<std::string_view> views{"left over"};
+    const bool valid = splitSentence(line, views);
+    EXPECT_EQ(valid, !views.empty()) << line;
+    return Fields(views.begin(), views.end());
 }
 
 std::vector<std::string> frame(SentenceFramer& framer, std::string_view bytes) {
     std::vector<std::string> sentences;
     framer.feed(bytes, [&](std::string_view sentence) { sentences.emplace_back(sentence); });
     return sentences;
+}
+
+// The characters a copy of the framer holds of an unfinished sentence: a
+// line end hands them on (a lone "$" is not handed on).
+std::size_t heldLength(SentenceFramer framer) {
+    const auto held = frame(framer, "\r\n");
+    return held.empty() ? 0 : held.front().size();
 }
 
 TEST(NmeaSentence, ChecksumAndSplit) {
@@ -91,7 +99,7 @@ TEST(NmeaSentence, FramerFindsSentencesInAByteStream) {
     for (const auto& c : cases) {
         SentenceFramer framer;
         EXPECT_EQ(frame(framer, c.bytes), c.expected) << c.name;
-        EXPECT_LE(framer.pendingLength(), SentenceFramer::maxLength);
+        EXPECT_LE(heldLength(framer), SentenceFramer::maxLength);
     }
 }
 
@@ -127,7 +135,7 @@ TEST(NmeaSentence, OverlongSentencesAreDropped) {
     // A line of 2000 characters with a "$" at its end starts a clean sentence.
     EXPECT_EQ(frame(framer, std::string(2000, 'y') + next + "\r\n"), std::vector<std::string>{next});
     EXPECT_EQ(frame(framer, "$" + std::string(5000, 'z')), std::vector<std::string>{});
-    EXPECT_LE(framer.pendingLength(), SentenceFramer::maxLength);
+    EXPECT_LE(heldLength(framer), SentenceFramer::maxLength);
 }
 
 }  // namespace

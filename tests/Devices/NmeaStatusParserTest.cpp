@@ -169,19 +169,23 @@ TEST(NmeaStatusParser, ReadBoundariesChangeNothing) {
     lowerCase = sentence(lowerCase.substr(1, lowerCase.find('*') - 1), true);
     std::string badChecksum = gga("1");
     badChecksum[badChecksum.find('*') + 2] ^= 1;
+    // `rest` ends what the bytes leave unfinished.
+    const std::string gsaRest = gsa("GP", 3, {2, 5, 15}).substr(std::string_view("$GPGSA,A,3").size());
     struct Case {
         std::string name;
         std::string bytes;
         int validSentences;
+        std::string rest;
+        int validAfterRest;
     };
     const Case cases[] = {
         {"an epoch",
          gsv("GP", 2, 1, {{2, 40, 120, "41"}, {5, 20, 45, "35"}, {12, 8, 300, ""}, {15, 61, 10, "44"}}) +
              gsv("GP", 2, 2, {{29, 33, 200, "38"}}) + gsa("GP", 3, {2, 5, 15}) + gga("1") + rmc("A"),
-         5},
-        {"lines at and over the length limit", txt(limit - 1) + txt(limit) + txt(limit + 1) + gga("1"), 3},
+         5, "\r\n", 5},
+        {"lines at and over the length limit", txt(limit - 1) + txt(limit) + txt(limit + 1) + gga("1"), 3, "\r\n", 3},
         {"noise, bad checksums and a sentence not yet ended",
-         "\xb5\x62\x01\x07" + badChecksum + "$GPGGA,1" + lowerCase + "\r\r\n" + rmc("A") + "$GPGSA,A,3", 2},
+         "\xb5\x62\x01\x07" + badChecksum + "$GPGGA,1" + lowerCase + "\r\r\n" + rmc("A") + "$GPGSA,A,3", 2, gsaRest, 3},
     };
     for (const auto& c : cases) {
         NmeaStatusParser whole(2.5);
@@ -189,13 +193,18 @@ TEST(NmeaStatusParser, ReadBoundariesChangeNothing) {
         const auto expected = whole.snapshot(now);
         EXPECT_EQ(expected.validSentences, c.validSentences) << c.name;
         ASSERT_TRUE(expected.fix) << c.name;
+        NmeaStatusParser wholeEnded = whole;
+        wholeEnded.feed(c.rest, now);
+        const auto ended = wholeEnded.snapshot(now);
+        EXPECT_EQ(ended.validSentences, c.validAfterRest) << c.name;
 
         for (std::size_t split = 0; split <= c.bytes.size(); ++split) {
             NmeaStatusParser parser(2.5);
             parser.feed(std::string_view(c.bytes).substr(0, split), now);
             parser.feed(std::string_view(c.bytes).substr(split), now);
             EXPECT_EQ(parser.snapshot(now), expected) << c.name << ", split at " << split;
-            EXPECT_EQ(parser.pendingLength(), whole.pendingLength()) << c.name << ", split at " << split;
+            parser.feed(c.rest, now);
+            EXPECT_EQ(parser.snapshot(now), ended) << c.name << ", split at " << split << ", then its end";
         }
         NmeaStatusParser byteByByte(2.5);
         for (const char byte : c.bytes) byteByByte.feed(std::string_view(&byte, 1), now);

@@ -146,7 +146,13 @@ TEST_F(ConstructionWorkflowTest, ClearAcceptAndRefusedSave) {
     EXPECT_EQ(message->text(), "Unable to save construction codes. Check the application status and try again.");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], ConstructionEntry());
-    EXPECT_TRUE(flow->message().empty());
+    // The refusal is not kept for the later main dialogs.
+    ASSERT_TRUE(click(mainTitle, "A"));
+    ASSERT_TRUE(click("A Construction", "Cancel"));
+    QLabel* later = labelIn(dialogTitled(mainTitle), "message");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->text(), "");
+    EXPECT_FALSE(later->isVisible());
 
     saveSucceeds = true;
     ASSERT_TRUE(click(mainTitle, "Accept"));
@@ -158,8 +164,7 @@ TEST_F(ConstructionWorkflowTest, ClearAcceptAndRefusedSave) {
 
 TEST_F(ConstructionWorkflowTest, ManualEntryRefusesWhatTheRuleForbids) {
     saveSucceeds = false;
-    auto flow = workflow({{"A1", "B2", "C3"}, "", false});
-    auto result = start(flow);
+    auto result = start(workflow({{"A1", "B2", "C3"}, "", false}));
     ASSERT_TRUE(click(mainTitle, "Manual Entry"));
     QLineEdit* box = boxIn(manualTitle, "Construction codes");
     ASSERT_TRUE(box);
@@ -199,7 +204,10 @@ TEST_F(ConstructionWorkflowTest, ManualEntryRefusesWhatTheRuleForbids) {
     // "Cancel" returns to the main dialog with the selection as it was.
     ASSERT_TRUE(click(manualTitle, "Cancel"));
     EXPECT_EQ(selectionShown(), "A1, B2, C3");
-    EXPECT_EQ(flow->entry(), (ConstructionEntry{{"A1", "B2", "C3"}, "", false}));
+    // What "Accept" would store.
+    ASSERT_TRUE(click(mainTitle, "Accept"));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1], (ConstructionEntry{{"A1", "B2", "C3"}, "", false}));
 
     saveSucceeds = true;
     ASSERT_TRUE(click(mainTitle, "Manual Entry"));
@@ -237,8 +245,9 @@ TEST_F(ConstructionWorkflowTest, ManualEntryStartsFromAllowedBytes) {
 }
 
 TEST_F(ConstructionWorkflowTest, TabletTypesManualTextInline) {
-    auto flow = workflow({{"A1"}, "", false}, true);
-    auto result = start(flow);
+    // Until the end every "Accept" is refused: it shows what it would store.
+    saveSucceeds = false;
+    auto result = start(workflow({{"A1"}, "", false}, true));
     ASSERT_TRUE(dialogTitled(mainTitle));
     EXPECT_FALSE(findButton(openDialog(), "Manual Entry"));
     QLineEdit* box = boxIn(mainTitle, "Manual construction");
@@ -247,20 +256,26 @@ TEST_F(ConstructionWorkflowTest, TabletTypesManualTextInline) {
 
     QTest::keyClicks(box, "X");
     EXPECT_EQ(selectionShown(), "X");
-    EXPECT_EQ(flow->entry(), (ConstructionEntry{{}, "X", true}));
     QTest::keyClicks(box, ",");
     EXPECT_EQ(box->text(), "X");
     QLabel* message = labelIn(openDialog(), "message");
     ASSERT_TRUE(message);
     EXPECT_FALSE(message->isVisible());  // refused silently
+    ASSERT_TRUE(click(mainTitle, "Accept"));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.back(), (ConstructionEntry{{}, "X", true}));
 
     // Clear with text in the box leaves an empty manual entry; again with
     // the box empty, a code entry without codes.
     ASSERT_TRUE(click(mainTitle, "Clear"));
     EXPECT_EQ(box->text(), "");
-    EXPECT_EQ(flow->entry(), (ConstructionEntry{{}, "", true}));
+    ASSERT_TRUE(click(mainTitle, "Accept"));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved.back(), (ConstructionEntry{{}, "", true}));
     ASSERT_TRUE(click(mainTitle, "Clear"));
-    EXPECT_EQ(flow->entry(), ConstructionEntry());
+    ASSERT_TRUE(click(mainTitle, "Accept"));
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved.back(), ConstructionEntry());
 
     // A family code replaces a manual text.
     QTest::keyClicks(box, "Y");
@@ -268,10 +283,12 @@ TEST_F(ConstructionWorkflowTest, TabletTypesManualTextInline) {
     ASSERT_TRUE(click("B Construction", "2"));
     EXPECT_EQ(selectionShown(), "B2");
     EXPECT_EQ(boxIn(mainTitle, "Manual construction")->text(), "");
+    saveSucceeds = true;
     ASSERT_TRUE(click(mainTitle, "Accept"));
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_TRUE(**result);
-    EXPECT_EQ(saved, (std::vector<ConstructionEntry>{{{"B2"}, "", false}}));
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_EQ(saved.back(), (ConstructionEntry{{"B2"}, "", false}));
 }
 
 TEST_F(ConstructionWorkflowTest, RefusingPresenterEndsTheWorkflow) {

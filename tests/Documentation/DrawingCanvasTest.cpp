@@ -97,7 +97,7 @@ void expectTwoStrokesAcrossTheEdge(const Drawing& drawing, const std::vector<std
     ASSERT_EQ(drawing.strokes().size(), 2U);
     EXPECT_NEAR(distanceFromCentre(drawing.strokes()[0].points.back()), 500, 0.01);
     EXPECT_NEAR(distanceFromCentre(drawing.strokes()[1].points.front()), 500, 0.01);
-    EXPECT_EQ(reports, std::vector<std::string>{drawing.strokesText()});
+    EXPECT_EQ(reports, std::vector<std::string>{pole::ui::strokesText(drawing.strokes())});
 }
 
 TEST_F(CanvasTest, MouseStrokeCrossingTheEdgeBecomesTwo) {
@@ -161,8 +161,9 @@ TEST_F(CanvasTest, BrushToggle) {
     QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(112, 156));
     EXPECT_EQ(reports.back(), "35|512,512 612.571,512 ;70|512,713.143 ;");
     drawing->setBrushWidth(12);
-    EXPECT_EQ(drawing->brushWidth(), 35);
     EXPECT_EQ(reports.size(), 2U);  // no stroke in progress: nothing to report
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(112, 112));
+    EXPECT_EQ(reports.back(), "35|512,512 612.571,512 ;70|512,713.143 ;35|512,512 ;");
 }
 
 // Another window taking the input (as a dialog does), a cancelled touch and
@@ -184,7 +185,9 @@ TEST_F(CanvasTest, LosingThePointerEndsTheStrokeOnce) {
 
 TEST_F(CanvasTest, CancelledTouchEndsTheStrokeOnce) {
     QTest::touchEvent(canvas(), touchScreen()).press(3, QPoint(112, 156));
-    ASSERT_TRUE(drawing->model().drawing());
+    // A stroke is under way: there, and not reported yet.
+    ASSERT_EQ(drawing->strokes().size(), 1U);
+    ASSERT_TRUE(reports.empty());
     QTouchEvent cancel(QEvent::TouchCancel, touchScreen());
     QApplication::sendEvent(canvas(), &cancel);
     EXPECT_EQ(reports, std::vector<std::string>{"35|512,713.143 ;"});

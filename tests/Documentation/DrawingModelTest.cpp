@@ -173,6 +173,16 @@ struct Recorded {
 
     explicit Recorded(const std::string& text = "")
         : model(text, [this](std::string strokes) { reports.push_back(std::move(strokes)); }, {}, {}) {}
+
+    // The brush width a tap at (600, 600) is drawn with, from its report.
+    std::string tappedWidth() {
+        const std::size_t before = reports.size();
+        if (!model.press(1, {600, 600}) || !model.release(1, {600, 600}) || reports.size() != before + 1) return {};
+        const std::string& text = reports.back();
+        const std::size_t last = text.rfind(';', text.size() - 2);
+        const std::string tap = text.substr(last == std::string::npos ? 0 : last + 1);
+        return tap.ends_with("|600,600 ;") ? tap.substr(0, tap.find('|')) : std::string();
+    }
 };
 
 TEST(DrawingModel, ConstructionReadsTheTextAndCallsNothing) {
@@ -180,8 +190,8 @@ TEST(DrawingModel, ConstructionReadsTheTextAndCallsNothing) {
     EXPECT_TRUE(drawing.reports.empty());
     EXPECT_EQ(drawing.model.strokes(),
               (std::vector<Stroke>{{{{865.553406F, 865.553406F}}, 35}, {{{600, 600}}, 70}}));
-    EXPECT_EQ(drawing.model.brushWidth(), 35);
     EXPECT_FALSE(drawing.model.drawing());
+    EXPECT_EQ(drawing.tappedWidth(), "35");
 }
 
 TEST(DrawingModel, TapGivesOneDot) {
@@ -243,10 +253,11 @@ TEST(DrawingModel, BrushChangeEndsTheStroke) {
         float asked, taken;
     } widths[] = {{69.9F, 35}, {70, 70}, {4, 35}, {70.5F, 35}, {35, 35}};
     for (const auto& [asked, taken] : widths) {
+        const std::size_t reported = drawing.reports.size();
         drawing.model.setBrushWidth(asked);
-        EXPECT_EQ(drawing.model.brushWidth(), taken) << asked;
+        EXPECT_EQ(drawing.reports.size(), reported) << asked << ": no stroke was in progress";
+        EXPECT_EQ(drawing.tappedWidth(), std::to_string(static_cast<int>(taken))) << asked;
     }
-    EXPECT_EQ(drawing.reports.size(), 2U);  // no stroke was in progress
 }
 
 TEST(DrawingModel, CaptureLossEndsTheStrokeOnce) {

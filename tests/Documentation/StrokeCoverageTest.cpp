@@ -65,7 +65,7 @@ TEST(StrokeCoverage, MatchesTheDistanceFromEachStroke) {
         int worst = 0;
         for (int y = 0; y < 128; ++y)
             for (int x = 0; x < 128; ++x)
-                worst = std::max(worst, std::abs(coverage.at(x, y) - expectedCoverage(x + 0.5, y + 0.5, points, width)));
+                worst = std::max(worst, std::abs(coverage.row(y)[x] - expectedCoverage(x + 0.5, y + 0.5, points, width)));
         EXPECT_LE(worst, 1) << points.size() << " points, width " << width;
     }
 }
@@ -78,7 +78,7 @@ TEST(StrokeCoverage, RowBandsAddUpToTheWhole) {
         StrokeCoverage band(128, first, 32);
         for (const auto& [points, width] : strokes) band.addStroke(points, width);
         for (int y = first; y < first + 32; ++y)
-            for (int x = 0; x < 128; ++x) ASSERT_EQ(band.at(x, y), whole.at(x, y)) << x << ',' << y;
+            for (int x = 0; x < 128; ++x) ASSERT_EQ(band.row(y)[x], whole.row(y)[x]) << x << ',' << y;
     }
     EXPECT_EQ(whole.top(), 0);
     EXPECT_EQ(whole.bottom(), 127);
@@ -108,7 +108,7 @@ TEST(StrokeCoverage, OverdrawnStrokesKeepTheLargestCoverage) {
         StrokeCoverage alone(side);
         alone.addStroke(points, width);
         for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) largest[y * side + x] = std::max<int>(largest[y * side + x], alone.at(x, y));
+            for (int x = 0; x < side; ++x) largest[y * side + x] = std::max<int>(largest[y * side + x], alone.row(y)[x]);
     }
     int whole = 0;
     for (const int rows : {side, 7}) {
@@ -118,8 +118,8 @@ TEST(StrokeCoverage, OverdrawnStrokesKeepTheLargestCoverage) {
             for (const auto& [points, width] : strokes) together.addStroke(points, width);
             for (int y = first; y < first + count; ++y)
                 for (int x = 0; x < side; ++x) {
-                    ASSERT_EQ(together.at(x, y), largest[y * side + x]) << x << ',' << y << " in rows of " << rows;
-                    whole += together.at(x, y) == 255;
+                    ASSERT_EQ(together.row(y)[x], largest[y * side + x]) << x << ',' << y << " in rows of " << rows;
+                    whole += together.row(y)[x] == 255;
                 }
         }
     }
@@ -137,7 +137,7 @@ TEST(StrokeCoverage, BoundsHoldEveryCoveredPixel) {
         int top = 128, bottom = -1, left = 128, right = -1;
         for (int y = 0; y < 128; ++y)
             for (int x = 0; x < 128; ++x)
-                if (coverage.at(x, y) != 0) {
+                if (coverage.row(y)[x] != 0) {
                     top = std::min(top, y), bottom = std::max(bottom, y);
                     left = std::min(left, x), right = std::max(right, x);
                 }

@@ -1,4 +1,5 @@
 #include "Entry/HeaderForm.h"
+#include "Records/HeaderRules.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ TEST(HeaderFormTest, ContinueNeedsAPassingHeaderAnInspectorAndASupportedZone) {
         EXPECT_EQ(pole::headerContinues(c.record, c.inspector, c.zone), c.continues) << c.inspector << "/" << c.zone;
     EXPECT_TRUE(pole::headerContinues(good, "Pat Lee", "Eastern Standard Time"))
         << "no map number or location is needed to go on";
-    EXPECT_NE(pole::recordHeaderMessages(good, true), "") << "but the record check asks for a location";
+    EXPECT_NE(pole::validateRecordHeader(good, true), "") << "but the record check asks for a location";
 }
 
 }  // namespace

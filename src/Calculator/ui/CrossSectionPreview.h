@@ -18,8 +18,6 @@ public:
 
     explicit CrossSectionPreview(decay::Layer layer, QWidget* parent = nullptr);
 
-    const decay::Layer& layer() const { return layer_; }
-
     // Where a layer point lands on the canvas.
     static QPointF canvasPoint(const decay::Point& point);
     // Paints the canvas in its own 180 x 180 units.

@@ -16,7 +16,6 @@ public:
 
     // Repaints only when `frame` is not the one shown.
     void showFrame(std::shared_ptr<const Frame> frame);
-    const std::shared_ptr<const Frame>& shown() const { return frame_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

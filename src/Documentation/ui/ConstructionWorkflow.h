@@ -98,18 +98,13 @@ public:
     // One row sharing its width equally among the elements, spacing 8.
     static QWidget* itemPanel(std::initializer_list<QWidget*> elements);
 
-    // The selection as edited so far.
-    const ConstructionEntry& entry() const { return entry_; }
-    // A failure shown by every later main dialog of this workflow.
-    const std::string& message() const { return message_; }
-
 private:
     QPointer<QWidget> owner_;
     std::filesystem::path assetsFolder_;
     ConstructionEntry entry_;
     DialogPresenter presenter_;
     SaveCallback save_;
-    std::string message_;
+    std::string message_;  // shown by every later main dialog
     // Tablet: a manual text box in the main dialog instead of "Manual Entry".
     bool tabletLayout_;
     std::shared_ptr<platform::DocumentOpener> opener_;

@@ -44,15 +44,12 @@ public:
     void render();
     // Ends a stroke in progress, then 70 when `width` is exactly 70, else 35.
     void setBrushWidth(float width);
-    std::string strokesText() const { return model_.strokesText(); }
     // Empties strokes, layer and background and reports the empty text.
     void clear();
 
     const std::vector<Stroke>& strokes() const { return model_.strokes(); }
     const decay::Layer& layer() const { return model_.layer(); }
     const std::filesystem::path& background() const { return model_.background(); }
-    float brushWidth() const { return model_.brushWidth(); }
-    const DrawingModel& model() const { return model_; }
 
 private:
     friend class DrawingCanvas;

@@ -20,7 +20,6 @@ class NotesBox : public QPlainTextEdit {
 public:
     explicit NotesBox(int limit, QWidget* parent = nullptr);
 
-    int limit() const { return limit_; }
     QString text() const { return toPlainText(); }
     // Replaces the text and puts the cursor at its end; reports the change.
     void setText(const QString& text);

@@ -5,6 +5,7 @@
 #include "Devices/NmeaFixParser.h"
 #include "Devices/NmeaStatusParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -60,18 +61,30 @@ std::string checkNmeaInput(const std::uint8_t* data, std::size_t size) {
 
     pole::NmeaStatusParser whole(2.5);
     whole.feed(bytes, now);
-    if (whole.pendingLength() > bufferLimit) return "status buffer over the limit";
+
+    // The framer both parsers use: no sentence it hands on, nor what it
+    // holds of an unfinished one, is longer than the limit.
+    std::size_t longest = 0;
+    const auto onSentence = [&](std::string_view sentence) { longest = std::max(longest, sentence.size()); };
+    auto heldOverLimit = [&](pole::nmea::SentenceFramer held) {
+        held.feed("\r\n", onSentence);
+        return longest > bufferLimit;
+    };
+    pole::nmea::SentenceFramer once;
+    once.feed(bytes, onSentence);
+    if (heldOverLimit(once)) return "framer over the limit";
 
     // The same bytes in chunks of 1 to 97 bytes, as reads from a port.
     pole::NmeaStatusParser pieces(2.5);
     pole::NmeaFixParser fixOnly(0);
+    pole::nmea::SentenceFramer framer;
     std::size_t step = 1;
     for (std::size_t at = 0; at < bytes.size(); at += step, step = step % 97 + 1) {
         const auto chunk = bytes.substr(at, step);
         pieces.feed(chunk, now);
         fixOnly.feed(chunk, now);
-        if (pieces.pendingLength() > bufferLimit || fixOnly.pendingLength() > bufferLimit)
-            return "buffer over the limit";
+        framer.feed(chunk, onSentence);
+        if (heldOverLimit(framer)) return "framer over the limit in pieces";
     }
 
     const auto snapshot = whole.snapshot(now);
