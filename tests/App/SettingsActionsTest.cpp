@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "GpsReadings.h"
 #include "HomeFixture.h"
+#include "KeyboardProbe.h"
 #include "Sync/SyncMessage.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "WeatherChecks.h"
@@ -151,7 +152,7 @@ TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
         changed.mode = mode;
         changed.virtualKeyboardEnabled = true;
         actions().applySettings(changed);
-        EXPECT_EQ(app.context().keyboard()->enabled(), std::string(mode) == "Handheld") << mode;
+        EXPECT_EQ(norv::test::comesUpForTextBoxes(*app.context().keyboard()), std::string(mode) == "Handheld") << mode;
         if (std::string(mode) == "Tablet") {
             EXPECT_FALSE(app.context().keyboard()->root()->isVisibleTo(app.context().window()));
         }
