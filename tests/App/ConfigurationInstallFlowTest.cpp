@@ -88,7 +88,7 @@ protected:
         ContentDialog* dialog = waitForDialog();
         EXPECT_NE(dialog, nullptr);
         if (dialog) {
-            EXPECT_EQ(dialog->title(), title);
+            EXPECT_EQ(norv::test::titleOf(dialog), title);
         }
         return dialog;
     }
