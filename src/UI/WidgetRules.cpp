@@ -16,10 +16,6 @@ GridCell gridCell(int index, int columns) {
     return {index / columns, index % columns};
 }
 
-int gridRowCount(int children, int columns) {
-    return (children + columns - 1) / columns;
-}
-
 int dialogKeyboardHostHeight(int windowHeight) {
     return std::max(std::min(windowHeight - 240, 540), 240);
 }

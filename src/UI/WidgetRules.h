@@ -28,9 +28,6 @@ struct GridCell {
 // Cell of the index-th child in a grid of `columns` columns filled row by row.
 GridCell gridCell(int index, int columns);
 
-// Rows needed for `children` children in `columns` columns.
-int gridRowCount(int children, int columns);
-
 // Height of the keyboard host under a dialog with text fields, for a main
 // window content `windowHeight` high: H - 240 kept between 240 and 540.
 int dialogKeyboardHostHeight(int windowHeight);

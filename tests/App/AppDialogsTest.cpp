@@ -71,7 +71,7 @@ TEST_F(AppTest, MessageShowsPlainTextWithADismissButton) {
     auto task = app.context().showMessage("Export saved", "<b>C:</b> 3 records");
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Export saved");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Export saved");
     auto* text = qobject_cast<QLabel*>(dialog->content());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->textFormat(), Qt::PlainText);
@@ -114,14 +114,14 @@ TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
     app.context().notify("Second", "two");
     QPointer<ContentDialog> second;
     for (ContentDialog* made : app.context().window()->findChildren<ContentDialog*>()) {
-        if (made->title() == "Second") second = made;
+        if (norv::test::titleOf(made) == "Second") second = made;
     }
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->isVisible());
     EXPECT_TRUE(waitUntil([&] { return second.isNull(); })) << "released without being shown";
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "First");
+    EXPECT_EQ(norv::test::titleOf(dialog), "First");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     EXPECT_TRUE(waitUntil([&] { return !app.context().dialogOpen(); }));
     EXPECT_EQ(openDialog(), nullptr);
@@ -181,7 +181,7 @@ TEST_F(AppTest, FailedActionIsLoggedShownAndTheProgramGoesOn) {
     failingAction(app.context());
     ASSERT_TRUE(pressDialogButton("Continue"));
     ContentDialog* shown = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (shown = openDialog()) && shown->title() == "Ardvane"; }));
+    ASSERT_TRUE(waitUntil([&] { return (shown = openDialog()) && norv::test::titleOf(shown) == "Ardvane"; }));
     auto* message = qobject_cast<QLabel*>(shown->content());
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), "Operation failed");

@@ -138,7 +138,7 @@ TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
     QTest::mouseClick(monday(), Qt::LeftButton);
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Hours");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Hours");
     for (const char* key : {"Clear", "8", ".", "2", "5", "Accept"}) {
         QAbstractButton* button = findButton(dialog, key);
         ASSERT_NE(button, nullptr) << key;

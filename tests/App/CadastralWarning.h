@@ -50,7 +50,7 @@ public:
         bool warned = false;
         const bool ended = waitUntil([&] {
             if (pole::ui::ContentDialog* dialog = openDialog();
-                dialog && dialog->title() == "GPS/Cadastral warning - may continue") {
+                dialog && norv::test::titleOf(dialog) == "GPS/Cadastral warning - may continue") {
                 warned = true;
                 return true;
             }

@@ -3,6 +3,7 @@
 #include "ConfigSetFixture.h"
 #include "ConfigTestSupport.h"
 #include "GpsReadings.h"
+#include "KeyboardProbe.h"
 #include "WeatherChecks.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
@@ -87,7 +88,7 @@ protected:
         ContentDialog* dialog = waitForDialog();
         EXPECT_NE(dialog, nullptr);
         if (dialog) {
-            EXPECT_EQ(dialog->title(), title);
+            EXPECT_EQ(norv::test::titleOf(dialog), title);
         }
         return dialog;
     }
@@ -184,7 +185,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     device.replace(device.find("<VirtualKeyboardEnabled>false"), 29, "<VirtualKeyboardEnabled>true");
     writeFile(data() / "settings.xml", device);
     app.loadData();
-    ASSERT_TRUE(app.context().keyboard()->enabled());
+    ASSERT_TRUE(norv::test::comesUpForTextBoxes(*app.context().keyboard()));
     ConfigSetFixture set;
     setSetting(set, "Mode", "Desktop");
     setSetting(set, "Inspector", "Dana Reyes");
@@ -205,7 +206,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     EXPECT_EQ(app.context().mode(), pole::Mode::Handheld);
     EXPECT_EQ(app.context().settings().mode, "Handheld");
     EXPECT_EQ(app.context().settings().inspector, "");
-    EXPECT_TRUE(app.context().keyboard()->enabled());
+    EXPECT_TRUE(norv::test::comesUpForTextBoxes(*app.context().keyboard()));
     EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home) << "no settings window: home is shown";
     EXPECT_NE(readFile(data() / "configuration" / active() / "sync.ini").find("sync.example.com"), std::string::npos);
     EXPECT_EQ(copiesLeft(), 0);

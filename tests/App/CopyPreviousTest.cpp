@@ -54,7 +54,7 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
     app.context().actions().copyPrevious();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Overwrite pole identification and characteristics?");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Overwrite pole identification and characteristics?");
     EXPECT_EQ(norv::test::findButton(dialog, "Copy"), dialog->primaryButton());
     EXPECT_EQ(dialog->closeButtonText(), "Cancel");
     // Enter presses no button.
@@ -90,7 +90,7 @@ TEST_F(CopyPreviousTest, TheFirstRecordHasNothingToCopy) {
     app.context().actions().copyPrevious();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Copy previous");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Copy previous");
     EXPECT_EQ(qobject_cast<QLabel*>(dialog->content())->text(), "No previous record exists.");
 }
 

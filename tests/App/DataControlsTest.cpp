@@ -109,7 +109,7 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
     navigator().showSettings(false);
     pole::ui::ContentDialog* dialog = openControls();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Data Controls");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Data Controls");
     EXPECT_TRUE(dialog->closeButtonText().isEmpty());
     struct Case {
         const char* caption;

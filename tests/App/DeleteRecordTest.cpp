@@ -30,7 +30,7 @@ protected:
         if (!dialog) return "(no dialog)";
         QString text;
         for (auto* label : dialog->content()->findChildren<QLabel*>()) text += label->text();
-        EXPECT_EQ(dialog->title(), "Delete record?");
+        EXPECT_EQ(norv::test::titleOf(dialog), "Delete record?");
         EXPECT_TRUE(norv::test::pressDialogButton(answer));
         EXPECT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
         settle();
@@ -126,7 +126,7 @@ TEST_F(DeleteRecordTest, ARecordDeletedBehindTheCardSendsTheUserHome) {
     pole::ui::ContentDialog* message = nullptr;
     ASSERT_TRUE(norv::test::waitUntil([&] {
         message = openDialog();
-        return message && message->title() == "Record unavailable";
+        return message && norv::test::titleOf(message) == "Record unavailable";
     }));
     auto* said = qobject_cast<QLabel*>(message->content());
     ASSERT_NE(said, nullptr);

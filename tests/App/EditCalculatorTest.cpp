@@ -147,7 +147,7 @@ TEST_F(EditCalculatorTest, OriginalMustBeWholeInchesInRange) {
         app.context().actions().editCalculator();
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr) << c.original;
-        EXPECT_EQ(dialog->title(), c.title) << c.original;
+        EXPECT_EQ(norv::test::titleOf(dialog), c.title) << c.original;
         if (c.title == "Circumference Calculator") {
             EXPECT_TRUE(shownTexts(dialog).contains("Enter original circumference from 14 to 120 whole inches."));
         }

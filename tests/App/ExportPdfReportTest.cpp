@@ -70,7 +70,7 @@ protected:
         actions().exportPdfReport();
         pole::ui::ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_EQ(dialog->title(), "Export PDF Records");
+        ASSERT_EQ(norv::test::titleOf(dialog), "Export PDF Records");
         layoutShown = findButton(dialog, "w/ PARTIAL")->isChecked() ? "w/ PARTIAL" : "Legacy";
         findButton(dialog, layout)->click();
         if (rejectOnly) findButton(dialog, "Reject")->click();
@@ -81,13 +81,13 @@ protected:
     std::pair<QString, QString> message() {
         if (!waitUntil([] {
                 auto* dialog = norv::test::openDialog();
-                return dialog != nullptr && dialog->title() != "Export PDF Records";
+                return dialog != nullptr && norv::test::titleOf(dialog) != "Export PDF Records";
             },
                        30000))
             return {};
         pole::ui::ContentDialog* dialog = norv::test::openDialog();
         auto* label = qobject_cast<QLabel*>(dialog->content());
-        std::pair<QString, QString> shown{dialog->title(), label ? label->text() : QString()};
+        std::pair<QString, QString> shown{norv::test::titleOf(dialog), label ? label->text() : QString()};
         findButton(dialog, "Dismiss")->click();
         waitUntil([this] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen(); });
         return shown;

@@ -33,7 +33,7 @@ protected:
         QString text;
         if (auto* label = dialog->content() ? dialog->content()->findChild<QLabel*>() : nullptr) text = label->text();
         if (auto* label = qobject_cast<QLabel*>(dialog->content())) text = label->text();
-        std::pair<QString, QString> shown{dialog->title(), text};
+        std::pair<QString, QString> shown{norv::test::titleOf(dialog), text};
         QAbstractButton* dismiss = findButton(dialog, "Dismiss");
         if (dismiss) QTest::mouseClick(dismiss, Qt::LeftButton);
         else dialog->reject();
@@ -44,7 +44,7 @@ protected:
     void answer(const QString& title, const QString& button) {
         pole::ui::ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr) << title.toStdString();
-        ASSERT_EQ(dialog->title(), title);
+        ASSERT_EQ(norv::test::titleOf(dialog), title);
         QAbstractButton* pressed = findButton(dialog, button);
         ASSERT_NE(pressed, nullptr) << button.toStdString();
         QTest::mouseClick(pressed, Qt::LeftButton);

@@ -174,7 +174,7 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
     click("Clear all records");
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), clearTitle);
+    EXPECT_EQ(norv::test::titleOf(dialog), clearTitle);
     EXPECT_EQ(findButton(dialog, "Clear"), nullptr) << "handheld confirms with images";
     QTest::mouseClick(findButton(dialog, "Dismiss without continuing"), Qt::LeftButton);
     waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); });

@@ -49,7 +49,7 @@ TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
     auto test = actions().gpsTest();
     auto* message = norv::test::waitForDialog();
     ASSERT_TRUE(message);
-    EXPECT_EQ(message->title(), "GPS test");
+    EXPECT_EQ(norv::test::titleOf(message), "GPS test");
     bool found = false;
     for (auto* label : message->findChildren<QLabel*>()) found |= label->text() == "Wait for the current operation to finish.";
     EXPECT_TRUE(found);
@@ -73,7 +73,7 @@ TEST_F(GpsActionsTest, ChosenReceiverBecomesTheSetting) {
     EXPECT_TRUE(app.context().busy());
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->title(), "SCAN GPS PORTS");
+    EXPECT_EQ(norv::test::titleOf(dialog), "SCAN GPS PORTS");
     auto* list = dialog->findChild<QComboBox*>();
     ASSERT_TRUE(waitUntil([&] { return list->count() == 1; }, 30000));
     ASSERT_TRUE(norv::test::pressDialogButton("USE SELECTED"));
@@ -93,7 +93,7 @@ TEST_F(GpsActionsTest, HandheldScanDismissedChangesNothingButRebuildsSettings) {
     auto scan = actions().gpsPortScan();
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->title(), "PORT SCAN UTILITY");
+    EXPECT_EQ(norv::test::titleOf(dialog), "PORT SCAN UTILITY");
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss port scan"));
     ASSERT_TRUE(waitUntil([&] { return scan.isReady(); }));
     EXPECT_EQ(app.context().settings(), before);
@@ -106,7 +106,7 @@ TEST_F(GpsActionsTest, TestDialogReleasesThePortWhenClosed) {
     auto test = actions().gpsTest();
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->title(), "GPS TEST - COM100");
+    EXPECT_EQ(norv::test::titleOf(dialog), "GPS TEST - COM100");
     ASSERT_TRUE(norv::test::pressDialogButton("Start"));
     ASSERT_TRUE(waitUntil([&] { return norv::test::findButton(dialog, "Stop") != nullptr; }, 5000));
     ASSERT_TRUE(norv::test::pressDialogButton("Close"));
@@ -124,7 +124,7 @@ TEST_F(GpsActionsTest, SettingsWordsOpenTheDialogs) {
     QTest::mouseClick(scanTile, Qt::LeftButton);
     auto* scan = norv::test::waitForDialog();
     ASSERT_TRUE(scan);
-    EXPECT_EQ(scan->title(), "PORT SCAN UTILITY");
+    EXPECT_EQ(norv::test::titleOf(scan), "PORT SCAN UTILITY");
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss port scan"));
     ASSERT_TRUE(waitUntil(
         [&] { return !app.context().busy() && norv::test::openDialog() == nullptr; }, 5000));
@@ -139,7 +139,7 @@ TEST_F(GpsActionsTest, SettingsWordsOpenTheDialogs) {
     QTest::mouseClick(testButton, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] {
         auto* test = norv::test::openDialog();
-        return test && test->title() == "GPS TEST - COM100";
+        return test && norv::test::titleOf(test) == "GPS TEST - COM100";
     }));
     ASSERT_TRUE(norv::test::pressDialogButton("Close"));
     EXPECT_TRUE(waitUntil([&] { return !app.context().busy() && norv::test::openDialog() == nullptr; }, 5000));

@@ -160,7 +160,7 @@ protected:
 TEST_F(HandheldSettingEditorTest, InspectorIsSavedAsTypedAndTheTileShowsIt) {
     pole::ui::ContentDialog* dialog = openEditor("Inspector");
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Inspector");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Inspector");
     EXPECT_TRUE(dialog->closeButtonText().isEmpty()) << "only the image buttons close it";
     auto* box = dialog->findChild<QLineEdit*>();
     ASSERT_NE(box, nullptr);
@@ -201,7 +201,7 @@ TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
     for (const Case& c : cases) {
         pole::ui::ContentDialog* dialog = openEditor(c.tile);
         ASSERT_NE(dialog, nullptr) << c.key;
-        EXPECT_EQ(dialog->title(), c.title);
+        EXPECT_EQ(norv::test::titleOf(dialog), c.title);
         auto* list = dialog->findChild<QComboBox*>();
         ASSERT_NE(list, nullptr) << c.key;
         EXPECT_EQ(list->accessibleName(), c.title);
@@ -223,7 +223,7 @@ TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
         QCoro::Task<> editing = actions().editHandheldSetting("gps-source");
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->title(), "GPS Source");
+        EXPECT_EQ(norv::test::titleOf(dialog), "GPS Source");
         auto* list = dialog->findChild<QComboBox*>();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->currentText(), serial ? "Windows Location" : "Serial GPS") << "the live source";
@@ -278,7 +278,7 @@ TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLive
     pole::ui::ContentDialog* message = norv::test::waitForDialog();
     ASSERT_TRUE(norv::test::waitUntil([&] {
         message = openDialog();
-        return message && message->title() == "Settings were not saved";
+        return message && norv::test::titleOf(message) == "Settings were not saved";
     }));
     EXPECT_EQ(app.context().settings().inspector, "Pat Lee");
     EXPECT_TRUE(norv::test::statusLine(app.context())->text().startsWith("Settings were not saved: "))

@@ -201,7 +201,7 @@ TEST_F(HeaderScreenTest, AnUnreadableCustomerFileIsReportedAndTheSettingsCustome
     openHeader();
     auto* dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Customer list unavailable");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Customer list unavailable");
     EXPECT_EQ(items("Customer"), QStringList{"Alder Power"});
 }
 

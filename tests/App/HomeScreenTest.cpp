@@ -276,7 +276,7 @@ TEST_F(HomeTest, EditWaitsForABusyOperationAndReportsAMissingRecord) {
     QTest::mouseClick(named("Edit record"), Qt::LeftButton);
     auto* dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Please wait");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Please wait");
     EXPECT_EQ(app.context().current().id, 0);
     dialog->reject();
     ASSERT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
@@ -286,7 +286,7 @@ TEST_F(HomeTest, EditWaitsForABusyOperationAndReportsAMissingRecord) {
     QTest::mouseClick(named("Edit record"), Qt::LeftButton);
     dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Cannot open record");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Cannot open record");
     EXPECT_EQ(app.context().current().id, 0);
 }
 
@@ -338,7 +338,7 @@ TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
         auto* dialog = norv::test::waitForDialog();
         EXPECT_NE(dialog, nullptr);
         if (dialog) {
-            EXPECT_EQ(dialog->title(), "Delete record?");
+            EXPECT_EQ(norv::test::titleOf(dialog), "Delete record?");
             if (std::string(button) == "Space") {
                 dialog->activateWindow();
                 EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));

@@ -168,7 +168,7 @@ TEST_F(NotesScreenTest, CodesAppendAbbreviationsToTheComments) {
     QTest::mouseClick(widget<QAbstractButton>("Comment abbreviations"), Qt::LeftButton);
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "ABBREVIATIONS");
+    EXPECT_EQ(norv::test::titleOf(dialog), "ABBREVIATIONS");
     shoot("abbreviations");
     // The shipped list's first entry.
     QAbstractButton* first = nullptr;

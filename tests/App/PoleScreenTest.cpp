@@ -78,7 +78,7 @@ protected:
         QTest::mouseClick(field, Qt::LeftButton);
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->title(), title);
+        EXPECT_EQ(norv::test::titleOf(dialog), title);
         for (const char* key : keys) {
             QAbstractButton* pressed = findButton(dialog, QString::fromUtf8(key));
             ASSERT_NE(pressed, nullptr) << key;
@@ -316,7 +316,7 @@ TEST_F(PoleScreenTest, ConstructionCodesAreSavedAndShown) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Construction Codes");
     ASSERT_TRUE(pressDialogButton("B"));
-    ASSERT_TRUE(waitUntil([] { return openDialog() && openDialog()->title() == "B Construction"; }));
+    ASSERT_TRUE(waitUntil([] { return openDialog() && norv::test::titleOf(openDialog()) == "B Construction"; }));
     ASSERT_TRUE(pressDialogButton("4"));
     ASSERT_TRUE(waitUntil([] { return openDialog() && openDialog()->windowTitle() == "Construction Codes"; }));
     ASSERT_TRUE(pressDialogButton("Accept"));
@@ -371,7 +371,7 @@ TEST_F(PoleScreenTest, BrandHelpOnlyShowsOtherwise) {
     QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Species");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Species");
     EXPECT_EQ(findButton(dialog, "DF Douglas Fir"), nullptr) << "rows are not buttons";
     bool listed = false;
     for (QLabel* text : dialog->findChildren<QLabel*>()) listed = listed || text->text() == "Douglas Fir";

@@ -33,7 +33,7 @@ protected:
             if (notesShown()) break;
             pole::ui::ContentDialog* dialog = waitForDialog(500);
             if (!dialog) break;
-            titles << dialog->title();
+            titles << norv::test::titleOf(dialog);
             EXPECT_TRUE(pressDialogButton("Dismiss"));
             waitUntil([this] { return !app.context().dialogOpen(); });
         }
@@ -60,7 +60,7 @@ TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
     app.context().actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Required fields and validation");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Required fields and validation");
     EXPECT_EQ(dialogText(dialog).toStdString(),
               "Job Number is required (up to 16 letters, digits, or hyphens). "
               "Enter a map number, a location, or a complete township/range/section group. "
@@ -115,7 +115,7 @@ TEST_F(RecordCheckTest, CircumferenceScreeningInformsButNeverStops) {
     app.context().actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Circumference out of range");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Circumference out of range");
     EXPECT_TRUE(dialogText(dialog).startsWith("Circumference entered is out of range")) << dialogText(dialog).toStdString();
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     ASSERT_TRUE(waitUntil([this] { return notesShown(); }));
@@ -139,7 +139,7 @@ TEST_F(MissingReferenceCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
     app.context().actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Circumference check unavailable") << dialogText(dialog).toStdString();
+    EXPECT_EQ(norv::test::titleOf(dialog), "Circumference check unavailable") << dialogText(dialog).toStdString();
     EXPECT_TRUE(dialogText(dialog).endsWith(" Reference loading: Cannot open circumference reference CSV."))
         << dialogText(dialog).toStdString();
 }

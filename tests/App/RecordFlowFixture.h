@@ -104,7 +104,7 @@ protected:
     QString dismissDialog() {
         pole::ui::ContentDialog* dialog = waitForDialog();
         if (!dialog) return {};
-        QString shownText = dialog->title();
+        QString shownText = norv::test::titleOf(dialog);
         if (auto* text = qobject_cast<QLabel*>(dialog->content())) shownText += "|" + text->text();
         for (auto* label : dialog->content()->findChildren<QLabel*>()) shownText += "|" + label->text();
         EXPECT_TRUE(pressDialogButton("Dismiss"));

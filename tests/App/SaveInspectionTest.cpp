@@ -73,7 +73,7 @@ TEST_F(SaveInspectionTest, AFailureIsReportedAndTheRecordKept) {
     EXPECT_FALSE(app.context().actions().saveCurrentInspection());
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Save failed");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Save failed");
     EXPECT_EQ(qobject_cast<QLabel*>(dialog->content())->text(), "disk is full");
 }
 

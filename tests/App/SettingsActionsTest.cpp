@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "GpsReadings.h"
 #include "HomeFixture.h"
+#include "KeyboardProbe.h"
 #include "Sync/SyncMessage.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "WeatherChecks.h"
@@ -137,7 +138,7 @@ TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
     EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
     pole::ui::ContentDialog* message = openDialog();
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->title(), "Settings were not saved");
+    EXPECT_EQ(norv::test::titleOf(message), "Settings were not saved");
     const auto texts = message->findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QLabel* label) {
         return label->text() == "Select valid serial GPS port and baud settings.";
@@ -151,7 +152,7 @@ TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
         changed.mode = mode;
         changed.virtualKeyboardEnabled = true;
         actions().applySettings(changed);
-        EXPECT_EQ(app.context().keyboard()->enabled(), std::string(mode) == "Handheld") << mode;
+        EXPECT_EQ(norv::test::comesUpForTextBoxes(*app.context().keyboard()), std::string(mode) == "Handheld") << mode;
         if (std::string(mode) == "Tablet") {
             EXPECT_FALSE(app.context().keyboard()->root()->isVisibleTo(app.context().window()));
         }
@@ -201,7 +202,7 @@ TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
     EXPECT_EQ(openDialog(), nullptr) << "the word waits for the window to close";
     pole::ui::ContentDialog* editor = norv::test::waitForDialog();
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->title(), "GPS Source");
+    EXPECT_EQ(norv::test::titleOf(editor), "GPS Source");
     EXPECT_EQ(settingsWindow(), nullptr);
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss without saving"));
     ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "it opens again";
@@ -219,7 +220,7 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     QCoro::Task<> choosing = actions().reportLayoutDialog();
     pole::ui::ContentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Report Layout");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Report Layout");
     QRadioButton* legacy = nullptr;
     QRadioButton* partial = nullptr;
     for (auto* choice : dialog->findChildren<QRadioButton*>()) {
@@ -328,7 +329,7 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     QTest::mouseClick(tile, Qt::LeftButton);
     pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "AUTHENTICATION");
+    EXPECT_EQ(norv::test::titleOf(dialog), "AUTHENTICATION");
     for (auto [name, typed] : {std::pair{"USERNAME", "CREWONE"}, std::pair{"PIN", "4821"}}) {
         QLineEdit* box = nullptr;
         for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {

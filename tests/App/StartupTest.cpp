@@ -5,6 +5,7 @@
 #include "Configuration/ConfigurationInstall.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
+#include "DialogTitle.h"
 #include "Platform/KnownFolders.h"
 #include "StatusLineText.h"
 #include "TestSupport.h"
@@ -241,7 +242,7 @@ pole::ui::Detached failWithoutOwner() {
 pole::ui::ContentDialog* failureMessage() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
-        if (dialog && dialog->isVisible() && dialog->title() == "Ardvane") return dialog;
+        if (dialog && dialog->isVisible() && norv::test::titleOf(dialog) == "Ardvane") return dialog;
     }
     return nullptr;
 }

@@ -69,7 +69,7 @@ protected:
     // The title of the dialog open now; empty when none is.
     static QString openTitle() {
         pole::ui::ContentDialog* dialog = openDialog();
-        return dialog && dialog->isVisible() ? dialog->title() : QString();
+        return dialog && dialog->isVisible() ? norv::test::titleOf(dialog) : QString();
     }
     static bool waitTitled(const QString& title) {
         return norv::test::waitUntil([&] { return openTitle() == title; });
@@ -131,7 +131,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
         item(word)->trigger();
         auto* dialog = norv::test::waitForDialog();
         ASSERT_NE(dialog, nullptr) << word;
-        EXPECT_EQ(dialog->title(), title) << word;
+        EXPECT_EQ(norv::test::titleOf(dialog), title) << word;
         QTest::keyClick(dialog, Qt::Key_Escape);
         ASSERT_TRUE(
             norv::test::waitUntil([&] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen(); }));
@@ -141,7 +141,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     item("pdf")->trigger();
     auto* layout = norv::test::waitForDialog();
     ASSERT_NE(layout, nullptr);
-    EXPECT_EQ(layout->title(), "Export PDF Records");
+    EXPECT_EQ(norv::test::titleOf(layout), "Export PDF Records");
     QTest::keyClick(layout, Qt::Key_Escape);
     ASSERT_TRUE(norv::test::waitUntil(
         [&] { return norv::test::openDialog() == nullptr && !app.context().busy() && !app.context().dialogOpen(); }));
@@ -312,7 +312,7 @@ TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
     }
     pole::ui::ContentDialog* message = openDialog();
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->title(), "Settings were not saved");
+    EXPECT_EQ(norv::test::titleOf(message), "Settings were not saved");
     int open = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         open += qobject_cast<pole::ui::ContentDialog*>(widget) && widget->isVisible();

@@ -119,7 +119,7 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
 
     pole::ui::ContentDialog* controls = norv::test::waitForDialog();
     ASSERT_NE(controls, nullptr);
-    EXPECT_EQ(controls->title(), "Data Controls");
+    EXPECT_EQ(norv::test::titleOf(controls), "Data Controls");
     EXPECT_EQ(controls->parentWidget(), app.context().window());
     EXPECT_EQ(settingsWindow(), nullptr) << "the settings window is closed meanwhile";
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss Data Controls"));
@@ -177,7 +177,7 @@ TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
     QTest::mouseClick(tile("GPS Source"), Qt::LeftButton);
     pole::ui::ContentDialog* editor = norv::test::waitForDialog();
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->title(), "GPS Source");
+    EXPECT_EQ(norv::test::titleOf(editor), "GPS Source");
     auto* list = editor->findChild<QComboBox*>();
     list->setCurrentIndex(list->findText("Serial GPS"));
     ASSERT_TRUE(norv::test::pressDialogButton("Save and go back"));

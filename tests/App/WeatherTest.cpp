@@ -167,7 +167,7 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     actions().refreshWeather();
     pole::ui::ContentDialog* advisory = norv::test::waitForDialog();
     ASSERT_NE(advisory, nullptr);
-    EXPECT_EQ(advisory->title(), "Weather Advisory");
+    EXPECT_EQ(norv::test::titleOf(advisory), "Weather Advisory");
     EXPECT_EQ(advisory->closeButtonText(), "OKAY");
     auto* text = advisory->findChild<QLabel*>("weatherAdvisoryText");
     ASSERT_NE(text, nullptr);

@@ -139,11 +139,11 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
     auto task = actions().installConfiguration();
     pole::ui::ContentDialog* confirm = norv::test::waitForDialog();
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->title(), QStringLiteral("Install configuration"));
+    EXPECT_EQ(norv::test::titleOf(confirm), QStringLiteral("Install configuration"));
     ASSERT_TRUE(norv::test::pressDialogButton("Install"));
     pole::ui::ContentDialog* done = norv::test::waitForDialog(20000);
     ASSERT_NE(done, nullptr);
-    EXPECT_EQ(done->title(), QStringLiteral("Configuration installed"));
+    EXPECT_EQ(norv::test::titleOf(done), QStringLiteral("Configuration installed"));
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
     for (const Step& step : steps) {

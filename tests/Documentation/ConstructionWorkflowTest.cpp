@@ -59,7 +59,7 @@ TEST_F(ConstructionWorkflowTest, FamilyCodeIsStoredByAccept) {
     ASSERT_TRUE(click(mainTitle, "A"));
     pole::ui::ContentDialog* keypad = dialogTitled("A Construction");
     ASSERT_TRUE(keypad);
-    EXPECT_EQ(keypad->title(), "A Construction");
+    EXPECT_EQ(norv::test::titleOf(keypad), "A Construction");
     ASSERT_TRUE(click("A Construction", "3"));
     EXPECT_EQ(selectionShown(), "A3");
     EXPECT_EQ(stores, 0);  // nothing stored before "Accept"

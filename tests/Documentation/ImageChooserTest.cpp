@@ -188,7 +188,7 @@ TEST_F(ImageChooserTest, CaptureIsOffWithoutACamera) {
         pole::ui::chooseImage(host(), 1);
         pole::ui::ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->title(), "IMAGE");
+        EXPECT_EQ(norv::test::titleOf(dialog), "IMAGE");
         const QString capture = handheld ? "Capture image" : "CAPTURE";
         const QString file = handheld ? "Image from file" : "FILE";
         QPushButton* captureButton = nullptr;

@@ -127,7 +127,7 @@ TEST_F(RecordDrawingTest, ClearWithCalculatorDiagramAsksFirst) {
     drawing->clearDrawing();
     QPointer<pole::ui::ContentDialog> question = waitForDialog();
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->title(), "Clear drawing?");
+    EXPECT_EQ(norv::test::titleOf(question), "Clear drawing?");
     const QLabel* text = question->content() ? qobject_cast<QLabel*>(question->content()) : nullptr;
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "Clear both the calculator diagram and manual marks? Eff Circ and disposition will "

@@ -14,13 +14,13 @@ inline constexpr int syncWait = 60000;
 
 // Waits for the open dialog with that title.
 inline bool waitForTitled(const QString& title) {
-    return waitUntil([&] { return openDialog() && openDialog()->title() == title; }, syncWait);
+    return waitUntil([&] { return openDialog() && norv::test::titleOf(openDialog()) == title; }, syncWait);
 }
 
 // Waits for the dialog with that title and presses its button as a person would.
 inline void answerDialog(const QString& title, const QString& button) {
     ASSERT_TRUE(waitForTitled(title)) << title.toStdString() << " (open: "
-                                      << (openDialog() ? openDialog()->title().toStdString() : "none") << ")";
+                                      << (openDialog() ? norv::test::titleOf(openDialog()).toStdString() : "none") << ")";
     QAbstractButton* pressed = findButton(openDialog(), button);
     ASSERT_NE(pressed, nullptr) << button.toStdString();
     QTest::mouseClick(pressed, Qt::LeftButton);

@@ -218,7 +218,7 @@ TEST_F(DrawingDialogTest, ClearingOverTheCalculatorLayerAsksFirst) {
     EXPECT_TRUE(waitUntil([&] { return !inkAt({220, 240}); })) << "the stroke is gone";
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
-        EXPECT_FALSE(dialog && dialog->isVisible() && dialog->title() == QStringLiteral("Clear drawing?"));
+        EXPECT_FALSE(dialog && dialog->isVisible() && norv::test::titleOf(dialog) == QStringLiteral("Clear drawing?"));
     }
     mouseStroke({240, 200}, {240, 280});
     ASSERT_TRUE(commit());

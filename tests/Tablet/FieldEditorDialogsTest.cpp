@@ -24,7 +24,7 @@ protected:
         QStringList texts;
         if (ContentDialog* dialog = waitForDialog())
             for (QLabel* label : dialog->findChildren<QLabel*>())
-                if (label->isVisibleTo(dialog) && !label->text().isEmpty() && label->text() != dialog->title())
+                if (label->isVisibleTo(dialog) && !label->text().isEmpty() && label->text() != norv::test::titleOf(dialog))
                     texts << label->text();
         return texts;
     }
@@ -454,7 +454,7 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     tapKey("gps");
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "GPS");
+    EXPECT_EQ(norv::test::titleOf(dialog), "GPS");
     EXPECT_TRUE(dialog->isVisible());
     // 1280 wide less 64, at most 850; the panel 48 narrower and as high as
     // the window less 170, at most 600 (as far as the screen lets the window grow).

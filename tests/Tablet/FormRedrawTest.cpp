@@ -293,7 +293,7 @@ TEST_F(FormRedrawTest, TapsOnAPageDrawnInPlaceReachItsRows) {
     cell->actions().front()->trigger();
     pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Delete record?");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Delete record?");
     bool named0 = false;
     for (auto* text : dialog->findChildren<QLabel*>()) named0 |= text->text().contains("\"P-0\"");
     EXPECT_TRUE(named0);

@@ -450,7 +450,7 @@ TEST_F(FormRowsTest, DeleteItemOpensByLongPressAndContextMenu) {
     menu->close();
     pole::ui::ContentDialog* asked = norv::test::waitForDialog();
     ASSERT_NE(asked, nullptr);
-    EXPECT_EQ(asked->title(), "Delete record?");
+    EXPECT_EQ(norv::test::titleOf(asked), "Delete record?");
     ASSERT_TRUE(norv::test::pressDialogButton("CANCEL ACTION"));
     ASSERT_TRUE(waitUntil([&] { return norv::test::openDialog() == nullptr; }));
 

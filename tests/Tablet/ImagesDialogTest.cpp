@@ -177,7 +177,7 @@ TEST_F(ImagesDialogTest, RefusedOrCancelledFilesBringTheDialogBackUnchanged) {
     ASSERT_TRUE(press(images, QStringLiteral("IMAGE")));
     ASSERT_TRUE(press(source, QStringLiteral("DISMISS")));
     EXPECT_EQ(shown(), QStringList{"IMAGE"});
-    EXPECT_EQ(anyDialog()->title(), images) << "no message";
+    EXPECT_EQ(norv::test::titleOf(anyDialog()), images) << "no message";
 
     // The largest file taken: exactly 100 MiB.
     fs::resize_file(tooLarge, 104857600);

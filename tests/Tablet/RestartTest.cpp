@@ -82,7 +82,7 @@ TEST_F(RestartTest, ClosingTheWindowWhileEditingLosesNothing) {
                   EXPECT_FALSE(app.context().window()->close());
                   pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
                   ASSERT_NE(dialog, nullptr);
-                  EXPECT_EQ(dialog->title(), "Finish editing this record?");
+                  EXPECT_EQ(norv::test::titleOf(dialog), "Finish editing this record?");
                   ASSERT_TRUE(norv::test::pressDialogButton("Stay"));
                   EXPECT_TRUE(norv::test::waitUntil([&] { return !app.context().dialogOpen(); }));
                   EXPECT_TRUE(app.context().window()->isVisible());

@@ -202,7 +202,7 @@ protected:
     }
     QString dialogTitle() {
         pole::ui::ContentDialog* dialog = waitForDialog();
-        return dialog ? dialog->title() : QString();
+        return dialog ? norv::test::titleOf(dialog) : QString();
     }
     // Presses the open dialog's button and waits until that dialog is gone.
     bool press(const QString& name) {

@@ -63,7 +63,7 @@ protected:
         for (int i = 0; i < 4 && form->isEditing(); ++i) {
             waitUntil([this] { return openDialog() != nullptr || !form->isEditing(); });
             if (ContentDialog* dialog = openDialog()) {
-                ASSERT_NE(findButton(dialog, "Continue"), nullptr) << dialog->title().toStdString();
+                ASSERT_NE(findButton(dialog, "Continue"), nullptr) << norv::test::titleOf(dialog).toStdString();
                 ASSERT_TRUE(press("Continue"));
             }
         }

@@ -17,7 +17,7 @@ inline pole::ui::ContentDialog* dialogTitled(const QString& title) {
     waitUntil([&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<pole::ui::ContentDialog*>(widget);
-            if (dialog && dialog->isVisible() && dialog->title() == title) found = dialog;
+            if (dialog && dialog->isVisible() && norv::test::titleOf(dialog) == title) found = dialog;
         }
         return found != nullptr;
     });

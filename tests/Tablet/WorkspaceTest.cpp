@@ -80,7 +80,7 @@ protected:
     }
     QString dialogTitle() {
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
-        return dialog ? dialog->title() : QString();
+        return dialog ? norv::test::titleOf(dialog) : QString();
     }
     QString dialogText() {
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
@@ -749,7 +749,7 @@ TEST_F(WorkspaceTest, TapsWhileADialogIsOpenAreRefused) {
         cell->click();
         settle();
         EXPECT_FALSE(workspace().isEditing()) << name.toStdString();
-        EXPECT_EQ(openDialog()->title(), "Delete record?");
+        EXPECT_EQ(norv::test::titleOf(openDialog()), "Delete record?");
     }
     EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "no record was made";
     ASSERT_TRUE(pressDialogButton("CANCEL ACTION"));

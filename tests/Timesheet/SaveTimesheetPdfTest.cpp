@@ -29,7 +29,7 @@ QCoro::Task<pole::ui::ContentDialogResult> record(std::shared_ptr<Shown> shown, 
     QString text;
     for (QLabel* label : dialog->content()->findChildren<QLabel*>()) text += label->text();
     if (auto* label = qobject_cast<QLabel*>(dialog->content())) text = label->text();
-    shown->messages << dialog->title() + ": " + text;
+    shown->messages << norv::test::titleOf(dialog) + ": " + text;
     co_return pole::ui::ContentDialogResult::None;
 }
 

@@ -114,10 +114,10 @@ protected:
                 auto* content = qobject_cast<pole::ui::ContentDialog*>(dialog);
                 if (!content) {
                     for (auto* child : dialog->findChildren<pole::ui::ContentDialog*>())
-                        if (child->isVisible() && child->title() == title) found = child;
+                        if (child->isVisible() && norv::test::titleOf(child) == title) found = child;
                     continue;
                 }
-                if (content->isVisible() && content->title() == title) found = content;
+                if (content->isVisible() && norv::test::titleOf(content) == title) found = content;
             }
             return found != nullptr;
         });
@@ -128,7 +128,7 @@ protected:
     void press(pole::ui::ContentDialog* dialog, const QString& name) {
         ASSERT_NE(dialog, nullptr) << name.toStdString();
         QAbstractButton* button = findButton(dialog, name);
-        ASSERT_NE(button, nullptr) << dialog->title().toStdString() << ": " << name.toStdString();
+        ASSERT_NE(button, nullptr) << norv::test::titleOf(dialog).toStdString() << ": " << name.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
     }
 

@@ -6,6 +6,7 @@
 #include "UI/ui/Widgets.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -71,12 +72,15 @@ TEST_F(ContentDialogTest, EachWayOfClosingGivesItsResult) {
     };
     for (const Case& c : cases) {
         auto dialog = dialogWithThreeButtons();
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        QSignalSpy accepted(dialog.get(), &QDialog::accepted);
         auto task = showContentDialog(*dialog);
         ASSERT_EQ(waitForDialog(), dialog.get()) << c.how;
         c.close(*dialog);
         EXPECT_EQ(QCoro::waitFor(task), c.expected) << c.how;
         EXPECT_FALSE(dialog->isVisible()) << c.how;
-        EXPECT_EQ(dialog->result(), c.expected) << c.how;
+        EXPECT_EQ(finished.count(), 1) << c.how;
+        EXPECT_EQ(accepted.count(), c.expected == ContentDialogResult::Primary ? 1 : 0) << c.how;
     }
 }
 

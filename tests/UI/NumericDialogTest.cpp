@@ -163,7 +163,7 @@ protected:
 
 TEST_F(KeypadTest, AcceptsAValidValue) {
     auto task = open(wholeEntry());
-    EXPECT_EQ(dialog->title(), "Enter value");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Enter value");
     EXPECT_FALSE(acceptShown()) << "a required field starts empty";
     press({"1", "2"});
     EXPECT_EQ(readOut(), "12");

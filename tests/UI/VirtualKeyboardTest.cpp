@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,40 @@ protected:
         return nullptr;
     }
 
+    // The caption of the first letter key: "Q" with Shift down, "q" with it
+    // up, "1" in symbols mode.
+    QString firstKey() const {
+        for (QPushButton* button : keyboard->root()->findChildren<QPushButton*>()) {
+            const QString caption = button->text();
+            if (caption == "Q" || caption == "q" || caption == "1") return caption;
+        }
+        return {};
+    }
+
+    // The box a key types into (nullptr for none): a space is typed and
+    // taken back.
+    QWidget* typingTarget() {
+        const std::vector<QWidget*> boxes = {first, second, limited, readOnly, password, notes, outside};
+        const auto texts = [&] {
+            std::vector<QString> all;
+            for (QWidget* box : boxes) {
+                auto* line = qobject_cast<QLineEdit*>(box);
+                all.push_back(line ? line->text() : static_cast<QPlainTextEdit*>(box)->toPlainText());
+            }
+            return all;
+        };
+        const std::vector<QString> before = texts();
+        key("SPACE")->click();
+        const std::vector<QString> after = texts();
+        QWidget* typed = nullptr;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            if (after[i] != before[i]) typed = boxes[i];
+        }
+        if (typed) key("Backspace")->click();
+        EXPECT_EQ(texts(), before) << "the typed space was taken back";
+        return typed;
+    }
+
     void tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5)); }
     void type(std::initializer_list<const char*> names) {
         for (const char* name : names) tap(key(QString::fromUtf8(name)));
@@ -83,8 +118,8 @@ TEST_F(KeyboardTest, TappingATextBoxShowsUpperCaseAndKeysTypeIntoIt) {
     EXPECT_FALSE(keyboard->isShown());
     tap(first);
     ASSERT_TRUE(keyboard->isShown());
-    EXPECT_EQ(keyboard->target(), first);
-    EXPECT_TRUE(keyboard->shifted());
+    EXPECT_EQ(typingTarget(), first);
+    EXPECT_EQ(firstKey(), "Q");
     EXPECT_EQ(key("Q")->text(), "Q");
 
     type({"H", "I", "Shift", "p", "o", "l", "e", "SPACE", "123", "4", "&", "\u2126", "Backspace", "ABC", "x"});
@@ -93,13 +128,13 @@ TEST_F(KeyboardTest, TappingATextBoxShowsUpperCaseAndKeysTypeIntoIt) {
     // Keys never take the focus or hide the keyboard; Shift stays down while typing.
     EXPECT_EQ(QApplication::focusWidget(), first);
     EXPECT_TRUE(keyboard->isShown());
-    EXPECT_FALSE(keyboard->shifted());
+    EXPECT_EQ(firstKey(), "q");
 }
 
 TEST_F(KeyboardTest, SymbolsModeRelabelsAndDisablesShift) {
     tap(first);
     tap(key("123"));
-    EXPECT_TRUE(keyboard->symbols());
+    EXPECT_EQ(firstKey(), "1");
     EXPECT_EQ(key("1")->text(), "1");
     EXPECT_EQ(key("&")->text(), "&&");  // shown as "&", not a mnemonic
     EXPECT_EQ(key("\u00BA")->accessibleName(), QString::fromUtf8("º"));
@@ -109,9 +144,9 @@ TEST_F(KeyboardTest, SymbolsModeRelabelsAndDisablesShift) {
 
     // Tapping another box starts again in upper-case letters.
     tap(second);
-    EXPECT_EQ(keyboard->target(), second);
-    EXPECT_FALSE(keyboard->symbols());
-    EXPECT_TRUE(keyboard->shifted());
+    EXPECT_EQ(typingTarget(), second);
+    EXPECT_NE(firstKey(), "1");
+    EXPECT_EQ(firstKey(), "Q");
     EXPECT_TRUE(key("Shift")->isEnabled());
 }
 
@@ -121,11 +156,11 @@ TEST_F(KeyboardTest, FocusReturningToTheSameBoxKeepsTheMode) {
     outside->setFocus();  // outside the watched area: not followed
     EXPECT_TRUE(keyboard->isShown());
     first->setFocus();
-    EXPECT_FALSE(keyboard->shifted());
+    EXPECT_EQ(firstKey(), "q");
     // Focus reaching another box starts again in upper case.
     second->setFocus();
-    EXPECT_TRUE(keyboard->shifted());
-    EXPECT_EQ(keyboard->target(), second);
+    EXPECT_EQ(firstKey(), "Q");
+    EXPECT_EQ(typingTarget(), second);
 }
 
 TEST_F(KeyboardTest, TouchingAnythingElseHidesIt) {
@@ -133,7 +168,7 @@ TEST_F(KeyboardTest, TouchingAnythingElseHidesIt) {
     ASSERT_TRUE(keyboard->isShown());
     tap(blank);
     EXPECT_FALSE(keyboard->isShown());
-    EXPECT_EQ(keyboard->target(), nullptr);
+    EXPECT_EQ(typingTarget(), nullptr);
 
     for (QWidget* notTypable : std::initializer_list<QWidget*>{readOnly, password}) {
         tap(first);
@@ -176,7 +211,7 @@ TEST_F(KeyboardTest, MaximumLengthAndMultiLineBoxes) {
     EXPECT_EQ(limited->text(), "abcDE");
 
     tap(notes);
-    ASSERT_EQ(keyboard->target(), notes);
+    ASSERT_EQ(typingTarget(), notes);
     notes->setPlainText(QString::fromUtf8("line\nx\U0001F600"));
     notes->moveCursor(QTextCursor::End);
     type({"Backspace"});

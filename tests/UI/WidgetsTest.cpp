@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -199,29 +200,35 @@ TEST(WidgetRules, SizesAndCells) {
     EXPECT_EQ(graphicImageHeight(10, 80), 24);
     EXPECT_EQ(graphicImageHeight(300, 80), 80);
     EXPECT_EQ(gridCell(4, 2), (GridCell{2, 0}));
-    EXPECT_EQ(gridRowCount(5, 2), 3);
-    EXPECT_EQ(gridRowCount(0, 2), 0);
     struct Case { int window; int host; };
     for (const Case c : {Case{700, 460}, Case{300, 240}, Case{1000, 540}, Case{780, 540}, Case{480, 240}}) {
         EXPECT_EQ(dialogKeyboardHostHeight(c.window), c.host) << c.window;
     }
 }
 
+// The columns the children stand in, told by their places.
+int shownColumns(QWidget& grid) {
+    grid.layout()->activate();
+    std::set<int> lefts;
+    for (const QLabel* child : grid.findChildren<QLabel*>()) lefts.insert(child->x());
+    return static_cast<int>(lefts.size());
+}
+
 TEST_F(WidgetsTest, ResponsiveGridSwitchesColumnsAtNineHundred) {
     for (int i = 0; i < 5; ++i) append(panel.get(), new QLabel(QString::number(i)));
     std::unique_ptr<ResponsiveGrid> grid(responsive(panel.get()));
     EXPECT_EQ(panel->layout()->count(), 0);
-    EXPECT_EQ(grid->columnCount(), 1);
+    EXPECT_EQ(shownColumns(*grid), 1);
     grid->show();
     grid->resize(900, 400);
-    EXPECT_EQ(grid->columnCount(), 2);
+    EXPECT_EQ(shownColumns(*grid), 2);
     auto* layout = qobject_cast<QGridLayout*>(grid->layout());
     int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
     layout->getItemPosition(layout->indexOf(grid->findChildren<QLabel*>().at(4)), &row, &column, &rowSpan, &columnSpan);
     EXPECT_EQ(row, 2);
     EXPECT_EQ(column, 0);
     grid->resize(899, 400);
-    EXPECT_EQ(grid->columnCount(), 1);
+    EXPECT_EQ(shownColumns(*grid), 1);
 }
 
 TEST_F(WidgetsTest, ColumnsShareTheWidthByWeight) {
@@ -307,7 +314,6 @@ TEST_F(WidgetsTest, SetCaptionNamesTheButton) {
     setCaption(&button, "Sound & Bore");
     EXPECT_TRUE(QKeySequence::mnemonic(button.text()).isEmpty());
     EXPECT_EQ(button.accessibleName(), "Sound & Bore");
-    EXPECT_EQ(brush(190, 0, 0).color(), QColor(190, 0, 0, 255));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogTitle.h"
 #include "UI/ui/ContentDialog.h"
 
 #include <QApplication>
@@ -77,7 +78,7 @@ inline void click(QWidget* root, const QString& name) {
 }
 
 inline pole::ui::ContentDialog* waitForDialog(const QString& title) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() && openDialog()->title() == title; }, waitMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() && norv::test::titleOf(openDialog()) == title; }, waitMs))
         << title.toStdString();
     return openDialog();
 }

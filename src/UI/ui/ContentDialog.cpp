@@ -90,10 +90,6 @@ void ContentDialog::setTitle(const QString& title) {
     setWindowTitle(title);
 }
 
-QString ContentDialog::title() const {
-    return titleLabel_->text();
-}
-
 void ContentDialog::setContent(QWidget* content) {
     if (content_ == content) return;
     delete content_.data();
@@ -217,11 +213,6 @@ void ContentDialog::primaryClicked() {
         }
     }
     if (!args.cancel) done(primaryCode);
-}
-
-void ContentDialog::done(int code) {
-    result_ = resultOf(code);
-    QDialog::done(code);
 }
 
 bool ContentDialog::ClosedAwaiter::await_ready() const noexcept {

@@ -37,7 +37,6 @@ public:
     ~ContentDialog() override;
 
     void setTitle(const QString& title);
-    QString title() const;
 
     // The dialog takes ownership; a previous content widget is deleted.
     void setContent(QWidget* content);
@@ -65,9 +64,6 @@ public:
     QPushButton* secondaryButton() const { return secondary_; }
     QPushButton* closeButton() const { return close_; }
 
-    // The result of the last time the dialog was shown.
-    ContentDialogResult result() const { return result_; }
-
     class ClosedAwaiter {
     public:
         explicit ClosedAwaiter(ContentDialog* dialog) : dialog_(dialog) {}
@@ -85,8 +81,6 @@ public:
     // Completes with the result when the open dialog closes (None at once
     // when it is not open, or when it is destroyed while open).
     ClosedAwaiter closed() { return ClosedAwaiter(this); }
-
-    void done(int code) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -114,7 +108,6 @@ private:
     QPushButton* close_;
     QPointer<QWidget> initialFocus_;
     ClickHandler primaryClick_;
-    ContentDialogResult result_ = ContentDialogResult::None;
 };
 
 }  // namespace pole::ui

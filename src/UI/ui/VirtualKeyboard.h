@@ -33,7 +33,6 @@ public:
     QWidget* root() const;
 
     // While false, reaching a text box hides the keyboard instead of showing it.
-    bool enabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
 
     // Follows focus changes and presses (mouse or touch) inside the area.
@@ -45,9 +44,6 @@ public:
     void showFor(QWidget* box) { track(box, true); }
 
     bool isShown() const;
-    QWidget* target() const { return target_; }
-    bool shifted() const { return shifted_; }
-    bool symbols() const { return symbols_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

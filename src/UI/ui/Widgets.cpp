@@ -193,10 +193,6 @@ void markValid(QLabel* caption, bool valid) {
     caption->setFont(font);
 }
 
-QBrush brush(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    return QBrush(opaque(red, green, blue));
-}
-
 QPushButton* toggleSwitch(const QString& header, bool on) {
     auto* button = new QPushButton;
     button->setCheckable(true);

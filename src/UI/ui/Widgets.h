@@ -116,7 +116,6 @@ class ResponsiveGrid : public QWidget {
 public:
     explicit ResponsiveGrid(QWidget* parent = nullptr);
     void addChild(QWidget* child);
-    int columnCount() const { return columns_; }
     void layOut(int columns);
 
 protected:
@@ -132,8 +131,6 @@ ResponsiveGrid* responsive(QWidget* source);
 
 // Black and normal weight when valid, #BE0000 and bold when not.
 void markValid(QLabel* caption, bool valid);
-
-QBrush brush(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 // Keeps a dialog window inside the window `owner` and centred on it: a
 // larger one is made smaller (down to its minimum), and one that grew after

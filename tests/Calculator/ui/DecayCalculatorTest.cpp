@@ -100,7 +100,7 @@ TEST_F(DecayCalculatorTest, ShellRotFromTheKeypadIsCommitted) {
         plans.push_back(plan);
         return true;
     });
-    EXPECT_EQ(dialog->title(), "Circumference Calculator");
+    EXPECT_EQ(norv::test::titleOf(dialog), "Circumference Calculator");
     EXPECT_TRUE(shownTexts().contains("Original circumference: 40 in"));
     EXPECT_TRUE(shownTexts().contains("Eff Circ 40"));
     ASSERT_NE(shownButton("Commit"), nullptr);

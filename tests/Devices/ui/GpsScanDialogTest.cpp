@@ -84,7 +84,7 @@ protected:
 
 TEST_F(GpsScanDialogTest, PlainLookScansAtOnceAndOffersTheReceiver) {
     auto scan = open({});
-    EXPECT_EQ(scan->dialog().title(), "SCAN GPS PORTS");
+    EXPECT_EQ(norv::test::titleOf(&scan->dialog()), "SCAN GPS PORTS");
     // The stop button offers itself while the scan runs and greys out when it has ended.
     EXPECT_TRUE(usableButton(&scan->dialog(), "STOP SCAN"));
     ASSERT_TRUE(waitUntil([&] { return !usableButton(&scan->dialog(), "STOP SCAN"); }, 30000));
@@ -95,9 +95,12 @@ TEST_F(GpsScanDialogTest, PlainLookScansAtOnceAndOffersTheReceiver) {
     EXPECT_EQ(status(*scan), "Likely GPS ports found. Select a port, then use TEST to check reception. "
                              "NMEA alone does not confirm a position fix.");
     ASSERT_TRUE(scan->dialog().primaryButton()->isEnabled());
+    auto closed = [](pole::ui::ContentDialog& dialog) -> QCoro::Task<pole::ui::ContentDialogResult> {
+        co_return co_await dialog.closed();
+    }(scan->dialog());
     QTest::mouseClick(scan->dialog().primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !scan->dialog().isVisible(); }));
-    EXPECT_EQ(scan->dialog().result(), pole::ui::ContentDialogResult::Primary);
+    EXPECT_EQ(QCoro::waitFor(closed), pole::ui::ContentDialogResult::Primary);
     EXPECT_EQ(scan->selectedPort(), (GpsPortScanResult{"COM100", 38400}));
     EXPECT_TRUE(waitUntil([] { return probeChildren().empty(); }, 2000));
 }
@@ -129,7 +132,7 @@ TEST_F(GpsScanDialogTest, HandheldLookScansOnStartAndEachScanStartsAfresh) {
 TEST_F(GpsScanDialogTest, ClosingDuringAScanWaitsUntilItHasEnded) {
     useSilentPort();
     auto scan = open(devices.path());
-    EXPECT_EQ(scan->dialog().title(), "PORT SCAN UTILITY");
+    EXPECT_EQ(norv::test::titleOf(&scan->dialog()), "PORT SCAN UTILITY");
     EXPECT_EQ(status(*scan), "Press Start to scan available COM ports.");
     QTest::mouseClick(usableButton(&scan->dialog(), "Start port scan"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return status(*scan) == "Scanning COM101 (1/1)"; }, 5000));

@@ -55,7 +55,7 @@ TEST_F(GpsTestDialogTest, ShowsTheReceiverAndReleasesThePortOnClose) {
     norv::test::PtyReceiver receiver(4800);
     receiver.linkAs(devices.path(), "ttyS6");
     auto test = open("COM7");
-    EXPECT_EQ(test->dialog().title(), "GPS TEST - COM7");
+    EXPECT_EQ(norv::test::titleOf(&test->dialog()), "GPS TEST - COM7");
     EXPECT_EQ(summaryOf(*test),
               "Baud: Detecting | Bytes: 0\nUTC: Unavailable\nLatitude: Unavailable\nLongitude: Unavailable\n"
               "Status: No current valid fix\nSatellites used: Unavailable | In view: Unavailable\n"
@@ -98,7 +98,7 @@ TEST_F(GpsTestDialogTest, StopThenStartReopensThePort) {
 TEST_F(GpsTestDialogTest, HandheldLookShowsOnlyTheFailureReason) {
     // No device behind COM7; the shipped images.
     auto test = open("COM7", pole::assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized");
-    EXPECT_EQ(test->dialog().title(), "");
+    EXPECT_EQ(norv::test::titleOf(&test->dialog()), "");
     norv::test::screenshot(QStringLiteral("gps-test-handheld"));
     QTest::mouseClick(visibleButton(&test->dialog(), "Start GPS diagnostics"), Qt::LeftButton);
     auto* status = test->dialog().findChild<QLabel*>("statusLine");

@@ -161,7 +161,7 @@ protected:
 TEST_F(ConditionDialogTest, BuildsARuleWithAGroupAndRefusesFaultyValuesUntilCorrected) {
     ContentDialog* dialog = open(Condition("all", {}));
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "IF - choose matching records");
+    EXPECT_EQ(norv::test::titleOf(dialog), "IF - choose matching records");
     EXPECT_EQ(groups(dialog).size(), 1u);
     EXPECT_TRUE(groupTexts(groups(dialog)[0]).contains("All conditions must match (AND). Empty group: all records match."));
     EXPECT_TRUE(named<QAbstractButton>(dialog, "Remove group").empty()) << "the root group stays";
@@ -248,7 +248,7 @@ TEST_F(ConditionDialogTest, ExcludeRuleAndSingleConditionsComeBackAsTheyCame) {
     // An item's default exclude rule: applied unchanged, the same empty group.
     ContentDialog* dialog = open(Condition("any", {}), true);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "EXCEPT WHEN - exclude matching records");
+    EXPECT_EQ(norv::test::titleOf(dialog), "EXCEPT WHEN - exclude matching records");
     EXPECT_TRUE(groupTexts(dialog).contains("Records matching these conditions are excluded from this item."));
     EXPECT_EQ(only<QComboBox>(dialog, "Condition group match")->currentText(), "ANY");
     EXPECT_TRUE(groupTexts(groups(dialog)[0]).contains("At least one condition must match (OR). Empty group: no records match."));

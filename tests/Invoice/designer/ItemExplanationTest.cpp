@@ -136,7 +136,7 @@ TEST_F(ItemExplanationTest, FormulaItemsAndLongLines) {
 
     // The dialog shows the same texts, plain, in a scroll area of the given height.
     const auto dialog = pole::ui::explanationDialog(calculation, 0, 320, nullptr);
-    EXPECT_EQ(dialog->title(), "Poles");
+    EXPECT_EQ(norv::test::titleOf(dialog.get()), "Poles");
     EXPECT_EQ(dialog->closeButtonText(), "Dismiss");
     auto* scroll = qobject_cast<QScrollArea*>(dialog->content());
     ASSERT_NE(scroll, nullptr);

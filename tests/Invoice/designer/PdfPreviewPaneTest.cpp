@@ -221,7 +221,7 @@ TEST_F(PdfPreviewPaneTest, ViewerShowsPagesInADialogAndRemovesItsFile) {
     host->setBusy = [&](bool value) { busy = value; };
     host->message = [&](const std::string& text) { messages.push_back(text); };
     host->presenter = [&](pole::ui::ContentDialog& dialog) -> QCoro::Task<ContentDialogResult> {
-        seen.push_back(dialog.title().toStdString() + (dialog.primaryButton()->isEnabled() ? " next" : "") +
+        seen.push_back(norv::test::titleOf(&dialog).toStdString() + (dialog.primaryButton()->isEnabled() ? " next" : "") +
                        (dialog.secondaryButton()->isEnabled() ? " previous" : ""));
         // The designer's dialog: as wide as the window less 24, "Next" green.
         EXPECT_EQ(dialog.maximumWidth(), 776);

@@ -10,8 +10,8 @@ protected:
     // Made as the designer's own dialogs: as wide as the window less 24 at
     // most, the primary button green.
     void expectDesignerDialog(ContentDialog* dialog) {
-        EXPECT_EQ(dialog->maximumWidth(), window->width() - 24) << dialog->title().toStdString();
-        EXPECT_TRUE(dialog->primaryButton()->styleSheet().contains("#147337")) << dialog->title().toStdString();
+        EXPECT_EQ(dialog->maximumWidth(), window->width() - 24) << norv::test::titleOf(dialog).toStdString();
+        EXPECT_TRUE(dialog->primaryButton()->styleSheet().contains("#147337")) << norv::test::titleOf(dialog).toStdString();
     }
 
     fs::path package = env / "rates.norvinvoice";

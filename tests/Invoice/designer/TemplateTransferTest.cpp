@@ -59,7 +59,7 @@ protected:
     }
 
     QCoro::Task<ContentDialogResult> answer(pole::ui::ContentDialog* dialog) {
-        std::string text = dialog->title().toStdString() + ":";
+        std::string text = norv::test::titleOf(dialog).toStdString() + ":";
         for (QLabel* label : dialog->content()->findChildren<QLabel*>()) text += " " + label->text().toStdString();
         text += " [" + dialog->primaryButton()->accessibleName().toStdString() + "|" +
                 dialog->secondaryButton()->accessibleName().toStdString() +

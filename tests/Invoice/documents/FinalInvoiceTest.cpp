@@ -4,6 +4,7 @@
 #include "Invoice/ui/FinalInvoiceFlow.h"
 
 #include "Configuration/Files.h"
+#include "DialogTitle.h"
 #include "FakeFileChooser.h"
 #include "InvoiceFixture.h"
 #include "Records/Leftovers.h"
@@ -181,7 +182,7 @@ protected:
     QCoro::Task<ContentDialogResult> answer(pole::ui::ContentDialog* dialog) {
         QString text;
         for (QLabel* label : dialog->content()->findChildren<QLabel*>()) text += label->text();
-        dialogs.push_back((dialog->title() + ": " + text).toStdString());
+        dialogs.push_back((norv::test::titleOf(dialog) + ": " + text).toStdString());
         EXPECT_TRUE(designer->busy == false);
         ContentDialogResult result = ContentDialogResult::None;
         if (!answers.empty()) {

@@ -128,7 +128,7 @@ protected:
 TEST_F(AuthenticationDialogTest, HandheldFormFitsTheWindowAndShowsTheStoredUser) {
     storeLogin();
     run([this](ContentDialog* dialog) {
-        EXPECT_EQ(dialog->title(), "AUTHENTICATION");
+        EXPECT_EQ(norv::test::titleOf(dialog), "AUTHENTICATION");
         QLineEdit* user = box(dialog, "USERNAME");
         QLineEdit* pin = box(dialog, "PIN");
         ASSERT_TRUE(user && pin);

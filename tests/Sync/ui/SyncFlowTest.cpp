@@ -63,7 +63,7 @@ protected:
         settings.inspector = "Pat Lee";
         flow.emplace(&window, device.db(), device.data.path(), settings, std::move(login), [this] { ++forgotten; },
                      [this](ContentDialog& dialog) {
-                         titles << dialog.title();
+                         titles << norv::test::titleOf(&dialog);
                          return pole::ui::showContentDialog(dialog);
                      },
                      std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile()));
@@ -317,7 +317,7 @@ TEST_F(SyncFlowTest, TheBusyDialogShowsWhileTheWindowKeepsRepainting) {
     ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait)) << "prepare is held";
     ContentDialog* busy = openDialog();
     ASSERT_NE(busy, nullptr);
-    EXPECT_EQ(busy->title(), "Backing up and preparing upload");
+    EXPECT_EQ(norv::test::titleOf(busy), "Backing up and preparing upload");
     EXPECT_NE(busy->findChild<QProgressBar*>(), nullptr);
     EXPECT_EQ(busy->content()->findChild<QLabel*>()->text(), pole::ui::syncWaitText);
     EXPECT_TRUE(busy->primaryButton()->isHidden() && busy->secondaryButton()->isHidden() && busy->closeButton()->isHidden());

@@ -98,7 +98,7 @@ bool pressDialogButton(const QString& name, int timeoutMs) {
 
 pole::ui::DialogPresenter ScriptedPresenter::presenter() {
     return [this](pole::ui::ContentDialog& dialog) -> QCoro::Task<pole::ui::ContentDialogResult> {
-        titles_.push_back(dialog.title());
+        titles_.push_back(titleOf(&dialog));
         QString answer = answers_.empty() ? QString() : answers_.front();
         if (!answers_.empty()) answers_.pop_front();
         QPointer<pole::ui::ContentDialog> target(&dialog);
@@ -109,7 +109,7 @@ pole::ui::DialogPresenter ScriptedPresenter::presenter() {
             } else if (QAbstractButton* button = findButton(target, answer)) {
                 QTest::mouseClick(button, Qt::LeftButton);
             } else {
-                ADD_FAILURE() << "no button named " << answer.toStdString() << " in " << target->title().toStdString();
+                ADD_FAILURE() << "no button named " << answer.toStdString() << " in " << titleOf(target).toStdString();
                 target->reject();
             }
         });

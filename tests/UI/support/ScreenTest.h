@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogTitle.h"
 #include "TestSupport.h"
 #include "UI/ui/DialogPresenter.h"
 
