@@ -43,7 +43,6 @@ public:
     // The panel that holds the views; its host's layout owns it.
     QWidget* rootPanel() const { return rootPanel_; }
     invoice::rules::Condition condition() const { return tree_.condition(); }
-    const invoice::designer::ConditionTree& tree() const { return tree_; }
 
     // Rebuilds the views from the tree.
     void refresh();
@@ -98,7 +97,6 @@ class ConditionGroupHeader : public QWidget {
 
 public:
     ConditionGroupHeader(QWidget* kind, QWidget* description, QWidget* remove, QWidget* parent = nullptr);
-    bool isNarrow() const { return narrow_; }
     QSize minimumSizeHint() const override;
 
 protected:

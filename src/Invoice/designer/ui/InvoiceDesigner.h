@@ -73,7 +73,6 @@ private:
     void showLibrary() override { library(); }
     void showEditor() override { editor(); }
     void makePreview() override;
-    void showPreview() override { preview(); }
 
     std::unique_ptr<InvoiceStore> store_;
     invoice::DesignerState state_;

@@ -82,7 +82,6 @@ class CheckBoxGrid : public QWidget {
 public:
     explicit CheckBoxGrid(QWidget* parent = nullptr);
     void addBox(WrappedCheckBox* box);
-    int columnCount() const { return columns_; }
     QSize minimumSizeHint() const override;
 
 protected:
