@@ -250,7 +250,7 @@ void buildItemBasics(InvoiceItemEditor& editor, DesignerControls& controls, cons
     editor.percentagePanel = stackPanel(8);
     editor.percentageBaseChoice = choiceOf(editor.percentagePanel, QStringLiteral("Percentage base"),
                                            designer::percentageBaseTexts(),
-                                           item.percentageBase == "selected" ? 1 : 0);
+                                           designer::percentageBaseIndex(item.percentageBase));
     label(editor.percentagePanel,
           QStringLiteral("Rates are user-entered. Taxability and tax rates are not inferred from customer location."),
           13);
