@@ -67,7 +67,7 @@ void setColumnWidth(QWidget* row, int column, int width) {
 }  // namespace
 
 ItemExpander::ItemExpander(const QString& header, QWidget* content, bool expanded, QWidget* parent)
-    : QWidget(parent), header_(header), toggle_(new QToolButton), content_(content) {
+    : QWidget(parent), toggle_(new QToolButton), content_(content) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
