@@ -74,7 +74,6 @@ class ConditionLeafGrid : public QWidget {
 
 public:
     ConditionLeafGrid(QWidget* field, QWidget* comparison, QWidget* value, QWidget* remove, QWidget* parent = nullptr);
-    bool isNarrow() const { return narrow_; }
     void layoutLeaf(bool narrow);
     // As narrow as the narrow arrangement, which any width below 650 takes.
     QSize minimumSizeHint() const override;
