@@ -155,14 +155,14 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     // The pane pages through the invoice's PDF.
     pole::ui::PdfPreviewPane* pane = pdfPane();
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
+    ASSERT_TRUE(driving::waitUntil([pane] { return norv::test::paneStatus(pane) == "Page 1 of 2"; }));
     QPushButton* previous = pageButton("Previous page");
     QPushButton* next = pageButton("Next page");
     ASSERT_NE(previous, nullptr);
     ASSERT_NE(next, nullptr);
     EXPECT_FALSE(previous->isEnabled());
     next->click();
-    ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 2 of 2"; }));
+    ASSERT_TRUE(driving::waitUntil([pane] { return norv::test::paneStatus(pane) == "Page 2 of 2"; }));
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
     norv::test::screenshot(QStringLiteral("preview-1280x800"));
@@ -198,7 +198,7 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     designer->preview();
     pane = pdfPane();
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
+    ASSERT_TRUE(driving::waitUntil([pane] { return norv::test::paneStatus(pane) == "Page 1 of 2"; }));
     QScrollArea* lines = splitHalf("Design controls");
     QScrollArea* pdf = splitHalf("Invoice pane");
     ASSERT_NE(lines, nullptr);
