@@ -58,7 +58,6 @@ public:
     // The screens.
     void library();
     void editor();
-    void preview();
     // Makes the template the edited one; with `createInvoice` the invoice
     // options follow instead of the editor. Failures go to the message
     // dialog and leave the current screen; false then.
