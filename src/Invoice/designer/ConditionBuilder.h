@@ -42,7 +42,6 @@ public:
     explicit ConditionTree(rules::Condition rule);
 
     const ConditionNodePtr& root() const { return root_; }
-    bool wrapped() const { return wrapped_; }
     // The edited rule (see the class comment for a wrapped one).
     rules::Condition condition() const;
 

@@ -79,8 +79,6 @@ public:
     // While busy the designer's buttons do nothing and it may not close.
     void setBusy(bool busy) { busy_ = busy; }
 
-    const std::filesystem::path& programFolder() const { return programFolder_; }
-
 private:
     void pushUndo();
 

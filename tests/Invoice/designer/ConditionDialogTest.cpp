@@ -351,10 +351,19 @@ TEST_P(ConditionDialogLayoutTest, FitsTheWindowWithTouchSizedControls) {
     ASSERT_NE(scroller, nullptr);
     norv::test::expectTouchLayout(dialog, dialog, dialog, size.name);
     const bool narrow = size.width < 650;
+    // Narrow, a condition's comparison goes under its field; wide, beside it.
     for (auto* grid : dialog->findChildren<pole::ui::ConditionLeafGrid*>()) {
-        if (grid->isVisibleTo(dialog)) {
-            EXPECT_EQ(grid->isNarrow(), narrow) << size.name << " " << grid->width();
+        if (!grid->isVisibleTo(dialog)) continue;
+        QComboBox* field = nullptr;
+        QComboBox* comparison = nullptr;
+        for (QComboBox* list : grid->findChildren<QComboBox*>()) {
+            if (list->accessibleName() == "Field") field = list;
+            if (list->accessibleName() == "Comparison") comparison = list;
         }
+        ASSERT_TRUE(field && comparison);
+        const int fieldBottom = field->mapTo(grid, QPoint(0, field->height())).y();
+        const bool under = comparison->mapTo(grid, QPoint(0, 0)).y() >= fieldBottom;
+        EXPECT_EQ(under, narrow) << size.name << " " << grid->width();
     }
     norv::test::screenshot(QStringLiteral("condition-dialog-%1").arg(size.name));
     click(norv::test::findButton(dialog, "Cancel"));

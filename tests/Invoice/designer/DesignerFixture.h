@@ -6,6 +6,7 @@
 #include "Invoice/InvoiceStore.h"
 #include "Invoice/designer/ui/InvoiceDesigner.h"
 #include "Invoice/designer/ui/PdfPreviewPane.h"
+#include "PaneStatus.h"
 #include "Invoice/designer/ui/SplitView.h"
 #include "Records/Database.h"
 #include "TestSupport.h"

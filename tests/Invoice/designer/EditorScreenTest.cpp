@@ -31,7 +31,7 @@ protected:
     }
     PdfPreviewPane* pane() { return pdfPane(); }
     bool waitForPage(const QString& status) {
-        return driving::waitUntil([&] { return pane() && pane()->statusText() == status; });
+        return driving::waitUntil([&] { return pane() && norv::test::paneStatus(pane()) == status; });
     }
 };
 
@@ -225,7 +225,7 @@ TEST_F(EditorScreenTest, PageButtonsWaitWhileTheDesignerIsBusy) {
     // A page asked for is drawn from the posted events.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane()->statusText(), "Page 1 of 2");
+    EXPECT_EQ(norv::test::paneStatus(pane()), "Page 1 of 2");
     releaseFinalInvoice();
     QTest::mouseClick(pageButton("Next page"), Qt::LeftButton);
     EXPECT_TRUE(waitForPage("Page 2 of 2"));

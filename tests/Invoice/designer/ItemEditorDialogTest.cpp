@@ -123,9 +123,28 @@ protected:
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
     }
+    // The section's arrow button, on its header row and named by the header.
+    static QToolButton* arrowOf(ItemExpander* section) {
+        QToolButton* arrow = section->findChild<QToolButton*>();
+        EXPECT_NE(arrow, nullptr);
+        return arrow;
+    }
+    static QString headerOf(ItemExpander* section) {
+        QToolButton* arrow = arrowOf(section);
+        return arrow ? arrow->accessibleName() : QString();
+    }
+    // What the section holds under its header row.
+    static QWidget* contentOf(ItemExpander* section) {
+        QToolButton* arrow = arrowOf(section);
+        for (QWidget* child : section->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (arrow && child != arrow->parentWidget()) return child;
+        }
+        ADD_FAILURE() << "no content under " << headerOf(section).toStdString();
+        return nullptr;
+    }
     ItemExpander* expander(QWidget* scope, const QString& header) {
         for (ItemExpander* section : scope->findChildren<ItemExpander*>()) {
-            if (section->isVisibleTo(scope) && section->header() == header) return section;
+            if (section->isVisibleTo(scope) && headerOf(section) == header) return section;
         }
         ADD_FAILURE() << "no section " << header.toStdString();
         return nullptr;
@@ -133,15 +152,16 @@ protected:
     // Whether the section is open, as its arrow button tells; its content
     // shows exactly then.
     static bool isOpen(ItemExpander* section) {
-        const bool says = section->toggle()->accessibleDescription() == "Expanded";
-        EXPECT_EQ(section->content()->isVisibleTo(section), says) << section->header().toStdString();
+        const bool says = arrowOf(section)->accessibleDescription() == "Expanded";
+        QWidget* content = contentOf(section);
+        EXPECT_TRUE(content && content->isVisibleTo(section) == says) << headerOf(section).toStdString();
         return says;
     }
     // The headers of the item's branches, top to bottom.
     std::vector<std::string> branchHeaders(QWidget* scope) {
         std::vector<std::string> headers;
         for (ItemExpander* section : scope->findChildren<ItemExpander*>()) {
-            const QString header = section->header();
+            const QString header = headerOf(section);
             if (section->isVisibleTo(scope) && (header.startsWith("IF: ") || header.startsWith("ELSE IF: ")))
                 headers.push_back(header.toStdString());
         }
@@ -494,7 +514,7 @@ TEST_F(ItemEditorTest, BranchesUpToTheLimit) {
     EXPECT_NE(expander(dialog, "ELSE IF: Rejects"), nullptr);
     last = expander(dialog, "ELSE IF: Branch 32");
     ASSERT_NE(last, nullptr);
-    QTest::mouseClick(last->toggle(), Qt::LeftButton);
+    QTest::mouseClick(arrowOf(last), Qt::LeftButton);
     press(last, "Remove branch");
     dialog = waitForDialog(editTitle);
     EXPECT_TRUE(control<QPushButton>(dialog, "+ Add conditional branch")->isEnabled());
@@ -515,7 +535,7 @@ TEST_F(ItemEditorTest, BranchesUpToTheLimit) {
         SCOPED_TRACE(header);
         ItemExpander* branch = expander(dialog, header);
         ASSERT_NE(branch, nullptr);
-        if (!isOpen(branch)) QTest::mouseClick(branch->toggle(), Qt::LeftButton);
+        if (!isOpen(branch)) QTest::mouseClick(arrowOf(branch), Qt::LeftButton);
         EXPECT_EQ(control<QLineEdit>(branch, "Branch name")->text(), name);
         EXPECT_EQ(control<QLineEdit>(branch, "THEN use this quantity formula")->text(), formula);
     }
@@ -635,8 +655,9 @@ void scrollTo(ContentDialog* dialog, QWidget* control) {
 void expectWholeWords(ContentDialog* dialog, const std::string& screen) {
     for (auto* box : dialog->findChildren<pole::ui::WrappedCheckBox*>()) {
         if (box->isVisibleTo(dialog)) {
-            EXPECT_GE(box->width(), box->leastWidth()) << screen << ": " << box->caption().toStdString();
-            EXPECT_GE(box->height(), box->heightForWidth(box->width())) << screen << ": " << box->caption().toStdString();
+            const std::string caption = box->accessibleName().toStdString();
+            EXPECT_GE(box->width(), box->leastWidth()) << screen << ": " << caption;
+            EXPECT_GE(box->height(), box->heightForWidth(box->width())) << screen << ": " << caption;
         }
     }
 }

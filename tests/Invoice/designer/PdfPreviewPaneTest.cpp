@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "DialogDriver.h"
 #include "Invoice/InvoicePdf.h"
+#include "PaneStatus.h"
 #include "Platform/Guid.h"
 #include "Records/Leftovers.h"
 #include "TestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -53,7 +55,7 @@ protected:
         QCoro::waitFor(pane.refresh(calculation, norv::test::shippedBackground()));
     }
     static bool waitForStatus(const PdfPreviewPane& pane, const QString& status) {
-        return waitUntil([&] { return pane.statusText() == status; });
+        return waitUntil([&] { return norv::test::paneStatus(&pane) == status; });
     }
 
     norv::test::TestEnvironment env;
@@ -72,21 +74,20 @@ TEST_F(PdfPreviewPaneTest, PagesThroughTheInvoicePdf) {
     ASSERT_NE(previous, nullptr);
     ASSERT_NE(next, nullptr);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(pane.statusText(), "Rendering the invoice...");
+    EXPECT_EQ(norv::test::paneStatus(&pane), "Rendering the invoice...");
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
     int shown = 0;
     QObject::connect(&pane, &PdfPreviewPane::pageShown, [&] { ++shown; });
 
     refresh(pane, runWith(25));
-    ASSERT_TRUE(waitForStatus(pane, "Page 1 of 3")) << pane.statusText().toStdString();
+    ASSERT_TRUE(waitForStatus(pane, "Page 1 of 3")) << norv::test::paneStatus(&pane).toStdString();
     ASSERT_EQ(previews().size(), 1u);
     const fs::path written = previews().front();
     EXPECT_TRUE(std::regex_match(written.filename().string(),
                                  std::regex(R"(invoice-preview-\{[0-9A-F-]{36}\}\.pdf)")));
     const auto info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote(written.string()));
     EXPECT_NE(info.output.find("Pages:           3"), std::string::npos) << info.output;
-    EXPECT_EQ(pane.pageCount(), 3);
     EXPECT_EQ(view->page().size(), QSize(1000, 1294));
     EXPECT_FALSE(previous->isEnabled());
     EXPECT_TRUE(next->isEnabled());
@@ -97,7 +98,6 @@ TEST_F(PdfPreviewPaneTest, PagesThroughTheInvoicePdf) {
     pane.showPage(2);
     ASSERT_TRUE(waitForStatus(pane, "Page 3 of 3"));
     EXPECT_EQ(shown, 2);
-    EXPECT_EQ(pane.page(), 2);
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
     EXPECT_NE(view->page().toImage(), first);
@@ -106,17 +106,18 @@ TEST_F(PdfPreviewPaneTest, PagesThroughTheInvoicePdf) {
     EXPECT_TRUE(next->isEnabled());
     pane.showPage(3);  // no such page
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane.page(), 1);
+    EXPECT_EQ(norv::test::paneStatus(&pane), "Page 2 of 3");
 
     // A failed refresh keeps the page and says why; a good one replaces
     // the file; a reset drops it.
     const fs::path kept = written;
     Calculation broken = runWith(0);
     QCoro::waitFor(pane.refresh(broken, std::nullopt));
-    EXPECT_EQ(pane.statusText().left(28), "PDF preview unavailable: Inv");
-    EXPECT_EQ(pane.page(), 1);
+    EXPECT_EQ(norv::test::paneStatus(&pane).left(28), "PDF preview unavailable: Inv");
     EXPECT_FALSE(view->page().isNull());
     EXPECT_EQ(previews(), std::vector<fs::path>{kept});
+    next->click();  // on from the second page, still shown
+    ASSERT_TRUE(waitForStatus(pane, "Page 3 of 3"));
 
     refresh(pane, runWith(0));
     ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1"));
@@ -127,18 +128,23 @@ TEST_F(PdfPreviewPaneTest, PagesThroughTheInvoicePdf) {
 
     pane.reset();
     EXPECT_TRUE(previews().empty());
-    EXPECT_EQ(pane.statusText(), "Rendering the invoice...");
+    EXPECT_EQ(norv::test::paneStatus(&pane), "Rendering the invoice...");
 }
 
 TEST_F(PdfPreviewPaneTest, AResetOvertakesARunningRefresh) {
     auto pane = std::make_unique<PdfPreviewPane>(QStringLiteral("Invoice"), false, data, QSizeF(), 800, plainAction);
     QCoro::Task<> running = pane->refresh(runWith(0), norv::test::shippedBackground());
-    EXPECT_EQ(pane->statusText(), "Updating PDF preview...");
+    EXPECT_EQ(norv::test::paneStatus(pane.get()), "Updating PDF preview...");
     pane->reset();
     QCoro::waitFor(std::move(running));
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane->statusText(), "Rendering the invoice...");
-    EXPECT_EQ(pane->pageCount(), 0);
+    EXPECT_EQ(norv::test::paneStatus(pane.get()), "Rendering the invoice...");
+    // No document is left to draw a page from.
+    QSignalSpy shown(pane.get(), &PdfPreviewPane::pageShown);
+    pane->showPage(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.count(), 0);
+    EXPECT_EQ(norv::test::paneStatus(pane.get()), "Rendering the invoice...");
     EXPECT_TRUE(previews().empty());
 
     // A pane destroyed while its refresh runs leaves no file either.
@@ -170,7 +176,7 @@ TEST_F(PdfPreviewPaneTest, PreviewsOfKilledRunsGoAndTheShownOneOutlivesASweep) {
         EXPECT_FALSE(fs::exists(killed));
         for (const fs::path& file : written) EXPECT_FALSE(fs::exists(file)) << file;
         refresh(pane, runWith(0));
-        ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1")) << pane.statusText().toStdString();
+        ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1")) << norv::test::paneStatus(&pane).toStdString();
         std::vector<fs::path> shown;
         for (const fs::path& file : previews()) {
             if (std::find(others.begin(), others.end(), file) == others.end()) shown.push_back(file);
@@ -201,7 +207,7 @@ TEST_F(PdfPreviewPaneTest, TemplateEditingKeepsTheOverlaysPage) {
 
     refresh(pane, runWith(22));  // still three pages: stays on the third
     ASSERT_TRUE(waitUntil([&] { return controls.size() == 3; }));
-    EXPECT_EQ(pane.statusText(), "Page 3 of 3");
+    EXPECT_EQ(norv::test::paneStatus(&pane), "Page 3 of 3");
     refresh(pane, runWith(0));  // one page now: its last
     ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1"));
     EXPECT_EQ(controls, (std::vector<int>{0, 2, 2, 0}));

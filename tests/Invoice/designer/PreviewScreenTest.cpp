@@ -155,14 +155,14 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     // The pane pages through the invoice's PDF.
     pole::ui::PdfPreviewPane* pane = pdfPane();
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
+    ASSERT_TRUE(driving::waitUntil([pane] { return norv::test::paneStatus(pane) == "Page 1 of 2"; }));
     QPushButton* previous = pageButton("Previous page");
     QPushButton* next = pageButton("Next page");
     ASSERT_NE(previous, nullptr);
     ASSERT_NE(next, nullptr);
     EXPECT_FALSE(previous->isEnabled());
     next->click();
-    ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 2 of 2"; }));
+    ASSERT_TRUE(driving::waitUntil([pane] { return norv::test::paneStatus(pane) == "Page 2 of 2"; }));
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_FALSE(next->isEnabled());
     norv::test::screenshot(QStringLiteral("preview-1280x800"));
@@ -195,10 +195,14 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     // On a handheld the lines come first and the PDF under them.
     window->resize(390, 844);
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->size() == QSize(390, 844); }, waitMs));
-    designer->preview();
+    click("Back to design");
+    EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
+    click("Preview");
+    chooseInvoiceOptions(0, "INV-1001");
+    ASSERT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }));
     pane = pdfPane();
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(driving::waitUntil([pane] { return pane->statusText() == "Page 1 of 2"; }));
+    ASSERT_TRUE(driving::waitUntil([pane] { return norv::test::paneStatus(pane) == "Page 1 of 2"; }));
     QScrollArea* lines = splitHalf("Design controls");
     QScrollArea* pdf = splitHalf("Invoice pane");
     ASSERT_NE(lines, nullptr);
@@ -208,12 +212,6 @@ TEST_F(PreviewScreenTest, OptionsThenLinesTotalExplanationsAndPages) {
     expectTouchLayout(lines->widget(), lines->viewport(), window.get(), "preview 390");
     expectTouchLayout(pane, pdf->viewport(), window.get(), "preview pane 390");
     norv::test::screenshot(QStringLiteral("preview-390x844"));
-
-    click("Back to design");
-    EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr);
-    designer->preview();
-    EXPECT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }))
-        << "the preview stays until the template changes";
 }
 
 TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
@@ -235,10 +233,8 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
     refusal->reject();
     waitForNoDialog();
     EXPECT_FALSE(designer->holdsClose()) << "not busy, nothing unsaved";
-    designer->preview();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(shownText(window.get(), "Invoice preview"), nullptr) << "no preview to show";
-    designer->editor();
+    EXPECT_EQ(shownText(window.get(), "Invoice preview"), nullptr) << "no preview made";
+    EXPECT_NE(named<QListWidget>(window.get(), "Invoice items"), nullptr) << "the editor stays";
 
     click("Preview");
     chooseInvoiceOptions(0, " INV-2 ");

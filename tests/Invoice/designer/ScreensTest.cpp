@@ -5,6 +5,7 @@
 #include "Invoice/designer/ui/ExplanationDialog.h"
 #include "Invoice/designer/ui/PdfPreviewPane.h"
 #include "Invoice/designer/ui/TemplateTransferDialogs.h"
+#include "PaneStatus.h"
 #include "Records/Database.h"
 #include "SampleDesign.h"
 #include "ScreenTest.h"
@@ -106,11 +107,11 @@ TEST_F(InvoiceDesignerScreens, PaneAndDialogsFitHandheldAndTablet) {
         window->show();
 
         QCoro::waitFor(pane->refresh(calculation, norv::test::shippedBackground()));
-        ASSERT_TRUE(waitUntil([&] { return pane->statusText() == "Page 1 of 2"; }));
+        ASSERT_TRUE(waitUntil([&] { return norv::test::paneStatus(pane) == "Page 1 of 2"; }));
         QPushButton* next = norv::test::driving::named<QPushButton>(pane, "Next page");
         ASSERT_NE(next, nullptr);
         next->click();
-        ASSERT_TRUE(waitUntil([&] { return pane->statusText() == "Page 2 of 2"; }));
+        ASSERT_TRUE(waitUntil([&] { return norv::test::paneStatus(pane) == "Page 2 of 2"; }));
         norv::test::expectTouchLayout(pane, scroll->viewport(), window.get(), screen.name());
         EXPECT_LE(pane->width(), screen.width);
         norv::test::screenshot(QString::fromStdString("pane-" + screen.name()));

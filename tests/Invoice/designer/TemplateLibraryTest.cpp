@@ -159,7 +159,7 @@ TEST_F(DesignerTest, PreviewPdfsGoWithEachScreenAndWithTheDesigner) {
     click("Open");
     const auto shownPdf = [this] {
         pole::ui::PdfPreviewPane* pane = pdfPane();
-        EXPECT_TRUE(driving::waitUntil([pane] { return pane && pane->statusText() == "Page 1 of 1"; }));
+        EXPECT_TRUE(driving::waitUntil([pane] { return pane && norv::test::paneStatus(pane) == "Page 1 of 1"; }));
         const std::vector<fs::path> files = previewFiles();
         EXPECT_EQ(files.size(), 1u) << "one preview PDF at a time";
         return files.size() == 1 ? files.front() : fs::path();

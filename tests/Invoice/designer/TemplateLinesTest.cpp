@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(designer->open(design, false));
         ASSERT_TRUE(driving::waitUntil([this] {
             auto* pane = pdfPane();
-            return pane && pane->statusText().startsWith("Page 1 of");
+            return pane && norv::test::paneStatus(pane).startsWith("Page 1 of");
         }));
     }
     QList<QPushButton*> controls() {
@@ -129,12 +129,12 @@ TEST_F(TemplateLinesTest, PagesOfAFullTemplate) {
     ASSERT_NE(next, nullptr);
     ASSERT_TRUE(driving::waitUntil([next] { return next->isEnabled(); }));
     next->click();
-    ASSERT_TRUE(driving::waitUntil([this] { return pdfPane()->statusText() == "Page 2 of 3"; }));
+    ASSERT_TRUE(driving::waitUntil([this] { return norv::test::paneStatus(pdfPane()) == "Page 2 of 3"; }));
     EXPECT_EQ(controls().size(), 36);
     EXPECT_NE(control("Edit rules: Line 12"), nullptr);
     EXPECT_NE(control("Edit rules: Line 23"), nullptr);
     next->click();
-    ASSERT_TRUE(driving::waitUntil([this] { return pdfPane()->statusText() == "Page 3 of 3"; }));
+    ASSERT_TRUE(driving::waitUntil([this] { return norv::test::paneStatus(pdfPane()) == "Page 3 of 3"; }));
     EXPECT_EQ(controls().size(), 19);
     ASSERT_NE(control("Add item on invoice template"), nullptr);
     EXPECT_EQ(control("Add item on invoice template")->y(),
@@ -143,7 +143,7 @@ TEST_F(TemplateLinesTest, PagesOfAFullTemplate) {
 
     // A rebuild shows the page the controls were on.
     designer->editor();
-    ASSERT_TRUE(driving::waitUntil([this] { return pdfPane()->statusText() == "Page 3 of 3"; }));
+    ASSERT_TRUE(driving::waitUntil([this] { return norv::test::paneStatus(pdfPane()) == "Page 3 of 3"; }));
 }
 
 TEST_F(TemplateLinesTest, PriceControlEditsOnlyOnAChange) {

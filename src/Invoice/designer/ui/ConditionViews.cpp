@@ -21,6 +21,7 @@ namespace pole::ui {
 namespace {
 
 namespace designer = invoice::designer;
+using designer::ConditionTree;
 using invoice::rules::Condition;
 using invoice::rules::FieldInfo;
 
@@ -163,7 +164,7 @@ QWidget* InvoiceConditionBuilder::groupView(const NodePtr& node, int depth, cons
     setLiveText(description, toQString(designer::groupDescription(node->condition.op, node->children.empty())));
     QPushButton* removeGroup =
         parent ? button(QStringLiteral("Remove group"),
-                        edit(self, [parent, node](auto& tree) { return tree.removeNode(parent, node); }), true)
+                        edit(self, [parent, node](ConditionTree& tree) { return tree.removeNode(parent, node); }), true)
                : nullptr;
     panel->addWidget(new ConditionGroupHeader(kind, description, removeGroup));
     QObject::connect(kind, &QComboBox::currentIndexChanged, description, [self, node, description](int index) {
@@ -178,11 +179,12 @@ QWidget* InvoiceConditionBuilder::groupView(const NodePtr& node, int depth, cons
     }
 
     auto* buttons = stackPanel(8, Qt::Horizontal);
-    QPushButton* addCondition = button(
-        QStringLiteral("+ Condition"), edit(self, [node, depth](auto& tree) { return tree.addCondition(node, depth); }),
-        false);
-    QPushButton* addGroup = button(
-        QStringLiteral("+ Group"), edit(self, [node, depth](auto& tree) { return tree.addGroup(node, depth); }), false);
+    QPushButton* addCondition =
+        button(QStringLiteral("+ Condition"),
+               edit(self, [node, depth](ConditionTree& tree) { return tree.addCondition(node, depth); }), false);
+    QPushButton* addGroup =
+        button(QStringLiteral("+ Group"),
+               edit(self, [node, depth](ConditionTree& tree) { return tree.addGroup(node, depth); }), false);
     addCondition->setEnabled(tree_.canAddCondition(depth));
     addGroup->setEnabled(tree_.canAddGroup(depth));
     append(buttons, addCondition);
@@ -203,8 +205,8 @@ QWidget* InvoiceConditionBuilder::leafView(const NodePtr& node, const NodePtr& p
     comparisonList->setPlaceholderText(QStringLiteral("Choose a comparison"));
     auto* valueHost = stackPanel(0);
     QPushButton* remove =
-        button(QStringLiteral("Remove"), edit(self, [parent, node](auto& tree) { return tree.removeNode(parent, node); }),
-               true);
+        button(QStringLiteral("Remove"),
+               edit(self, [parent, node](ConditionTree& tree) { return tree.removeNode(parent, node); }), true);
     auto* grid = new ConditionLeafGrid(captioned(QStringLiteral("Field"), fieldList),
                                        captioned(QStringLiteral("Comparison"), comparisonList), valueHost, remove);
 

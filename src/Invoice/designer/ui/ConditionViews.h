@@ -43,7 +43,6 @@ public:
     // The panel that holds the views; its host's layout owns it.
     QWidget* rootPanel() const { return rootPanel_; }
     invoice::rules::Condition condition() const { return tree_.condition(); }
-    const invoice::designer::ConditionTree& tree() const { return tree_; }
 
     // Rebuilds the views from the tree.
     void refresh();
@@ -75,7 +74,6 @@ class ConditionLeafGrid : public QWidget {
 
 public:
     ConditionLeafGrid(QWidget* field, QWidget* comparison, QWidget* value, QWidget* remove, QWidget* parent = nullptr);
-    bool isNarrow() const { return narrow_; }
     void layoutLeaf(bool narrow);
     // As narrow as the narrow arrangement, which any width below 650 takes.
     QSize minimumSizeHint() const override;
@@ -98,7 +96,6 @@ class ConditionGroupHeader : public QWidget {
 
 public:
     ConditionGroupHeader(QWidget* kind, QWidget* description, QWidget* remove, QWidget* parent = nullptr);
-    bool isNarrow() const { return narrow_; }
     QSize minimumSizeHint() const override;
 
 protected:

@@ -25,8 +25,6 @@ public:
     // The invoice options, then the calculation over the saved records and
     // the preview screen.
     virtual void makePreview() = 0;
-    // The preview screen over the last preview.
-    virtual void showPreview() = 0;
     // Makes the template the edited one and shows the editor (with
     // `createInvoice` the invoice options instead). Failures go to the
     // message dialog and leave the current screen; false then.

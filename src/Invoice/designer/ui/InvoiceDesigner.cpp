@@ -38,8 +38,6 @@ void InvoiceDesigner::library() { library_->show(); }
 
 void InvoiceDesigner::editor() { editor_->show(); }
 
-void InvoiceDesigner::preview() { preview_->show(); }
-
 void InvoiceDesigner::makePreview() { preview_->make(); }
 
 bool InvoiceDesigner::open(invoice::rules::Design opened, bool createInvoice) {

@@ -58,7 +58,6 @@ public:
     // The screens.
     void library();
     void editor();
-    void preview();
     // Makes the template the edited one; with `createInvoice` the invoice
     // options follow instead of the editor. Failures go to the message
     // dialog and leave the current screen; false then.
@@ -73,7 +72,6 @@ private:
     void showLibrary() override { library(); }
     void showEditor() override { editor(); }
     void makePreview() override;
-    void showPreview() override { preview(); }
 
     std::unique_ptr<InvoiceStore> store_;
     invoice::DesignerState state_;

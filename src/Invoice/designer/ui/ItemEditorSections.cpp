@@ -67,7 +67,7 @@ void setColumnWidth(QWidget* row, int column, int width) {
 }  // namespace
 
 ItemExpander::ItemExpander(const QString& header, QWidget* content, bool expanded, QWidget* parent)
-    : QWidget(parent), header_(header), toggle_(new QToolButton), content_(content) {
+    : QWidget(parent), toggle_(new QToolButton), content_(content) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -250,7 +250,7 @@ void buildItemBasics(InvoiceItemEditor& editor, DesignerControls& controls, cons
     editor.percentagePanel = stackPanel(8);
     editor.percentageBaseChoice = choiceOf(editor.percentagePanel, QStringLiteral("Percentage base"),
                                            designer::percentageBaseTexts(),
-                                           item.percentageBase == "selected" ? 1 : 0);
+                                           designer::percentageBaseIndex(item.percentageBase));
     label(editor.percentagePanel,
           QStringLiteral("Rates are user-entered. Taxability and tax rates are not inferred from customer location."),
           13);

@@ -34,9 +34,6 @@ public:
     ItemExpander(const QString& header, QWidget* content, bool expanded, QWidget* parent = nullptr);
 
     void setExpanded(bool expanded);
-    QString header() const { return header_; }
-    QToolButton* toggle() const { return toggle_; }
-    QWidget* content() const { return content_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -45,7 +42,6 @@ protected:
 private:
     bool onHeader(const QMouseEvent* event) const;
 
-    QString header_;
     QWidget* row_ = nullptr;
     QToolButton* toggle_;
     QWidget* content_;
@@ -58,7 +54,6 @@ class WrappedCheckBox : public RowCheckBox {
 public:
     explicit WrappedCheckBox(const QString& text, QWidget* parent = nullptr);
 
-    QString caption() const { return caption_; }
     // As wide as the longest word of the text needs.
     int leastWidth() const;
     QSize sizeHint() const override;
@@ -82,7 +77,6 @@ class CheckBoxGrid : public QWidget {
 public:
     explicit CheckBoxGrid(QWidget* parent = nullptr);
     void addBox(WrappedCheckBox* box);
-    int columnCount() const { return columns_; }
     QSize minimumSizeHint() const override;
 
 protected:

@@ -221,14 +221,10 @@ PdfPreviewPane::~PdfPreviewPane() {
     if (!previewPath_.empty()) removeFileAndSidecars(previewPath_);
 }
 
-int PdfPreviewPane::pageCount() const { return document_ ? document_->pageCount() : 0; }
-
 double PdfPreviewPane::scrollFraction() const {
     const QScrollBar* bar = pageScroll_ ? pageScroll_->verticalScrollBar() : nullptr;
     return bar && bar->maximum() > 0 ? double(bar->value()) / bar->maximum() : 0.0;
 }
-
-QString PdfPreviewPane::statusText() const { return status_->text(); }
 
 void PdfPreviewPane::setStatus(const QString& status) {
     status_->setText(status);

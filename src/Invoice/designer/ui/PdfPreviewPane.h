@@ -97,14 +97,11 @@ public:
     // running is outdated.
     void reset();
 
-    int page() const { return page_; }
-    int pageCount() const;
     void setRestorePage(int page) { restorePage_ = page; }
     // How far down the template page is scrolled, 0 at its top and 1 at its
     // end; a pane made for the next screen starts where the last one was.
     double scrollFraction() const;
     void setRestoreScroll(double fraction) { restoreScroll_ = fraction; }
-    QString statusText() const;
     PageOverlay* overlay() const { return overlay_; }
 signals:
     // A page is drawn into the view: the line controls go on the overlay for
