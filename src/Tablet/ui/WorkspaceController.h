@@ -48,7 +48,6 @@ public:
     FailureReporter failureReporter();
 
     WorkspaceModel& model() { return model_; }
-    const WorkspaceModel& model() const { return model_; }
 
 private:
     explicit WorkspaceController(WorkspaceContext context);
