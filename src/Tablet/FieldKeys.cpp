@@ -5,10 +5,23 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <string_view>
 
 namespace pole::ui {
 namespace {
 
+// What the form knows about one field key as such. Keys compare exactly.
+struct FieldKey {
+    std::string_view key;
+    std::string_view caption;  // empty: the key itself is the caption
+    int maxLength = 1000;
+    bool numeric = false;
+    bool choice = false;
+    bool inlineEdit = false;  // typed in place
+};
+
+// Every key the form treats specially; any other key is a plain one
+// (caption the key itself, 1000 characters, nothing else).
 constexpr std::array<FieldKey, 22> table{{
     {"customer", "Customer", 1000, false, true, false},
     {"job", "Job Number", 16, false, false, true},
@@ -50,10 +63,6 @@ bool hasTwoAdjacentDigits(const std::string& text) {
 }
 
 }  // namespace
-
-std::span<const FieldKey> fieldKeys() {
-    return table;
-}
 
 std::string fieldCaption(const std::string& key) {
     const FieldKey& row = entry(key);

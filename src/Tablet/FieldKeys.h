@@ -3,27 +3,16 @@
 #include "Records/Inspection.h"
 
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 
 namespace pole::ui {
 
-// What the form knows about one field key as such. Keys compare exactly.
-struct FieldKey {
-    std::string_view key;
-    std::string_view caption;  // empty: the key itself is the caption
-    int maxLength = 1000;
-    bool numeric = false;
-    bool choice = false;
-    bool inlineEdit = false;  // typed in place
-};
+// What the form knows about a field key as such. The keys it treats
+// specially have a caption, a length and a kind of their own; any other key
+// is a plain one (caption the key itself, 1000 characters, nothing else).
+// Keys compare exactly.
 
-// Every key the form treats specially; any other key is a plain one
-// (caption the key itself, 1000 characters, nothing else).
-std::span<const FieldKey> fieldKeys();
-
-// The caption in messages: the table's, else the key itself (UTF-8).
+// The caption in messages: the key's own, else the key itself (UTF-8).
 std::string fieldCaption(const std::string& key);
 int fieldMaxLength(const std::string& key);
 bool isNumericField(const std::string& key);

@@ -95,7 +95,6 @@ public:
     std::filesystem::path newDrawingFile(const std::string& name);
     // The status line's message; empty for the default text.
     const std::string& status() const { return status_; }
-    void clearStatus() { status_.clear(); }
 
     // An editor or a save is under way: taps wait.
     bool isSaving() const { return saving_; }

@@ -119,7 +119,7 @@ TEST_F(DrawingDialogTest, MousePenAndTouchStrokesBecomeTheRecordsBitmap) {
 
     EXPECT_EQ(strokeCount(stored(record.id, "drawing_strokes")), 3u);
     const fs::path bitmap = stored(record.id, "drawing_path");
-    workspace->saveDraft();
+    workspace.reset();  // its last draft
     EXPECT_EQ(stored(record.id, "drawing_path"), bitmap.string())
         << "the draft turned the drawing into a bitmap: the next one writes none";
     EXPECT_TRUE(std::regex_match(bitmap.filename().string(),
@@ -258,7 +258,7 @@ TEST_F(DrawingDialogTest, DrawingOverASavedBitmapWritesANewOneEachCommit) {
     EXPECT_EQ(redAt(written[1], 512, 300), "0") << "the new stroke";
     EXPECT_EQ(stored(record.id, "drawing_strokes"), "") << "the bitmap alone carries the drawing";
     EXPECT_EQ(stored(record.id, "calculator_layer"), "0");
-    workspace->saveDraft();
+    workspace.reset();  // its last draft
     EXPECT_EQ(stored(record.id, "drawing_path"), written[1]) << "the drawing is written: the next draft writes none";
     EXPECT_TRUE(fs::exists(original)) << "the bitmap the record was opened with stays";
 }

@@ -1,3 +1,4 @@
+#include "FieldKeyCases.h"
 #include "PtyReceiver.h"
 #include "Tablet/FieldKeys.h"
 #include "TabletEditorFixture.h"
@@ -94,14 +95,14 @@ TEST_F(FieldEditorDialogsTest, EachKeyOpensItsEditor) {
     ASSERT_TRUE(settled());
 }
 
-// Each key of the form's key table, tapped on the open record: a key typed
+// Each key the form treats specially, tapped on the open record: a key typed
 // in place opens the box under its caption, a choice key its list, any
 // other key its dialog.
 TEST_F(FieldEditorDialogsTest, EveryKeyOfTheKeyTableReachesItsEditor) {
     newRecord();
     QTest::keyClick(openEditor(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([this] { return openEditor() == nullptr; }));
-    for (const pole::ui::FieldKey& row : pole::ui::fieldKeys()) {
+    for (const norv::test::FieldKeyCase& row : norv::test::fieldKeyCases) {
         const std::string key(row.key);
         SCOPED_TRACE(key);
         if (shownCell(key) || !toolName(key).isEmpty()) tapKey(key);

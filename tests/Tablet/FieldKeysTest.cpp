@@ -1,3 +1,4 @@
+#include "FieldKeyCases.h"
 #include "Tablet/FieldKeys.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,13 @@
 namespace {
 
 using namespace pole::ui;
+using norv::test::FieldKeyCase;
+using norv::test::fieldKeyCases;
 
-// Each row of the key table reaches what the form does with the key: its
-// caption, the length its values may have, the numeric check, and the way
-// a tap edits it (typed in place writes where it reads; never both typed
-// and picked). Any other key is plain.
+// Each key the form treats specially reaches what the form does with it:
+// its caption, the length its values may have, the numeric check, and the
+// way a tap edits it (typed in place writes where it reads; never both
+// typed and picked). Any other key is plain.
 TEST(FieldKeysTest, EveryKeyOfTheTableReachesItsCaptionLengthAndKind) {
     const std::string tooLong = "The value is too long.";
     const auto numericRefusal = [](const std::string& refusal) {
@@ -23,7 +26,7 @@ TEST(FieldKeysTest, EveryKeyOfTheTableReachesItsCaptionLengthAndKind) {
                refusal == "Enter a four-digit year from 1880 through the current year.";
     };
     std::set<std::string_view> keys;
-    for (const FieldKey& row : fieldKeys()) {
+    for (const FieldKeyCase& row : fieldKeyCases) {
         const std::string key(row.key);
         SCOPED_TRACE(key);
         EXPECT_TRUE(keys.insert(row.key).second) << "one row per key";

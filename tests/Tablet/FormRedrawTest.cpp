@@ -5,12 +5,14 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -36,6 +38,39 @@ struct Page {
     bool tabStaysOnTheForm = true;
 };
 
+// What a widget paints where it is opaque, as a digest: the focus tint is
+// translucent throughout, so a focused widget reads as an unfocused one.
+QString opaquePixels(QWidget* widget) {
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) < 255) continue;
+            const std::array<int, 3> pixel{x, y, static_cast<int>(line[x])};
+            digest.addData(QByteArrayView(reinterpret_cast<const char*>(pixel.data()), sizeof pixel));
+        }
+    }
+    return QString::fromLatin1(digest.result().toHex());
+}
+
+// The colour a cell writes its text in, read from its pixels with a digit
+// put in for the while (an empty cell paints nothing).
+std::string ink(pole::ui::FormCell* cell) {
+    const QString text = cell->text();
+    cell->setText(QStringLiteral("8"));
+    const QImage image = cell->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    cell->setText(text);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 0 && pixel.red() > pixel.green() + 60 && pixel.red() > pixel.blue() + 60)
+                return "ink red";
+        }
+    }
+    return "ink black";
+}
+
 std::string describe(QWidget* widget) {
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
     const QRect box = widget->geometry();
@@ -49,15 +84,11 @@ std::string describe(QWidget* widget) {
                       widget->font().bold() ? "bold" : "regular",
                       QString::number(widget->contextMenuPolicy())};
     if (auto* cell = qobject_cast<pole::ui::FormCell*>(widget)) {
-        parts << cell->text() << (cell->error() ? "error" : "fine");
-    } else if (auto* icon = qobject_cast<pole::ui::FormIcon*>(widget)) {
-        parts << icon->colour().name();
+        parts << cell->text() << QString::fromStdString(ink(cell));
+    } else if (qobject_cast<pole::ui::FormIcon*>(widget) || qobject_cast<pole::ui::FormPicture*>(widget)) {
+        parts << opaquePixels(widget);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         parts << label->text() << label->palette().color(QPalette::WindowText).name();
-    } else if (auto* text = qobject_cast<pole::ui::FormText*>(widget)) {
-        parts << text->text();
-    } else if (auto* picture = qobject_cast<pole::ui::FormPicture*>(widget)) {
-        parts << QString::number(picture->image().cacheKey());
     } else if (qobject_cast<pole::ui::FormPatch*>(widget)) {
         parts << widget->palette().color(QPalette::Window).name();
     }
@@ -211,19 +242,19 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
          [&](const Page& before, const Page& after) {
              auto* original = qobject_cast<pole::ui::FormCell*>(named(cellName("original", "40", opened)));
              ASSERT_NE(original, nullptr);
-             EXPECT_FALSE(original->error()) << "a circumference of 40 is acceptable";
+             EXPECT_EQ(ink(original), "ink black") << "a circumference of 40 is acceptable";
              // The empty effective circumference shows the original one.
              const std::vector<std::size_t> changed = changedElements(before, after);
              ASSERT_EQ(changed.size(), 2u);
              EXPECT_EQ(after.widgets[changed[0]], original);
-             EXPECT_NE(before.elements[changed[0]].find("|error"), std::string::npos) << "missing, it was red";
+             EXPECT_NE(before.elements[changed[0]].find("|ink red|"), std::string::npos) << "missing, it was red";
              EXPECT_EQ(after.widgets[changed[1]], named(cellName("effective", "40", opened)));
          }},
         {"the circumference cleared", [&] { type("original", ""); }, Kept::All,
          [&](const Page&, const Page&) {
              auto* original = qobject_cast<pole::ui::FormCell*>(named(cellName("original", "", opened)));
              ASSERT_NE(original, nullptr);
-             EXPECT_TRUE(original->error()) << "missing again";
+             EXPECT_EQ(ink(original), "ink red") << "missing again";
          }},
         {"the record discarded",
          [&] {

@@ -41,6 +41,26 @@ protected:
         press(dialog, "Accept");
     }
 
+    // The people of the week: the ADJUST view has a row of days for each
+    // (the inspector's at least).
+    std::size_t people() {
+        const auto rows = [&] {
+            std::size_t shown = 0;
+            for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+                shown += button->isVisibleTo(window.get()) && button->accessibleName().startsWith("Sunday hours, ");
+            return shown;
+        };
+        const bool adjusting = titles.back() == "TIMESHEET - ADJUST";
+        if (!adjusting) click("ADJUST");
+        waitUntil([&] { return rows() > 0; });
+        const std::size_t people = rows();
+        if (!adjusting) {
+            click("RETURN");
+            waitUntil([&] { return titles.back() == "TIMESHEET" && find("ADJUST") != nullptr; });
+        }
+        return people;
+    }
+
     // DONE, then the page is drawn again.
     void closeEmployees() {
         const auto renders = titles.size();
@@ -51,7 +71,9 @@ protected:
 
 TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
     auto page = open();
-    EXPECT_EQ(page->sheet().weekEnding, "2025-03-08");  // the Saturday after Wednesday
+    ASSERT_NE(control<QDateEdit>("Week Ending"), nullptr);
+    // The Saturday after Wednesday.
+    EXPECT_EQ(control<QDateEdit>("Week Ending")->date().toString(Qt::ISODate), "2025-03-08");
     EXPECT_EQ(titles.back(), "TIMESHEET");
     EXPECT_EQ(sql("SELECT ending,inspector,job,customer FROM timesheet_weeks"),
               "2025-03-08|Ann Lee|J-4471|Prairie Electric\n");
@@ -123,7 +145,7 @@ TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
     press(notes, "Clear notes");
     EXPECT_TRUE(notes->findChild<QPlainTextEdit*>()->toPlainText().isEmpty());
     press(notes, "Accept");
-    ASSERT_TRUE(waitUntil([&] { return page->sheet().notes.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return sql("SELECT notes FROM timesheet_weeks") == "\n"; }));
     EXPECT_EQ(sql("SELECT notes FROM timesheet_weeks"), "\n");
     waitUntil([&] { return !shows(QString(255, 'n')); });
     EXPECT_FALSE(shows(QString(255, 'n')));
@@ -135,7 +157,7 @@ TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
     expectDialogInside("Are you sure?");
     answer("Are you sure?", "Confirm");
     closeEmployees();
-    EXPECT_EQ(page->sheet().rows.size(), 1u);
+    EXPECT_EQ(people(), 1u);
     EXPECT_EQ(sql("SELECT count(*) FROM timesheet_employees"), "0\n");
     EXPECT_EQ(sql("SELECT employee_id FROM timesheet_hours"), "0\n");
 
@@ -150,7 +172,7 @@ TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
     EXPECT_EQ(sql("SELECT (SELECT count(*) FROM timesheet_hours),(SELECT count(*) FROM timesheet_defaults),"
                   "(SELECT count(*) FROM timesheet_employees),(SELECT group_concat(ending) FROM timesheet_weeks)"),
               "0|0|0|2025-03-08\n");
-    EXPECT_EQ(page->sheet().rows.size(), 1u);
+    EXPECT_EQ(people(), 1u);
 }
 
 // The seven day buttons take a finger on the narrowest page the handheld
@@ -221,7 +243,7 @@ TEST_F(HandheldTimesheetTest, EmployeeNamesAreCheckedBeforeTheyAreStored) {
     screenshot("handheld-employees");
     closeEmployees();
     EXPECT_EQ(sql("SELECT name FROM timesheet_employees"), "Bo Day\n");
-    EXPECT_EQ(page->sheet().rows.size(), 2u);
+    EXPECT_EQ(people(), 2u);
 }
 
 TEST_F(HandheldTimesheetTest, GenerateAndTheWeekEndingAreHeldToTheWindow) {
@@ -239,7 +261,7 @@ TEST_F(HandheldTimesheetTest, GenerateAndTheWeekEndingAreHeldToTheWindow) {
     EXPECT_EQ(picker->minimumDate(), QDate(2025, 2, 19));
     EXPECT_EQ(picker->maximumDate(), QDate(2025, 3, 19));
     picker->setDate(QDate(2025, 3, 11));
-    waitUntil([&] { return page->sheet().weekEnding == "2025-03-11"; });
+    waitUntil([&] { return sql("SELECT ending FROM timesheet_weeks ORDER BY 1") == "2025-03-08\n2025-03-11\n"; });
     EXPECT_EQ(sql("SELECT ending FROM timesheet_weeks ORDER BY 1"), "2025-03-08\n2025-03-11\n");
 
     click("GENERATE");
@@ -282,7 +304,7 @@ TEST_F(HandheldTimesheetTest, APersonTheStoreHasLostIsReportedAndNothingChanges)
     EXPECT_EQ(titles.back(), "TIMESHEET - ADJUST");
     EXPECT_NE(find("Monday hours, Bo Day"), nullptr);
     EXPECT_EQ(find("ADJUST"), nullptr);
-    EXPECT_EQ(page->sheet().rows.size(), 2u);
+    EXPECT_EQ(people(), 2u);
 }
 
 }  // namespace

@@ -128,7 +128,6 @@ class FormCell : public FormButton {
 public:
     explicit FormCell(const QString& text, QWidget* parent = nullptr);
     void setError(bool error);
-    bool error() const { return error_; }
     void setBold(bool bold);
     // The text as painted: whole, or cut short with an ellipsis.
     QString shownText() const;
@@ -162,7 +161,6 @@ public:
     // `colour` tints the image; an invalid colour keeps the image's own.
     FormIcon(Source source, const QString& imageOrGlyph, QColor colour, double iconUnits, QWidget* parent = nullptr);
     ~FormIcon() override;
-    QColor colour() const { return colour_; }
     void setColour(QColor colour);
 
 protected:
@@ -184,7 +182,6 @@ class FormPicture : public QWidget {
 
 public:
     explicit FormPicture(QImage image, QWidget* parent = nullptr);
-    const QImage& image() const { return image_; }
     void setImage(QImage image);
 
 protected:
@@ -212,7 +209,6 @@ class FormText : public QWidget {
 
 public:
     FormText(const QString& text, bool bold, QWidget* parent = nullptr);
-    QString text() const { return text_; }
     void setText(const QString& text);
     void setBold(bool bold);
 

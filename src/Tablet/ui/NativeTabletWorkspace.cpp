@@ -38,8 +38,4 @@ void NativeTabletWorkspace::tap(std::int64_t recordId, std::string key) {
     controller_->selectRow(recordId, std::move(key));
 }
 
-void NativeTabletWorkspace::saveDraft() {
-    controller_->saveDraft();
-}
-
 }  // namespace pole::ui

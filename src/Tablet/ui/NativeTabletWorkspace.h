@@ -78,8 +78,6 @@ public:
 
     // A tap on a cell, a tool or a help button of a record's row (0 for none).
     void tap(std::int64_t recordId, std::string key);
-    // Writes the open record's draft now.
-    void saveDraft();
 
 private:
     std::shared_ptr<WorkspaceController> controller_;

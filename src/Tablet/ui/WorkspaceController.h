@@ -38,8 +38,6 @@ public:
     // A tap on a cell, a tool or a help button of the form: selects the row,
     // opens its record (asking first) or edits the key of the open record.
     Detached selectRow(std::int64_t id, std::string key);
-    // Writes the open record's draft; a failure shows in the status line.
-    void saveDraft();
     // The word reaches the command callback once the open record is saved
     // or discarded (the user is asked), or at once when none is open.
     Detached finishEditing(std::string word);
@@ -48,7 +46,6 @@ public:
     FailureReporter failureReporter();
 
     WorkspaceModel& model() { return model_; }
-    const WorkspaceModel& model() const { return model_; }
 
 private:
     explicit WorkspaceController(WorkspaceContext context);
@@ -64,6 +61,8 @@ private:
     bool isSaving() const override;
     void showFailure(QString text) override;
 
+    // Writes the open record's draft; a failure shows in the status line.
+    void saveDraft();
     // No save, editor or opening is under way, nor anything of the application.
     bool acceptsTaps() const;
     // Opens the tapped record or a new one, once asked; false when none opened.

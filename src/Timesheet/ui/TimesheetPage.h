@@ -29,8 +29,6 @@ public:
     void render() override;
     void reload();
 
-    const timesheet::Sheet& sheet() const { return sheet_; }
-
     // The dialogs; each holds the page while it is open.
     Detached editHours(int day, std::optional<std::int64_t> employeeId);
     Detached notes();
