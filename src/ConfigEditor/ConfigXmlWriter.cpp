@@ -16,13 +16,6 @@ void startElement(platform::XmlWriter& out, const std::string& name,
     for (const auto& [key, value] : attributes) out.escapedAttribute(key, escapeXml(value));
 }
 
-// The start tag without its closing ">", as the writer has it so far.
-std::string openTag(const std::string& name, const std::map<std::string, std::string>& attributes) {
-    platform::XmlWriter out;
-    startElement(out, name, attributes);
-    return out.take();
-}
-
 }  // namespace
 
 std::string escapeXml(std::string_view text) {
@@ -45,10 +38,6 @@ std::string escapeXml(std::string_view text) {
     }
     return out;
 }
-
-std::string xmlOpenTag(const XmlElement& element) { return openTag(element.name, element.attributes); }
-
-std::string xmlOpenTag(const XmlEntry& entry) { return openTag(entry.name, entry.attributes); }
 
 std::string writeConfigurationXml(const XmlElement& document) {
     platform::XmlWriter out(declaration);

@@ -19,11 +19,6 @@ using XmlEntry = ConfigXmlEntry;
 // below 0x20.
 std::string escapeXml(std::string_view text);
 
-// "<" + name + each attribute as ` name="escaped value"`, in name order;
-// the closing ">" is left to the caller.
-std::string xmlOpenTag(const XmlElement& element);
-std::string xmlOpenTag(const XmlEntry& entry);
-
 // The file text of a flat document: the XML declaration, the root's start
 // tag, one line per child indented by two blanks (`<n a="v">text</n>` or
 // `<n a="v"/>`), the root's end tag; LF after every line, no byte order

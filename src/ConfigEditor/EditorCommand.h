@@ -12,8 +12,4 @@ namespace pole {
 // absolute; any other command line is ignored.
 std::optional<std::filesystem::path> editorDataFolderOverride(const std::vector<std::string>& arguments);
 
-// `byteCount` random bytes as 2 x byteCount lower-case hexadecimal digits.
-// Throws std::runtime_error "Cryptographic operation failed.".
-std::string randomHex(std::size_t byteCount);
-
 }  // namespace pole

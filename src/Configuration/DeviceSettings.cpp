@@ -258,17 +258,11 @@ std::string_view settingText(std::string_view text) {
 
 }  // namespace
 
-std::string escapeSettingText(std::string_view text) {
-    return platform::escapeXmlText(settingText(text));
-}
-
 std::optional<std::string> readSettingText(const std::map<std::string, std::string>& keys, const std::string& key) {
     const auto it = keys.find(key);
     if (it == keys.end()) return std::nullopt;
     return trim(it->second);
 }
-
-std::span<const SettingKey> settingKeys() { return settingTable; }
 
 const SettingKey* findSettingKey(std::string_view name) {
     const auto it = std::ranges::find(settingTable, name, &SettingKey::name);

@@ -78,10 +78,6 @@ struct SettingKey {
     std::string_view message;
 };
 
-// The known keys in the order save() writes them; the one Unused key comes
-// last.
-std::span<const SettingKey> settingKeys();
-
 // The key of that exact name, or nullptr.
 const SettingKey* findSettingKey(std::string_view name);
 
@@ -100,9 +96,6 @@ DeviceSettings readSettings(const std::filesystem::path& path, const DeviceSetti
 
 // "Handheld" for exactly "Handheld", else "Tablet".
 std::string normalizeMode(const DeviceSettings& settings);
-
-// Escapes &, <, > and the double quote; throws "Settings text cannot contain control characters."
-std::string escapeSettingText(std::string_view text);
 
 // The trimmed text of a key that is present.
 std::optional<std::string> readSettingText(const std::map<std::string, std::string>& keys, const std::string& key);

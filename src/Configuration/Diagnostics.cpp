@@ -123,16 +123,6 @@ void Logger::configure(std::filesystem::path folder, std::string_view tag) {
     if (isFitTag(tag)) tag_ = tag;
 }
 
-std::filesystem::path Logger::folder() const {
-    std::lock_guard lock(mutex_);
-    return folder_;
-}
-
-std::string Logger::tag() const {
-    std::lock_guard lock(mutex_);
-    return tag_;
-}
-
 bool writeDiagnosticLine(Logger& logger, std::string_view text) {
     try {
         std::lock_guard lock(logger.mutex_);

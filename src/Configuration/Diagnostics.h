@@ -19,11 +19,6 @@ public:
     // tag is 1-64 characters of [A-Za-z0-9-_]; an unfit tag is ignored.
     void configure(std::filesystem::path folder, std::string_view tag);
 
-    std::filesystem::path folder() const;
-    std::string tag() const;
-    std::uint64_t maxBytes() const { return maxBytes_; }
-    std::uint32_t maxRotated() const { return maxRotated_; }
-
     // Writes one line; true when it reached the disk.
     friend bool writeDiagnosticLine(Logger& logger, std::string_view text);
 

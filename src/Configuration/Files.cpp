@@ -29,10 +29,6 @@ std::string sha256Hex(std::span<const std::uint8_t> bytes) {
     return toHex(hasher.finish());
 }
 
-std::string sha256Hex(std::string_view bytes) {
-    return sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
 std::string sha256File(const std::filesystem::path& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};

@@ -18,7 +18,6 @@ inline constexpr std::string_view saveOutputFailure =
 
 // SHA-256 as 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::span<const std::uint8_t> bytes);
-std::string sha256Hex(std::string_view bytes);
 
 // SHA-256 of a whole file, read in 64 KiB blocks.
 std::string sha256File(const std::filesystem::path& path);

@@ -40,8 +40,6 @@ public:
     // Kills the child's process group (idempotent).
     void kill() noexcept;
 
-    pid_t id() const noexcept { return pid_; }
-
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;

@@ -27,7 +27,6 @@ public:
     // Never makes a key: without one nothing opens.
     std::string unprotect(std::string_view sealed, std::string_view description) const;
 
-    const std::filesystem::path& keyFolder() const { return keyFolder_; }
     std::filesystem::path keyFile() const { return keyFolder_ / "protected-data.key"; }
 
 private:

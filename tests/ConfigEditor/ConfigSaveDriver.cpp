@@ -7,10 +7,10 @@
 // the weather choice <prefix><n>; every write that took effect is printed.
 // A busy configuration lock is retried; any other failure ends with 2.
 #include "ConfigEditor/Draft.h"
-#include "ConfigEditor/EditorCommand.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationInstall.h"
 #include "Configuration/WeatherChoices.h"
+#include "Platform/Guid.h"
 
 #include <cstdio>
 #include <exception>
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     const std::string prefix = argv[5];
     setConfigurationFolders(locations.programFolder, locations.dataFolder);
 
-    const fs::path scratch = locations.dataFolder / "configuration" / ("editor-" + pole::randomHex(8));
+    const fs::path scratch = locations.dataFolder / "configuration" / ("editor-" + pole::platform::newGuid());
     fs::create_directories(scratch);
     Draft draft(locations, scratch);
     for (int n = 0; n < count; ++n) {

@@ -59,9 +59,14 @@ TEST(ConfigXmlWriter, WritesTheGoldenBytes) {
     }
 }
 
-TEST(ConfigXmlWriter, OpenTagListsAttributesInByteOrder) {
-    EXPECT_EQ(xmlOpenTag(entry("Field", "x", {{"b", "2"}, {"Z", "<"}, {"a", ""}})), R"(<Field Z="&lt;" a="" b="2")");
-    EXPECT_EQ(xmlOpenTag(XmlElement{"Weather", "", {}, {}}), "<Weather");
+// Attributes in byte order (upper case first), escaped, an empty one kept;
+// a start tag without attributes has no blank.
+TEST(ConfigXmlWriter, StartTagsListAttributesInByteOrder) {
+    const XmlElement document{"Weather", "", {}, {entry("Field", "x", {{"b", "2"}, {"Z", "<"}, {"a", ""}})}};
+    EXPECT_EQ(writeConfigurationXml(document), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                               "<Weather>\n"
+                                               "  <Field Z=\"&lt;\" a=\"\" b=\"2\">x</Field>\n"
+                                               "</Weather>\n");
 }
 
 TEST(ConfigXmlWriter, RefusesInvalidTextWhereverItStands) {

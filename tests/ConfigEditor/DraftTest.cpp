@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
 
 namespace {
@@ -150,13 +149,6 @@ TEST(EditorCommand, HonoursOnlyTheExactDataFolderForm) {
         {{"NORVconfig"}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(pole::editorDataFolderOverride(c.arguments), c.folder);
-}
-
-TEST(EditorCommand, RandomHexIsLowerCaseHexOfTwiceTheBytes) {
-    const std::string first = pole::randomHex(8);
-    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{16}"))) << first;
-    EXPECT_NE(first, pole::randomHex(8));
-    EXPECT_EQ(pole::randomHex(0), "");
 }
 
 }  // namespace

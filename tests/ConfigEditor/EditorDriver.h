@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "UI/ui/ContentDialog.h"
 
+#include <QCoro/QCoroTask>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -26,6 +27,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,14 @@ inline bool dropText(QWidget* target, const QString& text) {
            drop.dropAction() == Qt::CopyAction;
 }
 
+// The editor's main window among the top-level widgets, shown or not; null
+// while no editor has one.
+inline pole::EditorWindow* editorWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<pole::EditorWindow*>(widget)) return window;
+    }
+    return nullptr;
+}
 
 // The editor started on a private data folder, its file dialogs answered by
 // a fake, torn down with its dialogs.
@@ -82,7 +92,30 @@ protected:
     }
 
     std::filesystem::path data() const { return env / "data"; }
-    QWidget* window() const { return editor->window(); }
+    QWidget* window() const { return editorWindow(); }
+    // The editor's scratch folder: the one folder "editor-{GUID}" of the
+    // data folder's "configuration".
+    fs::path scratchFolder() const {
+        static const std::regex scratchName(R"(editor-\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})");
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(data() / "configuration")) {
+            if (std::regex_match(entry.path().filename().string(), scratchName)) found.push_back(entry.path());
+        }
+        EXPECT_EQ(found.size(), 1u);
+        return found.empty() ? fs::path() : found.front();
+    }
+    // True while the editor is busy: its presenter then answers None at once
+    // and shows nothing. An idle one shows the probe, which is dismissed.
+    bool presenterBusy() {
+        ContentDialog probe(window());
+        probe.setTitle(QStringLiteral("Probe"));
+        probe.setCloseButtonText(QStringLiteral("Dismiss"));
+        QCoro::Task<pole::ui::ContentDialogResult> shown = editor->showDialog(probe);
+        const bool refused = shown.isReady() && !probe.isVisible();
+        if (!shown.isReady()) probe.reject();
+        QCoro::waitFor(std::move(shown));
+        return refused;
+    }
     QString status() const { return window()->findChild<QLabel*>(QStringLiteral("status"))->accessibleName(); }
     // Every visible control of `root` is named and at least 48 px high.
     static void expectNamedTargets(QWidget* root) {

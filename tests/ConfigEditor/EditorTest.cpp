@@ -26,7 +26,7 @@ TEST(EditorStartup, StopsWhileAnotherOperationHoldsTheLock) {
         pole::Editor editor;
         EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { editor.onLaunched(); }),
                   "Another configuration operation is active.");
-        EXPECT_EQ(editor.window(), nullptr);
+        EXPECT_EQ(editorWindow(), nullptr);
     }
     EXPECT_FALSE(fs::exists(env / "data" / "configuration"));
     pole::setDataDirectoryOverride({});
@@ -45,7 +45,6 @@ TEST_F(EditorTest, StartsOnTheCustomersWithEveryControlNamed) {
     ASSERT_EQ(scratch.size(), 1u);
     const std::regex scratchName(R"(editor-\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})");
     EXPECT_TRUE(std::regex_match(scratch[0], scratchName)) << scratch[0];
-    EXPECT_EQ(editor->scratchFolder().filename(), scratch[0]);
 
     EXPECT_EQ(window()->windowTitle(), QStringLiteral("NORV Configuration Editor"));
     // The window carries the editor's own icon.
@@ -70,6 +69,14 @@ TEST_F(EditorTest, StartsOnTheCustomersWithEveryControlNamed) {
     expectNamedTargets(dialog);
     EXPECT_LE(dialog->width(), 760);
     EXPECT_TRUE(window()->geometry().contains(dialog->geometry())) << "dialog outside the window";
+
+    // The scratch folder is the editor's own: it goes with the window, once
+    // the dismissed dialog has shown the list again.
+    const QPointer<QListWidget> shown = list(QStringLiteral("Customers"));
+    dialog->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown && list(QStringLiteral("Customers")); }, waitMs));
+    window()->close();
+    EXPECT_FALSE(fs::exists(configuration() / scratch[0]));
 }
 
 // On a handheld-sized screen the navigation goes above the content, which
@@ -290,7 +297,7 @@ TEST_F(EditorTest, PresenterDialogMakesTheButtonsIdle) {
     first.setCloseButtonText(QStringLiteral("Dismiss"));
     QCoro::Task<pole::ui::ContentDialogResult> shown = editor->showDialog(first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isVisible(); }, waitMs));
-    EXPECT_TRUE(editor->isBusy());
+    EXPECT_TRUE(presenterBusy());
 
     ContentDialog second(window());
     EXPECT_EQ(QCoro::waitFor(editor->showDialog(second)), pole::ui::ContentDialogResult::None);
@@ -302,7 +309,7 @@ TEST_F(EditorTest, PresenterDialogMakesTheButtonsIdle) {
 
     first.reject();
     EXPECT_EQ(QCoro::waitFor(std::move(shown)), pole::ui::ContentDialogResult::None);
-    EXPECT_FALSE(editor->isBusy());
+    EXPECT_FALSE(presenterBusy());
     named<QPushButton>(window(), QStringLiteral("Weather"))->click();
     EXPECT_NE(list(QStringLiteral("Weather")), nullptr);
 }
@@ -323,7 +330,7 @@ TEST_F(EditorTest, AStatusBelongsToTheSectionThatShowedIt) {
 }
 
 TEST_F(EditorTest, ClosingADirtyEditorAsksFirst) {
-    const fs::path scratch = editor->scratchFolder();
+    const fs::path scratch = scratchFolder();
     click(window(), QStringLiteral("Weather"));
     select(QStringLiteral("Weather"), 1);
     click(window(), QStringLiteral("Move Up"));
@@ -347,7 +354,7 @@ TEST_F(EditorTest, ClosingADirtyEditorAsksFirst) {
 TEST_F(EditorTest, ClosingACleanEditorRemovesOnlyItsScratchFolder) {
     const fs::path other = configuration() / "editor-00000000000000ff";
     fs::create_directories(other);
-    const fs::path scratch = editor->scratchFolder();
+    const fs::path scratch = scratchFolder();
     window()->close();
     EXPECT_FALSE(window()->isVisible());
     EXPECT_FALSE(fs::exists(scratch));

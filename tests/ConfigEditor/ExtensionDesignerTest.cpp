@@ -76,7 +76,7 @@ TEST_F(ExtensionDesignerTest, EveryControlTypeDraggedIntoTheGrid) {
         ASSERT_TRUE(drag(c.type, c.position));
         ContentDialog* dialog = waitForDialog(QStringLiteral("Custom field"));
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(editor->isBusy()) << "the presenter shows it";
+        EXPECT_TRUE(presenterBusy()) << "the presenter shows it";
         fill(dialog, c.boxes);
         if (!c.options.isEmpty()) {
             auto* options = dialog->findChild<QPlainTextEdit*>();

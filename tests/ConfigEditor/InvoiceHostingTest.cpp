@@ -1,6 +1,9 @@
 #include "EditorDriver.h"
 
 #include "Invoice/designer/ui/InvoiceDesigner.h"
+#include "Records/SchemaMigration.h"
+
+#include <sqlite3.h>
 
 namespace norv::test::editor {
 namespace {
@@ -9,12 +12,13 @@ TEST_F(EditorTest, InvoicesShowTheDesignerInPlaceOfTheSections) {
     click(window(), QStringLiteral("Weather"));
     click(window(), QStringLiteral("Invoices"));
     EXPECT_EQ(window()->windowTitle(), QStringLiteral("NORV Configuration Editor - Invoices"));
-    ASSERT_NE(editor->invoiceDesigner(), nullptr);
-    EXPECT_NE(named<QListWidget>(window(), QStringLiteral("Invoice templates")), nullptr);
+    ASSERT_NE(named<QListWidget>(window(), QStringLiteral("Invoice templates")), nullptr) << "the designer's library";
     EXPECT_EQ(named<QPushButton>(window(), QStringLiteral("Customers")), nullptr) << "the navigation is hidden";
-    EXPECT_TRUE(fs::exists(data() / "inspections.sqlite3"));
-    pole::Database* opened = editor->database();
-    ASSERT_NE(opened, nullptr);
+    const fs::path database = data() / "inspections.sqlite3";
+    ASSERT_TRUE(fs::exists(database));
+    EXPECT_EQ(norv::test::sqlite(database, "PRAGMA user_version;"),
+              std::to_string(pole::currentSchemaVersion) + "\n")
+        << "opened as the records database";
 
     click(window(), QStringLiteral("Return"));
     EXPECT_EQ(editor->invoiceDesigner(), nullptr);
@@ -22,13 +26,21 @@ TEST_F(EditorTest, InvoicesShowTheDesignerInPlaceOfTheSections) {
     EXPECT_NE(list(QStringLiteral("Weather")), nullptr) << "the section shown before comes back";
     EXPECT_EQ(named<QListWidget>(window(), QStringLiteral("Invoice templates")), nullptr);
 
+    // Opening the file again would wait for another program's write and
+    // fail; the editor keeps the connection it opened.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     click(window(), QStringLiteral("Invoices"));
-    EXPECT_EQ(editor->database(), opened) << "the database is opened once";
+    EXPECT_EQ(openDialog(), nullptr) << "the database is opened once: " << messageOf(openDialog()).toStdString();
+    EXPECT_NE(named<QListWidget>(window(), QStringLiteral("Invoice templates")), nullptr);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 TEST_F(EditorTest, PriceEntryShowsTheKeypadThroughThePresenter) {
     click(window(), QStringLiteral("Invoices"));
-    ASSERT_NE(editor->invoiceDesigner(), nullptr);
+    ASSERT_NE(named<QPushButton>(window(), QStringLiteral("New blank")), nullptr);
     click(window(), QStringLiteral("New blank"));
     ContentDialog* prompt = waitForDialog(QStringLiteral("Name new template:"));
     ASSERT_NE(prompt, nullptr);
@@ -43,7 +55,7 @@ TEST_F(EditorTest, PriceEntryShowsTheKeypadThroughThePresenter) {
 
     ContentDialog* keypad = waitForDialog(QStringLiteral("Amount ($)"));
     ASSERT_NE(keypad, nullptr);
-    EXPECT_TRUE(editor->isBusy()) << "the keypad goes through the editor's presenter";
+    EXPECT_TRUE(presenterBusy()) << "the keypad goes through the editor's presenter";
     auto* value = keypad->findChild<QLabel*>(QStringLiteral("value"));
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->text(), QStringLiteral("0.00"));
@@ -57,8 +69,8 @@ TEST_F(EditorTest, PriceEntryShowsTheKeypadThroughThePresenter) {
     ASSERT_NE(price, nullptr);
     EXPECT_EQ(price->accessibleDescription(), QStringLiteral("$0.00")) << "a dismissed keypad gives no value";
     item->reject();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() == nullptr && !editor->isBusy(); }, waitMs));
-    EXPECT_FALSE(editor->isBusy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openDialog() == nullptr && !presenterBusy(); }, waitMs));
+    EXPECT_FALSE(presenterBusy());
 }
 
 TEST_F(EditorTest, ClosingAsksTheDesignerAboutUnsavedTemplateEdits) {

@@ -257,7 +257,7 @@ TEST_F(FormsTest, SyncFormEditsTheDraft) {
     EXPECT_EQ(named<QLineEdit>(window(), QStringLiteral("HTTPS server endpoint"))->text(),
               QStringLiteral("https://sync.example/n"));
     EXPECT_EQ(named<QLineEdit>(window(), QStringLiteral("API key"))->text(), QString(64, QLatin1Char('c')));
-    EXPECT_FALSE(fs::exists(editor->scratchFolder() / "sync.ini"));
+    EXPECT_FALSE(fs::exists(scratchFolder() / "sync.ini"));
 }
 
 // The test against the sync test peer over TLS: each outcome with its
@@ -317,8 +317,8 @@ TEST_F(FormsTest, ConnectionTestReportsEachOutcome) {
             click(message, QStringLiteral("Dismiss"));
             waitForNoDialog();
         }
-        EXPECT_FALSE(editor->isBusy());
-        EXPECT_FALSE(fs::exists(editor->scratchFolder() / "sync-test.ini"));
+        EXPECT_FALSE(presenterBusy());
+        EXPECT_FALSE(fs::exists(scratchFolder() / "sync-test.ini"));
         EXPECT_EQ(editor->draft().files(), draft);
         if (c.what == std::string("a short key") || c.what == std::string("a query")) {
             EXPECT_EQ(good.requests().size(), requests);  // refused before any request
@@ -341,14 +341,14 @@ TEST_F(FormsTest, ConnectionTestKeepsTheEditorBusyUntilTheAnswer) {
     click(window(), QStringLiteral("Test connection"));
     // The peer holds its answer for two seconds once it has the request.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.requests().empty(); }, waitMs));
-    EXPECT_TRUE(editor->isBusy());
+    EXPECT_TRUE(presenterBusy());
     EXPECT_EQ(status(), QStringLiteral("Testing sync connection\u2026"));
     click(window(), QStringLiteral("Export Configuration"));
     EXPECT_EQ(named<QPushButton>(window(), QStringLiteral("EXPORT NORV.cfg")), nullptr);
-    EXPECT_FALSE(editor->window()->close());
+    EXPECT_FALSE(window()->close());
 
     EXPECT_TRUE(waitForStatus(QStringLiteral("Connection succeeded. No inspection records were transferred.")));
-    EXPECT_FALSE(editor->isBusy());
+    EXPECT_FALSE(presenterBusy());
     ASSERT_EQ(peer.requests().size(), 1u);
     EXPECT_EQ(peer.requests()[0]["op"], "challenge");
     EXPECT_EQ(peer.requests()[0]["path"], "/norv/sync");

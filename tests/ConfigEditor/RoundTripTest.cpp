@@ -115,7 +115,7 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
         auto chooser = std::make_shared<norv::test::FakeFileChooser>();
         pole::Editor configEditor(pole::EditorServices{chooser, std::make_shared<pole::platform::CurlHttpsTransport>()});
         configEditor.onLaunched();
-        QWidget* window = configEditor.window();
+        QWidget* window = editor::editorWindow();
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
             step.edit(window);
@@ -127,7 +127,7 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
         auto* status = window->findChild<QLabel*>(QStringLiteral("status"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return status->accessibleName() == exported; }, editor::waitMs))
             << status->accessibleName().toStdString();
-        configEditor.window()->close();
+        window->close();
     }
 
     const fs::path package = out / "NORV.cfg";

@@ -29,6 +29,9 @@ std::string uniqueTag() {
     return "T" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
 }
 
+// The process-wide log as a process starts with it.
+void restoreDefaultLog() { pole::diagnostics::configureLogFolder(pole::diagnostics::localAppDataFolder(), "NORV"); }
+
 std::vector<std::string> linesOf(const fs::path& file) {
     const std::string text = readFile(file);
     std::vector<std::string> lines;
@@ -95,20 +98,38 @@ TEST(Logger, WritesOnePrefixedLinePerCall) {
     EXPECT_EQ(readFile(file).find("secret"), std::string::npos);
 }
 
+// The log's name shows the tag in force and where it shows the folder.
 TEST(Logger, ClampsLimitsAndIgnoresUnfitTags) {
-    EXPECT_EQ(Logger("/tmp/x", "NORV", 10, 3).maxBytes(), 1024u);
-    EXPECT_EQ(Logger("/tmp/x", "NORV", 10, 30).maxRotated(), 8u);
+    TempDir dir;
+    const std::string tag = uniqueTag();
+    // A limit of 10 bytes would cut the line to 8.
+    Logger small(dir / "small", tag, 10, 3);
+    ASSERT_TRUE(writeDiagnosticLine(small, std::string(3000, 'z')));
+    EXPECT_EQ(fs::file_size(dir / "small" / (tag + "-startup.log")), 1024u);
 
-    Logger logger("/tmp/x", "NORV", 262144, 3);
-    for (const std::string& tag : {std::string("has blank"), std::string("bang!"), std::string(65, 'a'), std::string(), std::string("ütf")}) {
-        logger.configure("/tmp/y", tag);
-        EXPECT_EQ(logger.tag(), "NORV") << tag;
+    // Two lines fit in a file: forty fill twenty, of which the log and eight
+    // copies stay.
+    Logger many(dir / "many", tag, 1024, 30);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(writeDiagnosticLine(many, std::string(400, 'r')));
+    const std::string log = (dir / "many" / (tag + "-startup.log")).string();
+    EXPECT_TRUE(fs::exists(log + ".8"));
+    EXPECT_FALSE(fs::exists(log + ".9"));
+
+    Logger logger(dir / "first", tag, 262144, 3);
+    const std::string unfit[] = {"has blank", "bang!", std::string(65, 'a'), "", "ütf"};
+    for (std::size_t i = 0; i < std::size(unfit); ++i) {
+        SCOPED_TRACE(unfit[i]);
+        const fs::path folder = dir / ("unfit" + std::to_string(i));
+        logger.configure(folder, unfit[i]);
+        ASSERT_TRUE(writeDiagnosticLine(logger, "line"));
+        EXPECT_TRUE(fs::exists(folder / (tag + "-startup.log")));
     }
-    EXPECT_EQ(logger.folder(), "/tmp/y");
-    logger.configure("/tmp/z", std::string(64, 'a'));
-    EXPECT_EQ(logger.tag(), std::string(64, 'a'));
-    logger.configure("/tmp/z", "NORVconfig-2_x");
-    EXPECT_EQ(logger.tag(), "NORVconfig-2_x");
+    for (const std::string& fit : {tag + std::string(64 - tag.size(), 'a'), tag + "config-2_x"}) {
+        SCOPED_TRACE(fit);
+        logger.configure(dir / "fit", fit);
+        ASSERT_TRUE(writeDiagnosticLine(logger, "line"));
+        EXPECT_TRUE(fs::exists(dir / "fit" / (fit + "-startup.log")));
+    }
 }
 
 TEST(Logger, EmptyFolderWritesNothing) {
@@ -236,15 +257,13 @@ TEST(Log, FallsBackToStandardErrorWhileAnotherProcessHoldsTheLock) {
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     ASSERT_EQ(byte, '1');
 
-    const fs::path previousFolder = pole::diagnostics::logger().folder();
-    const std::string previousTag = pole::diagnostics::logger().tag();
     pole::diagnostics::configureLogFolder(dir.path(), tag);
     testing::internal::CaptureStderr();
     const auto started = std::chrono::steady_clock::now();
     pole::diagnostics::log("Window activated token=abc");
     const auto waited = std::chrono::steady_clock::now() - started;
     const std::string err = testing::internal::GetCapturedStderr();
-    pole::diagnostics::logger().configure(previousFolder, previousTag);
+    restoreDefaultLog();
 
     EXPECT_EQ(err, "NORV diagnostic could not be persisted: Window activated token=[redacted]\n");
     EXPECT_GE(waited, std::chrono::milliseconds(450));
@@ -260,12 +279,10 @@ TEST(Log, FallsBackToStandardErrorWhileAnotherProcessHoldsTheLock) {
 TEST(Log, LogFailureFormatsTheCode) {
     TempDir dir;
     const std::string tag = uniqueTag();
-    const fs::path previousFolder = pole::diagnostics::logger().folder();
-    const std::string previousTag = pole::diagnostics::logger().tag();
     pole::diagnostics::configureLogFolder(dir.path(), tag);
     pole::diagnostics::logFailure("Application startup failed:", 0x80004005u, "boom");
     pole::diagnostics::logFailure("Sync", 5, "io");
-    pole::diagnostics::logger().configure(previousFolder, previousTag);
+    restoreDefaultLog();
 
     const auto lines = linesOf(dir / "logs" / (tag + "-startup.log"));
     ASSERT_EQ(lines.size(), 2u);

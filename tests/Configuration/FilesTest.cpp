@@ -1,3 +1,4 @@
+#include "Configuration/ConfigurationStore.h"
 #include "Configuration/Files.h"
 
 #include "Platform/Guid.h"
@@ -36,9 +37,9 @@ TEST(Sha256, AgreesWithSha256sum) {
         writeFile(dir / name, content);
         const std::string expected = sha256sumOf(dir / name);
         EXPECT_EQ(pole::sha256File(dir / name), expected) << name;
-        EXPECT_EQ(pole::sha256Hex(content), expected) << name;
+        EXPECT_EQ(pole::sha256Hex(pole::config::bytesOf(content)), expected) << name;
     }
-    EXPECT_EQ(pole::sha256Hex(std::string_view()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(pole::sha256Hex(std::span<const std::uint8_t>()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST(Sha256, FileErrors) {

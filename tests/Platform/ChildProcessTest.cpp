@@ -9,6 +9,7 @@
 #include <map>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -40,6 +41,28 @@ TEST(ChildProcess, ReportsTheExitStatus) {
     EXPECT_EQ(waitForExit(*killed), -1);
 }
 
+// The one process this one started that has not ended, found in /proc by
+// its parent's id.
+pid_t runningChild() {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(it->path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state parent ..."; the name may hold blanks and parentheses.
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == ::getpid() && state != "Z") found.push_back(std::stoi(name));
+    }
+    EXPECT_EQ(found.size(), 1u) << ::testing::PrintToString(found);
+    return found.size() == 1 ? found.front() : -1;
+}
+
 // Each descriptor of a process and what it refers to.
 std::map<std::string, std::string> descriptors(pid_t pid) {
     std::map<std::string, std::string> found;
@@ -56,10 +79,12 @@ TEST(ChildProcess, InheritsNoDescriptorButNullStandardStreams) {
     ASSERT_GE(leaked, 3);
     ChildProcess child("/bin/sleep", {"sleep", "60"});
     ::close(leaked);
+    const pid_t pid = runningChild();
+    ASSERT_GT(pid, 0);
     const std::map<std::string, std::string> expected{{"0", "/dev/null"}, {"1", "/dev/null"}, {"2", "/dev/null"}};
     // Seen from /proc once the program runs.
-    EXPECT_TRUE(norv::test::pollUntil([&] { return descriptors(child.id()) == expected; }, 5s))
-        << ::testing::PrintToString(descriptors(child.id()));
+    EXPECT_TRUE(norv::test::pollUntil([&] { return descriptors(pid) == expected; }, 5s))
+        << ::testing::PrintToString(descriptors(pid));
 }
 
 TEST(ChildProcess, RunsInItsOwnGroupWithTheGivenEnvironment) {
@@ -71,7 +96,9 @@ TEST(ChildProcess, RunsInItsOwnGroupWithTheGivenEnvironment) {
         return shell("echo \"$NORV_CHILD_REPLACED $NORV_CHILD_KEPT\" > \"$1\"; exec sleep 60", {report.string()},
                      {"NORV_CHILD_REPLACED=child"});
     }();
-    EXPECT_EQ(::getpgid(child->id()), child->id());
+    const pid_t pid = runningChild();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::getpgid(pid), pid);
     ASSERT_TRUE(norv::test::pollUntil(
         [&] {
             std::error_code error;
@@ -82,7 +109,12 @@ TEST(ChildProcess, RunsInItsOwnGroupWithTheGivenEnvironment) {
 }
 
 TEST(ChildProcess, DiesWhenDestroyedOrWhenItsThreadEnds) {
-    const pid_t destroyed = shell("exec sleep 60")->id();
+    pid_t destroyed = -1;
+    {
+        const auto child = shell("exec sleep 60");
+        destroyed = runningChild();
+    }
+    ASSERT_GT(destroyed, 0);
     EXPECT_TRUE(norv::test::isProcessGone(destroyed));
 
     // The death signal follows the thread that started the child.

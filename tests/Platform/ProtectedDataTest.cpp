@@ -36,7 +36,8 @@ int errorOf(const std::function<void()>& f) {
 TEST(ProtectedData, SealsForTheUserInAPrivateKeyFolder) {
     norv::test::TestEnvironment env;
     const ProtectedData data;  // the user's configuration folder
-    EXPECT_EQ(data.keyFolder(), env / "config" / "Ardvane");
+    const fs::path keyFolder = env / "config" / "Ardvane";
+    EXPECT_EQ(data.keyFile(), keyFolder / "protected-data.key");
     const std::string secret = "username=CREWONE pin=4821";
     const std::string sealed = data.protect(secret, description);
     EXPECT_EQ(sealed.find("CREWONE"), std::string::npos);
@@ -45,7 +46,7 @@ TEST(ProtectedData, SealsForTheUserInAPrivateKeyFolder) {
     EXPECT_EQ(data.unprotect(sealed, description), secret);
     EXPECT_EQ(data.unprotect(data.protect("", description), description), "");
 
-    EXPECT_EQ(modeOf(data.keyFolder()), 0700U);
+    EXPECT_EQ(modeOf(keyFolder), 0700U);
     EXPECT_EQ(modeOf(data.keyFile()), 0600U);
     EXPECT_EQ(fs::file_size(data.keyFile()), 32U);
 }
@@ -87,8 +88,9 @@ TEST(ProtectedData, RefusesKeysOthersCouldUse) {
         {"key of 31 bytes", [](const ProtectedData& d) { fs::resize_file(d.keyFile(), 31); }, EINVAL},
         {"key is a link",
          [](const ProtectedData& d) {
-             fs::rename(d.keyFile(), d.keyFolder() / "real.key");
-             fs::create_symlink(d.keyFolder() / "real.key", d.keyFile());
+             const fs::path real = d.keyFile().parent_path() / "real.key";
+             fs::rename(d.keyFile(), real);
+             fs::create_symlink(real, d.keyFile());
          },
          ELOOP},
         {"key is a folder",

@@ -35,7 +35,7 @@ TEST(RecordDigest, WorkedExampleMatchesAnIndependentStream) {
 
 TEST(RecordDigest, EmptyDatabaseHasTheDigestOfNoBytes) {
     StoreFixture store;
-    EXPECT_EQ(store.db().recordDigest(), pole::sha256Hex(std::string_view{}));
+    EXPECT_EQ(store.db().recordDigest(), pole::sha256Hex(std::span<const std::uint8_t>()));
     EXPECT_EQ(store.db().recordDigest(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 

@@ -23,14 +23,12 @@ inline std::filesystem::path newDatabaseFile(const TempDir& dir) {
     return path;
 }
 
-// Sends the process-wide log to a private folder while it exists.
+// Sends the process-wide log to a private folder while it exists, then
+// back where a process starts with it.
 class CapturedLog {
 public:
-    CapturedLog()
-        : previousFolder_(pole::diagnostics::logger().folder()), previousTag_(pole::diagnostics::logger().tag()) {
-        pole::diagnostics::configureLogFolder(dir_.path(), tag_);
-    }
-    ~CapturedLog() { pole::diagnostics::logger().configure(previousFolder_, previousTag_); }
+    CapturedLog() { pole::diagnostics::configureLogFolder(dir_.path(), tag_); }
+    ~CapturedLog() { pole::diagnostics::configureLogFolder(pole::diagnostics::localAppDataFolder(), "NORV"); }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
 
@@ -42,8 +40,6 @@ public:
 private:
     TempDir dir_;
     std::string tag_ = "records-" + std::to_string(::getpid());
-    std::filesystem::path previousFolder_;
-    std::string previousTag_;
 };
 
 }  // namespace norv::test

@@ -2,6 +2,7 @@
 // answers, without a server.
 #include "Sync/SyncUpload.h"
 
+#include "Configuration/ConfigurationStore.h"
 #include "Configuration/Files.h"
 #include "Platform/FolderSweep.h"
 #include "SyncDevice.h"
@@ -174,7 +175,7 @@ TEST_F(SyncStagingTest, TheNextStagingRemovesWhatKilledOnesLeft) {
 }
 
 TEST(SyncAnswers, ThePrepareAnswerIsCheckedAndItsConflictsRead) {
-    const std::string hash = pole::sha256Hex(std::string_view("backup"));
+    const std::string hash = pole::sha256Hex(pole::config::bytesOf("backup"));
     const pole::sync::PreparedUpload prepared = pole::sync::verifyPrepared(
         {{"digest", hash}, {"id", "u-7"}, {"conflict:B2", "P-2"}, {"conflict:A1", "P-1"}, {"conflict:", "bare"},
          {"conflicts", "ignored"}, {"other", "ignored"}},

@@ -110,8 +110,6 @@ void Editor::onLaunched() {
     diagnostics::log("Configuration editor window activated");
 }
 
-EditorWindow* Editor::window() const { return window_.get(); }
-
 config::Draft& Editor::draft() { return *draft_; }
 
 QWidget* Editor::contentPanel() { return content_; }
@@ -172,8 +170,6 @@ void Editor::placeWindow() {
     window_->resize(width - frameWidth, height - frameHeight);
     window_->move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
 }
-
-void Editor::markDirty() { draft_->markDirty(); }
 
 void Editor::clearContent() {
     section_.reset();

@@ -43,12 +43,8 @@ public:
     // and the window, which shows the customers. Throws the first failure.
     void onLaunched();
 
-    EditorWindow* window() const;
     config::Draft& draft() override;
-    const std::filesystem::path& scratchFolder() const { return scratch_->path(); }
-    bool isBusy() const { return busy_; }
 
-    void markDirty();
     void showSection(std::string key) override;
 
     // Top buttons.
@@ -60,7 +56,6 @@ public:
     void openInvoices();
     void closeInvoices();
     ui::InvoiceDesigner* invoiceDesigner() const { return designer_.get(); }
-    Database* database() const { return database_.get(); }
 
     // The presenter: one dialog at a time, None at once while busy; busy is
     // set while its dialog is open.

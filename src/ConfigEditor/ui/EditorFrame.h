@@ -18,7 +18,6 @@ class EditorFrame : public QWidget {
 public:
     EditorFrame(QWidget* navigation, QWidget* content, QLabel* status);
 
-    bool isNarrow() const { return narrow_; }
     // Hidden navigation gives the content the whole width.
     void setNavigationShown(bool shown);
 

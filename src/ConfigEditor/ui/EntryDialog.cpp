@@ -70,6 +70,4 @@ void EntryForm::setMessage(const QString& text) {
 
 QWidget* EntryForm::firstBox() const { return boxes_.empty() ? nullptr : boxes_.front(); }
 
-QString EntryForm::message() const { return message_->text(); }
-
 }  // namespace pole

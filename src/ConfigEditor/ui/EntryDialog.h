@@ -29,7 +29,6 @@ public:
     void setMessage(const QString& text);
     // The first box, which takes the keyboard focus when the dialog opens.
     QWidget* firstBox() const;
-    QString message() const;
 
 private:
     const config::ListFile& list_;
