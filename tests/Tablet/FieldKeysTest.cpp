@@ -1,3 +1,4 @@
+#include "RecordFields.h"
 #include "Tablet/FieldKeys.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 namespace {
 
+using norv::test::fieldCount;
 using namespace pole::ui;
 
 // Each row of the key table reaches what the form does with the key: its
@@ -76,7 +78,7 @@ TEST(FieldKeysTest, RecordTextAndSetRecordTextRouteAlike) {
     EXPECT_EQ(record.notes, "ok");
     EXPECT_EQ(record.header.job_number, "J1");
     EXPECT_EQ(record.header.map_number, "M7");
-    EXPECT_EQ(record.fields.size(), 1u) << "only the named field went to the field values";
+    EXPECT_EQ(fieldCount(record.fields), 1u) << "only the named field went to the field values";
     EXPECT_EQ(recordText(record, "effective"), "") << "absent reads empty";
 }
 
