@@ -122,10 +122,6 @@ bool sameRunEvidence(const Calculation& a, const Calculation& b) {
     return true;
 }
 
-std::string invoiceRunXml(const Calculation& calculation) {
-    return *invoiceRunXmlWithin(calculation, std::numeric_limits<std::size_t>::max());
-}
-
 std::optional<std::string> invoiceRunXmlWithin(const Calculation& calculation, std::size_t limit) {
     const config::Customer& customer = calculation.customer;
     XmlWriter out;
@@ -167,10 +163,6 @@ std::optional<std::string> invoiceRunXmlWithin(const Calculation& calculation, s
     // take(), not finish(): the text ends with the root's end tag.
     if (!keep()) return std::nullopt;
     return evidence;
-}
-
-std::string uint64Attribute(std::string_view name, std::uint64_t value) {
-    return textAttribute(name, fmt::format("{}", value));
 }
 
 }  // namespace pole::invoice

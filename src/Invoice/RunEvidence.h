@@ -3,10 +3,8 @@
 #include "Invoice/Calculation.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace pole::invoice {
 
@@ -14,19 +12,15 @@ namespace pole::invoice {
 // calculation saw and every line with each record's part, as one XML text
 // without declaration or white space. A canonical form: the same calculation
 // always gives the same bytes, so two calculations are compared by their
-// evidence. Throws what writeDesign throws and "Invalid XML control
-// character." for a control byte in any text.
-std::string invoiceRunXml(const Calculation& calculation);
-// The same text, or nothing once it would pass `limit` bytes: the writing
-// stops there, and the text is never held beyond the limit.
+// evidence. Nothing once the text would pass `limit` bytes: the writing stops
+// there, and the text is never held beyond the limit. Throws what
+// writeDesign throws and "Invalid XML control character." for a control byte
+// in any text.
 std::optional<std::string> invoiceRunXmlWithin(const Calculation& calculation, std::size_t limit);
 
 // True when the evidence of both would be the same, byte for byte; compared
-// part by part, neither text is written. Throws what invoiceRunXml(a) throws
-// where both agree up to the fault.
+// part by part, neither text is written. Throws what invoiceRunXmlWithin(a)
+// throws where both agree up to the fault.
 bool sameRunEvidence(const Calculation& a, const Calculation& b);
-
-// ` name="value"` with the unsigned decimal value.
-std::string uint64Attribute(std::string_view name, std::uint64_t value);
 
 }  // namespace pole::invoice

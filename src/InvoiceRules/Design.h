@@ -30,8 +30,6 @@ struct Condition {
     // field it compares is blank. Every leaf's field must be among the
     // record's values (std::out_of_range otherwise).
     int evaluate(const Source& source) const;
-    // The leaf comparison alone; a blank value fails every comparison.
-    bool test(const Source& source) const;
 
     bool operator==(const Condition&) const = default;
 };

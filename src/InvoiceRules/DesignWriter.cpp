@@ -132,26 +132,6 @@ std::string writeDesign(const Design& design) {
     return document;
 }
 
-std::string writeCondition(const rules::Condition& condition) {
-    XmlWriter out;
-    writeCondition(out, condition);
-    return out.take();
-}
-
-std::string textAttribute(std::string_view name, std::string_view value) {
-    return fmt::format(" {}=\"{}\"", name, escapeXml(value));
-}
-
-std::string intAttribute(std::string_view name, std::int32_t value) {
-    return textAttribute(name, fmt::format("{}", value));
-}
-
-std::string int64Attribute(std::string_view name, std::int64_t value) {
-    return textAttribute(name, fmt::format("{}", value));
-}
-
-std::string doubleAttribute(std::string_view name, double value) { return textAttribute(name, measurement(value)); }
-
 void refuseControlCharacters(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);

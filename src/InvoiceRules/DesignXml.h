@@ -28,11 +28,6 @@ bool parseBoolean(std::string_view text);
 double parseMeasurement(std::string_view text);
 
 // Pieces of the writer.
-std::string writeCondition(const rules::Condition& condition);
-std::string textAttribute(std::string_view name, std::string_view value);
-std::string intAttribute(std::string_view name, std::int32_t value);
-std::string int64Attribute(std::string_view name, std::int64_t value);
-std::string doubleAttribute(std::string_view name, double value);
 std::string escapeXml(std::string_view text);
 // Throws "Invalid XML control character." for a control byte other than TAB,
 // LF and CR: the check escapeXml makes.

@@ -70,7 +70,6 @@ public:
         Members(const char* begin, const char* end) : begin_(begin), end_(end) {}
         const_iterator begin() const { return const_iterator(begin_); }
         const_iterator end() const { return const_iterator(end_); }
-        std::size_t size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
         bool empty() const { return begin_ == end_; }
         bool contains(std::string_view member) const;
 
@@ -158,7 +157,6 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, entries_.size()}; }
     std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
 
     // The value of a key, or empty when the record was not prepared with it.
     std::optional<FieldView> find(std::string_view key) const;
@@ -167,7 +165,6 @@ public:
         if (slot < 0 || slots_[static_cast<std::size_t>(slot)] == 0) return std::nullopt;
         return viewAt(slots_[static_cast<std::size_t>(slot)] - 1u);
     }
-    bool contains(std::string_view key) const { return find(key).has_value(); }
     // std::out_of_range for a key the record was not prepared with.
     FieldView at(std::string_view key) const;
 
@@ -237,11 +234,6 @@ public:
     void clearAggregates() { aggregates_.clear(); }
     // True once a quiet calculation met a blank field; evaluation then stops.
     bool metMissingOperand() const { return missing_; }
-
-    // The design variables evaluated so far, by lower-case name.
-    const std::map<std::string, std::int64_t>& variables() const { return variables_; }
-    // How many distinct formula texts have been parsed.
-    std::size_t parsedFormulaCount() const { return formulas_.size(); }
 
 private:
     const Design* design_;

@@ -96,11 +96,6 @@ int Condition::evaluate(const Source& source) const {
     return compare(*this, v, slot) ? 1 : 0;
 }
 
-bool Condition::test(const Source& source) const {
-    const int slot = fieldSlot(field);
-    return compare(*this, leafValue(source, slot, field), slot);
-}
-
 }  // namespace rules
 
 void collectRuleFields(std::set<std::string>& fields, const Condition& rule) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,8 +29,6 @@ public:
     iterator end() { return entries_.end(); }
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
-    size_type size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
     void clear() { entries_.clear(); }
     void reserve(size_type count) { entries_.reserve(count); }
 
@@ -40,14 +37,6 @@ public:
         return found != entries_.end() && found->first == key ? found : entries_.end();
     }
     const_iterator find(std::string_view key) const { return const_cast<FieldMap&>(*this).find(key); }
-    size_type count(std::string_view key) const { return find(key) != end() ? 1 : 0; }
-    bool contains(std::string_view key) const { return find(key) != end(); }
-
-    const std::string& at(std::string_view key) const {
-        const auto found = find(key);
-        if (found == end()) throw std::out_of_range("FieldMap::at");
-        return found->second;
-    }
 
     std::string& operator[](std::string_view key) { return emplace(key, std::string()).first->second; }
 
@@ -77,7 +66,6 @@ public:
         entries_.erase(found);
         return 1;
     }
-    iterator erase(const_iterator position) { return entries_.erase(position); }
 
     // Adds a key greater than every key present, so no search is needed;
     // the caller keeps that order.

@@ -114,11 +114,6 @@ const std::string& recordColumnList() {
     return columns;
 }
 
-void readRecordColumns(sqlite3* connection, Inspection& record) {
-    Statement statement(connection, recordColumnsQuery());
-    readRecordRow(statement, record);
-}
-
 void readRecordColumns(StatementCache& statements, Inspection& record) {
     Statement statement(statements, recordColumnsQuery());
     readRecordRow(statement, record);

@@ -21,7 +21,6 @@ void writeRecordColumns(sqlite3* connection, const Inspection& record, bool keep
 
 // Fills the record's fields, code lists, GPS position and custom values from
 // its row; "Inspection not found" when the row is gone.
-void readRecordColumns(sqlite3* connection, Inspection& record);
 void readRecordColumns(StatementCache& statements, Inspection& record);
 
 // The columns readRecordColumns reads, for a query that reads many rows, and

@@ -89,11 +89,6 @@ void RecordSearch::readRest(std::int64_t belowId) {
     ended_.notify_all();
 }
 
-bool RecordSearch::finished() {
-    const std::lock_guard guard(lock_);
-    return finished_;
-}
-
 std::vector<Inspection> RecordSearch::takeRest() {
     std::unique_lock guard(lock_);
     ended_.wait(guard, [this] { return finished_; });

@@ -31,8 +31,6 @@ public:
     RecordSearch& operator=(const RecordSearch&) = delete;
 
     const std::vector<Inspection>& first() const { return first_; }
-    // Whether reading the rest has ended; never waits.
-    bool finished();
     // The matches after the first ones; waits for them. Throws what reading
     // them threw. Once only: later calls give nothing.
     std::vector<Inspection> takeRest();

@@ -1,9 +1,11 @@
 #include "EntryFixture.h"
+#include "RecordFields.h"
 
 #include <QPushButton>
 
 namespace {
 
+using norv::test::fieldOf;
 using norv::test::openDialog;
 
 using norv::test::EntryTest;
@@ -80,8 +82,8 @@ TEST_F(CopyPreviousTest, AMissingPreviousValueIsCopiedAsEmptyText) {
     app.context().actions().copyPrevious();
     ASSERT_TRUE(pressDialogButton("Copy"));
     ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
-    ASSERT_TRUE(app.context().current().fields.contains("vintage"));
-    EXPECT_EQ(app.context().current().fields.at("vintage"), "");
+    ASSERT_TRUE(fieldOf(app.context().current().fields, "vintage").has_value());
+    EXPECT_EQ(fieldOf(app.context().current().fields, "vintage"), "");
     EXPECT_EQ(stored("vintage IS NULL OR vintage=''"), "1\n");
 }
 

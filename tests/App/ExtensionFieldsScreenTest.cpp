@@ -2,6 +2,7 @@
 
 #include "App/ui/ExtensionFieldsScreen.h"
 #include "Configuration/ConfigurationStore.h"
+#include "RecordFields.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
@@ -92,7 +94,7 @@ TEST_F(ExtensionFieldsScreenTest, LeavingAnotherWayKeepsNothing) {
     app.context().navigator().showDocumentation();
     settle();
     EXPECT_EQ(app.context().current().ext_int[0], std::nullopt);
-    EXPECT_FALSE(app.context().current().fields.contains("ground_rods"));
+    EXPECT_EQ(fieldOf(app.context().current().fields, "ground_rods"), std::nullopt);
     EXPECT_EQ(stored("ext_int_1 IS NULL, ground_rods IS NULL"), "1|1\n");
 }
 

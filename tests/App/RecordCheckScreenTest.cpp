@@ -1,7 +1,9 @@
 #include "EntryFixture.h"
+#include "RecordFields.h"
 
 namespace {
 
+using norv::test::fieldOf;
 using norv::test::openDialog;
 
 using norv::test::EntryTest;
@@ -104,7 +106,7 @@ TEST_F(RecordCheckTest, WarningsShowOnceForEachCombinationOfTheirValues) {
 
 TEST_F(RecordCheckTest, ARecordWithoutWarningsLeavesItsAcknowledgementAlone) {
     EXPECT_EQ(runCheck(), QStringList());
-    EXPECT_FALSE(app.context().current().fields.contains("warning_ack"));
+    EXPECT_EQ(fieldOf(app.context().current().fields, "warning_ack"), std::nullopt);
     app.context().current().fields["warning_ack"] = "older";
     EXPECT_EQ(runCheck(), QStringList());
     EXPECT_EQ(pole::inspectionFieldText(app.context().current(), "warning_ack"), "older");

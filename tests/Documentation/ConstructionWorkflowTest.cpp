@@ -1,6 +1,7 @@
 #include "ConstructionTestSupport.h"
 #include "Documentation/ui/ConstructionEdit.h"
 #include "Documentation/ui/TintedButton.h"
+#include "RecordFields.h"
 #include "Records/Inspection.h"
 #include "UI/ui/ContentDialog.h"
 
@@ -69,8 +70,8 @@ TEST_F(ConstructionWorkflowTest, FamilyCodeIsStoredByAccept) {
     EXPECT_TRUE(**edited);
     EXPECT_EQ(stores, 1);
     EXPECT_EQ(record.construction_codes, (std::set<std::string>{"A3"}));
-    EXPECT_EQ(record.fields.at("construction_mode"), "codes");
-    EXPECT_EQ(record.fields.at("construction_order"), "A3");
+    EXPECT_EQ(fieldOf(record.fields, "construction_mode"), "codes");
+    EXPECT_EQ(fieldOf(record.fields, "construction_order"), "A3");
     EXPECT_TRUE(status.isEmpty());
 }
 

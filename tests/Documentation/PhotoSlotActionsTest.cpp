@@ -1,5 +1,6 @@
 #include "Documentation/ui/PhotoSlotActions.h"
 #include "PhotoScreenTest.h"
+#include "RecordFields.h"
 
 #include <QImage>
 #include <QLabel>
@@ -76,8 +77,9 @@ TEST_F(PhotoSlotActionsTest, CancelBusyOrAnotherRecordDeleteNothing) {
     pole::ui::deletePhoto(host(), 1);
     current = other;
     waitUntil([this] { return !dialogOpen; });
-    EXPECT_TRUE(std::filesystem::exists(before.fields.at("photo1")));
-    EXPECT_EQ(pole::inspectionFieldText(database.loadInspection(before.id), "photo1"), before.fields.at("photo1"));
+    EXPECT_TRUE(std::filesystem::exists(fieldOf(before.fields, "photo1").value()));
+    EXPECT_EQ(pole::inspectionFieldText(database.loadInspection(before.id), "photo1"),
+              fieldOf(before.fields, "photo1").value());
     EXPECT_EQ(rebuilds, 0);
 }
 

@@ -1,4 +1,5 @@
 #include "Documentation/RecordConstructionSave.h"
+#include "RecordFields.h"
 #include "Records/Inspection.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using pole::ConstructionEntry;
 using pole::Inspection;
 using pole::RecordConstructionSave;
@@ -48,8 +50,8 @@ TEST(RecordConstructionSave, StoredEntryBecomesTheCurrentRecord) {
     ASSERT_EQ(harness.savedRecords.size(), 1u);
     EXPECT_EQ(harness.savedRecords[0], harness.current);
     EXPECT_EQ(harness.current.construction_codes, (std::set<std::string>{"A1", "B4"}));
-    EXPECT_EQ(harness.current.fields.at("construction_order"), "B4, A1");
-    EXPECT_FALSE(harness.current.fields.count("construction_extra"));
+    EXPECT_EQ(fieldOf(harness.current.fields, "construction_order"), "B4, A1");
+    EXPECT_EQ(fieldOf(harness.current.fields, "construction_extra"), std::nullopt);
     EXPECT_TRUE(harness.statusLines.empty());
 }
 
@@ -83,7 +85,7 @@ TEST(RecordConstructionSave, FailuresLeaveTheFormerRecord) {
         EXPECT_EQ(harness.savedRecords.size(), c.saves) << c.name;
         // What the failed save was asked to store was the candidate.
         if (c.saves) {
-            EXPECT_EQ(harness.savedRecords[0].fields.at("construction_order"), "C3") << c.name;
+            EXPECT_EQ(fieldOf(harness.savedRecords[0].fields, "construction_order"), "C3") << c.name;
         }
         EXPECT_EQ(harness.statusLines, c.status) << c.name;
     }

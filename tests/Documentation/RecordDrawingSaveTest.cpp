@@ -1,6 +1,7 @@
 #include "Documentation/RecordDrawingSave.h"
 #include "Configuration/Files.h"
 #include "Documentation/DrawingRaster.h"
+#include "RecordFields.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
 #include "TestSupport.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using norv::test::TempDir;
 using pole::DrawingContent;
 using pole::RecordDrawingSave;
@@ -73,9 +75,9 @@ const DrawingContent oneStroke{{{{{300, 512}, {700, 512}}, 35}}, {}, {}};
 TEST_F(DrawingSaveTest, BitmapsAlternateAndAreStoredWithTheRecord) {
     const auto saver = save();
     EXPECT_TRUE(saver.save("35|300,512 700,512 ;", &oneStroke));
-    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), (folder() / "drawing-a.bmp").string());
     EXPECT_TRUE(saver.save("35|300,512 700,512 ;", &oneStroke));
-    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-b.bmp").string());
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), (folder() / "drawing-b.bmp").string());
 
     for (const char* name : {"drawing-a.bmp", "drawing-b.bmp"}) {
         const std::string kind = fileKind(name);
@@ -90,7 +92,7 @@ TEST_F(DrawingSaveTest, BitmapsAlternateAndAreStoredWithTheRecord) {
                                                 "Saved locally.", "Drawing saved locally (1024 \u00d7 1024)."}));
 
     EXPECT_TRUE(saver.save("", &oneStroke));
-    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), (folder() / "drawing-a.bmp").string());
 }
 
 TEST_F(DrawingSaveTest, NextFileName) {
@@ -112,7 +114,7 @@ TEST_F(DrawingSaveTest, NextFileName) {
     norv::test::writeFile(folder() / "calculator-{0C5E}.bmp", "calculator");
     current.fields["drawing_path"] = (folder() / "calculator-{0C5E}.bmp").string();
     EXPECT_TRUE(save().save("", &oneStroke));
-    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), (folder() / "drawing-a.bmp").string());
     EXPECT_EQ(norv::test::readFile(folder() / "calculator-{0C5E}.bmp"), "calculator");
 }
 
@@ -124,7 +126,7 @@ TEST_F(DrawingSaveTest, FailedSaveKeepsTheEarlierBitmap) {
 
     EXPECT_FALSE(saver.save("35|512,512 ;", &oneStroke));
     EXPECT_EQ(status.back(), "Drawing save failed: Unable to save drawing bitmap");
-    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), (folder() / "drawing-a.bmp").string());
     EXPECT_EQ(norv::test::readBytes(folder() / "drawing-a.bmp"), earlier);
     EXPECT_EQ(stored("drawing_path"), (folder() / "drawing-a.bmp").string() + "\n");
     EXPECT_EQ(stored("hex(drawing_data)"), hexOf(earlier) + "\n");
@@ -132,13 +134,13 @@ TEST_F(DrawingSaveTest, FailedSaveKeepsTheEarlierBitmap) {
 
     std::filesystem::remove(folder() / "drawing-b.bmp");
     EXPECT_TRUE(saver.save("35|512,512 ;", &oneStroke));
-    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-b.bmp").string());
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), (folder() / "drawing-b.bmp").string());
 }
 
 TEST_F(DrawingSaveTest, FirstFailedSaveLeavesNoPath) {
     std::filesystem::create_directories(folder() / "drawing-a.bmp");
     EXPECT_FALSE(save().save("35|512,512 ;", &oneStroke));
-    EXPECT_EQ(current.fields.count("drawing_path"), 0U);
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), std::nullopt);
     EXPECT_EQ(stored("drawing_data IS NULL"), "1\n");
 }
 
@@ -156,7 +158,7 @@ TEST_F(DrawingSaveTest, WithoutACanvasTheTextIsDrawnOverTheRecordLayer) {
     };
     EXPECT_FALSE(save().save("", nullptr));
     EXPECT_EQ(status.back(), "Drawing save failed: Unsupported or damaged calculator data.");
-    EXPECT_EQ(current.fields.at("drawing_path"), (folder() / "drawing-a.bmp").string());
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), (folder() / "drawing-a.bmp").string());
 }
 
 // A save killed at each of its writes (the stroke text, the bitmap, the
@@ -209,7 +211,7 @@ TEST_F(DrawingSaveTest, KilledSaveNeverNamesAPartialBitmap) {
 
             current = database.loadInspection(current.id);  // as a restarted program reads it
             ASSERT_TRUE(save().save("35|300,512 700,512 ;", &oneStroke));
-            EXPECT_EQ(norv::test::readBytes(current.fields.at("drawing_path")), newBitmap);
+            EXPECT_EQ(norv::test::readBytes(fieldOf(current.fields, "drawing_path").value()), newBitmap);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "Documentation/ui/Drawing.h"
 #include "Documentation/ui/RecordDrawing.h"
+#include "RecordFields.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
 #include "ScreenTest.h"
@@ -78,8 +79,8 @@ TEST_F(RecordDrawingTest, EachStrokeSavesTextAndBitmap) {
     EXPECT_EQ(drawing->drawing()->strokes().size(), 1U);
 
     stroke(canvas, {112, 112}, {156, 112});
-    EXPECT_EQ(current.fields.at("drawing_strokes"), "70|512,300 ;35|512,512 713.143,512 ;");
-    EXPECT_EQ(current.fields.at("drawing_path"), bitmap("drawing-a.bmp").string());
+    EXPECT_EQ(fieldOf(current.fields, "drawing_strokes"), "70|512,300 ;35|512,512 713.143,512 ;");
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), bitmap("drawing-a.bmp").string());
     EXPECT_EQ(status, saved);
     EXPECT_FALSE(drawing->saveFailed());
     EXPECT_EQ(stored("drawing_strokes"), "70|512,300 ;35|512,512 713.143,512 ;\n");
@@ -87,7 +88,7 @@ TEST_F(RecordDrawingTest, EachStrokeSavesTextAndBitmap) {
               std::to_string(std::filesystem::file_size(bitmap("drawing-a.bmp"))) + "\n");
 
     stroke(canvas, {112, 150}, {112, 160});
-    EXPECT_EQ(current.fields.at("drawing_path"), bitmap("drawing-b.bmp").string());
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), bitmap("drawing-b.bmp").string());
 
     // The next bitmap cannot be written: the record keeps drawing-b.
     std::filesystem::remove(bitmap("drawing-a.bmp"));
@@ -95,7 +96,7 @@ TEST_F(RecordDrawingTest, EachStrokeSavesTextAndBitmap) {
     stroke(canvas, {90, 112}, {80, 112});
     EXPECT_TRUE(drawing->saveFailed());
     EXPECT_EQ(status, "Drawing save failed: Unable to save drawing bitmap");
-    EXPECT_EQ(current.fields.at("drawing_path"), bitmap("drawing-b.bmp").string());
+    EXPECT_EQ(fieldOf(current.fields, "drawing_path"), bitmap("drawing-b.bmp").string());
 }
 
 TEST_F(RecordDrawingTest, SaveWithoutAnOpenCanvas) {
@@ -111,8 +112,8 @@ TEST_F(RecordDrawingTest, ClearWithoutCalculatorDiagramAsksNothing) {
     open({{{-0.5, -0.5}, {0.5, -0.5}, {0, 0.5}}});
     drawing->clearDrawing();
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_EQ(current.fields.at("calculator_layer"), "0");
-    EXPECT_EQ(current.fields.at("drawing_strokes"), "");
+    EXPECT_EQ(fieldOf(current.fields, "calculator_layer"), "0");
+    EXPECT_EQ(fieldOf(current.fields, "drawing_strokes"), "");
     EXPECT_TRUE(drawing->drawing()->strokes().empty());
     EXPECT_TRUE(drawing->drawing()->layer().empty());
     EXPECT_EQ(stored("calculator_layer"), "0\n");
@@ -135,15 +136,15 @@ TEST_F(RecordDrawingTest, ClearWithCalculatorDiagramAsksFirst) {
     ASSERT_TRUE(pressDialogButton("Cancel"));
     // The question goes away once the clear action has finished.
     ASSERT_TRUE(waitUntil([&] { return question.isNull(); }));
-    EXPECT_EQ(current.fields.at("calculator_layer"), "1");
+    EXPECT_EQ(fieldOf(current.fields, "calculator_layer"), "1");
     EXPECT_EQ(drawing->drawing()->strokes().size(), 1U);
 
     drawing->clearDrawing();
     ASSERT_TRUE(pressDialogButton("Clear"));
     ASSERT_TRUE(waitUntil([&] { return drawing->drawing()->strokes().empty(); }));
-    EXPECT_EQ(current.fields.at("calculator_layer"), "0");
+    EXPECT_EQ(fieldOf(current.fields, "calculator_layer"), "0");
     EXPECT_TRUE(drawing->drawing()->layer().empty());
-    EXPECT_EQ(current.fields.at("drawing_strokes"), "");
+    EXPECT_EQ(fieldOf(current.fields, "drawing_strokes"), "");
     EXPECT_EQ(status, saved);
 }
 
@@ -163,7 +164,7 @@ TEST_F(RecordDrawingTest, ClearDoesNothingWhileADialogIsOpenOrAfterARecordSwitch
     current.fields["calculator_layer"] = "1";
     ASSERT_TRUE(pressDialogButton("Clear"));
     ASSERT_TRUE(waitUntil([&] { return question.isNull(); }));
-    EXPECT_EQ(current.fields.at("calculator_layer"), "1");
+    EXPECT_EQ(fieldOf(current.fields, "calculator_layer"), "1");
     EXPECT_EQ(drawing->drawing()->strokes().size(), 1U);
 
     drawing->close();

@@ -1,8 +1,11 @@
 #include "Entry/CopyPreviousFields.h"
+#include "RecordFields.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using norv::test::fieldOf;
 
 pole::Inspection previousRecord() {
     pole::Inspection source;
@@ -37,7 +40,7 @@ TEST(CopyPreviousFieldsTest, CopiesExactlyTheListedMembersAndNothingElse) {
     expected.pole_number = "P-17";
     expected.header.location = "Elm St & 3rd";
     for (const char* key : {"vintage", "preservative", "original", "species", "class", "height"})
-        expected.fields[key] = source.fields.at(key);
+        expected.fields[key] = fieldOf(source.fields, key).value();
 
     pole::copyPreviousFields(target, source);
     EXPECT_EQ(target, expected);
@@ -51,8 +54,8 @@ TEST(CopyPreviousFieldsTest, AValueThePreviousRecordLacksIsCopiedAsEmptyText) {
     target.pole_number = "P-1";
     target.fields["vintage"] = "1990";
     pole::copyPreviousFields(target, source);
-    ASSERT_TRUE(target.fields.contains("vintage"));
-    EXPECT_EQ(target.fields.at("vintage"), "");
+    ASSERT_TRUE(fieldOf(target.fields, "vintage").has_value());
+    EXPECT_EQ(fieldOf(target.fields, "vintage"), "");
     EXPECT_EQ(target.pole_number, "");
 }
 

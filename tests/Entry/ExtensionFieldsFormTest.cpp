@@ -1,4 +1,5 @@
 #include "Entry/ui/ExtensionFieldsForm.h"
+#include "RecordFields.h"
 #include "TestSupport.h"
 #include "UI/ui/Widgets.h"
 
@@ -18,6 +19,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using norv::test::refusalOf;
 using pole::config::CustomControl;
 using pole::config::CustomField;
@@ -206,11 +208,11 @@ TEST_F(ExtensionFieldsFormTest, MeasurementsAreCheckedBeforeCustomValues) {
     named<QComboBox>("Ground rods installed")->setCurrentIndex(0);  // the empty item
     named<QLineEdit>("Resistance (ohms)")->setText("  ");
     const pole::Inspection collected = form->collect();
-    EXPECT_EQ(collected.fields.at("EDM"), "150");
-    EXPECT_EQ(collected.fields.at("clearance"), "99");
-    EXPECT_FALSE(collected.fields.contains("reading1"));
-    EXPECT_EQ(collected.fields.at("ground_wire"), "1");
-    EXPECT_EQ(collected.fields.at("ground_rods"), "");
+    EXPECT_EQ(fieldOf(collected.fields, "EDM"), "150");
+    EXPECT_EQ(fieldOf(collected.fields, "clearance"), "99");
+    EXPECT_EQ(fieldOf(collected.fields, "reading1"), std::nullopt);
+    EXPECT_EQ(fieldOf(collected.fields, "ground_wire"), "1");
+    EXPECT_EQ(fieldOf(collected.fields, "ground_rods"), "");
 }
 
 TEST_F(ExtensionFieldsFormTest, WithoutLayoutFiveEmptyRows) {

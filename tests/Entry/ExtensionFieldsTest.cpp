@@ -1,4 +1,5 @@
 #include "Entry/ExtensionFields.h"
+#include "RecordFields.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using norv::test::refusalOf;
 using pole::config::CustomField;
 
@@ -48,13 +50,13 @@ TEST(ExtensionFieldsTest, MeasurementsAreCutCheckedAndStoredAsTyped) {
         SCOPED_TRACE(std::string(c.key) + " '" + c.text + "'");
         if (c.refusal) {
             EXPECT_EQ(outcome, c.refusal);
-            EXPECT_EQ(record.fields.at(c.key), "7");  // a refusal changes nothing
+            EXPECT_EQ(fieldOf(record.fields, c.key), "7");  // a refusal changes nothing
         } else if (c.stored) {
             EXPECT_EQ(outcome, "(no error)");
-            EXPECT_EQ(record.fields.at(c.key), *c.stored);
+            EXPECT_EQ(fieldOf(record.fields, c.key), *c.stored);
         } else {
             EXPECT_EQ(outcome, "(no error)");
-            EXPECT_FALSE(record.fields.contains(c.key));
+            EXPECT_EQ(fieldOf(record.fields, c.key), std::nullopt);
         }
     }
 }

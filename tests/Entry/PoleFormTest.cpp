@@ -1,5 +1,6 @@
 #include "Entry/PoleForm.h"
 #include "Entry/ui/PoleForm.h"
+#include "RecordFields.h"
 #include "Records/Database.h"
 #include "PoleFormProbes.h"
 #include "ScreenTest.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using norv::test::ScreenTest;
 using norv::test::shownInvalid;
 using pole::Inspection;
@@ -388,7 +390,7 @@ TEST_F(PoleFormTest, TreatmentListsShowTheLegacyApplied) {
         EXPECT_EQ(boron->toolTip(), "Previously recorded as applied; quantity was not recorded.");
         boron->setCurrentIndex(boron->findText(pick));
         EXPECT_EQ(pole::inspectionFieldText(record, "boron_count"), pick);
-        EXPECT_FALSE(record.fields.contains("boron"));
+        EXPECT_EQ(fieldOf(record.fields, "boron"), std::nullopt);
         EXPECT_TRUE(boron->toolTip().isEmpty());
         EXPECT_EQ(changes, 1);
     }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -41,16 +44,37 @@ TEST(DesignWriter, WriteReadWriteIsStable) {
     EXPECT_EQ(writeDesign(readDesign(first)), first);
 }
 
+// Each value as the written document holds it.
 TEST(DesignWriter, FormatsValues) {
-    EXPECT_EQ(doubleAttribute("w", 612), R"( w="612.000000")");
-    EXPECT_EQ(doubleAttribute("w", 12.3456789), R"( w="12.345679")");
-    EXPECT_EQ(doubleAttribute("w", 28.5), R"( w="28.500000")");
-    EXPECT_EQ(doubleAttribute("y", -0.0000004), R"( y="-0.000000")");
-    EXPECT_EQ(doubleAttribute("y", 1e20), R"( y="100000000000000000000.000000")");
-    EXPECT_EQ(intAttribute("revision", -2147483647 - 1), R"( revision="-2147483648")");
-    EXPECT_EQ(int64Attribute("cents", INT64_MIN), R"( cents="-9223372036854775808")");
-    EXPECT_EQ(textAttribute("label", "a\"b&c<d>e'f\t\n\r\x7f\xC3\xA9"),
-              " label=\"a&quot;b&amp;c&lt;d&gt;e'f\t\n\r\x7f\xC3\xA9\"");
+    struct Case {
+        std::function<void(rules::Design&)> change;
+        std::string written;
+    };
+    // Bindings of lines are placed by their row, so any y is on the page.
+    const auto description = [](rules::Design& design) -> rules::Binding& {
+        design.layout.width = 1440;
+        return design.layout.bindings[6];
+    };
+    const std::string binding = R"(<Binding key="line.description" x="110.000000" )";
+    const Case cases[] = {
+        {[&](rules::Design& d) { description(d).w = 612; }, binding + R"(y="0.000000" w="612.000000")"},
+        {[&](rules::Design& d) { description(d).w = 12.3456789; }, binding + R"(y="0.000000" w="12.345679")"},
+        {[&](rules::Design& d) { description(d).w = 28.5; }, binding + R"(y="0.000000" w="28.500000")"},
+        {[&](rules::Design& d) { description(d).y = -0.0000004; }, binding + R"(y="-0.000000")"},
+        {[&](rules::Design& d) { description(d).y = 1e20; }, binding + R"(y="100000000000000000000.000000")"},
+        {[](rules::Design& d) { d.revision = -2147483647 - 1; }, R"( revision="-2147483648")"},
+        // A percentage item's price is not a validity rule.
+        {[](rules::Design& d) { d.items[4].cents = INT64_MIN; },
+         R"(<Item id="tax" description="Sales tax" cents="-9223372036854775808")"},
+        {[](rules::Design& d) { d.layout.background = "a\"b&c<d>e'f\t\n\r\x7f\xC3\xA9"; },
+         " background=\"a&quot;b&amp;c&lt;d&gt;e'f\t\n\r\x7f\xC3\xA9\""},
+    };
+    for (const Case& c : cases) {
+        auto design = sampleDesign();
+        c.change(design);
+        const std::string written = writeDesign(design);
+        EXPECT_NE(written.find(c.written), std::string::npos) << c.written;
+    }
     for (const char c : std::string("\x00\x01\x08\x0B\x0C\x0E\x1F", 7)) {
         expectRefusal<std::runtime_error>([&] { escapeXml(std::string("a") + c); }, "Invalid XML control character.");
     }
@@ -65,11 +89,19 @@ TEST(DesignWriter, RoundsMeasurementsToSixDecimals) {
 }
 
 TEST(DesignWriter, ConditionGroupsAlwaysHaveClosingTags) {
-    pole::invoice::rules::Condition group("any", {});
-    EXPECT_EQ(writeCondition(group), R"(<Condition op="any" field="" value=""></Condition>)");
+    auto design = sampleDesign();
+    pole::invoice::rules::Condition& group = design.items[1].include;
+    group = pole::invoice::rules::Condition("any", {});
+    const auto include = [&] {
+        const std::string written = writeDesign(design);
+        const std::size_t rods = written.find(R"(<Item id="rods" )");
+        const std::size_t begin = written.find("<Include>", rods) + 9;
+        return written.substr(begin, written.find("</Include>", begin) - begin);
+    };
+    EXPECT_EQ(include(), R"(<Condition op="any" field="" value=""></Condition>)");
     group.children.push_back(pole::invoice::rules::Condition::leaf("present", "height"));
-    EXPECT_EQ(writeCondition(group), R"(<Condition op="any" field="" value="">)"
-                                     R"(<Condition op="present" field="height" value=""></Condition></Condition>)");
+    EXPECT_EQ(include(), R"(<Condition op="any" field="" value="">)"
+                         R"(<Condition op="present" field="height" value=""></Condition></Condition>)");
 }
 
 TEST(DesignWriter, FormulaLineBreaksBecomeBlanks) {

@@ -193,15 +193,11 @@ TEST(FormulaContext, VariablesAreEvaluatedOnceOverAllRecords) {
     // formula that names it runs over.
     EXPECT_EQ(context.calculate("count + everyone", firstOnly, nullptr), 4000000);
     EXPECT_EQ(context.calculate("double_rate", firstOnly, nullptr), 3000000);
-    EXPECT_EQ(context.variables().at("rate"), 1500000);
-    EXPECT_EQ(context.variables().at("double_rate"), 3000000);
-    // Each distinct text is parsed once.
-    EXPECT_EQ(context.parsedFormulaCount(), 5u);
-    context.calculate("double_rate", firstOnly, nullptr);
-    EXPECT_EQ(context.parsedFormulaCount(), 5u);
-    // A remembered value is used as it is, whatever the design says now.
-    run.design.variables.front().expression = "7";
+    // Both were remembered, "Rate" by its lower-case name: a remembered value
+    // is used as it is, whatever the design says now.
+    for (Variable& variable : run.design.variables) variable.expression = "7";
     EXPECT_EQ(context.calculate("rate", firstOnly, nullptr), 1500000);
+    EXPECT_EQ(context.calculate("double_rate", firstOnly, nullptr), 3000000);
 }
 
 TEST(FormulaContext, AggregatesAreRememberedPerListUntilCleared) {
@@ -381,7 +377,6 @@ TEST(FieldValues, ReadEachPartBackAsGiven) {
         EXPECT_EQ(view.yes(), value.yes);
         const std::vector<std::string> members(view.members().begin(), view.members().end());
         EXPECT_EQ(members, std::vector<std::string>(value.members.begin(), value.members.end()));
-        EXPECT_EQ(view.members().size(), value.members.size());
         EXPECT_EQ(view.members().empty(), value.members.empty());
         for (const std::string& member : value.members) EXPECT_TRUE(view.members().contains(member)) << member;
         for (const char* other : {"", "0", "B", "Sound", "Visual!", "zz"}) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -165,8 +166,9 @@ TEST_F(InvoiceStoreTest, RunsRefuseOversizedEvidenceAndMissingBackgrounds) {
 TEST_F(InvoiceStoreTest, RunsWriteTheirOwnEvidence) {
     const auto calculation = calculationOf(design("{A}", "Rates", blue));
     const std::string run = store().recordInvoiceRun(calculation, blue);
-    EXPECT_EQ(query("SELECT number, evidence FROM invoice_runs WHERE id = '" + run + "'"),
-              "INV-7|" + pole::invoice::invoiceRunXml(calculation) + "\n");
+    const std::string evidence =
+        pole::invoice::invoiceRunXmlWithin(calculation, std::numeric_limits<std::size_t>::max()).value();
+    EXPECT_EQ(query("SELECT number, evidence FROM invoice_runs WHERE id = '" + run + "'"), "INV-7|" + evidence + "\n");
 }
 
 // Each step of a write fails in turn (a trigger the test adds refuses it):

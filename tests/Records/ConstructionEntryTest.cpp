@@ -1,3 +1,4 @@
+#include "RecordFields.h"
 #include "Records/ConstructionEntry.h"
 #include "Records/Inspection.h"
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using pole::ConstructionEntry;
 using pole::Inspection;
 using norv::test::refusalOf;
@@ -92,11 +94,11 @@ TEST(ConstructionEntry, AppliesBothModesAndDropsTheObsoleteField) {
         Inspection record = recordWith({{"construction_extra", "old"}, {"species", "SP"}}, {"B9"});
         c.entry.apply(record);
         EXPECT_EQ(record.construction_codes, c.codes) << c.name;
-        EXPECT_EQ(record.fields.at("construction_mode"), c.mode) << c.name;
-        EXPECT_EQ(record.fields.at("construction_manual"), c.manualText) << c.name;
-        EXPECT_EQ(record.fields.at("construction_order"), c.order) << c.name;
-        EXPECT_FALSE(record.fields.count("construction_extra")) << c.name;
-        EXPECT_EQ(record.fields.at("species"), "SP") << c.name;
+        EXPECT_EQ(fieldOf(record.fields, "construction_mode"), c.mode) << c.name;
+        EXPECT_EQ(fieldOf(record.fields, "construction_manual"), c.manualText) << c.name;
+        EXPECT_EQ(fieldOf(record.fields, "construction_order"), c.order) << c.name;
+        EXPECT_EQ(fieldOf(record.fields, "construction_extra"), std::nullopt) << c.name;
+        EXPECT_EQ(fieldOf(record.fields, "species"), "SP") << c.name;
         EXPECT_EQ(pole::readConstructionSelection(record), c.readBack) << c.name;
     }
 }

@@ -1,3 +1,4 @@
+#include "RecordFields.h"
 #include "Records/MediaPaths.h"
 #include "Records/RecordPhotos.h"
 #include "StoreTestSupport.h"
@@ -6,6 +7,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using norv::test::refusalOf;
 using norv::test::StoreFixture;
 using norv::test::TempDir;
@@ -103,8 +105,8 @@ TEST(RecordPhotos, PackingAndDeletingKeepTheOldOrder) {
     f.db().savePhoto(record, 1, jpeg(7));  // slot 1 now also has bytes
     auto packed = pole::deletePhotoSlot(f.db(), record, 2);
     EXPECT_EQ(slots(), "7--");
-    EXPECT_EQ(packed.fields.count("photo1"), 0u);
-    EXPECT_EQ(packed.fields.at("photo2"), "/somewhere/c.jpg");
+    EXPECT_EQ(fieldOf(packed.fields, "photo1"), std::nullopt);
+    EXPECT_EQ(fieldOf(packed.fields, "photo2"), "/somewhere/c.jpg");
     EXPECT_EQ(f.query("SELECT photo1 IS NULL,photo2,photo3 IS NULL FROM inspections"), "1|/somewhere/c.jpg|1\n");
 }
 

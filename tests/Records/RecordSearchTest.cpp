@@ -48,7 +48,6 @@ TEST(RecordSearch, FirstAndRestEqualTheWholeSearch) {
                 pole::RecordSearch search(f.db(), text, firstCount);
                 EXPECT_EQ(search.first().size(), std::min(firstCount, count)) << state << " " << text;
                 EXPECT_EQ(incremental(search), whole) << state << " " << text << " first " << firstCount;
-                EXPECT_TRUE(search.finished());
                 EXPECT_TRUE(search.takeRest().empty()) << "the rest is handed over once";
             }
         }

@@ -1,4 +1,5 @@
 #include "Platform/Guid.h"
+#include "RecordFields.h"
 #include "Records/RecordList.h"
 #include "Records/RecordStore.h"
 #include "Records/Statement.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+using norv::test::fieldCount;
 using norv::test::completable;
 using norv::test::refusalOf;
 using norv::test::StoreFixture;
@@ -173,12 +175,12 @@ TEST(RecordStore, OnePassReadEqualsLoadingEachRecord) {
     const auto full = f.db().loadInspection(3);
     const auto empty = f.db().loadInspection(2);
     EXPECT_EQ(full.header.township, 13);
-    EXPECT_EQ(full.fields.size(), 41u);
+    EXPECT_EQ(fieldCount(full.fields), 41u);
     ASSERT_TRUE(full.gps);
     EXPECT_EQ(full.ext_bool[1], false);
     EXPECT_EQ(empty.header.township, std::nullopt);
     EXPECT_EQ(empty.header.section, std::nullopt);
-    EXPECT_TRUE(empty.fields.empty());
+    EXPECT_EQ(fieldCount(empty.fields), 0u);
     EXPECT_FALSE(empty.gps);
     EXPECT_EQ(empty.ext_int, (std::array<std::optional<std::int64_t>, 5>{}));
 }
@@ -208,8 +210,8 @@ TEST(RecordStore, ListReadInRunsEqualsLoadingEachRecord) {
     ASSERT_TRUE(records);
     EXPECT_EQ(idsOf(*records), expected);
     for (const auto& record : *records) EXPECT_EQ(record, f.db().loadInspection(record.id)) << record.id;
-    EXPECT_EQ((*records)[1].fields.size(), 41u);  // 5003 copies the full record 3
-    EXPECT_TRUE((*records)[2].fields.empty());
+    EXPECT_EQ(fieldCount((*records)[1].fields), 41u);  // 5003 copies the full record 3
+    EXPECT_EQ(fieldCount((*records)[2].fields), 0u);
     EXPECT_EQ(f.db().searchInspections(""), *records);
     // A search text matches in runs as on one connection: the pole numbers
     // "F1" and "F3" of the odd records (case-sensitive) or the id in decimal.

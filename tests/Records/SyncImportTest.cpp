@@ -1,3 +1,4 @@
+#include "RecordFields.h"
 #include "Records/SyncImport.h"
 #include "SyncTestSupport.h"
 #include "HostileInput.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using norv::test::entriesStartingWith;
 using norv::test::refusalOf;
 using norv::test::StoreFixture;
@@ -78,7 +80,7 @@ TEST(SyncImport, FirstImportInsertsThenKeepSkipsEverything) {
     ASSERT_EQ(std::count(staging.begin(), staging.end(), '\n'), 1);
     const auto folder = sync.device.dir / "media" / staging.substr(0, staging.size() - 1);
     EXPECT_EQ(entriesStartingWith(folder, ""), "media\n");
-    const auto photoPath = sync.device.db().loadInspection(2).fields.at("photo2");
+    const auto photoPath = fieldOf(sync.device.db().loadInspection(2).fields, "photo2").value();
     EXPECT_TRUE(photoPath.starts_with((folder / "media/restored-").string())) << photoPath;
     EXPECT_EQ(norv::test::readFile(photoPath), "\xFF\xD8\xFF remote photo");
 
@@ -178,7 +180,7 @@ TEST(SyncImport, OnlyTheMediaCopiesRecordsUseStay) {
     sync.publish();
     EXPECT_EQ(counted(sync.import({{"{B}", 2}})), std::make_tuple(0, 1, 0));
     EXPECT_EQ(sync.stagingFolders(), staging);
-    EXPECT_EQ(norv::test::readFile(sync.device.db().loadInspection(2).fields.at("photo2")),
+    EXPECT_EQ(norv::test::readFile(fieldOf(sync.device.db().loadInspection(2).fields, "photo2").value()),
               "\xFF\xD8\xFF remote photo");
 }
 

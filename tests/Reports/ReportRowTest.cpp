@@ -1,3 +1,4 @@
+#include "RecordFields.h"
 #include "Reports/ReportRow.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using namespace pole::reports;
 
 pole::Inspection record(std::set<std::string> methods, std::map<std::string, std::string> fields) {
@@ -131,7 +133,7 @@ TEST(ReportRow, CopiesTheTextsAsTheRecordHoldsThem) {
     EXPECT_EQ(row.decayLast, "");
     EXPECT_EQ(row.construction, "3PH-T");
     r.fields["vintage"] = "1990";
-    EXPECT_EQ(row.record.fields.at("vintage"), "1978") << "a built row keeps its own copy";
+    EXPECT_EQ(fieldOf(row.record.fields, "vintage"), "1978") << "a built row keeps its own copy";
 }
 
 TEST(ReportRow, MeasurementStampQuotesEachItem) {

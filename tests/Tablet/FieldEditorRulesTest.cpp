@@ -1,5 +1,6 @@
 #include "Tablet/FieldEditing.h"
 
+#include "RecordFields.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using namespace pole::ui;
 using norv::test::refusalOf;
 
@@ -70,20 +72,20 @@ TEST(FieldEditorRulesTest, BrandChipSetsOnlyACodeOfTheNewestSet) {
         const std::optional<BrandChip> chip = parseBrandChip(c.key);
         EXPECT_EQ(chip.has_value(), c.parsed) << c.key;
         if (chip) applyBrandChip(record, *chip, chip->category == "species" ? species : decltype(species){});
-        EXPECT_EQ(record.fields.count("species") ? record.fields.at("species") : "-", c.stored) << c.key;
-        EXPECT_EQ(record.fields.count("preservative"), 0u) << c.key;
+        EXPECT_EQ(fieldOf(record.fields, "species").value_or("-"), c.stored) << c.key;
+        EXPECT_EQ(fieldOf(record.fields, "preservative"), std::nullopt) << c.key;
     }
 }
 
 TEST(FieldEditorRulesTest, TogglesAndDispositions) {
     pole::Inspection record;
     toggleFlag(record, "transformers");
-    EXPECT_EQ(record.fields.at("transformers"), "1");
+    EXPECT_EQ(fieldOf(record.fields, "transformers"), "1");
     toggleFlag(record, "transformers");
-    EXPECT_EQ(record.fields.at("transformers"), "0");
+    EXPECT_EQ(fieldOf(record.fields, "transformers"), "0");
     record.fields["internal_treat"] = "yes";
     toggleFlag(record, "internal_treat");
-    EXPECT_EQ(record.fields.at("internal_treat"), "1") << "only exactly 1 counts as set";
+    EXPECT_EQ(fieldOf(record.fields, "internal_treat"), "1") << "only exactly 1 counts as set";
 
     EXPECT_EQ(dispositionAfter("DANGER", "DANGER"), "");
     EXPECT_EQ(dispositionAfter("DANGER", "REJECT"), "REJECT");
@@ -188,7 +190,7 @@ TEST(FieldEditorRulesTest, LocationGroupIsWholeOrBlank) {
     EXPECT_EQ(record.header.side, "");
     EXPECT_EQ(record.header.township_direction, "N") << "blank keeps the directions";
     EXPECT_EQ(record.header.range_direction, "W");
-    EXPECT_EQ(record.fields.count("header_section"), 0u);
+    EXPECT_EQ(fieldOf(record.fields, "header_section"), std::nullopt);
 }
 
 }  // namespace

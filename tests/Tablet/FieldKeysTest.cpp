@@ -1,4 +1,5 @@
 #include "FieldKeyCases.h"
+#include "RecordFields.h"
 #include "Tablet/FieldKeys.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 namespace {
 
+using norv::test::fieldCount;
 using namespace pole::ui;
 using norv::test::FieldKeyCase;
 using norv::test::fieldKeyCases;
@@ -79,7 +81,7 @@ TEST(FieldKeysTest, RecordTextAndSetRecordTextRouteAlike) {
     EXPECT_EQ(record.notes, "ok");
     EXPECT_EQ(record.header.job_number, "J1");
     EXPECT_EQ(record.header.map_number, "M7");
-    EXPECT_EQ(record.fields.size(), 1u) << "only the named field went to the field values";
+    EXPECT_EQ(fieldCount(record.fields), 1u) << "only the named field went to the field values";
     EXPECT_EQ(recordText(record, "effective"), "") << "absent reads empty";
 }
 

@@ -1,3 +1,4 @@
+#include "RecordFields.h"
 #include "Tablet/FieldKeys.h"
 #include "TabletEditorFixture.h"
 
@@ -11,6 +12,7 @@
 
 namespace {
 
+using norv::test::fieldOf;
 using norv::test::TabletEditorTest;
 using norv::test::waitUntil;
 
@@ -252,8 +254,8 @@ TEST_F(InlineEditorTest, EscapeOnAFirstEffectiveLeavesAnEmptyBasis) {
     tapKey("effective");
     type("40");
     key(Qt::Key_Escape);
-    ASSERT_EQ(record().fields.count("effective_basis"), 1u) << "present";
-    EXPECT_EQ(record().fields.at("effective_basis"), "");
+    ASSERT_TRUE(fieldOf(record().fields, "effective_basis").has_value()) << "present";
+    EXPECT_EQ(fieldOf(record().fields, "effective_basis"), "");
     EXPECT_EQ(pole::inspectionFieldText(record(), "effective"), "");
 }
 

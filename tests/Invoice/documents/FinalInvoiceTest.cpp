@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pole::invoice;
 using norv::test::refusalOf;
+using norv::test::runEvidence;
 using pole::ui::ContentDialogResult;
 
 // A design whose unit item needs records to be calculated.
@@ -171,7 +172,7 @@ protected:
         };
         designer->recordRun = [this](const Calculation& run, const std::optional<BackgroundAsset>&) {
             if (runFailure) throw std::runtime_error(*runFailure);
-            recorded.push_back(invoiceRunXml(run));
+            recorded.push_back(runEvidence(run));
             return "{RUN-" + std::to_string(recorded.size()) + "}";
         };
         designer->showPreview = [this] { ++previewShown; };
@@ -230,7 +231,7 @@ TEST_F(FinalInvoiceFlow, SavesThePdfAndRecordsOneRunPerPreview) {
         const auto check = norv::test::runCommand("qpdf --check " + norv::test::shellQuote(file.string()));
         EXPECT_EQ(check.exitCode, 0) << check.output;
     }
-    EXPECT_EQ(recorded, std::vector<std::string>{invoiceRunXml(*designer->preview)});
+    EXPECT_EQ(recorded, std::vector<std::string>{runEvidence(*designer->preview)});
     EXPECT_EQ(designer->runId, "{RUN-1}");
     EXPECT_EQ(dialogs, (std::vector<std::string>{"Invoice saved: " + first.string() + "\nTotal: $155.34",
                                                  "Invoice saved: " + second.string() + "\nTotal: $155.34"}));
@@ -274,7 +275,7 @@ TEST_F(FinalInvoiceFlow, ChangedRecordsStopTheInvoice) {
     answers = {ContentDialogResult::None};  // Cancel keeps the preview
     run();
     EXPECT_EQ(dialogs, std::vector<std::string>{changed});
-    EXPECT_EQ(invoiceRunXml(*designer->preview), invoiceRunXml(before));
+    EXPECT_EQ(runEvidence(*designer->preview), runEvidence(before));
     EXPECT_EQ(previewShown, 0);
 
     answers = {ContentDialogResult::Primary};  // Refresh takes the saved records

@@ -1,8 +1,10 @@
 #include "InvoiceFixture.h"
 
+#include "Invoice/RunEvidence.h"
 #include "TestSupport.h"
 
 #include <fstream>
+#include <limits>
 
 namespace norv::test {
 
@@ -86,6 +88,10 @@ BackgroundAsset shippedBackground() {
 
 Calculation fixtureRun(bool withBackground) {
     return calculateInvoice(fixtureDesign(withBackground), fixtureRecords(), fixtureCustomer(), 19786, "INV-1001");
+}
+
+std::string runEvidence(const Calculation& calculation) {
+    return invoiceRunXmlWithin(calculation, std::numeric_limits<std::size_t>::max()).value();
 }
 
 std::filesystem::path writeBranding(const std::filesystem::path& folder, bool enabled) {

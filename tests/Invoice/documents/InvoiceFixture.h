@@ -30,6 +30,9 @@ pole::invoice::BackgroundAsset shippedBackground();
 // 2024-03-04.
 pole::invoice::Calculation fixtureRun(bool withBackground = false);
 
+// The run evidence of a calculation, however long.
+std::string runEvidence(const pole::invoice::Calculation& calculation);
+
 // A "CompanyBranding.xml" (switched on, with the shipped logo) in `folder`.
 std::filesystem::path writeBranding(const std::filesystem::path& folder, bool enabled);
 

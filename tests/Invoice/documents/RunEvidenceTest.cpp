@@ -14,14 +14,15 @@ namespace {
 
 using namespace pole::invoice;
 using norv::test::refusalOf;
+using norv::test::runEvidence;
 
 // The evidence of the fixture run is fixed to the byte (the golden file was
 // read against the format: attribute order, escaping, empty elements).
 TEST(RunEvidence, FixtureRunMatchesTheGoldenTextAndRepeats) {
-    const std::string evidence = invoiceRunXml(norv::test::fixtureRun());
+    const std::string evidence = runEvidence(norv::test::fixtureRun());
     EXPECT_EQ(evidence, norv::test::readFile(norv::test::invoiceTestData("invoice-run.xml")));
     // A second calculation over the same records gives the same bytes.
-    EXPECT_EQ(invoiceRunXml(norv::test::fixtureRun()), evidence);
+    EXPECT_EQ(runEvidence(norv::test::fixtureRun()), evidence);
 
     // An outside parser reads it as one well-formed document whose design is
     // the design XML as text.
@@ -38,7 +39,7 @@ TEST(RunEvidence, FixtureRunMatchesTheGoldenTextAndRepeats) {
 
 // Each change the evidence must notice gives another text.
 TEST(RunEvidence, ChangedRecordsOrDesignChangeTheText) {
-    const std::string before = invoiceRunXml(norv::test::fixtureRun());
+    const std::string before = runEvidence(norv::test::fixtureRun());
     struct Case {
         const char* what;
         std::function<void(std::vector<pole::Inspection>&, rules::Design&)> change;
@@ -55,7 +56,7 @@ TEST(RunEvidence, ChangedRecordsOrDesignChangeTheText) {
         c.change(records, design);
         const Calculation changed =
             calculateInvoice(design, records, norv::test::fixtureCustomer(), 19786, "INV-1001");
-        EXPECT_NE(invoiceRunXml(changed), before) << c.what;
+        EXPECT_NE(runEvidence(changed), before) << c.what;
     }
 }
 
@@ -65,7 +66,7 @@ TEST(RunEvidence, EdgeForms) {
     empty.customer = {"A", "1 Rd", std::nullopt, "C", "S", "1"};
     empty.date = 0;
     empty.number = "N";
-    const std::string text = invoiceRunXml(empty);
+    const std::string text = runEvidence(empty);
     EXPECT_EQ(text, R"(<InvoiceRun format="2" number="N" date="1970-01-01" total="0" customer="A" address1="1 Rd" )"
                     R"(address2="" city="C" state="S" zip="1"><Design>)" +
                         escapeXml(writeDesign(empty.design)) + "</Design></InvoiceRun>");
@@ -79,7 +80,7 @@ TEST(RunEvidence, EdgeForms) {
     line.item.id = "l";
     line.contributions.push_back({0, true, false, false, -150});
     empty.lines.push_back(line);
-    const std::string filled = invoiceRunXml(empty);
+    const std::string filled = runEvidence(empty);
     EXPECT_NE(filled.find(R"(<Source id="-7" uuid="" pole=""><Value field="notes" present="true" text="x"></Value>)"
                           "</Source>"),
               std::string::npos);
@@ -88,7 +89,7 @@ TEST(RunEvidence, EdgeForms) {
               std::string::npos);
 
     empty.customer.city = "Al\x01" "der";
-    EXPECT_EQ(refusalOf<std::runtime_error>([&] { invoiceRunXml(empty); }), "Invalid XML control character.");
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { runEvidence(empty); }), "Invalid XML control character.");
 }
 
 // The values of a source with one of them replaced.
@@ -106,7 +107,7 @@ rules::FieldValues replaced(const rules::FieldValues& values, const std::string&
 // changes the evidence shows and for changes it leaves out.
 TEST(RunEvidence, SameEvidenceAgreesWithTheTexts) {
     const Calculation base = norv::test::fixtureRun();
-    const std::string text = invoiceRunXml(base);
+    const std::string text = runEvidence(base);
     ASSERT_EQ(base.sources.size(), 2u);
     struct Case {
         const char* what;
@@ -167,7 +168,7 @@ TEST(RunEvidence, SameEvidenceAgreesWithTheTexts) {
     for (const Case& c : cases) {
         Calculation changed = base;
         c.change(changed);
-        EXPECT_EQ(invoiceRunXml(changed) == text, c.same) << c.what;
+        EXPECT_EQ(runEvidence(changed) == text, c.same) << c.what;
         EXPECT_EQ(sameRunEvidence(base, changed), c.same) << c.what;
         EXPECT_EQ(sameRunEvidence(changed, base), c.same) << c.what;
     }
@@ -181,15 +182,11 @@ TEST(RunEvidence, SameEvidenceAgreesWithTheTexts) {
 // Within a limit the text is the same; past it nothing is given.
 TEST(RunEvidence, WithinALimit) {
     const Calculation run = norv::test::fixtureRun();
-    const std::string text = invoiceRunXml(run);
+    const std::string text = runEvidence(run);
     for (const std::size_t limit : {text.size(), text.size() + 1, std::size_t(1) << 26})
         EXPECT_EQ(invoiceRunXmlWithin(run, limit), text) << limit;
     for (const std::size_t limit : {std::size_t(0), std::size_t(10), text.size() - 1})
         EXPECT_EQ(invoiceRunXmlWithin(run, limit), std::nullopt) << limit;
-}
-
-TEST(RunEvidence, Uint64Attribute) {
-    EXPECT_EQ(uint64Attribute("source", 18446744073709551615ull), R"( source="18446744073709551615")");
 }
 
 }  // namespace
