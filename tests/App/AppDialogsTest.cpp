@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "ButtonImage.h"
 #include "RecordingFailureReporter.h"
 #include "UI/ui/Widgets.h"
 
@@ -101,7 +102,7 @@ TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
         EXPECT_EQ(qobject_cast<GraphicButton*>(dismiss) != nullptr, c.imageButton) << pole::modeText(c.mode) << " " << c.title;
         EXPECT_EQ(dialog->closeButton()->isVisible(), !c.imageButton);
         if (c.imageButton) {
-            EXPECT_EQ(static_cast<GraphicButton*>(dismiss)->image(), pole::dismissIconPath());
+            EXPECT_TRUE(norv::test::showsImage(*static_cast<GraphicButton*>(dismiss), pole::dismissIconPath()));
             EXPECT_TRUE(dialog->content()->findChild<QLabel*>() != nullptr) << "the text stays above the button";
         }
         QTest::mouseClick(dismiss, Qt::LeftButton);
@@ -128,7 +129,7 @@ TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
 }
 
 TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
-    const auto customDismiss = dataFolder() / "cancel button.png";
+    const auto customDismiss = pole::dismissIconPath().parent_path() / "simple-dismiss.png";
     struct Case {
         const char* how;
         std::filesystem::path dismissIcon;
@@ -148,7 +149,7 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
         ASSERT_EQ(waitForDialog(), dialog);
         auto* dismiss = static_cast<GraphicButton*>(findButton(dialog, "Dismiss without continuing"));
         ASSERT_NE(dismiss, nullptr);
-        EXPECT_EQ(dismiss->image(), c.dismissIcon.empty() ? pole::dismissIconPath() : c.dismissIcon);
+        EXPECT_TRUE(norv::test::showsImage(*dismiss, c.dismissIcon.empty() ? pole::dismissIconPath() : c.dismissIcon));
         ASSERT_NE(findButton(dialog, "Delete record"), nullptr);
         dialog->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));

@@ -1,9 +1,11 @@
 #include "App/DataControls.h"
+#include "ButtonImage.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QTest>
 
 #include <filesystem>
@@ -102,7 +104,14 @@ protected:
         }
         return nullptr;
     }
-    static std::string image(const pole::ui::GraphicButton* button) { return button->image().filename().string(); }
+    // True when the button shows the settings icon `file`.
+    static bool shows(pole::ui::GraphicButton* button, const char* file) {
+        return norv::test::showsImage(
+            *button, pole::assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / file);
+    }
+    static QImage picture(pole::ui::GraphicButton* button) {
+        return button->grab(QRect(QPoint(), button->size()).adjusted(1, 1, -1, -1)).toImage();
+    }
 };
 
 TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
@@ -132,8 +141,8 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
         const auto name = [&c](bool on) { return QString(c.caption) + (on ? " on" : " off"); };
         pole::ui::GraphicButton* button = control(dialog, name(start));
         ASSERT_NE(button, nullptr) << c.caption;
-        const std::string startImage = image(button);
-        EXPECT_EQ(startImage == c.onImage, start) << c.caption;
+        const QImage startPicture = picture(button);
+        EXPECT_EQ(shows(button, c.onImage), start) << c.caption;
         for (const bool expected : {!start, start}) {
             QTest::mouseClick(button, Qt::LeftButton);
             EXPECT_EQ(app.context().settings().*c.setting, expected) << c.caption;
@@ -141,9 +150,9 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
                 "<" + std::string(c.key) + ">" + (expected ? "true" : "false") + "</" + c.key + ">";
             EXPECT_NE(settingsFile().find(stored), std::string::npos) << c.caption << " saved as " << expected;
             EXPECT_EQ(button->accessibleName(), name(expected));
-            EXPECT_EQ(image(button) == c.onImage, expected) << c.caption;
+            EXPECT_EQ(shows(button, c.onImage), expected) << c.caption;
         }
-        EXPECT_EQ(image(button), startImage) << "two clicks end where they started";
+        EXPECT_EQ(picture(button), startPicture) << "two clicks end where they started";
     }
     EXPECT_EQ(openDialog(), dialog) << "the dialog stays open";
 
@@ -174,7 +183,7 @@ TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
     }
     EXPECT_EQ(grounding->accessibleName(), "GROUNDING off");
     EXPECT_EQ(grounding->toolTip(), "GROUNDING off");
-    EXPECT_EQ(image(grounding), "simple-grounding off.png");
+    EXPECT_TRUE(shows(grounding, "simple-grounding off.png"));
     EXPECT_FALSE(app.context().settings().groundingEnabled);
     EXPECT_EQ(norv::test::statusLine(app.context())->text(), "Settings were not saved: Cannot write settings.xml.");
     EXPECT_EQ(settingsFile(), before);

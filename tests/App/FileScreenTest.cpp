@@ -1,9 +1,13 @@
 #include "App/ui/TabletScreen.h"
+#include "ButtonImage.h"
+#include "Configuration/Folders.h"
 #include "FileFixture.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
 
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -15,6 +19,19 @@ using norv::test::waitForDialog;
 using norv::test::waitUntil;
 using norv::test::writeFile;
 using pole::ScreenId;
+
+// The name of the shipped handheld icon the button shows, "?" for none.
+std::string shownIcon(pole::ui::GraphicButton& button) {
+    const fs::path handheld = pole::assetsDirectory() / "icons" / "handheld";
+    for (const fs::path& folder : {handheld / "filescreen" / "optimized", handheld / "optimized"}) {
+        std::vector<fs::path> files{fs::directory_iterator(folder), fs::directory_iterator()};
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            if (norv::test::showsImage(button, file)) return file.filename().string();
+        }
+    }
+    return "?";
+}
 
 const QString clearTitle = QStringLiteral("Clear all inspection records?");
 const QString cleared = QStringLiteral("All inspection records, drawings, and photographs cleared.");
@@ -38,8 +55,7 @@ protected:
                 }
                 auto* caption = item->widget()->findChild<QLabel*>();
                 cells.push_back(button->accessibleName().toStdString() + "|" +
-                                (caption ? caption->text().toStdString() : "") + "|" +
-                                button->image().filename().string());
+                                (caption ? caption->text().toStdString() : "") + "|" + shownIcon(*button));
             }
             shown.push_back(cells);
         }
@@ -74,7 +90,7 @@ TEST_F(FileScreenTest, HomeFileButtonOpensTheScreenWithItsButtonsInFourRows) {
 
     for (auto* button : app.context().screens().content()->findChildren<pole::ui::GraphicButton*>()) {
         const std::string name = button->accessibleName().toStdString();
-        EXPECT_TRUE(fs::is_regular_file(button->image())) << name << ": " << button->image();
+        EXPECT_TRUE(norv::test::showsAnImage(*button)) << name << " shows its picture, not its caption";
         EXPECT_GE(button->height(), 48) << name;
         EXPECT_LE(button->geometry().right(), app.context().screens().content()->width()) << name << " fits the width";
         EXPECT_EQ(button->isEnabled(), name != "Sync data") << name << ": sync has no stored login";

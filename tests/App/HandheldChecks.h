@@ -3,6 +3,7 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenHost.h"
+#include "ButtonImage.h"
 #include "ScreenTest.h"
 #include "TouchLayout.h"
 #include "UI/ui/ContentDialog.h"
@@ -30,7 +31,7 @@ inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
     norv::test::expectTouchLayout(content, app.context().screens().scroller()->viewport(), app.context().window(),
                                   screen);
     for (pole::ui::GraphicButton* button : content->findChildren<pole::ui::GraphicButton*>()) {
-        if (!button->isVisibleTo(app.context().window()) || button->image().empty()) continue;
+        if (!button->isVisibleTo(app.context().window()) || !norv::test::showsAnImage(*button)) continue;
         const QSize painted = norv::test::paintedBox(button).size();
         if (painted.width() <= painted.height()) continue;
         EXPECT_GE(painted.height(), 48) << screen << ": " << button->accessibleName().toStdString() << " shows "

@@ -1,3 +1,4 @@
+#include "ButtonImage.h"
 #include "Configuration/Folders.h"
 #include "ScreenTest.h"
 #include "UI/WidgetRules.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 #include <set>
 
 namespace {
@@ -247,11 +249,12 @@ TEST_F(WidgetsTest, ColumnsShareTheWidthByWeight) {
 
 TEST_F(WidgetsTest, ModeIconPicksItsImageByExactMode) {
     struct Case { std::string mode; const char* file; };
+    const std::filesystem::path icons = pole::assetsDirectory() / "icons";
     for (const Case& c : {Case{"Tablet", "tablet.png"}, Case{"tablet", "handheld.png"}, Case{"Handheld", "handheld.png"},
                           Case{"Desktop", "desktop.svg"}}) {
         int clicks = 0;
-        std::unique_ptr<GraphicButton> icon(modeIcon("/assets", c.mode, [&] { ++clicks; }, 40));
-        EXPECT_EQ(icon->image(), std::filesystem::path("/assets/icons") / c.file);
+        std::unique_ptr<GraphicButton> icon(modeIcon(pole::assetsDirectory(), c.mode, [&] { ++clicks; }, 40));
+        EXPECT_TRUE(norv::test::showsImage(*icon, icons / c.file)) << c.mode;
         EXPECT_EQ(icon->accessibleName().toStdString(), c.mode + " mode - switch mode");
         EXPECT_EQ(icon->size(), QSize(40, 40));
         QTest::mouseClick(icon.get(), Qt::LeftButton);
@@ -263,9 +266,10 @@ TEST_F(WidgetsTest, ShippedModeImagesAreDrawn) {
     std::unique_ptr<GraphicButton> missing(graphicButton(dataFolder() / "none.png", "Missing", 40));
     missing->setFixedImageSize(40);
     const QImage nothing = missing->grab().toImage();
-    for (const char* mode : {"Handheld", "Tablet", "Desktop"}) {
+    for (const auto& [mode, file] : {std::pair{"Handheld", "handheld.png"}, std::pair{"Tablet", "tablet.png"},
+                                     std::pair{"Desktop", "desktop.svg"}}) {
         std::unique_ptr<GraphicButton> icon(modeIcon(pole::assetsDirectory(), mode, [] {}, 40));
-        EXPECT_TRUE(std::filesystem::is_regular_file(icon->image())) << mode;
+        EXPECT_TRUE(norv::test::showsImage(*icon, pole::assetsDirectory() / "icons" / file)) << mode;
         std::unique_ptr<GraphicButton> nameOnly(graphicButton(dataFolder() / "none.png", icon->accessibleName(), 40));
         nameOnly->setFixedImageSize(40);
         EXPECT_NE(icon->grab().toImage(), nameOnly->grab().toImage()) << mode << " draws its image, not its name";

@@ -84,7 +84,6 @@ GraphicButton::GraphicButton(const std::filesystem::path& image, const QString& 
 GraphicButton::~GraphicButton() = default;
 
 void GraphicButton::setImage(const std::filesystem::path& image) {
-    image_ = image;
     svg_.reset();
     bitmap_ = QPixmap();
     const QString file = QString::fromStdString(image.string());

@@ -71,7 +71,6 @@ public:
     ~GraphicButton() override;
 
     void setImage(const std::filesystem::path& image);
-    const std::filesystem::path& image() const { return image_; }
     double imageHeight() const;
 
     // Fixed size x size image and button, as the mode icon uses.
@@ -88,7 +87,6 @@ private:
     QPixmap disabledImage(const QPixmap& image) const;
     void paintText(QPainter& painter);
 
-    std::filesystem::path image_;
     std::unique_ptr<QSvgRenderer> svg_;
     QPixmap bitmap_;
     double maximumSize_;

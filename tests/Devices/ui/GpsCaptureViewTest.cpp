@@ -1,5 +1,7 @@
 #include "Devices/ui/GpsCaptureView.h"
 
+#include "ButtonImage.h"
+#include "Configuration/Folders.h"
 #include "Devices/ui/GpsRendering.h"
 #include "Devices/ui/SkyPlot.h"
 #include "FakeLocationSource.h"
@@ -276,7 +278,7 @@ TEST_F(GpsCaptureViewTest, HandheldButtonsFollowThePositionAndTheCapture) {
     pole::DeviceSettings settings;
     settings.mode = "Handheld";
     location->fix = pole::platform::LocationFix{45.5, -93.5, 8.0, 1710092730900, pole::platform::LocationMethod::WiFi};
-    const std::filesystem::path assets = "/opt/norv";
+    const std::filesystem::path assets = pole::assetsDirectory();
     const auto icons = assets / "icons" / "handheld";
     struct Case {
         std::optional<GpsReading> reading;
@@ -290,7 +292,7 @@ TEST_F(GpsCaptureViewTest, HandheldButtonsFollowThePositionAndTheCapture) {
         auto view = GpsCaptureView::create(settings, c.reading, {}, {}, assets, pole::locationGpsReceiver(location));
         auto* acquire = view->root()->findChild<pole::ui::GraphicButton*>();
         ASSERT_TRUE(acquire);
-        EXPECT_EQ(acquire->image(), c.image);
+        EXPECT_TRUE(norv::test::showsImage(*acquire, c.image)) << c.image;
         EXPECT_EQ(acquire->accessibleName(), "Acquire GPS");
     }
 
@@ -298,12 +300,12 @@ TEST_F(GpsCaptureViewTest, HandheldButtonsFollowThePositionAndTheCapture) {
         settings, std::nullopt, [this](GpsReading r) { acquired.push_back(r); }, {}, assets, pole::locationGpsReceiver(location));
     auto* dismiss = static_cast<pole::ui::GraphicButton*>(buttonNamed(view->root(), "Dismiss GPS"));
     ASSERT_TRUE(dismiss);
-    EXPECT_EQ(dismiss->image(), icons / "settingsscreen" / "optimized" / "dismiss.png");
+    EXPECT_TRUE(norv::test::showsImage(*dismiss, icons / "settingsscreen" / "optimized" / "dismiss.png"));
     QTest::mouseClick(buttonNamed(view->root(), "Acquire GPS"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !acquired.empty(); }));
     EXPECT_EQ(dismiss->accessibleName(), "Save and go back");
     EXPECT_EQ(dismiss->toolTip(), "Save and go back");
-    EXPECT_EQ(dismiss->image(), icons / "settingsscreen" / "optimized" / "Save Back alt.png");
+    EXPECT_TRUE(norv::test::showsImage(*dismiss, icons / "settingsscreen" / "optimized" / "Save Back alt.png"));
     ASSERT_TRUE(closeView(*view));
 }
 
