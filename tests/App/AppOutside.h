@@ -1,0 +1,123 @@
+#pragma once
+
+// What a test sees of the field program from outside, as a person or the
+// desktop's automation does: the main window and the named parts of its
+// page, the screen its title frames, the dialogs it shows, the files it
+// keeps, and the interfaces its own screens call.
+
+#include "App/ScreenFrame.h"
+#include "App/ui/App.h"
+#include "App/ui/MainWindow.h"
+#include "Configuration/DeviceSettings.h"
+#include "Configuration/Folders.h"
+#include "Records/Database.h"
+#include "ScreenTest.h"
+#include "UI/Detached.h"
+#include "UI/ui/ContentDialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace norv::test {
+
+// The application's main window, null until it is made.
+inline pole::MainWindow* mainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<pole::MainWindow*>(widget)) return window;
+    return nullptr;
+}
+
+// A part of the main window by its object name: "content" (the panel the
+// screens build into), "scroller", "pageHost", "column", "statusText",
+// "ribbonHost"; null when there is none.
+template <typename T = QWidget>
+T* windowPart(const char* objectName) {
+    pole::MainWindow* window = mainWindow();
+    return window ? window->findChild<T*>(QString::fromLatin1(objectName)) : nullptr;
+}
+
+inline QWidget* contentPanel() { return windowPart<QWidget>("content"); }
+inline QScrollArea* pageScroller() { return windowPart<QScrollArea>("scroller"); }
+inline QWidget* pageHost() { return windowPart<QWidget>("pageHost"); }
+// The status line under every screen.
+inline QLabel* statusLabel() { return windowPart<QLabel>("statusText"); }
+inline QString statusText() {
+    QLabel* line = statusLabel();
+    return line ? line->text() : QString();
+}
+// The tablet ribbon; hidden in the handheld layout.
+inline QMenuBar* ribbonBar() {
+    QWidget* host = windowPart<QWidget>("ribbonHost");
+    return host ? host->findChild<QMenuBar*>() : nullptr;
+}
+
+// The main window frames screen S: its title is the one S's frame gives.
+template <typename S>
+bool showing() {
+    pole::MainWindow* window = mainWindow();
+    return window && window->windowTitle().toStdString() == pole::frameWindowTitle(S::label);
+}
+
+// The interfaces the application's screens call it through.
+inline pole::ScreenNavigator& navigatorOf(pole::App& app) { return app; }
+inline pole::ScreenActions& actionsOf(pole::App& app) { return app; }
+
+// A dialog of the application is open.
+inline bool dialogShown() { return openDialog() != nullptr; }
+
+// The settings in force, as the application last saved or read them.
+inline pole::DeviceSettings settingsInForce() { return pole::readSettings(pole::settingsPath()); }
+
+// Applies the settings in force with `change` made to them, as the
+// settings screens do: saved to the settings file and put in force.
+inline void applyChanged(pole::App& app, const std::function<void(pole::DeviceSettings&)>& change) {
+    pole::DeviceSettings changed = settingsInForce();
+    change(changed);
+    actionsOf(app).applySettings(std::move(changed));
+}
+
+// A connection of the test's own to the records the application keeps
+// ("inspections.sqlite3" of the data folder), beside the application's.
+inline std::unique_ptr<pole::Database> openRecords(const std::string& inspector = "Pat Lee",
+                                                   const std::string& timeZone = "Eastern Standard Time") {
+    return std::make_unique<pole::Database>(pole::dataDirectory() / "inspections.sqlite3", inspector, timeZone,
+                                            true);
+}
+
+// The numeric keypad dialog of the application held open until closed, so
+// that the application refuses other dialogs meanwhile.
+class HeldKeypad {
+public:
+    explicit HeldKeypad(pole::App& app) {
+        hold(app);
+        EXPECT_TRUE(waitUntil([] { return dialogShown(); })) << "the keypad opens";
+    }
+    ~HeldKeypad() { close(); }
+    HeldKeypad(const HeldKeypad&) = delete;
+    HeldKeypad& operator=(const HeldKeypad&) = delete;
+
+    // Closes the dialog and waits until none is shown.
+    void close() {
+        if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
+        EXPECT_TRUE(waitUntil([] { return !dialogShown(); }, 10000));
+    }
+
+private:
+    static pole::ui::Detached hold(pole::App& app) {
+        const pole::Inspection record;
+        co_await actionsOf(app).numericDialog(record, "original", QStringLiteral("Held"), nullptr);
+    }
+};
+
+}  // namespace norv::test
