@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/ui/App.h"
+#include "AppOutside.h"
 #include "AppFakes.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Screen.h"
@@ -93,24 +94,24 @@ protected:
     explicit AppTest(const Adjust& adjust = {}) : fakes(made(adjust)), app(fakes.services()) {
         app.createMainWindow();
         app.createWindowContent();
-        context().window()->resize(390, 844);
-        context().window()->show();
+        norv::test::mainWindow()->resize(390, 844);
+        norv::test::mainWindow()->show();
     }
 
     // What every screen shares, as the screens receive it.
     pole::ScreenContext& context() { return app.context(); }
     const pole::ScreenContext& context() const { return app.context(); }
-    pole::ScreenActions& actions() { return app.context().actions(); }
-    pole::ScreenNavigator& navigator() { return app.context().navigator(); }
+    pole::ScreenActions& actions() { return app; }
+    pole::ScreenNavigator& navigator() { return app; }
     // The status line is shown within the window (the window itself may be hidden).
-    bool statusShown() const { return !norv::test::statusLine(app.context())->isHidden(); }
+    bool statusShown() const { return !norv::test::statusLabel()->isHidden(); }
     // Resizes the shown window and waits until its size has settled: in the
     // tablet layout the window takes the tablet proportion, within the
     // screen, a moment after each resize.
     void resizeWindow(QSize size) {
-        pole::MainWindow& window = *context().window();
+        pole::MainWindow& window = *norv::test::mainWindow();
         window.resize(size);
-        if (context().mode() != pole::Mode::Tablet || window.isMaximized()) return;
+        if (app.context().mode() != pole::Mode::Tablet || window.isMaximized()) return;
         EXPECT_TRUE(waitUntil([&] { return inTabletProportion(window); }, 5000))
             << "the window size settles: " << window.width() << "x" << window.height();
     }
