@@ -55,7 +55,6 @@ public:
     // opened on first use and kept. closeInvoices is the designer's way back.
     void openInvoices();
     void closeInvoices();
-    ui::InvoiceDesigner* invoiceDesigner() const { return designer_.get(); }
 
     // The presenter: one dialog at a time, None at once while busy; busy is
     // set while its dialog is open.
