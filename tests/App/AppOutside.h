@@ -16,6 +16,7 @@
 #include "UI/ui/ContentDialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -75,6 +76,15 @@ inline pole::ScreenActions& actionsOf(pole::App& app) { return app; }
 
 // A dialog of the application is open.
 inline bool dialogShown() { return openDialog() != nullptr; }
+
+// Waits until no dialog of the application is shown, then lets what awaited
+// the last one go on: a closed dialog's answer reaches the application from
+// the event loop, and until then it still counts the dialog as open.
+inline bool dialogsClosed(int timeoutMs = 3000) {
+    const bool closed = waitUntil([] { return !dialogShown(); }, timeoutMs);
+    QCoreApplication::processEvents();
+    return closed && !dialogShown();
+}
 
 // The settings in force, as the application last saved or read them.
 inline pole::DeviceSettings settingsInForce() { return pole::readSettings(pole::settingsPath()); }
