@@ -98,6 +98,14 @@ protected:
         norv::test::mainWindow()->show();
     }
 
+    // What still awaits a dialog goes on before the application goes.
+    ~AppTest() override {
+        for (int i = 0; i < 10; ++i) {
+            if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
+            if (norv::test::dialogsClosed()) break;
+        }
+    }
+
     // What every screen shares, as the screens receive it.
     pole::ScreenContext& context() { return app.context(); }
     const pole::ScreenContext& context() const { return app.context(); }

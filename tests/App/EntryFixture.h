@@ -1,6 +1,8 @@
 #pragma once
 
 #include "HomeFixture.h"
+#include "App/ui/DocumentationScreen.h"
+#include "App/ui/PoleScreen.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Records/ReferenceStore.h"
 #include "UI/ui/Widgets.h"
@@ -20,15 +22,14 @@ namespace norv::test {
 // header go on and a configuration in force that the test may fill.
 class EntryTest : public HomeTest {
 protected:
-    explicit EntryTest(const Adjust& adjust = inForce) : HomeTest(adjust) {
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
-            s.timeZone = "Eastern Standard Time";
-            s.customer = "Alder Power";
-        });
-    }
+    explicit EntryTest(const Adjust& adjust = inForce, const Settings& settings = {})
+        : HomeTest(adjust, [&settings](pole::DeviceSettings& s) {
+              s.customer = "Alder Power";
+              if (settings) settings(s);
+          }) {}
     ~EntryTest() override {
         if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.context().dialogOpen(); });
+        norv::test::dialogsClosed();
     }
 
     // Makes a configuration version with these files the one in force.
@@ -42,13 +43,13 @@ protected:
     // One published row that puts 40 in of class 4, 40 ft SP within range.
     void installCircumferenceReference() {
         pole::CircumferenceReferenceSet set{"test-1", "test rows", {{"SP", "4", "test.csv", 40, 3800, 2200, 600, 1, 1}}};
-        pole::ReferenceStore(*app.context().database()).installCircumferenceReferences(set);
+        pole::ReferenceStore(*norv::test::openRecords()).installCircumferenceReferences(set);
     }
 
     // Shows the header screen as from the home screen, its widgets settled.
     void openHeader() {
         showHome();
-        app.context().navigator().showHeader();
+        navigator().showHeader();
         settle();
     }
 
@@ -79,14 +80,14 @@ protected:
         return texts;
     }
 
-    QString status() const { return norv::test::statusLine(app.context())->text(); }
-    // The pole screen, or (until it is part of the build) its notice.
-    bool poleShown() const { return app.context().screens().current() == pole::ScreenId::Pole; }
-    bool notesShown() const { return app.context().screens().current() == pole::ScreenId::Documentation; }
+    QString status() const { return norv::test::statusText(); }
+    bool poleShown() const { return norv::test::showing<pole::PoleScreen>(); }
+    bool notesShown() const { return norv::test::showing<pole::DocumentationScreen>(); }
 
-    // Columns of the current record as the real sqlite3 prints them.
+    // Columns of the newest record, the one the entry screens made last, as
+    // the real sqlite3 prints them.
     std::string stored(const std::string& columns) const {
-        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current().id));
+        return query(fmt::format("SELECT {} FROM inspections WHERE id=(SELECT max(id) FROM inspections);", columns));
     }
 };
 

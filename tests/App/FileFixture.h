@@ -37,7 +37,7 @@ protected:
         QAbstractButton* dismiss = findButton(dialog, "Dismiss");
         if (dismiss) QTest::mouseClick(dismiss, Qt::LeftButton);
         else dialog->reject();
-        waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); });
+        norv::test::dialogsClosed();
         return shown;
     }
     // Presses a button of the dialog that is open, once it is.
@@ -48,7 +48,7 @@ protected:
         QAbstractButton* pressed = findButton(dialog, button);
         ASSERT_NE(pressed, nullptr) << button.toStdString();
         QTest::mouseClick(pressed, Qt::LeftButton);
-        waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); });
+        norv::test::dialogsClosed();
     }
     // Activates a configuration version holding the given files.
     void activate(const std::vector<std::pair<std::string, std::string>>& files) {

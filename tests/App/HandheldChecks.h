@@ -2,7 +2,7 @@
 
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenHost.h"
+#include "AppOutside.h"
 #include "ButtonImage.h"
 #include "ScreenTest.h"
 #include "TouchLayout.h"
@@ -26,12 +26,11 @@ namespace norv::test {
 // The shown screen at handheld size: every control a person can reach is
 // named, at least 48 px high and inside the width, a button's wide picture
 // (a bar with a symbol) is drawn that tall too; no text is cut.
-inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
-    QWidget* content = app.context().screens().content();
-    norv::test::expectTouchLayout(content, app.context().screens().scroller()->viewport(), app.context().window(),
-                                  screen);
+inline void expectHandheldLayout(const std::string& screen) {
+    QWidget* content = norv::test::contentPanel();
+    norv::test::expectTouchLayout(content, norv::test::pageScroller()->viewport(), norv::test::mainWindow(), screen);
     for (pole::ui::GraphicButton* button : content->findChildren<pole::ui::GraphicButton*>()) {
-        if (!button->isVisibleTo(app.context().window()) || !norv::test::showsAnImage(*button)) continue;
+        if (!button->isVisibleTo(norv::test::mainWindow()) || !norv::test::showsAnImage(*button)) continue;
         const QSize painted = norv::test::paintedBox(button).size();
         if (painted.width() <= painted.height()) continue;
         EXPECT_GE(painted.height(), 48) << screen << ": " << button->accessibleName().toStdString() << " shows "
@@ -40,12 +39,12 @@ inline void expectHandheldLayout(pole::App& app, const std::string& screen) {
 }
 
 // The open dialog stands within the handheld window's width.
-inline void expectDialogFits(const pole::App& app, const std::string& what) {
+inline void expectDialogFits(const std::string& what) {
     pole::ui::ContentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr) << what;
     QCoreApplication::processEvents();
-    EXPECT_LE(dialog->width(), app.context().window()->width()) << what;
-    const QRect window = app.context().window()->geometry();
+    EXPECT_LE(dialog->width(), norv::test::mainWindow()->width()) << what;
+    const QRect window = norv::test::mainWindow()->geometry();
     EXPECT_TRUE(window.contains(dialog->geometry())) << what << ": the dialog leaves the window";
     // Every button shows whole inside the dialog; one in a scrolled list
     // only across, as scrolling brings it into view.
@@ -72,5 +71,8 @@ inline void expectDialogFits(const pole::App& app, const std::string& what) {
         EXPECT_GE(text->width(), neededWidth) << what << ": " << text->text().toStdString() << " is cut";
     }
 }
+
+inline void expectHandheldLayout(pole::App&, const std::string& screen) { expectHandheldLayout(screen); }
+inline void expectDialogFits(const pole::App&, const std::string& what) { expectDialogFits(what); }
 
 }  // namespace norv::test

@@ -11,21 +11,32 @@
 #include <QEvent>
 #include <QLabel>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace norv::test {
 
-// The application object with an open database in the data folder.
+// The application started on a settings file of inspector "Pat Lee" in
+// Eastern Standard Time, with `settings` made to it, and the records in the
+// data folder: the start-up opens them and shows HOME.
 class HomeTest : public AppTest {
 protected:
-    explicit HomeTest(const Adjust& adjust = {}) : AppTest(adjust) {
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
-        app.context().useDatabase(std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true));
+    using Settings = std::function<void(pole::DeviceSettings&)>;
+
+    explicit HomeTest(const Adjust& adjust = {}, const Settings& settings = {}) : AppTest(adjust) {
+        pole::DeviceSettings given;
+        given.inspector = "Pat Lee";
+        given.timeZone = "Eastern Standard Time";
+        if (settings) settings(given);
+        given.save(pole::settingsPath());
+        app.loadData();
     }
 
     // A record that passes the header rules, saved; completed when asked.
     pole::Inspection saved(const std::string& mapNumber, bool complete) {
-        pole::Inspection record = app.context().database()->createInspection();
+        const std::unique_ptr<pole::Database> records = norv::test::openRecords();
+        pole::Inspection record = records->createInspection();
         record.header.job_number = "A-1";
         record.header.inspector = "Pat Lee";
         record.header.weather = "Sunny";
@@ -36,15 +47,15 @@ protected:
                          {"class", "4"},      {"height", "40"},  {"original", "40"}};
         record.inspection_methods = {"Sound & Bore"};
         if (complete)
-            app.context().database()->completeInspection(record);
+            records->completeInspection(record);
         else
-            app.context().database()->saveInspection(record);
-        return app.context().database()->loadInspection(record.id);
+            records->saveInspection(record);
+        return records->loadInspection(record.id);
     }
 
     // Builds the home screen and lets the replaced one go.
     void showHome(std::optional<std::int64_t> id = std::nullopt) {
-        app.context().navigator().showHome(id);
+        navigator().showHome(id);
         settle();
     }
     static void settle() {
@@ -69,19 +80,19 @@ protected:
 
     template <typename T = QAbstractButton>
     T* named(const QString& name) const {
-        for (T* widget : app.context().screens().content()->findChildren<T*>()) {
+        for (T* widget : norv::test::contentPanel()->findChildren<T*>()) {
             if (widget->accessibleName() == name) return widget;
         }
         return nullptr;
     }
     QString labelText(const char* objectName) const {
-        auto* label = app.context().screens().content()->findChild<QLabel*>(objectName);
+        auto* label = norv::test::contentPanel()->findChild<QLabel*>(objectName);
         return label ? label->text() : QString();
     }
     // The tablet settings windows not yet destroyed; a closed one goes soon after.
     QList<QWidget*> settingsWindows() const {
         QList<QWidget*> found;
-        for (QWidget* child : app.context().window()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (QWidget* child : norv::test::mainWindow()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (child->isWindow() && child->windowTitle() == "DWKS NORV - SETTINGS") found << child;
         }
         return found;
@@ -94,10 +105,11 @@ protected:
         return nullptr;
     }
     // Whether the widget and its panels are shown within the window.
-    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.context().window()); }
+    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(norv::test::mainWindow()); }
     std::string query(const std::string& sql) const { return sqlite(file, sql); }
 
-    std::filesystem::path file = dataFolder() / "inspections.sqlite3";
+    // The records file the start-up opens.
+    std::filesystem::path file = pole::dataDirectory() / "inspections.sqlite3";
 };
 
 }  // namespace norv::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppFixture.h"
+#include "App/ui/GpsScreen.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
 #include "HandheldChecks.h"
@@ -31,41 +32,47 @@ class RecordFlowTest : public AppTest {
 protected:
     explicit RecordFlowTest(const Adjust& adjust = {}) : AppTest(adjust) {
         std::filesystem::create_directories(pole::dataDirectory());
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
-            s.inspector = "Pat Lee";
-            s.gpsEnabled = false;
-        });
-        app.context().useDatabase(std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true));
-        app.context().setCurrent(app.context().database()->createInspection());
-        app.context().current().header.inspector = "Pat Lee";
-        app.context().current().header.weather = "Sunny";
-        app.context().current().header.location = "Elm St";
-        app.context().current().header.job_number = "A-1";
-        app.context().current().pole_number = "P-1";
-        app.context().current().fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
-                                          {"class", "4"},      {"height", "40"},  {"original", "40"}};
-        app.context().current().inspection_methods = {"Sound & Bore"};
-        app.context().database()->saveInspection(app.context().current());
+        pole::DeviceSettings settings;
+        settings.inspector = "Pat Lee";
+        settings.timeZone = "Eastern Standard Time";
+        settings.gpsEnabled = false;
+        settings.save(pole::settingsPath());
+        {
+            const std::unique_ptr<pole::Database> records = norv::test::openRecords();
+            pole::Inspection draft = records->createInspection();
+            draft.header.inspector = "Pat Lee";
+            draft.header.weather = "Sunny";
+            draft.header.location = "Elm St";
+            draft.header.job_number = "A-1";
+            draft.pole_number = "P-1";
+            draft.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                            {"class", "4"},      {"height", "40"},  {"original", "40"}};
+            draft.inspection_methods = {"Sound & Bore"};
+            records->saveInspection(draft);
+            recordId = draft.id;
+        }
+        // The start-up opens the records on the saved draft.
+        app.loadData();
     }
     ~RecordFlowTest() override {
         if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.context().dialogOpen(); });
+        norv::test::dialogsClosed();
     }
 
     static void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(app.context().window()); }
-    QString status() const { return norv::test::statusLine(app.context())->text(); }
+    bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(norv::test::mainWindow()); }
+    QString status() const { return norv::test::statusText(); }
     QString labelText(const char* objectName) const {
-        auto* label = app.context().screens().content()->findChild<QLabel*>(objectName);
+        auto* label = norv::test::contentPanel()->findChild<QLabel*>(objectName);
         return label ? label->text() : QString();
     }
     // The shown control of the screen with that accessible name, or null.
     template <typename T = QWidget>
     T* widget(const QString& name) const {
-        for (T* found : app.context().screens().content()->findChildren<T*>())
+        for (T* found : norv::test::contentPanel()->findChildren<T*>())
             if (found->accessibleName() == name && shown(found)) return found;
         return nullptr;
     }
@@ -73,8 +80,8 @@ protected:
     // The GPS screen shows a fresh fix: its accuracy line no longer reads
     // "No valid fix".
     bool gpsFixShown() const {
-        if (app.context().screens().current() != pole::ScreenId::Gps) return false;
-        for (const QLabel* label : app.context().screens().content()->findChildren<QLabel*>()) {
+        if (!norv::test::showing<pole::GpsScreen>()) return false;
+        for (const QLabel* label : norv::test::contentPanel()->findChildren<QLabel*>()) {
             const QString text = label->text();
             if (shown(label) && (text.startsWith("Accuracy unknown") || text.contains(" m estimated"))) return true;
         }
@@ -83,20 +90,20 @@ protected:
     // Leaves the GPS screen by its own button, as the crew does, and waits
     // until the capture has stopped and NOTES is back.
     void leaveGpsScreen() {
-        if (app.context().screens().current() != pole::ScreenId::Gps) return;
+        if (!norv::test::showing<pole::GpsScreen>()) return;
         for (const char* name : {"Save and go back", "Dismiss GPS"}) {
             if (QAbstractButton* button = widget<QAbstractButton>(name)) {
                 QTest::mouseClick(button, Qt::LeftButton);
                 break;
             }
         }
-        waitUntil([this] { return app.context().screens().current() != pole::ScreenId::Gps; }, 5000);
+        waitUntil([] { return !norv::test::showing<pole::GpsScreen>(); }, 5000);
     }
 
     std::string query(const std::string& sql) const { return sqlite(file, sql); }
-    // Columns of the current record, as the sqlite3 tool prints them.
+    // Columns of the fixture's record, as the sqlite3 tool prints them.
     std::string stored(const std::string& columns) const {
-        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current().id));
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, recordId));
     }
 
     // Waits for a dialog, reads its title and texts ("title|text|..."),
@@ -108,7 +115,7 @@ protected:
         if (auto* text = qobject_cast<QLabel*>(dialog->content())) shownText += "|" + text->text();
         for (auto* label : dialog->content()->findChildren<QLabel*>()) shownText += "|" + label->text();
         EXPECT_TRUE(pressDialogButton("Dismiss"));
-        EXPECT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
+        EXPECT_TRUE(norv::test::dialogsClosed());
         settle();
         return shownText;
     }
@@ -120,6 +127,8 @@ protected:
 
     std::shared_ptr<SyntheticCamera> cameras = fakes.camera;
     std::filesystem::path file = pole::dataDirectory() / "inspections.sqlite3";
+    // The saved draft the program starts on.
+    std::int64_t recordId = 0;
 };
 
 }  // namespace norv::test

@@ -35,37 +35,38 @@ namespace norv::test {
 // a serial receiver at COM100.
 class TabletEditorTest : public HomeTest {
 protected:
-    TabletEditorTest() {
-        pole::ScreenContext& c = app.context();
-        norv::test::changeSettings(c, [](pole::DeviceSettings& s) {
-            s.mode = "Tablet";
-            s.customer = "Brookfield Power";
-            s.gpsEnabled = true;
-            s.gpsAdvancedMode = true;
-            s.gpsComPort = "COM100";
-            s.gpsBaudRate = 4800;
-            // Every tool of the form shows.
-            s.groundingEnabled = true;
-            s.clearancesEnabled = true;
-        });
+    TabletEditorTest()
+        : HomeTest({}, [](pole::DeviceSettings& s) {
+              s.mode = "Tablet";
+              s.customer = "Brookfield Power";
+              s.gpsEnabled = true;
+              s.gpsAdvancedMode = true;
+              s.gpsComPort = "COM100";
+              s.gpsBaudRate = 4800;
+              // Every tool of the form shows.
+              s.groundingEnabled = true;
+              s.clearancesEnabled = true;
+          }) {
         resizeWindow(QSize(1280, 800));
-        EXPECT_EQ(c.window()->width(), 1280) << "the screen has room for the tablet's window";
-        pole::ReferenceStore(*c.database())
+        EXPECT_EQ(norv::test::mainWindow()->width(), 1280) << "the screen has room for the tablet's window";
+        records = norv::test::openRecords();
+        pole::ReferenceStore(*records)
             .importBrandCatalogs(
                 {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
                  pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
-        app.context().navigator().showTablet();
+        navigator().showTablet();
         settle();
         // The form of this test takes the tablet screen's panel.
-        QWidget* content = c.screens().content();
+        QWidget* content = norv::test::contentPanel();
         pole::ui::clearPanel(content);
         host = pole::ui::stackPanel(0);
         pole::ui::append(content, host);
         QWidget* panel = host;
+        formSettings = norv::test::settingsInForce();
         form = std::make_unique<pole::ui::NativeTabletWorkspace>(pole::ui::WorkspaceContext{
-            [panel] { return panel; }, c.window(), *c.database(), c.settings(), pole::assetsDirectory(), dataFolder(),
-            c.presenter(), [](std::string) {}, [&c] { return c.busy() || c.dialogOpen(); },
-            {c.services().documentOpener, c.services().gpsReceivers, {}, {}}});
+            [panel] { return panel; }, norv::test::mainWindow(), *records, formSettings, pole::assetsDirectory(),
+            dataFolder(), dialogs.presenter(), [](std::string) {}, [this] { return dialogs.open(); },
+            {fakes.documentOpener, fakes.services().gpsReceivers, {}, {}}});
         form->render();
         settle();
     }
@@ -74,7 +75,7 @@ protected:
             openDialog()->reject();
             waitUntil([] { return openDialog() == nullptr; }, 3000);
         }
-        waitUntil([this] { return !app.context().dialogOpen(); }, 3000);
+        waitUntil([this] { return !dialogs.open(); }, 3000);
         form.reset();
     }
 
@@ -215,7 +216,7 @@ protected:
     }
     // Waits until no dialog is open, nor one the application presents.
     bool settled() {
-        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen(); }, 5000);
+        return waitUntil([this] { return !openDialog() && !dialogs.open(); }, 5000);
     }
     // Types `text` over the open record's cell of `key` and commits it.
     void typeOver(const std::string& key, const QString& text) {
@@ -259,7 +260,7 @@ protected:
     void look(const QString& name) {
         const char* folder = std::getenv("NORV_SCREENSHOT_DIR");
         if (!folder) return;
-        QWidget* window = app.context().window();
+        QWidget* window = norv::test::mainWindow();
         QPixmap picture = window->grab();
         if (QWidget* dialog = openDialog()) {
             QPainter painter(&picture);
@@ -270,6 +271,10 @@ protected:
     }
 
     QPointer<QWidget> host;
+    // The records, settings and presenter the form was made with.
+    std::unique_ptr<pole::Database> records;
+    pole::DeviceSettings formSettings;
+    norv::test::SinglePresenter dialogs;
     std::unique_ptr<pole::ui::NativeTabletWorkspace> form;
 };
 

@@ -117,4 +117,16 @@ pole::ui::DialogPresenter ScriptedPresenter::presenter() {
     };
 }
 
+pole::ui::DialogPresenter SinglePresenter::presenter() {
+    return [this](pole::ui::ContentDialog& dialog) { return show(dialog); };
+}
+
+QCoro::Task<pole::ui::ContentDialogResult> SinglePresenter::show(pole::ui::ContentDialog& dialog) {
+    if (open_) co_return pole::ui::ContentDialogResult::None;
+    open_ = true;
+    const pole::ui::ContentDialogResult result = co_await pole::ui::showContentDialog(dialog);
+    open_ = false;
+    co_return result;
+}
+
 }  // namespace norv::test

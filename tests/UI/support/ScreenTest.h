@@ -79,4 +79,17 @@ private:
     QStringList titles_;
 };
 
+// A presenter for page objects under test that shows one dialog at a time,
+// as the application's does: another asked for meanwhile is not shown.
+class SinglePresenter {
+public:
+    pole::ui::DialogPresenter presenter();
+    bool open() const { return open_; }
+
+private:
+    QCoro::Task<pole::ui::ContentDialogResult> show(pole::ui::ContentDialog& dialog);
+
+    bool open_ = false;
+};
+
 }  // namespace norv::test
