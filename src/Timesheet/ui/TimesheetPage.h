@@ -27,16 +27,15 @@ public:
     TimesheetPage(QWidget* panel, TimesheetContext context);
 
     void render() override;
-    void reload();
-
-    // The dialogs; each holds the page while it is open.
-    Detached notes();
-    Detached employees();
 
     // Failures of the dialogs nobody awaits.
     FailureReporter failureReporter();
 
 private:
+    void reload();
+    // The dialogs; each holds the page while it is open.
+    Detached notes();
+    Detached employees();
     Detached editHours(int day, std::optional<std::int64_t> employeeId);
     Detached resetAll();
     void weekEndingChanged(const QDate& date);
