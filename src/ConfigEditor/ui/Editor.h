@@ -47,6 +47,14 @@ public:
 
     void showSection(std::string key) override;
 
+    // The presenter: one dialog at a time, None at once while busy; busy is
+    // set while its dialog is open.
+    QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog) override;
+    void showMessage(const QString& title, const QString& text) override;
+    QCoro::Task<bool> ask(QString title, QString text, QString action) override;
+    ui::FailureReporter failureReporter() override;
+
+private:
     // Top buttons.
     void save();
     ui::Detached revertUnsaved();
@@ -56,14 +64,6 @@ public:
     void openInvoices();
     void closeInvoices();
 
-    // The presenter: one dialog at a time, None at once while busy; busy is
-    // set while its dialog is open.
-    QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog) override;
-    void showMessage(const QString& title, const QString& text) override;
-    QCoro::Task<bool> ask(QString title, QString text, QString action) override;
-    ui::FailureReporter failureReporter() override;
-
-private:
     QWidget* contentPanel() override;
     QPushButton* button(const QString& label, std::function<void()> action, QColor colour) override;
     QLabel* label(const QString& text, int fontSize) override;
