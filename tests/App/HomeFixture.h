@@ -72,10 +72,10 @@ protected:
     // Lets the tablet page go as a visit to the handheld home does; the
     // next tablet screen makes a new one.
     void releaseTabletPage() {
-        const pole::Mode mode = app.context().mode();
-        norv::test::useLayout(app.context(), pole::Mode::Handheld);
+        const std::string mode = norv::test::settingsInForce().mode;
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
         showHome();
-        norv::test::useLayout(app.context(), mode);
+        norv::test::applyChanged(app, [&mode](pole::DeviceSettings& s) { s.mode = mode; });
     }
 
     template <typename T = QAbstractButton>
