@@ -29,9 +29,9 @@ protected:
         ASSERT_TRUE(waitUntil([&dialog] { return dialog.isNull(); }));
         settle();
     }
-    QString poleNumberShown() const {
+    std::string poleNumberShown() const {
         auto* number = named<QLineEdit>("Pole #");
-        return number ? number->text() : QStringLiteral("(no pole number box)");
+        return number ? number->text().toStdString() : "(no pole number box)";
     }
     // The newest record's id.
     std::int64_t newestId() const { return std::stoll(query("SELECT max(id) FROM inspections;")); }
