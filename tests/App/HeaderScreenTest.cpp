@@ -1,12 +1,23 @@
 #include "App/ui/HeaderScreen.h"
 #include "EntryFixture.h"
 
+#include "App/ui/HomeScreen.h"
+
 #include <QApplication>
 #include <QClipboard>
 
+#include <fmt/format.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace {
 
+using norv::test::actionsOf;
+using norv::test::applyChanged;
 using norv::test::openDialog;
+using norv::test::showing;
 
 using norv::test::EntryTest;
 
@@ -19,20 +30,50 @@ protected:
         ASSERT_NE(header, nullptr);
         QTest::mouseClick(header, Qt::LeftButton);
         settle();
-        ASSERT_EQ(app.context().screens().current(), pole::ScreenId::Header);
+        ASSERT_TRUE(showing<pole::HeaderScreen>());
+    }
+    // Makes the saved record `id` current as a person does, with EDIT on
+    // its card on HOME; the test then opens its header.
+    void openRecord(std::int64_t id) {
+        record = id;
+        showHome(id);
+        QTest::mouseClick(named("Edit record"), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(poleShown());
+    }
+    // Saves `change` to the record in the records, as an earlier session left it.
+    void changeRecord(pole::Inspection& kept, const std::function<void(pole::Inspection&)>& change) {
+        change(kept);
+        records->saveInspection(kept);
     }
     bool continueShown() const { return shown(named("Continue to Pole Info")); }
+    std::int64_t newestId() const { return std::stoll(query("SELECT max(id) FROM inspections;")); }
+    // The current record as the application holds it: saved as the screens
+    // save it, then read back.
+    pole::Inspection held() {
+        EXPECT_TRUE(actionsOf(app).saveCurrentInspection());
+        return records->loadInspection(record);
+    }
+    // Columns of the test's record as the real sqlite3 prints them.
+    std::string stored(const std::string& columns) const {
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, record));
+    }
+
+    std::unique_ptr<pole::Database> records = norv::test::openRecords();
+    // The record the test works on.
+    std::int64_t record = 0;
 };
 
 TEST_F(HeaderScreenTest, HeaderFromHomeCreatesTheRecordWithTheSettingsCustomer) {
+    // Started on an empty data folder: no record is current.
+    app.loadData();
     pole::Inspection older = saved("M-1", true);
-    older.header.customer = "Birch Rural Electric";
-    app.context().database()->saveInspection(older);
-    app.context().setCurrent(pole::Inspection{});
+    changeRecord(older, [](pole::Inspection& r) { r.header.customer = "Birch Rural Electric"; });
 
     openFromHome();
-    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - HEADER");
-    ASSERT_NE(app.context().current().id, 0);
+    EXPECT_EQ(norv::test::mainWindow()->windowTitle(), "DWKS NORV - HEADER");
+    record = newestId();
+    ASSERT_NE(record, older.id);
     EXPECT_EQ(stored("customer, job_number, inspector, status"), "Alder Power|A-1|Pat Lee|Draft\n")
         << "the header is copied from the newest record, the customer is the settings' one";
     EXPECT_EQ(query("SELECT count(*) FROM inspections;"), "2\n");
@@ -41,18 +82,18 @@ TEST_F(HeaderScreenTest, HeaderFromHomeCreatesTheRecordWithTheSettingsCustomer) 
 
 TEST_F(HeaderScreenTest, ABlankInspectorIsFilledFromTheSettingsAndSaved) {
     pole::Inspection draft = saved("M-1", false);
-    draft.header.inspector = " ";
-    app.context().database()->saveInspection(draft);
-    app.context().setCurrent(draft);
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Robin Hale"; });
+    changeRecord(draft, [](pole::Inspection& r) { r.header.inspector = " "; });
+    openRecord(draft.id);
+    applyChanged(app, [](pole::DeviceSettings& s) { s.inspector = "Robin Hale"; });
     openHeader();
-    EXPECT_EQ(app.context().current().header.inspector, "Robin Hale");
     EXPECT_EQ(stored("inspector"), "Robin Hale\n");
+    EXPECT_EQ(held().header.inspector, "Robin Hale");
 }
 
 TEST_F(HeaderScreenTest, ContinueAppearsOnlyOnceTheHeaderIsFilledIn) {
-    app.context().setCurrent(pole::Inspection{});
+    app.loadData();
     openFromHome();
+    record = newestId();
     // A new database has no record to copy: job number and weather are empty.
     EXPECT_FALSE(continueShown());
     EXPECT_TRUE(shown(named("Back to Home")));
@@ -76,9 +117,9 @@ TEST_F(HeaderScreenTest, ContinueAppearsOnlyOnceTheHeaderIsFilledIn) {
 }
 
 TEST_F(HeaderScreenTest, ContinueNeverShowsWithoutAnInspectorOrASupportedZone) {
-    app.context().setCurrent(saved("M-1", false));
+    openRecord(saved("M-1", false).id);
     for (const auto& [inspector, zone] : {std::pair{"", "Eastern Standard Time"}, std::pair{"Pat Lee", "UTC"}}) {
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+        applyChanged(app, [&](pole::DeviceSettings& s) {
             s.inspector = inspector;
             s.timeZone = zone;
         });
@@ -91,7 +132,7 @@ TEST_F(HeaderScreenTest, ContinueNeverShowsWithoutAnInspectorOrASupportedZone) {
 }
 
 TEST_F(HeaderScreenTest, JobNumberRefusesWhatItCannotHoldTypedOrPasted) {
-    app.context().setCurrent(saved("M-1", false));
+    openRecord(saved("M-1", false).id);
     openHeader();
     QLineEdit* job = box("Job Number");
     ASSERT_NE(job, nullptr);
@@ -116,7 +157,7 @@ TEST_F(HeaderScreenTest, JobNumberRefusesWhatItCannotHoldTypedOrPasted) {
 }
 
 TEST_F(HeaderScreenTest, TownshipRangeAndSectionKeepWhatWasTypedAndDriveSide) {
-    app.context().setCurrent(saved("M-1", false));
+    openRecord(saved("M-1", false).id);
     openHeader();
     QComboBox* side = list("Side");
     ASSERT_NE(side, nullptr);
@@ -160,15 +201,15 @@ TEST_F(HeaderScreenTest, TownshipRangeAndSectionKeepWhatWasTypedAndDriveSide) {
 }
 
 TEST_F(HeaderScreenTest, StoredNumbersWithoutTypedTextShowInTheirOwnFormat) {
-    pole::Inspection record = saved("M-1", false);
-    record.header.township = 5;
-    record.header.township_direction = "S";
-    record.header.range_number = 3;
-    record.header.range_direction = "W";
-    record.header.section = 7;
-    record.header.side = "NE";
-    app.context().database()->completeInspection(record);
-    app.context().setCurrent(app.context().database()->loadInspection(record.id));
+    pole::Inspection numbered = saved("M-1", false);
+    numbered.header.township = 5;
+    numbered.header.township_direction = "S";
+    numbered.header.range_number = 3;
+    numbered.header.range_direction = "W";
+    numbered.header.section = 7;
+    numbered.header.side = "NE";
+    records->completeInspection(numbered);
+    openRecord(numbered.id);
     openHeader();
     EXPECT_EQ(box("Township (e.g. 14N)")->text(), "05S");
     EXPECT_EQ(box("Range (e.g. 35E)")->text(), "03W");
@@ -181,10 +222,9 @@ TEST_F(HeaderScreenTest, CustomersComeFromTheFileInForceWithTheRecordsOwnLast) {
     activateConfiguration({{"Customers.xml",
                             "<Customers version=\"1\"><Customer name=\"Birch Rural Electric\"/>"
                             "<Customer name=\"Cedar Co-op\"/></Customers>"}});
-    pole::Inspection record = saved("M-1", false);
-    record.header.customer = "Retired Utility";
-    app.context().database()->saveInspection(record);
-    app.context().setCurrent(record);
+    pole::Inspection retired = saved("M-1", false);
+    changeRecord(retired, [](pole::Inspection& r) { r.header.customer = "Retired Utility"; });
+    openRecord(retired.id);
     openHeader();
     EXPECT_EQ(items("Customer"),
               (QStringList{"Birch Rural Electric", "Cedar Co-op", "Alder Power", "Retired Utility"}));
@@ -196,8 +236,9 @@ TEST_F(HeaderScreenTest, CustomersComeFromTheFileInForceWithTheRecordsOwnLast) {
 
 TEST_F(HeaderScreenTest, AnUnreadableCustomerFileIsReportedAndTheSettingsCustomerOffered) {
     activateConfiguration({{"Customers.xml", "<Customers version=\"1\"><Customer name=\"\"/></Customers>"}});
-    app.context().setCurrent(saved("M-1", false));
-    app.context().current().header.customer = "Alder Power";
+    pole::Inspection draft = saved("M-1", false);
+    changeRecord(draft, [](pole::Inspection& r) { r.header.customer = "Alder Power"; });
+    openRecord(draft.id);
     openHeader();
     auto* dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
@@ -206,10 +247,9 @@ TEST_F(HeaderScreenTest, AnUnreadableCustomerFileIsReportedAndTheSettingsCustome
 }
 
 TEST_F(HeaderScreenTest, WeatherChoiceReplacesOnlyTheCondition) {
-    pole::Inspection record = saved("M-1", false);
-    record.header.weather = "Cloudy 12mph-NW 45F";
-    app.context().database()->saveInspection(record);
-    app.context().setCurrent(record);
+    pole::Inspection cloudy = saved("M-1", false);
+    changeRecord(cloudy, [](pole::Inspection& r) { r.header.weather = "Cloudy 12mph-NW 45F"; });
+    openRecord(cloudy.id);
     openHeader();
     EXPECT_EQ(list("Weather")->currentText(), "Cloudy");
     choose("Weather", "Clear");
@@ -217,61 +257,70 @@ TEST_F(HeaderScreenTest, WeatherChoiceReplacesOnlyTheCondition) {
 }
 
 TEST_F(HeaderScreenTest, AdvancedWeatherShowsTheWeatherLineInPlaceOfTheChoice) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+    applyChanged(app, [](pole::DeviceSettings& s) {
         s.gpsEnabled = true;
         s.advancedWeatherData = true;
     });
-    pole::Inspection record = saved("M-1", false);
-    record.header.weather.clear();
-    app.context().database()->saveInspection(record);
-    app.context().setCurrent(record);
+    pole::Inspection draft = saved("M-1", false);
+    changeRecord(draft, [](pole::Inspection& r) { r.header.weather.clear(); });
+    openRecord(draft.id);
     openHeader();
     EXPECT_EQ(list("Weather"), nullptr);
-    auto* line = app.context().screens().content()->findChild<QLabel*>("weatherLine");
+    auto* line = norv::test::contentPanel()->findChild<QLabel*>("weatherLine");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "Weather: Unavailable");
     EXPECT_TRUE(line->accessibleName().isEmpty()) << "a screen reader reads the line's own text";
     EXPECT_EQ(stored("weather"), "Unavailable\n");
     EXPECT_TRUE(shown(named("Continue to Pole Info")));
 
-    app.context().current().header.weather = "Rain 5mph 50F";
+    draft = records->loadInspection(draft.id);
+    changeRecord(draft, [](pole::Inspection& r) { r.header.weather = "Rain 5mph 50F"; });
+    openRecord(draft.id);
     openHeader();
-    EXPECT_EQ(app.context().screens().content()->findChild<QLabel*>("weatherLine")->text(), "Weather: Rain");
+    line = norv::test::contentPanel()->findChild<QLabel*>("weatherLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "Weather: Rain");
 }
 
 TEST_F(HeaderScreenTest, BackReturnsHomeAndLosesNothing) {
-    app.context().setCurrent(saved("M-1", false));
+    openRecord(saved("M-1", false).id);
     openHeader();
     type("Map number", "Map 9 / east");
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
     EXPECT_EQ(stored("map_number"), "Map 9 / east\n");
 }
 
 TEST_F(HeaderScreenTest, AFailedCreateStaysOnTheScreenWithTheReason) {
-    showHome();
-    app.context().setCurrent(pole::Inspection{});
+    // Started on an empty data folder: no record is current.
+    app.loadData();
     query("CREATE TRIGGER no_insert BEFORE INSERT ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
     openHeader();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
     EXPECT_EQ(status(), "disk is full");
-    EXPECT_EQ(app.context().current().id, 0);
+    EXPECT_EQ(query("SELECT count(*) FROM inspections;"), "0\n");
+
+    // Still no record is current: once a record can be made, HEADER makes one.
+    query("DROP TRIGGER no_insert;");
+    openHeader();
+    EXPECT_TRUE(showing<pole::HeaderScreen>());
+    EXPECT_EQ(query("SELECT count(*) FROM inspections;"), "1\n");
 }
 
 TEST_F(HeaderScreenTest, EveryControlIsNamedAndTallEnoughToTouch) {
-    pole::Inspection record = saved("M-1", false);
-    record.header.job_number = "WR-2026-0417";
-    record.header.map_number = "Feeder 12 / Sheet 4B";
-    record.header.weather = "Light Rain 8mph-NW 52F";
-    record.fields = {{"header_township", "14N"}, {"header_range", "35E"}, {"header_section", "12"}};
-    record.header.township = 14;
-    record.header.range_number = 35;
-    record.header.range_direction = "E";
-    record.header.section = 12;
-    record.header.side = "NW";
-    app.context().database()->saveInspection(record);
-    app.context().setCurrent(record);
+    pole::Inspection filled = saved("M-1", false);
+    filled.header.job_number = "WR-2026-0417";
+    filled.header.map_number = "Feeder 12 / Sheet 4B";
+    filled.header.weather = "Light Rain 8mph-NW 52F";
+    filled.fields = {{"header_township", "14N"}, {"header_range", "35E"}, {"header_section", "12"}};
+    filled.header.township = 14;
+    filled.header.range_number = 35;
+    filled.header.range_direction = "E";
+    filled.header.section = 12;
+    filled.header.side = "NW";
+    records->saveInspection(filled);
+    openRecord(filled.id);
     openHeader();
     // NORV_SCREENSHOT_DIR keeps a picture of the screen for a person to look at.
     norv::test::screenshot(QStringLiteral("header-screen"));
@@ -280,7 +329,7 @@ TEST_F(HeaderScreenTest, EveryControlIsNamedAndTallEnoughToTouch) {
         QWidget* control = named<QWidget>(QString::fromUtf8(name));
         ASSERT_NE(control, nullptr) << name;
         EXPECT_GE(control->height(), 48) << name;
-        EXPECT_LE(control->mapTo(app.context().window(), QPoint(control->width(), 0)).x(), 390)
+        EXPECT_LE(control->mapTo(norv::test::mainWindow(), QPoint(control->width(), 0)).x(), 390)
             << name << " is clipped";
     }
 }

@@ -1,3 +1,4 @@
+#include "App/ui/HomeScreen.h"
 #include "App/ui/PoleScreen.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationStore.h"
@@ -20,16 +21,23 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
+using norv::test::actionsOf;
+using norv::test::applyChanged;
+using norv::test::dialogShown;
 using norv::test::findButton;
+using norv::test::navigatorOf;
 using norv::test::openDialog;
 using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
+using norv::test::showing;
 using norv::test::shownInvalid;
 using pole::ui::ContentDialog;
 
@@ -42,33 +50,60 @@ const QString brandsUnavailable = QStringLiteral(
 class PoleScreenTest : public norv::test::HomeTest {
 protected:
     explicit PoleScreenTest(const Adjust& adjust = norv::test::inForce) : HomeTest(adjust) {
-        app.context().setCurrent(app.context().database()->createInspection());
-        app.context().current().header.job_number = "J-7";
-        app.context().current().header.weather = "Sunny";
-        app.context().database()->saveInspection(app.context().current());
+        record = newRecord([](pole::Inspection& made) { made.header.weather = "Sunny"; });
     }
     ~PoleScreenTest() override {
         if (ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.context().dialogOpen(); });
+        waitUntil([] { return !dialogShown(); });
     }
 
+    // A new record of job J-7 with `change` made to it, saved in the records; its id.
+    std::int64_t newRecord(const std::function<void(pole::Inspection&)>& change = {}) {
+        pole::Inspection made = records->createInspection();
+        made.header.job_number = "J-7";
+        if (change) change(made);
+        records->saveInspection(made);
+        return made.id;
+    }
+    // Saves `change` to the test's record, as an earlier session left it.
+    void changeRecord(const std::function<void(pole::Inspection&)>& change) {
+        pole::Inspection changed = records->loadInspection(record);
+        change(changed);
+        records->saveInspection(changed);
+    }
+    // Opens the test's record as a person does: its card on HOME, then EDIT,
+    // which makes it current and shows its pole screen.
+    void openPole() {
+        showHome(record);
+        QAbstractButton* edit = named("Edit record");
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(showing<pole::PoleScreen>());
+    }
+    // Shows the pole screen of the current record again, as the screens do.
     void showPole() {
-        app.context().navigator().showPole();
+        navigatorOf(app).showPole();
         settle();
     }
-    pole::PoleScreen* screen() const { return app.context().screens().shown<pole::PoleScreen>(); }
+    // The current record as the application holds it: saved as the screens
+    // save it, then read back.
+    pole::Inspection held() {
+        EXPECT_TRUE(actionsOf(app).saveCurrentInspection());
+        return records->loadInspection(record);
+    }
     // A control of the pole screen shown now, to tell when it has been rebuilt.
     QPointer<QAbstractButton> firstBuild() const { return named("Copy Previous Record"); }
     // The dialogs are closed and a pole screen built after `first` is shown:
     // the controls of the first build are gone or hidden.
     bool rebuiltSince(const QPointer<QAbstractButton>& first) const {
-        return !app.context().dialogOpen() && screen() && (!first || !first->isVisible()) &&
+        return !dialogShown() && showing<pole::PoleScreen>() && (!first || !first->isVisible()) &&
                named("Copy Previous Record");
     }
 
-    // The value of columns of the current record, as sqlite3 prints them.
+    // The value of columns of the test's record, as sqlite3 prints them.
     std::string stored(const std::string& columns) const {
-        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, app.context().current().id));
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, record));
     }
 
     // Opens the keypad of a field button and enters the keys, then Accept.
@@ -76,7 +111,7 @@ protected:
         QAbstractButton* field = named(button);
         ASSERT_NE(field, nullptr) << button.toStdString();
         QTest::mouseClick(field, Qt::LeftButton);
-        ContentDialog* dialog = waitForDialog();
+        const QPointer<ContentDialog> dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(norv::test::titleOf(dialog), title);
         for (const char* key : keys) {
@@ -84,13 +119,18 @@ protected:
             ASSERT_NE(pressed, nullptr) << key;
             QTest::mouseClick(pressed, Qt::LeftButton);
         }
-        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); }));
+        ASSERT_TRUE(gone(dialog));
         settle();
     }
 
-    QLabel* label(const QString& text) const { return norv::test::labelIn(app.context().screens().content(), text); }
+    // Waits until the dialog is gone: what showed it has gone on past it.
+    static bool gone(const QPointer<ContentDialog>& dialog) {
+        return waitUntil([&dialog] { return dialog.isNull(); });
+    }
+
+    QLabel* label(const QString& text) const { return norv::test::labelIn(norv::test::contentPanel(), text); }
     void importCatalogs() {
-        pole::ReferenceStore(*app.context().database())
+        pole::ReferenceStore(*records)
             .importBrandCatalogs(
                 {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
                  pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
@@ -99,24 +139,28 @@ protected:
     void refuseSaves() {
         query("CREATE TRIGGER refuse_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
     }
-    QString status() const { return norv::test::statusLine(app.context())->text(); }
+    void allowSaves() { query("DROP TRIGGER refuse_update;"); }
+    QString status() const { return norv::test::statusText(); }
+
+    std::unique_ptr<pole::Database> records = norv::test::openRecords();
+    // The record the test works on.
+    std::int64_t record = 0;
 };
 
 TEST_F(PoleScreenTest, FramesTheFormOfTheCurrentRecord) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Sam Ortiz"; });
-    app.context().current().header.inspector.clear();
-    app.context().current().header.map_number = "M-7";
-    app.context().current().header.township = 14;
-    app.context().current().header.range_number = 35;
-    app.context().current().header.range_direction = "E";
-    app.context().current().header.section = 9;
-    app.context().current().header.side = "NE";
-    showPole();
-    ASSERT_NE(screen(), nullptr);
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Pole);
-    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - POLE INFO");
-    EXPECT_EQ(app.context().current().header.inspector, "Sam Ortiz") << "filled in from the settings";
-    EXPECT_EQ(stored("inspector"), "Pat Lee\n") << "not saved by showing the screen";
+    applyChanged(app, [](pole::DeviceSettings& s) { s.inspector = "Sam Ortiz"; });
+    changeRecord([](pole::Inspection& r) {
+        r.header.inspector.clear();
+        r.header.map_number = "M-7";
+        r.header.township = 14;
+        r.header.range_number = 35;
+        r.header.range_direction = "E";
+        r.header.section = 9;
+        r.header.side = "NE";
+    });
+    openPole();
+    EXPECT_EQ(norv::test::mainWindow()->windowTitle(), "DWKS NORV - POLE INFO");
+    EXPECT_EQ(stored("inspector"), "\n") << "not saved by showing the screen";
     EXPECT_NE(label("Map # M-7"), nullptr);
     EXPECT_NE(label("Township: 14N, Range: 35E, Section: 9, Side: NE"), nullptr);
     for (const char* name : {"Copy Previous Record", "Back to Home", "Continue to Notes", "Location", "Pole #",
@@ -125,12 +169,13 @@ TEST_F(PoleScreenTest, FramesTheFormOfTheCurrentRecord) {
                              "Boron Rods", "Inspection method"}) {
         EXPECT_NE(named<QWidget>(QString::fromUtf8(name)), nullptr) << name;
     }
-    for (QLabel* line : app.context().screens().content()->findChildren<QLabel*>())
+    for (QLabel* line : norv::test::contentPanel()->findChildren<QLabel*>())
         EXPECT_FALSE(line->text().startsWith("Brand assets unavailable")) << "the catalogs were not loaded at all";
+    EXPECT_EQ(held().header.inspector, "Sam Ortiz") << "filled in from the settings";
 
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
 }
 
 // A start-up whose program folder holds a species catalog no reader accepts.
@@ -143,8 +188,7 @@ protected:
 
 TEST_F(BrokenCatalogPoleScreenTest, NamesTheStartUpLoadingFailure) {
     app.loadData();
-    showPole();
-    ASSERT_EQ(app.context().screens().current(), pole::ScreenId::Pole);
+    openPole();
     EXPECT_NE(label(brandsUnavailable), nullptr);
 }
 
@@ -171,11 +215,11 @@ TEST_F(PoleScreenTest, CustomFieldsOnlyWithSomethingToEnter) {
             norv::test::writeFile(active.parent_path() / "active.txt", "config-1\n");
             norv::test::writeFile(active / "extension-fields.tsv", c.layout);
         }
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+        applyChanged(app, [&](pole::DeviceSettings& s) {
             s.groundingEnabled = c.grounding;
             s.edmEnabled = c.edm;
         });
-        showPole();
+        openPole();
         EXPECT_EQ(named("CUSTOM FIELDS") != nullptr, c.offered) << c.grounding << c.edm << (c.layout ? c.layout : "");
         if (c.line) {
             EXPECT_NE(label(c.line), nullptr) << "the reason is a line of the screen";
@@ -185,8 +229,8 @@ TEST_F(PoleScreenTest, CustomFieldsOnlyWithSomethingToEnter) {
 }
 
 TEST_F(PoleScreenTest, KeypadValueIsSavedAndShown) {
-    app.context().current().fields["original"] = "13";
-    showPole();
+    changeRecord([](pole::Inspection& r) { r.fields["original"] = "13"; });
+    openPole();
     EXPECT_TRUE(shownInvalid(label("Circumference")));
     keypad("Circumference 13", {"Clear", "4", "2", "Accept"}, "Circumference");
     QAbstractButton* button = named("Circumference 42");
@@ -194,7 +238,7 @@ TEST_F(PoleScreenTest, KeypadValueIsSavedAndShown) {
     EXPECT_EQ(button->text(), "42");
     EXPECT_FALSE(shownInvalid(label("Circumference")));
     EXPECT_EQ(stored("original"), "42\n");
-    EXPECT_EQ(pole::inspectionFieldText(app.context().current(), "original"), "42");
+    EXPECT_EQ(pole::inspectionFieldText(held(), "original"), "42");
 }
 
 TEST_F(PoleScreenTest, TypedEffCircRecordsItsBasis) {
@@ -203,12 +247,13 @@ TEST_F(PoleScreenTest, TypedEffCircRecordsItsBasis) {
         const char* basis;
     };
     for (const Case& c : {Case{"", "manual"}, Case{"v1|40|0", "manual-override"}}) {
-        app.context().current().fields["original"] = "40";
-        app.context().current().fields["effective"] = "";
-        app.context().current().fields["effective_basis"] = "calculator-deduction";
-        app.context().current().fields["calculator_input"] = c.calculatorInput;
-        app.context().database()->saveInspection(app.context().current());
-        showPole();
+        changeRecord([&](pole::Inspection& r) {
+            r.fields["original"] = "40";
+            r.fields["effective"] = "";
+            r.fields["effective_basis"] = "calculator-deduction";
+            r.fields["calculator_input"] = c.calculatorInput;
+        });
+        openPole();
         keypad("Eff Circ ", {"3", "6", "Accept"}, "Eff Circ");
         EXPECT_EQ(stored("effective, effective_basis"), fmt::format("36|{}\n", c.basis)) << c.calculatorInput;
         EXPECT_NE(named("Eff Circ 36"), nullptr);
@@ -216,34 +261,35 @@ TEST_F(PoleScreenTest, TypedEffCircRecordsItsBasis) {
 }
 
 TEST_F(PoleScreenTest, LeavingTheKeypadChangesNothing) {
-    app.context().current().fields["decay_this"] = "3";
-    app.context().database()->saveInspection(app.context().current());
-    showPole();
-    const pole::Inspection before = app.context().current();
+    changeRecord([](pole::Inspection& r) { r.fields["decay_this"] = "3"; });
+    openPole();
+    const pole::Inspection before = records->loadInspection(record);
     keypad("Decay This Cycle 3", {"5", "Back"}, "Decay This Cycle");
-    EXPECT_EQ(app.context().current(), before);
     EXPECT_NE(named("Decay This Cycle 3"), nullptr);
     EXPECT_EQ(stored("decay_this"), "3\n");
+    EXPECT_EQ(held(), before);
 }
 
 TEST_F(PoleScreenTest, FailedSaveUndoesTheEdit) {
-    app.context().current().fields["original"] = "40";
-    app.context().current().fields["effective"] = "38";
-    app.context().current().fields["effective_basis"] = "calculator-deduction";
-    app.context().current().fields["calculator_input"] = "v1|40|0";
-    app.context().database()->saveInspection(app.context().current());
-    showPole();
-    const pole::Inspection before = app.context().current();
+    changeRecord([](pole::Inspection& r) {
+        r.fields["original"] = "40";
+        r.fields["effective"] = "38";
+        r.fields["effective_basis"] = "calculator-deduction";
+        r.fields["calculator_input"] = "v1|40|0";
+    });
+    openPole();
+    const pole::Inspection before = records->loadInspection(record);
     refuseSaves();
     keypad("Eff Circ 38", {"Clear", "3", "0", "Accept"}, "Eff Circ");
-    EXPECT_EQ(app.context().current(), before) << "effective and its basis are back";
     EXPECT_EQ(status(), "Save failed: disk is full");
     EXPECT_NE(named("Eff Circ 38"), nullptr);
     EXPECT_EQ(stored("effective, effective_basis"), "38|calculator-deduction\n");
+    allowSaves();
+    EXPECT_EQ(held(), before) << "effective and its basis are back";
 }
 
 TEST_F(PoleScreenTest, DateButtonEditsTheVintage) {
-    showPole();
+    openPole();
     EXPECT_TRUE(shownInvalid(label("Date")));
     keypad("Date Set Date", {"7", "5", "Accept"}, "Date");
     QAbstractButton* date = named("Date 1975");
@@ -254,9 +300,8 @@ TEST_F(PoleScreenTest, DateButtonEditsTheVintage) {
 }
 
 TEST_F(PoleScreenTest, EveryChangeIsSavedAtOnce) {
-    norv::test::changeSettings(app.context(),
-                               [&](pole::DeviceSettings& s) { s.acceptMultipleInspectionMethods = true; });
-    showPole();
+    applyChanged(app, [](pole::DeviceSettings& s) { s.acceptMultipleInspectionMethods = true; });
+    openPole();
     auto* location = named<QLineEdit>("Location");
     auto* number = named<QLineEdit>("Pole #");
     auto* prior = named<QLineEdit>("Prior Insp");
@@ -285,9 +330,8 @@ TEST_F(PoleScreenTest, EveryChangeIsSavedAtOnce) {
 }
 
 TEST_F(PoleScreenTest, CalculatorCommitComesBackToThePoleScreen) {
-    app.context().current().fields["original"] = "40";
-    app.context().database()->saveInspection(app.context().current());
-    showPole();
+    changeRecord([](pole::Inspection& r) { r.fields["original"] = "40"; });
+    openPole();
     const QPointer<QAbstractButton> first = firstBuild();
     ASSERT_NE(first, nullptr);
     QTest::mouseClick(named("Eff Circ calculator"), Qt::LeftButton);
@@ -301,14 +345,16 @@ TEST_F(PoleScreenTest, CalculatorCommitComesBackToThePoleScreen) {
     ASSERT_TRUE(pressDialogButton("Commit"));
     ASSERT_TRUE(waitUntil([&] { return rebuiltSince(first); }));
     settle();
-    const std::string effective = pole::inspectionFieldText(app.context().current(), "effective");
+    std::string effective = stored("effective");
+    ASSERT_TRUE(effective.ends_with('\n'));
+    effective.pop_back();
     ASSERT_FALSE(effective.empty());
-    EXPECT_EQ(stored("effective"), effective + "\n");
     EXPECT_NE(named(QString::fromStdString("Eff Circ " + effective)), nullptr) << "the new screen shows the result";
+    EXPECT_EQ(pole::inspectionFieldText(held(), "effective"), effective) << "the record holds what was saved";
 }
 
 TEST_F(PoleScreenTest, ConstructionCodesAreSavedAndShown) {
-    showPole();
+    openPole();
     const QPointer<QAbstractButton> first = firstBuild();
     ASSERT_NE(first, nullptr);
     QTest::mouseClick(named("Construction "), Qt::LeftButton);
@@ -327,8 +373,8 @@ TEST_F(PoleScreenTest, ConstructionCodesAreSavedAndShown) {
 }
 
 TEST_F(PoleScreenTest, ConstructionButtonWaitsForAnOpenDialog) {
-    showPole();
-    norv::test::HeldDialog held(app.context());
+    openPole();
+    norv::test::HeldKeypad held(app);
     QTest::mouseClick(named("Construction "), Qt::LeftButton);
     QCoreApplication::processEvents();
     held.close();
@@ -345,7 +391,7 @@ TEST_F(PoleScreenTest, BrandHelpPicksOnTheHandheld) {
     };
     for (const Case& c : {Case{"Orig Treat additional information", "P Pentachlorophenol", "preservative", "P"},
                           Case{"Species additional information", "DF Douglas Fir", "species", "DF"}}) {
-        showPole();
+        openPole();
         const QPointer<QAbstractButton> first = firstBuild();
         ASSERT_NE(first, nullptr);
         QTest::mouseClick(named(c.help), Qt::LeftButton);
@@ -363,13 +409,13 @@ TEST_F(PoleScreenTest, BrandHelpPicksOnTheHandheld) {
 
 TEST_F(PoleScreenTest, BrandHelpOnlyShowsOtherwise) {
     importCatalogs();
-    app.context().current().fields["species"] = "SP";
-    app.context().database()->saveInspection(app.context().current());
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+    changeRecord([](pole::Inspection& r) { r.fields["species"] = "SP"; });
+    openPole();
+    applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
     showPole();
-    const pole::Inspection before = app.context().current();
+    const pole::Inspection before = records->loadInspection(record);
     QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
-    ContentDialog* dialog = waitForDialog();
+    const QPointer<ContentDialog> dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Species");
     EXPECT_EQ(findButton(dialog, "DF Douglas Fir"), nullptr) << "rows are not buttons";
@@ -377,67 +423,65 @@ TEST_F(PoleScreenTest, BrandHelpOnlyShowsOtherwise) {
     for (QLabel* text : dialog->findChildren<QLabel*>()) listed = listed || text->text() == "Douglas Fir";
     EXPECT_TRUE(listed);
     ASSERT_TRUE(pressDialogButton("Close"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
-    EXPECT_EQ(app.context().current(), before);
+    ASSERT_TRUE(gone(dialog));
+    EXPECT_EQ(stored("species"), "SP\n");
+    EXPECT_EQ(held(), before);
 
     // Handheld, closed without a pick.
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Handheld"; });
+    applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
     showPole();
     QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
+    const QPointer<ContentDialog> picker = waitForDialog();
+    ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(pressDialogButton("Close"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
-    EXPECT_EQ(app.context().current(), before);
+    ASSERT_TRUE(gone(picker));
     EXPECT_EQ(stored("species"), "SP\n");
+    EXPECT_EQ(held(), before);
 }
 
 TEST_F(PoleScreenTest, BrandHelpPickIsUndoneWhenTheSaveFails) {
     importCatalogs();
-    showPole();
-    const pole::Inspection before = app.context().current();
+    openPole();
+    const pole::Inspection before = records->loadInspection(record);
     refuseSaves();
     QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
+    const QPointer<ContentDialog> picker = waitForDialog();
+    ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(pressDialogButton("WC Western Red Cedar"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
-    EXPECT_EQ(app.context().current(), before);
+    ASSERT_TRUE(gone(picker));
     EXPECT_EQ(status(), "Save failed: disk is full");
+    allowSaves();
+    EXPECT_EQ(held(), before);
 }
 
 // Realistic values at handheld size: everything named, touchable and
 // inside the width; NORV_SCREENSHOT_DIR receives a picture of the screen.
 TEST_F(PoleScreenTest, HandheldLayoutFitsAndCanBeTouched) {
     importCatalogs();
-    pole::Inspection previous = app.context().current();
-    previous.pole_number = "P-1041";
-    app.context().database()->saveInspection(previous);
-    app.context().setCurrent(app.context().database()->createInspection());
-    app.context().current().header.job_number = "J-7";
-    app.context().current().header.map_number = "M-1200";
-    app.context().current().header.location = "County Rd 12 at Elm St";
-    app.context().current().pole_number = "P-1042";
-    app.context().current().fields = {{"vintage", "1978"},     {"species", "SP"},
-                                      {"preservative", "CCA"}, {"class", "4"},
-                                      {"height", "40"},        {"original", "41"},
-                                      {"effective", "37"},     {"decay_this", "3"},
-                                      {"decay_last", "1"},     {"previous_treatment", "TR 2014"},
-                                      {"internal_treat", "1"}, {"boron_count", "4"},
-                                      {"tamblex", "1"},        {"disposition", "REJECT"},
-                                      {"estimated", "1"}};
-    app.context().current().construction_codes = {"A1", "C5"};
-    app.context().current().fields["construction_order"] = "C5,A1";
-    app.context().current().inspection_methods = {"Sound & Bore", "Excavate"};
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.groundingEnabled = true; });
-    app.context().database()->saveInspection(app.context().current());
-    showPole();
+    changeRecord([](pole::Inspection& previous) { previous.pole_number = "P-1041"; });
+    record = newRecord([](pole::Inspection& r) {
+        r.header.map_number = "M-1200";
+        r.header.location = "County Rd 12 at Elm St";
+        r.pole_number = "P-1042";
+        r.fields = {{"vintage", "1978"},         {"species", "SP"},    {"preservative", "CCA"},
+                    {"class", "4"},              {"height", "40"},     {"original", "41"},
+                    {"effective", "37"},         {"decay_this", "3"},  {"decay_last", "1"},
+                    {"previous_treatment", "TR 2014"}, {"internal_treat", "1"}, {"boron_count", "4"},
+                    {"tamblex", "1"},            {"disposition", "REJECT"}, {"estimated", "1"}};
+        r.construction_codes = {"A1", "C5"};
+        r.fields["construction_order"] = "C5,A1";
+        r.inspection_methods = {"Sound & Bore", "Excavate"};
+    });
+    applyChanged(app, [](pole::DeviceSettings& s) { s.groundingEnabled = true; });
+    openPole();
     QCoreApplication::processEvents();
 
     norv::test::expectHandheldLayout(app, "filled pole screen");
     norv::test::screenshot(QStringLiteral("pole-screen"));
 
     // A new record: every caption in its required emphasis, wider than plain.
-    app.context().setCurrent(app.context().database()->createInspection());
-    app.context().current().header.job_number = "J-7";
-    app.context().database()->saveInspection(app.context().current());
-    showPole();
+    record = newRecord();
+    openPole();
     norv::test::expectHandheldLayout(app, "empty pole screen");
 }
 
@@ -448,11 +492,11 @@ namespace {
 // The flag boxes take a tap anywhere on their row: at the row's edges, well
 // away from the small box and its text.
 TEST_F(PoleScreenTest, FlagBoxesTakeATapAnywhereOnTheirRow) {
-    showPole();
+    openPole();
     QCoreApplication::processEvents();
     for (const char* name : {"Estimated?", "IT"}) {
         QCheckBox* box = nullptr;
-        for (QCheckBox* found : app.context().screens().content()->findChildren<QCheckBox*>())
+        for (QCheckBox* found : norv::test::contentPanel()->findChildren<QCheckBox*>())
             if (found->accessibleName() == QString::fromUtf8(name) && found->isVisible()) box = found;
         ASSERT_NE(box, nullptr) << name;
         QWidget* row = box->parentWidget();
