@@ -96,8 +96,8 @@ protected:
         }
         return {};
     }
-    static QString customerShown() {
-        return timesheetHeader().section("Customer: ", 1).section(QRegularExpression("\\s"), 0, 0);
+    static std::string customerShown() {
+        return timesheetHeader().section("Customer: ", 1).section(QRegularExpression("\\s"), 0, 0).toStdString();
     }
     // A record saved as `saved` does, for a customer of its own.
     pole::Inspection savedFor(const std::string& mapNumber, bool complete, const std::string& customer) {
@@ -271,10 +271,14 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
 TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
     navigator().showTimesheet();
     ASSERT_TRUE(showing<pole::TimesheetScreen>());
+    const QPointer<QLabel> sheet = norv::test::contentPanel()->findChild<QLabel*>();
+    ASSERT_NE(sheet, nullptr);
     norv::test::statusLabel()->setText("before");
     actions().requestTabletAction("timesheet");
+    settle();
     EXPECT_EQ(status(), "before");
     EXPECT_TRUE(showing<pole::TimesheetScreen>());
+    EXPECT_FALSE(sheet.isNull()) << "the sheet shown is not built again";
     actions().requestTabletAction("records");
     EXPECT_FALSE(showing<pole::TimesheetScreen>()) << "another word passes";
 }
