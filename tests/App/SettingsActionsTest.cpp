@@ -11,12 +11,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -475,13 +479,12 @@ protected:
 TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     QAbstractButton* tile = named("Authentication");
     ASSERT_NE(tile, nullptr);
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        {
-            const norv::test::Occupation occupied(app.context(), what);
-            QTest::mouseClick(tile, Qt::LeftButton);
-        }
-        EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy or over a dialog";
+    {
+        const norv::test::HeldKeypad held(app);
+        QTest::mouseClick(tile, Qt::LeftButton);
     }
+    settle();
+    EXPECT_EQ(openDialog(), nullptr) << "nothing opens over a dialog";
     EXPECT_FALSE(actions().isSyncConfigured());
     ASSERT_NE(syncItem(), nullptr);
     EXPECT_FALSE(syncItem()->isEnabled());
@@ -501,7 +504,19 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     }
     QAbstractButton* accept = norv::test::findButton(dialog, "Accept authentication");
     ASSERT_NE(accept, nullptr);
+    // The server answers once the test lets it.
+    std::atomic<bool> answering{false};
+    std::atomic<bool> asked{false};
+    fakes.transport->onRequest = [&](const norv::test::FakeHttpsTransport::Request&) {
+        asked = true;
+        while (!answering) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    const auto answer = qScopeGuard([&] { answering = true; });
     QTest::mouseClick(accept, Qt::LeftButton);
+    ASSERT_TRUE(norv::test::waitUntil([&] { return asked.load(); }));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(openDialog(), nullptr) << "nothing opens while the login is exchanged";
+    answering = true;
 
     ASSERT_TRUE(norv::test::waitUntil([] { return settingsInForce().inspector == "Dana Whitfield"; }, 20000));
     EXPECT_TRUE(actions().isSyncConfigured());
