@@ -148,14 +148,13 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_NE(tile("GPS off"), nullptr);
 
-    // A word whose operation ends at once: the report layout while busy.
-    QWidget* second = nullptr;
-    {
-        const norv::test::Occupation occupied(app.context(), norv::test::Occupied::Busy);
-        QTest::mouseClick(tile("Report Layout"), Qt::LeftButton);
-        second = waitForWindow(first);
-    }
+    // A word whose operation ends at once: installing a configuration,
+    // whose file dialog is cancelled.
+    const std::size_t asked = fileChooser->requests.size();
+    QTest::mouseClick(tile("Install configuration file"), Qt::LeftButton);
+    QWidget* second = waitForWindow(first);
     ASSERT_NE(second, nullptr);
+    EXPECT_EQ(fileChooser->requests.size(), asked + 1) << "the word ran";
     EXPECT_EQ(openDialog(), nullptr);
 
     // A second start while it is open does nothing.
