@@ -8,14 +8,19 @@
 #include "Configuration/Folders.h"
 #include "Tablet/ui/FormCanvas.h"
 #include "HomeFixture.h"
+#include "Sync/SyncMessage.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,6 +31,49 @@ using norv::test::HomeTest;
 using norv::test::mainWindow;
 using norv::test::openDialog;
 using norv::test::showing;
+
+// The application in the tablet layout busy exchanging a login with the
+// sync server named in "sync.ini", which answers (accepting it) once this
+// ends.
+class LoginExchange {
+public:
+    LoginExchange(pole::App& app, norv::test::FakeHttpsTransport& transport) : transport_(transport) {
+        norv::test::writeFile(pole::dataDirectory() / "sync.ini",
+                              "Endpoint=https://sync.example/norv\r\nApiKey=" + std::string(64, '7') + "\r\n");
+        norv::test::FakeHttpsTransport::Reply accepted;
+        accepted.body = pole::sync::formatSyncMessage({{"token", std::string(64, 'a')}, {"realName", "Dana Whitfield"}});
+        transport.replies = {accepted};
+        transport.onRequest = [this](const norv::test::FakeHttpsTransport::Request&) {
+            asked_ = true;
+            while (!answering_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        login(app);
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        EXPECT_TRUE(dialog && norv::test::titleOf(dialog) == "AUTHENTICATION") << "the login opens";
+        if (!dialog) return;
+        for (QLineEdit* box : dialog->findChildren<QLineEdit*>())
+            box->setText(box->accessibleName() == "PIN" ? "4821" : "CREWONE");
+        QAbstractButton* accept = norv::test::findButton(dialog, "ACCEPT");
+        EXPECT_NE(accept, nullptr);
+        if (accept) accept->click();
+        EXPECT_TRUE(norv::test::waitUntil([this] { return asked_.load(); })) << "the login is sent";
+    }
+    // The server answers; the login ends.
+    ~LoginExchange() {
+        answering_ = true;
+        EXPECT_TRUE(norv::test::waitUntil([] { return norv::test::settingsInForce().inspector == "Dana Whitfield"; }));
+        transport_.onRequest = nullptr;
+    }
+    LoginExchange(const LoginExchange&) = delete;
+    LoginExchange& operator=(const LoginExchange&) = delete;
+
+private:
+    static pole::ui::Detached login(pole::App& app) { co_await norv::test::actionsOf(app).authenticationDialog(); }
+
+    norv::test::FakeHttpsTransport& transport_;
+    std::atomic<bool> asked_{false};
+    std::atomic<bool> answering_{false};
+};
 
 class TabletDispatchTest : public HomeTest {
 protected:
@@ -60,11 +108,11 @@ protected:
         return true;
     }
     // The title of the dialog open now; empty when none is.
-    static QString openTitle() {
+    static std::string openTitle() {
         pole::ui::ContentDialog* dialog = openDialog();
-        return dialog && dialog->isVisible() ? norv::test::titleOf(dialog) : QString();
+        return dialog && dialog->isVisible() ? norv::test::titleOf(dialog).toStdString() : std::string();
     }
-    static bool waitTitled(const QString& title) {
+    static bool waitTitled(const std::string& title) {
         return norv::test::waitUntil([&] { return openTitle() == title; });
     }
     // Answers the open dialog and waits until it has gone and the
@@ -230,11 +278,17 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     }
     EXPECT_EQ(asked, sent);
     EXPECT_TRUE(showing<pole::TabletScreen>()) << "the workspace held every word";
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        const norv::test::Occupation occupied(app.context(), what);
+    {
+        const LoginExchange busy(app, *fakes.transport);
         actions().requestTabletAction("pdf");
-        EXPECT_NE(openTitle(), "Finish editing this record?") << "busy or a dialog: the workspace is not asked";
+        EXPECT_NE(openTitle(), "Finish editing this record?") << "busy: the workspace is not asked";
     }
+    {
+        const norv::test::HeldKeypad held(app);
+        actions().requestTabletAction("pdf");
+        EXPECT_EQ(openTitle(), "Held") << "over a dialog: the workspace is not asked";
+    }
+    settle();
     EXPECT_TRUE(mainWindow()->isVisible());
 
     // Let through, a word runs on the workspace's record.
