@@ -1,6 +1,7 @@
 #include "App/FileOperations.h"
 #include "App/TabletCommands.h"
 #include "App/ui/HomeScreen.h"
+#include "App/ui/PoleScreen.h"
 #include "App/ui/Ribbon.h"
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TabletWorkspace.h"
@@ -32,12 +33,12 @@ using norv::test::mainWindow;
 using norv::test::openDialog;
 using norv::test::showing;
 
-// The application in the tablet layout busy exchanging a login with the
-// sync server named in "sync.ini", which answers (accepting it) once this
-// ends.
+// The application busy exchanging a login with the sync server named in
+// "sync.ini", which answers (accepting it) once this ends.
 class LoginExchange {
 public:
     LoginExchange(pole::App& app, norv::test::FakeHttpsTransport& transport) : transport_(transport) {
+        fs::create_directories(pole::dataDirectory());
         norv::test::writeFile(pole::dataDirectory() / "sync.ini",
                               "Endpoint=https://sync.example/norv\r\nApiKey=" + std::string(64, '7') + "\r\n");
         norv::test::FakeHttpsTransport::Reply accepted;
@@ -53,7 +54,8 @@ public:
         if (!dialog) return;
         for (QLineEdit* box : dialog->findChildren<QLineEdit*>())
             box->setText(box->accessibleName() == "PIN" ? "4821" : "CREWONE");
-        QAbstractButton* accept = norv::test::findButton(dialog, "ACCEPT");
+        QAbstractButton* accept = norv::test::findButton(dialog, "ACCEPT");  // the tablet layout's
+        if (!accept) accept = norv::test::findButton(dialog, "Accept authentication");
         EXPECT_NE(accept, nullptr);
         if (accept) accept->click();
         EXPECT_TRUE(norv::test::waitUntil([this] { return asked_.load(); })) << "the login is sent";
@@ -158,6 +160,13 @@ protected:
             own.saveInspection(record);
         return own.loadInspection(record.id);
     }
+    // Makes record `id` current as a person does: EDIT on its card on HOME.
+    void makeCurrent(std::int64_t id) {
+        showHome(id);
+        if (QAbstractButton* edit = named("Edit record")) edit->click();
+        settle();
+        EXPECT_TRUE(showing<pole::PoleScreen>()) << "record " << id << " is open";
+    }
     static QString poleCell(const pole::Inspection& record) {
         return QString::fromStdString("pole " + record.pole_number + " record " + std::to_string(record.id));
     }
@@ -231,19 +240,28 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
 }
 
 TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
-    showHome(saved("M-1", true).id);
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        const norv::test::Occupation occupied(app.context(), what);
+    makeCurrent(saved("M-1", true).id);
+    showHome();
+    const auto everyWordDropped = [&](const char* what) {
         norv::test::statusLabel()->setText("before");
         for (const char* word : {"records", "pdf", "exit", "cycle-mode"}) {
             actions().requestTabletAction(word);
             actions().tabletCommand(word);
         }
-        EXPECT_TRUE(showing<pole::HomeScreen>());
-        EXPECT_EQ(status(), "before");
-        EXPECT_TRUE(mainWindow()->isVisible());
-        EXPECT_EQ(norv::test::settingsInForce().mode, "Handheld");
-        EXPECT_FALSE(shown(norv::test::ribbonBar())) << "the handheld layout stays";
+        EXPECT_TRUE(showing<pole::HomeScreen>()) << what;
+        EXPECT_EQ(status(), "before") << what;
+        EXPECT_TRUE(mainWindow()->isVisible()) << what;
+        EXPECT_EQ(norv::test::settingsInForce().mode, "Handheld") << what;
+        EXPECT_FALSE(shown(norv::test::ribbonBar())) << what << ": the handheld layout stays";
+    };
+    {
+        const LoginExchange busy(app, *fakes.transport);
+        everyWordDropped("busy");
+    }
+    {
+        const norv::test::HeldKeypad held(app);
+        everyWordDropped("a dialog");
+        EXPECT_EQ(openTitle(), "Held") << "nothing else opens";
     }
 }
 
@@ -338,8 +356,9 @@ TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
 }
 
 TEST_F(TabletDispatchTest, RibbonTimesheetShowsTheTabletSheetAndReturnGoesBack) {
+    makeCurrent(saved("M-1", false).id);
     useTabletLayout();
-    showHome(saved("M-1", false).id);
+    showHome();
     ASSERT_TRUE(showing<pole::TabletScreen>());
     item("timesheet")->trigger();
     settle();
@@ -354,8 +373,9 @@ TEST_F(TabletDispatchTest, RibbonTimesheetShowsTheTabletSheetAndReturnGoesBack) 
 
 TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     const pole::Inspection record = saved("M-1", true);
+    makeCurrent(record.id);
     mainWindow()->showInMode(pole::Mode::Handheld);
-    showHome(record.id);
+    showHome();
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
     EXPECT_EQ(norv::test::settingsInForce().mode, "Tablet");
@@ -389,7 +409,8 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
 TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
     const pole::Inspection done = savedFor("M-1", true, "C-1");
     savedFor("M-2", false, "C-2");
-    showHome(done.id);
+    makeCurrent(done.id);
+    showHome();
     actions().requestTabletAction("cycle-mode");
     settle();
     navigator().showTimesheet();
@@ -397,7 +418,8 @@ TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
 }
 
 TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
-    showHome(saved("M-1", true).id);
+    makeCurrent(saved("M-1", true).id);
+    showHome();
     const std::string before = settingsFile();
     {
         // The save fails as on a full disk.
