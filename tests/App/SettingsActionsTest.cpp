@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "GpsReadings.h"
 #include "HomeFixture.h"
+#include "Occupying.h"
 #include "Sync/SyncMessage.h"
 #include "WeatherChecks.h"
 
@@ -45,7 +46,7 @@ protected:
 
     static fs::path file() { return pole::settingsPath(); }
     static fs::path recordsFile() { return pole::dataDirectory() / "inspections.sqlite3"; }
-    static std::string records(const std::string& sql) { return norv::test::sqlite(recordsFile(), sql); }
+    static std::string inRecords(const std::string& sql) { return norv::test::sqlite(recordsFile(), sql); }
     static QString status() { return norv::test::statusText(); }
 
     // Makes record `id` current as a person does: its card on HOME, then
@@ -66,7 +67,7 @@ protected:
         if (!start || !shown(start)) return "(HOME offers no new inspection)";
         QTest::mouseClick(start, Qt::LeftButton);
         settle();
-        std::string inspector = records("SELECT inspector FROM inspections WHERE id > " +
+        std::string inspector = inRecords("SELECT inspector FROM inspections WHERE id > " +
                                         std::to_string(completed) + " ORDER BY id DESC LIMIT 1");
         if (!inspector.empty() && inspector.back() == '\n') inspector.pop_back();
         return inspector;
@@ -89,8 +90,7 @@ protected:
         }
         const DeviceSettings saved = pole::readSettings(file());
         EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
-        EXPECT_TRUE(norv::test::waitUntil([] { return !dialogShown(); }));
-        settle();
+        EXPECT_TRUE(norv::test::dialogsClosed());
         return saved;
     }
     static pole::ui::Detached startReportLayout(pole::App& app) {
@@ -162,11 +162,11 @@ protected:
     // and the latitude is put back when the save did not.
     bool positionWritten(std::int64_t id) {
         const std::string row = " WHERE id=" + std::to_string(id);
-        const std::string latitude = records("SELECT latitude FROM inspections" + row);
-        records("UPDATE inspections SET latitude=NULL" + row);
+        const std::string latitude = inRecords("SELECT latitude FROM inspections" + row);
+        inRecords("UPDATE inspections SET latitude=NULL" + row);
         EXPECT_TRUE(actions().saveCurrentInspection());
-        const bool written = records("SELECT latitude IS NOT NULL FROM inspections" + row) == "1\n";
-        if (!written) records("UPDATE inspections SET latitude=" + latitude + row);
+        const bool written = inRecords("SELECT latitude IS NOT NULL FROM inspections" + row) == "1\n";
+        if (!written) inRecords("UPDATE inspections SET latitude=" + latitude + row);
         return written;
     }
 };
@@ -276,8 +276,7 @@ TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
         return label->text() == "Select valid serial GPS port and baud settings.";
     }));
     message->reject();
-    ASSERT_TRUE(norv::test::waitUntil([] { return !dialogShown(); }));
-    settle();
+    ASSERT_TRUE(norv::test::dialogsClosed());
     EXPECT_EQ(savedNext(), live);
     EXPECT_EQ(newRecordInspector(completed), "Pat Lee");
 }
@@ -353,11 +352,13 @@ TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
 }
 
 TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
-    app.context().setBusy(true);
-    QCoro::Task<> refused = actions().reportLayoutDialog();
-    EXPECT_TRUE(refused.isReady());
-    EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
-    app.context().setBusy(false);
+    makeCurrent(saved("N-1", true).id);
+    {
+        const norv::test::ChoosingPhoto busy(app, fileChooser);
+        QCoro::Task<> refused = actions().reportLayoutDialog();
+        EXPECT_TRUE(refused.isReady());
+        EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
+    }
 
     // The choices as the dialog shows them when it opens: from the settings in force.
     QCoro::Task<> choosing = actions().reportLayoutDialog();
@@ -376,8 +377,7 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     };
     const auto reopen = [&] {
         EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
-        EXPECT_TRUE(norv::test::waitUntil([] { return !dialogShown(); }));
-        settle();
+        EXPECT_TRUE(norv::test::dialogsClosed());
         choosing = actions().reportLayoutDialog();
         return dialogShown() && findChoices();
     };
@@ -483,7 +483,6 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
         const norv::test::HeldKeypad held(app);
         QTest::mouseClick(tile, Qt::LeftButton);
     }
-    settle();
     EXPECT_EQ(openDialog(), nullptr) << "nothing opens over a dialog";
     EXPECT_FALSE(actions().isSyncConfigured());
     ASSERT_NE(syncItem(), nullptr);

@@ -120,10 +120,7 @@ protected:
     // Answers the open dialog and waits until it has gone and the
     // application has taken the answer.
     static bool answer(const QString& button) {
-        if (!norv::test::pressDialogButton(button)) return false;
-        const bool gone = norv::test::waitUntil([] { return !dialogShown(); });
-        settle();
-        return gone;
+        return norv::test::pressDialogButton(button) && norv::test::dialogsClosed();
     }
     // Whether the application begins an action now: the report layout
     // dialog, refused while it is busy or shows a dialog, opens; it is
@@ -221,8 +218,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
         ASSERT_NE(dialog, nullptr) << word;
         EXPECT_EQ(norv::test::titleOf(dialog), title) << word;
         QTest::keyClick(dialog, Qt::Key_Escape);
-        ASSERT_TRUE(norv::test::waitUntil([] { return !dialogShown(); }));
-        settle();
+        ASSERT_TRUE(norv::test::dialogsClosed());
     }
 
     // "pdf" starts the report export, which first asks for the layout.
@@ -306,7 +302,6 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
         actions().requestTabletAction("pdf");
         EXPECT_EQ(openTitle(), "Held") << "over a dialog: the workspace is not asked";
     }
-    settle();
     EXPECT_TRUE(mainWindow()->isVisible());
 
     // Let through, a word runs on the workspace's record.
@@ -332,7 +327,6 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
         settle();
         EXPECT_EQ(openTitle(), "Held") << "the page asks nothing over the open dialog";
     }
-    settle();
     EXPECT_EQ(status(), "");
     EXPECT_EQ(fileChooser->requests.size(), chosen) << "the backup did not run";
     navigator().showTimesheet();
