@@ -1,49 +1,174 @@
 #include "App/TabletCommands.h"
+#include "App/ui/HomeScreen.h"
 #include "App/ui/SettingsPage.h"
-#include "CadastralWarning.h"
 #include "Configuration/Folders.h"
 #include "GpsReadings.h"
 #include "HomeFixture.h"
-#include "KeyboardProbe.h"
+#include "Occupying.h"
 #include "Sync/SyncMessage.h"
-#include "UI/ui/VirtualKeyboard.h"
 #include "WeatherChecks.h"
 
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
+using norv::test::dialogShown;
 using norv::test::HomeTest;
+using norv::test::mainWindow;
 using norv::test::openDialog;
 using norv::test::readFile;
 using norv::test::runCommand;
+using norv::test::settingsInForce;
 using norv::test::shellQuote;
+using norv::test::showing;
 using pole::DeviceSettings;
-using pole::ScreenId;
 
-class SettingsActionsTest : public HomeTest {
+// What the field program shows or keeps of the settings it has in force,
+// read from outside: the records it makes and saves, and what it saves of
+// the settings next.
+class SettingsInForceTest : public HomeTest {
+protected:
+    using HomeTest::HomeTest;
+
+    static fs::path file() { return pole::settingsPath(); }
+    static fs::path recordsFile() { return pole::dataDirectory() / "inspections.sqlite3"; }
+    static std::string inRecords(const std::string& sql) { return norv::test::sqlite(recordsFile(), sql); }
+    static QString status() { return norv::test::statusText(); }
+
+    // Makes record `id` current as a person does: its card on HOME, then
+    // EDIT, which opens it.
+    void makeCurrent(std::int64_t id) {
+        showHome(id);
+        QAbstractButton* edit = named("Edit record");
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        settle();
+    }
+    // The inspector of a record the application makes now, from HOME
+    // after the completed record `completed`; handheld layout only.
+    std::string newRecordInspector(std::int64_t completed) {
+        makeCurrent(completed);
+        showHome();
+        QAbstractButton* start = named("New inspection");
+        if (!start || !shown(start)) return "(HOME offers no new inspection)";
+        QTest::mouseClick(start, Qt::LeftButton);
+        settle();
+        std::string inspector = inRecords("SELECT inspector FROM inspections WHERE id > " +
+                                        std::to_string(completed) + " ORDER BY id DESC LIMIT 1");
+        if (!inspector.empty() && inspector.back() == '\n') inspector.pop_back();
+        return inspector;
+    }
+    // The settings in force as the application saves them next: the report
+    // layout dialog saves them with the other layout, then with this one
+    // again. Empty when the dialog does not open (work in progress or
+    // another dialog).
+    std::optional<DeviceSettings> savedNext() {
+        startReportLayout(app);
+        pole::ui::ContentDialog* dialog = openDialog();
+        if (!dialog || norv::test::titleOf(dialog) != "Report Layout") return std::nullopt;
+        QRadioButton* chosen = nullptr;
+        QRadioButton* other = nullptr;
+        for (auto* choice : dialog->findChildren<QRadioButton*>()) (choice->isChecked() ? chosen : other) = choice;
+        EXPECT_TRUE(chosen && other) << "one layout is chosen";
+        if (chosen && other) {
+            QTest::mouseClick(other, Qt::LeftButton);
+            QTest::mouseClick(chosen, Qt::LeftButton);
+        }
+        const DeviceSettings saved = pole::readSettings(file());
+        EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
+        EXPECT_TRUE(norv::test::dialogsClosed());
+        return saved;
+    }
+    static pole::ui::Detached startReportLayout(pole::App& app) {
+        co_await norv::test::actionsOf(app).reportLayoutDialog();
+    }
+};
+
+// A draft with a township group and no position, whose completion shows the
+// "GPS/Cadastral warning" each time the application has not shown it yet
+// for that record while the location check is on. Its media folder is
+// blocked, so every completion stops at the drawing and the record stays a
+// draft.
+class TownshipDraft {
+public:
+    explicit TownshipDraft(pole::Inspection record) {
+        record.header.township = 12;
+        record.header.range_number = 5;
+        record.header.section = 9;
+        norv::test::openRecords()->saveInspection(record);
+        id_ = record.id;
+        const fs::path media = pole::dataDirectory() / "media" / std::to_string(id_);
+        fs::create_directories(media.parent_path());
+        norv::test::writeFile(media, "in the way");
+    }
+    std::int64_t id() const { return id_; }
+
+    // Completes the current record; true when the warning was shown, which
+    // is then dismissed.
+    static bool warnsOnCompletion(pole::App& app) {
+        norv::test::statusLabel()->clear();
+        norv::test::actionsOf(app).completeInspection();
+        bool warned = false;
+        const bool ended = norv::test::waitUntil([&] {
+            if (pole::ui::ContentDialog* dialog = openDialog();
+                dialog && norv::test::titleOf(dialog) == "GPS/Cadastral warning - may continue") {
+                warned = true;
+                return true;
+            }
+            return stoppedAtTheDrawing();
+        });
+        EXPECT_TRUE(ended) << "the completion neither warned nor reached the drawing";
+        if (warned) {
+            EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
+            EXPECT_TRUE(norv::test::waitUntil([] { return stoppedAtTheDrawing(); }));
+        }
+        return warned;
+    }
+
+private:
+    static bool stoppedAtTheDrawing() { return status().startsWith("Drawing save failed: "); }
+    static QString status() { return norv::test::statusText(); }
+
+    std::int64_t id_ = 0;
+};
+
+class SettingsActionsTest : public SettingsInForceTest {
 protected:
     SettingsActionsTest() {
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+        norv::test::applyChanged(app, [](DeviceSettings& s) {
             s.inspector = "Pat Lee";
             s.timeZone = "Eastern Standard Time";
         });
-        app.context().settings().save(file());
+        app.loadData();
     }
-    fs::path file() const { return pole::settingsPath(); }
     std::string settingsFile() const { return readFile(file()); }
     bool wellFormed() const { return runCommand("xmllint --noout " + shellQuote(file().string()) + " 2>&1").exitCode == 0; }
-    QString status() const { return norv::test::statusLine(app.context())->text(); }
-    // The inspector a record made now gets from the database's defaults.
-    std::string newRecordInspector() const { return app.context().database()->createInspection().header.inspector; }
+    // Whether saving the current record `id` writes its position: the
+    // records file loses the latitude, the application saves the record,
+    // and the latitude is put back when the save did not.
+    bool positionWritten(std::int64_t id) {
+        const std::string row = " WHERE id=" + std::to_string(id);
+        const std::string latitude = inRecords("SELECT latitude FROM inspections" + row);
+        inRecords("UPDATE inspections SET latitude=NULL" + row);
+        EXPECT_TRUE(actions().saveCurrentInspection());
+        const bool written = inRecords("SELECT latitude IS NOT NULL FROM inspections" + row) == "1\n";
+        if (!written) inRecords("UPDATE inspections SET latitude=" + latitude + row);
+        return written;
+    }
 };
 
 TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
@@ -55,14 +180,11 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         bool warningsCleared;
     };
     const auto noCheck = [](const DeviceSettings&) {};
+    // From settings with the weather and the location check on.
     const Case cases[] = {
         {"Desktop is stored as Tablet", [](DeviceSettings& s) { s.mode = "Desktop"; },
          [](const DeviceSettings& s) { EXPECT_EQ(s.mode, "Tablet"); }, false, false},
-        {"GPS off clears advanced weather",
-         [](DeviceSettings& s) {
-             s.gpsEnabled = false;
-             s.advancedWeatherData = true;
-         },
+        {"GPS off clears advanced weather", [](DeviceSettings& s) { s.gpsEnabled = false; },
          [](const DeviceSettings& s) {
              EXPECT_FALSE(s.gpsEnabled);
              EXPECT_FALSE(s.advancedWeatherData);
@@ -72,69 +194,79 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
          [](const DeviceSettings& s) { EXPECT_EQ(s.inspector, "Jo Park"); }, false, false},
         {"only the baud rate", [](DeviceSettings& s) { s.gpsBaudRate = 9600; }, noCheck, false, true},
         {"only the port", [](DeviceSettings& s) { s.gpsComPort = "COM7"; }, noCheck, false, true},
-        {"only the location check", [](DeviceSettings& s) { s.checkGpsCadastral = true; }, noCheck, false, true},
+        {"only the location check", [](DeviceSettings& s) { s.checkGpsCadastral = false; }, noCheck, false, true},
         {"only the receiver source", [](DeviceSettings& s) { s.gpsAdvancedMode = true; }, noCheck, false, true},
-        {"only advanced weather", [](DeviceSettings& s) { s.advancedWeatherData = true; }, noCheck, true, false},
+        {"only advanced weather", [](DeviceSettings& s) { s.advancedWeatherData = false; }, noCheck, true, false},
     };
-    // The weather runs on a record at a location, and its last fetch failed
-    // a moment ago: with the weather on, a refresh fetches at once only
-    // after a reset.
-    app.loadData();
-    pole::Inspection located = app.context().database()->createInspection();
+    const std::int64_t completed = saved("N-1", true).id;
+    const TownshipDraft township(saved("T-1", false));
+    // The weather runs on a record at a location.
+    pole::Inspection located = norv::test::openRecords()->createInspection();
     located.gps = norv::test::gpsAt(45.0, -93.0);
-    app.context().database()->saveInspection(located);
-    app.context().setCurrent(app.context().database()->loadInspection(located.id));
-    const auto refreshFetches = [this, id = located.id] {
-        app.context().setCurrent(app.context().database()->loadInspection(id));
+    norv::test::openRecords()->saveInspection(located);
+    // With the weather on a refresh fetches at once only after a reset.
+    const auto refreshFetches = [&] {
+        makeCurrent(located.id);
         const std::size_t fetches = norv::test::weatherRequests(fakes);
-        const DeviceSettings live = app.context().settings();
-        norv::test::changeSettings(app.context(), [](DeviceSettings& s) { s.advancedWeatherData = true; });
-        // The warning's dialog may have taken the window's focus.
-        norv::test::returnToWindow(app.context().window());
-        app.context().actions().refreshWeather();
-        const bool fetched = norv::test::weatherRequests(fakes) > fetches;
-        app.context().useSettings(live);
-        return fetched;
+        // A dialog may have taken the window's focus.
+        norv::test::returnToWindow(mainWindow());
+        actions().refreshWeather();
+        return norv::test::weatherRequests(fakes) > fetches;
     };
-    norv::test::returnToWindow(app.context().window());
-    ASSERT_TRUE(refreshFetches());
+    const auto warnsOnCompletion = [&] {
+        makeCurrent(township.id());
+        return TownshipDraft::warnsOnCompletion(app);
+    };
+    makeCurrent(located.id);
+    norv::test::returnToWindow(mainWindow());
+    const std::size_t fetches = norv::test::weatherRequests(fakes);
+    norv::test::applyChanged(app, [](DeviceSettings& s) {
+        s.advancedWeatherData = true;
+        s.checkGpsCadastral = true;
+    });
+    ASSERT_GT(norv::test::weatherRequests(fakes), fetches) << "the weather switched on fetches at once";
+    // Its fetch failed a moment ago.
     ASSERT_FALSE(refreshFetches()) << "the failed fetch's delay holds";
-    norv::test::CadastralWarning warning(app.context());
+    ASSERT_TRUE(warnsOnCompletion());
     for (const Case& c : cases) {
-        const DeviceSettings before = app.context().settings();
-        warning.shownOnCompletion();  // shown now or before: not again
-        DeviceSettings changed = app.context().settings();
+        const DeviceSettings before = settingsInForce();
+        ASSERT_TRUE(before.advancedWeatherData && before.checkGpsCadastral);
+        makeCurrent(located.id);
+        DeviceSettings changed = before;
         c.change(changed);
         actions().applySettings(changed);
 
         const DeviceSettings read = pole::readSettings(file());
         c.stored(read);
-        EXPECT_EQ(read, app.context().settings()) << c.name;
         EXPECT_TRUE(wellFormed()) << c.name;
         EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
             << c.name;
-        EXPECT_EQ(warning.shownOnCompletion(), c.warningsCleared) << c.name;
-        EXPECT_EQ(app.context().database()->gpsEnabled(), app.context().settings().gpsEnabled) << c.name;
-        EXPECT_EQ(newRecordInspector(), app.context().settings().inspector) << c.name;
         EXPECT_EQ(openDialog(), nullptr) << c.name;
+        EXPECT_EQ(positionWritten(located.id), read.gpsEnabled) << c.name;
+        EXPECT_EQ(savedNext(), read) << c.name << ": the settings in force are the ones saved";
+        // The handheld HOME makes new records.
+        if (read.mode == "Handheld") {
+            EXPECT_EQ(newRecordInspector(completed), read.inspector) << c.name;
+        }
         actions().applySettings(before);
-        // The way back changes the weather settings exactly when the way there did.
+        // The way back changes the weather and location settings exactly
+        // when the way there did.
+        EXPECT_EQ(warnsOnCompletion(), c.warningsCleared) << c.name;
         EXPECT_EQ(refreshFetches(), c.weatherReset) << c.name;
     }
 }
 
 TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
+    const std::int64_t completed = saved("N-1", true).id;
     const std::string bytes = settingsFile();
-    const DeviceSettings live = app.context().settings();
-    DeviceSettings changed = app.context().settings();
+    const DeviceSettings live = settingsInForce();
+    DeviceSettings changed = live;
     changed.gpsComPort = "COM0";
     changed.inspector = "Jo Park";
     actions().applySettings(changed);
 
     EXPECT_EQ(settingsFile(), bytes);
     EXPECT_TRUE(wellFormed());
-    EXPECT_EQ(app.context().settings(), live);
-    EXPECT_EQ(newRecordInspector(), "Pat Lee");
     EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
     pole::ui::ContentDialog* message = openDialog();
     ASSERT_NE(message, nullptr);
@@ -144,18 +276,27 @@ TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
         return label->text() == "Select valid serial GPS port and baud settings.";
     }));
     message->reject();
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    EXPECT_EQ(savedNext(), live);
+    EXPECT_EQ(newRecordInspector(completed), "Pat Lee");
 }
 
 TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
     for (const char* mode : {"Handheld", "Tablet"}) {
-        DeviceSettings changed = app.context().settings();
-        changed.mode = mode;
-        changed.virtualKeyboardEnabled = true;
-        actions().applySettings(changed);
-        EXPECT_EQ(norv::test::comesUpForTextBoxes(*app.context().keyboard()), std::string(mode) == "Handheld") << mode;
-        if (std::string(mode) == "Tablet") {
-            EXPECT_FALSE(app.context().keyboard()->root()->isVisibleTo(app.context().window()));
-        }
+        norv::test::applyChanged(app, [mode](DeviceSettings& s) {
+            s.mode = mode;
+            s.virtualKeyboardEnabled = true;
+        });
+        // A text box of the header screen is tapped.
+        navigator().showHeader();
+        settle();
+        auto* box = norv::test::contentPanel()->findChild<QLineEdit*>();
+        ASSERT_NE(box, nullptr) << mode;
+        QTest::mouseClick(box, Qt::LeftButton);
+        QWidget* keyboard = norv::test::windowPart("virtualKeyboard");
+        ASSERT_NE(keyboard, nullptr);
+        EXPECT_EQ(keyboard->isVisibleTo(mainWindow()), std::string(mode) == "Handheld") << mode;
+        showHome();
     }
 }
 
@@ -170,18 +311,18 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
         settle();
         return first.isNull();
     }));
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
+    EXPECT_TRUE(showing<pole::ui::SettingsPage>());
 
     QTest::mouseClick(named("GPS off"), Qt::LeftButton);
     showHome();
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Home) << "the screen changed first: nothing is rebuilt";
+    EXPECT_TRUE(showing<pole::HomeScreen>()) << "the screen changed first: nothing is rebuilt";
 }
 
 TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
     // The window form of the page in the main window: its window word does nothing there.
     navigator().showSettings(true);
-    norv::test::statusLine(app.context())->setText("before");
+    norv::test::statusLabel()->setText("before");
     QTest::mouseClick(named("GPS Source"), Qt::LeftButton);
     settle();
     EXPECT_EQ(status(), "before");
@@ -211,23 +352,36 @@ TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
 }
 
 TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
-    app.context().setBusy(true);
-    QCoro::Task<> refused = actions().reportLayoutDialog();
-    EXPECT_TRUE(refused.isReady());
-    EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
-    app.context().setBusy(false);
+    makeCurrent(saved("N-1", true).id);
+    {
+        const norv::test::ChoosingPhoto busy(app, fileChooser);
+        QCoro::Task<> refused = actions().reportLayoutDialog();
+        EXPECT_TRUE(refused.isReady());
+        EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
+    }
 
+    // The choices as the dialog shows them when it opens: from the settings in force.
     QCoro::Task<> choosing = actions().reportLayoutDialog();
     pole::ui::ContentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Report Layout");
     QRadioButton* legacy = nullptr;
     QRadioButton* partial = nullptr;
-    for (auto* choice : dialog->findChildren<QRadioButton*>()) {
-        if (choice->accessibleName() == "Legacy") legacy = choice;
-        if (choice->accessibleName() == "w/ PARTIAL") partial = choice;
-    }
-    ASSERT_TRUE(legacy && partial);
+    const auto findChoices = [&] {
+        legacy = partial = nullptr;
+        for (auto* choice : openDialog()->findChildren<QRadioButton*>()) {
+            if (choice->accessibleName() == "Legacy") legacy = choice;
+            if (choice->accessibleName() == "w/ PARTIAL") partial = choice;
+        }
+        return legacy && partial;
+    };
+    const auto reopen = [&] {
+        EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
+        EXPECT_TRUE(norv::test::dialogsClosed());
+        choosing = actions().reportLayoutDialog();
+        return dialogShown() && findChoices();
+    };
+    ASSERT_TRUE(findChoices());
     EXPECT_TRUE(legacy->isChecked());
     EXPECT_FALSE(partial->isChecked());
 
@@ -235,14 +389,20 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     QTest::mouseClick(partial, Qt::LeftButton, {}, QPoint(partial->width() - 4, partial->height() / 2));
     EXPECT_NE(settingsFile().find("<ReportLayout>WRZN</ReportLayout>"), std::string::npos);
     EXPECT_TRUE(wellFormed());
-    EXPECT_EQ(app.context().settings().reportLayout, "WRZN");
+    ASSERT_TRUE(reopen());
+    EXPECT_TRUE(partial->isChecked()) << "WRZN is in force";
 
     // A refused change shows the choice unchecked again.
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsComPort = "COM0"; });
-    QTest::mouseClick(legacy, Qt::LeftButton, {}, QPoint(legacy->width() - 4, legacy->height() / 2));
+    {
+        // The save fails as on a full disk.
+        const norv::test::FileSizeLimit full(16);
+        QTest::mouseClick(legacy, Qt::LeftButton, {}, QPoint(legacy->width() - 4, legacy->height() / 2));
+    }
     EXPECT_FALSE(legacy->isChecked());
-    EXPECT_EQ(app.context().settings().reportLayout, "WRZN");
-    EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
+    EXPECT_EQ(status(), "Settings were not saved: Cannot write settings.xml.");
+    ASSERT_TRUE(reopen());
+    EXPECT_TRUE(partial->isChecked()) << "WRZN is still in force";
+    EXPECT_FALSE(legacy->isChecked());
 
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
     EXPECT_TRUE(norv::test::waitUntil([] { return openDialog() == nullptr; }));
@@ -253,8 +413,8 @@ TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
     showHome();
     QTest::mouseClick(named("Settings"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
-    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - SETTINGS");
+    EXPECT_TRUE(showing<pole::ui::SettingsPage>());
+    EXPECT_EQ(mainWindow()->windowTitle(), "DWKS NORV - SETTINGS");
 
     QTest::mouseClick(named("GPS on"), Qt::LeftButton);
     EXPECT_NE(settingsFile().find("<GpsEnabled>false</GpsEnabled>"), std::string::npos);
@@ -267,7 +427,7 @@ TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
 
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
 }
 
 }  // namespace
@@ -276,10 +436,10 @@ namespace {
 
 // The settings page with a sync server in "sync.ini" that accepts the
 // login and names the user "Dana Whitfield".
-class AuthenticationTest : public HomeTest {
+class AuthenticationTest : public SettingsInForceTest {
 protected:
     AuthenticationTest()
-        : HomeTest([](norv::test::AppFakes& fakes) {
+        : SettingsInForceTest([](norv::test::AppFakes& fakes) {
               norv::test::inForce(fakes);
               norv::test::FakeHttpsTransport::Reply accepted;
               accepted.body = pole::sync::formatSyncMessage(
@@ -290,13 +450,14 @@ protected:
         fs::create_directories(pole::dataDirectory());
         norv::test::writeFile(pole::dataDirectory() / "sync.ini",
                               "Endpoint=https://sync.example/norv\r\nApiKey=" + std::string(64, '7') + "\r\n");
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
-        app.context().settings().save(pole::settingsPath());
+        norv::test::applyChanged(app, [](DeviceSettings& s) { s.inspector = "Pat Lee"; });
+        app.loadData();
+        completed = saved("N-1", true).id;
         navigator().showSettings(false);
         settle();
     }
     QAction* syncItem() const {
-        for (QAction* menu : app.context().screens().ribbon()->actions()) {
+        for (QAction* menu : norv::test::ribbonBar()->actions()) {
             for (QAction* entry : menu->menu()->actions()) {
                 if (entry->data().toString() == "sync") return entry;
             }
@@ -305,23 +466,24 @@ protected:
     }
     // Whether the settings page shows `text` on one of its labels.
     bool pageShows(const QString& text) const {
-        for (QLabel* label : app.context().screens().content()->findChildren<QLabel*>()) {
+        for (QLabel* label : norv::test::contentPanel()->findChildren<QLabel*>()) {
             if (label->text() == text && shown(label)) return true;
         }
         return false;
     }
+
+    // A completed record whose HOME offers a new inspection.
+    std::int64_t completed = 0;
 };
 
 TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     QAbstractButton* tile = named("Authentication");
     ASSERT_NE(tile, nullptr);
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        {
-            const norv::test::Occupation occupied(app.context(), what);
-            QTest::mouseClick(tile, Qt::LeftButton);
-        }
-        EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy or over a dialog";
+    {
+        const norv::test::HeldKeypad held(app);
+        QTest::mouseClick(tile, Qt::LeftButton);
     }
+    EXPECT_EQ(openDialog(), nullptr) << "nothing opens over a dialog";
     EXPECT_FALSE(actions().isSyncConfigured());
     ASSERT_NE(syncItem(), nullptr);
     EXPECT_FALSE(syncItem()->isEnabled());
@@ -341,18 +503,29 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     }
     QAbstractButton* accept = norv::test::findButton(dialog, "Accept authentication");
     ASSERT_NE(accept, nullptr);
+    // The server answers once the test lets it.
+    std::atomic<bool> answering{false};
+    std::atomic<bool> asked{false};
+    fakes.transport->onRequest = [&](const norv::test::FakeHttpsTransport::Request&) {
+        asked = true;
+        while (!answering) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    const auto answer = qScopeGuard([&] { answering = true; });
     QTest::mouseClick(accept, Qt::LeftButton);
+    ASSERT_TRUE(norv::test::waitUntil([&] { return asked.load(); }));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(openDialog(), nullptr) << "nothing opens while the login is exchanged";
+    answering = true;
 
-    ASSERT_TRUE(
-        norv::test::waitUntil([this] { return app.context().settings().inspector == "Dana Whitfield"; }, 20000));
+    ASSERT_TRUE(norv::test::waitUntil([] { return settingsInForce().inspector == "Dana Whitfield"; }, 20000));
     EXPECT_TRUE(actions().isSyncConfigured());
     EXPECT_NE(readFile(pole::settingsPath()).find("Dana Whitfield"), std::string::npos);
-    EXPECT_EQ(app.context().database()->createInspection().header.inspector, "Dana Whitfield");
     ASSERT_EQ(fakes.transport->requests.size(), 1U);
     EXPECT_EQ(fakes.transport->requests[0].target, "/norv?op=authenticate");
     EXPECT_TRUE(syncItem()->isEnabled()) << "the ribbon follows the stored login";
     EXPECT_TRUE(norv::test::waitUntil([this] { return pageShows("Dana Whitfield"); })) << "the page is rebuilt";
-    EXPECT_FALSE(app.context().busy());
+    EXPECT_TRUE(savedNext()) << "the login has ended";
+    EXPECT_EQ(newRecordInspector(completed), "Dana Whitfield");
 }
 
 }  // namespace

@@ -1,58 +1,101 @@
 #include "App/FileOperations.h"
 #include "App/TabletCommands.h"
+#include "App/ui/HomeScreen.h"
+#include "App/ui/PoleScreen.h"
 #include "App/ui/Ribbon.h"
-#include "App/ui/TabletMode.h"
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TabletWorkspace.h"
+#include "App/ui/TimesheetScreen.h"
 #include "Configuration/Folders.h"
 #include "Tablet/ui/FormCanvas.h"
 #include "HomeFixture.h"
+#include "Sync/SyncMessage.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using norv::test::dialogShown;
 using norv::test::HomeTest;
+using norv::test::mainWindow;
 using norv::test::openDialog;
-using pole::ScreenId;
+using norv::test::showing;
 
-// A tablet page on one record that passes every word on.
-class PassingWorkspace : public pole::ui::TabletWorkspace {
+// The application busy exchanging a login with the sync server named in
+// "sync.ini", which answers (accepting it) once this ends.
+class LoginExchange {
 public:
-    explicit PassingWorkspace(pole::Inspection record) : record_(std::move(record)) {}
-    void render() override {}
-    pole::Inspection currentOrNewRecord() const override { return record_; }
-    std::optional<pole::Inspection> currentRecord() const override { return record_; }
-    bool isEditing() const override { return false; }
-    void requestLeave(std::string) override {}
+    LoginExchange(pole::App& app, norv::test::FakeHttpsTransport& transport) : transport_(transport) {
+        fs::create_directories(pole::dataDirectory());
+        norv::test::writeFile(pole::dataDirectory() / "sync.ini",
+                              "Endpoint=https://sync.example/norv\r\nApiKey=" + std::string(64, '7') + "\r\n");
+        norv::test::FakeHttpsTransport::Reply accepted;
+        accepted.body = pole::sync::formatSyncMessage({{"token", std::string(64, 'a')}, {"realName", "Dana Whitfield"}});
+        transport.replies = {accepted};
+        transport.onRequest = [this](const norv::test::FakeHttpsTransport::Request&) {
+            asked_ = true;
+            while (!answering_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        login(app);
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        EXPECT_TRUE(dialog && norv::test::titleOf(dialog) == "AUTHENTICATION") << "the login opens";
+        if (!dialog) return;
+        for (QLineEdit* box : dialog->findChildren<QLineEdit*>())
+            box->setText(box->accessibleName() == "PIN" ? "4821" : "CREWONE");
+        QAbstractButton* accept = norv::test::findButton(dialog, "ACCEPT");  // the tablet layout's
+        if (!accept) accept = norv::test::findButton(dialog, "Accept authentication");
+        EXPECT_NE(accept, nullptr);
+        if (accept) accept->click();
+        EXPECT_TRUE(norv::test::waitUntil([this] { return asked_.load(); })) << "the login is sent";
+    }
+    // The server answers; the login ends.
+    ~LoginExchange() {
+        answering_ = true;
+        EXPECT_TRUE(norv::test::waitUntil([] { return norv::test::settingsInForce().inspector == "Dana Whitfield"; }));
+        transport_.onRequest = nullptr;
+    }
+    LoginExchange(const LoginExchange&) = delete;
+    LoginExchange& operator=(const LoginExchange&) = delete;
 
 private:
-    pole::Inspection record_;
+    static pole::ui::Detached login(pole::App& app) { co_await norv::test::actionsOf(app).authenticationDialog(); }
+
+    norv::test::FakeHttpsTransport& transport_;
+    std::atomic<bool> asked_{false};
+    std::atomic<bool> answering_{false};
 };
 
 class TabletDispatchTest : public HomeTest {
 protected:
     QAction* item(const std::string& word) const {
-        for (QAction* menu : app.context().screens().ribbon()->actions()) {
+        for (QAction* menu : norv::test::ribbonBar()->actions()) {
             for (QAction* entry : menu->menu()->actions()) {
                 if (entry->data().toString() == QString::fromStdString(word)) return entry;
             }
         }
         return nullptr;
     }
-    QString status() const { return norv::test::statusLine(app.context())->text(); }
+    static QString status() { return norv::test::statusText(); }
+    void useTabletLayout() {
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+        resizeWindow(QSize(1280, 800));
+    }
     // The tablet layout at tablet size, on its screen.
     void openTablet() {
-        norv::test::useLayout(app.context(), pole::Mode::Tablet);
-        resizeWindow(QSize(1280, 800));
-        app.context().navigator().showTablet();
+        useTabletLayout();
+        navigator().showTablet();
         settle();
     }
     // Taps the form cell or control with this accessible name once it shows.
@@ -67,17 +110,59 @@ protected:
         return true;
     }
     // The title of the dialog open now; empty when none is.
-    static QString openTitle() {
+    static std::string openTitle() {
         pole::ui::ContentDialog* dialog = openDialog();
-        return dialog && dialog->isVisible() ? norv::test::titleOf(dialog) : QString();
+        return dialog && dialog->isVisible() ? norv::test::titleOf(dialog).toStdString() : std::string();
     }
-    static bool waitTitled(const QString& title) {
+    static bool waitTitled(const std::string& title) {
         return norv::test::waitUntil([&] { return openTitle() == title; });
     }
-    // Answers the open dialog and waits until the presenter has let it go.
-    bool answer(const QString& button) {
-        if (!norv::test::pressDialogButton(button)) return false;
-        return norv::test::waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); });
+    // Answers the open dialog and waits until it has gone and the
+    // application has taken the answer.
+    static bool answer(const QString& button) {
+        return norv::test::pressDialogButton(button) && norv::test::dialogsClosed();
+    }
+    // Whether the application begins an action now: the report layout
+    // dialog, refused while it is busy or shows a dialog, opens; it is
+    // dismissed again.
+    bool takesActions() {
+        startReportLayout(app);
+        pole::ui::ContentDialog* dialog = openDialog();
+        if (!dialog || norv::test::titleOf(dialog) != "Report Layout") return false;
+        return answer("Dismiss");
+    }
+    static pole::ui::Detached startReportLayout(pole::App& app) {
+        co_await norv::test::actionsOf(app).reportLayoutDialog();
+    }
+    // The line of the timesheet that names the job and customer of the
+    // current record; empty when the timesheet is not shown.
+    static QString timesheetHeader() {
+        if (!showing<pole::TimesheetScreen>()) return {};
+        for (QLabel* label : norv::test::contentPanel()->findChildren<QLabel*>()) {
+            if (label->text().startsWith("Job Number: ")) return label->text();
+        }
+        return {};
+    }
+    static std::string customerShown() {
+        return timesheetHeader().section("Customer: ", 1).section(QRegularExpression("\\s"), 0, 0).toStdString();
+    }
+    // A record saved as `saved` does, for a customer of its own.
+    pole::Inspection savedFor(const std::string& mapNumber, bool complete, const std::string& customer) {
+        pole::Inspection record = saved(mapNumber, complete);
+        record.header.customer = customer;
+        pole::Database own(file, "Pat Lee", "Eastern Standard Time", true);
+        if (complete)
+            own.completeInspection(record);
+        else
+            own.saveInspection(record);
+        return own.loadInspection(record.id);
+    }
+    // Makes record `id` current as a person does: EDIT on its card on HOME.
+    void makeCurrent(std::int64_t id) {
+        showHome(id);
+        if (QAbstractButton* edit = named("Edit record")) edit->click();
+        settle();
+        EXPECT_TRUE(showing<pole::PoleScreen>()) << "record " << id << " is open";
     }
     static QString poleCell(const pole::Inspection& record) {
         return QString::fromStdString("pole " + record.pole_number + " record " + std::to_string(record.id));
@@ -86,7 +171,7 @@ protected:
 };
 
 TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher) {
-    QMenuBar* ribbon = app.context().screens().ribbon();
+    QMenuBar* ribbon = norv::test::ribbonBar();
     ASSERT_NE(ribbon, nullptr);
     std::vector<std::string> shown;
     for (QAction* menu : ribbon->actions()) {
@@ -106,25 +191,25 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
 
     // Without a stored login the sync word does nothing at all.
     showHome();
-    norv::test::statusLine(app.context())->clear();
+    norv::test::statusLabel()->clear();
     EXPECT_FALSE(item("sync")->isEnabled()) << "no sync login is stored";
-    app.context().actions().requestTabletAction("sync");
+    actions().requestTabletAction("sync");
     EXPECT_EQ(status(), QString());
-    EXPECT_FALSE(app.context().busy());
-    EXPECT_FALSE(app.context().dialogOpen());
+    EXPECT_FALSE(dialogShown());
+    EXPECT_TRUE(takesActions()) << "neither busy nor over a dialog";
     EXPECT_TRUE(fakes.transport->requests.empty());
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
     // The file operations ask for their file; restore and clear ask first.
     for (const char* word : {"gpkg", "excel", "access", "backup"}) {
         const std::size_t asked = fileChooser->requests.size();
         item(word)->trigger();
-        ASSERT_TRUE(norv::test::waitUntil([&] {
-            return fileChooser->requests.size() > asked && !app.context().dialogOpen();
-        })) << word;
+        ASSERT_TRUE(norv::test::waitUntil([&] { return fileChooser->requests.size() > asked && !dialogShown(); }))
+            << word;
         EXPECT_EQ(fileChooser->requests.back().title.toStdString(),
                   pole::transferKind(*pole::fileOperationFor(word)).title)
             << word;
-        EXPECT_FALSE(app.context().busy()) << word << ": the fake dialog was cancelled";
+        EXPECT_TRUE(norv::test::waitUntil([&] { return takesActions(); }))
+            << word << ": the fake dialog was cancelled, nothing is left running";
     }
     for (const auto& [word, title] : {std::pair{"restore", "Restore backup?"},
                                       std::pair{"clear", "Clear all inspection records?"}}) {
@@ -133,8 +218,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
         ASSERT_NE(dialog, nullptr) << word;
         EXPECT_EQ(norv::test::titleOf(dialog), title) << word;
         QTest::keyClick(dialog, Qt::Key_Escape);
-        ASSERT_TRUE(
-            norv::test::waitUntil([&] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen(); }));
+        ASSERT_TRUE(norv::test::dialogsClosed());
     }
 
     // "pdf" starts the report export, which first asks for the layout.
@@ -143,37 +227,46 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(norv::test::titleOf(layout), "Export PDF Records");
     QTest::keyClick(layout, Qt::Key_Escape);
-    ASSERT_TRUE(norv::test::waitUntil(
-        [&] { return norv::test::openDialog() == nullptr && !app.context().busy() && !app.context().dialogOpen(); }));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return !dialogShown() && takesActions(); }));
 
     item("records")->trigger();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_TRUE(showing<pole::TabletScreen>());
     item("exit")->trigger();
-    EXPECT_FALSE(app.context().window()->isVisible()) << "exit closes the main window";
+    EXPECT_FALSE(mainWindow()->isVisible()) << "exit closes the main window";
 }
 
 TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
-    app.context().setCurrent(saved("M-1", true));
+    makeCurrent(saved("M-1", true).id);
     showHome();
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        const norv::test::Occupation occupied(app.context(), what);
-        norv::test::statusLine(app.context())->setText("before");
+    const auto everyWordDropped = [&](const char* what) {
+        norv::test::statusLabel()->setText("before");
         for (const char* word : {"records", "pdf", "exit", "cycle-mode"}) {
-            app.context().actions().requestTabletAction(word);
-            app.context().actions().tabletCommand(word);
+            actions().requestTabletAction(word);
+            actions().tabletCommand(word);
         }
-        EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
-        EXPECT_EQ(status(), "before");
-        EXPECT_TRUE(app.context().window()->isVisible());
-        EXPECT_EQ(app.context().settings().mode, "Handheld");
+        EXPECT_TRUE(showing<pole::HomeScreen>()) << what;
+        EXPECT_EQ(status(), "before") << what;
+        EXPECT_TRUE(mainWindow()->isVisible()) << what;
+        EXPECT_EQ(norv::test::settingsInForce().mode, "Handheld") << what;
+        EXPECT_FALSE(shown(norv::test::ribbonBar())) << what << ": the handheld layout stays";
+    };
+    {
+        const LoginExchange busy(app, *fakes.transport);
+        everyWordDropped("busy");
+    }
+    {
+        const norv::test::HeldKeypad held(app);
+        everyWordDropped("a dialog");
+        EXPECT_EQ(openTitle(), "Held") << "nothing else opens";
     }
 }
 
 TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst) {
-    const pole::Inspection record = saved("M-7", true);
+    const pole::Inspection record = savedFor("M-7", true, "C-7");
+    const pole::Inspection other = savedFor("M-7", true, "C-8");
     openTablet();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
-    EXPECT_NE(app.context().screens().content()->findChild<pole::ui::FormCanvas*>(), nullptr) << "the page is drawn";
+    EXPECT_TRUE(showing<pole::TabletScreen>());
+    EXPECT_NE(norv::test::contentPanel()->findChild<pole::ui::FormCanvas*>(), nullptr) << "the page is drawn";
     EXPECT_FALSE(statusShown()) << "the tablet screen has no status line";
     // With a record open, the page's leave request asks before a word goes on.
     ASSERT_TRUE(tap(poleCell(record)));
@@ -189,7 +282,7 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
             // are sent straight to the gate.
             QAction* action = item(std::string(entry.word));
             if (action->isEnabled()) action->trigger();
-            else app.context().actions().requestTabletAction(std::string(entry.word));
+            else actions().requestTabletAction(std::string(entry.word));
             if (entry.word != "records") sent.emplace_back(entry.word);  // already shown: dropped
             if (openTitle() == "Finish editing this record?") {
                 asked.emplace_back(entry.word);
@@ -198,117 +291,134 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
         }
     }
     EXPECT_EQ(asked, sent);
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet) << "the workspace held every word";
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        const norv::test::Occupation occupied(app.context(), what);
-        app.context().actions().requestTabletAction("pdf");
-        EXPECT_NE(openTitle(), "Finish editing this record?") << "busy or a dialog: the workspace is not asked";
+    EXPECT_TRUE(showing<pole::TabletScreen>()) << "the workspace held every word";
+    {
+        const LoginExchange busy(app, *fakes.transport);
+        actions().requestTabletAction("pdf");
+        EXPECT_NE(openTitle(), "Finish editing this record?") << "busy: the workspace is not asked";
     }
-    EXPECT_TRUE(app.context().window()->isVisible());
+    {
+        const norv::test::HeldKeypad held(app);
+        actions().requestTabletAction("pdf");
+        EXPECT_EQ(openTitle(), "Held") << "over a dialog: the workspace is not asked";
+    }
+    EXPECT_TRUE(mainWindow()->isVisible());
 
     // Let through, a word runs on the workspace's record.
     item("timesheet")->trigger();
     ASSERT_TRUE(waitTitled("Finish editing this record?"));
     ASSERT_TRUE(norv::test::pressDialogButton("Discard"));
-    ASSERT_TRUE(norv::test::waitUntil([&] { return app.context().screens().current() == ScreenId::Timesheet; }));
-    EXPECT_EQ(app.context().current().id, record.id);
+    ASSERT_TRUE(norv::test::waitUntil([&] { return showing<pole::TimesheetScreen>(); }));
+    EXPECT_EQ(customerShown(), "C-7") << "the timesheet is on the workspace's record";
 
-    // While a dialog is open the word is dropped and the record not copied.
-    const std::int64_t before = app.context().current().id;
-    std::shared_ptr<pole::ui::TabletWorkspace> other = std::make_shared<PassingWorkspace>(saved("M-8", true));
+    // While a dialog is open a word of the page is dropped and its record
+    // not made current.
+    showHome();
+    ASSERT_TRUE(showing<pole::TabletScreen>());
+    ASSERT_TRUE(tap(poleCell(other)));
+    ASSERT_TRUE(waitTitled("Edit Record?"));
+    ASSERT_TRUE(answer("YES"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return tabletPage().isEditing(); }));
+    const std::size_t chosen = fileChooser->requests.size();
     {
-        const norv::test::HeldDialog held(app.context());
-        norv::test::statusLine(app.context())->clear();
-        pole::workspaceCommand(app.context(), other)("backup");
+        const norv::test::HeldKeypad held(app);
+        norv::test::statusLabel()->clear();
+        tabletPage().requestLeave("backup");
+        settle();
+        EXPECT_EQ(openTitle(), "Held") << "the page asks nothing over the open dialog";
     }
-    EXPECT_EQ(app.context().current().id, before);
     EXPECT_EQ(status(), "");
+    EXPECT_EQ(fileChooser->requests.size(), chosen) << "the backup did not run";
+    navigator().showTimesheet();
+    ASSERT_TRUE(showing<pole::TimesheetScreen>());
+    EXPECT_EQ(customerShown(), "C-7") << "the page's record was not made current";
 }
 
 TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
-    int alive = 0;
-    app.context().screens().enter<norv::test::PlainScreen<ScreenId::Timesheet>>(alive);
-    norv::test::statusLine(app.context())->setText("before");
-    app.context().actions().requestTabletAction("timesheet");
+    navigator().showTimesheet();
+    ASSERT_TRUE(showing<pole::TimesheetScreen>());
+    const QPointer<QLabel> sheet = norv::test::contentPanel()->findChild<QLabel*>();
+    ASSERT_NE(sheet, nullptr);
+    norv::test::statusLabel()->setText("before");
+    actions().requestTabletAction("timesheet");
+    settle();
     EXPECT_EQ(status(), "before");
-    app.context().actions().requestTabletAction("records");
-    EXPECT_NE(app.context().screens().current(), ScreenId::Timesheet) << "another word passes";
+    EXPECT_TRUE(showing<pole::TimesheetScreen>());
+    EXPECT_FALSE(sheet.isNull()) << "the sheet shown is not built again";
+    actions().requestTabletAction("records");
+    EXPECT_FALSE(showing<pole::TimesheetScreen>()) << "another word passes";
 }
 
 TEST_F(TabletDispatchTest, RibbonTimesheetShowsTheTabletSheetAndReturnGoesBack) {
-    norv::test::useLayout(app.context(), pole::Mode::Tablet);
-    resizeWindow(QSize(1280, 800));
-    app.context().setCurrent(saved("M-1", false));
+    makeCurrent(saved("M-1", false).id);
+    useTabletLayout();
     showHome();
-    ASSERT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    ASSERT_TRUE(showing<pole::TabletScreen>());
     item("timesheet")->trigger();
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Timesheet);
+    EXPECT_TRUE(showing<pole::TimesheetScreen>());
     EXPECT_TRUE(shown(named("CLEAR ALL"))) << "the tablet sheet";
     EXPECT_EQ(named("Sunday hours"), nullptr);
-    bool header = false;
-    for (QLabel* label : app.context().screens().content()->findChildren<QLabel*>()) {
-        header = header || label->text().startsWith("Job Number: A-1 ");
-    }
-    EXPECT_TRUE(header) << "the job of the record in hand";
+    EXPECT_TRUE(timesheetHeader().startsWith("Job Number: A-1 ")) << "the job of the record in hand";
     EXPECT_FALSE(item("timesheet")->isEnabled()) << "already shown";
     QTest::mouseClick(named("RETURN"), Qt::LeftButton);
-    EXPECT_TRUE(norv::test::waitUntil([this] { return app.context().screens().current() == ScreenId::Tablet; }));
+    EXPECT_TRUE(norv::test::waitUntil([] { return showing<pole::TabletScreen>(); }));
 }
 
 TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     const pole::Inspection record = saved("M-1", true);
-    app.context().setCurrent(record);
-    app.context().window()->showInMode(app.context().mode());
+    makeCurrent(record.id);
+    mainWindow()->showInMode(pole::Mode::Handheld);
     showHome();
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().settings().mode, "Tablet");
+    EXPECT_EQ(norv::test::settingsInForce().mode, "Tablet");
     EXPECT_NE(settingsFile().find("<Mode>Tablet</Mode>"), std::string::npos);
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
-    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - TABLET");
-    EXPECT_TRUE(app.context().window()->isMaximized());
-    EXPECT_TRUE(shown(app.context().screens().ribbon()));
+    EXPECT_TRUE(showing<pole::TabletScreen>());
+    EXPECT_EQ(mainWindow()->windowTitle(), "DWKS NORV - TABLET");
+    EXPECT_TRUE(mainWindow()->isMaximized());
+    EXPECT_TRUE(shown(norv::test::ribbonBar()));
     const pole::ui::TabletWorkspace* kept = &tabletPage();
 
     // The workspace is kept while the layout stays the tablet one.
-    app.context().navigator().showHome();
+    navigator().showHome();
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_TRUE(showing<pole::TabletScreen>());
     EXPECT_EQ(&tabletPage(), kept) << "the same page";
 
     QTest::mouseClick(named("Tablet mode - switch mode"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().settings().mode, "Handheld");
+    EXPECT_EQ(norv::test::settingsInForce().mode, "Handheld");
     EXPECT_NE(settingsFile().find("<Mode>Handheld</Mode>"), std::string::npos);
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
-    EXPECT_FALSE(app.context().window()->isMaximized());
-    EXPECT_FALSE(shown(app.context().screens().ribbon()));
+    EXPECT_TRUE(showing<pole::HomeScreen>());
+    EXPECT_FALSE(mainWindow()->isMaximized());
+    EXPECT_FALSE(shown(norv::test::ribbonBar()));
     // Back in the tablet layout, on a page of its own.
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
-    ASSERT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    ASSERT_TRUE(showing<pole::TabletScreen>());
     EXPECT_NE(&tabletPage(), kept) << "the handheld home screen releases the workspace";
 }
 
 TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
-    const pole::Inspection done = saved("M-1", true);
-    const pole::Inspection draft = saved("M-2", false);
-    app.context().setCurrent(done);
+    const pole::Inspection done = savedFor("M-1", true, "C-1");
+    savedFor("M-2", false, "C-2");
+    makeCurrent(done.id);
     showHome();
-    app.context().actions().requestTabletAction("cycle-mode");
+    actions().requestTabletAction("cycle-mode");
     settle();
-    EXPECT_EQ(app.context().current().id, draft.id);
+    navigator().showTimesheet();
+    EXPECT_EQ(customerShown(), "C-2") << "the draft is current, not the completed record";
 }
 
 TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
-    app.context().setCurrent(saved("M-1", true));
+    makeCurrent(saved("M-1", true).id);
     showHome();
     const std::string before = settingsFile();
     {
         // The save fails as on a full disk.
         const norv::test::FileSizeLimit full(16);
-        app.context().actions().requestTabletAction("cycle-mode");
+        actions().requestTabletAction("cycle-mode");
     }
     pole::ui::ContentDialog* message = openDialog();
     ASSERT_NE(message, nullptr);
@@ -319,9 +429,10 @@ TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
     }
     EXPECT_EQ(open, 1);
     EXPECT_EQ(status(), "Settings were not saved: Cannot write settings.xml.");
-    EXPECT_EQ(app.context().settings().mode, "Handheld");
-    EXPECT_EQ(app.context().mode(), pole::Mode::Handheld);
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
+    EXPECT_EQ(norv::test::settingsInForce().mode, "Handheld");
+    EXPECT_FALSE(shown(norv::test::ribbonBar())) << "the handheld layout stays";
+    EXPECT_FALSE(mainWindow()->isMaximized());
+    EXPECT_TRUE(showing<pole::HomeScreen>());
     EXPECT_EQ(settingsFile(), before);
     message->reject();
 }

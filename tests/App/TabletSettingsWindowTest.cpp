@@ -1,4 +1,6 @@
 #include "App/TabletSettingsWindow.h"
+#include "App/ui/SettingsPage.h"
+#include "App/ui/TabletScreen.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
 
@@ -13,9 +15,11 @@
 namespace {
 
 using norv::test::HomeTest;
+using norv::test::mainWindow;
 using norv::test::openDialog;
+using norv::test::settingsInForce;
+using norv::test::showing;
 using pole::Rect;
-using pole::ScreenId;
 
 TEST(TabletSettingsWindowRules, SizeAndPlaceFollowTheWorkAreaAndDpi) {
     struct Case {
@@ -43,10 +47,7 @@ TEST(TabletSettingsWindowRules, SizeAndPlaceFollowTheWorkAreaAndDpi) {
 class TabletSettingsWindowTest : public HomeTest {
 protected:
     TabletSettingsWindowTest() {
-        app.context().settings().save(pole::settingsPath());
-        pole::DeviceSettings tablet = app.context().settings();
-        tablet.mode = "Tablet";
-        actions().applySettings(tablet);
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
         showHome();
     }
     // Waits for a settings window other than `former` to be shown.
@@ -69,21 +70,21 @@ protected:
     }
     // A click through the main window, as the window system delivers it.
     void clickMainWindow(QWidget* target) {
-        const QPoint at = target->mapTo(app.context().window(), target->rect().center());
-        QTest::mouseClick(app.context().window()->windowHandle(), Qt::LeftButton, {}, at);
+        const QPoint at = target->mapTo(mainWindow(), target->rect().center());
+        QTest::mouseClick(mainWindow()->windowHandle(), Qt::LeftButton, {}, at);
         settle();
     }
 };
 
 TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
-    app.context().actions().requestTabletAction("settings");
+    actions().requestTabletAction("settings");
     QWidget* shown = waitForWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isWindow());
-    EXPECT_EQ(shown->parentWidget(), app.context().window()) << "owned by the main window";
+    EXPECT_EQ(shown->parentWidget(), mainWindow()) << "owned by the main window";
     EXPECT_EQ(shown->windowTitle(), "DWKS NORV - SETTINGS");
-    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - SETTINGS");
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
+    EXPECT_EQ(mainWindow()->windowTitle(), "DWKS NORV - SETTINGS");
+    EXPECT_TRUE(showing<pole::ui::SettingsPage>());
     EXPECT_NE(tile("Back to Pole Records"), nullptr) << "the window form of the page";
     EXPECT_NE(tile("Report Layout"), nullptr);
     EXPECT_NE(tile("GPS Source"), nullptr);
@@ -92,26 +93,26 @@ TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
     QAbstractButton* modeButton = named("Tablet mode - switch mode");
     ASSERT_NE(modeButton, nullptr);
     clickMainWindow(modeButton);
-    EXPECT_EQ(app.context().settings().mode, "Tablet");
+    EXPECT_EQ(settingsInForce().mode, "Tablet");
     EXPECT_EQ(settingsWindow(), shown);
 
     // Closing it without a choice goes home: the tablet workspace.
     shown->close();
     ASSERT_TRUE(waitForNoWindow());
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
-    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - TABLET");
+    EXPECT_TRUE(showing<pole::TabletScreen>());
+    EXPECT_EQ(mainWindow()->windowTitle(), "DWKS NORV - TABLET");
     EXPECT_EQ(openDialog(), nullptr) << "no word runs";
 
     // Now the same click reaches the main window.
     modeButton = named("Tablet mode - switch mode");
     ASSERT_NE(modeButton, nullptr);
     clickMainWindow(modeButton);
-    EXPECT_EQ(app.context().settings().mode, "Handheld");
+    EXPECT_EQ(settingsInForce().mode, "Handheld");
 }
 
 TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowReopens) {
-    app.context().actions().tabletCommand("settings");
+    actions().tabletCommand("settings");
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
     QPointer<QWidget> firstGuard = first;
@@ -120,7 +121,7 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
     pole::ui::ContentDialog* controls = norv::test::waitForDialog();
     ASSERT_NE(controls, nullptr);
     EXPECT_EQ(norv::test::titleOf(controls), "Data Controls");
-    EXPECT_EQ(controls->parentWidget(), app.context().window());
+    EXPECT_EQ(controls->parentWidget(), mainWindow());
     EXPECT_EQ(settingsWindow(), nullptr) << "the settings window is closed meanwhile";
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss Data Controls"));
 
@@ -132,12 +133,12 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
     QTest::mouseClick(tile("Back to Pole Records"), Qt::LeftButton);
     ASSERT_TRUE(waitForNoWindow());
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_TRUE(showing<pole::TabletScreen>());
     EXPECT_EQ(openDialog(), nullptr);
 }
 
 TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
-    app.context().actions().tabletCommand("settings");
+    actions().tabletCommand("settings");
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
     // The GPS switch rebuilds the page inside the window.
@@ -147,29 +148,28 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_NE(tile("GPS off"), nullptr);
 
-    // A word whose operation ends at once: the report layout while busy.
-    QWidget* second = nullptr;
-    {
-        const norv::test::Occupation occupied(app.context(), norv::test::Occupied::Busy);
-        QTest::mouseClick(tile("Report Layout"), Qt::LeftButton);
-        second = waitForWindow(first);
-    }
+    // A word whose operation ends at once: installing a configuration,
+    // whose file dialog is cancelled.
+    const std::size_t asked = fileChooser->requests.size();
+    QTest::mouseClick(tile("Install configuration file"), Qt::LeftButton);
+    QWidget* second = waitForWindow(first);
     ASSERT_NE(second, nullptr);
+    EXPECT_EQ(fileChooser->requests.size(), asked + 1) << "the word ran";
     EXPECT_EQ(openDialog(), nullptr);
 
     // A second start while it is open does nothing.
-    app.context().actions().tabletCommand("settings");
+    actions().tabletCommand("settings");
     settle();
     EXPECT_EQ(settingsWindow(), second);
     second->close();
     ASSERT_TRUE(waitForNoWindow());
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_TRUE(showing<pole::TabletScreen>());
     EXPECT_EQ(openDialog(), nullptr) << "the word was taken by its pass: closing runs nothing";
 }
 
 TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
-    app.context().actions().tabletCommand("settings");
+    actions().tabletCommand("settings");
     QWidget* shown = waitForWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(tile("Select serial port"), nullptr) << "no serial row while the source is the location service";
@@ -183,7 +183,7 @@ TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
     ASSERT_TRUE(norv::test::pressDialogButton("Save and go back"));
     shown = waitForWindow(shown);
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(app.context().settings().gpsAdvancedMode);
+    EXPECT_TRUE(settingsInForce().gpsAdvancedMode);
     EXPECT_NE(tile("Select serial port"), nullptr) << "rebuilt from the saved settings";
 
     QTest::mouseClick(tile("Inspector"), Qt::LeftButton);
@@ -193,14 +193,14 @@ TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
     ASSERT_TRUE(norv::test::pressDialogButton("Save and go back"));
     shown = waitForWindow(shown);
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(app.context().settings().inspector, "Jo Park");
+    EXPECT_EQ(settingsInForce().inspector, "Jo Park");
     bool noted = false;
     for (auto* label : shown->findChildren<QLabel*>()) noted |= label->text() == "Jo Park";
     EXPECT_TRUE(noted);
     shown->close();
     ASSERT_TRUE(waitForNoWindow());
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    EXPECT_TRUE(showing<pole::TabletScreen>());
 }
 
 }  // namespace
