@@ -4,6 +4,8 @@
 #include "App/ui/Ribbon.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/TabletScreen.h"
+#include "Platform/HttpsTransport.h"
+#include "Sync/SyncCredentials.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
 
@@ -21,7 +23,9 @@
 #include <QTest>
 #include <QScreen>
 
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <functional>
 #include <memory>
 
@@ -236,13 +240,57 @@ TEST_F(AppTest, ChromeFollowsLayoutAndScreen) {
     EXPECT_FALSE(ribbon->isHidden());
 }
 
+// Holds each request to the sync server until released (at the latest when it goes).
+class HeldServer {
+public:
+    explicit HeldServer(norv::test::FakeHttpsTransport& server) : released_(release_.get_future().share()) {
+        server.onRequest = [this](const norv::test::FakeHttpsTransport::Request&) {
+            asked_ = true;
+            released_.wait();
+        };
+    }
+    ~HeldServer() { release(); }
+    HeldServer(const HeldServer&) = delete;
+    HeldServer& operator=(const HeldServer&) = delete;
+
+    bool asked() const { return asked_; }
+    void release() {
+        if (!done_) release_.set_value();
+        done_ = true;
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_;
+    std::atomic<bool> asked_{false};
+    bool done_ = false;
+};
+
 TEST_F(AppTest, CloseIsRefusedWhileSyncRuns) {
-    app.context().setSyncRunning(true);
-    EXPECT_FALSE(app.context().window()->close());
-    EXPECT_TRUE(app.context().window()->isVisible());
-    app.context().setSyncRunning(false);
-    EXPECT_TRUE(app.context().window()->close());
-    EXPECT_FALSE(app.context().window()->isVisible());
+    app.loadData();
+    norv::test::writeFile(pole::dataDirectory() / "sync.ini",
+                          "Endpoint=https://sync.example.com/device\r\nApiKey=" + std::string(64, 'a') + "\r\n");
+    pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
+                                 pole::dataDirectory() / "sync.ini", {"CREWONE", "4821"});
+    norv::test::FakeHttpsTransport::Reply refused;
+    refused.failAt = pole::platform::HttpsStage::Send;
+    fakes.transport->replies = {refused};
+    HeldServer server(*fakes.transport);
+    actionsOf(app).syncData();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return server.asked(); })) << "the sync reaches the server";
+    EXPECT_FALSE(mainWindow()->close());
+    EXPECT_TRUE(mainWindow()->isVisible());
+
+    server.release();
+    ASSERT_TRUE(norv::test::waitUntil([] {
+        pole::ui::ContentDialog* shown = norv::test::openDialog();
+        return shown && norv::test::titleOf(shown) == "Sync did not finish";
+    }));
+    const QPointer<pole::ui::ContentDialog> message(norv::test::openDialog());
+    ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return message.isNull(); })) << "the sync is over";
+    EXPECT_TRUE(mainWindow()->close());
+    EXPECT_FALSE(mainWindow()->isVisible());
 }
 
 TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
