@@ -7,6 +7,7 @@
 #include "Platform/HttpsTransport.h"
 #include "Sync/SyncCredentials.h"
 #include "Configuration/Folders.h"
+#include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
@@ -15,11 +16,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QScreen>
 
@@ -51,15 +54,21 @@ private:
     int& alive_;
 };
 
-// A screen host of the test's own, over a window and a status line of its
-// own, as the application makes its page; the ribbon follows `actions`.
+// A screen host of the test's own, over a window, a status line and a
+// keyboard of its own, as the application makes its page; the ribbon
+// follows `actions`.
 class OwnHost {
 public:
     explicit OwnHost(const pole::ScreenActions& actions) : host_({status_, window_, keyboard_, mode_, actions}) {
         window_ = std::make_unique<pole::MainWindow>([] { return true; }, [] { return false; });
         line_ = pole::ui::wrappedText(QString());
         status_.attach(line_);
-        window_->setCentralWidget(host_.createPage(line_));
+        keyboard_ = new pole::ui::VirtualKeyboard(pole::ScreenContext::keyboardDismissIcon());
+        auto* root = new QWidget;
+        auto* layout = new QVBoxLayout(root);
+        layout->addWidget(host_.createPage(line_), 1);
+        layout->addWidget(keyboard_->root());
+        window_->setCentralWidget(root);
         window_->resize(390, 844);
         window_->show();
     }
@@ -68,6 +77,7 @@ public:
     pole::StatusLine& status() { return status_; }
     QWidget& window() const { return *window_; }
     QLabel& line() const { return *line_; }
+    pole::ui::VirtualKeyboard& keyboard() const { return *keyboard_; }
 
 private:
     pole::StatusLine status_;
@@ -193,6 +203,13 @@ TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
     EXPECT_EQ(host.content()->layout()->count(), 0);
     EXPECT_EQ(host.content()->layout()->spacing(), 12);
     EXPECT_EQ(bar->value(), 0);
+
+    // A text box a screen keeps for its next visit, out of the panel.
+    QLineEdit kept;
+    own.keyboard().showFor(&kept);
+    ASSERT_TRUE(own.keyboard().isShown());
+    host.enter<Blank<ScreenId::Pole>>(alive);
+    EXPECT_FALSE(own.keyboard().isShown()) << "a new screen hides the keyboard";
     host.leave();
     EXPECT_EQ(alive, 0);
 }
