@@ -71,8 +71,10 @@ protected:
         auto* dialog = event->type() == QEvent::DeferredDelete ? qobject_cast<ContentDialog*>(watched) : nullptr;
         if (!dialog) return false;
         LetGoDialog seen{norv::test::titleOf(dialog), {}, {}, false, !dialog->closeButtonText().isEmpty()};
-        if (auto* label = dialog->content() ? dialog->content()->findChild<QLabel*>() : nullptr;
-            label || (label = qobject_cast<QLabel*>(dialog->content()))) {
+        QWidget* content = dialog->content();
+        auto* label = qobject_cast<QLabel*>(content);
+        if (!label && content) label = content->findChild<QLabel*>();
+        if (label) {
             seen.text = label->text();
             seen.announced = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
         }
@@ -86,16 +88,16 @@ private:
     std::vector<LetGoDialog> dialogs_;
 };
 
-// A context of the test's own beside the application, in the layout
-// `mode`, writing its status line into `line`. It has no window: the
-// dialogs it is asked to show it reports as unavailable.
+// A context of the test's own beside the application, in the handheld
+// layout, writing its status line into a label of its own. It has no
+// window: the dialogs it is asked to show it reports as unavailable.
 class OwnContext {
 public:
-    OwnContext(pole::App& app, const norv::test::AppFakes& fakes, pole::Mode mode = pole::Mode::Handheld)
+    OwnContext(pole::App& app, const norv::test::AppFakes& fakes)
         : context_(navigatorOf(app), actionsOf(app), fakes.services()) {
         context_.status().attach(&line_);
         pole::DeviceSettings settings;
-        settings.mode = std::string(pole::modeText(mode));
+        settings.mode = "Handheld";
         context_.useSettings(std::move(settings));
     }
     pole::ScreenContext& screenContext() { return context_; }
