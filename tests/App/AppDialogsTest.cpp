@@ -1,151 +1,319 @@
 #include "AppFixture.h"
 #include "ButtonImage.h"
+#include "Platform/HttpsTransport.h"
 #include "RecordingFailureReporter.h"
+#include "Sync/SyncCredentials.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 
+#include <functional>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace pole::ui;
+using norv::test::actionsOf;
 using norv::test::AppTest;
 using norv::test::applicationFailures;
+using norv::test::dialogShown;
 using norv::test::findButton;
+using norv::test::navigatorOf;
 using norv::test::openDialog;
 using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 
-ContentDialog* ownedDialog(pole::App& app, const QString& title) {
-    auto* dialog = new ContentDialog(app.context().window());
-    dialog->setTitle(title);
-    dialog->setPrimaryButtonText("OK");
-    dialog->setCloseButtonText("Cancel");
-    return dialog;
+// The titles of the content dialogs shown while it lives, in order.
+class ShownDialogs : public QObject {
+public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+    const QStringList& titles() const { return titles_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<ContentDialog*>(watched)) titles_.push_back(norv::test::titleOf(dialog));
+        return false;
+    }
+
+private:
+    QStringList titles_;
+};
+
+// What a content dialog held when it was let go, never shown.
+struct LetGoDialog {
+    QString title;
+    QString text;       // of its message label
+    QString announced;  // what a screen reader reads of that label
+    bool imageDismiss = false;
+    bool closeButton = false;
+};
+
+// The content dialogs let go (deleted later) while it lives, as they were
+// just before they went.
+class LetGoDialogs : public QObject {
+public:
+    LetGoDialogs() { qApp->installEventFilter(this); }
+    const std::vector<LetGoDialog>& dialogs() const { return dialogs_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = event->type() == QEvent::DeferredDelete ? qobject_cast<ContentDialog*>(watched) : nullptr;
+        if (!dialog) return false;
+        LetGoDialog seen{norv::test::titleOf(dialog), {}, {}, false, !dialog->closeButtonText().isEmpty()};
+        QWidget* content = dialog->content();
+        auto* label = qobject_cast<QLabel*>(content);
+        if (!label && content) label = content->findChild<QLabel*>();
+        if (label) {
+            seen.text = label->text();
+            seen.announced = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        }
+        for (auto* button : dialog->findChildren<GraphicButton*>())
+            seen.imageDismiss = seen.imageDismiss || button->accessibleName() == "Dismiss";
+        dialogs_.push_back(seen);
+        return false;
+    }
+
+private:
+    std::vector<LetGoDialog> dialogs_;
+};
+
+// A context of the test's own beside the application, in the handheld
+// layout, writing its status line into a label of its own. It has no
+// window: the dialogs it is asked to show it reports as unavailable.
+class OwnContext {
+public:
+    OwnContext(pole::App& app, const norv::test::AppFakes& fakes)
+        : context_(navigatorOf(app), actionsOf(app), fakes.services()) {
+        context_.status().attach(&line_);
+        pole::DeviceSettings settings;
+        settings.mode = "Handheld";
+        context_.useSettings(std::move(settings));
+    }
+    pole::ScreenContext& screenContext() { return context_; }
+    QString statusText() const { return line_.text(); }
+
+private:
+    QLabel line_;
+    pole::ScreenContext context_;
+};
+
+// The keypad of the application for a record's "original" field.
+QCoro::Task<std::optional<QString>> keypad(pole::App& app, const QString& title) {
+    return actionsOf(app).numericDialog(pole::Inspection{}, "original", title, nullptr);
 }
 
 TEST_F(AppTest, PresenterShowsOneDialogAtATime) {
-    ContentDialog* first = ownedDialog(app, "First");
-    ContentDialog* second = ownedDialog(app, "Second");
-    bool secondShown = false;
-    QObject::connect(second, &QDialog::finished, [&] { secondShown = true; });
-
-    auto firstTask = app.context().showDialog(*first);
-    EXPECT_TRUE(app.context().dialogOpen());
-    auto secondTask = app.context().showDialog(*second);
+    const ShownDialogs shown;
+    auto firstTask = keypad(app, "First");
+    ContentDialog* first = waitForDialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(dialogShown());
+    auto secondTask = keypad(app, "Second");
     ASSERT_TRUE(secondTask.isReady()) << "refused at once";
-    EXPECT_EQ(QCoro::waitFor(secondTask), ContentDialogResult::None);
-    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(QCoro::waitFor(secondTask), std::nullopt);
     EXPECT_EQ(openDialog(), first);
 
-    ASSERT_TRUE(pressDialogButton("OK"));
-    EXPECT_EQ(QCoro::waitFor(firstTask), ContentDialogResult::Primary);
-    EXPECT_FALSE(app.context().dialogOpen());
-    EXPECT_FALSE(secondShown);
+    for (const char* key : {"4", "0"}) ASSERT_TRUE(pressDialogButton(key));
+    ASSERT_TRUE(pressDialogButton("Accept"));
+    EXPECT_EQ(QCoro::waitFor(firstTask), std::optional<QString>("40"));
+    EXPECT_FALSE(dialogShown());
+    EXPECT_EQ(shown.titles(), QStringList{"First"}) << "the second is never shown";
     EXPECT_EQ(openDialog(), nullptr);
 }
 
 TEST_F(AppTest, PresenterReportsADialogThatCannotBeShown) {
+    OwnContext own(app, fakes);
     ContentDialog stray;  // no owner window
-    auto task = app.context().showDialog(stray);
+    auto task = own.screenContext().showDialog(stray);
     EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
     EXPECT_FALSE(stray.isVisible());
-    EXPECT_FALSE(app.context().dialogOpen());
-    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "Dialog unavailable: The dialog has no owner window.");
+    EXPECT_FALSE(own.screenContext().dialogOpen());
+    EXPECT_EQ(own.statusText(), "Dialog unavailable: The dialog has no owner window.");
 }
 
 TEST_F(AppTest, PresenterEscapeGivesNone) {
-    ContentDialog* dialog = ownedDialog(app, "Esc");
-    auto task = app.context().presenter()(*dialog);
+    auto task = keypad(app, "Esc");
     QTest::keyClick(waitForDialog(), Qt::Key_Escape);
-    EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
-    EXPECT_FALSE(app.context().dialogOpen());
+    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+    EXPECT_FALSE(dialogShown());
 }
 
-TEST_F(AppTest, MessageShowsPlainTextWithADismissButton) {
-    auto task = app.context().showMessage("Export saved", "<b>C:</b> 3 records");
-    ContentDialog* dialog = waitForDialog();
+// The application with its records open, a stored sync login for a server
+// it cannot reach, and exports the chooser answers.
+class AppMessages : public AppTest {
+protected:
+    AppMessages() {
+        app.loadData();
+        const std::string apiKey(64, 'a');
+        norv::test::writeFile(pole::dataDirectory() / "sync.ini",
+                              "Endpoint=https://sync.example.com/device\r\nApiKey=" + apiKey + "\r\n");
+        norv::test::FakeHttpsTransport::Reply refused;
+        refused.failAt = pole::platform::HttpsStage::Send;
+        refused.code = 111;  // connection refused
+        fakes.transport->replies = {refused};
+    }
+    static ContentDialog* waitForTitled(const QString& title) {
+        ContentDialog* dialog = nullptr;
+        return waitUntil([&] { return (dialog = openDialog()) && norv::test::titleOf(dialog) == title; }, 10000)
+                   ? dialog
+                   : nullptr;
+    }
+    // An upload; the tablet layout asks which way first.
+    void sync() {
+        pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
+                                     pole::dataDirectory() / "sync.ini", {"CREWONE", "4821"});
+        actionsOf(app).syncData();
+        if (norv::test::settingsInForce().mode != "Tablet") return;
+        ASSERT_NE(waitForTitled("SYNC DATA"), nullptr);
+        ASSERT_TRUE(pressDialogButton("Upload"));
+    }
+    // Exports the records to `file` (as the chooser answers), which the
+    // application then reports.
+    void exportTo(const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        fileChooser->answers.push_back(file);
+        actionsOf(app).fileOperation(pole::FileOperation::Excel);
+    }
+};
+
+TEST_F(AppMessages, MessageShowsPlainTextWithADismissButton) {
+    // Shown as it is, not as markup.
+    const fs::path file = dataFolder() / "<b>C:<" / "b> 3 records.xlsx";
+    exportTo(file);
+    ContentDialog* dialog = waitForDialog(10000);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Export saved");
     auto* text = qobject_cast<QLabel*>(dialog->content());
     ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text().toStdString(), file.string());
     EXPECT_EQ(text->textFormat(), Qt::PlainText);
     EXPECT_TRUE(text->wordWrap());
     EXPECT_FALSE(dialog->primaryButton()->isVisible());
     EXPECT_FALSE(dialog->secondaryButton()->isVisible());
+    const QPointer<ContentDialog> message(dialog);
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    QCoro::waitFor(task);
-    EXPECT_FALSE(app.context().dialogOpen());
+    EXPECT_TRUE(waitUntil([&] { return message.isNull(); })) << "let go once answered";
+    EXPECT_FALSE(dialogShown());
 }
 
-TEST_F(AppTest, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
+TEST_F(AppMessages, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
     using pole::Mode;
     struct Case {
         Mode mode;
+        const char* what;
         const char* title;
         bool imageButton;
     };
-    for (const Case& c : {Case{Mode::Handheld, "Sync did not finish", true}, Case{Mode::Tablet, "Sync did not finish", false},
-                          Case{Mode::Handheld, "Sync did not Finish", false}, Case{Mode::Handheld, "Export saved", false}}) {
-        norv::test::useLayout(app.context(), c.mode);
-        auto task = app.context().showMessage(c.title, "Server unreachable");
-        ContentDialog* dialog = waitForDialog();
+    for (const Case& c : {Case{Mode::Handheld, "sync", "Sync did not finish", true},
+                          Case{Mode::Tablet, "sync", "Sync did not finish", false},
+                          Case{Mode::Handheld, "export", "Export saved", false}}) {
+        SCOPED_TRACE(std::string(pole::modeText(c.mode)) + " " + c.title);
+        norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.mode = std::string(pole::modeText(c.mode)); });
+        if (std::string(c.what) == "sync") ASSERT_NO_FATAL_FAILURE(sync());
+        else exportTo(dataFolder() / "exports" / "records.xlsx");
+        ContentDialog* dialog = waitForTitled(c.title);
         ASSERT_NE(dialog, nullptr);
         QAbstractButton* dismiss = findButton(dialog, "Dismiss");
-        ASSERT_NE(dismiss, nullptr) << pole::modeText(c.mode) << " " << c.title;
-        EXPECT_EQ(qobject_cast<GraphicButton*>(dismiss) != nullptr, c.imageButton) << pole::modeText(c.mode) << " " << c.title;
+        ASSERT_NE(dismiss, nullptr);
+        EXPECT_EQ(qobject_cast<GraphicButton*>(dismiss) != nullptr, c.imageButton);
         EXPECT_EQ(dialog->closeButton()->isVisible(), !c.imageButton);
         if (c.imageButton) {
             EXPECT_TRUE(norv::test::showsImage(*static_cast<GraphicButton*>(dismiss), pole::dismissIconPath()));
             EXPECT_TRUE(dialog->content()->findChild<QLabel*>() != nullptr) << "the text stays above the button";
         }
+        const QPointer<ContentDialog> message(dialog);
         QTest::mouseClick(dismiss, Qt::LeftButton);
-        QCoro::waitFor(task);
+        ASSERT_TRUE(waitUntil([&] { return message.isNull(); }));
+    }
+}
+
+// Only the message titled exactly so gets the image button.
+TEST_F(AppTest, OnlyTheSyncFailureTitleGetsTheImageDismiss) {
+    OwnContext own(app, fakes);
+    struct Case {
+        const char* title;
+        bool imageButton;
+    };
+    for (const Case& c : {Case{"Sync did not finish", true}, Case{"Sync did not Finish", false}}) {
+        const LetGoDialogs letGo;
+        const auto message = own.screenContext().showMessage(c.title, "Server unreachable");
+        ASSERT_TRUE(waitUntil([&] { return !letGo.dialogs().empty(); })) << c.title;
+        const LetGoDialog& made = letGo.dialogs().front();
+        EXPECT_EQ(made.title, c.title);
+        EXPECT_EQ(made.imageDismiss, c.imageButton) << c.title;
+        EXPECT_EQ(made.closeButton, !c.imageButton) << c.title;
+        EXPECT_EQ(made.text, "Server unreachable") << "the text stays with the button";
     }
 }
 
 TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
-    app.context().notify("First", "one");
-    app.context().notify("Second", "two");
+    app.loadData();
+    const ShownDialogs shown;
+    // A settings file that cannot be replaced: each apply tells of it.
+    const pole::DeviceSettings settings = norv::test::settingsInForce();
+    const fs::path file = pole::settingsPath();
+    fs::remove(file);
+    fs::create_directory(file);
+    const auto made = [] {
+        std::set<ContentDialog*> all;
+        for (auto* dialog : norv::test::mainWindow()->findChildren<ContentDialog*>()) all.insert(dialog);
+        return all;
+    };
+    actionsOf(app).applySettings(settings);
+    ContentDialog* first = waitForDialog();
+    ASSERT_NE(first, nullptr);
+    const std::set<ContentDialog*> before = made();
+    actionsOf(app).applySettings(settings);
     QPointer<ContentDialog> second;
-    for (ContentDialog* made : app.context().window()->findChildren<ContentDialog*>()) {
-        if (norv::test::titleOf(made) == "Second") second = made;
-    }
-    ASSERT_NE(second, nullptr);
+    for (ContentDialog* dialog : made())
+        if (!before.count(dialog)) second = dialog;
+    ASSERT_NE(second, nullptr) << "the second notice is made";
     EXPECT_FALSE(second->isVisible());
     EXPECT_TRUE(waitUntil([&] { return second.isNull(); })) << "released without being shown";
-    ContentDialog* dialog = waitForDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(norv::test::titleOf(dialog), "First");
+    EXPECT_EQ(openDialog(), first);
+    EXPECT_EQ(norv::test::titleOf(first), "Settings were not saved");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(waitUntil([&] { return !app.context().dialogOpen(); }));
+    EXPECT_TRUE(waitUntil([&] { return !dialogShown(); }));
     EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(shown.titles(), QStringList{"Settings were not saved"});
 }
 
 TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
+    OwnContext own(app, fakes);
+    QWidget owner;
+    owner.resize(390, 844);
+    owner.show();
     const auto customDismiss = pole::dismissIconPath().parent_path() / "simple-dismiss.png";
     struct Case {
         const char* how;
-        std::filesystem::path dismissIcon;
+        fs::path dismissIcon;
         bool expected;
     };
     for (const Case& c : {Case{"Delete record", {}, true}, Case{"Dismiss without continuing", {}, false},
                           Case{"escape", customDismiss, false}, Case{"space", {}, false}}) {
-        ContentDialog* dialog = ownedDialog(app, "Delete record?");
+        auto* dialog = new ContentDialog(&owner);
+        dialog->setTitle("Delete record?");
+        dialog->setPrimaryButtonText("OK");
+        dialog->setCloseButtonText("Cancel");
         QWidget* panel = stackPanel(8);
         append(panel, wrappedText("Pole 12 will be deleted."));
-        auto confirmed = app.context().graphicalConfirmation(*dialog, panel, dataFolder() / "delete record.png", "Delete record",
-                                                   c.dismissIcon);
+        auto confirmed = own.screenContext().graphicalConfirmation(*dialog, panel, dataFolder() / "delete record.png",
+                                                             "Delete record", c.dismissIcon);
         EXPECT_FALSE(*confirmed);
         EXPECT_FALSE(dialog->primaryButton()->isVisible());
         EXPECT_FALSE(dialog->closeButton()->isVisible());
-        auto task = app.context().showDialog(*dialog);
+        auto task = showContentDialog(*dialog);
         ASSERT_EQ(waitForDialog(), dialog);
         auto* dismiss = static_cast<GraphicButton*>(findButton(dialog, "Dismiss without continuing"));
         ASSERT_NE(dismiss, nullptr);
@@ -163,7 +331,8 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
     }
 }
 
-// An action of the application that fails after it waited for a dialog.
+// An action that fails after it waited for a dialog, holding its context
+// busy meanwhile.
 Detached failingAction(pole::ScreenContext& context) {
     context.setBusy(true);
     struct Clear {
@@ -177,22 +346,22 @@ Detached failingAction(pole::ScreenContext& context) {
     throw std::runtime_error("Operation failed");
 }
 
-TEST_F(AppTest, FailedActionIsLoggedShownAndTheProgramGoesOn) {
+TEST_F(AppTest, FailedActionIsLoggedReportedToItsContextAndTheProgramGoesOn) {
+    OwnContext own(app, fakes);
+    const LetGoDialogs letGo;
     applicationFailures().clear();
-    failingAction(app.context());
+    failingAction(own.screenContext());
     ASSERT_TRUE(pressDialogButton("Continue"));
-    ContentDialog* shown = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (shown = openDialog()) && norv::test::titleOf(shown) == "Ardvane"; }));
-    auto* message = qobject_cast<QLabel*>(shown->content());
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), "Operation failed");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(message)->text(QAccessible::Name), "Operation failed")
-        << "a screen reader reads the failure";
-    EXPECT_FALSE(app.context().busy());
+    ASSERT_TRUE(waitUntil([&] { return !letGo.dialogs().empty() && letGo.dialogs().back().title == "Ardvane"; }));
+    const LetGoDialog& message = letGo.dialogs().back();
+    EXPECT_EQ(message.text, "Operation failed");
+    EXPECT_EQ(message.announced, "Operation failed") << "a screen reader reads the failure";
+    EXPECT_EQ(own.statusText(), "Dialog unavailable: The dialog has no owner window.")
+        << "the context was asked to show it";
+    EXPECT_FALSE(own.screenContext().busy()) << "the action's guard ran first";
     EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Operation failed"), std::string::npos);
-    EXPECT_TRUE(applicationFailures().reports().empty()) << "the application's own action is shown by it";
-    ASSERT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(waitUntil([&] { return !app.context().dialogOpen(); }));
+    EXPECT_TRUE(applicationFailures().reports().empty()) << "the action's own context shows it";
+    EXPECT_FALSE(own.screenContext().dialogOpen());
 }
 
 }  // namespace

@@ -1,36 +1,58 @@
 #include "AppFixture.h"
+#include "App/ui/SettingsPage.h"
+#include "App/ui/TimesheetScreen.h"
 #include "Records/Inspection.h"
 #include "UI/WidgetRules.h"
+#include "UI/ui/DialogKeyboard.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
 namespace {
 
 using namespace pole::ui;
+using norv::test::actionsOf;
 using norv::test::AppTest;
 using norv::test::findButton;
+using norv::test::mainWindow;
+using norv::test::navigatorOf;
 using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 
 class AppInputTest : public AppTest {
 protected:
+    // Applied as the settings screens apply them.
     void keyboardSetting(bool on, pole::Mode mode) {
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.virtualKeyboardEnabled = on; });
-        norv::test::useLayout(app.context(), mode);
-        app.context().actions().applyKeyboardSetting();
+        norv::test::applyChanged(app, [&](pole::DeviceSettings& s) {
+            s.virtualKeyboardEnabled = on;
+            s.mode = std::string(pole::modeText(mode));
+        });
     }
     QLineEdit* pageBox() {
         auto* box = new QLineEdit;
-        append(app.context().screens().content(), box);
+        append(norv::test::contentPanel(), box);
         waitUntil([box] { return box->isVisible(); });
         return box;
+    }
+    // The keyboard under the page; the dialogs' own keyboards are not in the window's content.
+    static VirtualKeyboard* mainKeyboard() { return mainWindow()->centralWidget()->findChild<VirtualKeyboard*>(); }
+    // The setting editor's inspector dialog, open: a dialog of the application with a text box.
+    QCoro::Task<> editInspector() {
+        QCoro::Task<> editing = actionsOf(app).editHandheldSetting("inspector");
+        EXPECT_NE(waitForDialog(), nullptr);
+        return editing;
+    }
+    static QLineEdit* inspectorBox(ContentDialog* dialog) {
+        for (auto* box : dialog->findChildren<QLineEdit*>())
+            if (box->accessibleName() == "Inspector") return box;
+        return nullptr;
     }
     static void tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, 4)); }
     static QAbstractButton* keyOf(const VirtualKeyboard* keyboard, const QString& name) {
@@ -42,7 +64,7 @@ protected:
 };
 
 TEST_F(AppInputTest, MainKeyboardFollowsTheSettingAndScreenChanges) {
-    ASSERT_NE(app.context().keyboard(), nullptr);
+    ASSERT_NE(mainKeyboard(), nullptr);
     QLineEdit* box = pageBox();
     using pole::Mode;
     struct Case {
@@ -54,82 +76,80 @@ TEST_F(AppInputTest, MainKeyboardFollowsTheSettingAndScreenChanges) {
         SCOPED_TRACE(std::string(pole::modeText(c.mode)) + (c.on ? " on" : " off"));
         keyboardSetting(c.on, c.mode);
         tap(box);
-        EXPECT_EQ(app.context().keyboard()->isShown(), c.shows);
+        EXPECT_EQ(mainKeyboard()->isShown(), c.shows);
     }
     keyboardSetting(true, Mode::Handheld);
     tap(box);
-    ASSERT_TRUE(app.context().keyboard()->isShown());
-    tap(keyOf(app.context().keyboard(), "O"));
-    tap(keyOf(app.context().keyboard(), "K"));
+    ASSERT_TRUE(mainKeyboard()->isShown());
+    tap(keyOf(mainKeyboard(), "O"));
+    tap(keyOf(mainKeyboard(), "K"));
     EXPECT_EQ(box->text(), "OK");
     keyboardSetting(false, Mode::Handheld);
-    EXPECT_FALSE(app.context().keyboard()->isShown()) << "switching it off hides it";
+    EXPECT_FALSE(mainKeyboard()->isShown()) << "switching it off hides it";
     keyboardSetting(true, Mode::Handheld);
     tap(box);
-    app.context().screens().beginScreen();
-    EXPECT_FALSE(app.context().keyboard()->isShown()) << "a new screen hides it";
+    ASSERT_TRUE(mainKeyboard()->isShown());
+    navigatorOf(app).showSettings(false);
+    ASSERT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
+    EXPECT_FALSE(mainKeyboard()->isShown()) << "a new screen hides it";
 }
 
 TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
     keyboardSetting(true, pole::Mode::Handheld);
     QLineEdit* box = pageBox();
     tap(box);
-    ASSERT_TRUE(app.context().keyboard()->isShown());
+    ASSERT_TRUE(mainKeyboard()->isShown());
 
-    auto* dialog = new ContentDialog(app.context().window());
-    QWidget* panel = stackPanel(12);
-    auto* name = new QLineEdit;
-    append(panel, name);
-    dialog->setContent(panel);
-    dialog->setCloseButtonText("Cancel");
-    auto task = app.context().showDialog(*dialog);
-    ASSERT_EQ(waitForDialog(), dialog);
-    EXPECT_FALSE(app.context().keyboard()->isShown()) << "the main keyboard hides while a dialog is open";
+    QCoro::Task<> editing = editInspector();
+    ContentDialog* dialog = norv::test::openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(mainKeyboard()->isShown()) << "the main keyboard hides while a dialog is open";
 
+    QLineEdit* name = inspectorBox(dialog);
+    ASSERT_NE(name, nullptr);
+    QWidget* panel = name->parentWidget();
     QWidget* host = dialog->content();
     ASSERT_NE(host, panel);
-    EXPECT_EQ(host->height(), dialogKeyboardHostHeight(app.context().window()->centralWidget()->height()));
+    EXPECT_EQ(host->height(), dialogKeyboardHostHeight(mainWindow()->centralWidget()->height()));
     auto* scroller = host->findChild<QScrollArea*>();
     ASSERT_NE(scroller, nullptr);
-    EXPECT_EQ(scroller->widget(), panel);
+    EXPECT_EQ(scroller->widget(), panel) << "the dialog's own content scrolls above its keyboard";
     auto* keyboard = host->findChild<VirtualKeyboard*>();
     ASSERT_NE(keyboard, nullptr);
+    name->clear();
     tap(name);
     ASSERT_TRUE(keyboard->isShown());
     tap(keyOf(keyboard, "A"));
     EXPECT_EQ(name->text(), "A");
 
-    ASSERT_TRUE(pressDialogButton("Cancel"));
-    QCoro::waitFor(task);
     QPointer<VirtualKeyboard> dropped(keyboard);
+    ASSERT_TRUE(pressDialogButton("Dismiss without saving"));
+    QCoro::waitFor(editing);
     waitUntil([&] { return dropped.isNull(); });
     EXPECT_TRUE(dropped.isNull()) << "the dialog's keyboard goes when it closes";
-    delete dialog;
 }
 
 TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
     keyboardSetting(false, pole::Mode::Handheld);
-    auto* dialog = new ContentDialog(app.context().window());
-    auto* name = new QLineEdit;
-    dialog->setContent(name);
-    dialog->setCloseButtonText("Cancel");
-    auto task = app.context().showDialog(*dialog);
-    ASSERT_EQ(waitForDialog(), dialog);
-    EXPECT_EQ(dialog->content(), name);
-    ASSERT_TRUE(pressDialogButton("Cancel"));
-    QCoro::waitFor(task);
-    delete dialog;
+    QCoro::Task<> editing = editInspector();
+    ContentDialog* dialog = norv::test::openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* name = inspectorBox(dialog);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(dialog->content(), name->parentWidget());
+    EXPECT_EQ(dialog->content()->findChild<VirtualKeyboard*>(), nullptr);
+    ASSERT_TRUE(pressDialogButton("Dismiss without saving"));
+    QCoro::waitFor(editing);
 }
 
 // A day of the handheld timesheet takes its hours on the keypad.
 TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
-    app.context().useDatabase(std::make_unique<pole::Database>(dataFolder() / "inspections.sqlite3",
-                                                               "Pat Lee", "Eastern Standard Time", true));
-    app.context().navigator().showTimesheet();
-    ASSERT_EQ(app.context().screens().current(), pole::ScreenId::Timesheet);
+    app.loadData();
+    navigatorOf(app).showTimesheet();
+    ASSERT_TRUE(norv::test::showing<pole::TimesheetScreen>());
     // The page is drawn anew after each change.
     const auto monday = [this]() -> QAbstractButton* {
-        for (auto* button : app.context().screens().content()->findChildren<QAbstractButton*>()) {
+        for (auto* button : norv::test::contentPanel()->findChildren<QAbstractButton*>()) {
             if (button->accessibleName() == "Monday hours") return button;
         }
         return nullptr;
@@ -172,7 +192,7 @@ TEST_F(AppInputTest, NumericDialogTakesDigitsByTheFieldsRules) {
         SCOPED_TRACE(std::string(c.key) + " " + c.start);
         pole::Inspection record;
         if (*c.start) record.fields[c.key] = c.start;
-        auto task = app.context().actions().numericDialog(record, c.key, "Field", nullptr);
+        auto task = actionsOf(app).numericDialog(record, c.key, "Field", nullptr);
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         for (const char* key : c.keys) {
@@ -188,10 +208,10 @@ TEST_F(AppInputTest, NumericDialogTakesDigitsByTheFieldsRules) {
 }
 
 TEST_F(AppInputTest, NumericDialogWhileAnotherDialogIsOpenGivesNothing) {
-    norv::test::HeldDialog held(app.context());
+    norv::test::HeldKeypad held(app);
     pole::Inspection record;
     record.fields["original"] = "40";
-    auto task = app.context().actions().numericDialog(record, "original", "Original", nullptr);
+    auto task = actionsOf(app).numericDialog(record, "original", "Original", nullptr);
     EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
     held.close();
     EXPECT_EQ(norv::test::openDialog(), nullptr);

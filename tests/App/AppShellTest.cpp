@@ -1,31 +1,101 @@
 #include "AppFixture.h"
+#include "App/ui/DocumentationScreen.h"
+#include "App/ui/HomeScreen.h"
 #include "App/ui/Ribbon.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/TabletScreen.h"
+#include "Platform/HttpsTransport.h"
+#include "Sync/SyncCredentials.h"
 #include "Configuration/Folders.h"
+#include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QScreen>
 
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <functional>
 #include <memory>
 
 namespace {
 
+using norv::test::actionsOf;
 using norv::test::AppTest;
-using norv::test::PlainScreen;
+using norv::test::mainWindow;
+using norv::test::navigatorOf;
 using pole::ScreenId;
 
+// A screen with nothing on it that counts how many of its kind are alive.
+template <ScreenId Id>
+class Blank : public pole::Screen {
+public:
+    static constexpr ScreenId id = Id;
+    static constexpr const char* label = "PLAIN";
+
+    explicit Blank(int& alive) : alive_(alive) { ++alive_; }
+    ~Blank() override { --alive_; }
+
+private:
+    int& alive_;
+};
+
+// A screen host of the test's own, over a window, a status line and a
+// keyboard of its own, as the application makes its page; the ribbon
+// follows `actions`.
+class OwnHost {
+public:
+    explicit OwnHost(const pole::ScreenActions& actions) : host_({status_, window_, keyboard_, mode_, actions}) {
+        window_ = std::make_unique<pole::MainWindow>([] { return true; }, [] { return false; });
+        line_ = pole::ui::wrappedText(QString());
+        status_.attach(line_);
+        keyboard_ = new pole::ui::VirtualKeyboard(pole::ScreenContext::keyboardDismissIcon());
+        auto* root = new QWidget;
+        auto* layout = new QVBoxLayout(root);
+        layout->addWidget(host_.createPage(line_), 1);
+        layout->addWidget(keyboard_->root());
+        window_->setCentralWidget(root);
+        window_->resize(390, 844);
+        window_->show();
+    }
+
+    pole::ScreenHost& host() { return host_; }
+    pole::StatusLine& status() { return status_; }
+    QWidget& window() const { return *window_; }
+    QLabel& line() const { return *line_; }
+    pole::ui::VirtualKeyboard& keyboard() const { return *keyboard_; }
+
+private:
+    pole::StatusLine status_;
+    std::unique_ptr<pole::MainWindow> window_;
+    QPointer<pole::ui::VirtualKeyboard> keyboard_;
+    pole::Mode mode_ = pole::Mode::Handheld;
+    QLabel* line_ = nullptr;
+    pole::ScreenHost host_;
+};
+
+// Puts the layout in force as the settings screens do.
+void useLayout(pole::App& app, pole::Mode mode) {
+    norv::test::applyChanged(app, [mode](pole::DeviceSettings& s) { s.mode = std::string(pole::modeText(mode)); });
+}
+
 TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
-    ASSERT_NE(app.context().screens().ribbon(), nullptr) << "the window content makes the ribbon";
+    ASSERT_NE(norv::test::ribbonBar(), nullptr) << "the window content makes the ribbon";
+    OwnHost own(actionsOf(app));
     struct Case {
         const char* label;
         const char* title;
@@ -34,17 +104,17 @@ TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
     for (const Case& c : {Case{"Header Info", "DWKS NORV - HEADER", true}, Case{"HOME", "DWKS NORV - HOME", false},
                           Case{"ENTER POLE RECORD", "DWKS NORV - POLE INFO", true},
                           Case{"SETTINGS", "DWKS NORV - SETTINGS", false}, Case{"Ardvane", "DWKS NORV - Ardvane", true}}) {
-        app.context().screens().screenFrame(c.label);
-        EXPECT_EQ(app.context().window()->windowTitle(), c.title);
-        EXPECT_EQ(statusShown(), c.status) << c.label;
+        own.host().screenFrame(c.label);
+        EXPECT_EQ(own.window().windowTitle(), c.title);
+        EXPECT_EQ(!own.line().isHidden(), c.status) << c.label;
     }
 }
 
 TEST_F(AppTest, StatusLineIsReadOutWithItsText) {
-    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(norv::test::statusLine(app.context()));
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(norv::test::statusLabel());
     ASSERT_NE(line, nullptr);
     for (const QString& text : {QString("Unable to open local records: disk I/O error"), QString("Settings saved.")}) {
-        norv::test::statusLine(app.context())->setText(text);
+        norv::test::statusLabel()->setText(text);
         EXPECT_EQ(line->text(QAccessible::Name), text);
     }
 }
@@ -52,7 +122,7 @@ TEST_F(AppTest, StatusLineIsReadOutWithItsText) {
 TEST_F(AppTest, MainWindowCarriesTheProgramIcon) {
     const QImage shipped(pole::ui::toQString((pole::assetsDirectory() / "icons" / "NORV.png").string()));
     ASSERT_FALSE(shipped.isNull());
-    const QIcon icon = app.context().window()->windowIcon();
+    const QIcon icon = mainWindow()->windowIcon();
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(shipped.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
               shipped.convertToFormat(QImage::Format_ARGB32_Premultiplied));
@@ -98,101 +168,162 @@ TEST(Ribbon, ItemsFollowScreenAndSyncState) {
 // A screen's status message stays with that screen: another screen starts
 // with an empty line, the same screen built again keeps it.
 TEST_F(AppTest, TheStatusLineIsClearedForAnotherScreen) {
+    OwnHost own(actionsOf(app));
     int alive = 0;
-    auto text = [this] { return norv::test::statusLine(app.context())->text(); };
-    app.context().screens().enter<PlainScreen<ScreenId::Settings>>(alive);
-    app.context().status().show(QStringLiteral("Settings saved to settings.xml."));
-    app.context().screens().enter<PlainScreen<ScreenId::Settings>>(alive);
+    auto text = [&own] { return own.line().text(); };
+    own.host().enter<Blank<ScreenId::Settings>>(alive);
+    own.status().show(QStringLiteral("Settings saved to settings.xml."));
+    own.host().enter<Blank<ScreenId::Settings>>(alive);
     EXPECT_EQ(text(), "Settings saved to settings.xml.") << "rebuilt in place";
-    app.context().screens().enter<PlainScreen<ScreenId::Header>>(alive);
+    own.host().enter<Blank<ScreenId::Header>>(alive);
     EXPECT_EQ(text(), "");
-    app.context().status().show(QStringLiteral("Saved locally."));
-    app.context().screens().enter<PlainScreen<ScreenId::Images>>(alive);
+    own.status().show(QStringLiteral("Saved locally."));
+    own.host().enter<Blank<ScreenId::Images>>(alive);
     EXPECT_EQ(text(), "");
 }
 
 TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
-    std::filesystem::create_directories(pole::dataDirectory());
-    app.context().useDatabase(std::make_unique<pole::Database>(pole::dataDirectory() / "inspections.sqlite3",
-                                                                 "Pat Lee", "Eastern Standard Time", true));
+    OwnHost own(actionsOf(app));
+    pole::ScreenHost& host = own.host();
+    int alive = 0;
+    host.enter<Blank<ScreenId::Pole>>(alive);
+    for (int i = 0; i < 80; ++i) host.addText(QString("line %1").arg(i));
+    QScrollBar* bar = host.scroller()->verticalScrollBar();
+    ASSERT_TRUE(norv::test::waitUntil([bar] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
+    host.content()->layout()->setSpacing(3);
+
+    using Notes = Blank<ScreenId::Documentation>;
+    Notes& notes = host.enter<Notes>(alive);
+    EXPECT_EQ(alive, 1) << "the previous screen is released";
+    EXPECT_EQ(host.current(), ScreenId::Documentation);
+    EXPECT_EQ(host.shown<Notes>(), &notes);
+    EXPECT_EQ(host.shown<Blank<ScreenId::Pole>>(), nullptr);
+    EXPECT_EQ(host.content()->layout()->count(), 0);
+    EXPECT_EQ(host.content()->layout()->spacing(), 12);
+    EXPECT_EQ(bar->value(), 0);
+
+    // A text box a screen keeps for its next visit, out of the panel.
+    QLineEdit kept;
+    own.keyboard().showFor(&kept);
+    ASSERT_TRUE(own.keyboard().isShown());
+    host.enter<Blank<ScreenId::Pole>>(alive);
+    EXPECT_FALSE(own.keyboard().isShown()) << "a new screen hides the keyboard";
+    host.leave();
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(AppTest, TheNotesBrushHoldsForTheLifeOfTheProgram) {
+    app.loadData();
     // The brush toggle of NOTES as the crew finds it.
     const auto notesBrush = [this]() -> QAbstractButton* {
-        app.context().navigator().showDocumentation();
-        for (auto* toggle : app.context().screens().content()->findChildren<QAbstractButton*>())
+        navigatorOf(app).showDocumentation();
+        for (auto* toggle : norv::test::contentPanel()->findChildren<QAbstractButton*>())
             if (toggle->accessibleName() == "Larger Brush") return toggle;
         return nullptr;
     };
     QAbstractButton* larger = notesBrush();
     ASSERT_NE(larger, nullptr);
+    ASSERT_FALSE(larger->isChecked());
     QTest::mouseClick(larger, Qt::LeftButton);
-
-    int alive = 0;
-    app.context().screens().enter<PlainScreen<ScreenId::Pole>>(alive);
-    for (int i = 0; i < 80; ++i) app.context().screens().addText(QString("line %1").arg(i));
-    QScrollBar* bar = app.context().screens().scroller()->verticalScrollBar();
-    ASSERT_TRUE(norv::test::waitUntil([bar] { return bar->maximum() > 0; }));
-    bar->setValue(bar->maximum());
-    ASSERT_GT(bar->value(), 0);
-    app.context().screens().content()->layout()->setSpacing(3);
-
-    using Notes = PlainScreen<ScreenId::Documentation>;
-    Notes& notes = app.context().screens().enter<Notes>(alive);
-    EXPECT_EQ(alive, 1) << "the previous screen is released";
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Documentation);
-    EXPECT_EQ(app.context().screens().shown<Notes>(), &notes);
-    EXPECT_EQ(app.context().screens().shown<PlainScreen<ScreenId::Pole>>(), nullptr);
-    EXPECT_EQ(app.context().screens().content()->layout()->count(), 0);
-    EXPECT_EQ(app.context().screens().content()->layout()->spacing(), 12);
-    EXPECT_EQ(bar->value(), 0);
-    EXPECT_TRUE(notesBrush()->isChecked()) << "the notes screen keeps the larger brush";
-
-    app.context().screens().enter<PlainScreen<ScreenId::Pole>>(alive);
-    EXPECT_TRUE(notesBrush()->isChecked()) << "the brush choice holds for the life of the program";
-    app.context().screens().leave();
-    EXPECT_EQ(alive, 0);
+    for (const auto& elsewhere : {std::function<void()>([this] { navigatorOf(app).showHome(); }),
+                                  std::function<void()>([this] { navigatorOf(app).showSettings(false); })}) {
+        elsewhere();
+        ASSERT_FALSE(norv::test::showing<pole::DocumentationScreen>());
+        QAbstractButton* again = notesBrush();
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->isChecked()) << "the notes screen keeps the larger brush";
+    }
 }
 
 TEST_F(AppTest, ChromeFollowsLayoutAndScreen) {
-    auto* ribbon = new QMenuBar(app.context().window());
-    app.context().screens().setRibbon(ribbon);
-    int alive = 0;
-    norv::test::useLayout(app.context(), pole::Mode::Handheld);
-    app.context().screens().enter<PlainScreen<ScreenId::Home>>(alive);
-    EXPECT_EQ(app.context().screens().pageHost()->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
-    EXPECT_EQ(app.context().screens().scroller()->widget()->layout()->spacing(), 16);
+    app.loadData();
+    QMenuBar* ribbon = norv::test::ribbonBar();
+    ASSERT_NE(ribbon, nullptr);
+    useLayout(app, pole::Mode::Handheld);
+    navigatorOf(app).showHome();
+    ASSERT_TRUE(norv::test::showing<pole::HomeScreen>());
+    EXPECT_EQ(norv::test::pageHost()->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
+    EXPECT_EQ(norv::test::pageScroller()->widget()->layout()->spacing(), 16);
     EXPECT_TRUE(ribbon->isHidden());
 
-    norv::test::useLayout(app.context(), pole::Mode::Tablet);
-    app.context().screens().enter<PlainScreen<ScreenId::Tablet>>(alive);
-    EXPECT_EQ(app.context().screens().pageHost()->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
-    EXPECT_EQ(app.context().screens().scroller()->widget()->layout()->spacing(), 0);
-    EXPECT_EQ(app.context().screens().scroller()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    useLayout(app, pole::Mode::Tablet);
+    navigatorOf(app).showHome();
+    ASSERT_TRUE(norv::test::showing<pole::TabletScreen>());
+    EXPECT_EQ(norv::test::pageHost()->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(norv::test::pageScroller()->widget()->layout()->spacing(), 0);
+    EXPECT_EQ(norv::test::pageScroller()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_FALSE(ribbon->isHidden());
 }
 
+// Holds each request to the sync server until released (at the latest when it goes).
+class HeldServer {
+public:
+    explicit HeldServer(norv::test::FakeHttpsTransport& server) : released_(release_.get_future().share()) {
+        server.onRequest = [this](const norv::test::FakeHttpsTransport::Request&) {
+            asked_ = true;
+            released_.wait();
+        };
+    }
+    ~HeldServer() { release(); }
+    HeldServer(const HeldServer&) = delete;
+    HeldServer& operator=(const HeldServer&) = delete;
+
+    bool asked() const { return asked_; }
+    void release() {
+        if (!done_) release_.set_value();
+        done_ = true;
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_;
+    std::atomic<bool> asked_{false};
+    bool done_ = false;
+};
+
 TEST_F(AppTest, CloseIsRefusedWhileSyncRuns) {
-    app.context().setSyncRunning(true);
-    EXPECT_FALSE(app.context().window()->close());
-    EXPECT_TRUE(app.context().window()->isVisible());
-    app.context().setSyncRunning(false);
-    EXPECT_TRUE(app.context().window()->close());
-    EXPECT_FALSE(app.context().window()->isVisible());
+    app.loadData();
+    norv::test::writeFile(pole::dataDirectory() / "sync.ini",
+                          "Endpoint=https://sync.example.com/device\r\nApiKey=" + std::string(64, 'a') + "\r\n");
+    pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
+                                 pole::dataDirectory() / "sync.ini", {"CREWONE", "4821"});
+    norv::test::FakeHttpsTransport::Reply refused;
+    refused.failAt = pole::platform::HttpsStage::Send;
+    fakes.transport->replies = {refused};
+    HeldServer server(*fakes.transport);
+    actionsOf(app).syncData();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return server.asked(); })) << "the sync reaches the server";
+    EXPECT_FALSE(mainWindow()->close());
+    EXPECT_TRUE(mainWindow()->isVisible());
+
+    server.release();
+    ASSERT_TRUE(norv::test::waitUntil([] {
+        pole::ui::ContentDialog* shown = norv::test::openDialog();
+        return shown && norv::test::titleOf(shown) == "Sync did not finish";
+    }));
+    const QPointer<pole::ui::ContentDialog> message(norv::test::openDialog());
+    ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return message.isNull(); })) << "the sync is over";
+    EXPECT_TRUE(mainWindow()->close());
+    EXPECT_FALSE(mainWindow()->isVisible());
 }
 
 TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
-    norv::test::useLayout(app.context(), pole::Mode::Handheld);
+    useLayout(app, pole::Mode::Handheld);
     app.placeStartupWindow(nullptr);
     // The logged line states the screen the window was placed on.
-    const QScreen* screen = app.context().window()->screen();
+    const QScreen* screen = mainWindow()->screen();
     const QRect work = screen->availableGeometry();
     // At its handheld start-up place and size, not maximised.
-    const QRect frame = app.context().window()->frameGeometry();
-    const pole::WindowFrame margins{frame.width() - app.context().window()->width(),
-                                    frame.height() - app.context().window()->height()};
+    const QRect frame = mainWindow()->frameGeometry();
+    const pole::WindowFrame margins{frame.width() - mainWindow()->width(),
+                                    frame.height() - mainWindow()->height()};
     const pole::Rect startup =
         pole::startupWindowRect({work.left(), work.top(), work.left() + work.width(), work.top() + work.height()}, 96,
                                 margins);
-    EXPECT_FALSE(app.context().window()->isMaximized());
+    EXPECT_FALSE(mainWindow()->isMaximized());
     EXPECT_EQ(frame, QRect(startup.left, startup.top, startup.width(), startup.height()));
     const double ratio = screen->devicePixelRatio();
     const auto px = [ratio](int value) { return std::to_string(std::lround(value * ratio)); };
@@ -202,25 +333,25 @@ TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
               std::string::npos)
         << logText();
     EXPECT_NE(logText().find("Window activated"), std::string::npos);
-    norv::test::useLayout(app.context(), pole::Mode::Tablet);
+    useLayout(app, pole::Mode::Tablet);
     app.applyWindowMode();
-    EXPECT_TRUE(app.context().window()->isMaximized());
-    EXPECT_TRUE(norv::test::waitUntil([&] { return app.context().window()->frameGeometry() == work; }))
+    EXPECT_TRUE(mainWindow()->isMaximized());
+    EXPECT_TRUE(norv::test::waitUntil([&] { return mainWindow()->frameGeometry() == work; }))
         << "maximised over the work area";
-    norv::test::useLayout(app.context(), pole::Mode::Handheld);
+    useLayout(app, pole::Mode::Handheld);
     app.applyWindowMode();
-    EXPECT_FALSE(app.context().window()->isMaximized());
+    EXPECT_FALSE(mainWindow()->isMaximized());
 }
 
 TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {
-    norv::test::useLayout(app.context(), pole::Mode::Tablet);
-    app.context().window()->resize(1000, 300);
+    useLayout(app, pole::Mode::Tablet);
+    mainWindow()->resize(1000, 300);
     // As wide as the work area allows, and 1008 : 592 below the caption band.
-    const int frameWidth = app.context().window()->frameGeometry().width() - app.context().window()->width();
-    const int width = app.context().window()->screen()->availableGeometry().width() - frameWidth;
+    const int frameWidth = mainWindow()->frameGeometry().width() - mainWindow()->width();
+    const int width = mainWindow()->screen()->availableGeometry().width() - frameWidth;
     const QSize expected(width, 34 + static_cast<int>(std::lround(width * 592.0 / 1008.0)));
-    EXPECT_TRUE(norv::test::waitUntil([&] { return app.context().window()->size() == expected; }))
-        << app.context().window()->size().width() << "x" << app.context().window()->size().height();
+    EXPECT_TRUE(norv::test::waitUntil([&] { return mainWindow()->size() == expected; }))
+        << mainWindow()->size().width() << "x" << mainWindow()->size().height();
 
 }
 
@@ -238,8 +369,8 @@ TEST(WindowSettle, HandheldLayoutResizesFreely) {
 }
 
 TEST_F(AppTest, TabletLayoutFollowsTheDraggedEdge) {
-    QWidget& window = *app.context().window();
-    norv::test::useLayout(app.context(), pole::Mode::Tablet);
+    QWidget& window = *mainWindow();
+    useLayout(app, pole::Mode::Tablet);
     window.resize(500, 200);
     ASSERT_TRUE(norv::test::waitUntil([&] { return window.size() == QSize(500, 328); }));
     // 1008 : 592 below the caption band of 34.

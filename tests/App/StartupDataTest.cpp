@@ -1,4 +1,5 @@
 #include "HomeFixture.h"
+#include "App/ui/HomeScreen.h"
 #include "Platform/KnownFolders.h"
 
 #include <QAccessible>
@@ -7,7 +8,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using norv::test::actionsOf;
 using norv::test::AppTest;
+using norv::test::showing;
+using norv::test::statusText;
 using norv::test::TempDir;
 
 using norv::test::sqlite;
@@ -18,14 +22,11 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
     app.loadData();
     const fs::path data = pole::dataDirectory();
     EXPECT_TRUE(fs::exists(data / "settings.xml"));
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
     bool sound = false;
-    for (QWidget* widget : app.context().screens().content()->findChildren<QWidget*>())
+    for (QWidget* widget : norv::test::contentPanel()->findChildren<QWidget*>())
         sound = sound || widget->accessibleName() == "Database integrity: ok";
     EXPECT_TRUE(sound) << "the home screen's integrity mark";
-    EXPECT_EQ(app.context().current().id, 0);
-    EXPECT_EQ(app.context().current().header.customer, app.context().settings().customer);
-    EXPECT_EQ(app.context().current().header.inspector, app.context().settings().inspector);
     EXPECT_EQ(logText().find("Brand reference initialization warning"), std::string::npos) << logText();
     // The shipped reference table may hold no rows yet: a warning, not a failure.
     EXPECT_EQ(logText().find("Local records initialization failed"), std::string::npos) << logText();
@@ -35,23 +36,28 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
                      "SELECT count(*) FROM reference_sets WHERE provenance LIKE 'SpeciesBrands.xml;%' OR "
                      "provenance LIKE 'TreatBrands.xml;%'"),
               "2\n");
-    EXPECT_EQ(app.context().database()->gpsEnabled(), app.context().settings().gpsEnabled);
+    // The current record is a new, unsaved one: HOME offers to start it.
+    bool fresh = false;
+    for (auto* button : norv::test::contentPanel()->findChildren<QAbstractButton*>())
+        fresh = fresh || button->accessibleName() == "New inspection";
+    EXPECT_TRUE(fresh);
 }
 
 TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     fs::create_directories(pole::dataDirectory() / "inspections.sqlite3");
     app.loadData();
-    EXPECT_TRUE(norv::test::statusLine(app.context())->text().startsWith("Unable to open local records: "))
-        << norv::test::statusLine(app.context())->text().toStdString();
-    EXPECT_GT(norv::test::statusLine(app.context())->text().size(), QString("Unable to open local records: ").size());
-    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(norv::test::statusLine(app.context()));
+    EXPECT_TRUE(statusText().startsWith("Unable to open local records: ")) << statusText().toStdString();
+    EXPECT_GT(statusText().size(), QString("Unable to open local records: ").size());
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(norv::test::statusLabel());
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text(QAccessible::Name), norv::test::statusLine(app.context())->text()) << "read out by a screen reader";
+    EXPECT_EQ(status->text(QAccessible::Name), statusText()) << "read out by a screen reader";
     EXPECT_TRUE(statusShown());
-    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - Ardvane");
-    EXPECT_NE(app.context().screens().current(), pole::ScreenId::Home);
-    EXPECT_EQ(app.context().database(), nullptr);
+    EXPECT_EQ(norv::test::mainWindow()->windowTitle(), "DWKS NORV - Ardvane");
+    EXPECT_FALSE(showing<pole::HomeScreen>());
     EXPECT_NE(logText().find("] Local records initialization failed: "), std::string::npos);
+    // No records are open to save into.
+    EXPECT_FALSE(actionsOf(app).saveCurrentInspection());
+    EXPECT_EQ(statusText(), "Save failed: Local records are not open.");
 }
 
 TEST_F(StartupData, DraftWithABlankInspectorIsFilledFromTheSettings) {
@@ -69,7 +75,9 @@ TEST_F(StartupData, DraftWithABlankInspectorIsFilledFromTheSettings) {
     norv::test::writeFile(pole::dataDirectory() / "settings.xml", settings);
 
     app.loadData();
-    EXPECT_EQ(app.context().current().header.inspector, "Jo Park");
+    EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
+    // The draft made current holds the inspector too: saving it keeps the name.
+    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
     EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
 }
 
@@ -85,7 +93,7 @@ TEST_F(StartupData, TemporariesOfKilledSettingsSavesAreSwept) {
     EXPECT_FALSE(fs::exists(data / stale));
     EXPECT_TRUE(fs::exists(data / "settings-copy.xml"));
     EXPECT_TRUE(fs::exists(data / "settings.xml.tmp"));
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
 }
 
 // A program folder whose reference file no reader accepts: the reason is
@@ -108,7 +116,7 @@ TEST_P(BrokenReferenceStartup, IsLoggedAndTheHomeScreenShows) {
     app.loadData();
     EXPECT_NE(logText().find(std::string("] ") + GetParam().logged), std::string::npos) << logText();
     EXPECT_EQ(logText().find("Local records initialization failed"), std::string::npos) << logText();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
+#include "Configuration/DeviceSettings.h"
 #include "App/ui/Startup.h"
 #include "ConfigTestSupport.h"
 #include "Configuration/ConfigurationInstall.h"
@@ -7,7 +8,7 @@
 #include "Configuration/Folders.h"
 #include "DialogTitle.h"
 #include "Platform/KnownFolders.h"
-#include "StatusLineText.h"
+#include "Records/Database.h"
 #include "TestSupport.h"
 #include "UI/Detached.h"
 #include "UI/ui/ContentDialog.h"
@@ -17,6 +18,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +47,29 @@ std::string logOf(const fs::path& dataFolder) {
 }
 
 using StartupOptions = pole::StartupOptions;
+
+// The running program's main window, null until it is made.
+pole::MainWindow* mainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<pole::MainWindow*>(widget)) return window;
+    return nullptr;
+}
+
+// The status line under every screen.
+QLabel* statusLabel() { return mainWindow()->findChild<QLabel*>(QStringLiteral("statusText")); }
+
+// The tablet ribbon of the window; hidden in the handheld layout.
+QMenuBar* ribbonBar() { return mainWindow()->findChild<QWidget*>(QStringLiteral("ribbonHost"))->findChild<QMenuBar*>(); }
+
+// The settings in force, as the program last read or saved them.
+pole::DeviceSettings settingsInForce() { return pole::readSettings(pole::settingsPath()); }
+
+// A dialog of the program is shown.
+bool dialogShown() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<pole::ui::ContentDialog*>(widget) && widget->isVisible()) return true;
+    return false;
+}
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -77,11 +103,12 @@ TEST_F(StartupTest, NormalStartLogsTheFixedTextsInOrderInTheDataFolder) {
     options.run = [this](pole::App& app) {
         app.onLaunched();
         EXPECT_EQ(pole::dataDirectory(), data.path() / "data");
-        EXPECT_EQ(app.context().mode(), pole::Mode::Handheld);
         EXPECT_TRUE(fs::exists(data.path() / "data" / "settings.xml")) << "settings.xml lives in the data folder";
-        EXPECT_TRUE(app.context().window()->isVisible());
-        EXPECT_FALSE(app.context().window()->isMaximized());
-        EXPECT_TRUE(app.context().window()->close());
+        EXPECT_EQ(settingsInForce().mode, "Handheld");
+        EXPECT_TRUE(ribbonBar()->isHidden()) << "the handheld layout";
+        EXPECT_TRUE(mainWindow()->isVisible());
+        EXPECT_FALSE(mainWindow()->isMaximized());
+        EXPECT_TRUE(mainWindow()->close());
         return 0;
     };
     options.showError = [this](const std::string& text) { errors.push_back(text); };
@@ -104,10 +131,10 @@ TEST_F(StartupTest, AnyModeOtherThanHandheldRunsTheTabletLayoutMaximised) {
     StartupOptions options;
     options.run = [](pole::App& app) {
         app.onLaunched();
-        EXPECT_EQ(app.context().mode(), pole::Mode::Tablet);
-        EXPECT_EQ(app.context().settings().mode, "Tablet") << "kept normalised";
-        EXPECT_TRUE(app.context().window()->isMaximized());
-        const QWidget& window = *app.context().window();
+        EXPECT_EQ(settingsInForce().mode, "Tablet") << "kept normalised";
+        EXPECT_FALSE(ribbonBar()->isHidden()) << "the tablet layout";
+        EXPECT_TRUE(mainWindow()->isMaximized());
+        const QWidget& window = *mainWindow();
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == window.screen()->availableGeometry(); }))
             << "maximised over the work area";
         return 0;
@@ -121,11 +148,11 @@ TEST_F(StartupTest, UnreadableSettingsAreShownAndStartUpGoesOn) {
     StartupOptions options;
     options.run = [](pole::App& app) {
         app.onLaunched();
-        EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - Ardvane");
-        EXPECT_TRUE(norv::test::statusLine(app.context())->text().startsWith("Unable to open local records: "))
-            << norv::test::statusLine(app.context())->text().toStdString();
-        EXPECT_FALSE(norv::test::statusLine(app.context())->isHidden());
-        EXPECT_TRUE(app.context().window()->isVisible());
+        EXPECT_EQ(mainWindow()->windowTitle(), "DWKS NORV - Ardvane");
+        EXPECT_TRUE(statusLabel()->text().startsWith("Unable to open local records: "))
+            << statusLabel()->text().toStdString();
+        EXPECT_FALSE(statusLabel()->isHidden());
+        EXPECT_TRUE(mainWindow()->isVisible());
         return 0;
     };
     options.showError = [this](const std::string& text) { errors.push_back(text); };
@@ -181,9 +208,11 @@ TEST_F(StartupTest, AStartABackupAndAConfigurationInstallCreateOwnerOnlyFiles) {
     StartupOptions options;
     options.run = [&](pole::App& app) {
         app.onLaunched();
-        if (!app.context().database()) return 2;
-        app.context().database()->createInspection();
-        app.context().database()->createBackup(folder / "records-backup.sqlite3");
+        if (!fs::exists(folder / "inspections.sqlite3")) return 2;
+        // A connection of the test's own beside the program's.
+        pole::Database records(folder / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", true);
+        records.createInspection();
+        records.createBackup(folder / "records-backup.sqlite3");
         const pole::config::Locations locations{pole::assetsDirectory(), pole::dataDirectory(), pole::settingsPath()};
         pole::config::FileSet set = pole::config::collectCurrentConfiguration(locations);
         const std::string syncIni = "Endpoint=https://sync.example.com/device\nApiKey=" + apiKey + "\n";
@@ -277,8 +306,10 @@ TEST_F(StartupTest, FailuresNoOwnerReportsAreShownByTheRunningApp) {
                 shown = message->text();
                 announced = QAccessible::queryAccessibleInterface(message)->text(QAccessible::Name);
             }
+            // The message is let go once the program has taken the answer.
+            const QPointer<pole::ui::ContentDialog> shownMessage(dialog);
             dialog->reject();
-            return QTest::qWaitFor([&] { return !app.context().dialogOpen(); }) ? 0 : 3;
+            return QTest::qWaitFor([&] { return shownMessage.isNull() && !dialogShown(); }) ? 0 : 3;
         };
         options.showError = [this](const std::string& text) { errors.push_back(text); };
         ASSERT_EQ(start(options), 0) << "the App showed the failure";
