@@ -146,6 +146,9 @@ TEST_F(GpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout) {
     };
     const pole::DeviceSettings settings = norv::test::settingsInForce();
     for (const Case& c : cases) {
+        leaveGpsScreen();  // where a case before opened it
+        navigator().showDocumentation();
+        settle();
         Held held;
         c.change(app, held);
         ASSERT_TRUE(showing<pole::DocumentationScreen>()) << c.what;
