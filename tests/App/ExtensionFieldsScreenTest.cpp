@@ -45,9 +45,9 @@ protected:
         navigator().showExtensionFields();
         settle();
     }
-    // The record as the records file holds it.
-    pole::Inspection storedRecord() const {
-        return norv::test::openRecords()->loadInspection(std::stoll(query("SELECT max(id) FROM inspections;")));
+    // The whole row of the record, as the sqlite3 tool prints it.
+    std::string storedRow() const {
+        return query("SELECT * FROM inspections WHERE id=(SELECT max(id) FROM inspections);");
     }
     QLineEdit* box(const QString& name) const { return widget<QLineEdit>(name); }
     void back() { QTest::mouseClick(widget<QAbstractButton>("Back to Pole Info"), Qt::LeftButton); }
@@ -81,7 +81,7 @@ TEST_F(ExtensionFieldsScreenTest, RefusalKeepsTheRecordAndTheScreen) {
     box("Poles set")->setText("51");
     box("Clearance")->setText("99.01");
     box("EDM (0\u201320000)")->setText("1.5");
-    const pole::Inspection before = storedRecord();
+    const std::string before = storedRow();
     back();
     EXPECT_EQ(dismissDialog(), "Custom fields|EDM must be a whole number from 0 to 20000.");
     box("EDM (0\u201320000)")->clear();
@@ -94,7 +94,7 @@ TEST_F(ExtensionFieldsScreenTest, RefusalKeepsTheRecordAndTheScreen) {
     EXPECT_TRUE(showing<pole::ExtensionFieldsScreen>());
     // The record the screens work on is as it was: saving it changes nothing.
     ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
-    EXPECT_EQ(storedRecord(), before);
+    EXPECT_EQ(storedRow(), before);
 }
 
 TEST_F(ExtensionFieldsScreenTest, LeavingAnotherWayKeepsNothing) {
