@@ -2,6 +2,7 @@
 
 #include "App/ui/DocumentationScreen.h"
 #include "App/ui/HomeScreen.h"
+#include "Occupying.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -71,12 +72,16 @@ TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
 }
 
 TEST_F(CompleteInspectionTest, BusyRefusesWithoutWaiting) {
-    app.context().setBusy(true);
-    finish();
+    // IMAGES waiting for the file of a photo; finishing is asked for as
+    // NOTES' button asks.
+    const norv::test::ChoosingPhoto choosing(app, fileChooser);
+    const QString screen = norv::test::mainWindow()->windowTitle();
+    actionsOf(app).completeInspection();
+    settle();
     EXPECT_EQ(status(), "Wait for GPS or camera operation to finish.");
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_TRUE(showing<pole::DocumentationScreen>());
+    EXPECT_EQ(norv::test::mainWindow()->windowTitle(), screen) << "the screen stays";
     EXPECT_EQ(stored("status"), "Draft\n");
 }
 

@@ -4,6 +4,7 @@
 #include "App/ui/GpsScreen.h"
 #include "App/ui/PoleScreen.h"
 #include "Entry/NotesText.h"
+#include "Occupying.h"
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
 #include "WeatherChecks.h"
@@ -79,8 +80,7 @@ protected:
         }
         const bool waiting = norv::test::titleOf(dialog) == "Export report";
         dialog->reject();
-        EXPECT_TRUE(waitUntil([] { return !norv::test::dialogShown(); }));
-        settle();
+        EXPECT_TRUE(norv::test::dialogsClosed());
         return waiting;
     }
     // Where a refresh fetches the weather of a record of job A-1 without a
@@ -122,14 +122,15 @@ protected:
 };
 
 TEST_F(GpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout) {
+    using Held = std::optional<norv::test::Engagement>;
     struct Case {
         const char* what;
-        std::function<void(pole::App&, std::optional<norv::test::HeldKeypad>&)> change;
+        std::function<void(pole::App&, Held&)> change;
     };
-    using Held = std::optional<norv::test::HeldKeypad>;
     const Case cases[] = {
-        {"dialog open", [](pole::App& a, Held& held) { held.emplace(a); }},
-        {"busy", [](pole::App& a, Held&) { a.context().setBusy(true); }},
+        {"dialog open", [this](pole::App& a, Held& held) { held.emplace(a, fileChooser, norv::test::Engaged::Dialog); }},
+        // IMAGES waiting for the file of a photo.
+        {"busy", [this](pole::App& a, Held& held) { held.emplace(a, fileChooser, norv::test::Engaged::Busy); }},
         {"tablet layout",
          [](pole::App& a, Held&) {
              applyChanged(a, [](pole::DeviceSettings& s) { s.mode = std::string(pole::modeText(pole::Mode::Tablet)); });
@@ -151,13 +152,13 @@ TEST_F(GpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout) {
         settle();
         Held held;
         c.change(app, held);
-        ASSERT_TRUE(showing<pole::DocumentationScreen>()) << c.what;
+        const QString screen = norv::test::mainWindow()->windowTitle();
         navigator().showGpsScreen();
         settle();
-        EXPECT_TRUE(showing<pole::DocumentationScreen>()) << c.what;
+        EXPECT_EQ(norv::test::mainWindow()->windowTitle(), screen) << c.what;
+        EXPECT_FALSE(showing<pole::GpsScreen>()) << c.what;
         EXPECT_FALSE(captureShown()) << c.what;
         held.reset();
-        app.context().setBusy(false);
         actionsOf(app).applySettings(settings);
     }
 }

@@ -194,7 +194,7 @@ TEST_F(NotesScreenTest, CodesAppendAbbreviationsToTheComments) {
     EXPECT_EQ(comments()->text(), "pole " + code);
     EXPECT_EQ(stored("notes"), "pole " + code.toStdString() + "\n");
     EXPECT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(waitUntil([] { return !norv::test::dialogShown(); }));
+    EXPECT_TRUE(norv::test::dialogsClosed());
 }
 
 TEST_F(NotesScreenTest, DamagedCalculatorStateStillShowsTheScreen) {

@@ -144,7 +144,7 @@ protected:
             QTest::mouseClick(pressed, Qt::LeftButton);
         }
         ASSERT_TRUE(pressDialogButton("Accept"));
-        ASSERT_TRUE(waitUntil([] { return !norv::test::dialogShown(); }));
+        ASSERT_TRUE(norv::test::dialogsClosed());
         settle();
     }
     void drawStroke() {
@@ -203,7 +203,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     shoot("walk-04-brand-help");
     norv::test::expectDialogFits(app, "walk-04-brand-help");
     ASSERT_TRUE(pressDialogButton("CCA Chromated Copper Arsenate (CCA)"));
-    ASSERT_TRUE(waitUntil([] { return !norv::test::dialogShown(); }));
+    ASSERT_TRUE(norv::test::dialogsClosed());
     settle();
     ASSERT_TRUE(on<pole::PoleScreen>());
     // The form is shown again once the pick is in.
@@ -255,7 +255,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     const QString code = firstCode->accessibleName().section(QLatin1Char(' '), 0, 0);
     QTest::mouseClick(firstCode, Qt::LeftButton);
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    ASSERT_TRUE(waitUntil([] { return !norv::test::dialogShown(); }));
+    ASSERT_TRUE(norv::test::dialogsClosed());
     EXPECT_EQ(comments->text(), "Guy 5\u20326\u2033 low " + code) << "the pick puts the stored form in the box";
     QCheckBox* transformers = nullptr;
     for (auto* box : contentPanel()->findChildren<QCheckBox*>())
