@@ -1,23 +1,43 @@
 #include "RecordFlowFixture.h"
 
 #include "App/ui/DocumentationScreen.h"
+#include "App/ui/HomeScreen.h"
+#include "Occupying.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
+using norv::test::actionsOf;
 using norv::test::openDialog;
 using norv::test::pressDialogButton;
+using norv::test::showing;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 
 class CompleteInspectionTest : public norv::test::RecordFlowTest {
 protected:
-    CompleteInspectionTest() {
-        app.context().navigator().showDocumentation();
+    CompleteInspectionTest() { showNotes(); }
+    void showNotes() {
+        navigator().showDocumentation();
         settle();
+    }
+    std::int64_t recordId() const { return std::stoll(query("SELECT max(id) FROM inspections;")); }
+    // The program starts again, on NOTES, on its record as `change` left it
+    // in the records file.
+    void restartWith(const std::function<void(pole::Inspection&)>& change) {
+        {
+            const auto records = norv::test::openRecords();
+            pole::Inspection record = records->loadInspection(recordId());
+            change(record);
+            records->saveInspection(record);
+        }
+        app.loadData();
+        showNotes();
     }
     void finish() {
         QAbstractButton* button = widget<QAbstractButton>("Finished - save inspection");
@@ -26,7 +46,7 @@ protected:
     }
     // Makes the record's media folder a file, so that the drawing cannot be saved.
     std::filesystem::path blockMedia() {
-        const auto media = pole::dataDirectory() / "media" / std::to_string(app.context().current().id);
+        const auto media = pole::dataDirectory() / "media" / std::to_string(recordId());
         std::filesystem::create_directories(media.parent_path());
         norv::test::writeFile(media, "in the way");
         return media;
@@ -34,37 +54,43 @@ protected:
 };
 
 TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
-    app.context().current().fields["header_township"] = "12N";
-    app.context().actions().saveCurrentInspection();
+    restartWith([](pole::Inspection& record) { record.fields["header_township"] = "12N"; });
     finish();
-    EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Home; }));
+    EXPECT_TRUE(waitUntil([] { return showing<pole::HomeScreen>(); }));
     EXPECT_EQ(status(), "Inspection saved.");
     shoot("completed-home");
     EXPECT_TRUE(statusShown());
-    EXPECT_EQ(app.context().current().status, pole::InspectionStatus::Completed);
     EXPECT_EQ(stored("status, header_township IS NULL"), "Completed|1\n");
     EXPECT_EQ(std::filesystem::path(stored("drawing_path")).filename(), "drawing-a.bmp\n");
     // The canvas is released: CLEAR reaches no drawing of the completed record.
-    app.context().actions().clearDrawing();
-    EXPECT_EQ(pole::inspectionFieldText(app.context().current(), "calculator_layer"), "");
-    EXPECT_EQ(stored("status"), "Completed\n");
+    actionsOf(app).clearDrawing();
+    EXPECT_EQ(stored("status, calculator_layer"), "Completed|\n");
+    // The record the screens work on is the completed one: saved again, it
+    // keeps the typed township of drafts out and has no calculator layer.
+    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
+    EXPECT_EQ(stored("status, header_township IS NULL, calculator_layer"), "Completed|1|\n");
 }
 
 TEST_F(CompleteInspectionTest, BusyRefusesWithoutWaiting) {
-    app.context().setBusy(true);
-    finish();
+    // IMAGES waiting for the file of a photo; finishing is asked for as
+    // NOTES' button asks.
+    const norv::test::ChoosingPhoto choosing(app, fileChooser);
+    const QString screen = norv::test::mainWindow()->windowTitle();
+    actionsOf(app).completeInspection();
+    settle();
     EXPECT_EQ(status(), "Wait for GPS or camera operation to finish.");
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);
+    EXPECT_EQ(norv::test::mainWindow()->windowTitle(), screen) << "the screen stays";
     EXPECT_EQ(stored("status"), "Draft\n");
 }
 
 TEST_F(CompleteInspectionTest, AllRefusalsInOneDialogAndNothingChanges) {
-    app.context().current().header.location.clear();
-    app.context().current().fields.erase("species");
-    app.context().current().fields["vintage"] = "12";
-    app.context().actions().saveCurrentInspection();
+    restartWith([](pole::Inspection& record) {
+        record.header.location.clear();
+        record.fields.erase("species");
+        record.fields["vintage"] = "12";
+    });
     finish();
     ASSERT_NE(waitForDialog(), nullptr);
     shoot("cannot-complete");
@@ -73,17 +99,18 @@ TEST_F(CompleteInspectionTest, AllRefusalsInOneDialogAndNothingChanges) {
     EXPECT_TRUE(shown.startsWith("Cannot complete inspection|")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Enter a map number, a location, or a complete township/range/section group."));
     EXPECT_GE(shown.count('\n'), 2) << shown.toStdString();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);
+    EXPECT_TRUE(showing<pole::DocumentationScreen>());
     EXPECT_EQ(stored("status"), "Draft\n");
     EXPECT_EQ(stored("drawing_path"), "\n");  // stopped before the drawing
 }
 
 TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOncePerChange) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
-    app.context().current().header.township = 12;
-    app.context().current().header.range_number = 5;
-    app.context().current().header.section = 9;
-    app.context().actions().saveCurrentInspection();
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
+    restartWith([](pole::Inspection& record) {
+        record.header.township = 12;
+        record.header.range_number = 5;
+        record.header.section = 9;
+    });
     const auto blocker = blockMedia();
 
     finish();
@@ -95,7 +122,7 @@ TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOnce
     EXPECT_EQ(stored("status"), "Draft\n");
 
     // Same key: no dialog the second time.
-    norv::test::statusLine(app.context())->clear();
+    norv::test::statusLabel()->clear();
     finish();
     EXPECT_TRUE(waitUntil([this] { return status().startsWith("Drawing save failed: "); }));
     EXPECT_EQ(openDialog(), nullptr);
@@ -104,20 +131,19 @@ TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOnce
     pole::GpsReading reading;
     reading.latitude = 44.5;
     reading.longitude = -93.25;
-    app.context().current().gps = reading;
-    app.context().actions().saveCurrentInspection();
+    restartWith([&](pole::Inspection& record) { record.gps = reading; });
     finish();
     EXPECT_TRUE(dismissDialog().startsWith("GPS/Cadastral warning - may continue|"));
 
     std::filesystem::remove(blocker);
     finish();
-    EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Home; }));
+    EXPECT_TRUE(waitUntil([] { return showing<pole::HomeScreen>(); }));
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(stored("status"), "Completed\n");
 }
 
 TEST_F(CompleteInspectionTest, NoTownshipGroupNoCadastralDialog) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
     blockMedia();
     finish();
     EXPECT_TRUE(waitUntil([this] { return status().startsWith("Drawing save failed: "); }));

@@ -1,8 +1,8 @@
 #include "RecordFlowFixture.h"
 
+#include "App/ui/DocumentationScreen.h"
 #include "App/ui/ExtensionFieldsScreen.h"
 #include "Configuration/ConfigurationStore.h"
-#include "RecordFields.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,8 +12,9 @@
 
 namespace {
 
-using norv::test::fieldOf;
+using norv::test::actionsOf;
 using norv::test::pressDialogButton;
+using norv::test::showing;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 using norv::test::writeFile;
@@ -23,7 +24,7 @@ using norv::test::writeFile;
 class ExtensionFieldsScreenTest : public norv::test::RecordFlowTest {
 protected:
     ExtensionFieldsScreenTest() : RecordFlowTest(norv::test::inForce) {
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) {
             s.groundingEnabled = true;
             s.clearancesEnabled = true;
             s.edmEnabled = true;
@@ -41,8 +42,12 @@ protected:
         writeFile(folder / "config-test" / "extension-fields.tsv", tsv);
     }
     void show() {
-        app.context().navigator().showExtensionFields();
+        navigator().showExtensionFields();
         settle();
+    }
+    // The whole row of the record, as the sqlite3 tool prints it.
+    std::string storedRow() const {
+        return query("SELECT * FROM inspections WHERE id=(SELECT max(id) FROM inspections);");
     }
     QLineEdit* box(const QString& name) const { return widget<QLineEdit>(name); }
     void back() { QTest::mouseClick(widget<QAbstractButton>("Back to Pole Info"), Qt::LeftButton); }
@@ -50,7 +55,7 @@ protected:
 
 TEST_F(ExtensionFieldsScreenTest, BackChecksSavesAndMakesTheCopyCurrent) {
     show();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Extensions);
+    EXPECT_TRUE(showing<pole::ExtensionFieldsScreen>());
     box("Poles set")->setText("12");
     widget<QComboBox>("Crew")->setCurrentIndex(2);
     box("Depth")->setText("3.75");
@@ -63,9 +68,12 @@ TEST_F(ExtensionFieldsScreenTest, BackChecksSavesAndMakesTheCopyCurrent) {
     back();
     EXPECT_EQ(stored("ext_int_1, ext_text_2, ext_float_3, ext_bool_4, EDM, clearance, reading1, guy_markers"),
               "12|South|3.75|1|150|99.00|159.99|3\n");
-    EXPECT_EQ(app.context().current().ext_int[0], 12);
-    EXPECT_EQ(pole::inspectionFieldText(app.context().current(), "EDM"), "150");
-    EXPECT_EQ(app.context().dialogOpen(), false);
+    EXPECT_FALSE(norv::test::dialogShown());
+    // The record the screens work on holds them: saved again over a row
+    // cleared behind the program's back, it writes them back.
+    query("UPDATE inspections SET ext_int_1=NULL, EDM=NULL;");
+    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
+    EXPECT_EQ(stored("ext_int_1, EDM"), "12|150\n");
 }
 
 TEST_F(ExtensionFieldsScreenTest, RefusalKeepsTheRecordAndTheScreen) {
@@ -73,7 +81,7 @@ TEST_F(ExtensionFieldsScreenTest, RefusalKeepsTheRecordAndTheScreen) {
     box("Poles set")->setText("51");
     box("Clearance")->setText("99.01");
     box("EDM (0\u201320000)")->setText("1.5");
-    const pole::Inspection before = app.context().current();
+    const std::string before = storedRow();
     back();
     EXPECT_EQ(dismissDialog(), "Custom fields|EDM must be a whole number from 0 to 20000.");
     box("EDM (0\u201320000)")->clear();
@@ -82,30 +90,33 @@ TEST_F(ExtensionFieldsScreenTest, RefusalKeepsTheRecordAndTheScreen) {
     box("Clearance")->clear();
     back();
     EXPECT_EQ(dismissDialog(), "Custom fields|Poles set is outside its configured range.");
-    EXPECT_EQ(app.context().current(), before);
     EXPECT_EQ(stored("ext_int_1 IS NULL"), "1\n");
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Extensions);
+    EXPECT_TRUE(showing<pole::ExtensionFieldsScreen>());
+    // The record the screens work on is as it was: saving it changes nothing.
+    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
+    EXPECT_EQ(storedRow(), before);
 }
 
 TEST_F(ExtensionFieldsScreenTest, LeavingAnotherWayKeepsNothing) {
     show();
     box("Poles set")->setText("7");
     widget<QComboBox>("Ground rods installed")->setCurrentIndex(2);  // at once into the copy only
-    app.context().navigator().showDocumentation();
+    navigator().showDocumentation();
     settle();
-    EXPECT_EQ(app.context().current().ext_int[0], std::nullopt);
-    EXPECT_EQ(fieldOf(app.context().current().fields, "ground_rods"), std::nullopt);
+    EXPECT_EQ(stored("ext_int_1 IS NULL, ground_rods IS NULL"), "1|1\n");
+    // Nor does the record the screens work on hold them.
+    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
     EXPECT_EQ(stored("ext_int_1 IS NULL, ground_rods IS NULL"), "1|1\n");
 }
 
 TEST_F(ExtensionFieldsScreenTest, RefusedLayoutLeavesTheScreenAsItWas) {
-    app.context().navigator().showDocumentation();
+    navigator().showDocumentation();
     settle();
     useLayout("NORV-EXT-9\n");
-    app.context().navigator().showExtensionFields();
+    navigator().showExtensionFields();
     const QString shown = dismissDialog();
     EXPECT_TRUE(shown.startsWith("Custom fields|")) << shown.toStdString();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);
+    EXPECT_TRUE(showing<pole::DocumentationScreen>());
 }
 
 }  // namespace

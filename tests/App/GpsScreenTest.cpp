@@ -1,7 +1,10 @@
 #include "RecordFlowFixture.h"
 
+#include "App/ui/DocumentationScreen.h"
 #include "App/ui/GpsScreen.h"
+#include "App/ui/PoleScreen.h"
 #include "Entry/NotesText.h"
+#include "Occupying.h"
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
 #include "WeatherChecks.h"
@@ -17,20 +20,24 @@
 
 namespace {
 
+using norv::test::actionsOf;
+using norv::test::applyChanged;
+using norv::test::contentPanel;
+using norv::test::showing;
 using norv::test::waitUntil;
 
 // A record on NOTES with GPS on and a serial receiver on a pseudo-terminal at COM100.
 class GpsScreenTest : public norv::test::RecordFlowTest {
 protected:
     GpsScreenTest() {
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+        applyChanged(app, [](pole::DeviceSettings& s) {
             s.gpsEnabled = true;
             s.gpsAdvancedMode = true;
             s.gpsComPort = "COM100";
             s.gpsBaudRate = 4800;
         });
         receiver.linkAs(fakes.devices->path(), "ttyUSB0");
-        app.context().navigator().showDocumentation();
+        navigator().showDocumentation();
         settle();
     }
     ~GpsScreenTest() override { leaveGpsScreen(); }
@@ -47,131 +54,178 @@ protected:
     bool captureShown() const { return widget("Dismiss GPS") || widget("Save and go back"); }
     // The capture's details as the screen shows them.
     QString details() const {
-        for (const QLabel* label : app.context().screens().content()->findChildren<QLabel*>())
+        for (const QLabel* label : contentPanel()->findChildren<QLabel*>())
             if (shown(label) && label->text().startsWith("COM100 | Baud:")) return label->text();
         return {};
     }
+    std::int64_t recordId() const { return std::stoll(query("SELECT min(id) FROM inspections;")); }
+    // The position stored with the record.
+    std::optional<pole::GpsReading> storedReading() const {
+        return norv::test::openRecords()->loadInspection(recordId()).gps;
+    }
     // The program starts on these settings and records, its weather with them.
     void startProgram() {
-        app.context().settings().save(pole::settingsPath());
         app.loadData();
-        app.context().navigator().showDocumentation();
+        navigator().showDocumentation();
         settle();
     }
-    // Where a refresh fetches the weather of a record of job A-1 without a
-    // position of its own: the fetch's target, empty for none.
-    std::string sameJobWeatherTarget() {
-        const pole::Inspection shown = app.context().current();
-        const pole::DeviceSettings live = app.context().settings();
-        pole::Inspection other = app.context().database()->createInspection();
-        other.header.job_number = "A-1";
-        app.context().setCurrent(other);
-        norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.advancedWeatherData = true; });
-        const std::size_t before = norv::test::weatherRequests(fakes);
-        norv::test::returnToWindow(app.context().window());
-        app.context().actions().refreshWeather();
-        const auto& requests = std::static_pointer_cast<norv::test::FakeHttpsTransport>(fakes.weather.transport)->requests;
-        const std::string target = norv::test::weatherRequests(fakes) > before ? requests[before].target : std::string();
-        app.context().useSettings(live);
-        app.context().setCurrent(shown);
-        return target;
+    // Other work is held off: EXPORT asks to wait for the current operation
+    // instead of offering the export. Either dialog is closed again.
+    bool holdsOtherWorkOff() {
+        actionsOf(app).exportPdfReport();
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        if (!dialog) {
+            ADD_FAILURE() << "EXPORT shows a dialog";
+            return false;
+        }
+        const bool waiting = norv::test::titleOf(dialog) == "Export report";
+        dialog->reject();
+        EXPECT_TRUE(norv::test::dialogsClosed());
+        return waiting;
     }
-    // CLEAR reaches a drawing only while its canvas is open.
+    // Where a refresh fetches the weather of a record of job A-1 without a
+    // position of its own: the fetch's target, empty for none. That record
+    // is left the one the screens work on.
+    std::string sameJobWeatherTarget() {
+        std::int64_t other = 0;
+        {
+            const auto records = norv::test::openRecords();
+            pole::Inspection made = records->createInspection();
+            made.header.job_number = "A-1";
+            records->saveInspection(made);
+            other = made.id;
+        }
+        navigator().showHome(other);
+        settle();
+        QTest::mouseClick(widget<QAbstractButton>("Edit record"), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([] { return showing<pole::PoleScreen>(); }));
+        const std::size_t before = norv::test::weatherRequests(fakes);
+        applyChanged(app, [](pole::DeviceSettings& s) {
+            s.gpsEnabled = true;
+            s.mode = std::string(pole::modeText(pole::Mode::Handheld));
+            s.advancedWeatherData = true;
+        });
+        norv::test::returnToWindow(norv::test::mainWindow());
+        actionsOf(app).refreshWeather();
+        const auto& requests = std::static_pointer_cast<norv::test::FakeHttpsTransport>(fakes.weather.transport)->requests;
+        return norv::test::weatherRequests(fakes) > before ? requests[before].target : std::string();
+    }
+    // CLEAR reaches a drawing only while its canvas is open: it then marks
+    // the calculator layer off, which the saved record shows.
     bool canvasOpen() {
-        app.context().current().fields.erase("calculator_layer");
-        app.context().actions().clearDrawing();
-        const bool cleared = pole::inspectionFieldText(app.context().current(), "calculator_layer") == "0";
-        app.context().current().fields.erase("calculator_layer");
-        return cleared;
+        actionsOf(app).clearDrawing();
+        actionsOf(app).saveCurrentInspection();
+        return stored("calculator_layer") == "0\n";
     }
 
     norv::test::PtyReceiver receiver{4800};
 };
 
 TEST_F(GpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout) {
+    using Held = std::optional<norv::test::Engagement>;
     struct Case {
         const char* what;
-        std::function<void(pole::App&, std::optional<norv::test::HeldDialog>&)> change;
+        std::function<void(pole::App&, Held&)> change;
     };
-    using Held = std::optional<norv::test::HeldDialog>;
     const Case cases[] = {
-        {"record never stored", [](pole::App& a, Held&) { a.context().current().id = 0; }},
-        {"dialog open", [](pole::App& a, Held& held) { held.emplace(a.context()); }},
-        {"busy", [](pole::App& a, Held&) { a.context().setBusy(true); }},
-        {"tablet layout", [](pole::App& a, Held&) { norv::test::useLayout(a.context(), pole::Mode::Tablet); }},
-        {"GPS off",
+        {"dialog open", [this](pole::App& a, Held& held) { held.emplace(a, fileChooser, norv::test::Engaged::Dialog); }},
+        // IMAGES waiting for the file of a photo.
+        {"busy", [this](pole::App& a, Held& held) { held.emplace(a, fileChooser, norv::test::Engaged::Busy); }},
+        {"tablet layout",
          [](pole::App& a, Held&) {
-             norv::test::changeSettings(a.context(), [](pole::DeviceSettings& s) { s.gpsEnabled = false; });
+             applyChanged(a, [](pole::DeviceSettings& s) { s.mode = std::string(pole::modeText(pole::Mode::Tablet)); });
+         }},
+        {"GPS off", [](pole::App& a, Held&) { applyChanged(a, [](pole::DeviceSettings& s) { s.gpsEnabled = false; }); }},
+        // Last: the program starts on an empty records file, on a new record.
+        {"record never stored",
+         [this](pole::App& a, Held&) {
+             query("DELETE FROM inspections;");
+             a.loadData();
+             norv::test::navigatorOf(a).showDocumentation();
+             settle();
          }},
     };
+    const pole::DeviceSettings settings = norv::test::settingsInForce();
     for (const Case& c : cases) {
-        const pole::Inspection saved = app.context().current();
-        const pole::DeviceSettings settings = app.context().settings();
+        leaveGpsScreen();  // where a case before opened it
+        navigator().showDocumentation();
+        settle();
         Held held;
         c.change(app, held);
-        app.context().navigator().showGpsScreen();
-        EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation) << c.what;
+        const QString screen = norv::test::mainWindow()->windowTitle();
+        navigator().showGpsScreen();
+        settle();
+        EXPECT_EQ(norv::test::mainWindow()->windowTitle(), screen) << c.what;
+        EXPECT_FALSE(showing<pole::GpsScreen>()) << c.what;
         EXPECT_FALSE(captureShown()) << c.what;
-        app.context().setCurrent(saved);
-        app.context().useSettings(settings);
         held.reset();
-        app.context().setBusy(false);
+        actionsOf(app).applySettings(settings);
     }
 }
 
 TEST_F(GpsScreenTest, AcceptedReadingsReachTheRecordAndBackGoesToNotes) {
     startProgram();
     acquireScreen();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Gps);
-    EXPECT_TRUE(app.context().busy());
+    EXPECT_TRUE(showing<pole::GpsScreen>());
+    EXPECT_TRUE(holdsOtherWorkOff()) << "busy while the capture runs";
     EXPECT_FALSE(statusShown());
     EXPECT_FALSE(canvasOpen()) << "NOTES' canvas was dropped";
     ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
 
     press("Acquire GPS");
     shoot("gps");
-    ASSERT_TRUE(app.context().current().gps.has_value());
     EXPECT_EQ(stored("latitude IS NOT NULL AND longitude IS NOT NULL"), "1\n");
-    app.context().current().gps.reset();
+    query(fmt::format("UPDATE inspections SET latitude=NULL, longitude=NULL WHERE id={};", recordId()));
     press("Acquire GPS");  // a second reading is stored as well
-    EXPECT_TRUE(app.context().current().gps.has_value());
+    EXPECT_EQ(stored("latitude IS NOT NULL AND longitude IS NOT NULL"), "1\n");
 
     press("Save and go back");
-    EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Documentation; }, 5000));
-    EXPECT_FALSE(app.context().busy());
+    EXPECT_TRUE(waitUntil([] { return showing<pole::DocumentationScreen>(); }, 5000));
     EXPECT_FALSE(captureShown());
-    EXPECT_EQ(labelText("latitude").toStdString(), pole::latitudeLine(app.context().current().gps));
-    // The fix is kept for the weather of the job's other records.
-    EXPECT_NE(sameJobWeatherTarget().find(fmt::format("/points/{:.4f},{:.4f}", app.context().current().gps->latitude,
-                                                      app.context().current().gps->longitude)),
-              std::string::npos);
+    EXPECT_FALSE(holdsOtherWorkOff()) << "no longer busy";
+    const std::optional<pole::GpsReading> reading = storedReading();
+    ASSERT_TRUE(reading.has_value());
+    // NOTES shows the reading of the record it works on.
+    EXPECT_EQ(labelText("latitude").toStdString(), pole::latitudeLine(reading));
     settle();
     EXPECT_NE(widget("Decay diagram"), nullptr);
+    // The fix is kept for the weather of the job's other records.
+    EXPECT_NE(sameJobWeatherTarget().find(fmt::format("/points/{:.4f},{:.4f}", reading->latitude, reading->longitude)),
+              std::string::npos);
 }
 
-TEST_F(GpsScreenTest, ReadingForARecordNoLongerCurrentIsRefused) {
-    const pole::Inspection opened = app.context().current();
+// The settings a capture was opened with are checked again when a reading
+// is accepted: a reading after GPS was switched off is not stored.
+TEST_F(GpsScreenTest, ReadingAfterTheGpsSettingsChangedIsRefused) {
     startProgram();
     acquireScreen();
     ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
-    app.context().setCurrent(app.context().database()->createInspection());
+    applyChanged(app, [](pole::DeviceSettings& s) { s.gpsEnabled = false; });
     press("Acquire GPS");
     EXPECT_TRUE(waitUntil([this] {
         return details().contains("\nThe active record or GPS settings changed. Coordinates were not saved.\n");
     }));
-    EXPECT_FALSE(app.context().current().gps.has_value());
+    // Back on NOTES with GPS on again, the record it works on has no position.
+    applyChanged(app, [](pole::DeviceSettings& s) { s.gpsEnabled = true; });
+    leaveGpsScreen();
+    ASSERT_TRUE(showing<pole::DocumentationScreen>());
+    EXPECT_EQ(labelText("latitude"), "Latitude: ?");
     EXPECT_EQ(sameJobWeatherTarget(), "") << "no fix is kept";
-    EXPECT_EQ(query(fmt::format("SELECT latitude IS NULL FROM inspections WHERE id={};", opened.id)), "1\n");
+    EXPECT_EQ(query(fmt::format("SELECT latitude IS NULL FROM inspections WHERE id={};", recordId())), "1\n");
 }
 
 TEST_F(GpsScreenTest, ClosingTheWindowStopsTheCaptureThenCloses) {
     acquireScreen();
     ASSERT_TRUE(captureShown());
-    EXPECT_FALSE(app.context().window()->close());  // held back while the capture stops
-    EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::GpsExit; }, 5000));
-    EXPECT_TRUE(waitUntil([this] { return !app.context().window()->isVisible(); }, 5000));
-    EXPECT_FALSE(app.context().busy());
+    EXPECT_FALSE(norv::test::mainWindow()->close());  // held back while the capture stops
+    // What is left while the window closes: the frame of GPS without the capture.
+    EXPECT_TRUE(waitUntil([this] { return showing<pole::GpsExitScreen>() && !captureShown(); }, 5000));
+    EXPECT_TRUE(waitUntil([] { return !norv::test::mainWindow()->isVisible(); }, 5000));
     EXPECT_FALSE(captureShown());
+    // No longer busy: finishing the inspection is not asked to wait.
+    actionsOf(app).completeInspection();
+    settle();
+    EXPECT_NE(norv::test::statusText(), "Wait for GPS or camera operation to finish.");
 }
 
 // The handheld screen asks its serial receiver whatever the source setting
@@ -181,16 +235,17 @@ TEST_F(GpsScreenTest, CaptureAsksTheSerialReceiverWhateverTheSourceSetting) {
         pole::platform::LocationFix{45.5, -93.5, 8.0, 1710092730900, pole::platform::LocationMethod::WiFi};
     for (const bool advanced : {false, true}) {
         SCOPED_TRACE(advanced ? "serial chosen" : "location service chosen");
-        norv::test::changeSettings(app.context(), [advanced](pole::DeviceSettings& s) { s.gpsAdvancedMode = advanced; });
+        applyChanged(app, [advanced](pole::DeviceSettings& s) { s.gpsAdvancedMode = advanced; });
+        query("UPDATE inspections SET latitude=NULL, longitude=NULL;");
         acquireScreen();
-        ASSERT_EQ(app.context().screens().current(), pole::ScreenId::Gps);
+        ASSERT_TRUE(showing<pole::GpsScreen>());
         ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000));
         press("Acquire GPS");
-        ASSERT_TRUE(app.context().current().gps.has_value());
-        EXPECT_EQ(app.context().current().gps->sourceDetail, "COM100");
+        // The receiver's position (48 07.038 N, 11 31.000 E), not the location service's.
+        EXPECT_EQ(stored("printf('%.6f %.6f', latitude, longitude)"), "48.117300 11.516667\n");
         EXPECT_EQ(fakes.locationSource->requests, 0);
         press("Save and go back");
-        ASSERT_TRUE(waitUntil([this] { return app.context().screens().current() == pole::ScreenId::Documentation; }, 5000));
+        ASSERT_TRUE(waitUntil([] { return showing<pole::DocumentationScreen>(); }, 5000));
         settle();
     }
 }

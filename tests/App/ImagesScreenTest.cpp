@@ -1,7 +1,9 @@
 #include "HandheldChecks.h"
 #include "RecordFlowFixture.h"
 
+#include "App/ui/DocumentationScreen.h"
 #include "App/ui/ImagesScreen.h"
+#include "App/ui/PoleScreen.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -10,15 +12,27 @@
 
 namespace {
 
+using norv::test::contentPanel;
 using norv::test::pressDialogButton;
 using norv::test::readBytes;
+using norv::test::showing;
 using norv::test::waitUntil;
 
 class ImagesScreenTest : public norv::test::RecordFlowTest {
 protected:
     void showImages() {
-        app.context().navigator().showImages();
+        navigator().showImages();
         settle();
+    }
+    // The record the screens work on, the one the fixture stored.
+    std::int64_t recordId() const { return std::stoll(query("SELECT max(id) FROM inspections;")); }
+    // Opens the record again from HOME, as the crew does, after the test
+    // changed it in the records file.
+    void reopen() {
+        navigator().showHome(recordId());
+        settle();
+        QTest::mouseClick(widget<QAbstractButton>("Edit record"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([] { return showing<pole::PoleScreen>(); }));
     }
     std::filesystem::path picture(const std::string& name, QColor colour, QSize size = {40, 30}) const {
         const auto path = dataFolder() / name;
@@ -27,14 +41,15 @@ protected:
         image.save(QString::fromStdString(path.string()), "PNG");
         return path;
     }
-    void storePhoto(int slot, const std::string& name) {
-        app.context().database()->savePhoto(app.context().current(), slot,
-                                            pole::Photo{"image/png", readBytes(picture(name, Qt::red))});
+    void storePhoto(int slot, const std::string& name, QColor colour = Qt::red, QSize size = {40, 30}) {
+        const auto records = norv::test::openRecords();
+        records->savePhoto(records->loadInspection(recordId()), slot,
+                           pole::Photo{"image/png", readBytes(picture(name, colour, size))});
     }
     // The accessible names of the screen's buttons, top to bottom.
     QStringList buttons() const {
         QStringList names;
-        for (auto* button : app.context().screens().content()->findChildren<QAbstractButton*>())
+        for (auto* button : contentPanel()->findChildren<QAbstractButton*>())
             if (shown(button)) names << button->accessibleName();
         return names;
     }
@@ -42,11 +57,11 @@ protected:
 
 TEST_F(ImagesScreenTest, WithoutPhotosBackAndTheFirstAddButton) {
     showImages();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Images);
+    EXPECT_TRUE(showing<pole::ImagesScreen>());
     EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Image 1"}));
     QTest::mouseClick(widget<QAbstractButton>("Back to Notes"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);
+    EXPECT_TRUE(showing<pole::DocumentationScreen>());
 }
 
 TEST_F(ImagesScreenTest, GapsArePackedBeforeTheSlotsAreShown) {
@@ -56,14 +71,19 @@ TEST_F(ImagesScreenTest, GapsArePackedBeforeTheSlotsAreShown) {
     EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Delete image 1", "Delete image 2", "Image 3"}));
     EXPECT_EQ(stored("image_1_data IS NOT NULL, image_2_data IS NOT NULL, image_3_data IS NULL"), "1|1|1\n");
     EXPECT_TRUE(waitUntil([this] {
-        auto* thumb = app.context().screens().content()->findChild<QLabel*>("thumbnail2");
+        auto* thumb = contentPanel()->findChild<QLabel*>("thumbnail2");
         return thumb && !thumb->pixmap().isNull();
     }));
     shoot("images");
 
     // A slot with only a file path counts as taken.
-    app.context().current().fields["photo3"] = picture("three.png", Qt::blue).string();
-    app.context().actions().saveCurrentInspection();
+    {
+        const auto records = norv::test::openRecords();
+        pole::Inspection record = records->loadInspection(recordId());
+        record.fields["photo3"] = picture("three.png", Qt::blue).string();
+        records->saveInspection(record);
+    }
+    reopen();
     showImages();
     EXPECT_EQ(buttons(), (QStringList{"Back to Notes", "Delete image 1", "Delete image 2", "Delete image 3"}));
 }
@@ -71,13 +91,11 @@ TEST_F(ImagesScreenTest, GapsArePackedBeforeTheSlotsAreShown) {
 // A camera-sized photo is scaled into the handheld width: the thumbnail,
 // its delete button and the buttons below stay inside the screen.
 TEST_F(ImagesScreenTest, ALargePhotoFitsTheScreen) {
-    app.context().database()->savePhoto(
-        app.context().current(), 1,
-        pole::Photo{"image/png", readBytes(picture("big.png", Qt::darkCyan, {1600, 1200}))});
+    storePhoto(1, "big.png", Qt::darkCyan, {1600, 1200});
     showImages();
     QLabel* thumb = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        thumb = app.context().screens().content()->findChild<QLabel*>("thumbnail1");
+        thumb = contentPanel()->findChild<QLabel*>("thumbnail1");
         return thumb && !thumb->pixmap().isNull();
     }));
     // Laid out one level of panels per pass.
@@ -85,7 +103,7 @@ TEST_F(ImagesScreenTest, ALargePhotoFitsTheScreen) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         settle();
     }
-    QWidget* viewport = app.context().screens().scroller()->viewport();
+    QWidget* viewport = norv::test::pageScroller()->viewport();
     const QRect shown(thumb->mapTo(viewport, QPoint(0, 0)), thumb->size());
     EXPECT_GE(shown.left(), 0);
     EXPECT_LE(shown.right(), viewport->width()) << "the thumbnail is " << shown.width() << " px wide";

@@ -13,16 +13,29 @@
 
 namespace {
 
+using norv::test::contentPanel;
 using norv::test::pressDialogButton;
 using norv::test::runCommand;
 using norv::test::shellQuote;
+using norv::test::showing;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 
 class NotesScreenTest : public norv::test::RecordFlowTest {
 protected:
     void showNotes() {
-        app.context().navigator().showDocumentation();
+        navigator().showDocumentation();
+        settle();
+    }
+    // The program starts again on its record as `change` left it in the
+    // records file.
+    void restartWith(const std::function<void(pole::Database&, pole::Inspection&)>& change) {
+        {
+            const auto records = norv::test::openRecords();
+            pole::Inspection record = records->loadInspection(std::stoll(query("SELECT max(id) FROM inspections;")));
+            change(*records, record);
+        }
+        app.loadData();
         settle();
     }
     pole::ui::NotesBox* comments() const { return widget<pole::ui::NotesBox>("COMMENTS"); }
@@ -39,7 +52,8 @@ protected:
     }
     // The brush width of the record's last stroke, as stored with it.
     std::string lastStrokeWidth() const {
-        std::string text = pole::inspectionFieldText(app.context().current(), "drawing_strokes");
+        std::string text = stored("drawing_strokes");
+        text.pop_back();  // the tool's line end
         if (!text.empty() && text.back() == ';') text.pop_back();
         const std::size_t start = text.rfind(';');
         const std::string last = text.substr(start == std::string::npos ? 0 : start + 1);
@@ -49,7 +63,7 @@ protected:
 
 TEST_F(NotesScreenTest, CommentsAreSavedOnEveryChangeUnderTheNotesRule) {
     showNotes();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Documentation);
+    EXPECT_TRUE(showing<pole::DocumentationScreen>());
     ASSERT_NE(comments(), nullptr);
     comments()->setFocus();
     QTest::keyClicks(comments(), "5'6\"");
@@ -74,7 +88,7 @@ TEST_F(NotesScreenTest, CommentsAreSavedOnEveryChangeUnderTheNotesRule) {
 TEST_F(NotesScreenTest, TransformersClickedTwiceStoresOneThenZero) {
     showNotes();
     QAbstractButton* box = nullptr;
-    for (auto* candidate : app.context().screens().content()->findChildren<QAbstractButton*>())
+    for (auto* candidate : contentPanel()->findChildren<QAbstractButton*>())
         if (candidate->text() == "Transformer(s)") box = candidate;
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isChecked());
@@ -92,7 +106,7 @@ TEST_F(NotesScreenTest, ARefusedSaveIsShownWhereTheCrewSeesIt) {
         {"COMMENTS", [this] { QTest::keyClicks(comments(), "x"); }},
         {"Transformer(s)",
          [this] {
-             for (auto* box : app.context().screens().content()->findChildren<QAbstractButton*>())
+             for (auto* box : contentPanel()->findChildren<QAbstractButton*>())
                  if (box->text() == "Transformer(s)") QTest::mouseClick(box, Qt::LeftButton);
          }},
     };
@@ -110,9 +124,9 @@ TEST_F(NotesScreenTest, ARefusedSaveIsShownWhereTheCrewSeesIt) {
 TEST_F(NotesScreenTest, PositionAndAcquireFollowTheGpsSetting) {
     showNotes();
     EXPECT_EQ(widget("Acquire GPS"), nullptr);
-    EXPECT_EQ(app.context().screens().content()->findChild<QLabel*>("latitude"), nullptr);
+    EXPECT_EQ(contentPanel()->findChild<QLabel*>("latitude"), nullptr);
 
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = true; });
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.gpsEnabled = true; });
     showNotes();
     EXPECT_NE(widget("Acquire GPS"), nullptr);
     EXPECT_EQ(line("latitude"), "Latitude: ?");
@@ -121,7 +135,7 @@ TEST_F(NotesScreenTest, PositionAndAcquireFollowTheGpsSetting) {
     pole::GpsReading reading;
     reading.latitude = 44.5;
     reading.longitude = -93.25;
-    app.context().current().gps = reading;
+    restartWith([&](pole::Database& records, pole::Inspection& record) { records.setGpsPosition(record.id, reading); });
     showNotes();
     EXPECT_EQ(line("latitude"), "Latitude: 44.500000");
     EXPECT_EQ(line("longitude"), "Longitude: -93.250000");
@@ -131,9 +145,9 @@ TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
     showNotes();
     drawStroke();
     shoot("notes");
-    EXPECT_FALSE(pole::inspectionFieldText(app.context().current(), "drawing_strokes").empty());
     EXPECT_EQ(stored("drawing_strokes <> ''"), "1\n");
-    const std::string path = pole::inspectionFieldText(app.context().current(), "drawing_path");
+    std::string path = stored("drawing_path");
+    path.pop_back();
     EXPECT_EQ(std::filesystem::path(path).filename(), "drawing-a.bmp");
     EXPECT_EQ(stored("length(drawing_data)"), std::to_string(std::filesystem::file_size(path)) + "\n");
     EXPECT_EQ(runCommand("identify -format '%m %wx%h' " + shellQuote(path)).output, "BMP3 1024x1024");
@@ -148,9 +162,9 @@ TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
     EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
     drawStroke();
     EXPECT_EQ(lastStrokeWidth(), "70");
-    app.context().navigator().showImages();  // and across other screens
+    navigator().showImages();  // and across other screens
     settle();
-    app.context().navigator().showPole();
+    navigator().showPole();
     settle();
     showNotes();
     EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
@@ -180,15 +194,18 @@ TEST_F(NotesScreenTest, CodesAppendAbbreviationsToTheComments) {
     EXPECT_EQ(comments()->text(), "pole " + code);
     EXPECT_EQ(stored("notes"), "pole " + code.toStdString() + "\n");
     EXPECT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
+    EXPECT_TRUE(norv::test::dialogsClosed());
 }
 
 TEST_F(NotesScreenTest, DamagedCalculatorStateStillShowsTheScreen) {
-    app.context().current().fields["calculator_layer"] = "1";
-    app.context().current().fields["calculator_input"] = "not a calculator state";
+    restartWith([](pole::Database& records, pole::Inspection& record) {
+        record.fields["calculator_layer"] = "1";
+        record.fields["calculator_input"] = "not a calculator state";
+        records.saveInspection(record);
+    });
     showNotes();
     bool reported = false;
-    for (auto* label : app.context().screens().content()->findChildren<QLabel*>())
+    for (auto* label : contentPanel()->findChildren<QLabel*>())
         reported = reported || label->text().startsWith("Calculator layer unavailable: ");
     EXPECT_TRUE(reported);
     EXPECT_NE(canvas(), nullptr);

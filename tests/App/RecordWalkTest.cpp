@@ -1,7 +1,12 @@
 #include "RecordFlowFixture.h"
 
+#include "App/ui/DocumentationScreen.h"
+#include "App/ui/ExtensionFieldsScreen.h"
 #include "App/ui/GpsScreen.h"
-#include "Configuration/Catalogs.h"
+#include "App/ui/HeaderScreen.h"
+#include "App/ui/HomeScreen.h"
+#include "App/ui/ImagesScreen.h"
+#include "App/ui/PoleScreen.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Entry/ui/NotesBox.h"
 #include "Platform/TermiosSerialPort.h"
@@ -20,6 +25,7 @@
 
 namespace {
 
+using norv::test::contentPanel;
 using norv::test::findButton;
 using norv::test::openDialog;
 using norv::test::pressDialogButton;
@@ -29,24 +35,14 @@ using norv::test::shellQuote;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 using norv::test::writeFile;
-using pole::ScreenId;
 
-// A first start on an empty database with the catalogs and a circumference
-// reference, a configuration in force with customers and a custom field of
-// every kind, GPS from a receiver on a pseudo-terminal at COM100, and a file
-// dialog that answers with a photo taken earlier.
+// A first start on records without a record, with the shipped catalogs and
+// a circumference reference, a configuration in force with customers and a
+// custom field of every kind, GPS from a receiver on a pseudo-terminal at
+// COM100, and a file dialog that answers with a photo taken earlier.
 class RecordWalkTest : public norv::test::RecordFlowTest {
 protected:
     RecordWalkTest() : RecordFlowTest(norv::test::inForce) {
-        app.context().useDatabase(nullptr);
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
-        app.context().useDatabase(std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true));
-        app.context().setCurrent(pole::Inspection{});
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
-            s.timeZone = "Eastern Standard Time";
-            s.customer = "Alder Power";
-        });
-
         const auto version = pole::config::configurationFolder() / "config-walk";
         std::filesystem::create_directories(version);
         writeFile(version / "Customers.xml", "<Customers version=\"1\"><Customer name=\"Birch Rural Electric\"/>"
@@ -60,20 +56,23 @@ protected:
                                                     "8\t5\t1\t0\tStep bolts\t\t\t\n"
                                                     "9\t6\t0\t0\tDepth\t0\t10\t\n");
         writeFile(pole::config::configurationFolder() / "active.txt", "config-walk\n");
-
-        pole::ReferenceStore references(*app.context().database());
-        references.importBrandCatalogs(
-            {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
-             pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
-        references.installCircumferenceReferences(
-            {"test-1", "test rows", {{"SP", "4", "test.csv", 40, 3800, 2200, 600, 1, 1}}});
-
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+        // The settings file of that configuration.
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) {
+            s.inspector = "Pat Lee";
+            s.timeZone = "Eastern Standard Time";
+            s.customer = "Alder Power";
             s.gpsEnabled = true;
             s.gpsAdvancedMode = true;
             s.gpsComPort = "COM100";
             s.gpsBaudRate = 4800;
         });
+
+        // The program starts on records that hold none, and installs its
+        // shipped catalogs; the circumference rows are the test's.
+        query("DELETE FROM inspections;");
+        app.loadData();
+        pole::ReferenceStore(*norv::test::openRecords())
+            .installCircumferenceReferences({"test-1", "test rows", {{"SP", "4", "test.csv", 40, 3800, 2200, 600, 1, 1}}});
         receiver.linkAs(fakes.devices->path(), "ttyUSB0");
 
         QImage picture(64, 48, QImage::Format_RGB32);
@@ -86,7 +85,7 @@ protected:
     // The control with that accessible name that a person can see now.
     template <typename T = QAbstractButton>
     T* control(const QString& name) const {
-        for (T* found : app.context().screens().content()->findChildren<T*>())
+        for (T* found : contentPanel()->findChildren<T*>())
             if (found->accessibleName() == name && shown(found)) return found;
         return nullptr;
     }
@@ -96,7 +95,14 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
     }
-    bool on(ScreenId screen) const { return app.context().screens().current() == screen; }
+    template <typename S>
+    static bool on() {
+        return norv::test::showing<S>();
+    }
+    // Columns of the newest record, as the sqlite3 tool prints them.
+    std::string newest(const std::string& columns) const {
+        return query(fmt::format("SELECT {} FROM inspections WHERE id=(SELECT max(id) FROM inspections);", columns));
+    }
     // Pictures for a person, and the handheld checks of the shown screen.
     void look(const QString& name) {
         shoot(name);
@@ -138,7 +144,7 @@ protected:
             QTest::mouseClick(pressed, Qt::LeftButton);
         }
         ASSERT_TRUE(pressDialogButton("Accept"));
-        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); }));
+        ASSERT_TRUE(norv::test::dialogsClosed());
         settle();
     }
     void drawStroke() {
@@ -153,7 +159,7 @@ protected:
     // Writes a blob of the current record to a file with the real sqlite3.
     std::filesystem::path blob(const std::string& column, const std::string& name) const {
         const auto out = dataFolder() / name;
-        stored(fmt::format("writefile('{}', {})", out.string(), column));
+        newest(fmt::format("writefile('{}', {})", out.string(), column));
         return out;
     }
     static std::string tool(const std::string& command) { return runCommand(command).output; }
@@ -167,13 +173,14 @@ protected:
 // code, a photo from a file, a GPS fix from the receiver, then finished;
 // the database then holds the completed record with everything entered.
 TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
-    app.context().navigator().showHome();
+    navigator().showHome();
     settle();
     shoot("walk-01-home");
+    ASSERT_EQ(query("SELECT count(*) FROM inspections;"), "0\n");
     press("Header information");
-    ASSERT_TRUE(on(ScreenId::Header));
-    const std::int64_t id = app.context().current().id;
-    ASSERT_NE(id, 0);
+    ASSERT_TRUE(on<pole::HeaderScreen>());
+    ASSERT_EQ(query("SELECT count(*) FROM inspections;"), "1\n") << "the header's record is stored";
+    const std::int64_t id = std::stoll(newest("id"));
 
     type("Job Number", "WR-0417");
     pick("Customer", "Cedar Co-op");
@@ -185,7 +192,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     pick("Side", "NW");
     look("walk-02-header");
     press("Continue to Pole Info");
-    ASSERT_TRUE(on(ScreenId::Pole));
+    ASSERT_TRUE(on<pole::PoleScreen>());
 
     type("Location", "Elm St at 4th");
     type("Pole #", "P-100");
@@ -196,10 +203,13 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     shoot("walk-04-brand-help");
     norv::test::expectDialogFits(app, "walk-04-brand-help");
     ASSERT_TRUE(pressDialogButton("CCA Chromated Copper Arsenate (CCA)"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
+    ASSERT_TRUE(norv::test::dialogsClosed());
     settle();
-    ASSERT_TRUE(on(ScreenId::Pole));
-    EXPECT_EQ(control<QComboBox>("Orig Treat")->currentText(), "CCA");
+    ASSERT_TRUE(on<pole::PoleScreen>());
+    // The form is shown again once the pick is in.
+    QComboBox* treatment = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (treatment = control<QComboBox>("Orig Treat")) != nullptr; }));
+    EXPECT_EQ(treatment->currentText(), "CCA");
     pick("Class", "4");
     pick("Height", "40");
     keypad("Circumference ", {"4", "1"});
@@ -212,7 +222,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     look("walk-05-pole");
 
     press("CUSTOM FIELDS");
-    ASSERT_TRUE(on(ScreenId::Extensions));
+    ASSERT_TRUE(on<pole::ExtensionFieldsScreen>());
     press("Bonded");  // Not set, then Yes
     press("Field");
     pick("Crew", "South");
@@ -222,10 +232,10 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     type("Depth", "3.75");
     look("walk-06-custom-fields");
     press("Back to Pole Info");
-    ASSERT_TRUE(on(ScreenId::Pole));
+    ASSERT_TRUE(on<pole::PoleScreen>());
 
     press("Continue to Notes");
-    ASSERT_TRUE(waitUntil([this] { return on(ScreenId::Documentation); }));
+    ASSERT_TRUE(waitUntil([] { return on<pole::DocumentationScreen>(); }));
     EXPECT_EQ(openDialog(), nullptr) << "a sound record passes without a dialog";
 
     drawStroke();
@@ -245,16 +255,16 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     const QString code = firstCode->accessibleName().section(QLatin1Char(' '), 0, 0);
     QTest::mouseClick(firstCode, Qt::LeftButton);
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
+    ASSERT_TRUE(norv::test::dialogsClosed());
     EXPECT_EQ(comments->text(), "Guy 5\u20326\u2033 low " + code) << "the pick puts the stored form in the box";
     QCheckBox* transformers = nullptr;
-    for (auto* box : app.context().screens().content()->findChildren<QCheckBox*>())
+    for (auto* box : contentPanel()->findChildren<QCheckBox*>())
         if (box->accessibleName() == "Transformer(s)" || box->text() == "Transformer(s)") transformers = box;
     ASSERT_NE(transformers, nullptr);
     QTest::mouseClick(transformers, Qt::LeftButton);
 
     press("Images");
-    ASSERT_TRUE(on(ScreenId::Images));
+    ASSERT_TRUE(on<pole::ImagesScreen>());
     press("Image 1");
     ASSERT_NE(waitForDialog(), nullptr);
     shoot("walk-08-image-source");
@@ -262,53 +272,53 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     ASSERT_TRUE(pressDialogButton("Image from file"));
     ASSERT_TRUE(waitUntil([this] { return control("Delete image 1") != nullptr; }));
     ASSERT_TRUE(waitUntil([this] {
-        auto* thumb = app.context().screens().content()->findChild<QLabel*>("thumbnail1");
+        auto* thumb = contentPanel()->findChild<QLabel*>("thumbnail1");
         return thumb && !thumb->pixmap().isNull();
     }));
     look("walk-09-images");
     press("Back to Notes");
-    ASSERT_TRUE(on(ScreenId::Documentation));
+    ASSERT_TRUE(on<pole::DocumentationScreen>());
 
     press("Acquire GPS");
-    ASSERT_TRUE(on(ScreenId::Gps));
+    ASSERT_TRUE(on<pole::GpsScreen>());
     ASSERT_TRUE(waitUntil([this] { return gpsFixShown(); }, 10000));
     press("Acquire GPS");
     ASSERT_TRUE(waitUntil([this] { return control("Save and go back") != nullptr; }));
     look("walk-10-gps");
     press("Save and go back");
-    ASSERT_TRUE(waitUntil([this] { return on(ScreenId::Documentation); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return on<pole::DocumentationScreen>(); }, 5000));
     EXPECT_EQ(labelText("latitude"), "Latitude: 48.117300");
     EXPECT_EQ(labelText("longitude"), "Longitude: 11.516667");
     look("walk-11-notes");
 
     press("Finished - save inspection");
-    ASSERT_TRUE(waitUntil([this] { return on(ScreenId::Home); }));
+    ASSERT_TRUE(waitUntil([] { return on<pole::HomeScreen>(); }));
     EXPECT_EQ(status(), "Inspection saved.");
     shoot("walk-12-home-saved");
 
     // The record as the database holds it.
-    EXPECT_EQ(stored("id, status, customer, inspector, job_number, weather, map_number, location, township, "
+    EXPECT_EQ(newest("id, status, customer, inspector, job_number, weather, map_number, location, township, "
                      "township_direction, range_number, range_direction, section, side, header_township, "
                      "header_range, header_section"),
               fmt::format("{}|Completed|Cedar Co-op|Pat Lee|WR-0417|Overcast|Feeder 12|Elm St at 4th|14|N|35|E|12|"
                           "NW|||\n",
                           id));
-    EXPECT_EQ(stored("pole_number, vintage, species, preservative, class, height, original, decay_this, "
+    EXPECT_EQ(newest("pole_number, vintage, species, preservative, class, height, original, decay_this, "
                      "inspection_methods, transformers"),
               "P-100|1975|SP|CCA|4|40|41|1|Sound & Bore|1\n");
-    EXPECT_EQ(stored("notes"), "Guy 5\u20326\u2033 low " + code.toStdString() + "\n");
-    EXPECT_EQ(stored("ext_bool_1, ext_text_1, ext_text_2, ext_text_3, ext_int_1, ext_bool_2, ext_float_1, "
+    EXPECT_EQ(newest("notes"), "Guy 5\u20326\u2033 low " + code.toStdString() + "\n");
+    EXPECT_EQ(newest("ext_bool_1, ext_text_1, ext_text_2, ext_text_3, ext_int_1, ext_bool_2, ext_float_1, "
                      "ext_bool_3 IS NULL"),
               "1|Field|South|T 77|12|0|3.75|1\n");
-    EXPECT_EQ(stored("printf('%.6f %.6f', latitude, longitude), GPSFixQuality, GPSSatellitesUsed, GPSHDOP"),
+    EXPECT_EQ(newest("printf('%.6f %.6f', latitude, longitude), GPSFixQuality, GPSSatellitesUsed, GPSHDOP"),
               "48.117300 11.516667|1|8|0.9\n");
 
     // The sketch: its bitmap in the record's media folder and in the
     // database, the same bytes, a 1024 x 1024 bitmap with the stroke across
     // the middle.
-    const std::filesystem::path drawing = stored("drawing_path").substr(0, stored("drawing_path").size() - 1);
+    const std::filesystem::path drawing = newest("drawing_path").substr(0, newest("drawing_path").size() - 1);
     EXPECT_EQ(drawing.parent_path(), pole::dataDirectory() / "media" / std::to_string(id));
-    EXPECT_NE(stored("drawing_strokes"), "\n");
+    EXPECT_NE(newest("drawing_strokes"), "\n");
     const auto drawingBlob = blob("drawing_data", "drawing-blob.bmp");
     EXPECT_EQ(readFile(drawingBlob), readFile(drawing));
     EXPECT_EQ(tool("identify -format '%m %wx%h' " + shellQuote(drawingBlob.string())), "BMP3 1024x1024");
@@ -319,7 +329,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     EXPECT_EQ(pixel("512,300"), "srgb(255,255,255)") << "above it";
 
     // The photo: the chosen file's bytes, a 64 x 48 JPEG.
-    EXPECT_EQ(stored("image_1_mime, image_2_data IS NULL"), "image/jpeg|1\n");
+    EXPECT_EQ(newest("image_1_mime, image_2_data IS NULL"), "image/jpeg|1\n");
     const auto photoBlob = blob("image_1_data", "photo-blob.jpg");
     EXPECT_EQ(readFile(photoBlob), readFile(photo));
     EXPECT_EQ(tool("identify -format '%m %wx%h' " + shellQuote(photoBlob.string())), "JPEG 64x48");
