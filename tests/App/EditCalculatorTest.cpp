@@ -190,7 +190,8 @@ TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
 }
 
 TEST_F(EditCalculatorTest, NothingOpensWhileBusy) {
-    app.context().setBusy(true);
+    const norv::test::ExportingToAccess exporting(app, fakes);
+    norv::test::statusLabel()->clear();
     actions().editCalculator();
     EXPECT_EQ(status(), "Wait for the current operation to finish.");
     EXPECT_EQ(openDialog(), nullptr);

@@ -233,10 +233,11 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
 }
 
 TEST_F(ExportPdfReportTest, AskingWhileBusyIsRefused) {
-    app.context().setBusy(true);
+    saved(1, true);
+    const norv::test::ExportingToAccess exporting(app, fakes);
     actions().exportPdfReport();
     EXPECT_EQ(message(), std::make_pair(QString("Export report"), QString("Wait for the current operation to finish.")));
-    EXPECT_TRUE(app.context().busy());
+    EXPECT_EQ(nextExportLayout(), "") << "still busy";
 }
 
 TEST_F(ExportPdfReportTest, AFailedExportLeavesTheEarlierReport) {

@@ -71,23 +71,29 @@ protected:
 };
 
 TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
-    app.context().setBusy(true);
-    auto scan = actions().gpsPortScan();
-    EXPECT_TRUE(scan.isReady());
-    EXPECT_EQ(norv::test::openDialog(), nullptr);
+    // Busy exporting the records, one saved.
+    app.loadData();
+    norv::test::openRecords()->createInspection();
+    {
+        const norv::test::ExportingToAccess exporting(app, fakes);
+        auto scan = actions().gpsPortScan();
+        EXPECT_TRUE(scan.isReady());
+        EXPECT_EQ(norv::test::openDialog(), nullptr);
 
-    auto test = actions().gpsTest();
-    auto* message = norv::test::waitForDialog();
-    ASSERT_TRUE(message);
-    EXPECT_EQ(norv::test::titleOf(message), "GPS test");
-    bool found = false;
-    for (auto* label : message->findChildren<QLabel*>()) found |= label->text() == "Wait for the current operation to finish.";
-    EXPECT_TRUE(found);
-    ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
-    ASSERT_TRUE(waitUntil([&] { return test.isReady(); }));
-    EXPECT_TRUE(app.context().busy());  // not its flag to clear
+        auto test = actions().gpsTest();
+        auto* message = norv::test::waitForDialog();
+        ASSERT_TRUE(message);
+        EXPECT_EQ(norv::test::titleOf(message), "GPS test");
+        bool found = false;
+        for (auto* label : message->findChildren<QLabel*>())
+            found |= label->text() == "Wait for the current operation to finish.";
+        EXPECT_TRUE(found);
+        ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
+        ASSERT_TRUE(waitUntil([&] { return test.isReady(); }));
+        ASSERT_TRUE(norv::test::dialogsClosed());
+        EXPECT_TRUE(busy());  // not its flag to clear
+    }
 
-    app.context().setBusy(false);
     norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
     auto scanOff = actions().gpsPortScan();
     auto testOff = actions().gpsTest();
