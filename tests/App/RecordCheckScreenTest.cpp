@@ -40,22 +40,7 @@ protected:
     std::string stored(const std::string& columns) const {
         return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, id));
     }
-    // Enters `keys` on the keypad of the POLE field button named `button`.
-    void keypad(const QString& button, std::initializer_list<const char*> keys) {
-        QAbstractButton* field = named(button);
-        ASSERT_NE(field, nullptr) << button.toStdString();
-        field->click();
-        pole::ui::ContentDialog* dialog = waitForDialog();
-        ASSERT_NE(dialog, nullptr) << button.toStdString();
-        for (const char* key : keys) {
-            QAbstractButton* pressed = findButton(dialog, QString::fromUtf8(key));
-            ASSERT_NE(pressed, nullptr) << key;
-            pressed->click();
-        }
-        ASSERT_TRUE(norv::test::dialogsClosed());
-        settle();
-    }
-    // Sets Eff Circ on POLE, as the crew does.
+    // Sets Eff Circ to two digits on POLE's keypad, as the crew does.
     void enterEffective(const char* tens, const char* ones) {
         navigator().showPole();
         settle();
@@ -63,7 +48,16 @@ protected:
         for (QAbstractButton* button : norv::test::contentPanel()->findChildren<QAbstractButton*>())
             if (button->accessibleName().startsWith("Eff Circ")) field = button;
         ASSERT_NE(field, nullptr);
-        keypad(field->accessibleName(), {"Clear", tens, ones, "Accept"});
+        field->click();
+        pole::ui::ContentDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        for (const char* key : {"Clear", tens, ones, "Accept"}) {
+            QAbstractButton* pressed = findButton(dialog, QString::fromUtf8(key));
+            ASSERT_NE(pressed, nullptr) << key;
+            pressed->click();
+        }
+        ASSERT_TRUE(norv::test::dialogsClosed());
+        settle();
     }
 
     // The text of the open dialog's content.
