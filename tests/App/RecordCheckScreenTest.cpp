@@ -191,7 +191,11 @@ protected:
 TEST_F(MissingReferenceCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
     norv::test::applyChanged(app, [](pole::DeviceSettings&) {});
     app.loadData();
-    reopen([](pole::Inspection& record) { record.fields["species"] = "WC"; });
+    const auto records = norv::test::openRecords();
+    pole::Inspection record = records->loadInspection(saved("M-1", false).id);
+    record.fields["species"] = "WC";
+    records->saveInspection(record);
+    ASSERT_TRUE(norv::test::openForEditing(app, record.id));
     actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
