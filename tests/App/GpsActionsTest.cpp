@@ -52,12 +52,16 @@ protected:
         }
         return refused;
     }
-    // The rate the GPS test (tablet layout) first sets the receiver's line
-    // to, which is the one in force; the line stands at 9600 before.
+    // The rate the GPS test (tablet layout) of COM100 first sets the
+    // receiver's line to, which is the one in force; the line stands at 9600
+    // before.
     unsigned rateTestedAt() {
         receiver.setRate(9600);
         const std::size_t seen = receiver.rates().size();
         auto test = actions().gpsTest();
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        if (!dialog) return 0;
+        EXPECT_EQ(norv::test::titleOf(dialog), "GPS TEST - COM100");
         if (!norv::test::pressDialogButton("Start")) return 0;
         EXPECT_TRUE(waitUntil([&] { return receiver.rates().size() > seen; }, 5000));
         const std::vector<unsigned> rates = receiver.rates();
