@@ -18,15 +18,6 @@
 
 namespace norv::test {
 
-// Waits until no dialog of the application is shown, then lets the code
-// that awaited the last one go on (it resumes from the event loop), so that
-// the application takes the next action. False when a dialog stays open.
-inline bool dialogsClosed() {
-    const bool closed = waitUntil([] { return !dialogShown(); });
-    QCoreApplication::processEvents();
-    return closed;
-}
-
 // Makes the saved record `id` the one the screens work on, as the crew does
 // in the handheld layout: HOME shows its card and EDIT opens it on POLE,
 // read afresh from the records file. False when that is not possible now.
