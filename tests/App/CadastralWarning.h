@@ -1,10 +1,9 @@
 #pragma once
 
-#include "AppFixture.h"
+#include "AppOutside.h"
 #include "Configuration/Folders.h"
+#include "OutsideSteps.h"
 #include "ScreenTest.h"
-
-#include <QLabel>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,8 +17,9 @@ namespace norv::test {
 // at the drawing and the record stays a draft.
 class CadastralWarning {
 public:
-    explicit CadastralWarning(pole::ScreenContext& context) : context_(context) {
-        pole::Inspection record = context.database()->createInspection();
+    explicit CadastralWarning(pole::App& app) : app_(app) {
+        const auto records = openRecords();
+        pole::Inspection record = records->createInspection();
         record.header.inspector = "Pat Lee";
         record.header.weather = "Sunny";
         record.header.location = "Elm St";
@@ -31,26 +31,33 @@ public:
         record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
                          {"class", "4"},      {"height", "40"},  {"original", "40"}};
         record.inspection_methods = {"Sound & Bore"};
-        context.database()->saveInspection(record);
+        records->saveInspection(record);
         id_ = record.id;
         const std::filesystem::path media = pole::dataDirectory() / "media" / std::to_string(id_);
         std::filesystem::create_directories(media.parent_path());
         writeFile(media, "in the way");
     }
 
-    // Completes the record with the location check on (the settings in
-    // force are kept otherwise); true when the warning was shown, which is
-    // then dismissed.
+    // Completes the record in the handheld layout with the location check
+    // on; true when the warning was shown, which is then dismissed. The check
+    // is put in force as a start-up does, from a settings file with it on,
+    // which leaves the warnings shown known (a settings screen's change of
+    // it would forget them). Afterwards the start-up runs again on the
+    // settings file as it was: the current record is then the start-up's
+    // and HOME is shown.
     bool shownOnCompletion() {
-        const pole::DeviceSettings kept = context_.settings();
-        changeSettings(context_, [](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
-        context_.setCurrent(context_.database()->loadInspection(id_));
-        norv::test::statusLine(context_)->clear();
-        context_.actions().completeInspection();
+        pole::DeviceSettings checking = settingsInForce();
+        const std::string keptFile = readFile(pole::settingsPath());
+        checking.checkGpsCadastral = true;
+        checking.save(pole::settingsPath());
+        app_.loadData();
+        EXPECT_TRUE(openForEditing(app_, id_)) << "the record opens for editing";
+        statusLabel()->clear();
+        actionsOf(app_).completeInspection();
         bool warned = false;
         const bool ended = waitUntil([&] {
             if (pole::ui::ContentDialog* dialog = openDialog();
-                dialog && norv::test::titleOf(dialog) == "GPS/Cadastral warning - may continue") {
+                dialog && titleOf(dialog) == "GPS/Cadastral warning - may continue") {
                 warned = true;
                 return true;
             }
@@ -59,16 +66,17 @@ public:
         EXPECT_TRUE(ended) << "the completion neither warned nor reached the drawing";
         if (warned) {
             EXPECT_TRUE(pressDialogButton("Dismiss"));
-            EXPECT_TRUE(waitUntil([this] { return stoppedAtTheDrawing(); }));
+            EXPECT_TRUE(waitUntil([] { return stoppedAtTheDrawing(); }));
         }
-        context_.useSettings(kept);
+        writeFile(pole::settingsPath(), keptFile);
+        app_.loadData();
         return warned;
     }
 
 private:
-    bool stoppedAtTheDrawing() const { return norv::test::statusLine(context_)->text().startsWith("Drawing save failed: "); }
+    static bool stoppedAtTheDrawing() { return statusText().startsWith("Drawing save failed: "); }
 
-    pole::ScreenContext& context_;
+    pole::App& app_;
     std::int64_t id_ = 0;
 };
 

@@ -1,11 +1,16 @@
 #include "EntryFixture.h"
-#include "RecordFields.h"
+#include "OutsideSteps.h"
 
 #include <QPushButton>
 
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 namespace {
 
-using norv::test::fieldOf;
 using norv::test::openDialog;
 
 using norv::test::EntryTest;
@@ -15,22 +20,46 @@ using norv::test::waitUntil;
 
 class CopyPreviousTest : public EntryTest {
 protected:
-    // The previous record, then a fresh draft after it with its own header.
+    // The previous record, then a fresh draft after it with its own header,
+    // the current record, with HOME shown.
     CopyPreviousTest() {
         previous = saved("M-1", true);
         previous.fields["effective"] = "33";
         previous.header.location = "Elm St & 3rd";
         previous.pole_number = "P-17";
-        app.context().database()->saveInspection(previous);
-        app.context().setCurrent(app.context().database()->createInspection());
-        app.context().current().header.job_number = "J-2";
-        app.context().current().header.map_number = "M-2";
-        app.context().current().header.location.clear();
-        app.context().current().header.weather = "Rain";
-        app.context().current().pole_number.clear();
-        app.context().current().fields.clear();
-        app.context().current().notes = "mine";
-        app.context().database()->saveInspection(app.context().current());
+        own->saveInspection(previous);
+        pole::Inspection draft = own->createInspection();
+        draft.header.job_number = "J-2";
+        draft.header.map_number = "M-2";
+        draft.header.location.clear();
+        draft.header.weather = "Rain";
+        draft.pole_number.clear();
+        draft.fields.clear();
+        draft.notes = "mine";
+        own->saveInspection(draft);
+        id = draft.id;
+        open(id);
+    }
+
+    // Makes record `record` the current one, then shows HOME.
+    void open(std::int64_t record) {
+        ASSERT_TRUE(norv::test::openForEditing(app, record));
+        showHome();
+    }
+    // Opens the draft again with `change` made to it in the records file.
+    void reopen(const std::function<void(pole::Inspection&)>& change) {
+        pole::Inspection draft = own->loadInspection(id);
+        change(draft);
+        own->saveInspection(draft);
+        open(id);
+    }
+    std::string stored(const std::string& columns) const {
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, id));
+    }
+    // The draft's whole row once the application has saved the record it holds.
+    std::string savedRow() {
+        EXPECT_TRUE(actions().saveCurrentInspection());
+        return stored("*");
     }
 
     std::string copiedColumns() const {
@@ -38,22 +67,23 @@ protected:
                       "job_number, map_number, weather, notes");
     }
 
+    std::unique_ptr<pole::Database> own = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
     pole::Inspection previous;
+    std::int64_t id = 0;
 };
 
 TEST_F(CopyPreviousTest, AnEmptyRecordIsFilledAtOnceWithExactlyTheListedFields) {
-    app.context().actions().copyPrevious();
+    actions().copyPrevious();
     ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
     EXPECT_EQ(openDialog(), nullptr) << "nothing to overwrite, nothing asked";
     EXPECT_EQ(copiedColumns(), "P-17|Elm St & 3rd|1975|CCA|40|SP|4|40||J-2|M-2|Rain|mine\n");
 }
 
 TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
-    app.context().current().fields["height"] = "35";
-    app.context().database()->saveInspection(app.context().current());
-    const pole::Inspection before = app.context().current();
+    reopen([](pole::Inspection& draft) { draft.fields["height"] = "35"; });
+    const std::string before = stored("*");
 
-    app.context().actions().copyPrevious();
+    actions().copyPrevious();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Overwrite pole identification and characteristics?");
@@ -64,11 +94,11 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
         EXPECT_FALSE(button->isDefault()) << button->accessibleName().toStdString();
     }
     ASSERT_TRUE(pressDialogButton("Cancel"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
-    EXPECT_EQ(app.context().current(), before);
+    ASSERT_TRUE(norv::test::dialogsClosed());
     EXPECT_EQ(stored("height, pole_number"), "35|\n");
+    EXPECT_EQ(savedRow(), before) << "the record held is as it was";
 
-    app.context().actions().copyPrevious();
+    actions().copyPrevious();
     ASSERT_TRUE(pressDialogButton("Copy"));
     ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
     EXPECT_EQ(stored("height, pole_number"), "40|P-17\n");
@@ -76,20 +106,19 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
 
 TEST_F(CopyPreviousTest, AMissingPreviousValueIsCopiedAsEmptyText) {
     previous.fields.erase("vintage");
-    app.context().database()->saveInspection(previous);
-    app.context().current().fields["vintage"] = "1990";
-    app.context().database()->saveInspection(app.context().current());
-    app.context().actions().copyPrevious();
+    own->saveInspection(previous);
+    reopen([](pole::Inspection& draft) { draft.fields["vintage"] = "1990"; });
+    actions().copyPrevious();
     ASSERT_TRUE(pressDialogButton("Copy"));
     ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
-    ASSERT_TRUE(fieldOf(app.context().current().fields, "vintage").has_value());
-    EXPECT_EQ(fieldOf(app.context().current().fields, "vintage"), "");
     EXPECT_EQ(stored("vintage IS NULL OR vintage=''"), "1\n");
+    // Held as an empty text, not as no value: saved as such.
+    EXPECT_EQ(stored("quote(vintage)"), "''\n");
 }
 
 TEST_F(CopyPreviousTest, TheFirstRecordHasNothingToCopy) {
-    app.context().setCurrent(previous);
-    app.context().actions().copyPrevious();
+    open(previous.id);
+    actions().copyPrevious();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Copy previous");
@@ -97,12 +126,13 @@ TEST_F(CopyPreviousTest, TheFirstRecordHasNothingToCopy) {
 }
 
 TEST_F(CopyPreviousTest, AFailedSaveRestoresTheRecordExactly) {
-    const pole::Inspection before = app.context().current();
+    const std::string before = stored("*");
     query("CREATE TRIGGER no_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
-    app.context().actions().copyPrevious();
+    actions().copyPrevious();
     ASSERT_TRUE(waitUntil([this] { return status().startsWith("Save failed: "); }));
-    EXPECT_EQ(app.context().current(), before);
     EXPECT_FALSE(poleShown());
+    query("DROP TRIGGER no_update;");
+    EXPECT_EQ(savedRow(), before) << "the record held is as it was";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "OutsideSteps.h"
 #include "Calculator/DecayEvaluation.h"
 #include "Calculator/DecayReference.h"
 #include "Configuration/Folders.h"
@@ -25,32 +26,35 @@ using norv::test::waitForDialog;
 using norv::test::waitUntil;
 using pole::ui::ContentDialog;
 
-// The application with its records open and a saved current record.
+// The application started on its records, with a saved record of 40 in
+// open on POLE.
 class EditCalculatorTest : public norv::test::AppTest {
 protected:
     EditCalculatorTest() {
         std::filesystem::create_directories(pole::dataDirectory());
-        app.context().useDatabase(
-            std::make_unique<pole::Database>(databaseFile(), "Pat Lee", "Eastern Standard Time", false));
-        app.context().setCurrent(app.context().database()->createInspection());
+        id = records->createInspection().id;
+        app.loadData();
         setOriginal("40");
     }
     // A dialog left open closes while the application still exists.
     ~EditCalculatorTest() override {
         if (ContentDialog* dialog = openDialog()) dialog->reject();
-        waitUntil([this] { return !app.context().dialogOpen(); });
+        norv::test::dialogsClosed();
     }
 
     std::filesystem::path databaseFile() const { return pole::dataDirectory() / "inspections.sqlite3"; }
 
+    // The record's original circumference is `original` when it is opened.
     void setOriginal(const std::string& original) {
-        app.context().current().fields["original"] = original;
-        app.context().database()->saveInspection(app.context().current());
+        pole::Inspection record = records->loadInspection(id);
+        record.fields["original"] = original;
+        records->saveInspection(record);
+        ASSERT_TRUE(norv::test::openForEditing(app, id));
     }
 
     std::string stored(const std::string& columns) const {
-        return norv::test::sqlite(databaseFile(), fmt::format("SELECT {} FROM inspections WHERE id={};", columns,
-                                                              app.context().current().id));
+        return norv::test::sqlite(databaseFile(),
+                                  fmt::format("SELECT {} FROM inspections WHERE id={};", columns, id));
     }
 
     static QStringList shownTexts(ContentDialog* dialog) {
@@ -62,7 +66,7 @@ protected:
 
     // Opens the calculator and enters one full shell rot of 1.5 in.
     ContentDialog* enterShellRot() {
-        app.context().actions().editCalculator();
+        actions().editCalculator();
         ContentDialog* dialog = waitForDialog();
         if (!dialog) return nullptr;
         for (const char* name : {"Add Area", "SHELL ROT", "DEPTH", "1", ".", "5", "ACCEPT", "ACCEPT"}) {
@@ -74,8 +78,10 @@ protected:
         return dialog;
     }
 
-    QString status() const { return norv::test::statusLine(app.context())->text(); }
+    QString status() const { return norv::test::statusText(); }
 
+    std::unique_ptr<pole::Database> records = norv::test::openRecords("Pat Lee", "Eastern Standard Time");
+    std::int64_t id = 0;
     std::shared_ptr<norv::test::FakeDocumentOpener> opener = fakes.documentOpener;
 };
 
@@ -93,11 +99,15 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
         EXPECT_TRUE(shownTexts(dialog).contains(QStringLiteral("Eff Circ %1").arg(*expected.effective)))
             << shownTexts(dialog).join('|').toStdString();
         ASSERT_TRUE(pressDialogButton("Commit"));
-        ASSERT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); }));
+        ASSERT_TRUE(norv::test::dialogsClosed());
         EXPECT_EQ(status(), "Calculator result saved. Eff Circ and drawing remain editable.");
 
-        const std::string path = pole::inspectionFieldText(app.context().current(), "drawing_path");
+        std::string path = stored("drawing_path");
+        ASSERT_FALSE(path.empty());
+        path.pop_back();
         bitmaps.push_back(path);
+        // The record the screens hold names the same diagram: saved again, the row keeps it.
+        ASSERT_TRUE(actions().saveCurrentInspection());
         EXPECT_EQ(stored("drawing_path"), path + "\n");
         EXPECT_EQ(norv::test::runCommand("identify -format '%m %wx%h' - < " + norv::test::shellQuote(path)).output,
                   "BMP3 1024x1024");
@@ -105,7 +115,7 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
     EXPECT_NE(bitmaps[0], bitmaps[1]);
     EXPECT_FALSE(std::filesystem::exists(bitmaps[0])) << "nothing names the first diagram any more";
     EXPECT_EQ(std::filesystem::path(bitmaps[1]).parent_path(),
-              pole::mediaFolderOf(pole::dataDirectory()) / std::to_string(app.context().current().id));
+              pole::mediaFolderOf(pole::dataDirectory()) / std::to_string(id));
 
     const std::string basis = expected.disposition.empty() ? "calculator-deduction" : "disposition-assigned";
     EXPECT_EQ(stored("original,effective,disposition,effective_basis,calculator_layer,notes"),
@@ -116,16 +126,20 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
 TEST_F(EditCalculatorTest, RecordSwitchedWhileOpenIsNotWritten) {
     ContentDialog* dialog = enterShellRot();
     ASSERT_NE(dialog, nullptr);
-    const std::int64_t first = app.context().current().id;
-    app.context().setCurrent(app.context().database()->createInspection());
+    // A newer draft, which the start-up run again makes the current record.
+    const std::int64_t other = records->createInspection().id;
+    app.loadData();
     ASSERT_TRUE(pressDialogButton("Commit"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(shownTexts(dialog).contains("Unable to save. Existing record retained; see application status."));
-    EXPECT_EQ(norv::test::sqlite(databaseFile(),
-                                 fmt::format("SELECT coalesce(calculator_layer,'')||'/'||coalesce(drawing_path,'') "
-                                             "FROM inspections WHERE id={};",
-                                             first)),
-              "/\n");
+    for (const std::int64_t record : {id, other}) {
+        EXPECT_EQ(norv::test::sqlite(databaseFile(),
+                                     fmt::format("SELECT coalesce(calculator_layer,'')||'/'||coalesce(drawing_path,'') "
+                                                 "FROM inspections WHERE id={};",
+                                                 record)),
+                  "/\n")
+            << record;
+    }
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     EXPECT_TRUE(waitUntil([] { return openDialog() == nullptr; }));
 }
@@ -144,7 +158,7 @@ TEST_F(EditCalculatorTest, OriginalMustBeWholeInchesInRange) {
     };
     for (const auto& c : cases) {
         setOriginal(c.original);
-        app.context().actions().editCalculator();
+        actions().editCalculator();
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr) << c.original;
         EXPECT_EQ(norv::test::titleOf(dialog), c.title) << c.original;
@@ -152,14 +166,14 @@ TEST_F(EditCalculatorTest, OriginalMustBeWholeInchesInRange) {
             EXPECT_TRUE(shownTexts(dialog).contains("Enter original circumference from 14 to 120 whole inches."));
         }
         ASSERT_TRUE(pressDialogButton("Dismiss")) << c.original;
-        EXPECT_TRUE(waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); })) << c.original;
+        EXPECT_TRUE(norv::test::dialogsClosed()) << c.original;
         EXPECT_EQ(status(), "") << c.original;
     }
 }
 
 TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
     setOriginal("");
-    app.context().actions().editCalculator();
+    actions().editCalculator();
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     QAbstractButton* bulletin = findButton(dialog, "RUS 1730B-121");
@@ -176,8 +190,9 @@ TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
 }
 
 TEST_F(EditCalculatorTest, NothingOpensWhileBusy) {
-    app.context().setBusy(true);
-    app.context().actions().editCalculator();
+    const norv::test::ExportingToAccess exporting(app, fakes);
+    norv::test::statusLabel()->clear();
+    actions().editCalculator();
     EXPECT_EQ(status(), "Wait for the current operation to finish.");
     EXPECT_EQ(openDialog(), nullptr);
 }

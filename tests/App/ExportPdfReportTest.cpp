@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "FakeFileChooser.h"
 #include "HandheldChecks.h"
+#include "OutsideSteps.h"
 #include "ScreenTest.h"
 
 #include <QAbstractButton>
@@ -33,20 +34,22 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// The application with a tablet-mode window, a database in the data folder
-// and a scripted save dialog.
+// The application started in the tablet layout on its records in the data
+// folder, with a scripted save dialog.
 class ExportPdfReportTest : public norv::test::AppTest {
 protected:
     ExportPdfReportTest() {
-        norv::test::useLayout(app.context(), pole::Mode::Tablet);
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
-        app.context().useDatabase(std::make_unique<pole::Database>(dataFolder() / "inspections.sqlite3", "Pat Lee",
-                                                                   "Eastern Standard Time", true));
+        pole::DeviceSettings settings = norv::test::settingsInForce();
+        settings.mode = "Tablet";
+        settings.inspector = "Pat Lee";
+        settings.save(pole::settingsPath());
+        app.loadData();
+        records = norv::test::openRecords();
         fs::create_directories(out);
     }
 
     pole::Inspection saved(int number, bool complete, const std::string& disposition = "") {
-        pole::Inspection record = app.context().database()->createInspection();
+        pole::Inspection record = records->createInspection();
         record.header.job_number = "A-1";
         record.header.inspector = "Pat Lee";
         record.header.weather = "Sunny";
@@ -58,9 +61,9 @@ protected:
         if (!disposition.empty()) record.fields["disposition"] = disposition;
         record.inspection_methods = {"Sound & Bore"};
         if (complete) {
-            app.context().database()->completeInspection(record);
+            records->completeInspection(record);
         } else {
-            app.context().database()->saveInspection(record);
+            records->saveInspection(record);
         }
         return record;
     }
@@ -89,17 +92,35 @@ protected:
         auto* label = qobject_cast<QLabel*>(dialog->content());
         std::pair<QString, QString> shown{norv::test::titleOf(dialog), label ? label->text() : QString()};
         findButton(dialog, "Dismiss")->click();
-        waitUntil([this] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen(); });
+        norv::test::dialogsClosed();
         return shown;
     }
 
+    // The layout a new export preselects, after which it is cancelled; empty
+    // when the export is refused (the application is busy), its message dismissed.
+    QString nextExportLayout() {
+        actions().exportPdfReport();
+        pole::ui::ContentDialog* dialog = waitForDialog();
+        if (!dialog) return QStringLiteral("no dialog");
+        QString layout;
+        if (norv::test::titleOf(dialog) == "Export PDF Records") {
+            layout = findButton(dialog, "w/ PARTIAL")->isChecked() ? "w/ PARTIAL" : "Legacy";
+            findButton(dialog, "Cancel")->click();
+        } else {
+            findButton(dialog, "Dismiss")->click();
+        }
+        norv::test::dialogsClosed();
+        return layout;
+    }
+
+    std::unique_ptr<pole::Database> records;
     std::shared_ptr<FakeFileChooser> chooser = fakes.fileChooser;
     fs::path out = dataFolder() / "out";
     QString layoutShown;
 };
 
 TEST_F(ExportPdfReportTest, SavesTheReportAndSummarisesIt) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.reportLayout = "WRZN"; });
+    norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.reportLayout = "WRZN"; });
     for (int i = 1; i <= 25; ++i) saved(i, true);
     saved(26, false);
     chooser->answers.push_back(out / "report");
@@ -111,9 +132,8 @@ TEST_F(ExportPdfReportTest, SavesTheReportAndSummarisesIt) {
     EXPECT_EQ(title, "Report saved");
     EXPECT_EQ(text, "25 records exported to 2 PDF pages. 0 fields truncated to fit.\n" +
                         QString::fromStdString(target.string()));
-    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "25 records exported to 2 PDF pages. 0 fields truncated to fit.");
-    EXPECT_FALSE(app.context().busy());
-    EXPECT_EQ(app.context().settings().reportLayout, "WRZN");
+    EXPECT_EQ(norv::test::statusText(), "25 records exported to 2 PDF pages. 0 fields truncated to fit.");
+    EXPECT_EQ(norv::test::settingsInForce().reportLayout, "WRZN");
     EXPECT_EQ(namesIn(out), std::vector<std::string>{"report.pdf"});
     const auto info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote(target.string()));
     EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
@@ -125,6 +145,7 @@ TEST_F(ExportPdfReportTest, SavesTheReportAndSummarisesIt) {
     EXPECT_EQ(request.proposedName, "Pole inspection report.pdf");
     EXPECT_EQ(request.patterns, QStringList{"*.pdf"});
     EXPECT_EQ(request.defaultSuffix, "pdf");
+    EXPECT_EQ(nextExportLayout(), "w/ PARTIAL") << "not busy, and the setting is as it was";
 }
 
 TEST_F(ExportPdfReportTest, RefusalsBeforeAnythingIsWritten) {
@@ -158,12 +179,12 @@ TEST_F(ExportPdfReportTest, RefusalsBeforeAnythingIsWritten) {
         EXPECT_EQ(title, c.title) << c.name;
         EXPECT_EQ(text, c.text) << c.name;
         EXPECT_EQ(chooser->requests.size(), c.asked ? 1u : 0u) << c.name;
-        EXPECT_FALSE(app.context().busy()) << c.name;
         EXPECT_TRUE(fs::is_empty(out)) << c.name;
         EXPECT_FALSE(fs::exists(templateFile)) << c.name;
         if (!c.status.isEmpty()) {
-            EXPECT_EQ(norv::test::statusLine(app.context())->text(), c.status) << c.name;
+            EXPECT_EQ(norv::test::statusText(), c.status) << c.name;
         }
+        EXPECT_EQ(nextExportLayout(), "Legacy") << c.name << ": not busy";
     }
 }
 
@@ -178,12 +199,12 @@ TEST_F(ExportPdfReportTest, NothingSavedAndNothingAsked) {
     auto* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     findButton(dialog, "Cancel")->click();
-    waitUntil([this] { return norv::test::openDialog() == nullptr && !app.context().dialogOpen(); });
+    norv::test::dialogsClosed();
     EXPECT_TRUE(chooser->requests.empty());
 }
 
 TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
-    norv::test::useLayout(app.context(), pole::Mode::Handheld);
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
     saved(1, true);
     chooser->answers.push_back(out / "r.pdf");
     actions().exportPdfReport();
@@ -212,17 +233,18 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
 }
 
 TEST_F(ExportPdfReportTest, AskingWhileBusyIsRefused) {
-    app.context().setBusy(true);
+    saved(1, true);
+    const norv::test::ExportingToAccess exporting(app, fakes);
     actions().exportPdfReport();
     EXPECT_EQ(message(), std::make_pair(QString("Export report"), QString("Wait for the current operation to finish.")));
-    EXPECT_TRUE(app.context().busy());
+    EXPECT_EQ(nextExportLayout(), "") << "still busy";
 }
 
 TEST_F(ExportPdfReportTest, AFailedExportLeavesTheEarlierReport) {
     saved(1, true);
     const pole::Inspection broken = saved(2, true);
     sqlite3_exec(
-        app.context().database()->connection(),
+        records->connection(),
         ("UPDATE inspections SET notes=CAST(X'62616420FF' AS TEXT) WHERE id=" + std::to_string(broken.id)).c_str(),
         nullptr, nullptr, nullptr);
     const fs::path target = out / "report.pdf";
@@ -230,7 +252,7 @@ TEST_F(ExportPdfReportTest, AFailedExportLeavesTheEarlierReport) {
     chooser->answers.push_back(target);
     chooseLayout("w/ PARTIAL", false);
     EXPECT_EQ(message(), std::make_pair(QString("Report export failed"), QString("Report contains invalid UTF-8 text.")));
-    EXPECT_FALSE(app.context().busy());
+    EXPECT_EQ(nextExportLayout(), "Legacy") << "not busy";
     EXPECT_EQ(namesIn(out), std::vector<std::string>{"report.pdf"});
     EXPECT_EQ(norv::test::readFile(target), "earlier report");
 }

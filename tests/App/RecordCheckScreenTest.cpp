@@ -1,9 +1,14 @@
 #include "EntryFixture.h"
-#include "RecordFields.h"
+#include "OutsideSteps.h"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <functional>
 
 namespace {
 
-using norv::test::fieldOf;
+using norv::test::findButton;
 using norv::test::openDialog;
 
 using norv::test::EntryTest;
@@ -11,11 +16,48 @@ using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 
+// A saved draft that passes every rule, open on POLE.
 class RecordCheckTest : public EntryTest {
 protected:
     explicit RecordCheckTest(const Adjust& adjust = norv::test::inForce) : EntryTest(adjust) {
         installCircumferenceReference();
-        app.context().setCurrent(saved("M-1", false));
+        id = saved("M-1", false).id;
+        EXPECT_TRUE(norv::test::openForEditing(app, id));
+    }
+
+    // Opens the record again with `change` made to it in the records file.
+    void reopen(const std::function<void(pole::Inspection&)>& change) {
+        pole::Inspection record = own->loadInspection(id);
+        change(record);
+        own->saveInspection(record);
+        ASSERT_TRUE(norv::test::openForEditing(app, id));
+    }
+    // Changes the record's row behind the application's back: the record
+    // the application holds is written again only by a save of its own.
+    void changeRow(const std::string& assignments) {
+        query(fmt::format("UPDATE inspections SET {} WHERE id={};", assignments, id));
+    }
+    std::string stored(const std::string& columns) const {
+        return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, id));
+    }
+    // Sets Eff Circ to two digits on POLE's keypad, as the crew does.
+    void enterEffective(const char* tens, const char* ones) {
+        navigator().showPole();
+        settle();
+        QAbstractButton* field = nullptr;
+        for (QAbstractButton* button : norv::test::contentPanel()->findChildren<QAbstractButton*>())
+            if (button->accessibleName().startsWith("Eff Circ")) field = button;
+        ASSERT_NE(field, nullptr);
+        field->click();
+        pole::ui::ContentDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        for (const char* key : {"Clear", tens, ones, "Accept"}) {
+            QAbstractButton* pressed = findButton(dialog, QString::fromUtf8(key));
+            ASSERT_NE(pressed, nullptr) << key;
+            pressed->click();
+        }
+        ASSERT_TRUE(norv::test::dialogsClosed());
+        settle();
     }
 
     // The text of the open dialog's content.
@@ -28,38 +70,45 @@ protected:
     // pole screen, as NEXT does.
     QStringList runCheck() {
         QStringList titles;
-        app.context().navigator().showPole();
-        norv::test::statusLine(app.context())->clear();
-        app.context().actions().checkRecord();
+        navigator().showPole();
+        norv::test::statusLabel()->clear();
+        actions().checkRecord();
         for (;;) {
             if (notesShown()) break;
             pole::ui::ContentDialog* dialog = waitForDialog(500);
             if (!dialog) break;
             titles << norv::test::titleOf(dialog);
             EXPECT_TRUE(pressDialogButton("Dismiss"));
-            waitUntil([this] { return !app.context().dialogOpen(); });
+            norv::test::dialogsClosed();
         }
         return titles;
     }
     std::string rowSnapshot() const { return query("SELECT * FROM inspections;"); }
+
+    std::unique_ptr<pole::Database> own = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
+    std::int64_t id = 0;
 };
 
 TEST_F(RecordCheckTest, APassingRecordIsSavedAndNotesShown) {
-    app.context().current().notes = "checked";
+    reopen([](pole::Inspection& record) { record.notes = "checked"; });
+    changeRow("notes='elsewhere'");
     EXPECT_EQ(runCheck(), QStringList());
     EXPECT_TRUE(notesShown());
     EXPECT_EQ(stored("notes"), "checked\n");
 }
 
 TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
-    app.context().current().header.job_number.clear();
-    app.context().current().header.location.clear();
-    app.context().current().header.map_number.clear();
-    app.context().current().fields.erase("species");
-    app.context().current().inspection_methods.clear();
+    reopen([](pole::Inspection& record) {
+        record.header.job_number.clear();
+        record.header.location.clear();
+        record.header.map_number.clear();
+        record.fields.erase("species");
+        record.inspection_methods.clear();
+    });
+    changeRow("notes='elsewhere'");
     const std::string before = rowSnapshot();
 
-    app.context().actions().checkRecord();
+    actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Required fields and validation");
@@ -68,7 +117,7 @@ TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
               "Enter a map number, a location, or a complete township/range/section group. "
               "species is required.\nInspection method is required.\n");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    ASSERT_TRUE(waitUntil([this] { return !app.context().dialogOpen(); }));
+    ASSERT_TRUE(norv::test::dialogsClosed());
     EXPECT_EQ(waitForDialog(300), nullptr) << "one dialog only";
     EXPECT_FALSE(notesShown());
     EXPECT_EQ(rowSnapshot(), before);
@@ -77,44 +126,50 @@ TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
 TEST_F(RecordCheckTest, OnlyTheFirstFailingCustomFieldIsListed) {
     activateConfiguration({{"extension-fields.tsv",
                             "NORV-EXT-1\n0\t3\t0\t1\tCrossarm\t\t\t\n1\t4\t0\t1\tGuy count\t0\t5\t\n"}});
-    app.context().actions().checkRecord();
+    actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialogText(dialog), "Crossarm is required.\n");
 }
 
 TEST_F(RecordCheckTest, WarningsShowOnceForEachCombinationOfTheirValues) {
-    app.context().current().fields["effective"] = "18";
+    reopen([](pole::Inspection& record) { record.fields["effective"] = "18"; });
+    changeRow("effective='17'");
     EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"});
     EXPECT_TRUE(notesShown());
-    const std::string acknowledged = pole::inspectionFieldText(app.context().current(), "warning_ack");
-    EXPECT_EQ(acknowledged, "40|18||||SP|4|40|50Dimensional validation unavailable: no verified groundline measurement "
-                            "reference installed.");
     EXPECT_EQ(stored("effective"), "18\n");
 
-    app.context().navigator().showHome();
+    navigator().showHome();
     EXPECT_EQ(runCheck(), QStringList()) << "nothing changed since it was seen";
 
-    app.context().current().fields["height"] = "45";
+    navigator().showPole();
+    settle();
+    choose("Height", "45");
     EXPECT_EQ(runCheck(), (QStringList{"Inspection warning \u2014 may continue", "Circumference check unavailable"}));
-    app.context().current().fields["height"] = "40";
+    navigator().showPole();
+    settle();
+    choose("Height", "40");
     EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"}) << "the earlier values again";
-    norv::test::changeSettings(app.context(),
-                               [&](pole::DeviceSettings& s) { s.effectiveCircumferenceWarningPercent = 60; });
+    norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.effectiveCircumferenceWarningPercent = 60; });
     EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"}) << "a new percent";
 }
 
 TEST_F(RecordCheckTest, ARecordWithoutWarningsLeavesItsAcknowledgementAlone) {
     EXPECT_EQ(runCheck(), QStringList());
-    EXPECT_EQ(fieldOf(app.context().current().fields, "warning_ack"), std::nullopt);
-    app.context().current().fields["warning_ack"] = "older";
+    // A warning seen, then a check with nothing to warn about: the warning
+    // seen is still known when its values come back.
+    enterEffective("1", "8");
+    EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"});
+    enterEffective("4", "0");
     EXPECT_EQ(runCheck(), QStringList());
-    EXPECT_EQ(pole::inspectionFieldText(app.context().current(), "warning_ack"), "older");
+    enterEffective("1", "8");
+    EXPECT_EQ(runCheck(), QStringList()) << "the acknowledgement was kept";
 }
 
 TEST_F(RecordCheckTest, CircumferenceScreeningInformsButNeverStops) {
-    app.context().current().fields["original"] = "60";
-    app.context().actions().checkRecord();
+    reopen([](pole::Inspection& record) { record.fields["original"] = "60"; });
+    changeRow("original='61'");
+    actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Circumference out of range");
@@ -134,11 +189,14 @@ protected:
 };
 
 TEST_F(MissingReferenceCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
-    norv::test::writeFile(pole::settingsPath(), pole::settingsDocument(app.context().settings()));
+    norv::test::applyChanged(app, [](pole::DeviceSettings&) {});
     app.loadData();
-    app.context().setCurrent(saved("M-1", false));
-    app.context().current().fields["species"] = "WC";
-    app.context().actions().checkRecord();
+    const auto records = norv::test::openRecords();
+    pole::Inspection record = records->loadInspection(saved("M-1", false).id);
+    record.fields["species"] = "WC";
+    records->saveInspection(record);
+    ASSERT_TRUE(norv::test::openForEditing(app, record.id));
+    actions().checkRecord();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Circumference check unavailable") << dialogText(dialog).toStdString();

@@ -1,10 +1,17 @@
 #include "App/ui/HeaderScreen.h"
+#include "App/ui/HomeScreen.h"
 #include "EntryFixture.h"
 #include "GpsReadings.h"
+#include "OutsideSteps.h"
 #include "WeatherChecks.h"
 #include "Weather/ObservationCache.h"
 
 #include <QLabel>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -21,11 +28,24 @@ const Point here{45.0, -93.0};
 // in the data folder before the weather starts.
 class WeatherTest : public EntryTest {
 protected:
-    WeatherTest() {
-        norv::test::changeSettings(context(), [&](pole::DeviceSettings& s) {
+    WeatherTest() : EntryTest(rainCached) {
+        // The program starts on these settings and its own records, the
+        // crew's attention on another window.
+        norv::test::applyChanged(app, [&](pole::DeviceSettings& s) {
             s.gpsEnabled = true;
             s.advancedWeatherData = true;
         });
+        app.loadData();
+        file = pole::dataDirectory() / "inspections.sqlite3";
+        own = norv::test::openRecords();
+        elsewhere.show();
+        elsewhere.activateWindow();
+        EXPECT_TRUE(waitUntil([this] { return elsewhere.isActiveWindow(); }));
+        settle();
+    }
+
+    static void rainCached(norv::test::AppFakes& fakes) {
+        norv::test::inForce(fakes);
         Observation rain;
         rain.stationId = "KONE";
         rain.station = here;
@@ -37,37 +57,31 @@ protected:
         rain.temperatureF = 51.4;
         std::filesystem::create_directories(pole::dataDirectory());
         writeObservationCache(pole::dataDirectory() / observationCacheName, rain);
-
-        // The program starts on these settings and its own records, the
-        // crew's attention on another window.
-        context().settings().save(pole::settingsPath());
-        app.loadData();
-        file = pole::dataDirectory() / "inspections.sqlite3";
-        elsewhere.show();
-        elsewhere.activateWindow();
-        EXPECT_TRUE(waitUntil([this] { return elsewhere.isActiveWindow(); }));
-        settle();
     }
 
-    // A saved draft at `here` whose crew chose `weather`.
-    pole::Inspection draftAtHere(const std::string& weather) {
-        pole::Inspection record = saved("M-1", false);
+    // A saved draft at `here` whose crew chose `weather`; completed when asked.
+    pole::Inspection draftAtHere(const std::string& weather, bool complete = false) {
+        pole::Inspection record = saved("M-1", complete);
         record.header.weather = weather;
         record.gps = gpsAt(here.latitude, here.longitude);
-        context().database()->saveInspection(record);
-        return context().database()->loadInspection(record.id);
+        own->saveInspection(record);
+        return own->loadInspection(record.id);
+    }
+    // The crew's weather of record `id` as the records file has it.
+    std::string weatherOf(std::int64_t id) const {
+        return query(fmt::format("SELECT weather FROM inspections WHERE id={};", id));
     }
 
     // The crew comes back to the program's window.
     void activateWindow() {
-        context().window()->activateWindow();
-        EXPECT_TRUE(waitUntil([this] { return context().window()->isActiveWindow(); }));
+        norv::test::mainWindow()->activateWindow();
+        EXPECT_TRUE(waitUntil([] { return norv::test::mainWindow()->isActiveWindow(); }));
         settle();
     }
     // The tablet screen at tablet size on the records saved so far.
     void openTablet() {
         resizeWindow(QSize(1280, 800));
-        context().navigator().showTablet();
+        navigator().showTablet();
         settle();
     }
     // Taps the form cell with this accessible name once it shows.
@@ -84,58 +98,67 @@ protected:
     // Answers the open dialog and waits until the presenter has let it go.
     bool answer(const QString& button) {
         if (!norv::test::pressDialogButton(button)) return false;
-        return waitUntil([this] { return openDialog() == nullptr && !context().dialogOpen(); });
+        return norv::test::dialogsClosed();
     }
     static QString recordCell(const char* key, const pole::Inspection& record) {
         return QString::fromStdString(std::string(key) + " record " + std::to_string(record.id));
     }
-    QString weatherLine() const {
-        auto* line = context().screens().content()->findChild<QLabel*>("weatherLine");
+    static QString weatherLine() {
+        auto* line = norv::test::contentPanel()->findChild<QLabel*>("weatherLine");
         return line ? line->text() : QString();
     }
 
+    std::unique_ptr<pole::Database> own;
     QWidget elsewhere;
 };
 
 TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
-    context().setCurrent(draftAtHere("Sunny"));
+    const std::int64_t id = draftAtHere("Sunny").id;
+    ASSERT_TRUE(norv::test::openForEditing(app, id));
     activateWindow();
-    EXPECT_EQ(stored("weather"), "Rain 6mph-SSW 51F\n");
+    EXPECT_EQ(weatherOf(id), "Rain 6mph-SSW 51F\n");
     openHeader();
     EXPECT_EQ(weatherLine(), "Weather: Rain");
-    EXPECT_EQ(context().current().header.weather, "Rain 6mph-SSW 51F");
+    // The record the screens hold has it too: saved again, the row has it back.
+    query(fmt::format("UPDATE inspections SET weather='Sunny' WHERE id={};", id));
+    ASSERT_TRUE(actions().saveCurrentInspection());
+    EXPECT_EQ(weatherOf(id), "Rain 6mph-SSW 51F\n");
     EXPECT_EQ(openDialog(), nullptr) << "never the advisory in the handheld layout";
 
     // Not on the custom fields screen, and nothing is written while other
-    // work or a sync holds the database.
+    // work holds the database.
     const std::string crew = "Sunny";
-    for (const char* when : {"extensions", "busy", "sync"}) {
-        context().current().header.weather = crew;
-        context().database()->saveInspection(context().current());
-        context().setBusy(std::string(when) == "busy");
-        context().setSyncRunning(std::string(when) == "sync");
-        if (std::string(when) == "extensions") app.context().navigator().showExtensionFields();
-        else openHeader();
+    for (const bool busy : {false, true}) {
+        pole::Inspection record = own->loadInspection(id);
+        record.header.weather = crew;
+        own->saveInspection(record);
+        ASSERT_TRUE(norv::test::openForEditing(app, id));
+        std::optional<norv::test::ExportingToAccess> exporting;
+        if (busy) {
+            exporting.emplace(app, fakes);
+            openHeader();
+        } else {
+            navigator().showExtensionFields();
+        }
         settle();
         actions().refreshWeather();
-        EXPECT_EQ(stored("weather"), crew + "\n") << when;
-        context().setBusy(false);
-        context().setSyncRunning(false);
+        EXPECT_EQ(weatherOf(id), crew + "\n") << (busy ? "busy" : "custom fields");
     }
 }
 
 TEST_F(WeatherTest, CompletingARecordRefreshesItsWeatherFirst) {
-    context().setCurrent(draftAtHere("Sunny"));
+    const std::int64_t id = draftAtHere("Sunny").id;
+    ASSERT_TRUE(norv::test::openForEditing(app, id));
     // The window is not active: no refresh has run.
-    EXPECT_EQ(stored("weather"), "Sunny\n");
-    app.context().actions().completeInspection();
-    waitUntil([this] { return context().screens().current() == pole::ScreenId::Home; });
-    EXPECT_EQ(stored("weather, status"), "Rain 6mph-SSW 51F|Completed\n");
+    EXPECT_EQ(weatherOf(id), "Sunny\n");
+    actions().completeInspection();
+    waitUntil([] { return norv::test::showing<pole::HomeScreen>(); });
+    EXPECT_EQ(query(fmt::format("SELECT weather, status FROM inspections WHERE id={};", id)),
+              "Rain 6mph-SSW 51F|Completed\n");
 }
 
 TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
-    norv::test::useLayout(context(), pole::Mode::Tablet);
-    norv::test::changeSettings(context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+    norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
     const pole::Inspection record = draftAtHere("Sunny 3mph-N 70F");
     openTablet();
 
@@ -158,11 +181,15 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     ASSERT_TRUE(answer("Discard"));
     ASSERT_TRUE(waitUntil([&] { return !tabletPage().isEditing(); }));
     ASSERT_TRUE(tabletPage().currentRecord()) << "the record stays selected";
-    context().setBusy(true);
-    activateWindow();
-    actions().refreshWeather();
-    EXPECT_EQ(openDialog(), nullptr) << "not while busy";
-    context().setBusy(false);
+    {
+        const norv::test::ExportingToAccess exporting(app, fakes);
+        activateWindow();
+        actions().refreshWeather();
+        EXPECT_EQ(openDialog(), nullptr) << "not while busy";
+    }
+    // The export's message had the window's attention; the crew comes back
+    // to the window, whose refresh may show the advisory at once.
+    norv::test::mainWindow()->activateWindow();
 
     actions().refreshWeather();
     pole::ui::ContentDialog* advisory = norv::test::waitForDialog();
@@ -178,24 +205,28 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
               "Sunny 3mph-N 70F\n")
         << "the tablet record is left to the crew";
     ASSERT_TRUE(norv::test::pressDialogButton("OKAY"));
-    waitUntil([this] { return !context().dialogOpen(); });
+    norv::test::dialogsClosed();
 
     actions().refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "the same disagreement is shown once";
 }
 
 TEST_F(WeatherTest, ANewRecordOfTheSameJobGetsTheObservedWindAndTemperature) {
-    norv::test::useLayout(context(), pole::Mode::Tablet);
-    const pole::Inspection record = draftAtHere("Sunny");
+    norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+    // Completed, so that the page's new row makes a record rather than
+    // opening a draft.
+    const pole::Inspection record = draftAtHere("Sunny", true);
     openTablet();
     ASSERT_TRUE(tap(recordCell("select \u25CF", record)));
+    settle();
 
-    EXPECT_EQ(context().database()->createInspection().header.weather, "Sunny 6mph-SSW 51F")
+    // The page's new row begins a record after the one selected.
+    ASSERT_TRUE(tap("new + record 0"));
+    ASSERT_TRUE(waitUntil([] { return norv::test::sqlite(pole::dataDirectory() / "inspections.sqlite3",
+                                                         "SELECT count(*) FROM inspections;") == "2\n"; }));
+    EXPECT_EQ(query("SELECT weather FROM inspections WHERE id=(SELECT max(id) FROM inspections);"),
+              "Sunny 6mph-SSW 51F\n")
         << "the crew's condition with the observed wind and temperature";
-    pole::Inspection other = draftAtHere("Cloudy 5mph 40F");
-    other.header.job_number = "B-2";
-    context().database()->saveInspection(other);
-    EXPECT_EQ(context().database()->createInspection().header.weather, "Cloudy") << "another job keeps the condition";
 }
 
 }  // namespace

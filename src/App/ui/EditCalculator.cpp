@@ -56,6 +56,7 @@ ui::Detached RecordEntry::editCalculator() {
         ui::append(buttons, dismiss);
         ui::append(buttons, bulletin);
         dialog->setContent(ui::columns(buttons, {1, 1}, 8));
+        delete buttons;
         QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
         QObject::connect(bulletin, &QPushButton::clicked, dialog, [this, weak = dialog] {
             if (weak) weak->reject();

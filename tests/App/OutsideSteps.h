@@ -1,0 +1,73 @@
+#pragma once
+
+#include "App/FileOperations.h"
+#include "App/ui/HomeScreen.h"
+#include "App/ui/PoleScreen.h"
+#include "AppFakes.h"
+#include "AppOutside.h"
+#include "Configuration/Folders.h"
+#include "ScreenTest.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace norv::test {
+
+// Makes the saved record `id` the one the screens work on, as the crew does
+// in the handheld layout: HOME shows its card and EDIT opens it on POLE,
+// read afresh from the records file. False when that is not possible now.
+inline bool openForEditing(pole::App& app, std::int64_t id) {
+    navigatorOf(app).showHome(id);
+    // The screen replaced goes first, with its buttons.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!showing<pole::HomeScreen>()) return false;
+    QAbstractButton* edit = nullptr;
+    if (QWidget* content = contentPanel())
+        for (QAbstractButton* button : content->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == QStringLiteral("Edit record") && button->isEnabled()) edit = button;
+    if (!edit) return false;
+    edit->click();
+    return waitUntil([] { return showing<pole::PoleScreen>(); });
+}
+
+// The application busy for as long as this lives, in either layout and on
+// any screen: it exports its records to an Access file, and the export's
+// worker is held inside the Access engine. Then the export ends and its
+// message is dismissed. Needs the records open with a record saved.
+class ExportingToAccess {
+public:
+    ExportingToAccess(pole::App& app, const AppFakes& fakes) : fakes_(fakes) {
+        static int made = 0;
+        const std::filesystem::path target =
+            pole::dataDirectory() / ("held-export-" + std::to_string(++made) + ".accdb");
+        fakes.accessEngine->holdCreates();
+        fakes.fileChooser->answers.push_back(target);
+        actionsOf(app).fileOperation(pole::FileOperation::Access);
+        EXPECT_TRUE(waitUntil([this] { return fakes_.accessEngine->waitingCreates() == 1; }))
+            << "the export reaches the Access engine";
+    }
+    ~ExportingToAccess() {
+        fakes_.accessEngine->releaseCreates();
+        EXPECT_TRUE(waitUntil(
+            [] {
+                pole::ui::ContentDialog* dialog = openDialog();
+                return dialog && titleOf(dialog) == QStringLiteral("Export saved");
+            },
+            10000))
+            << "the export ends";
+        EXPECT_TRUE(pressDialogButton(QStringLiteral("Dismiss")));
+        EXPECT_TRUE(dialogsClosed());
+    }
+    ExportingToAccess(const ExportingToAccess&) = delete;
+    ExportingToAccess& operator=(const ExportingToAccess&) = delete;
+
+private:
+    const AppFakes& fakes_;
+};
+
+}  // namespace norv::test
