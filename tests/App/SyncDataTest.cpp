@@ -106,7 +106,7 @@ TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) 
 
 TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     saved("1", true);
-    saved("2", false);
+    ASSERT_TRUE(norv::test::editRecord(app, saved("2", false).id));
     showFiles();
     QAbstractButton* sync = named("Sync data");
     ASSERT_NE(sync, nullptr);
