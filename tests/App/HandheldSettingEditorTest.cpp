@@ -19,7 +19,6 @@ using norv::test::HomeTest;
 using norv::test::openDialog;
 using norv::test::readFile;
 using pole::DeviceSettings;
-using pole::ScreenId;
 using pole::SettingEditor;
 
 using Strings = std::vector<std::string>;
