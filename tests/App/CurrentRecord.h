@@ -19,9 +19,17 @@
 
 namespace norv::test {
 
-namespace current_record {
-
+// Runs SQL on the records file of the data folder with the sqlite3 tool.
 inline std::string records(const std::string& sql) { return sqlite(pole::dataDirectory() / "inspections.sqlite3", sql); }
+
+// Starts the application as on a device: the settings file names the
+// inspector, and start-up reads it and opens the records of the data folder.
+inline void startAsOnADevice(pole::App& app) {
+    applyChanged(app, [](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
+    app.loadData();
+}
+
+namespace current_record {
 
 inline void settle() {
     QCoreApplication::processEvents();
@@ -53,7 +61,6 @@ struct CurrentRecord {
 // saves a record never saved as a new row; else the current record's save
 // rewrites its row, which tells it from the others once they are marked.
 inline CurrentRecord currentRecord(pole::App& app) {
-    using current_record::records;
     CurrentRecord found;
     const std::string before = records("SELECT count(*) FROM inspections");
     navigatorOf(app).showHeader();

@@ -1,6 +1,7 @@
 #include "App/DataControls.h"
 #include "App/ui/SettingsPage.h"
 #include "ButtonImage.h"
+#include "CurrentRecord.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
 #include "UI/ui/Widgets.h"
@@ -86,6 +87,7 @@ TEST(DataControlsRules, EachSwitchHasItsSettingAndImages) {
 class DataControlsTest : public HomeTest {
 protected:
     DataControlsTest() {
+        norv::test::startAsOnADevice(app);
         norv::test::applyChanged(app, [](DeviceSettings& s) { s.gpsEnabled = true; });
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
@@ -166,7 +168,7 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
               std::string::npos);
 
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss Data Controls"));
-    EXPECT_TRUE(norv::test::waitUntil([] { return openDialog() == nullptr && !norv::test::dialogShown(); }));
+    EXPECT_TRUE(norv::test::dialogsClosed());
 
     // Opened again, it shows the settings in force.
     dialog = openControls();
@@ -208,7 +210,7 @@ TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
     dialog->reject();
 
     // Opened again, it shows the settings in force: neither change is.
-    ASSERT_TRUE(norv::test::waitUntil([] { return !norv::test::dialogShown(); }));
+    ASSERT_TRUE(norv::test::dialogsClosed());
     dialog = openControls();
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(control(dialog, "GROUNDING off"), nullptr);
@@ -231,7 +233,7 @@ TEST_F(DataControlsTest, SwitchesOfferedFollowGpsAndLayoutOnScreen) {
     EXPECT_LT(alone->width() * 2, alone->parentWidget()->width()) << "one of three columns";
     EXPECT_LE(dialog->maximumWidth(), 390 - 24);
     dialog->reject();
-    ASSERT_TRUE(norv::test::waitUntil([] { return !norv::test::dialogShown(); }));
+    ASSERT_TRUE(norv::test::dialogsClosed());
 
     // A narrow window still allows 200; the tablet layout has no EDM row.
     norv::test::applyChanged(app, [](DeviceSettings& s) { s.mode = "Tablet"; });

@@ -1,6 +1,7 @@
 #include "App/ui/HomeScreen.h"
 #include "CurrentRecord.h"
 #include "HomeFixture.h"
+#include "Occupying.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -17,6 +18,8 @@ using norv::test::openDialog;
 
 class DeleteRecordTest : public HomeTest {
 protected:
+    DeleteRecordTest() { norv::test::startAsOnADevice(app); }
+    std::string query(const std::string& sql) const { return norv::test::records(sql); }
     QString cardTitle() const { return labelText("mapLine"); }
     bool screenSays(const QString& text) const {
         for (auto* label : norv::test::contentPanel()->findChildren<QLabel*>()) {
@@ -34,7 +37,7 @@ protected:
         for (auto* label : dialog->content()->findChildren<QLabel*>()) text += label->text();
         EXPECT_EQ(norv::test::titleOf(dialog), "Delete record?");
         EXPECT_TRUE(norv::test::pressDialogButton(answer));
-        EXPECT_TRUE(norv::test::waitUntil([] { return !norv::test::dialogShown(); }));
+        EXPECT_TRUE(norv::test::dialogsClosed());
         settle();
         return text;
     }
@@ -143,19 +146,22 @@ TEST_F(DeleteRecordTest, ARecordDeletedBehindTheCardSendsTheUserHome) {
     EXPECT_TRUE(norv::test::showing<pole::HomeScreen>());
     EXPECT_EQ(cardTitle(), "Map #: M-1") << "home with the current record";
     message->reject();
-    ASSERT_TRUE(norv::test::waitUntil([] { return !norv::test::dialogShown(); }));
+    ASSERT_TRUE(norv::test::dialogsClosed());
     EXPECT_EQ(current().id, kept.id);
 }
 
 TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
     const pole::Inspection record = saved("M-1", true);
     makeCurrent(record.id);
+    {
+        // Busy choosing a photo for the current record.
+        const norv::test::ChoosingPhoto busy(app, fileChooser);
+        showHome();
+        QTest::mouseClick(named("Delete record"), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(openDialog(), nullptr);
+    }
     showHome();
-    app.context().setBusy(true);
-    QTest::mouseClick(named("Delete record"), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(openDialog(), nullptr);
-    app.context().setBusy(false);
 
     QTest::mouseClick(named("Delete record"), Qt::LeftButton);
     pole::ui::ContentDialog* first = norv::test::waitForDialog();
@@ -168,7 +174,7 @@ TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
     }
     EXPECT_EQ(open, 1);
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss without continuing"));
-    EXPECT_TRUE(norv::test::waitUntil([] { return !norv::test::dialogShown(); }));
+    EXPECT_TRUE(norv::test::dialogsClosed());
     EXPECT_EQ(count(), "1\n");
 }
 

@@ -1,7 +1,9 @@
 #include "App/HandheldSettingEditor.h"
 #include "App/ui/SettingsPage.h"
 #include "Configuration/Folders.h"
+#include "CurrentRecord.h"
 #include "HomeFixture.h"
+#include "Occupying.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -113,6 +115,7 @@ TEST(HandheldSettingEditorRules, SavingSetsOnlyTheEditedMember) {
 class HandheldSettingEditorTest : public HomeTest {
 protected:
     HandheldSettingEditorTest() {
+        norv::test::startAsOnADevice(app);
         norv::test::applyChanged(app, [](DeviceSettings& s) {
             s.timeZone = "Central Standard Time";
             s.gpsComPort = "COM5";
@@ -126,6 +129,7 @@ protected:
         }
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
+    std::string query(const std::string& sql) const { return norv::test::records(sql); }
 
     // Opens an editor by its tile on the handheld settings screen.
     pole::ui::ContentDialog* openEditor(const QString& tile) {
@@ -139,9 +143,7 @@ protected:
     // Presses a button of the open dialog and waits until the editor has
     // closed it and gone on.
     bool pressAndWait(const QString& button) {
-        const bool pressed = norv::test::pressDialogButton(button) && norv::test::waitUntil([this] {
-                                 return openDialog() == nullptr && !norv::test::dialogShown();
-                             });
+        const bool pressed = norv::test::pressDialogButton(button) && norv::test::dialogsClosed();
         settle();
         return pressed;
     }
@@ -279,13 +281,16 @@ TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLive
 }
 
 TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
-    navigator().showSettings(false);
-    settle();
-    app.context().setBusy(true);
-    QTest::mouseClick(named("Inspector"), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(openDialog(), nullptr);
-    app.context().setBusy(false);
+    // Busy choosing a photo for the current record.
+    ASSERT_TRUE(norv::test::editRecord(app, saved("M-1", false).id));
+    {
+        const norv::test::ChoosingPhoto busy(app, fileChooser);
+        navigator().showSettings(false);
+        settle();
+        QTest::mouseClick(named("Inspector"), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(openDialog(), nullptr);
+    }
 
     QCoro::Task<> choosing = actions().reportLayoutDialog();
     pole::ui::ContentDialog* layout = norv::test::waitForDialog();

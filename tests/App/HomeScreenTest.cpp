@@ -6,6 +6,7 @@
 #include "CurrentRecord.h"
 #include "HandheldChecks.h"
 #include "HomeFixture.h"
+#include "Occupying.h"
 
 #include <QImage>
 #include <QPointer>
@@ -28,6 +29,8 @@ using norv::test::showing;
 // crew reaches them.
 class HomeTest : public norv::test::HomeTest {
 protected:
+    HomeTest() { norv::test::startAsOnADevice(app); }
+    std::string query(const std::string& sql) const { return norv::test::records(sql); }
     // Makes the record current as EDIT on its card does.
     void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::editRecord(app, id)); }
     // An unsaved current record, as start-up makes over no records.
@@ -313,32 +316,35 @@ TEST_F(HomeTest, NewInspectionFromACompletedRecordCreatesAndSavesADraft) {
 }
 
 TEST_F(HomeTest, EditWaitsForABusyOperationAndReportsAMissingRecord) {
-    startWithoutRecords();
-    saved("M-1", true);
-    showHome();
-    app.context().setBusy(true);
-    ASSERT_TRUE(shown(named("Edit record")));
-    ASSERT_TRUE(named("Edit record")->isEnabled());
+    const pole::Inspection card = saved("M-1", true);
+    const pole::Inspection draft = saved("M-2", false);
+    makeCurrent(draft.id);
+    {
+        // Busy choosing a photo for the current record.
+        const norv::test::ChoosingPhoto busy(app, fileChooser);
+        showHome(card.id);
+        ASSERT_TRUE(shown(named("Edit record")));
+        ASSERT_TRUE(named("Edit record")->isEnabled());
+        QTest::mouseClick(named("Edit record"), Qt::LeftButton);
+        auto* dialog = norv::test::waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(norv::test::titleOf(dialog), "Please wait");
+        EXPECT_TRUE(showing<pole::HomeScreen>());
+        dialog->reject();
+        ASSERT_TRUE(norv::test::dialogsClosed());
+    }
+    EXPECT_EQ(current().id, draft.id) << "the card's record is not opened";
+
+    showHome(card.id);
+    query("DELETE FROM inspections");
     QTest::mouseClick(named("Edit record"), Qt::LeftButton);
     auto* dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(norv::test::titleOf(dialog), "Please wait");
-    dialog->reject();
-    ASSERT_TRUE(norv::test::waitUntil([] { return !norv::test::dialogShown(); }));
-    // Still the unsaved record: no start from it; the completed one would offer one.
-    showHome();
-    ASSERT_NE(named("New inspection"), nullptr);
-    EXPECT_FALSE(shown(named("New inspection")));
-
-    app.context().setBusy(false);
-    query("DELETE FROM inspections");
-    QTest::mouseClick(named("Edit record"), Qt::LeftButton);
-    dialog = norv::test::waitForDialog();
-    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Cannot open record");
+    EXPECT_TRUE(showing<pole::HomeScreen>());
     dialog->reject();
-    ASSERT_TRUE(norv::test::waitUntil([] { return !norv::test::dialogShown(); }));
-    EXPECT_EQ(current().id, 0);
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    EXPECT_EQ(current().mapNumber, "M-2") << "still the record it was";
 }
 
 TEST_F(HomeTest, SettingsAsksForAnInspectorName) {
@@ -401,7 +407,7 @@ TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
                 EXPECT_TRUE(norv::test::pressDialogButton(button));
             }
         }
-        EXPECT_TRUE(norv::test::waitUntil([] { return !norv::test::dialogShown(); }));
+        EXPECT_TRUE(norv::test::dialogsClosed());
         settle();
     };
 
