@@ -5,12 +5,15 @@
 #include "App/ui/TabletScreen.h"
 #include "CurrentRecord.h"
 #include "HomeFixture.h"
+#include "Occupying.h"
 #include "Platform/CurlHttpsTransport.h"
 #include "Sync/SyncCredentials.h"
 #include "SyncDialogs.h"
 #include "SyncPeer.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -35,9 +38,11 @@ protected:
               norv::test::inForce(fakes);
               fakes.server = std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile());
           }) {
+        norv::test::startAsOnADevice(app);
         norv::test::writeFile(pole::dataDirectory() / "sync.ini", peer.syncIni());
         storeLogin("4821");
     }
+    std::string query(const std::string& sql) const { return norv::test::records(sql); }
     void storeLogin(const std::string& pin) {
         pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
                                      pole::dataDirectory() / "sync.ini", {"CREWONE", pin});
@@ -60,11 +65,17 @@ protected:
         navigator().showFiles();
         settle();
     }
-    // Nothing holds the application: no sync keeps the window from closing,
-    // and once no dialog is open, neither work in progress nor a dialog
-    // keeps Data Controls shut.
+    // Whether the window would close now, asked as the desktop asks it.
+    static bool windowMayClose() {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(norv::test::mainWindow(), &event);
+        return event.isAccepted();
+    }
+    // Nothing holds the application (soon): no sync keeps the window from
+    // closing, and once no dialog is open, neither work in progress nor a
+    // dialog keeps Data Controls shut.
     bool idle() {
-        if (!app.closeGuard()) return false;
+        if (!waitUntil([] { return windowMayClose(); }, norv::test::syncWait)) return false;
         std::optional<QCoro::Task<>> probe;
         const bool opened = waitUntil([&] {
             if (openDialog() && norv::test::titleOf(openDialog()) == "Data Controls") return true;
@@ -73,7 +84,7 @@ protected:
         });
         if (!opened) return false;
         openDialog()->reject();
-        return waitUntil([] { return !norv::test::dialogShown(); });
+        return norv::test::dialogsClosed();
     }
     // Work in progress makes completing the record wait, as the status line says.
     bool busy() {
@@ -86,21 +97,44 @@ protected:
 };
 
 TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) {
-    saved("1", false);
+    // A saved current record to choose a photo for.
+    ASSERT_TRUE(norv::test::editRecord(app, saved("1", false).id));
     showFiles();
-    for (norv::test::Occupied what :
-         {norv::test::Occupied::Busy, norv::test::Occupied::Dialog, norv::test::Occupied::Syncing}) {
+    for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
         {
-            const norv::test::Occupation occupied(app.context(), what);
+            const norv::test::Engagement engaged(app, fileChooser, what);
             actions().syncData();
+            // A sync begun would show its progress at once.
+            const pole::ui::ContentDialog* shown = openDialog();
+            EXPECT_EQ(shown ? norv::test::titleOf(shown) : QString(),
+                      what == norv::test::Engaged::Dialog ? QStringLiteral("Held") : QString());
         }
         settle();
     }
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(peer.requests().empty());
+
+    // While the server has not answered a sync, another one begins nothing.
+    showFiles();
+    peer.setMode({{"ops", {{"prepare", {{"hold", true}}}}}});
+    actions().syncData();
+    ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
+    const std::size_t asked = peer.requests().size();
+    actions().syncData();
+    settle();
+    EXPECT_EQ(peer.requests().size(), asked);
+    peer.release();
+    ASSERT_TRUE(norv::test::waitForTitled("Sync complete"));
+    norv::test::answerDialog("Sync complete", "Dismiss");
+    ASSERT_TRUE(norv::test::dialogsClosed(norv::test::syncWait));
+    EXPECT_TRUE(idle());
+    const std::size_t synced = peer.requests().size();
+
     fs::remove(pole::syncCredentialsPath());
     actions().syncData();
     settle();
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_TRUE(peer.requests().empty());
+    EXPECT_EQ(peer.requests().size(), synced);
     EXPECT_TRUE(idle());
 }
 
@@ -158,7 +192,7 @@ TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
     EXPECT_FALSE(named("Sync data")->isEnabled()) << "the login is gone";
     EXPECT_FALSE(fs::exists(pole::syncCredentialsPath()));
     norv::test::answerDialog("Sync did not finish", "Dismiss");
-    ASSERT_TRUE(waitUntil([] { return !norv::test::dialogShown(); }));
+    ASSERT_TRUE(norv::test::dialogsClosed());
     EXPECT_TRUE(idle());
     EXPECT_EQ(norv::test::openRecords()->searchInspections("").size(), 1U);
     EXPECT_EQ(norv::test::currentRecord(app).id, record.id) << "the current record stays";
