@@ -1,5 +1,7 @@
 #include "App/DataControls.h"
+#include "App/ui/SettingsPage.h"
 #include "ButtonImage.h"
+#include "CurrentRecord.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
 #include "UI/ui/Widgets.h"
@@ -85,13 +87,13 @@ TEST(DataControlsRules, EachSwitchHasItsSettingAndImages) {
 class DataControlsTest : public HomeTest {
 protected:
     DataControlsTest() {
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = true; });
-        app.context().settings().save(pole::settingsPath());
+        norv::test::startAsOnADevice(app);
+        norv::test::applyChanged(app, [](DeviceSettings& s) { s.gpsEnabled = true; });
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
     // Opens Data Controls from the settings page, shown first when another screen is.
     pole::ui::ContentDialog* openControls() {
-        if (app.context().screens().current() != pole::ScreenId::Settings) navigator().showSettings(false);
+        if (!norv::test::showing<pole::ui::SettingsPage>()) navigator().showSettings(false);
         settle();
         QAbstractButton* data = named("Data Controls");
         if (!data) return nullptr;
@@ -137,7 +139,7 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
         {"VARDEX EDM", "EdmEnabled", &DeviceSettings::edmEnabled, "simple-edm.png"},
     };
     for (const Case& c : cases) {
-        const bool start = app.context().settings().*c.setting;
+        const bool start = norv::test::settingsInForce().*c.setting;
         const auto name = [&c](bool on) { return QString(c.caption) + (on ? " on" : " off"); };
         pole::ui::GraphicButton* button = control(dialog, name(start));
         ASSERT_NE(button, nullptr) << c.caption;
@@ -145,7 +147,7 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
         EXPECT_EQ(shows(button, c.onImage), start) << c.caption;
         for (const bool expected : {!start, start}) {
             QTest::mouseClick(button, Qt::LeftButton);
-            EXPECT_EQ(app.context().settings().*c.setting, expected) << c.caption;
+            EXPECT_EQ(norv::test::settingsInForce().*c.setting, expected) << c.caption;
             const std::string stored =
                 "<" + std::string(c.key) + ">" + (expected ? "true" : "false") + "</" + c.key + ">";
             EXPECT_NE(settingsFile().find(stored), std::string::npos) << c.caption << " saved as " << expected;
@@ -161,12 +163,19 @@ TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
     ASSERT_NE(methods, nullptr);
     EXPECT_EQ(methods->accessibleName(), "Accept multiple inspection methods");
     QTest::mouseClick(methods, Qt::LeftButton);
-    EXPECT_TRUE(app.context().settings().acceptMultipleInspectionMethods);
+    EXPECT_TRUE(norv::test::settingsInForce().acceptMultipleInspectionMethods);
     EXPECT_NE(settingsFile().find("<AcceptMultipleInspectionMethods>true</AcceptMultipleInspectionMethods>"),
               std::string::npos);
 
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss Data Controls"));
-    EXPECT_TRUE(norv::test::waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); }));
+    EXPECT_TRUE(norv::test::dialogsClosed());
+
+    // Opened again, it shows the settings in force.
+    dialog = openControls();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->findChild<QCheckBox*>()->isChecked());
+    EXPECT_NE(control(dialog, "GROUNDING off"), nullptr);
+    dialog->reject();
 }
 
 TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
@@ -184,8 +193,8 @@ TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
     EXPECT_EQ(grounding->accessibleName(), "GROUNDING off");
     EXPECT_EQ(grounding->toolTip(), "GROUNDING off");
     EXPECT_TRUE(shows(grounding, "simple-grounding off.png"));
-    EXPECT_FALSE(app.context().settings().groundingEnabled);
-    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "Settings were not saved: Cannot write settings.xml.");
+    EXPECT_FALSE(norv::test::settingsInForce().groundingEnabled);
+    EXPECT_EQ(norv::test::statusText(), "Settings were not saved: Cannot write settings.xml.");
     EXPECT_EQ(settingsFile(), before);
     settle();
     EXPECT_EQ(openDialog(), dialog) << "the failure message is refused while Data Controls is open";
@@ -197,12 +206,20 @@ TEST_F(DataControlsTest, FailedSaveKeepsImageAndNameAndSaysWhy) {
         QTest::mouseClick(methods, Qt::LeftButton);
     }
     EXPECT_TRUE(methods->isChecked());
-    EXPECT_FALSE(app.context().settings().acceptMultipleInspectionMethods);
+    EXPECT_FALSE(norv::test::settingsInForce().acceptMultipleInspectionMethods);
+    dialog->reject();
+
+    // Opened again, it shows the settings in force: neither change is.
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    dialog = openControls();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(control(dialog, "GROUNDING off"), nullptr);
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>()->isChecked());
     dialog->reject();
 }
 
 TEST_F(DataControlsTest, SwitchesOfferedFollowGpsAndLayoutOnScreen) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
+    norv::test::applyChanged(app, [](DeviceSettings& s) { s.gpsEnabled = false; });
     pole::ui::ContentDialog* dialog = openControls();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(control(dialog, "VERIFY PLSS off"), nullptr);
@@ -216,11 +233,11 @@ TEST_F(DataControlsTest, SwitchesOfferedFollowGpsAndLayoutOnScreen) {
     EXPECT_LT(alone->width() * 2, alone->parentWidget()->width()) << "one of three columns";
     EXPECT_LE(dialog->maximumWidth(), 390 - 24);
     dialog->reject();
-    ASSERT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
+    ASSERT_TRUE(norv::test::dialogsClosed());
 
     // A narrow window still allows 200; the tablet layout has no EDM row.
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
-    app.context().window()->resize(180, 844);
+    norv::test::applyChanged(app, [](DeviceSettings& s) { s.mode = "Tablet"; });
+    norv::test::mainWindow()->resize(180, 844);
     dialog = openControls();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->maximumWidth(), 200);

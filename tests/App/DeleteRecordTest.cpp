@@ -1,4 +1,7 @@
+#include "App/ui/HomeScreen.h"
+#include "CurrentRecord.h"
 #include "HomeFixture.h"
+#include "Occupying.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -15,9 +18,11 @@ using norv::test::openDialog;
 
 class DeleteRecordTest : public HomeTest {
 protected:
+    DeleteRecordTest() { norv::test::startAsOnADevice(app); }
+    std::string query(const std::string& sql) const { return norv::test::records(sql); }
     QString cardTitle() const { return labelText("mapLine"); }
     bool screenSays(const QString& text) const {
-        for (auto* label : app.context().screens().content()->findChildren<QLabel*>()) {
+        for (auto* label : norv::test::contentPanel()->findChildren<QLabel*>()) {
             if (label->text() == text) return true;
         }
         return false;
@@ -32,14 +37,14 @@ protected:
         for (auto* label : dialog->content()->findChildren<QLabel*>()) text += label->text();
         EXPECT_EQ(norv::test::titleOf(dialog), "Delete record?");
         EXPECT_TRUE(norv::test::pressDialogButton(answer));
-        EXPECT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
+        EXPECT_TRUE(norv::test::dialogsClosed());
         settle();
         return text;
     }
     std::string count() const { return query("SELECT count(*) FROM inspections"); }
     // NOTES of the current record, where the crew picks the brush.
     QAbstractButton* largerBrush() {
-        app.context().navigator().showDocumentation();
+        navigator().showDocumentation();
         settle();
         return named<QAbstractButton>("Larger Brush");
     }
@@ -49,6 +54,9 @@ protected:
         if (!toggle->isChecked()) QTest::mouseClick(toggle, Qt::LeftButton);
         ASSERT_TRUE(largerBrush()->isChecked());
     }
+    // Makes the record current as EDIT on its card does.
+    void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::editRecord(app, id)); }
+    norv::test::CurrentRecord current() { return norv::test::currentRecord(app); }
 };
 
 TEST_F(DeleteRecordTest, TheCurrentRecordIsReplacedByDraftThenShownRecordThenDefault) {
@@ -66,20 +74,24 @@ TEST_F(DeleteRecordTest, TheCurrentRecordIsReplacedByDraftThenShownRecordThenDef
     for (const Case& c : cases) {
         query("DELETE FROM inspections");
         for (const auto& [map, completed] : c.others) saved(map, completed);
-        app.context().setCurrent(saved("M-1", true));
+        makeCurrent(saved("M-1", true).id);
         chooseLargerBrush();
         showHome();
 
         const QString text = deleteShown();
         EXPECT_TRUE(text.contains("remove P-M-1 from")) << c.name;
-        EXPECT_EQ(app.context().current().header.map_number, c.current) << c.name;
         EXPECT_EQ(cardTitle(), c.card) << c.name;
-        if (std::string(c.current).empty()) {
-            EXPECT_EQ(app.context().current().id, 0) << c.name;
+        const bool none = std::string(c.current).empty();
+        if (none) {
             EXPECT_TRUE(screenSays("No inspection records.")) << c.name;
             EXPECT_EQ(count(), "0\n");
         }
         EXPECT_FALSE(largerBrush()->isChecked()) << c.name << ": the drawing went with the record";
+        const norv::test::CurrentRecord now = current();
+        EXPECT_EQ(now.mapNumber, c.current) << c.name;
+        if (none) {
+            EXPECT_EQ(now.id, 0) << c.name;
+        }
     }
 }
 
@@ -87,7 +99,7 @@ TEST_F(DeleteRecordTest, ANonCurrentRecordLeavesTheCurrentOneAndShowsANeighbour)
     const pole::Inspection oldest = saved("M-1", true);
     const pole::Inspection middle = saved("M-2", true);
     const pole::Inspection newest = saved("M-3", true);
-    app.context().setCurrent(oldest);
+    makeCurrent(oldest.id);
     chooseLargerBrush();
 
     showHome(middle.id);
@@ -96,16 +108,16 @@ TEST_F(DeleteRecordTest, ANonCurrentRecordLeavesTheCurrentOneAndShowsANeighbour)
     showHome(newest.id);
     deleteShown();
     EXPECT_EQ(cardTitle(), "Map #: M-1") << "no next record: the previous one";
-    EXPECT_EQ(app.context().current().id, oldest.id);
     EXPECT_TRUE(largerBrush()->isChecked()) << "the current record's drawing is kept";
     EXPECT_EQ(count(), "1\n");
+    EXPECT_EQ(current().id, oldest.id);
 }
 
 TEST_F(DeleteRecordTest, ARecordWithoutPoleNumberIsNamedByItsId) {
     pole::Inspection record = saved("M-1", true);
     record.pole_number.clear();
-    app.context().database()->saveInspection(record);
-    app.context().setCurrent(app.context().database()->loadInspection(record.id));
+    norv::test::openRecords()->saveInspection(record);
+    makeCurrent(record.id);
     showHome();
     const QString text = deleteShown("Dismiss without continuing");
     EXPECT_EQ(text, QString("This action will permanently remove record #%1 from this device. This action is not "
@@ -117,7 +129,7 @@ TEST_F(DeleteRecordTest, ARecordWithoutPoleNumberIsNamedByItsId) {
 TEST_F(DeleteRecordTest, ARecordDeletedBehindTheCardSendsTheUserHome) {
     const pole::Inspection kept = saved("M-1", true);
     const pole::Inspection gone = saved("M-2", true);
-    app.context().setCurrent(kept);
+    makeCurrent(kept.id);
     showHome(gone.id);
     query("DELETE FROM inspections WHERE id = " + std::to_string(gone.id));
 
@@ -131,26 +143,30 @@ TEST_F(DeleteRecordTest, ARecordDeletedBehindTheCardSendsTheUserHome) {
     auto* said = qobject_cast<QLabel*>(message->content());
     ASSERT_NE(said, nullptr);
     EXPECT_EQ(said->text(), "The selected record no longer exists.");
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
+    EXPECT_TRUE(norv::test::showing<pole::HomeScreen>());
     EXPECT_EQ(cardTitle(), "Map #: M-1") << "home with the current record";
-    EXPECT_EQ(app.context().current().id, kept.id);
     message->reject();
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    EXPECT_EQ(current().id, kept.id);
 }
 
 TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
-    app.context().setCurrent(saved("M-1", true));
+    const pole::Inspection record = saved("M-1", true);
+    makeCurrent(record.id);
+    {
+        // Busy choosing a photo for the current record.
+        const norv::test::ChoosingPhoto busy(app, fileChooser);
+        showHome();
+        QTest::mouseClick(named("Delete record"), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(openDialog(), nullptr);
+    }
     showHome();
-    app.context().setBusy(true);
-    QTest::mouseClick(named("Delete record"), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(openDialog(), nullptr);
-    app.context().setBusy(false);
 
     QTest::mouseClick(named("Delete record"), Qt::LeftButton);
     pole::ui::ContentDialog* first = norv::test::waitForDialog();
     ASSERT_NE(first, nullptr);
-    const pole::Inspection& shown = app.context().current();
-    app.context().actions().deleteRecord(shown.id, shown.uuid, shown.pole_number, std::nullopt);
+    actions().deleteRecord(record.id, record.uuid, record.pole_number, std::nullopt);
     settle();
     int open = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -158,7 +174,7 @@ TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
     }
     EXPECT_EQ(open, 1);
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss without continuing"));
-    EXPECT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
+    EXPECT_TRUE(norv::test::dialogsClosed());
     EXPECT_EQ(count(), "1\n");
 }
 

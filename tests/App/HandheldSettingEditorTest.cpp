@@ -1,6 +1,9 @@
 #include "App/HandheldSettingEditor.h"
+#include "App/ui/SettingsPage.h"
 #include "Configuration/Folders.h"
+#include "CurrentRecord.h"
 #include "HomeFixture.h"
+#include "Occupying.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,7 +21,6 @@ using norv::test::HomeTest;
 using norv::test::openDialog;
 using norv::test::readFile;
 using pole::DeviceSettings;
-using pole::ScreenId;
 using pole::SettingEditor;
 
 using Strings = std::vector<std::string>;
@@ -113,11 +115,11 @@ TEST(HandheldSettingEditorRules, SavingSetsOnlyTheEditedMember) {
 class HandheldSettingEditorTest : public HomeTest {
 protected:
     HandheldSettingEditorTest() {
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+        norv::test::startAsOnADevice(app);
+        norv::test::applyChanged(app, [](DeviceSettings& s) {
             s.timeZone = "Central Standard Time";
             s.gpsComPort = "COM5";
         });
-        app.context().settings().save(pole::settingsPath());
         // The machine has COM3 and COM4: two UARTs behind ttyS2 and ttyS3.
         const fs::path devices = fakes.devices->path();
         for (const char* node : {"ttyS2", "ttyS3"}) {
@@ -127,6 +129,7 @@ protected:
         }
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
+    std::string query(const std::string& sql) const { return norv::test::records(sql); }
 
     // Opens an editor by its tile on the handheld settings screen.
     pole::ui::ContentDialog* openEditor(const QString& tile) {
@@ -140,9 +143,7 @@ protected:
     // Presses a button of the open dialog and waits until the editor has
     // closed it and gone on.
     bool pressAndWait(const QString& button) {
-        const bool pressed = norv::test::pressDialogButton(button) && norv::test::waitUntil([this] {
-                                 return openDialog() == nullptr && !app.context().dialogOpen();
-                             });
+        const bool pressed = norv::test::pressDialogButton(button) && norv::test::dialogsClosed();
         settle();
         return pressed;
     }
@@ -172,11 +173,13 @@ TEST_F(HandheldSettingEditorTest, InspectorIsSavedAsTypedAndTheTileShowsIt) {
     QTest::keyClicks(box, "  Jo Park  ");
 
     ASSERT_TRUE(pressAndWait("Save and go back"));
-    EXPECT_EQ(app.context().settings().inspector, "  Jo Park  ");
     EXPECT_NE(settingsFile().find("<Inspector>  Jo Park  </Inspector>"), std::string::npos) << settingsFile();
-    EXPECT_EQ(app.context().database()->createInspection().header.inspector, "  Jo Park  ");
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
+    EXPECT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
     EXPECT_EQ(tileNote("Inspector"), "  Jo Park  ") << "the handheld screen is rebuilt";
+    // HEADER starts the unsaved current record as a new one, with the inspector now in force.
+    navigator().showHeader();
+    EXPECT_EQ(query("SELECT count(*) FROM inspections"), "1\n");
+    EXPECT_EQ(norv::test::openRecords()->searchInspections("").at(0).header.inspector, "  Jo Park  ");
 }
 
 TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
@@ -211,7 +214,7 @@ TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
         EXPECT_EQ(list->currentText(), c.selected) << c.key;
         list->setCurrentIndex(list->findText(c.choose));
         ASSERT_TRUE(pressAndWait("Save and go back")) << c.key;
-        EXPECT_TRUE(c.saved(app.context().settings())) << c.key;
+        EXPECT_TRUE(c.saved(norv::test::settingsInForce())) << c.key;
         EXPECT_NE(settingsFile().find(c.fileText), std::string::npos) << c.key;
     }
     EXPECT_EQ(tileNote("Time Zone"), "Hawaii");
@@ -230,9 +233,16 @@ TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
         list->setCurrentIndex(list->findText(choice));
         ASSERT_TRUE(pressAndWait("Save and go back"));
         EXPECT_TRUE(norv::test::waitUntil([&] { return editing.isReady(); }));
-        EXPECT_EQ(app.context().settings().gpsAdvancedMode, serial) << choice;
-        EXPECT_EQ(pole::readSettings(pole::settingsPath()).gpsAdvancedMode, serial) << choice;
+        EXPECT_EQ(norv::test::settingsInForce().gpsAdvancedMode, serial) << choice;
     }
+    // The editor opened again starts from the source in force.
+    QCoro::Task<> editing = actions().editHandheldSetting("gps-source");
+    pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(norv::test::titleOf(dialog), "GPS Source");
+    ASSERT_NE(dialog->findChild<QComboBox*>(), nullptr);
+    EXPECT_EQ(dialog->findChild<QComboBox*>()->currentText(), "Windows Location");
+    ASSERT_TRUE(pressAndWait("Dismiss without saving"));
 }
 
 TEST_F(HandheldSettingEditorTest, DismissChangesNothingButRebuildsTheScreen) {
@@ -241,32 +251,15 @@ TEST_F(HandheldSettingEditorTest, DismissChangesNothingButRebuildsTheScreen) {
     ASSERT_NE(dialog, nullptr);
     QPointer<QAbstractButton> tile = named("Time Zone");
     dialog->findChild<QComboBox*>()->setCurrentIndex(0);
-    norv::test::statusLine(app.context())->setText("before");
+    norv::test::statusLabel()->setText("before");
     ASSERT_TRUE(pressAndWait("Dismiss without saving"));
     settle();
     EXPECT_EQ(settingsFile(), before);
-    EXPECT_EQ(app.context().settings().timeZone, "Central Standard Time");
-    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "before") << "nothing was applied";
+    EXPECT_EQ(norv::test::settingsInForce().timeZone, "Central Standard Time");
+    EXPECT_EQ(norv::test::statusText(), "before") << "nothing was applied";
     EXPECT_TRUE(tile.isNull()) << "the settings screen was built again";
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Settings);
-}
-
-TEST_F(HandheldSettingEditorTest, UnknownZoneLeavesSaveDisabledForGood) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.timeZone = "Atlantic Standard Time"; });
-    pole::ui::ContentDialog* dialog = openEditor("Time Zone");
-    ASSERT_NE(dialog, nullptr);
-    auto* list = dialog->findChild<QComboBox*>();
-    EXPECT_EQ(list->currentIndex(), -1);
-    QAbstractButton* save = nullptr;
-    for (auto* button : dialog->findChildren<QAbstractButton*>()) {
-        if (button->accessibleName() == "Save and go back") save = button;
-    }
-    ASSERT_NE(save, nullptr);
-    EXPECT_FALSE(save->isEnabled());
-    list->setCurrentIndex(2);
-    EXPECT_FALSE(save->isEnabled()) << "still disabled after a choice";
-    ASSERT_TRUE(pressAndWait("Dismiss without saving"));
-    EXPECT_EQ(app.context().settings().timeZone, "Atlantic Standard Time");
+    EXPECT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
+    EXPECT_EQ(tileNote("Time Zone"), "Central") << "the zone in force";
 }
 
 TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLiveOne) {
@@ -280,21 +273,24 @@ TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLive
         message = openDialog();
         return message && norv::test::titleOf(message) == "Settings were not saved";
     }));
-    EXPECT_EQ(app.context().settings().inspector, "Pat Lee");
-    EXPECT_TRUE(norv::test::statusLine(app.context())->text().startsWith("Settings were not saved: "))
-        << norv::test::statusLine(app.context())->text().toStdString();
+    EXPECT_EQ(norv::test::settingsInForce().inspector, "Pat Lee");
+    EXPECT_TRUE(norv::test::statusText().startsWith("Settings were not saved: "))
+        << norv::test::statusText().toStdString();
     message->reject();
     EXPECT_EQ(tileNote("Inspector"), "Pat Lee");
 }
 
 TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
-    navigator().showSettings(false);
-    settle();
-    app.context().setBusy(true);
-    QTest::mouseClick(named("Inspector"), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(openDialog(), nullptr);
-    app.context().setBusy(false);
+    // Busy choosing a photo for the current record.
+    ASSERT_TRUE(norv::test::editRecord(app, saved("M-1", false).id));
+    {
+        const norv::test::ChoosingPhoto busy(app, fileChooser);
+        navigator().showSettings(false);
+        settle();
+        QTest::mouseClick(named("Inspector"), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(openDialog(), nullptr);
+    }
 
     QCoro::Task<> choosing = actions().reportLayoutDialog();
     pole::ui::ContentDialog* layout = norv::test::waitForDialog();

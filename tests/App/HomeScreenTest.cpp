@@ -1,9 +1,12 @@
 #include "App/ui/HomeScreen.h"
 #include "App/ui/IntegrityIndicator.h"
+#include "App/ui/PoleScreen.h"
 #include "App/ui/RecordCards.h"
 #include "Configuration/Folders.h"
+#include "CurrentRecord.h"
 #include "HandheldChecks.h"
 #include "HomeFixture.h"
+#include "Occupying.h"
 
 #include <QImage>
 #include <QPointer>
@@ -13,12 +16,31 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
 namespace {
 
-using norv::test::HomeTest;
+using norv::test::contentPanel;
+using norv::test::showing;
+
+// The home screen with the records and the current record reached as the
+// crew reaches them.
+class HomeTest : public norv::test::HomeTest {
+protected:
+    HomeTest() { norv::test::startAsOnADevice(app); }
+    std::string query(const std::string& sql) const { return norv::test::records(sql); }
+    // Makes the record current as EDIT on its card does.
+    void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::editRecord(app, id)); }
+    // An unsaved current record, as start-up makes over no records.
+    void startWithoutRecords() {
+        query("DELETE FROM inspections");
+        app.loadData();
+        settle();
+    }
+    norv::test::CurrentRecord current() { return norv::test::currentRecord(app); }
+};
 
 // Whether the widget draws some pixel in exactly that colour.
 bool drawsIn(QWidget& widget, const QColor& colour) {
@@ -78,13 +100,15 @@ QString cardTitle(const QWidget* content) {
 }
 
 TEST_F(HomeTest, EmptyDatabaseShowsNoRecordAndNoWayToEdit) {
-    app.context().current().header.customer = "Marsh County Power";
+    // The new record takes the customer of the settings.
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.customer = "Marsh County Power"; });
+    startWithoutRecords();
     showHome();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home);
-    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - HOME");
+    EXPECT_TRUE(showing<pole::HomeScreen>());
+    EXPECT_EQ(norv::test::mainWindow()->windowTitle(), "DWKS NORV - HOME");
     EXPECT_EQ(labelText("recordCount"), "Records:  0");
     bool noRecords = false;
-    for (auto* label : app.context().screens().content()->findChildren<QLabel*>())
+    for (auto* label : contentPanel()->findChildren<QLabel*>())
         noRecords |= label->text() == "No inspection records.";
     EXPECT_TRUE(noRecords);
     EXPECT_FALSE(shown(named("Edit record")));
@@ -99,10 +123,11 @@ TEST_F(HomeTest, EmptyDatabaseShowsNoRecordAndNoWayToEdit) {
 TEST_F(HomeTest, PreviousAndNextStepThroughTheSavedRecordsByAge) {
     saved("M-1", true);
     saved("M-2", true);
-    app.context().setCurrent(saved("M-3", true));
+    const pole::Inspection newest = saved("M-3", true);
+    makeCurrent(newest.id);
     showHome();
     EXPECT_EQ(labelText("recordCount"), "Records:  3");
-    EXPECT_EQ(cardTitle(app.context().screens().content()), "Map #: M-3");
+    EXPECT_EQ(cardTitle(contentPanel()), "Map #: M-3");
     EXPECT_FALSE(named("Next record")->isEnabled());
     EXPECT_TRUE(showsIcon(named("Next record"), "next inactive.png"));
 
@@ -111,17 +136,19 @@ TEST_F(HomeTest, PreviousAndNextStepThroughTheSavedRecordsByAge) {
     for (const auto& [button, title] : steps) {
         QTest::mouseClick(named(button), Qt::LeftButton);
         settle();
-        EXPECT_EQ(cardTitle(app.context().screens().content()), title) << button;
+        EXPECT_EQ(cardTitle(contentPanel()), title) << button;
     }
     QTest::mouseClick(named("Previous record"), Qt::LeftButton);
     settle();
     EXPECT_FALSE(named("Previous record")->isEnabled());
     EXPECT_TRUE(showsIcon(named("Previous record"), "previous inactive.png"));
-    EXPECT_EQ(app.context().current().header.map_number, "M-3") << "navigation never changes the current record";
+    const norv::test::CurrentRecord now = current();
+    EXPECT_EQ(now.id, newest.id) << "navigation never changes the current record";
+    EXPECT_EQ(now.mapNumber, "M-3");
 }
 
 TEST_F(HomeTest, OneRecordHasNeitherPreviousNorNext) {
-    app.context().setCurrent(saved("M-1", false));
+    makeCurrent(saved("M-1", false).id);
     showHome();
     EXPECT_FALSE(named("Previous record")->isEnabled());
     EXPECT_FALSE(named("Next record")->isEnabled());
@@ -132,7 +159,7 @@ TEST_F(HomeTest, OneRecordHasNeitherPreviousNorNext) {
 
 TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
     saved("M-1", true);
-    app.context().setCurrent(saved("M-2", true));
+    makeCurrent(saved("M-2", true).id);
     showHome();
     norv::test::screenshot(QStringLiteral("home-card"));
     norv::test::expectHandheldLayout(app, "home");
@@ -148,18 +175,39 @@ TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
     norv::test::expectHandheldLayout(app, "file");
 }
 
-// The home screen over an integrity result of the test's own, which
-// outlives the screen.
+// The home screen built into a window of the test's own over an integrity
+// result of the test's own, which outlives the screen.
 class IntegrityMarkTest : public HomeTest {
 protected:
-    ~IntegrityMarkTest() override { app.context().screens().leave(); }
+    IntegrityMarkTest() {
+        window.resize(390, 844);
+        window.show();
+    }
     void showHomeWith(const std::string& text) {
+        screen.reset();
         integrity.text = text;
-        app.context().screens().enter<pole::HomeScreen>(pole::homeContext(app.context()), integrity, std::nullopt);
+        screen = std::make_unique<pole::HomeScreen>(
+            pole::HomeContext{&page, &scroller, &window, record, live, pole::Mode::Handheld,
+                              [this] { return records.get(); }, [] { return false; },
+                              [](const QString&, const QString&) {}, navigator(), actions()},
+            integrity, std::nullopt);
         settle();
+    }
+    QAbstractButton* mark(const QString& name) const {
+        for (auto* button : page.findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == name) return button;
+        }
+        return nullptr;
     }
 
     pole::IntegrityIndicator integrity;
+    QWidget window;
+    QScrollArea scroller{&window};
+    QWidget page{&window};
+    pole::Inspection record;
+    pole::DeviceSettings live = norv::test::settingsInForce();
+    std::unique_ptr<pole::Database> records = norv::test::openRecords();
+    std::unique_ptr<pole::HomeScreen> screen;
 };
 
 TEST_F(IntegrityMarkTest, IntegrityMarkIsGreenOnlyForOk) {
@@ -167,9 +215,9 @@ TEST_F(IntegrityMarkTest, IntegrityMarkIsGreenOnlyForOk) {
         {"ok", QColor(0x14, 0x96, 0x37)}, {"Unavailable", QColor(0xC8, 0x1E, 0x1E)}, {"", QColor(0xC8, 0x1E, 0x1E)}};
     for (const auto& [text, colour] : cases) {
         showHomeWith(text);
-        auto* mark = named(QStringLiteral("Database integrity: ") + text);
-        ASSERT_NE(mark, nullptr) << text;
-        const QImage image = mark->grab().toImage();
+        QAbstractButton* shown = mark(QStringLiteral("Database integrity: ") + text);
+        ASSERT_NE(shown, nullptr) << text;
+        const QImage image = shown->grab().toImage();
         // The centre of the mark, right of the padding.
         EXPECT_EQ(image.pixelColor(20 * image.devicePixelRatio(), 16 * image.devicePixelRatio()), colour) << text;
     }
@@ -177,13 +225,12 @@ TEST_F(IntegrityMarkTest, IntegrityMarkIsGreenOnlyForOk) {
 
 TEST_F(IntegrityMarkTest, IntegrityFlyoutOpensOnClickAndClosesByItself) {
     showHomeWith("*** in database main *** Page 3 is never used");
-    QWidget* window = app.context().window();
-    QTimer* timer = timerStartedBy(window, [this] {
+    QTimer* timer = timerStartedBy(&window, [this] {
         QTest::mouseClick(
-            named(QStringLiteral("Database integrity: ") + "*** in database main *** Page 3 is never used"),
+            mark(QStringLiteral("Database integrity: ") + "*** in database main *** Page 3 is never used"),
             Qt::LeftButton);
     });
-    QLabel* flyout = shownFlyout(window);
+    QLabel* flyout = shownFlyout(&window);
     ASSERT_NE(flyout, nullptr) << "a click shows the flyout";
     EXPECT_EQ(flyout->text(), "*** in database main *** Page 3 is never used");
     EXPECT_EQ(flyout->textFormat(), Qt::PlainText);
@@ -193,24 +240,23 @@ TEST_F(IntegrityMarkTest, IntegrityFlyoutOpensOnClickAndClosesByItself) {
     EXPECT_TRUE(norv::test::waitUntil([flyout] { return !flyout->isVisible(); }));
 }
 
-TEST_F(IntegrityMarkTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
-    showHomeWith("ok");
-    QWidget* window = app.context().window();
+TEST_F(HomeTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
+    showHome();
+    QWidget* window = norv::test::mainWindow();
     const QPointer<QTimer> timer =
         timerStartedBy(window, [this] { QTest::mouseClick(named("Database integrity: ok"), Qt::LeftButton); });
     const QPointer<QLabel> flyout = shownFlyout(window);
     ASSERT_TRUE(flyout && flyout->isVisible());
     ASSERT_TRUE(timer && timer->isActive());
-    auto* home = app.context().screens().shown<pole::HomeScreen>();
-    ASSERT_NE(home, nullptr);
-    const QPointer<QWidget> fill = home->fill();
+    ASSERT_TRUE(showing<pole::HomeScreen>());
+    const QPointer<QWidget> fill = contentPanel()->findChild<QWidget*>("homeLayout");
+    ASSERT_NE(fill, nullptr);
 
-    int alive = 0;
-    app.context().screens().enter<norv::test::PlainScreen<pole::ScreenId::Pole>>(alive);
-    EXPECT_FALSE(timer->isActive());
-    EXPECT_FALSE(flyout->isVisible());
+    navigator().showSettings(false);
+    EXPECT_FALSE(timer && timer->isActive());
+    EXPECT_FALSE(flyout && flyout->isVisible());
     EXPECT_EQ(shownFlyout(window), nullptr);
-    EXPECT_EQ(app.context().screens().shown<pole::HomeScreen>(), nullptr);
+    EXPECT_FALSE(showing<pole::HomeScreen>());
     settle();
     EXPECT_TRUE(flyout.isNull());
     EXPECT_TRUE(timer.isNull());
@@ -219,82 +265,93 @@ TEST_F(IntegrityMarkTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen)
 
 TEST_F(HomeTest, HomeFillsTheViewportAsTheWindowResizes) {
     showHome();
-    QWidget* fill = app.context().screens().shown<pole::HomeScreen>()->fill();
-    QWidget* viewport = app.context().screens().scroller()->viewport();
+    QWidget* fill = contentPanel()->findChild<QWidget*>("homeLayout");
+    ASSERT_NE(fill, nullptr);
+    QWidget* viewport = norv::test::pageScroller()->viewport();
     const auto fills = [&] { return fill->minimumHeight() == viewport->height(); };
     EXPECT_TRUE(norv::test::waitUntil(fills));
     const int before = viewport->height();
-    app.context().window()->resize(390, 1100);
+    norv::test::mainWindow()->resize(390, 1100);
     ASSERT_TRUE(norv::test::waitUntil([&] { return viewport->height() > before; }));
     EXPECT_TRUE(norv::test::waitUntil(fills)) << fill->minimumHeight() << " for " << viewport->height();
 }
 
 TEST_F(HomeTest, StartButtonFollowsTheCurrentRecord) {
+    startWithoutRecords();
     const pole::Inspection done = saved("M-1", true);
-    pole::Inspection draft = saved("M-2", false);
+    const pole::Inspection draft = saved("M-2", false);
+    pole::Inspection incomplete = saved("M-3", false);
+    incomplete.header.job_number.clear();
+    norv::test::openRecords()->saveInspection(incomplete);
     struct Case {
-        pole::Inspection current;
+        std::int64_t current;  // 0: the unsaved record start-up made
         const char* caption;
         bool shown;
+        const char* headerIcon;
     };
-    pole::Inspection incomplete = draft;
-    incomplete.header.job_number.clear();
-    const Case cases[] = {{draft, "Continue inspection", true},
-                          {done, "New inspection", true},
-                          {incomplete, "Continue inspection", false},
-                          {pole::Inspection{}, "New inspection", false}};
+    const Case cases[] = {{0, "New inspection", false, "header required_001.png"},
+                          {draft.id, "Continue inspection", true, "header_001.png"},
+                          {done.id, "New inspection", true, "header_001.png"},
+                          {incomplete.id, "Continue inspection", false, "header required_001.png"}};
     for (const Case& c : cases) {
-        app.context().setCurrent(c.current);
+        if (c.current != 0) makeCurrent(c.current);
         showHome();
         auto* start = named(c.caption);
         ASSERT_NE(start, nullptr) << c.caption;
         EXPECT_EQ(shown(start), c.shown) << c.caption;
-        EXPECT_TRUE(showsIcon(named("Header information"),
-                              c.shown || c.current.id == 0 ? c.current.id == 0 ? "header required_001.png"
-                                                                               : "header_001.png"
-                                                           : "header required_001.png"))
-            << c.caption;
+        EXPECT_TRUE(showsIcon(named("Header information"), c.headerIcon)) << c.caption;
     }
 }
 
 TEST_F(HomeTest, NewInspectionFromACompletedRecordCreatesAndSavesADraft) {
-    app.context().setCurrent(saved("M-1", true));
+    makeCurrent(saved("M-1", true).id);
     showHome();
     QTest::mouseClick(named("New inspection"), Qt::LeftButton);
     EXPECT_EQ(query("SELECT count(*), sum(status='Draft') FROM inspections"), "2|1\n");
-    EXPECT_EQ(app.context().current().status, pole::InspectionStatus::Draft);
-    EXPECT_EQ(app.context().current().header.map_number, "M-1") << "the header comes from the record it continues";
+    EXPECT_TRUE(showing<pole::PoleScreen>());
+    const norv::test::CurrentRecord now = current();
+    EXPECT_EQ(std::to_string(now.id) + "\n", query("SELECT max(id) FROM inspections")) << "the new record is current";
+    EXPECT_EQ(query("SELECT status FROM inspections WHERE id = " + std::to_string(now.id)), "Draft\n");
+    EXPECT_EQ(now.mapNumber, "M-1") << "the header comes from the record it continues";
 }
 
 TEST_F(HomeTest, EditWaitsForABusyOperationAndReportsAMissingRecord) {
-    saved("M-1", true);
-    app.context().setCurrent(pole::Inspection{});
-    showHome();
-    app.context().setBusy(true);
-    ASSERT_TRUE(shown(named("Edit record")));
-    ASSERT_TRUE(named("Edit record")->isEnabled());
+    const pole::Inspection card = saved("M-1", true);
+    const pole::Inspection draft = saved("M-2", false);
+    makeCurrent(draft.id);
+    {
+        // Busy choosing a photo for the current record.
+        const norv::test::ChoosingPhoto busy(app, fileChooser);
+        showHome(card.id);
+        ASSERT_TRUE(shown(named("Edit record")));
+        ASSERT_TRUE(named("Edit record")->isEnabled());
+        QTest::mouseClick(named("Edit record"), Qt::LeftButton);
+        auto* dialog = norv::test::waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(norv::test::titleOf(dialog), "Please wait");
+        EXPECT_TRUE(showing<pole::HomeScreen>());
+        dialog->reject();
+        ASSERT_TRUE(norv::test::dialogsClosed());
+    }
+    EXPECT_EQ(current().id, draft.id) << "the card's record is not opened";
+
+    showHome(card.id);
+    query("DELETE FROM inspections");
     QTest::mouseClick(named("Edit record"), Qt::LeftButton);
     auto* dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(norv::test::titleOf(dialog), "Please wait");
-    EXPECT_EQ(app.context().current().id, 0);
-    dialog->reject();
-    ASSERT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
-
-    app.context().setBusy(false);
-    query("DELETE FROM inspections");
-    QTest::mouseClick(named("Edit record"), Qt::LeftButton);
-    dialog = norv::test::waitForDialog();
-    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Cannot open record");
-    EXPECT_EQ(app.context().current().id, 0);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
+    dialog->reject();
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    EXPECT_EQ(current().mapNumber, "M-2") << "still the record it was";
 }
 
 TEST_F(HomeTest, SettingsAsksForAnInspectorName) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "  "; });
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.inspector = "  "; });
     showHome();
     EXPECT_TRUE(showsIcon(named("Settings"), "settings focus.png"));
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
     showHome();
     EXPECT_TRUE(showsIcon(named("Settings"), "settings.png"));
 }
@@ -303,10 +360,10 @@ TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
     pole::Inspection record = saved("M-1", false);
     record.fields["disposition"] = "REJECT";
     record.inspection_methods = {"Sound & Bore", "Excavate"};
-    app.context().database()->saveInspection(record);
-    app.context().setCurrent(record);
+    norv::test::openRecords()->saveInspection(record);
+    makeCurrent(record.id);
     showHome();
-    auto* detail = app.context().screens().content()->findChild<pole::ui::DetailText*>("detailText");
+    auto* detail = contentPanel()->findChild<pole::ui::DetailText*>("detailText");
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->fullText().toStdString(),
               "P-M-1 Elm St | 1975 | SPCCA | 4\\40 |  | 40- | Excavate, Sound & Bore")
@@ -316,9 +373,9 @@ TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
     const int width = 240;
     const int withoutNotes = detail->heightForWidth(width);
     record.notes = std::string(240, 'n') + "\nend";
-    app.context().database()->saveInspection(record);
+    norv::test::openRecords()->saveInspection(record);
     showHome();
-    detail = app.context().screens().content()->findChild<pole::ui::DetailText*>("detailText");
+    detail = contentPanel()->findChild<pole::ui::DetailText*>("detailText");
     EXPECT_EQ(detail->heightForWidth(width), withoutNotes) << "notes never add a line";
     const QStringList lines = detail->shownLines(width);
     ASSERT_FALSE(lines.isEmpty());
@@ -332,7 +389,7 @@ namespace {
 TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
     saved("M-1", true);
     const pole::Inspection middle = saved("M-2", true);
-    app.context().setCurrent(saved("M-3", true));
+    makeCurrent(saved("M-3", true).id);
     auto deleteShown = [this](const char* button) {
         QTest::mouseClick(named("Delete record"), Qt::LeftButton);
         auto* dialog = norv::test::waitForDialog();
@@ -350,7 +407,7 @@ TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
                 EXPECT_TRUE(norv::test::pressDialogButton(button));
             }
         }
-        EXPECT_TRUE(norv::test::waitUntil([this] { return !app.context().dialogOpen(); }));
+        EXPECT_TRUE(norv::test::dialogsClosed());
         settle();
     };
 
@@ -362,13 +419,15 @@ TEST_F(HomeTest, DeletingARecordAsksFirstThenShowsTheNextOne) {
 
     deleteShown("Confirm delete");
     EXPECT_EQ(query("SELECT group_concat(map_number) FROM inspections"), "M-1,M-3\n");
-    EXPECT_EQ(cardTitle(app.context().screens().content()), "Map #: M-3") << "the next record is shown";
+    EXPECT_EQ(cardTitle(contentPanel()), "Map #: M-3") << "the next record is shown";
 
     // Deleting the current record makes the one shown next current.
     deleteShown("Confirm delete");
     EXPECT_EQ(query("SELECT group_concat(map_number) FROM inspections"), "M-1\n");
-    EXPECT_EQ(app.context().current().header.map_number, "M-1");
-    EXPECT_EQ(cardTitle(app.context().screens().content()), "Map #: M-1");
+    EXPECT_EQ(cardTitle(contentPanel()), "Map #: M-1");
+    const norv::test::CurrentRecord now = current();
+    EXPECT_EQ(now.mapNumber, "M-1");
+    EXPECT_EQ(now.id, std::stoll(query("SELECT id FROM inspections")));
 }
 
 }  // namespace

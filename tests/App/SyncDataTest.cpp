@@ -1,18 +1,26 @@
 // SYNC on the FILE screen and SYNC DATA on the ribbon against the test sync
 // server: the guards, the flags held during a sync, the message of a failed
 // sync and the record and screen afterwards.
+#include "App/ui/FileScreen.h"
+#include "App/ui/TabletScreen.h"
+#include "CurrentRecord.h"
 #include "HomeFixture.h"
+#include "Occupying.h"
 #include "Platform/CurlHttpsTransport.h"
 #include "Sync/SyncCredentials.h"
 #include "SyncDialogs.h"
 #include "SyncPeer.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QMenuBar>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -20,7 +28,6 @@ namespace fs = std::filesystem;
 using norv::test::openDialog;
 using norv::test::SyncPeer;
 using norv::test::waitUntil;
-using pole::ScreenId;
 
 const QString retained = QStringLiteral("Any backup created for this upload is retained in the sync-backup folder.");
 
@@ -31,19 +38,17 @@ protected:
               norv::test::inForce(fakes);
               fakes.server = std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile());
           }) {
-        // The records live in the data folder, as on a device.
-        fs::create_directories(pole::dataDirectory());
-        app.context().useDatabase(std::make_unique<pole::Database>(pole::dataDirectory() / "inspections.sqlite3",
-                                                                   "Pat Lee", "Eastern Standard Time", true));
+        norv::test::startAsOnADevice(app);
         norv::test::writeFile(pole::dataDirectory() / "sync.ini", peer.syncIni());
         storeLogin("4821");
     }
+    std::string query(const std::string& sql) const { return norv::test::records(sql); }
     void storeLogin(const std::string& pin) {
         pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
                                      pole::dataDirectory() / "sync.ini", {"CREWONE", pin});
     }
     QAction* ribbonItem(const QString& word) const {
-        for (QAction* menu : app.context().screens().ribbon()->actions())
+        for (QAction* menu : norv::test::ribbonBar()->actions())
             for (QAction* entry : menu->menu()->actions())
                 if (entry->data().toString() == word) return entry;
         return nullptr;
@@ -60,34 +65,82 @@ protected:
         navigator().showFiles();
         settle();
     }
-    bool idle() const { return !app.context().busy() && !app.context().syncRunning() && !app.context().dialogOpen(); }
+    // Whether the window would close now, asked as the desktop asks it.
+    static bool windowMayClose() {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(norv::test::mainWindow(), &event);
+        return event.isAccepted();
+    }
+    // Nothing holds the application (soon): no sync keeps the window from
+    // closing, and once no dialog is open, neither work in progress nor a
+    // dialog keeps Data Controls shut.
+    bool idle() {
+        if (!waitUntil([] { return windowMayClose(); }, norv::test::syncWait)) return false;
+        std::optional<QCoro::Task<>> probe;
+        const bool opened = waitUntil([&] {
+            if (openDialog() && norv::test::titleOf(openDialog()) == "Data Controls") return true;
+            if (!norv::test::dialogShown()) probe.emplace(actions().dataControlsDialog());
+            return false;
+        });
+        if (!opened) return false;
+        openDialog()->reject();
+        return norv::test::dialogsClosed();
+    }
+    // Work in progress makes completing the record wait, as the status line says.
+    bool busy() {
+        actions().completeInspection();
+        return norv::test::statusText() == "Wait for GPS or camera operation to finish.";
+    }
 
     norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
     SyncPeer peer;
 };
 
 TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) {
-    saved("1", false);
+    // A saved current record to choose a photo for.
+    ASSERT_TRUE(norv::test::editRecord(app, saved("1", false).id));
     showFiles();
-    for (norv::test::Occupied what :
-         {norv::test::Occupied::Busy, norv::test::Occupied::Dialog, norv::test::Occupied::Syncing}) {
+    for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
         {
-            const norv::test::Occupation occupied(app.context(), what);
+            const norv::test::Engagement engaged(app, fileChooser, what);
             actions().syncData();
+            // A sync begun would show its progress at once.
+            const pole::ui::ContentDialog* shown = openDialog();
+            EXPECT_EQ(shown ? norv::test::titleOf(shown) : QString(),
+                      what == norv::test::Engaged::Dialog ? QStringLiteral("Held") : QString());
         }
         settle();
     }
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(peer.requests().empty());
+
+    // While the server has not answered a sync, another one begins nothing.
+    showFiles();
+    peer.setMode({{"ops", {{"prepare", {{"hold", true}}}}}});
+    actions().syncData();
+    ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
+    const std::size_t asked = peer.requests().size();
+    actions().syncData();
+    settle();
+    EXPECT_EQ(peer.requests().size(), asked);
+    peer.release();
+    ASSERT_TRUE(norv::test::waitForTitled("Sync complete"));
+    norv::test::answerDialog("Sync complete", "Dismiss");
+    ASSERT_TRUE(norv::test::dialogsClosed(norv::test::syncWait));
+    EXPECT_TRUE(idle());
+    const std::size_t synced = peer.requests().size();
+
     fs::remove(pole::syncCredentialsPath());
     actions().syncData();
     settle();
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_TRUE(peer.requests().empty());
+    EXPECT_EQ(peer.requests().size(), synced);
     EXPECT_TRUE(idle());
 }
 
 TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     saved("1", true);
-    saved("2", false);
+    ASSERT_TRUE(norv::test::editRecord(app, saved("2", false).id));
     showFiles();
     QAbstractButton* sync = named("Sync data");
     ASSERT_NE(sync, nullptr);
@@ -96,8 +149,8 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     peer.setMode({{"ops", {{"prepare", {{"hold", true}, {"conflicts", {{uid, "P-1"}}}}}}}});
     QTest::mouseClick(sync, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
-    EXPECT_TRUE(app.context().busy() && app.context().syncRunning());
-    EXPECT_FALSE(app.context().window()->close()) << "no closing while a sync runs";
+    EXPECT_TRUE(busy());
+    EXPECT_FALSE(norv::test::mainWindow()->close()) << "no closing while a sync runs";
     norv::test::screenshot("sync-busy-handheld");
     peer.release();
     ASSERT_TRUE(norv::test::waitForTitled("Record already exists"));
@@ -106,7 +159,7 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     for (QAbstractButton* button : {openDialog()->primaryButton(), openDialog()->secondaryButton(), openDialog()->closeButton()}) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
         EXPECT_GE(button->height(), 48);
-        EXPECT_LE(button->mapTo(app.context().window(), QPoint(button->width(), 0)).x(), 390);
+        EXPECT_LE(button->mapTo(norv::test::mainWindow(), QPoint(button->width(), 0)).x(), 390);
     }
     norv::test::answerDialog("Record already exists", "Replace");
 
@@ -114,31 +167,35 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     ASSERT_TRUE(norv::test::waitForTitled("Sync complete"));
     EXPECT_TRUE(openDialog()->closeButton()->isHidden());
     norv::test::screenshot("sync-complete-handheld");
+    // The FILE screen is built again once the sync has ended.
+    const QPointer<QAbstractButton> before = named("Sync data");
     norv::test::answerDialog("Sync complete", "Dismiss");
-    ASSERT_TRUE(waitUntil([&] { return idle(); }, norv::test::syncWait));
+    ASSERT_TRUE(waitUntil([&] { return before.isNull() && !norv::test::dialogShown(); }, norv::test::syncWait));
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::File);
-    EXPECT_TRUE(app.context().database()->searchInspections("").empty());
-    EXPECT_EQ(app.context().current().id, 0) << "a new default record";
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(norv::test::showing<pole::FileScreen>());
+    EXPECT_TRUE(norv::test::openRecords()->searchInspections("").empty());
     EXPECT_EQ(peer.operations().back(), "receipt");
     EXPECT_EQ(peer.requests()[2]["fields"]["decision:" + uid], "replace");
+    EXPECT_EQ(norv::test::currentRecord(app).id, 0) << "a new default record";
 }
 
 TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
     const pole::Inspection record = saved("1", false);
-    app.context().setCurrent(record);
+    ASSERT_TRUE(norv::test::editRecord(app, record.id));
     storeLogin("0000");
     showFiles();
     QTest::mouseClick(named("Sync data"), Qt::LeftButton);
     EXPECT_EQ(messageText("Sync did not finish"), "Unknown user name or PIN.\n" + retained);
     norv::test::screenshot("sync-failed-handheld");
-    EXPECT_EQ(app.context().screens().current(), ScreenId::File);
+    EXPECT_TRUE(norv::test::showing<pole::FileScreen>());
     EXPECT_FALSE(named("Sync data")->isEnabled()) << "the login is gone";
     EXPECT_FALSE(fs::exists(pole::syncCredentialsPath()));
     norv::test::answerDialog("Sync did not finish", "Dismiss");
-    ASSERT_TRUE(waitUntil([&] { return idle(); }));
-    EXPECT_EQ(app.context().current().id, record.id) << "the current record stays";
-    EXPECT_EQ(app.context().database()->searchInspections("").size(), 1U);
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(norv::test::openRecords()->searchInspections("").size(), 1U);
+    EXPECT_EQ(norv::test::currentRecord(app).id, record.id) << "the current record stays";
 }
 
 TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) {
@@ -153,11 +210,10 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
         server.prepareSyncUpload(other / "server.norvbackup");
     }
     peer.setDownload(norv::test::readFile(other / "server.norvbackup"));
-    norv::test::useLayout(app.context(), pole::Mode::Tablet);
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
     resizeWindow(QSize(1280, 800));
     showHome();
-    ASSERT_EQ(app.context().screens().current(), ScreenId::Tablet);
+    ASSERT_TRUE(norv::test::showing<pole::TabletScreen>());
     const pole::ui::TabletWorkspace* workspace = &tabletPage();
     ASSERT_NE(ribbonItem("sync"), nullptr);
     ASSERT_TRUE(ribbonItem("sync")->isEnabled());
@@ -174,12 +230,21 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
     ASSERT_TRUE(norv::test::waitForTitled("Download complete"));
     EXPECT_FALSE(openDialog()->closeButton()->isHidden()) << "the tablet layout keeps the text button";
     norv::test::answerDialog("Download complete", "Dismiss");
-    ASSERT_TRUE(waitUntil([&] { return idle(); }, norv::test::syncWait));
+    // The sync ends with a fresh workspace with the new records.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !norv::test::dialogShown() && norv::test::showing<pole::TabletScreen>() &&
+                   &tabletPage() != workspace;
+        },
+        norv::test::syncWait));
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
-    EXPECT_NE(&tabletPage(), workspace) << "a fresh workspace with the new records";
-    EXPECT_EQ(app.context().current().pole_number, "S-9") << "the newest draft";
-    EXPECT_EQ(app.context().database()->searchInspections("").size(), 2U);
+    EXPECT_TRUE(idle());
+    EXPECT_TRUE(norv::test::showing<pole::TabletScreen>());
+    const std::vector<pole::Inspection> records = norv::test::openRecords()->searchInspections("");
+    EXPECT_EQ(records.size(), 2U);
+    const std::int64_t current = norv::test::currentRecord(app).id;
+    EXPECT_EQ(query("SELECT pole_number FROM inspections WHERE id = " + std::to_string(current)), "S-9\n")
+        << "the newest draft";
 }
 
 }  // namespace

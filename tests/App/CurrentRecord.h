@@ -1,0 +1,85 @@
+#pragma once
+
+// The current record of the field program as its screens and its records
+// file show it.
+
+#include "App/ui/PoleScreen.h"
+#include "AppOutside.h"
+#include "Configuration/Folders.h"
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdint>
+#include <string>
+
+namespace norv::test {
+
+// Runs SQL on the records file of the data folder with the sqlite3 tool.
+inline std::string records(const std::string& sql) { return sqlite(pole::dataDirectory() / "inspections.sqlite3", sql); }
+
+// Starts the application as on a device: the settings file names the
+// inspector, and start-up reads it and opens the records of the data folder.
+inline void startAsOnADevice(pole::App& app) {
+    applyChanged(app, [](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
+    app.loadData();
+}
+
+namespace current_record {
+
+inline void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace current_record
+
+// Makes record `id` current as EDIT on its home card does; true when the
+// pole screen then shows it.
+inline bool editRecord(pole::App& app, std::int64_t id) {
+    navigatorOf(app).showHome(id);
+    current_record::settle();
+    for (auto* button : contentPanel()->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() != "Edit record") continue;
+        QTest::mouseClick(button, Qt::LeftButton);
+        current_record::settle();
+        return showing<pole::PoleScreen>();
+    }
+    return false;
+}
+
+struct CurrentRecord {
+    std::int64_t id = -1;  // 0: never saved; -1: its row is gone
+    std::string mapNumber;
+};
+
+// The current record as HEADER shows it; HEADER is left shown. HEADER
+// saves a record never saved as a new row; else the current record's save
+// rewrites its row, which tells it from the others once they are marked.
+inline CurrentRecord currentRecord(pole::App& app) {
+    CurrentRecord found;
+    const std::string before = records("SELECT count(*) FROM inspections");
+    navigatorOf(app).showHeader();
+    current_record::settle();
+    for (auto* box : contentPanel()->findChildren<QLineEdit*>()) {
+        if (box->accessibleName() == "Map number") found.mapNumber = box->text().toStdString();
+    }
+    if (records("SELECT count(*) FROM inspections") != before) {
+        found.id = 0;
+        return found;
+    }
+    const std::string mark = "|mark";
+    records("UPDATE inspections SET pole_number = pole_number || '" + mark + "'");
+    const bool saved = actionsOf(app).saveCurrentInspection();
+    const std::string id = records("SELECT id FROM inspections WHERE pole_number NOT LIKE '%" + mark + "'");
+    records("UPDATE inspections SET pole_number = substr(pole_number, 1, length(pole_number) - " +
+            std::to_string(mark.size()) + ") WHERE pole_number LIKE '%" + mark + "'");
+    if (saved && !id.empty() && id.find('\n') == id.size() - 1) found.id = std::stoll(id);
+    return found;
+}
+
+}  // namespace norv::test
