@@ -1,3 +1,5 @@
+#include "App/ui/HomeScreen.h"
+#include "App/ui/TabletScreen.h"
 #include "AppFixture.h"
 #include "CadastralWarning.h"
 #include "ConfigSetFixture.h"
@@ -15,23 +17,33 @@
 #include "Records/ReferenceStore.h"
 #include "UI/ui/VirtualKeyboard.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <fstream>
+#include <memory>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pole::ui;
 using norv::test::AppTest;
+using norv::test::applyChanged;
 using norv::test::ConfigSetFixture;
+using norv::test::contentPanel;
+using norv::test::mainWindow;
 using norv::test::pressDialogButton;
 using norv::test::readFile;
+using norv::test::settingsInForce;
 using norv::test::shellQuote;
+using norv::test::showing;
+using norv::test::statusText;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 using norv::test::writeFile;
@@ -92,6 +104,36 @@ protected:
         }
         return dialog;
     }
+    // Presses the message's Dismiss and waits until it is done with.
+    static void dismiss(ContentDialog* message) {
+        const QPointer<ContentDialog> shown = message;
+        ASSERT_TRUE(pressDialogButton("Dismiss"));
+        EXPECT_TRUE(waitUntil([&] { return shown.isNull(); })) << "the message is done with";
+    }
+
+    // Whether the application is busy while a dialog is open, as completing
+    // the record says: refused in the status line while busy. The current
+    // record cannot be completed, so the completion goes no further.
+    static bool busyBehindTheDialog(pole::ScreenActions& actions) {
+        const QString waitText = QStringLiteral("Wait for GPS or camera operation to finish.");
+        EXPECT_TRUE(norv::test::dialogShown());
+        EXPECT_NE(statusText(), waitText);
+        actions.completeInspection();
+        return statusText() == waitText;
+    }
+    // The main keyboard, a part of the window.
+    static VirtualKeyboard& keyboard() { return *mainWindow()->findChild<VirtualKeyboard*>(); }
+    // Whether the window shows the tablet layout: the ribbon above the page.
+    static bool tabletLayout() { return !norv::test::ribbonBar()->isHidden(); }
+    // Clicks the button of the page with that accessible name.
+    static void click(const QString& name) {
+        QAbstractButton* found = nullptr;
+        for (auto* button : contentPanel()->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == name) found = button;
+        }
+        ASSERT_NE(found, nullptr) << name.toStdString();
+        QTest::mouseClick(found, Qt::LeftButton);
+    }
 
     norv::test::PrivateLockFolder locks;
     norv::test::TempDir packages;
@@ -102,7 +144,7 @@ protected:
         fileChooser->answers.push_back(file);
     }
     int chooserCalls() const {
-        for (QWidget* owner : fileChooser->owners) EXPECT_EQ(owner, app.context().window());
+        for (QWidget* owner : fileChooser->owners) EXPECT_EQ(owner, mainWindow());
         for (const auto& request : fileChooser->requests) {
             EXPECT_EQ(request.kind, pole::ui::FileRequest::Kind::Open);
             EXPECT_EQ(request.patterns, QStringList{"*.cfg"});
@@ -111,6 +153,8 @@ protected:
     }
 
     std::optional<fs::path> chosen;
+    // What the sqlite3 tool reads from the records file.
+    std::string records(const std::string& sql) const { return norv::test::sqlite(data() / "inspections.sqlite3", sql); }
 };
 
 TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
@@ -122,26 +166,31 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     species.replace(species.find("  <Species"), 0, "  <Species code=\"RP\" name=\"Red Pine\"/>\n");
     set.write("SpeciesBrands.xml", species);
     offer(package(set));
-    app.context().useDatabase(std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false));
     norv::test::CadastralWarning warning(app.context());
     warning.shownOnCompletion();
     ASSERT_FALSE(warning.shownOnCompletion()) << "shown once";
     const std::string before = active();
     // A weather fetch for the current record failed a moment ago: the next
-    // one waits out its delay.
-    pole::Inspection located = app.context().database()->createInspection();
-    located.gps = norv::test::gpsAt(45.0, -93.0);
-    app.context().database()->saveInspection(located);
-    app.context().setCurrent(app.context().database()->loadInspection(located.id));
-    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.advancedWeatherData = true; });
-    norv::test::returnToWindow(app.context().window());
+    // one waits out its delay. The record is opened from HOME.
+    std::int64_t located = 0;
+    {
+        const std::unique_ptr<pole::Database> seeding = norv::test::openRecords("", "");
+        pole::Inspection record = seeding->createInspection();
+        record.gps = norv::test::gpsAt(45.0, -93.0);
+        seeding->saveInspection(record);
+        located = record.id;
+    }
+    navigator().showHome(located);
+    click("Edit record");
+    applyChanged(app, [](pole::DeviceSettings& s) { s.advancedWeatherData = true; });
+    norv::test::returnToWindow(mainWindow());
     ASSERT_EQ(norv::test::weatherRequests(fakes), 1U);
-    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.advancedWeatherData = false; });
+    applyChanged(app, [](pole::DeviceSettings& s) { s.advancedWeatherData = false; });
 
     auto task = actions().installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_FALSE(app.context().busy()) << "not busy while asking";
+    EXPECT_FALSE(busyBehindTheDialog(actions())) << "not busy while asking";
     EXPECT_EQ(lines(confirm).size(), 2) << "no sync line without sync.ini";
     auto* apply = confirm->content()->findChild<QCheckBox*>();
     ASSERT_NE(apply, nullptr);
@@ -153,31 +202,40 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     ContentDialog* done = expectMessage("Configuration installed");
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(lines(done), QStringList{"Configuration is ready. Existing inspection records were retained."});
-    EXPECT_FALSE(app.context().busy());
-    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_FALSE(busyBehindTheDialog(actions()));
+    dismiss(done);
     QCoro::waitFor(task);
 
     EXPECT_NE(active(), before);
-    EXPECT_EQ(app.context().settings().inspector, "Dana Reyes");
-    EXPECT_EQ(app.context().mode(), pole::Mode::Tablet) << "Desktop runs the tablet layout";
-    EXPECT_EQ(app.context().settings().mode, "Tablet") << "Desktop is normalised";
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Tablet) << "no settings window: home is shown";
-    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) {
+    EXPECT_EQ(settingsInForce().inspector, "Dana Reyes");
+    EXPECT_TRUE(tabletLayout()) << "Desktop runs the tablet layout";
+    EXPECT_EQ(settingsInForce().mode, "Tablet") << "Desktop is normalised";
+    EXPECT_TRUE(showing<pole::TabletScreen>()) << "no settings window: home is shown";
+    applyChanged(app, [](pole::DeviceSettings& s) {
         s.mode = "Handheld";
         s.advancedWeatherData = true;
     });
-    norv::test::returnToWindow(app.context().window());
+    norv::test::returnToWindow(mainWindow());
     actions().refreshWeather();
     EXPECT_EQ(norv::test::weatherRequests(fakes), 2U) << "the weather schedule was reset";
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog and record defaults.
-    const auto stored = pole::ReferenceStore(*app.context().database()).referenceValues("species");
+    const auto stored = pole::ReferenceStore(*norv::test::openRecords()).referenceValues("species");
     EXPECT_NE(std::find(stored.begin(), stored.end(), std::pair<std::string, std::string>{"RP", "Red Pine"}),
               stored.end());
-    EXPECT_EQ(app.context().database()->inspector(), "Dana Reyes");
     EXPECT_EQ(copiesLeft(), 0);
     EXPECT_EQ(chooserCalls(), 1);
     EXPECT_TRUE(warning.shownOnCompletion()) << "the warnings shown were forgotten";
+
+    // A record begun on HOME after the records are cleared is the new inspector's.
+    navigator().showHome();
+    actions().clearRecords();
+    ASSERT_NE(waitForDialog(), nullptr);
+    ASSERT_TRUE(pressDialogButton("Confirm clearing all inspection records"));
+    ASSERT_TRUE(waitUntil([this] { return records("SELECT count(*) FROM inspections;") == "0\n"; }));
+    ASSERT_TRUE(waitUntil([] { return !norv::test::dialogShown() && showing<pole::HomeScreen>(); }));
+    click("New inspection");
+    EXPECT_EQ(records("SELECT inspector FROM inspections;"), "Dana Reyes\n");
 }
 
 TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
@@ -185,7 +243,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     device.replace(device.find("<VirtualKeyboardEnabled>false"), 29, "<VirtualKeyboardEnabled>true");
     writeFile(data() / "settings.xml", device);
     app.loadData();
-    ASSERT_TRUE(norv::test::comesUpForTextBoxes(*app.context().keyboard()));
+    ASSERT_TRUE(norv::test::comesUpForTextBoxes(keyboard()));
     ConfigSetFixture set;
     setSetting(set, "Mode", "Desktop");
     setSetting(set, "Inspector", "Dana Reyes");
@@ -203,11 +261,11 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
 
-    EXPECT_EQ(app.context().mode(), pole::Mode::Handheld);
-    EXPECT_EQ(app.context().settings().mode, "Handheld");
-    EXPECT_EQ(app.context().settings().inspector, "");
-    EXPECT_TRUE(norv::test::comesUpForTextBoxes(*app.context().keyboard()));
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home) << "no settings window: home is shown";
+    EXPECT_FALSE(tabletLayout());
+    EXPECT_EQ(settingsInForce().mode, "Handheld");
+    EXPECT_EQ(settingsInForce().inspector, "");
+    EXPECT_TRUE(norv::test::comesUpForTextBoxes(keyboard()));
+    EXPECT_TRUE(showing<pole::HomeScreen>()) << "no settings window: home is shown";
     EXPECT_NE(readFile(data() / "configuration" / active() / "sync.ini").find("sync.example.com"), std::string::npos);
     EXPECT_EQ(copiesLeft(), 0);
 }
@@ -229,10 +287,13 @@ TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
     ContentDialog* message = expectMessage("Configuration not installed");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(lines(message), QStringList{QString::fromStdString(reason)});
-    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    dismiss(message);
     EXPECT_EQ(active(), before);
     EXPECT_EQ(copiesLeft(), 0);
-    EXPECT_FALSE(app.context().busy());
+    // Not left busy: another install asks for a package again.
+    auto again = actions().installConfiguration();
+    QCoro::waitFor(again);
+    EXPECT_EQ(chooserCalls(), 2);
 }
 
 TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
@@ -250,8 +311,7 @@ TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
         ContentDialog* message = expectMessage("Configuration not installed");
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(lines(message).front() == "NORV.cfg exceeds the 24 MB limit.", c.refusedForSize);
-        ASSERT_TRUE(pressDialogButton("Dismiss"));
-        waitUntil([this] { return !app.context().dialogOpen(); });
+        dismiss(message);
         EXPECT_EQ(copiesLeft(), 0);
     }
 }
@@ -272,8 +332,7 @@ TEST_F(InstallFlowTest, APickThatIsNoFileCannotBeRead) {
         ContentDialog* message = expectMessage("Configuration not installed");
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(lines(message).join(u'\n').toStdString(), std::string("Cannot read ") + name);
-        ASSERT_TRUE(pressDialogButton("Dismiss"));
-        waitUntil([this] { return !app.context().dialogOpen(); });
+        dismiss(message);
         EXPECT_EQ(copiesLeft(), 0);
         EXPECT_EQ(active(), before);
     }
