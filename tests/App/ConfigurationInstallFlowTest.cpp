@@ -226,16 +226,27 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_EQ(copiesLeft(), 0);
     EXPECT_EQ(chooserCalls(), 1);
     EXPECT_TRUE(warning.shownOnCompletion()) << "the warnings shown were forgotten";
+}
 
-    // A record begun on HOME after the records are cleared is the new inspector's.
-    navigator().showHome();
-    actions().clearRecords();
-    ASSERT_NE(waitForDialog(), nullptr);
-    ASSERT_TRUE(pressDialogButton("Confirm clearing all inspection records"));
-    ASSERT_TRUE(waitUntil([this] { return records("SELECT count(*) FROM inspections;") == "0\n"; }));
-    ASSERT_TRUE(waitUntil([] { return !norv::test::dialogShown() && showing<pole::HomeScreen>(); }));
+// The open database takes the package's record defaults: a record begun on
+// HOME straight after the install is the new inspector's, not the one's
+// the device had before.
+TEST_F(InstallFlowTest, ARecordBegunAfterTheInstallIsThePackagesInspectors) {
+    applyChanged(app, [](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
+    ConfigSetFixture set;
+    setSetting(set, "Inspector", "Dana Reyes");
+    offer(package(set));
+    auto task = actions().installConfiguration();
+    ContentDialog* confirm = expectMessage("Install configuration");
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->content()->findChild<QCheckBox*>(), Qt::LeftButton);
+    ASSERT_TRUE(pressDialogButton("Install"));
+    dismiss(expectMessage("Configuration installed"));
+    QCoro::waitFor(task);
+
+    ASSERT_TRUE(showing<pole::HomeScreen>());
     click("New inspection");
-    EXPECT_EQ(records("SELECT inspector FROM inspections;"), "Dana Reyes\n");
+    EXPECT_EQ(records("SELECT count(*), inspector FROM inspections;"), "1|Dana Reyes\n");
 }
 
 TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
