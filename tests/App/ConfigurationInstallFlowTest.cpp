@@ -1,7 +1,6 @@
 #include "App/ui/HomeScreen.h"
 #include "App/ui/TabletScreen.h"
 #include "AppFixture.h"
-#include "CadastralWarning.h"
 #include "ConfigSetFixture.h"
 #include "ConfigTestSupport.h"
 #include "GpsReadings.h"
@@ -28,6 +27,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -125,6 +125,48 @@ protected:
     static VirtualKeyboard& keyboard() { return *mainWindow()->findChild<VirtualKeyboard*>(); }
     // Whether the window shows the tablet layout: the ribbon above the page.
     static bool tabletLayout() { return !norv::test::ribbonBar()->isHidden(); }
+    // A draft with a township group and no position, seeded in the records
+    // file; with the location check on, completing it shows the
+    // "GPS/Cadastral warning" while the application has not shown it for
+    // the record yet. Its media folder is blocked, so each completion stops
+    // at the drawing and the record stays a draft.
+    static std::int64_t townshipDraft() {
+        const std::unique_ptr<pole::Database> seeding = norv::test::openRecords();
+        pole::Inspection draft = seeding->createInspection();
+        pole::Header& header = draft.header;
+        std::tie(header.inspector, header.weather, header.location, header.job_number) =
+            std::tuple("Pat Lee", "Sunny", "Elm St", "A-1");
+        std::tie(header.township, header.range_number, header.section) = std::tuple(12, 5, 9);
+        draft.pole_number = "P-1";
+        draft.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                        {"class", "4"},      {"height", "40"},  {"original", "40"}};
+        draft.inspection_methods = {"Sound & Bore"};
+        seeding->saveInspection(draft);
+        const fs::path media = pole::dataDirectory() / "media" / std::to_string(draft.id);
+        fs::create_directories(media.parent_path());
+        writeFile(media, "in the way");
+        return draft.id;
+    }
+    // Opens the record from HOME and completes it; true when the warning was
+    // shown, which is then dismissed.
+    bool warnedOnCompletion(std::int64_t id) {
+        navigator().showHome(id);
+        click("Edit record");
+        EXPECT_TRUE(statusText().isEmpty()) << "a new screen, a clear status line";
+        actions().completeInspection();
+        const auto stoppedAtTheDrawing = [] { return statusText().startsWith("Drawing save failed: "); };
+        // A warning due comes before the drawing.
+        EXPECT_TRUE(waitUntil([&] { return norv::test::dialogShown() || stoppedAtTheDrawing(); }))
+            << "the completion neither warned nor reached the drawing";
+        ContentDialog* shown = norv::test::openDialog();
+        const bool warned = shown && norv::test::titleOf(shown) == "GPS/Cadastral warning - may continue";
+        if (shown) {
+            EXPECT_TRUE(warned) << norv::test::titleOf(shown).toStdString();
+            dismiss(shown);
+        }
+        EXPECT_TRUE(waitUntil(stoppedAtTheDrawing));
+        return warned;
+    }
     // Clicks the button of the page with that accessible name.
     static void click(const QString& name) {
         QAbstractButton* found = nullptr;
@@ -165,10 +207,15 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     species.replace(species.find("version=\"1\""), 11, "version=\"7\"");
     species.replace(species.find("  <Species"), 0, "  <Species code=\"RP\" name=\"Red Pine\"/>\n");
     set.write("SpeciesBrands.xml", species);
+    // The location check and advanced weather stay on, on the device and in
+    // the package: changing either puts their own resets in motion.
+    setSetting(set, "CheckGpsCadastral", "true");
+    setSetting(set, "AdvancedWeatherData", "true");
     offer(package(set));
-    norv::test::CadastralWarning warning(app.context());
-    warning.shownOnCompletion();
-    ASSERT_FALSE(warning.shownOnCompletion()) << "shown once";
+    applyChanged(app, [](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
+    const std::int64_t township = townshipDraft();
+    ASSERT_TRUE(warnedOnCompletion(township)) << "shown the first time";
+    ASSERT_FALSE(warnedOnCompletion(township)) << "shown once";
     const std::string before = active();
     // A weather fetch for the current record failed a moment ago: the next
     // one waits out its delay. The record is opened from HOME.
@@ -185,7 +232,6 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     applyChanged(app, [](pole::DeviceSettings& s) { s.advancedWeatherData = true; });
     norv::test::returnToWindow(mainWindow());
     ASSERT_EQ(norv::test::weatherRequests(fakes), 1U);
-    applyChanged(app, [](pole::DeviceSettings& s) { s.advancedWeatherData = false; });
 
     auto task = actions().installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
@@ -211,21 +257,18 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_TRUE(tabletLayout()) << "Desktop runs the tablet layout";
     EXPECT_EQ(settingsInForce().mode, "Tablet") << "Desktop is normalised";
     EXPECT_TRUE(showing<pole::TabletScreen>()) << "no settings window: home is shown";
-    applyChanged(app, [](pole::DeviceSettings& s) {
-        s.mode = "Handheld";
-        s.advancedWeatherData = true;
-    });
+    applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
     norv::test::returnToWindow(mainWindow());
     actions().refreshWeather();
     EXPECT_EQ(norv::test::weatherRequests(fakes), 2U) << "the weather schedule was reset";
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
-    // The open database took the new catalog and record defaults.
+    // The open database took the new catalog.
     const auto stored = pole::ReferenceStore(*norv::test::openRecords()).referenceValues("species");
     EXPECT_NE(std::find(stored.begin(), stored.end(), std::pair<std::string, std::string>{"RP", "Red Pine"}),
               stored.end());
     EXPECT_EQ(copiesLeft(), 0);
     EXPECT_EQ(chooserCalls(), 1);
-    EXPECT_TRUE(warning.shownOnCompletion()) << "the warnings shown were forgotten";
+    EXPECT_TRUE(warnedOnCompletion(township)) << "the warnings shown were forgotten";
 }
 
 // The open database takes the package's record defaults: a record begun on
