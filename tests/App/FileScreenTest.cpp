@@ -1,9 +1,11 @@
 #include "App/ui/HomeScreen.h"
+#include "App/ui/ImagesScreen.h"
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TimesheetScreen.h"
 #include "ButtonImage.h"
 #include "Configuration/Folders.h"
 #include "FileFixture.h"
+#include "Occupying.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
@@ -18,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using norv::test::contentPanel;
+using norv::test::Engaged;
 using norv::test::FileTest;
 using norv::test::findButton;
 using norv::test::mainWindow;
@@ -168,15 +171,19 @@ TEST_F(FileScreenTest, TimeSheetOpensTheTimesheetAndBothBackButtonsGoHome) {
     edit(saved("M-1", false));
     showFiles();
     EXPECT_FALSE(statusShown()) << "the FILE screen has no status line of its own";
-    // Busy or with a dialog open, nothing opens.
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        {
-            const norv::test::Occupation occupied(app.context(), what);
-            click("Time Sheet");
-        }
-        EXPECT_TRUE(showing<pole::FileScreen>());
+    // Busy (taking a photo, so IMAGES is shown) or with a dialog open, what
+    // TIME SHEET asks for opens nothing.
+    for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
+        showFiles();
+        const norv::test::Engagement engaged(app, fileChooser, what);
+        const QString shownBefore = mainWindow()->windowTitle();
+        if (what == Engaged::Dialog) click("Time Sheet");
+        else navigator().showTimesheet();
+        EXPECT_EQ(mainWindow()->windowTitle(), shownBefore);
+        EXPECT_EQ(showing<pole::ImagesScreen>(), what == Engaged::Busy);
     }
 
+    showFiles();
     click("Time Sheet");
     settle();
     EXPECT_TRUE(showing<pole::TimesheetScreen>());
@@ -264,12 +271,13 @@ TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWor
 
 TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     withRecordsAndMedia();
-    app.context().setBusy(true);
-    actions().clearRecords();
-    const auto [title, text] = message();
-    EXPECT_EQ(title, "Clear");
-    EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
-    app.context().setBusy(false);
+    {
+        const norv::test::Engagement busy(app, fileChooser, Engaged::Busy);
+        actions().clearRecords();
+        const auto [title, text] = message();
+        EXPECT_EQ(title, "Clear");
+        EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
+    }
     EXPECT_EQ(count(), "2\n");
 
     // The presenter refuses a second dialog: not confirmed.

@@ -1,6 +1,7 @@
 #include "Configuration/ExportDefinition.h"
 #include "App/ui/HomeScreen.h"
 #include "FileFixture.h"
+#include "Occupying.h"
 #include "UI/ui/Widgets.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <utility>
@@ -19,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using norv::test::Engaged;
 using norv::test::FileTest;
 using norv::test::mainWindow;
 using norv::test::openDialog;
@@ -61,8 +64,10 @@ protected:
         return states;
     }
     // Whether the application is busy, as CLEAR ALL says: refused with a
-    // message while busy, else asked (the question is dismissed here).
+    // message while busy, else asked (the question is dismissed here). Asked
+    // once the dialogs shown before are done with.
     bool busy() {
+        EXPECT_TRUE(waitUntil([] { return mainWindow()->findChildren<pole::ui::ContentDialog*>().isEmpty(); }));
         actions().clearRecords();
         pole::ui::ContentDialog* dialog = waitForDialog();
         if (!dialog) {
@@ -91,7 +96,11 @@ protected:
         auto* box = named<QLineEdit>("Map number");
         return box ? box->text() : QStringLiteral("(no header shown)");
     }
-    static std::string digest() { return openRecords()->recordDigest(); }
+    // A connection of the test's own on the records file the application keeps.
+    std::unique_ptr<pole::Database> records() const {
+        return std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
+    }
+    std::string digest() const { return records()->recordDigest(); }
 
     fs::path out = dataFolder() / "out";
 };
@@ -99,7 +108,7 @@ protected:
 TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords) {
     const pole::Inspection first = saved("M-1", true);
     saved("M-2", false);
-    openRecords()->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
+    records()->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
     const std::string backedUp = digest();
     showFiles();
 
@@ -144,7 +153,7 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
 
 TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackupIsEmpty) {
     const fs::path backup = out / "empty.norvbackup";
-    openRecords()->createBackup(backup);
+    records()->createBackup(backup);
     edit(saved("M-1", true));
     fileChooser->answers.push_back(backup);
     actions().requestTabletAction("restore");
@@ -207,23 +216,30 @@ TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {
     EXPECT_FALSE(fs::exists(out / "records.xlsx"));
 }
 
+// Busy taking a photo for the current record (IMAGES shown, so the export
+// is asked for as the FILE screen's button does) or with a dialog open, an
+// export asks for no file.
 TEST_F(FileTransferTest, WaitsForTheCurrentOperation) {
-    showFiles();
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        std::optional<norv::test::Occupation> occupied(std::in_place, app.context(), what);
-        click("Export Excel");
+    edit(saved("M-1", false));
+    for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
+        showFiles();
+        std::optional<norv::test::Engagement> engaged(std::in_place, app, fileChooser, what);
+        const std::size_t asked = fileChooser->requests.size();
+        if (what == Engaged::Busy) actions().fileOperation(pole::FileOperation::Excel);
+        else click("Export Excel");
         settle();
-        if (what == norv::test::Occupied::Busy) {
+        if (what == Engaged::Busy) {
             const auto [title, text] = message();
             EXPECT_EQ(title, "Please wait");
             EXPECT_EQ(text, "Wait for the current operation to finish.");
-            occupied.reset();
+            EXPECT_EQ(fileChooser->requests.size(), asked);
+            engaged.reset();
         } else {
-            occupied.reset();
+            EXPECT_EQ(fileChooser->requests.size(), asked);
+            engaged.reset();
             EXPECT_EQ(openDialog(), nullptr) << "the presenter shows no second dialog";
         }
     }
-    EXPECT_TRUE(fileChooser->requests.empty());
 }
 
 TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
