@@ -5,6 +5,7 @@
 #include "ConfigTestSupport.h"
 #include "GpsReadings.h"
 #include "KeyboardProbe.h"
+#include "Occupying.h"
 #include "WeatherChecks.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
@@ -434,15 +435,23 @@ TEST_F(InstallFlowTest, TheCopyOfAKilledInstallGoesAtTheNextStart) {
     for (const std::string& name : others) EXPECT_TRUE(fs::exists(data() / name)) << name;
 }
 
+// Busy taking a photo for a record opened from HOME, or with a dialog open,
+// an install asks for no package.
 TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
-    ConfigSetFixture set;
-    offer(package(set));
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        const norv::test::Occupation occupied(app.context(), what);
+    std::int64_t opened = 0;
+    {
+        const std::unique_ptr<pole::Database> seeding = norv::test::openRecords();
+        opened = seeding->createInspection().id;
+    }
+    navigator().showHome(opened);
+    click("Edit record");
+    for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
+        const norv::test::Engagement engaged(app, fileChooser, what);
+        const std::size_t asked = fileChooser->requests.size();
         auto task = actions().installConfiguration();
         EXPECT_TRUE(task.isReady());
+        EXPECT_EQ(fileChooser->requests.size(), asked) << "no package asked for";
     }
-    EXPECT_EQ(chooserCalls(), 0);
     EXPECT_EQ(norv::test::openDialog(), nullptr);
 }
 
