@@ -1,9 +1,11 @@
+#include "App/ui/HomeScreen.h"
+#include "App/ui/TabletScreen.h"
 #include "AppFixture.h"
-#include "CadastralWarning.h"
 #include "ConfigSetFixture.h"
 #include "ConfigTestSupport.h"
 #include "GpsReadings.h"
 #include "KeyboardProbe.h"
+#include "Occupying.h"
 #include "WeatherChecks.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
@@ -15,23 +17,34 @@
 #include "Records/ReferenceStore.h"
 #include "UI/ui/VirtualKeyboard.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <fstream>
+#include <memory>
+#include <tuple>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pole::ui;
 using norv::test::AppTest;
+using norv::test::applyChanged;
 using norv::test::ConfigSetFixture;
+using norv::test::contentPanel;
+using norv::test::mainWindow;
 using norv::test::pressDialogButton;
 using norv::test::readFile;
+using norv::test::settingsInForce;
 using norv::test::shellQuote;
+using norv::test::showing;
+using norv::test::statusText;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 using norv::test::writeFile;
@@ -92,6 +105,78 @@ protected:
         }
         return dialog;
     }
+    // Presses the message's Dismiss and waits until it is done with.
+    static void dismiss(ContentDialog* message) {
+        const QPointer<ContentDialog> shown = message;
+        ASSERT_TRUE(pressDialogButton("Dismiss"));
+        EXPECT_TRUE(waitUntil([&] { return shown.isNull(); })) << "the message is done with";
+    }
+
+    // Whether the application is busy while a dialog is open, as completing
+    // the record says: refused in the status line while busy. The current
+    // record cannot be completed, so the completion goes no further.
+    static bool busyBehindTheDialog(pole::ScreenActions& actions) {
+        const QString waitText = QStringLiteral("Wait for GPS or camera operation to finish.");
+        EXPECT_TRUE(norv::test::dialogShown());
+        EXPECT_NE(statusText(), waitText);
+        actions.completeInspection();
+        return statusText() == waitText;
+    }
+    // The main keyboard, a part of the window.
+    static VirtualKeyboard& keyboard() { return *mainWindow()->findChild<VirtualKeyboard*>(); }
+    // Whether the window shows the tablet layout: the ribbon above the page.
+    static bool tabletLayout() { return !norv::test::ribbonBar()->isHidden(); }
+    // A draft with a township group and no position, seeded in the records
+    // file; with the location check on, completing it shows the
+    // "GPS/Cadastral warning" while the application has not shown it for
+    // the record yet. Its media folder is blocked, so each completion stops
+    // at the drawing and the record stays a draft.
+    static std::int64_t townshipDraft() {
+        const std::unique_ptr<pole::Database> seeding = norv::test::openRecords();
+        pole::Inspection draft = seeding->createInspection();
+        pole::Header& header = draft.header;
+        std::tie(header.inspector, header.weather, header.location, header.job_number) =
+            std::tuple("Pat Lee", "Sunny", "Elm St", "A-1");
+        std::tie(header.township, header.range_number, header.section) = std::tuple(12, 5, 9);
+        draft.pole_number = "P-1";
+        draft.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                        {"class", "4"},      {"height", "40"},  {"original", "40"}};
+        draft.inspection_methods = {"Sound & Bore"};
+        seeding->saveInspection(draft);
+        const fs::path media = pole::dataDirectory() / "media" / std::to_string(draft.id);
+        fs::create_directories(media.parent_path());
+        writeFile(media, "in the way");
+        return draft.id;
+    }
+    // Opens the record from HOME and completes it; true when the warning was
+    // shown, which is then dismissed.
+    bool warnedOnCompletion(std::int64_t id) {
+        navigator().showHome(id);
+        click("Edit record");
+        EXPECT_TRUE(statusText().isEmpty()) << "a new screen, a clear status line";
+        actions().completeInspection();
+        const auto stoppedAtTheDrawing = [] { return statusText().startsWith("Drawing save failed: "); };
+        // A warning due comes before the drawing.
+        EXPECT_TRUE(waitUntil([&] { return norv::test::dialogShown() || stoppedAtTheDrawing(); }))
+            << "the completion neither warned nor reached the drawing";
+        ContentDialog* shown = norv::test::openDialog();
+        const bool warned = shown && norv::test::titleOf(shown) == "GPS/Cadastral warning - may continue";
+        if (shown) {
+            EXPECT_TRUE(warned) << norv::test::titleOf(shown).toStdString();
+            dismiss(shown);
+        }
+        EXPECT_TRUE(waitUntil(stoppedAtTheDrawing));
+        return warned;
+    }
+    // Clicks the button of the page with that accessible name.
+    static void click(const QString& name) {
+        QAbstractButton* found = nullptr;
+        for (auto* button : contentPanel()->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == name) found = button;
+        }
+        ASSERT_NE(found, nullptr) << name.toStdString();
+        QTest::mouseClick(found, Qt::LeftButton);
+    }
 
     norv::test::PrivateLockFolder locks;
     norv::test::TempDir packages;
@@ -102,7 +187,7 @@ protected:
         fileChooser->answers.push_back(file);
     }
     int chooserCalls() const {
-        for (QWidget* owner : fileChooser->owners) EXPECT_EQ(owner, app.context().window());
+        for (QWidget* owner : fileChooser->owners) EXPECT_EQ(owner, mainWindow());
         for (const auto& request : fileChooser->requests) {
             EXPECT_EQ(request.kind, pole::ui::FileRequest::Kind::Open);
             EXPECT_EQ(request.patterns, QStringList{"*.cfg"});
@@ -111,6 +196,8 @@ protected:
     }
 
     std::optional<fs::path> chosen;
+    // What the sqlite3 tool reads from the records file.
+    std::string records(const std::string& sql) const { return norv::test::sqlite(data() / "inspections.sqlite3", sql); }
 };
 
 TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
@@ -121,27 +208,36 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     species.replace(species.find("version=\"1\""), 11, "version=\"7\"");
     species.replace(species.find("  <Species"), 0, "  <Species code=\"RP\" name=\"Red Pine\"/>\n");
     set.write("SpeciesBrands.xml", species);
+    // The location check and advanced weather stay on, on the device and in
+    // the package: changing either puts their own resets in motion.
+    setSetting(set, "CheckGpsCadastral", "true");
+    setSetting(set, "AdvancedWeatherData", "true");
     offer(package(set));
-    app.context().useDatabase(std::make_unique<pole::Database>(data() / "inspections.sqlite3", "", "", false));
-    norv::test::CadastralWarning warning(app.context());
-    warning.shownOnCompletion();
-    ASSERT_FALSE(warning.shownOnCompletion()) << "shown once";
+    applyChanged(app, [](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
+    const std::int64_t township = townshipDraft();
+    ASSERT_TRUE(warnedOnCompletion(township)) << "shown the first time";
+    ASSERT_FALSE(warnedOnCompletion(township)) << "shown once";
     const std::string before = active();
     // A weather fetch for the current record failed a moment ago: the next
-    // one waits out its delay.
-    pole::Inspection located = app.context().database()->createInspection();
-    located.gps = norv::test::gpsAt(45.0, -93.0);
-    app.context().database()->saveInspection(located);
-    app.context().setCurrent(app.context().database()->loadInspection(located.id));
-    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.advancedWeatherData = true; });
-    norv::test::returnToWindow(app.context().window());
+    // one waits out its delay. The record is opened from HOME.
+    std::int64_t located = 0;
+    {
+        const std::unique_ptr<pole::Database> seeding = norv::test::openRecords("", "");
+        pole::Inspection record = seeding->createInspection();
+        record.gps = norv::test::gpsAt(45.0, -93.0);
+        seeding->saveInspection(record);
+        located = record.id;
+    }
+    navigator().showHome(located);
+    click("Edit record");
+    applyChanged(app, [](pole::DeviceSettings& s) { s.advancedWeatherData = true; });
+    norv::test::returnToWindow(mainWindow());
     ASSERT_EQ(norv::test::weatherRequests(fakes), 1U);
-    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) { s.advancedWeatherData = false; });
 
     auto task = actions().installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_FALSE(app.context().busy()) << "not busy while asking";
+    EXPECT_FALSE(busyBehindTheDialog(actions())) << "not busy while asking";
     EXPECT_EQ(lines(confirm).size(), 2) << "no sync line without sync.ini";
     auto* apply = confirm->content()->findChild<QCheckBox*>();
     ASSERT_NE(apply, nullptr);
@@ -153,31 +249,48 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     ContentDialog* done = expectMessage("Configuration installed");
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(lines(done), QStringList{"Configuration is ready. Existing inspection records were retained."});
-    EXPECT_FALSE(app.context().busy());
-    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    EXPECT_FALSE(busyBehindTheDialog(actions()));
+    dismiss(done);
     QCoro::waitFor(task);
 
     EXPECT_NE(active(), before);
-    EXPECT_EQ(app.context().settings().inspector, "Dana Reyes");
-    EXPECT_EQ(app.context().mode(), pole::Mode::Tablet) << "Desktop runs the tablet layout";
-    EXPECT_EQ(app.context().settings().mode, "Tablet") << "Desktop is normalised";
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Tablet) << "no settings window: home is shown";
-    norv::test::changeSettings(app.context(), [](pole::DeviceSettings& s) {
-        s.mode = "Handheld";
-        s.advancedWeatherData = true;
-    });
-    norv::test::returnToWindow(app.context().window());
+    EXPECT_EQ(settingsInForce().inspector, "Dana Reyes");
+    EXPECT_TRUE(tabletLayout()) << "Desktop runs the tablet layout";
+    EXPECT_EQ(settingsInForce().mode, "Tablet") << "Desktop is normalised";
+    EXPECT_TRUE(showing<pole::TabletScreen>()) << "no settings window: home is shown";
+    applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
+    norv::test::returnToWindow(mainWindow());
     actions().refreshWeather();
     EXPECT_EQ(norv::test::weatherRequests(fakes), 2U) << "the weather schedule was reset";
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
-    // The open database took the new catalog and record defaults.
-    const auto stored = pole::ReferenceStore(*app.context().database()).referenceValues("species");
+    // The open database took the new catalog.
+    const auto stored = pole::ReferenceStore(*norv::test::openRecords()).referenceValues("species");
     EXPECT_NE(std::find(stored.begin(), stored.end(), std::pair<std::string, std::string>{"RP", "Red Pine"}),
               stored.end());
-    EXPECT_EQ(app.context().database()->inspector(), "Dana Reyes");
     EXPECT_EQ(copiesLeft(), 0);
     EXPECT_EQ(chooserCalls(), 1);
-    EXPECT_TRUE(warning.shownOnCompletion()) << "the warnings shown were forgotten";
+    EXPECT_TRUE(warnedOnCompletion(township)) << "the warnings shown were forgotten";
+}
+
+// The open database takes the package's record defaults: a record begun on
+// HOME straight after the install is the new inspector's, not the one's
+// the device had before.
+TEST_F(InstallFlowTest, ARecordBegunAfterTheInstallIsThePackagesInspectors) {
+    applyChanged(app, [](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
+    ConfigSetFixture set;
+    setSetting(set, "Inspector", "Dana Reyes");
+    offer(package(set));
+    auto task = actions().installConfiguration();
+    ContentDialog* confirm = expectMessage("Install configuration");
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm->content()->findChild<QCheckBox*>(), Qt::LeftButton);
+    ASSERT_TRUE(pressDialogButton("Install"));
+    dismiss(expectMessage("Configuration installed"));
+    QCoro::waitFor(task);
+
+    ASSERT_TRUE(showing<pole::HomeScreen>());
+    click("New inspection");
+    EXPECT_EQ(records("SELECT count(*), inspector FROM inspections;"), "1|Dana Reyes\n");
 }
 
 TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
@@ -185,7 +298,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     device.replace(device.find("<VirtualKeyboardEnabled>false"), 29, "<VirtualKeyboardEnabled>true");
     writeFile(data() / "settings.xml", device);
     app.loadData();
-    ASSERT_TRUE(norv::test::comesUpForTextBoxes(*app.context().keyboard()));
+    ASSERT_TRUE(norv::test::comesUpForTextBoxes(keyboard()));
     ConfigSetFixture set;
     setSetting(set, "Mode", "Desktop");
     setSetting(set, "Inspector", "Dana Reyes");
@@ -203,11 +316,11 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
 
-    EXPECT_EQ(app.context().mode(), pole::Mode::Handheld);
-    EXPECT_EQ(app.context().settings().mode, "Handheld");
-    EXPECT_EQ(app.context().settings().inspector, "");
-    EXPECT_TRUE(norv::test::comesUpForTextBoxes(*app.context().keyboard()));
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Home) << "no settings window: home is shown";
+    EXPECT_FALSE(tabletLayout());
+    EXPECT_EQ(settingsInForce().mode, "Handheld");
+    EXPECT_EQ(settingsInForce().inspector, "");
+    EXPECT_TRUE(norv::test::comesUpForTextBoxes(keyboard()));
+    EXPECT_TRUE(showing<pole::HomeScreen>()) << "no settings window: home is shown";
     EXPECT_NE(readFile(data() / "configuration" / active() / "sync.ini").find("sync.example.com"), std::string::npos);
     EXPECT_EQ(copiesLeft(), 0);
 }
@@ -229,10 +342,13 @@ TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
     ContentDialog* message = expectMessage("Configuration not installed");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(lines(message), QStringList{QString::fromStdString(reason)});
-    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    dismiss(message);
     EXPECT_EQ(active(), before);
     EXPECT_EQ(copiesLeft(), 0);
-    EXPECT_FALSE(app.context().busy());
+    // Not left busy: another install asks for a package again.
+    auto again = actions().installConfiguration();
+    QCoro::waitFor(again);
+    EXPECT_EQ(chooserCalls(), 2);
 }
 
 TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
@@ -250,8 +366,7 @@ TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
         ContentDialog* message = expectMessage("Configuration not installed");
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(lines(message).front() == "NORV.cfg exceeds the 24 MB limit.", c.refusedForSize);
-        ASSERT_TRUE(pressDialogButton("Dismiss"));
-        waitUntil([this] { return !app.context().dialogOpen(); });
+        dismiss(message);
         EXPECT_EQ(copiesLeft(), 0);
     }
 }
@@ -272,8 +387,7 @@ TEST_F(InstallFlowTest, APickThatIsNoFileCannotBeRead) {
         ContentDialog* message = expectMessage("Configuration not installed");
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(lines(message).join(u'\n').toStdString(), std::string("Cannot read ") + name);
-        ASSERT_TRUE(pressDialogButton("Dismiss"));
-        waitUntil([this] { return !app.context().dialogOpen(); });
+        dismiss(message);
         EXPECT_EQ(copiesLeft(), 0);
         EXPECT_EQ(active(), before);
     }
@@ -321,15 +435,23 @@ TEST_F(InstallFlowTest, TheCopyOfAKilledInstallGoesAtTheNextStart) {
     for (const std::string& name : others) EXPECT_TRUE(fs::exists(data() / name)) << name;
 }
 
+// Busy taking a photo for a record opened from HOME, or with a dialog open,
+// an install asks for no package.
 TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
-    ConfigSetFixture set;
-    offer(package(set));
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        const norv::test::Occupation occupied(app.context(), what);
+    std::int64_t opened = 0;
+    {
+        const std::unique_ptr<pole::Database> seeding = norv::test::openRecords();
+        opened = seeding->createInspection().id;
+    }
+    navigator().showHome(opened);
+    click("Edit record");
+    for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
+        const norv::test::Engagement engaged(app, fileChooser, what);
+        const std::size_t asked = fileChooser->requests.size();
         auto task = actions().installConfiguration();
         EXPECT_TRUE(task.isReady());
+        EXPECT_EQ(fileChooser->requests.size(), asked) << "no package asked for";
     }
-    EXPECT_EQ(chooserCalls(), 0);
     EXPECT_EQ(norv::test::openDialog(), nullptr);
 }
 

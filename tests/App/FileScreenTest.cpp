@@ -1,24 +1,35 @@
+#include "App/ui/HomeScreen.h"
+#include "App/ui/ImagesScreen.h"
 #include "App/ui/TabletScreen.h"
+#include "App/ui/TimesheetScreen.h"
 #include "ButtonImage.h"
 #include "Configuration/Folders.h"
 #include "FileFixture.h"
+#include "Occupying.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
+#include <QLineEdit>
+#include <QPointer>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using norv::test::contentPanel;
+using norv::test::Engaged;
 using norv::test::FileTest;
 using norv::test::findButton;
+using norv::test::mainWindow;
 using norv::test::openDialog;
+using norv::test::showing;
+using norv::test::statusText;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
 using norv::test::writeFile;
-using pole::ScreenId;
 
 // The name of the shipped handheld icon the button shows, "?" for none.
 std::string shownIcon(pole::ui::GraphicButton& button) {
@@ -41,7 +52,7 @@ protected:
     // Each row of the screen as "name|caption|image" cells, "-" for an empty one.
     std::vector<std::vector<std::string>> rows() const {
         std::vector<std::vector<std::string>> shown;
-        QLayout* content = app.context().screens().content()->layout();
+        QLayout* content = contentPanel()->layout();
         for (int r = 0; r < content->count(); ++r) {
             auto* grid = qobject_cast<QGridLayout*>(content->itemAt(r)->widget()->layout());
             if (!grid) continue;
@@ -61,13 +72,29 @@ protected:
         }
         return shown;
     }
-    // Records with media files, shown from the FILE screen.
+    // Records with media files, the draft "M-2" current, shown from the FILE screen.
     void withRecordsAndMedia() {
         saved("M-1", true);
-        app.context().setCurrent(saved("M-2", false));
+        edit(saved("M-2", false));
         fs::create_directories(pole::dataDirectory() / "media" / "photos");
         writeFile(pole::dataDirectory() / "media" / "photos" / "a.jpg", "jpeg");
         showFiles();
+    }
+    // Makes a saved record the one the screens work on, as a person does:
+    // shown on HOME, then EDIT.
+    void edit(const pole::Inspection& record) {
+        showHome(record.id);
+        click("Edit record");
+        settle();
+    }
+    // The map number of the record the screens work on, as its header
+    // screen shows it. A record never saved is saved, as a new row, when
+    // its header opens.
+    QString currentMapNumber() {
+        navigator().showHeader();
+        settle();
+        auto* box = named<QLineEdit>("Map number");
+        return box ? box->text() : QStringLiteral("(no header shown)");
     }
 };
 
@@ -75,8 +102,8 @@ TEST_F(FileScreenTest, HomeFileButtonOpensTheScreenWithItsButtonsInFourRows) {
     showHome();
     click("File");
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::File);
-    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - FILE");
+    EXPECT_TRUE(showing<pole::FileScreen>());
+    EXPECT_EQ(mainWindow()->windowTitle(), "DWKS NORV - FILE");
     const std::vector<std::vector<std::string>> expected = {
         {"PDF reports|EXPORT PDF|pdf.png", "Export GeoPackage|EXPORT GPKG|geopackage.png",
          "Export Excel|EXPORT EXCEL|excel.png"},
@@ -85,14 +112,14 @@ TEST_F(FileScreenTest, HomeFileButtonOpensTheScreenWithItsButtonsInFourRows) {
         {"Back to Home|BACK|back_001.png", "-", "Clear all records|CLEAR ALL|clear.png"},
     };
     EXPECT_EQ(rows(), expected);
-    EXPECT_EQ(app.context().screens().content()->layout()->itemAt(0)->widget()->layout()->contentsMargins(),
+    EXPECT_EQ(contentPanel()->layout()->itemAt(0)->widget()->layout()->contentsMargins(),
               QMargins(0, 10, 0, 0));
 
-    for (auto* button : app.context().screens().content()->findChildren<pole::ui::GraphicButton*>()) {
+    for (auto* button : contentPanel()->findChildren<pole::ui::GraphicButton*>()) {
         const std::string name = button->accessibleName().toStdString();
         EXPECT_TRUE(norv::test::showsAnImage(*button)) << name << " shows its picture, not its caption";
         EXPECT_GE(button->height(), 48) << name;
-        EXPECT_LE(button->geometry().right(), app.context().screens().content()->width()) << name << " fits the width";
+        EXPECT_LE(button->geometry().right(), contentPanel()->width()) << name << " fits the width";
         EXPECT_EQ(button->isEnabled(), name != "Sync data") << name << ": sync has no stored login";
     }
     // A picture of the screen for a person to look at, when asked for.
@@ -133,41 +160,45 @@ TEST_F(FileScreenTest, InactiveSyncSaysWhatItWaitsFor) {
 }
 
 TEST_F(FileScreenTest, TabletModeShowsTheWorkspaceInstead) {
-    norv::test::useLayout(app.context(), pole::Mode::Tablet);
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
     showFiles();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
-    EXPECT_NE(app.context().screens().shown<pole::TabletScreen>(), nullptr);
+    EXPECT_TRUE(showing<pole::TabletScreen>());
+    EXPECT_FALSE(norv::test::ribbonBar()->isHidden()) << "the tablet layout";
     EXPECT_EQ(fileScreen(), nullptr);
 }
 
 TEST_F(FileScreenTest, TimeSheetOpensTheTimesheetAndBothBackButtonsGoHome) {
-    app.context().setCurrent(saved("M-1", false));
+    edit(saved("M-1", false));
     showFiles();
     EXPECT_FALSE(statusShown()) << "the FILE screen has no status line of its own";
-    // Busy or with a dialog open, nothing opens.
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        {
-            const norv::test::Occupation occupied(app.context(), what);
-            click("Time Sheet");
-        }
-        EXPECT_EQ(app.context().screens().current(), ScreenId::File);
+    // Busy (taking a photo, so IMAGES is shown) or with a dialog open, what
+    // TIME SHEET asks for opens nothing.
+    for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
+        showFiles();
+        const norv::test::Engagement engaged(app, fileChooser, what);
+        const QString shownBefore = mainWindow()->windowTitle();
+        if (what == Engaged::Dialog) click("Time Sheet");
+        else navigator().showTimesheet();
+        EXPECT_EQ(mainWindow()->windowTitle(), shownBefore);
+        EXPECT_EQ(showing<pole::ImagesScreen>(), what == Engaged::Busy);
     }
 
+    showFiles();
     click("Time Sheet");
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Timesheet);
-    EXPECT_EQ(app.context().window()->windowTitle(), "DWKS NORV - TIMESHEET");
+    EXPECT_TRUE(showing<pole::TimesheetScreen>());
+    EXPECT_EQ(mainWindow()->windowTitle(), "DWKS NORV - TIMESHEET");
     EXPECT_TRUE(shown(named<QWidget>("Week Ending")));
     EXPECT_TRUE(shown(named("Sunday hours"))) << "the handheld page";
     EXPECT_EQ(named("CLEAR ALL"), nullptr);
     EXPECT_FALSE(statusShown());
     click("RETURN");
-    EXPECT_TRUE(waitUntil([this] { return app.context().screens().current() == ScreenId::Home; }));
+    EXPECT_TRUE(waitUntil([] { return showing<pole::HomeScreen>(); }));
 
     showFiles();
     click("Back to Home");
     settle();
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
 }
 
 TEST_F(FileScreenTest, TimesheetThatCannotLoadIsReportedAndHomeShown) {
@@ -178,8 +209,12 @@ TEST_F(FileScreenTest, TimesheetThatCannotLoadIsReportedAndHomeShown) {
     const auto [title, text] = message();
     EXPECT_EQ(title, "Timesheet unavailable");
     EXPECT_FALSE(text.isEmpty());
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
-    EXPECT_FALSE(app.context().busy());
+    EXPECT_TRUE(showing<pole::HomeScreen>());
+    // Not left busy: a second try is not blocked and fails the same way.
+    showFiles();
+    click("Time Sheet");
+    EXPECT_EQ(message(), std::pair(title, text));
+    EXPECT_TRUE(showing<pole::HomeScreen>());
 }
 
 TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen) {
@@ -192,8 +227,9 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), clearTitle);
     EXPECT_EQ(findButton(dialog, "Clear"), nullptr) << "handheld confirms with images";
+    const QPointer<pole::ui::ContentDialog> asked = dialog;
     QTest::mouseClick(findButton(dialog, "Dismiss without continuing"), Qt::LeftButton);
-    waitUntil([this] { return openDialog() == nullptr && !app.context().dialogOpen(); });
+    EXPECT_TRUE(waitUntil([&] { return asked.isNull(); })) << "the question is done with";
     EXPECT_EQ(count(), before);
     EXPECT_TRUE(fs::exists(pole::dataDirectory() / "media"));
 
@@ -206,56 +242,59 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
     settle();
     EXPECT_EQ(count(), "0\n");
     EXPECT_FALSE(fs::exists(pole::dataDirectory() / "media"));
-    EXPECT_EQ(app.context().current().id, 0);
-    EXPECT_EQ(app.context().screens().current(), ScreenId::File);
+    EXPECT_TRUE(showing<pole::FileScreen>());
     EXPECT_NE(fileScreen(), nullptr);
     EXPECT_NE(fileScreen(), first) << "built afresh";
-    EXPECT_EQ(norv::test::statusLine(app.context())->text(), cleared);
+    EXPECT_EQ(statusText(), cleared);
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(openDialog(), nullptr) << "no message after a full clear";
+    EXPECT_EQ(currentMapNumber(), "");
+    EXPECT_EQ(count(), "1\n") << "the current record is a new one, saved first when its header opened";
 }
 
 TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWorkspace) {
-    app.context().setCurrent(saved("M-1", true));
-    norv::test::useLayout(app.context(), pole::Mode::Tablet);
-    app.context().navigator().showHome();
-    settle();
-    app.context().actions().requestTabletAction("clear");
+    edit(saved("M-1", true));
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+    showHome();
+    actions().requestTabletAction("clear");
     answer(clearTitle, "Cancel");
     EXPECT_EQ(count(), "1\n");
 
-    app.context().actions().requestTabletAction("clear");
+    actions().requestTabletAction("clear");
     answer(clearTitle, "Clear");
     settle();
     EXPECT_EQ(count(), "0\n");
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Tablet);
-    EXPECT_EQ(app.context().current().id, 0);
+    EXPECT_TRUE(showing<pole::TabletScreen>());
+    EXPECT_EQ(currentMapNumber(), "");
+    EXPECT_EQ(count(), "1\n") << "the current record is a new one, saved first when its header opened";
 }
 
 TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     withRecordsAndMedia();
-    app.context().setBusy(true);
-    actions().clearRecords();
-    const auto [title, text] = message();
-    EXPECT_EQ(title, "Clear");
-    EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
-    app.context().setBusy(false);
+    {
+        const norv::test::Engagement busy(app, fileChooser, Engaged::Busy);
+        actions().clearRecords();
+        const auto [title, text] = message();
+        EXPECT_EQ(title, "Clear");
+        EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
+    }
     EXPECT_EQ(count(), "2\n");
 
     // The presenter refuses a second dialog: not confirmed.
     {
-        const norv::test::HeldDialog held(app.context());
+        const norv::test::HeldKeypad held(app);
         actions().clearRecords();
         settle();
     }
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(count(), "2\n");
-    EXPECT_NE(app.context().current().id, 0);
+    EXPECT_EQ(currentMapNumber(), "M-2");
+    EXPECT_EQ(count(), "2\n") << "the current record is still the saved one";
 }
 
 TEST_F(FileScreenTest, ARedirectedMediaFolderIsRefusedAndNothingIsDeleted) {
     saved("M-1", true);
-    app.context().setCurrent(saved("M-2", false));
+    edit(saved("M-2", false));
     norv::test::TempDir elsewhere;
     writeFile(elsewhere / "keep.jpg", "kept");
     fs::create_directories(pole::dataDirectory());
@@ -268,11 +307,12 @@ TEST_F(FileScreenTest, ARedirectedMediaFolderIsRefusedAndNothingIsDeleted) {
     const QString refusal = "Clear refused: media directory is redirected outside its managed location.";
     EXPECT_EQ(title, "Clear failed");
     EXPECT_EQ(text, refusal);
-    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "Clear failed: " + refusal);
+    EXPECT_EQ(statusText(), "Clear failed: " + refusal);
     EXPECT_EQ(count(), "2\n");
-    EXPECT_NE(app.context().current().id, 0);
     EXPECT_TRUE(fs::exists(elsewhere / "keep.jpg"));
     EXPECT_TRUE(folderRemoval->calls.empty());
+    EXPECT_EQ(currentMapNumber(), "M-2");
+    EXPECT_EQ(count(), "2\n") << "the current record is still the saved one";
 }
 
 TEST_F(FileScreenTest, AFailedMediaRemovalIsReportedAndASecondClearFinishes) {
@@ -283,7 +323,7 @@ TEST_F(FileScreenTest, AFailedMediaRemovalIsReportedAndASecondClearFinishes) {
     const auto [title, text] = message();
     EXPECT_EQ(title, "Media cleanup incomplete");
     EXPECT_TRUE(text.contains("Device or resource busy")) << text.toStdString();
-    EXPECT_EQ(norv::test::statusLine(app.context())->text(),
+    EXPECT_EQ(statusText(),
               "Inspection records cleared. Media cleanup incomplete; retry Clear. " + text);
     EXPECT_EQ(count(), "0\n");
     EXPECT_TRUE(fs::exists(pole::dataDirectory() / "media" / "photos" / "a.jpg"));
@@ -291,7 +331,7 @@ TEST_F(FileScreenTest, AFailedMediaRemovalIsReportedAndASecondClearFinishes) {
     click("Clear all records");
     answer(clearTitle, "Confirm clearing all inspection records");
     settle();
-    EXPECT_EQ(norv::test::statusLine(app.context())->text(), cleared);
+    EXPECT_EQ(statusText(), cleared);
     EXPECT_FALSE(fs::exists(pole::dataDirectory() / "media"));
     EXPECT_EQ(folderRemoval->calls.size(), 2u);
 }

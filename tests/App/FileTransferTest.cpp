@@ -1,14 +1,19 @@
 #include "Configuration/ExportDefinition.h"
+#include "App/ui/HomeScreen.h"
 #include "FileFixture.h"
+#include "Occupying.h"
 #include "UI/ui/Widgets.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <utility>
@@ -16,11 +21,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using norv::test::Engaged;
 using norv::test::FileTest;
+using norv::test::mainWindow;
 using norv::test::openDialog;
+using norv::test::openRecords;
 using norv::test::refusalOf;
+using norv::test::showing;
+using norv::test::waitForDialog;
 using norv::test::waitUntil;
-using pole::ScreenId;
 using Kind = pole::ui::FileRequest::Kind;
 
 const QString failed = QStringLiteral("Operation failed");
@@ -49,19 +58,58 @@ protected:
     // Each control of the window with its own enabled switch.
     std::map<QWidget*, bool> controls() const {
         std::map<QWidget*, bool> states;
-        for (QWidget* widget : app.context().window()->centralWidget()->findChildren<QWidget*>()) {
+        for (QWidget* widget : mainWindow()->centralWidget()->findChildren<QWidget*>()) {
             if (widget->focusPolicy() != Qt::NoFocus) states[widget] = !widget->testAttribute(Qt::WA_ForceDisabled);
         }
         return states;
     }
+    // Whether the application is busy, as CLEAR ALL says: refused with a
+    // message while busy, else asked (the question is dismissed here). Asked
+    // once the dialogs shown before are done with.
+    bool busy() {
+        EXPECT_TRUE(waitUntil([] { return mainWindow()->findChildren<pole::ui::ContentDialog*>().isEmpty(); }));
+        actions().clearRecords();
+        pole::ui::ContentDialog* dialog = waitForDialog();
+        if (!dialog) {
+            ADD_FAILURE() << "CLEAR ALL neither asked nor refused";
+            return false;
+        }
+        const bool refused = norv::test::titleOf(dialog) == "Clear";
+        const QPointer<pole::ui::ContentDialog> shown = dialog;
+        dialog->reject();
+        EXPECT_TRUE(waitUntil([&] { return shown.isNull(); })) << "the dialog is done with";
+        return refused;
+    }
+    // Makes a saved record the one the screens work on, as a person does:
+    // shown on HOME, then EDIT.
+    void edit(const pole::Inspection& record) {
+        showHome(record.id);
+        click("Edit record");
+        settle();
+    }
+    // The map number of the record the screens work on, as its header
+    // screen shows it. A record never saved is saved, as a new row, when
+    // its header opens.
+    QString currentMapNumber() {
+        navigator().showHeader();
+        settle();
+        auto* box = named<QLineEdit>("Map number");
+        return box ? box->text() : QStringLiteral("(no header shown)");
+    }
+    // A connection of the test's own on the records file the application keeps.
+    std::unique_ptr<pole::Database> records() const {
+        return std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
+    }
+    std::string digest() const { return records()->recordDigest(); }
+
     fs::path out = dataFolder() / "out";
 };
 
 TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecords) {
     const pole::Inspection first = saved("M-1", true);
     saved("M-2", false);
-    app.context().database()->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
-    const std::string digest = app.context().database()->recordDigest();
+    records()->savePhoto(first, 2, {"image/jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0x07}});
+    const std::string backedUp = digest();
     showFiles();
 
     const fs::path backup = out / "records.norvbackup";
@@ -78,12 +126,13 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     EXPECT_EQ(save.patterns, QStringList{"*.norvbackup"});
     EXPECT_EQ(save.defaultSuffix, "norvbackup");
     EXPECT_EQ(save.proposedName, "DWKS NORV Records.norvbackup");
-    EXPECT_EQ(fileChooser->owners[0], app.context().window());
+    EXPECT_EQ(fileChooser->owners[0], mainWindow());
 
     // Change the records, then restore them.
     query("DELETE FROM inspections WHERE map_number='M-1'");
-    app.context().setCurrent(saved("M-3", true));
-    ASSERT_NE(app.context().database()->recordDigest(), digest);
+    edit(saved("M-3", true));
+    ASSERT_NE(digest(), backedUp);
+    showFiles();
     const pole::FileScreen* before = fileScreen();
     fileChooser->answers.push_back(backup);
     click("Restore");
@@ -91,30 +140,31 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     std::tie(title, text) = message();
     EXPECT_EQ(title, "Restore complete");
     EXPECT_EQ(text.toStdString(), backup.string());
-    EXPECT_EQ(app.context().database()->recordDigest(), digest);
+    EXPECT_EQ(digest(), backedUp);
     EXPECT_EQ(fileChooser->requests.back().kind, Kind::Open);
     EXPECT_EQ(fileChooser->requests.back().title, "Select DWKS NORV backup");
     EXPECT_TRUE(fileChooser->requests.back().proposedName.isEmpty());
-    EXPECT_EQ(app.context().current().header.map_number, "M-2") << "the restored draft is current";
-    EXPECT_EQ(app.context().screens().current(), ScreenId::File);
+    EXPECT_TRUE(showing<pole::FileScreen>());
     EXPECT_NE(fileScreen(), before) << "a fresh FILE screen";
-    EXPECT_FALSE(app.context().busy());
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(currentMapNumber(), "M-2") << "the restored draft is current";
+    EXPECT_EQ(digest(), backedUp) << "and saved: no new record";
 }
 
 TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackupIsEmpty) {
     const fs::path backup = out / "empty.norvbackup";
-    app.context().database()->createBackup(backup);
-    app.context().setCurrent(saved("M-1", true));
-    showHome();
+    records()->createBackup(backup);
+    edit(saved("M-1", true));
     fileChooser->answers.push_back(backup);
-    app.context().actions().requestTabletAction("restore");
+    actions().requestTabletAction("restore");
     answer(restoreTitle, "Continue");
     const auto [title, text] = message();
     EXPECT_EQ(title, "Restore complete");
     EXPECT_EQ(text.toStdString(), backup.string());
     EXPECT_EQ(count(), "0\n");
-    EXPECT_EQ(app.context().current().id, 0);
-    EXPECT_EQ(app.context().screens().current(), ScreenId::Home);
+    EXPECT_TRUE(showing<pole::HomeScreen>());
+    EXPECT_EQ(currentMapNumber(), "");
+    EXPECT_EQ(count(), "1\n") << "the current record is a new one, saved first when its header opened";
 }
 
 TEST_F(FileTransferTest, RestoreAnsweredWithCancelOpensNoFileDialog) {
@@ -151,38 +201,45 @@ TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {
     for (const Case& c : cases) {
         showFiles();
         const auto states = controls();
-        const std::string digest = app.context().database()->recordDigest();
+        const std::string records = digest();
         fileChooser->answers.push_back(c.chosen);
         click(c.button);
         if (std::string(c.button) == "Restore") answer(restoreTitle, "Continue");
         const auto [title, text] = message();
         EXPECT_EQ(title, failed) << c.button << " " << c.chosen;
         EXPECT_EQ(text, c.expected) << c.button << " " << c.chosen;
-        EXPECT_FALSE(app.context().busy()) << c.button;
         EXPECT_EQ(controls(), states) << c.button;
-        EXPECT_EQ(app.context().database()->recordDigest(), digest) << c.button;
+        EXPECT_EQ(digest(), records) << c.button;
+        EXPECT_FALSE(busy()) << c.button;
     }
     EXPECT_FALSE(fs::exists(out / "records.csv"));
     EXPECT_FALSE(fs::exists(out / "records.xlsx"));
 }
 
+// Busy taking a photo for the current record (IMAGES shown, so the export
+// is asked for as the FILE screen's button does) or with a dialog open, an
+// export asks for no file.
 TEST_F(FileTransferTest, WaitsForTheCurrentOperation) {
-    showFiles();
-    for (norv::test::Occupied what : {norv::test::Occupied::Busy, norv::test::Occupied::Dialog}) {
-        std::optional<norv::test::Occupation> occupied(std::in_place, app.context(), what);
-        click("Export Excel");
+    edit(saved("M-1", false));
+    for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
+        showFiles();
+        std::optional<norv::test::Engagement> engaged(std::in_place, app, fileChooser, what);
+        const std::size_t asked = fileChooser->requests.size();
+        if (what == Engaged::Busy) actions().fileOperation(pole::FileOperation::Excel);
+        else click("Export Excel");
         settle();
-        if (what == norv::test::Occupied::Busy) {
+        if (what == Engaged::Busy) {
             const auto [title, text] = message();
             EXPECT_EQ(title, "Please wait");
             EXPECT_EQ(text, "Wait for the current operation to finish.");
-            occupied.reset();
+            EXPECT_EQ(fileChooser->requests.size(), asked);
+            engaged.reset();
         } else {
-            occupied.reset();
+            EXPECT_EQ(fileChooser->requests.size(), asked);
+            engaged.reset();
             EXPECT_EQ(openDialog(), nullptr) << "the presenter shows no second dialog";
         }
     }
-    EXPECT_TRUE(fileChooser->requests.empty());
 }
 
 TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
@@ -217,8 +274,8 @@ TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
         EXPECT_EQ(controls(), states) << c.button;
         EXPECT_FALSE(named("Backup")->isEnabled()) << c.button;
         EXPECT_TRUE(named("Restore")->isEnabled()) << c.button;
-        EXPECT_FALSE(app.context().busy()) << c.button;
         EXPECT_FALSE(fs::exists(c.chosen)) << c.button;
+        EXPECT_FALSE(busy()) << c.button;
     }
 }
 
@@ -235,19 +292,19 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     click("Export Access");
     ASSERT_TRUE(waitUntil([&] { return fakes.accessEngine->waitingCreates() == 1; })) << "the worker reached the engine";
 
-    ASSERT_TRUE(app.context().busy());
+    ASSERT_TRUE(busy());
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
     EXPECT_TRUE(waitUntil([&] { return ticked; })) << "the event loop runs while the worker is held";
-    PaintCounter counter([this] { return app.context().busy(); });
-    app.context().window()->installEventFilter(&counter);
-    app.context().window()->update();
+    PaintCounter counter([this] { return fakes.accessEngine->waitingCreates() == 1; });
+    mainWindow()->installEventFilter(&counter);
+    mainWindow()->update();
     EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; })) << "the window repaints while the worker is held";
     EXPECT_FALSE(named("Export Excel")->isEnabled());
     EXPECT_FALSE(named("Clear all records")->isEnabled());
-    EXPECT_FALSE(app.context().window()->close());
-    EXPECT_TRUE(app.context().window()->isVisible());
-    EXPECT_EQ(norv::test::statusLine(app.context())->text(), "Wait for the current operation to finish.");
+    EXPECT_FALSE(mainWindow()->close());
+    EXPECT_TRUE(mainWindow()->isVisible());
+    EXPECT_EQ(norv::test::statusText(), "Wait for the current operation to finish.");
     EXPECT_EQ(fakes.accessEngine->waitingCreates(), 1) << "still held: all of the above happened during the work";
 
     fakes.accessEngine->releaseCreates();
@@ -256,7 +313,7 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     EXPECT_EQ(text.toStdString(), target.string());
     EXPECT_FALSE(fakes.accessEngine->transcript.empty());
     EXPECT_EQ(controls(), states);
-    EXPECT_TRUE(app.context().window()->close()) << "the window closes once the work is done";
+    EXPECT_TRUE(mainWindow()->close()) << "the window closes once the work is done";
 }
 
 std::vector<std::uint8_t> encoded(QSize size, QColor colour, const char* format) {
@@ -312,9 +369,8 @@ TEST_F(FileTransferTest, AFolderMovedWithMvIsBackedUpExportedAndReportedWithItsM
                   .exitCode,
               0);
     const DataDirectoryOverride moved(after);
-    app.context().useDatabase(
-        std::make_unique<pole::Database>(after / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", true));
-    const pole::Inspection record = app.context().database()->loadInspection(id);
+    app.loadData();
+    const pole::Inspection record = openRecords()->loadInspection(id);
     ASSERT_EQ(pole::inspectionFieldText(record, "drawing_path").rfind(before.string(), 0), 0u)
         << "the record still names the old place";
     showFiles();
