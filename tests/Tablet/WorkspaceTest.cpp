@@ -3,6 +3,7 @@
 #include "AppOutside.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
+#include "TabletPage.h"
 #include "TitledDialog.h"
 
 #include <QAction>
@@ -29,6 +30,9 @@ using norv::test::HomeTest;
 using norv::test::openDialog;
 using norv::test::press;
 using norv::test::waitUntil;
+using norv::test::editingRecord;
+using norv::test::pageWidgets;
+using norv::test::selectedRecord;
 
 // The tablet layout at tablet size, on an open database.
 class WorkspaceTest : public HomeTest {
@@ -45,46 +49,6 @@ protected:
     void openTablet() {
         navigator().showTablet();
         settle();
-    }
-
-    // The widgets of this kind on the page the window shows.
-    template <typename T = QAbstractButton>
-    static QList<T*> pageWidgets() {
-        QWidget* panel = norv::test::contentPanel();
-        return panel ? panel->findChildren<T*>() : QList<T*>();
-    }
-    // A record is open: the form offers to cancel its edit.
-    static bool editing() {
-        for (QAbstractButton* button : pageWidgets())
-            if (button->accessibleName() == "Cancel Edit" && button->isVisible()) return true;
-        return false;
-    }
-    // The record a shown cell whose name begins so belongs to, by the id
-    // its name ends with; -1 while none shows.
-    static std::int64_t recordOf(const QString& start) {
-        static const QRegularExpression id(QStringLiteral(" record (\\d+)$"));
-        for (QAbstractButton* button : pageWidgets()) {
-            const QRegularExpressionMatch match = id.match(button->accessibleName());
-            if (button->isVisible() && button->accessibleName().startsWith(start) && match.hasMatch())
-                return match.captured(1).toLongLong();
-        }
-        return -1;
-    }
-    // The record the page is on, open or selected, as the cells of its
-    // tools name it; 0 while none is.
-    static std::int64_t selectedId() { return recordOf(QStringLiteral("transformers ")); }
-    // The record the header shows: the open or selected one, else the
-    // page's first row.
-    static std::int64_t headerId() { return recordOf(QStringLiteral("customer ")); }
-    // The records whose rows the form shows.
-    static std::set<std::int64_t> shownRecords() {
-        static const QRegularExpression row(QStringLiteral(" record (\\d+)$"));
-        std::set<std::int64_t> ids;
-        for (QAbstractButton* button : pageWidgets()) {
-            const QRegularExpressionMatch match = row.match(button->accessibleName());
-            if (button->isVisible() && match.hasMatch() && match.captured(1) != "0") ids.insert(match.captured(1).toLongLong());
-        }
-        return ids;
     }
 
     // The form cell or control with this accessible name, once it is shown.
@@ -210,12 +174,12 @@ protected:
 TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
     openTablet();
     EXPECT_EQ(statusLine(), "Select a row to edit, or the next empty pole number to begin.");
-    EXPECT_EQ(selectedId(), 0) << "nothing selected, nothing open";
+    EXPECT_EQ(selectedRecord(), 0) << "nothing selected, nothing open";
     ASSERT_TRUE(tap("new + record 0"));
     QLineEdit* pole = editor("Pole #");
     ASSERT_NE(pole, nullptr) << "a new record opens with its pole number";
-    ASSERT_TRUE(editing());
-    const std::int64_t id = selectedId();
+    ASSERT_TRUE(editingRecord());
+    const std::int64_t id = selectedRecord();
     EXPECT_EQ(value("SELECT count(*)||status FROM inspections"), "1Draft");
 
     QTest::keyClicks(pole, "P-17");
@@ -229,20 +193,20 @@ TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
     ASSERT_TRUE(tap("Cancel Edit"));
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Stay"));
-    EXPECT_TRUE(editing());
+    EXPECT_TRUE(editingRecord());
     ASSERT_TRUE(tap("Cancel Edit"));
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Discard"));
-    EXPECT_TRUE(waitUntil([&] { return !editing(); }));
+    EXPECT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(value("SELECT count(*) FROM inspections"), "0") << "a discarded new record leaves nothing";
-    EXPECT_EQ(selectedId(), 0) << "the selection before it is back";
+    EXPECT_EQ(selectedRecord(), 0) << "the selection before it is back";
 
     // A draft the crew left open is resumed by the next new tap, and
     // discarding it puts it back as it was opened.
     ASSERT_TRUE(tap("new + record 0"));
     pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
-    const std::int64_t left = selectedId();
+    const std::int64_t left = selectedRecord();
     QTest::keyClicks(pole, "P-18");
     ASSERT_TRUE(waitUntil([&] { return column(left, "pole_number") == "P-18"; }, 3000));
     releaseTabletPage();  // the program ends with it open
@@ -250,12 +214,12 @@ TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
     ASSERT_TRUE(tap("new + record 0"));
     pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
-    EXPECT_EQ(selectedId(), left);
+    EXPECT_EQ(selectedRecord(), left);
     QTest::keyClicks(pole, "9");
     ASSERT_TRUE(waitUntil([&] { return column(left, "pole_number") == "P-189"; }, 3000));
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    EXPECT_TRUE(waitUntil([&] { return !editing(); }));
+    EXPECT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(value("SELECT count(*)||pole_number||status FROM inspections"), "1P-18Draft");
 }
 
@@ -267,14 +231,14 @@ TEST_F(WorkspaceTest, DiscardingANewRecordLeavesNothingBehind) {
     // Opened and discarded unchanged, the row stays selected.
     ASSERT_TRUE(tap(poleCell(first)));
     ASSERT_TRUE(pressDialogButton("YES"));
-    ASSERT_TRUE(waitUntil([&] { return editing(); }));
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !editing() && selectedId() == first.id; }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord() && selectedRecord() == first.id; }));
 
     ASSERT_TRUE(tap("new + record 0"));
-    ASSERT_TRUE(waitUntil([&] { return editing(); }));
-    const std::int64_t id = selectedId();
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
+    const std::int64_t id = selectedRecord();
     ASSERT_NE(id, first.id);
     // A stroke in the drawing dialog, drafted with its bitmap.
     const QString opened = statusLine();
@@ -300,12 +264,12 @@ TEST_F(WorkspaceTest, DiscardingANewRecordLeavesNothingBehind) {
 
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !editing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(value("SELECT group_concat(id) FROM inspections"), std::to_string(first.id));
     EXPECT_FALSE(fs::exists(drawing));
     EXPECT_FALSE(fs::exists(drawing.parent_path())) << "its own drawing folder";
-    EXPECT_EQ(selectedId(), first.id) << "the row selected before";
-    EXPECT_EQ(shownRecords(), std::set<std::int64_t>{first.id});
+    EXPECT_EQ(selectedRecord(), first.id) << "the row selected before";
+    EXPECT_EQ(norv::test::shownRecords(), std::set<std::int64_t>{first.id});
 }
 
 TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
@@ -315,27 +279,27 @@ TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
     ASSERT_TRUE(tap(poleCell(first)));
     EXPECT_EQ(dialogTitle(), "Edit Record?");
     ASSERT_TRUE(pressDialogButton("CANCEL"));
-    EXPECT_FALSE(editing());
-    EXPECT_EQ(selectedId(), 0) << "none is selected";
-    EXPECT_EQ(headerId(), first.id) << "the page's first row while none is selected";
+    EXPECT_FALSE(editingRecord());
+    EXPECT_EQ(selectedRecord(), 0) << "none is selected";
+    EXPECT_EQ(norv::test::headerRecord(), first.id) << "the page's first row while none is selected";
 
     ASSERT_TRUE(tap(poleCell(first)));
     ASSERT_TRUE(pressDialogButton("YES"));
-    ASSERT_TRUE(waitUntil([&] { return editing(); }));
-    EXPECT_EQ(selectedId(), first.id);
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
+    EXPECT_EQ(selectedRecord(), first.id);
     EXPECT_NE(editor("Pole #"), nullptr);
 
     // While busy, or while the record is open, the new-record cell is gone or ignored.
     EXPECT_EQ(named("new + record 0"), nullptr);
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !editing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     app.context().setBusy(true);
     ASSERT_TRUE(tap("new + record 0"));
     QCoreApplication::processEvents();
     app.context().setBusy(false);
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_FALSE(editing());
+    EXPECT_FALSE(editingRecord());
     EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "a busy tap makes no record";
 
     // A header cell belongs to the page's first record.
@@ -367,15 +331,15 @@ TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
     const auto customerCell = [](const pole::Inspection& record) {
         return QString::fromStdString("customer " + record.header.customer + " record " + std::to_string(record.id));
     };
-    EXPECT_EQ(selectedId(), 0) << "nothing selected yet";
+    EXPECT_EQ(selectedRecord(), 0) << "nothing selected yet";
     EXPECT_NE(control(customerCell(first)), nullptr) << "the header shows the page's first row";
 
     ASSERT_TRUE(tap(mark(second)));
     QCoreApplication::processEvents();
     EXPECT_EQ(openDialog(), nullptr) << "selecting asks nothing";
-    EXPECT_FALSE(editing());
-    ASSERT_GT(selectedId(), 0);
-    EXPECT_EQ(selectedId(), second.id);
+    EXPECT_FALSE(editingRecord());
+    ASSERT_GT(selectedRecord(), 0);
+    EXPECT_EQ(selectedRecord(), second.id);
     EXPECT_NE(control(customerCell(second)), nullptr) << "the header shows the selected row";
     const auto shownCells = pageWidgets();
     EXPECT_TRUE(std::none_of(shownCells.begin(), shownCells.end(), [&](QAbstractButton* cell) {
@@ -383,13 +347,13 @@ TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
     })) << "nor the first row's";
 
     ASSERT_TRUE(tap(mark(first)));
-    ASSERT_TRUE(waitUntil([&] { return selectedId() == first.id; }));
+    ASSERT_TRUE(waitUntil([&] { return selectedRecord() == first.id; }));
     EXPECT_NE(control(customerCell(first)), nullptr);
 
     // The new record's header comes from the selected row, not the newest.
     ASSERT_TRUE(tap("new + record 0"));
     ASSERT_NE(editor("Pole #"), nullptr);
-    const std::int64_t created = selectedId();
+    const std::int64_t created = selectedRecord();
     EXPECT_EQ(value("SELECT (id>" + std::to_string(second.id) + ")||'|'||status||'|'||customer FROM inspections WHERE id=" +
                     std::to_string(created)),
               "1|Draft|North Line");
@@ -398,8 +362,8 @@ TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
     ASSERT_TRUE(tap(mark(second)));
     QCoreApplication::processEvents();
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_TRUE(editing());
-    EXPECT_EQ(selectedId(), created);
+    EXPECT_TRUE(editingRecord());
+    EXPECT_EQ(selectedRecord(), created);
 }
 
 TEST_F(WorkspaceTest, SaveRecordChecksRulesWarnsOnceAndCompletesWithPhotos) {
@@ -411,12 +375,12 @@ TEST_F(WorkspaceTest, SaveRecordChecksRulesWarnsOnceAndCompletesWithPhotos) {
 
     ASSERT_TRUE(tap("new + record 0"));
     ASSERT_NE(editor("Pole #"), nullptr);
-    ASSERT_EQ(selectedId(), draft.id) << "the draft is resumed";
+    ASSERT_EQ(selectedRecord(), draft.id) << "the draft is resumed";
     EXPECT_EQ(statusLine(), "") << "the older photo file is staged";
     ASSERT_TRUE(tap("SAVE RECORD"));
     EXPECT_EQ(dialogTitle(), "Tablet inspection");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(editing());
+    EXPECT_TRUE(editingRecord());
     EXPECT_EQ(column(draft.id, "status"), "Draft");
 
     // Type the job number, save.
@@ -429,12 +393,12 @@ TEST_F(WorkspaceTest, SaveRecordChecksRulesWarnsOnceAndCompletesWithPhotos) {
     ASSERT_TRUE(pressDialogButton("Continue"));
     EXPECT_EQ(dialogTitle(), "Inspection warning - may continue") << "no reference data is installed";
     ASSERT_TRUE(pressDialogButton("Continue"));
-    ASSERT_TRUE(waitUntil([&] { return !editing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(statusLine(), "Record saved.");
     EXPECT_EQ(column(draft.id, "status||job_number"), "CompletedJ-9");
     EXPECT_EQ(column(draft.id, "quote(photo1)||'|'||image_1_mime"), "NULL|image/png")
         << "the staged photo is in the database, its path gone";
-    EXPECT_EQ(selectedId(), draft.id) << "the saved record is selected";
+    EXPECT_EQ(selectedRecord(), draft.id) << "the saved record is selected";
 }
 
 // An older record's photo file that cannot be read is named when the record
@@ -454,12 +418,12 @@ TEST_F(WorkspaceTest, APhotoFileThatCannotBeReadIsShownAndItsPathKept) {
         EXPECT_EQ(dialogTitle(), "Tablet inspection");
         EXPECT_EQ(dialogText(), QStringLiteral("Photo %1 was not loaded: Select a JPG or PNG image.").arg(slot));
         ASSERT_TRUE(pressDialogButton("Dismiss"));
-        EXPECT_TRUE(editing()) << "the record stays open";
+        EXPECT_TRUE(editingRecord()) << "the record stays open";
     };
     open("1");
     ASSERT_TRUE(tap("SAVE RECORD"));
     while (dialogTitle().endsWith("may continue")) ASSERT_TRUE(pressDialogButton("Continue"));
-    ASSERT_TRUE(waitUntil([&] { return !editing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(statusLine(), "Record saved.");
     EXPECT_EQ(column(done.id, "image_1_mime||'|'||quote(image_2_mime)||'|'||ifnull(photo1,'')||'|'||photo2"),
               "image/png|NULL||" + torn.string())
@@ -493,7 +457,7 @@ TEST_F(WorkspaceTest, ChangeByAnotherSessionIsNeverOverwritten) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "This saved record changed in another session. Cancel and reopen it before overwriting.");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(editing());
+    EXPECT_TRUE(editingRecord());
 
     // Each warning once per key: the second try goes straight to the refusal.
     ASSERT_TRUE(tap("SAVE RECORD"));
@@ -504,7 +468,7 @@ TEST_F(WorkspaceTest, ChangeByAnotherSessionIsNeverOverwritten) {
     // Discarding a completed record writes nothing; reopened, it saves.
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !editing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(column(done.id, "notes"), "changed elsewhere");
     // Away and back by the ribbon: the rows are read again.
     actions().requestTabletAction("timesheet");
@@ -517,7 +481,7 @@ TEST_F(WorkspaceTest, ChangeByAnotherSessionIsNeverOverwritten) {
     ASSERT_TRUE(tap("SAVE RECORD"));
     EXPECT_EQ(dialogTitle(), "Inspection warning - may continue") << "opening again shows the warning again";
     ASSERT_TRUE(pressDialogButton("Continue"));
-    ASSERT_TRUE(waitUntil([&] { return !editing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(column(done.id, "notes||status"), "changed elsewhereCompleted");
 }
 
@@ -527,7 +491,7 @@ TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
     QLineEdit* pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
     QTest::keyClicks(pole, "L-1");
-    const std::int64_t id = selectedId();
+    const std::int64_t id = selectedRecord();
 
     // A ribbon word: Stay keeps the record open and drops the word.
     actions().requestTabletAction("timesheet");
@@ -535,7 +499,7 @@ TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
     ASSERT_TRUE(pressDialogButton("Stay"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(norv::test::showing<pole::TabletScreen>());
-    EXPECT_TRUE(editing());
+    EXPECT_TRUE(editingRecord());
 
     // Closing the window asks the same; Save with a refusal keeps it open.
     EXPECT_FALSE(norv::test::mainWindow()->close());
@@ -544,7 +508,7 @@ TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
     EXPECT_EQ(dialogTitle(), "Tablet inspection") << "the new record breaks the rules";
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     EXPECT_TRUE(norv::test::mainWindow()->isVisible());
-    EXPECT_TRUE(editing());
+    EXPECT_TRUE(editingRecord());
 
     // Discard: the record goes, then the word runs.
     actions().requestTabletAction("timesheet");
@@ -594,7 +558,7 @@ TEST_F(WorkspaceTest, ReleasingTheWorkspaceWritesTheOpenDraft) {
     ASSERT_TRUE(tap("new + record 0"));
     QLineEdit* pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
-    const std::int64_t id = selectedId();
+    const std::int64_t id = selectedRecord();
     QTest::keyClicks(pole, "R-2");
     actions().requestTabletAction("timesheet");
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
@@ -622,8 +586,8 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
 
     openTablet();
     ASSERT_TRUE(tap("new + record 0"));
-    ASSERT_TRUE(waitUntil([&] { return editing(); }));
-    ASSERT_EQ(selectedId(), draft.id) << "the draft is resumed";
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
+    ASSERT_EQ(selectedRecord(), draft.id) << "the draft is resumed";
     // The images dialog's COMMIT drafts the photos it opened with in the slots.
     const auto commitImages = [&] {
         ASSERT_TRUE(tap("images"));
@@ -661,7 +625,7 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
     ASSERT_TRUE(tap("Cancel Edit"));
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !editing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"image/png", hex(fileBytes)}, {"", ""}}))
         << "the photos as the record was opened, the file's one included";
     EXPECT_EQ(column(draft.id, "photo2"), file);
@@ -670,7 +634,7 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
 
     // Opened again, the record shows the photos it was opened with.
     ASSERT_TRUE(tap("new + record 0"));
-    ASSERT_TRUE(waitUntil([&] { return editing(); }));
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
     ASSERT_NO_FATAL_FAILURE(commitImages());
     EXPECT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"image/png", hex(fileBytes)}, {"", ""}}));
 }
@@ -683,7 +647,7 @@ TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
     ASSERT_TRUE(tap("new + record 0"));
     QLineEdit* pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
-    ASSERT_EQ(selectedId(), id);
+    ASSERT_EQ(selectedRecord(), id);
     QTest::keyClicks(pole, "F-1");
     ASSERT_TRUE(waitUntil([&] { return column(id, "pole_number") == "F-1"; }, 3000));
 
@@ -705,7 +669,7 @@ TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
         EXPECT_EQ(dialogTitle(), "Tablet inspection");
         EXPECT_THAT(dialogText().toStdString(), testing::HasSubstr("the store refuses changes"));
         ASSERT_TRUE(pressDialogButton("Dismiss"));
-        EXPECT_TRUE(editing());
+        EXPECT_TRUE(editingRecord());
         EXPECT_TRUE(norv::test::mainWindow()->isVisible());
         EXPECT_EQ(column(id, "pole_number"), "F-1");
     }
@@ -714,7 +678,7 @@ TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
     query("DROP TRIGGER refuse_update");
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !editing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(column(id, "pole_number"), "");
 
     // A refused delete is a message too; the record stays.
@@ -742,7 +706,7 @@ TEST_F(WorkspaceTest, TapsWhileADialogIsOpenAreRefused) {
         ASSERT_NE(cell, nullptr) << name.toStdString();
         cell->click();
         settle();
-        EXPECT_FALSE(editing()) << name.toStdString();
+        EXPECT_FALSE(editingRecord()) << name.toStdString();
         EXPECT_EQ(norv::test::titleOf(openDialog()), "Delete record?");
     }
     EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "no record was made";
