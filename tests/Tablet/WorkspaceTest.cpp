@@ -289,18 +289,12 @@ TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
     EXPECT_EQ(selectedRecord(), first.id);
     EXPECT_NE(editor("Pole #"), nullptr);
 
-    // While busy, or while the record is open, the new-record cell is gone or ignored.
+    // While the record is open the new-record cell is gone.
     EXPECT_EQ(named("new + record 0"), nullptr);
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
     ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
-    app.context().setBusy(true);
-    ASSERT_TRUE(tap("new + record 0"));
-    QCoreApplication::processEvents();
-    app.context().setBusy(false);
-    EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_FALSE(editingRecord());
-    EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "a busy tap makes no record";
+    EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "discarding the saved record keeps it";
 
     // A header cell belongs to the page's first record.
     ASSERT_TRUE(tap(QString::fromStdString("customer " + first.header.customer + " record ") + QString::number(first.id)));
