@@ -26,9 +26,8 @@ public:
     const FileSet& files() const { return files_; }
     bool isDirty() const { return dirty_; }
 
-    // Called after every markDirty.
+    // Called each time the draft becomes dirty.
     void setDirtyListener(std::function<void()> listener) { dirtyListener_ = std::move(listener); }
-    void markDirty();
 
     // Replaces the draft with the configuration in force; clean.
     void load();
@@ -65,6 +64,8 @@ public:
     bool moveEntry(const std::string& file, std::size_t index, int delta);
 
 private:
+    void markDirty();
+
     void takeChecked(const std::string& file, const XmlElement& document);
 
     Locations locations_;

@@ -22,7 +22,6 @@ public:
 
     // Frames the bytes (any chunking) and handles each complete sentence.
     void feed(std::string_view bytes, std::int64_t now);
-    void handleSentence(std::string_view sentence, std::int64_t now);
     // The same for a sentence already split by nmea::splitSentence (no
     // fields: not a valid sentence).
     void handleFields(const std::vector<std::string_view>& fields, std::int64_t now);
@@ -30,14 +29,14 @@ public:
     // The fix when it was set at most 4 s before `now` (and not after it).
     std::optional<GpsReading> currentFix(std::int64_t now) const;
 
-    // Fills the current fix's accuracy by the order of preference.
-    void deriveAccuracy();
-
     // True once any checksum-valid sentence with a five-character address,
     // or a "PUBX,00" message, has been handled.
     bool sawValidSentence() const { return sawValidSentence_; }
 
 private:
+    void handleSentence(std::string_view sentence, std::int64_t now);
+    // Fills the current fix's accuracy by the order of preference.
+    void deriveAccuracy();
     bool hasCurrentFix(std::int64_t now) const;
     void handleGst(const std::vector<std::string_view>& fields, std::int64_t now);
     void handleGsa(const std::vector<std::string_view>& fields, std::int64_t now);

@@ -37,11 +37,10 @@ public:
 
     CompiledFormula parseFormula();
 
+private:
     Expression parseExpression(int depth);
     Expression parseTerm(int depth);
     Expression parseFactor(int depth);
-
-private:
     using Operand = Expression (FormulaParser::*)(int depth);
     Expression parseLeftAssociative(int depth, char first, char second, Operand operand);
     Expression makeNode(Expression node);

@@ -229,13 +229,14 @@ public:
     std::int64_t evaluate(const Expression& node);
     std::int64_t operand(const std::string& name);
     std::int64_t aggregate(const std::string& function, const std::string& field);
-    std::int64_t variable(const std::string& name);
 
     void clearAggregates() { aggregates_.clear(); }
     // True once a quiet calculation met a blank field; evaluation then stops.
     bool metMissingOperand() const { return missing_; }
 
 private:
+    std::int64_t variable(const std::string& name);
+
     const Design* design_;
     const SourceList* sources_;
     std::map<std::string, std::int64_t> variables_;

@@ -77,7 +77,6 @@ public:
     void completeWithPhotos(const Inspection& record, const PhotoSlots& photos);
     bool deleteDraft(std::int64_t id, const std::string& uuid);
     void setGpsPosition(std::int64_t id, const GpsReading& reading);
-    void updateHeader(const Inspection& record);  // inside the caller's savepoint
 
     // Drawing and photo files named by stored records are read only from here:
     // the "media" folder beside the database file.
@@ -87,9 +86,6 @@ public:
     bool hasPhotoData(std::int64_t id, int slot) const;
     void savePhoto(const Inspection& record, int slot, const Photo& photo);
     Inspection deletePhoto(const Inspection& record, int slot);
-
-    // Prepared statements reused by the record reads.
-    StatementCache& statementCache() const;
 
     // Backup and restore.
     // Writes a verified backup file of the whole database and the media files
@@ -117,6 +113,10 @@ public:
     std::string prepareSyncUpload(const std::filesystem::path& backupFile);
 
 private:
+    void updateHeader(const Inspection& record);  // inside the caller's savepoint
+    // Prepared statements reused by the record reads.
+    StatementCache& statementCache() const;
+
     mutable std::unique_ptr<StatementCache> statementCache_;
     std::unique_ptr<platform::BackgroundRemoval> replacedMedia_;
 

@@ -66,9 +66,6 @@ public:
     void reloadRows();
     // The rows are read again by the next reload.
     void invalidateRows() { rowsLoaded_ = false; }
-    void upsertRow(const Inspection& record);
-    // The index in `rows()` of a record's row; rows().size() for none.
-    std::size_t rowOf(std::int64_t id) const;
     void select(std::int64_t id) { selectedId_ = id; }
     // Clear the selection and turn a page back or on, when there is one.
     void previousPage();
@@ -180,6 +177,9 @@ public:
     void deleteRecord(std::int64_t id, const std::string& uuid);
 
 private:
+    void upsertRow(const Inspection& record);
+    // The index in `rows()` of a record's row; rows().size() for none.
+    std::size_t rowOf(std::int64_t id) const;
     std::string stagePhotos();
     // `target` with the photo file fields of a write with `staged`.
     Inspection withPhotoFields(Inspection target, const PhotoSlots& staged) const;

@@ -16,6 +16,7 @@
 #include "UI/ui/ContentDialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -76,6 +77,15 @@ inline pole::ScreenActions& actionsOf(pole::App& app) { return app; }
 // A dialog of the application is open.
 inline bool dialogShown() { return openDialog() != nullptr; }
 
+// Waits until no dialog of the application is shown, then lets what awaited
+// the last one go on: a closed dialog's answer reaches the application from
+// the event loop, and until then it still counts the dialog as open.
+inline bool dialogsClosed(int timeoutMs = 3000) {
+    const bool closed = waitUntil([] { return !dialogShown(); }, timeoutMs);
+    QCoreApplication::processEvents();
+    return closed && !dialogShown();
+}
+
 // The settings in force, as the application last saved or read them.
 inline pole::DeviceSettings settingsInForce() { return pole::readSettings(pole::settingsPath()); }
 
@@ -99,25 +109,29 @@ inline std::unique_ptr<pole::Database> openRecords(const std::string& inspector 
 // that the application refuses other dialogs meanwhile.
 class HeldKeypad {
 public:
-    explicit HeldKeypad(pole::App& app) {
-        hold(app);
+    explicit HeldKeypad(pole::App& app) : answered_(std::make_shared<bool>(false)) {
+        hold(app, answered_);
         EXPECT_TRUE(waitUntil([] { return dialogShown(); })) << "the keypad opens";
     }
     ~HeldKeypad() { close(); }
     HeldKeypad(const HeldKeypad&) = delete;
     HeldKeypad& operator=(const HeldKeypad&) = delete;
 
-    // Closes the dialog and waits until none is shown.
+    // Closes the dialog and waits until the application has its answer.
     void close() {
+        if (*answered_) return;
         if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
-        EXPECT_TRUE(waitUntil([] { return !dialogShown(); }, 10000));
+        EXPECT_TRUE(waitUntil([this] { return *answered_; }, 10000));
     }
 
 private:
-    static pole::ui::Detached hold(pole::App& app) {
+    static pole::ui::Detached hold(pole::App& app, std::shared_ptr<bool> answered) {
         const pole::Inspection record;
         co_await actionsOf(app).numericDialog(record, "original", QStringLiteral("Held"), nullptr);
+        *answered = true;
     }
+
+    std::shared_ptr<bool> answered_;
 };
 
 }  // namespace norv::test

@@ -25,6 +25,13 @@ class Thing : public Base {
 public:
     Thing() = default;
     int used() const;
+    int usedInside() const;
+    int reachedByPart() const { return 4; }
+    int reachedByPartLater() const { return 5; }
+    struct Part {
+        int reach(const Thing& thing) const { return thing.reachedByPart(); }
+        int reachLater(const Thing& thing) const;
+    };
     int onlyTests() const;
     static int onlyTestsStatic();
     int shape() const override;
@@ -58,7 +65,9 @@ SOURCE = """\
 #include "A/Thing.h"
 namespace pole {
 int Thing::metaIndex() { return 0; }
-int Thing::used() const { return hidden(); }
+int Thing::used() const { return hidden() + usedInside(); }
+int Thing::usedInside() const { return [this] { return hidden(); }(); }
+int Thing::Part::reachLater(const Thing& thing) const { return thing.reachedByPartLater(); }
 int Thing::onlyTests() const { return 1; }
 int Thing::onlyTestsStatic() { return 1; }
 int Thing::shape() const { return 2; }
@@ -84,6 +93,7 @@ int main() {
     for (int value : thing) sum += value;
     sum += pole::Box<int>().value();
     sum += pole::dependentCall(pole::Named());
+    sum += pole::Thing::Part().reach(thing) + pole::Thing::Part().reachLater(thing);
     return sum;
 }
 """
@@ -92,7 +102,7 @@ TEST = """\
 #include "A/Thing.h"
 int main() {
     pole::Thing thing;
-    return thing.onlyTests() + pole::Thing::onlyTestsStatic() + pole::freeOnlyTests()
+    return thing.onlyTests() + thing.usedInside() + pole::Thing::onlyTestsStatic() + pole::freeOnlyTests()
         + pole::Box<int>().onlyTestsInTemplate() + pole::inlineUnused() + (thing == thing);
 }
 """
@@ -103,6 +113,10 @@ EXPECTED = {
     "src/A/Thing.h: Box::onlyTestsInTemplate",
     "src/A/Thing.h: pole::freeOnlyTests",
     "src/A/Thing.h: pole::inlineUnused",
+    # Public, but only the class itself (a member, a nested class) calls them.
+    "src/A/Thing.h: Thing::usedInside",
+    "src/A/Thing.h: Thing::reachedByPart",
+    "src/A/Thing.h: Thing::reachedByPartLater",
 }
 
 

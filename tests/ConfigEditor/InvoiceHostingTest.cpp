@@ -1,6 +1,5 @@
 #include "EditorDriver.h"
 
-#include "Invoice/designer/ui/InvoiceDesigner.h"
 #include "Records/SchemaMigration.h"
 
 #include <sqlite3.h>
@@ -21,7 +20,6 @@ TEST_F(EditorTest, InvoicesShowTheDesignerInPlaceOfTheSections) {
         << "opened as the records database";
 
     click(window(), QStringLiteral("Return"));
-    EXPECT_EQ(editor->invoiceDesigner(), nullptr);
     EXPECT_EQ(window()->windowTitle(), QStringLiteral("NORV Configuration Editor"));
     EXPECT_NE(list(QStringLiteral("Weather")), nullptr) << "the section shown before comes back";
     EXPECT_EQ(named<QListWidget>(window(), QStringLiteral("Invoice templates")), nullptr);

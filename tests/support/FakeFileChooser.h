@@ -2,6 +2,9 @@
 
 #include "UI/ui/FileChooser.h"
 
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -17,12 +20,15 @@ public:
     QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget* owner, pole::ui::FileRequest request) override {
         owners.push_back(owner);
         requests.push_back(request);
+        // An open dialog nobody has answered yet.
+        while (held) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (failing) throw std::runtime_error("file dialog failed");
         std::optional<std::filesystem::path> answer;
         if (!answers.empty()) {
             answer = answers.front();
             answers.pop_front();
         }
+        ++answered;
         co_return answer;
     }
 
@@ -30,6 +36,10 @@ public:
     std::vector<pole::ui::FileRequest> requests;
     std::vector<QWidget*> owners;
     bool failing = false;
+    // While set, each request waits unanswered, as a dialog still open does.
+    bool held = false;
+    // Requests answered so far.
+    std::size_t answered = 0;
 };
 
 }  // namespace norv::test

@@ -67,14 +67,15 @@ public:
     void createWindowContent();
     void placeStartupWindow(QScreen* monitor);
     void applyWindowMode();
-    // True when the window may close now; otherwise the close is cancelled.
-    bool closeGuard();
 
     // What every screen shares.
     ScreenContext& context() { return context_; }
     const ScreenContext& context() const { return context_; }
 
 private:
+    // True when the window may close now; otherwise the close is cancelled.
+    bool closeGuard();
+
     // Made first: every room is handed it.
     ScreenContext context_;
 

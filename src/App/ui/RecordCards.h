@@ -29,8 +29,6 @@ class DetailText : public QWidget {
 public:
     DetailText(std::vector<TextRun> runs, QString measured, QWidget* parent = nullptr);
 
-    // The lines shown at the given width (1 or more).
-    int maximumLines(int width) const;
     // The text shown on each line at the given width.
     QStringList shownLines(int width) const;
     QString fullText() const;
@@ -44,6 +42,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The lines shown at the given width (1 or more).
+    int maximumLines(int width) const;
+
     std::vector<TextRun> runs_;
     QString measured_;
 };

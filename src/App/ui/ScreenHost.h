@@ -69,8 +69,6 @@ public:
         return made;
     }
 
-    // Empties the status line: a message belongs to the screen it was shown on.
-    void clearStatus();
     // The window title, the ribbon's item states and the status line's
     // visibility for the label.
     void screenFrame(const QString& label);
@@ -106,6 +104,9 @@ public:
     void viewportResized(QSize size);
 
 private:
+    // Empties the status line: a message belongs to the screen it was shown on.
+    void clearStatus();
+
     ScreenHostContext context_;
     ScreenId current_ = ScreenId::None;
     std::unique_ptr<Screen> shown_;

@@ -20,13 +20,14 @@ public:
 
     // Where a layer point lands on the canvas.
     static QPointF canvasPoint(const decay::Point& point);
-    // Paints the canvas in its own 180 x 180 units.
-    static void paint(QPainter& painter, const decay::Layer& layer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Paints the canvas in its own 180 x 180 units.
+    static void paint(QPainter& painter, const decay::Layer& layer);
+
     decay::Layer layer_;
 };
 

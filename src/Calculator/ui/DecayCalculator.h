@@ -50,8 +50,6 @@ public:
     // The dialog, built and showing the summary; the opener presents it.
     ContentDialog& dialog();
 
-    const decay::Session& session() const { return session_; }
-
     // True once a commit has been stored; read by the opener after closing.
     bool committed() const { return committed_; }
 

@@ -47,16 +47,6 @@ public:
 
     void showSection(std::string key) override;
 
-    // Top buttons.
-    void save();
-    ui::Detached revertUnsaved();
-    ui::Detached restorePrevious();
-    // Shows the invoice designer in place of the sections; the database is
-    // opened on first use and kept. closeInvoices is the designer's way back.
-    void openInvoices();
-    void closeInvoices();
-    ui::InvoiceDesigner* invoiceDesigner() const { return designer_.get(); }
-
     // The presenter: one dialog at a time, None at once while busy; busy is
     // set while its dialog is open.
     QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog) override;
@@ -65,6 +55,15 @@ public:
     ui::FailureReporter failureReporter() override;
 
 private:
+    // Top buttons.
+    void save();
+    ui::Detached revertUnsaved();
+    ui::Detached restorePrevious();
+    // Shows the invoice designer in place of the sections; the database is
+    // opened on first use and kept. closeInvoices is the designer's way back.
+    void openInvoices();
+    void closeInvoices();
+
     QWidget* contentPanel() override;
     QPushButton* button(const QString& label, std::function<void()> action, QColor colour) override;
     QLabel* label(const QString& text, int fontSize) override;

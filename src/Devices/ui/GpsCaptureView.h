@@ -53,8 +53,6 @@ public:
     // Completes once nothing runs any more and the serial port is released.
     QCoro::Task<> close();
 
-    const std::optional<GpsReading>& currentReading() const { return currentReading_; }
-
 private:
     struct Token {};
 

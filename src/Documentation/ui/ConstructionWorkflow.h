@@ -79,6 +79,7 @@ public:
     // saving. Failures of the dialogs propagate.
     QCoro::Task<bool> run();
 
+private:
     // "Construction Codes": one of MainResult.
     QCoro::Task<int> mainDialog();
     // "Manual Entry": true when the typed text was saved.
@@ -98,7 +99,6 @@ public:
     // One row sharing its width equally among the elements, spacing 8.
     static QWidget* itemPanel(std::initializer_list<QWidget*> elements);
 
-private:
     QPointer<QWidget> owner_;
     std::filesystem::path assetsFolder_;
     ConstructionEntry entry_;

@@ -29,9 +29,6 @@ public:
     // True while the canvas is handling an event (it may not be deleted then).
     bool handlingEvent() const { return depth_ > 0; }
 
-    // Widget position to canvas units.
-    CanvasPoint toCanvas(QPointF position) const;
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -46,6 +43,8 @@ protected:
     void tabletEvent(QTabletEvent* event) override;
 
 private:
+    // Widget position to canvas units.
+    CanvasPoint toCanvas(QPointF position) const;
     bool touch(QTouchEvent* event);
     bool press(std::uint32_t pointer, QPointF position);
     bool move(std::uint32_t pointer, QPointF position);

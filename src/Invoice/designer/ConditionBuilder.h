@@ -45,9 +45,6 @@ public:
     // The edited rule (see the class comment for a wrapped one).
     rules::Condition condition() const;
 
-    // Depth first, counting every node into `counter` (a fresh count when
-    // null); refuses the first node past 128 or deeper than 6.
-    static ConditionNodePtr toNode(const rules::Condition& rule, int depth, std::uint64_t* counter);
     static rules::Condition toCondition(const ConditionNode& node);
     static std::uint64_t countNodes(const ConditionNode& node);
 
@@ -63,6 +60,10 @@ public:
     bool removeNode(const ConditionNodePtr& parent, const ConditionNodePtr& node);
 
 private:
+    // Depth first, counting every node into `counter` (a fresh count when
+    // null); refuses the first node past 128 or deeper than 6.
+    static ConditionNodePtr toNode(const rules::Condition& rule, int depth, std::uint64_t* counter);
+
     ConditionNodePtr root_;
     bool wrapped_ = false;
 };

@@ -46,8 +46,12 @@ public:
 
     void render();
     bool save();
-    void generate();
     Detached clear(bool employees);
+
+    FailureReporter failureReporter();
+
+private:
+    void generate();
     Detached removeEmployee(std::size_t row);
     void editName(QLineEdit* box, std::size_t row);
     void editHours(QLineEdit* box, std::size_t row, int day);
@@ -55,10 +59,6 @@ public:
     void refreshTotals();
     void weekEndingChanged(QDateEdit* picker, const QDate& date);
     void notesChanged(const QString& text);
-
-    FailureReporter failureReporter();
-
-private:
     QPushButton* button(const QString& caption, std::function<void(State&)> action, bool accent);
     // Runs a whole-sheet change, puts the sheet back when it cannot be saved, renders.
     void change(const std::function<void(timesheet::Sheet&)>& step);

@@ -27,20 +27,19 @@ public:
     TimesheetPage(QWidget* panel, TimesheetContext context);
 
     void render() override;
-    void reload();
-
-    // The dialogs; each holds the page while it is open.
-    Detached editHours(int day, std::optional<std::int64_t> employeeId);
-    Detached notes();
-    Detached resetAll();
-    Detached employees();
-    void weekEndingChanged(const QDate& date);
-    void generate();
 
     // Failures of the dialogs nobody awaits.
     FailureReporter failureReporter();
 
 private:
+    void reload();
+    // The dialogs; each holds the page while it is open.
+    Detached notes();
+    Detached employees();
+    Detached editHours(int day, std::optional<std::int64_t> employeeId);
+    Detached resetAll();
+    void weekEndingChanged(const QDate& date);
+    void generate();
     void days(QWidget* panel, const timesheet::WeekQuarters& values, std::optional<std::int64_t> employeeId,
               const QString& person);
     void message(const QString& text);

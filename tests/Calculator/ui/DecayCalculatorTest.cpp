@@ -143,12 +143,10 @@ TEST_F(DecayCalculatorTest, FailedCommitsKeepTheDialogOpen) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(shownTexts().contains(c.status)) << shownTexts().join('|').toStdString();
         EXPECT_FALSE(calculator->committed());
-        // Dismiss stores nothing and forgets the areas.
+        // Dismiss stores nothing.
         pressAll({"Dismiss"});
         ASSERT_TRUE(closed());
         EXPECT_FALSE(calculator->committed());
-        EXPECT_TRUE(calculator->session().input().areas.empty());
-        EXPECT_EQ(calculator->session().step(), pole::decay::Session::Closed);
     }
 }
 
@@ -159,7 +157,6 @@ TEST_F(DecayCalculatorTest, EscapeDismissesToo) {
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(closed());
     EXPECT_EQ(commits, 0);
-    EXPECT_TRUE(calculator->session().input().areas.empty());
 }
 
 TEST_F(DecayCalculatorTest, AdvancedOpensTheBulletin) {

@@ -102,11 +102,12 @@ class GpsCaptureViewTest : public norv::test::ScreenTest {
 protected:
     std::shared_ptr<GpsCaptureView> make(pole::DeviceSettings settings,
                                          std::shared_ptr<pole::platform::SerialPorts> ports,
-                                         std::function<void(GpsReading)> onAcquired = {}) {
+                                         std::function<void(GpsReading)> onAcquired = {},
+                                         std::optional<GpsReading> previous = previousReading()) {
         if (!onAcquired) onAcquired = [this](GpsReading r) { acquired.push_back(std::move(r)); };
         if (!ports) ports = std::make_shared<norv::test::FakeSerialPorts>();
         auto receiver = pole::GpsReceivers(std::move(ports), location).receiverFor(settings);
-        auto view = GpsCaptureView::create(std::move(settings), previousReading(), std::move(onAcquired),
+        auto view = GpsCaptureView::create(std::move(settings), std::move(previous), std::move(onAcquired),
                                            [this] {
                                                ++dismissed;
                                                if (whenDismissed) whenDismissed();
@@ -170,7 +171,6 @@ TEST_F(GpsCaptureViewTest, SerialCaptureFromAPseudoTerminalReceiverNamesThePort)
     ASSERT_EQ(acquired.size(), 1u);
     EXPECT_EQ(acquired[0].sourceDetail, "COM12");
     EXPECT_TRUE(acquired[0].hasValidCoordinates());
-    EXPECT_EQ(view->currentReading(), acquired[0]);
     EXPECT_TRUE(labelStarting(view->root(), "COM12 | Baud: 4800"));
 
     // Closing while the reader waits for the next bytes ends at once and frees the port.
@@ -190,11 +190,12 @@ TEST_F(GpsCaptureViewTest, SilentReceiverKeepsThePreviousCoordinates) {
                      std::make_shared<pole::platform::TermiosSerialPorts>(devices.path()));
     view->start();
     ASSERT_TRUE(waitUntil([&] { return labelStarting(view->root(), "COM3 | Baud: Detecting") != nullptr; }));
+    const QString positionLook = buttonNamed(view->root(), "GPS")->styleSheet();
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
     EXPECT_TRUE(acquired.empty());
     const std::string message =
         "No recent valid fix. Previous coordinates retained. No data has come from the serial receiver on COM3.";
-    EXPECT_EQ(view->currentReading(), previousReading());
+    EXPECT_EQ(buttonNamed(view->root(), "GPS")->styleSheet(), positionLook) << "the previous position stays";
     // The message shows in the details at the next refresh.
     EXPECT_TRUE(waitUntil([&] { return detailsMessage(view->root(), "COM3") == QString::fromStdString(message); }));
     EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
@@ -202,15 +203,25 @@ TEST_F(GpsCaptureViewTest, SilentReceiverKeepsThePreviousCoordinates) {
 }
 
 TEST_F(GpsCaptureViewTest, HostFailureKeepsThePreviousReading) {
+    // A record without a position: the buttons look so until a reading is kept.
     auto ports = std::make_shared<norv::test::FakeSerialPorts>();
     ports->add("COM4", {.rate = 4800, .answerRate = 4800, .answer = norv::test::receiverSecond(2.0)});
+    QString withoutPosition;
+    QString withPosition;
+    for (auto [previous, look] : {std::pair{std::optional<GpsReading>(), &withoutPosition},
+                                  std::pair{std::optional<GpsReading>(previousReading()), &withPosition}}) {
+        auto shown = make(norv::test::serialGpsSettings("COM4"), ports, {}, previous);
+        *look = buttonNamed(shown->root(), "GPS")->styleSheet();
+        ASSERT_TRUE(closeView(*shown));
+    }
+    ASSERT_NE(withoutPosition, withPosition);
     auto view = make(norv::test::serialGpsSettings("COM4"), ports,
-                     [](GpsReading) { throw std::runtime_error("Record is locked."); });
+                     [](GpsReading) { throw std::runtime_error("Record is locked."); }, std::nullopt);
     view->start();
     ASSERT_TRUE(waitUntil([&] { return showsFix(view->root()); }, 5000));
     QTest::mouseClick(buttonNamed(view->root(), "GPS"), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return detailsMessage(view->root(), "COM4") == "Record is locked."; }));
-    EXPECT_EQ(view->currentReading(), previousReading());
+    EXPECT_EQ(buttonNamed(view->root(), "GPS")->styleSheet(), withoutPosition) << "the refused reading is not kept";
     EXPECT_TRUE(buttonNamed(view->root(), "GPS")->isEnabled());
     ASSERT_TRUE(closeView(*view));
 }

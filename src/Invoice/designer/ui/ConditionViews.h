@@ -74,7 +74,6 @@ class ConditionLeafGrid : public QWidget {
 
 public:
     ConditionLeafGrid(QWidget* field, QWidget* comparison, QWidget* value, QWidget* remove, QWidget* parent = nullptr);
-    void layoutLeaf(bool narrow);
     // As narrow as the narrow arrangement, which any width below 650 takes.
     QSize minimumSizeHint() const override;
 
@@ -82,6 +81,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layoutLeaf(bool narrow);
+
     QGridLayout* grid_;
     QLayout* top_ = nullptr;  // field and remove button of the narrow arrangement
     QWidget* children_[4];

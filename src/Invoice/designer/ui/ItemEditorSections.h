@@ -33,13 +33,12 @@ class ItemExpander : public QWidget {
 public:
     ItemExpander(const QString& header, QWidget* content, bool expanded, QWidget* parent = nullptr);
 
-    void setExpanded(bool expanded);
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void setExpanded(bool expanded);
     bool onHeader(const QMouseEvent* event) const;
 
     QWidget* row_ = nullptr;
