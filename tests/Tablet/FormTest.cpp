@@ -205,9 +205,9 @@ namespace {
 // pixels) shows the form at that size and scrolls it sideways: its text
 // stays at least 8 pixels high and its right edge can be reached.
 TEST_F(FormTest, NarrowWindowScrollsTheFormAtALegibleSize) {
+    // The shown form follows its panel's size.
     norv::test::mainWindow()->resize(390, 844);
     settle();
-    showTablet();
     pole::ui::FormCanvas* form = canvas();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(waitUntil([&] { return form->width() >= 1152; })) << form->width();
