@@ -104,7 +104,7 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
              fillAndAccept(QStringLiteral("Custom field"), {{"Field label", "Crossarm tag"}}, QStringLiteral("Add"));
          },
          [](RoundTripTest& field) {
-             field.app.context().navigator().showExtensionFields();
+             norv::test::navigatorOf(field.app).showExtensionFields();
              field.settle();
              EXPECT_NE(field.box(QStringLiteral("Crossarm tag")), nullptr);
          }},

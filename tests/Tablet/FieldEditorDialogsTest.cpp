@@ -1,4 +1,5 @@
 #include "FieldKeyCases.h"
+#include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
 #include "Tablet/FieldKeys.h"
 #include "TabletEditorFixture.h"
@@ -173,10 +174,10 @@ TEST_F(FieldEditorDialogsTest, ImmediateKeysChangeTheRecordWithoutADialog) {
 
 TEST_F(FieldEditorDialogsTest, ChoiceListsStoreTheirChoice) {
     // A draft left with the weather service's wind and temperature is resumed.
-    pole::Database& database = *app.context().database();
-    pole::Inspection left = database.createInspection();
+    const auto database = norv::test::openRecords();
+    pole::Inspection left = database->createInspection();
     left.header.weather = "Cloudy 12mph-NW 45F";
-    database.saveDraft(left, {});
+    database->saveDraft(left, {});
     const std::int64_t id = newRecord();
     ASSERT_EQ(id, left.id);
     QTest::keyClick(openEditor(), Qt::Key_Return);
@@ -210,7 +211,7 @@ TEST_F(FieldEditorDialogsTest, ChoiceListsStoreTheirChoice) {
 TEST_F(FieldEditorDialogsTest, ChoiceListsOpenBesideTheTappedRowCell) {
     const std::int64_t id = newRecord();
     QTest::keyClick(openEditor(), Qt::Key_Return);
-    QWidget* window = app.context().window();
+    QWidget* window = norv::test::mainWindow();
     for (const char* key : {"species", "preservative", "class", "boron_count"}) {
         SCOPED_TRACE(key);
         QAbstractButton* cell = control(QStringLiteral("%1  record %2").arg(QLatin1String(key)).arg(id));
@@ -389,9 +390,9 @@ TEST_F(FieldEditorDialogsTest, LocationGroupIsCommittedWholeOrBlank) {
 
 TEST_F(FieldEditorDialogsTest, CalculatorCommitsIntoTheRecordAndItsDrawing) {
     // Circumferences the cell refuses, left in a draft that the new tap resumes.
-    pole::Database& database = *app.context().database();
-    pole::Inspection left = database.createInspection();
-    database.saveInspection(left);
+    const auto database = norv::test::openRecords();
+    pole::Inspection left = database->createInspection();
+    database->saveInspection(left);
     const std::int64_t id = left.id;
     for (const char* original : {"13", "121", "4 0"}) {
         query("UPDATE inspections SET original='" + std::string(original) + "' WHERE id=" + std::to_string(id));
@@ -459,7 +460,7 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     EXPECT_TRUE(dialog->isVisible());
     // 1280 wide less 64, at most 850; the panel 48 narrower and as high as
     // the window less 170, at most 600 (as far as the screen lets the window grow).
-    const QSize window = app.context().window()->size();
+    const QSize window = norv::test::mainWindow()->size();
     EXPECT_EQ(dialog->maximumWidth(), std::min(850, window.width() - 64));
     QWidget* panel = dialog->content();
     ASSERT_NE(panel, nullptr);
@@ -476,7 +477,8 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     ASSERT_TRUE(press("BACK"));
     ASSERT_TRUE(settled());
     EXPECT_EQ(openDialog(), nullptr) << "the editor ended";
-    EXPECT_NO_THROW(app.context().services().serialPorts->open("COM100")) << "the capture released the port";
+    EXPECT_NO_THROW(pole::platform::TermiosSerialPorts(fakes.devices->path()).open("COM100"))
+        << "the capture released the port";
     EXPECT_EQ(stored(id, "latitude IS NOT NULL AND longitude IS NOT NULL"), "1");
 
     // A small window: the least width and height.
@@ -491,7 +493,7 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
 
     // GPS switched off: the satellite drawn before opens nothing, and the
     // form drawn again shows none.
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.gpsEnabled = false; });
     tapKey("gps");
     ASSERT_TRUE(settled());
     EXPECT_EQ(openDialog(), nullptr);

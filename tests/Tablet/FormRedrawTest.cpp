@@ -1,5 +1,5 @@
-#include "App/ui/TabletWorkspace.h"
 #include "HomeFixture.h"
+#include "TabletPage.h"
 #include "Tablet/ui/FormCanvas.h"
 
 #include <QAccessible>
@@ -21,6 +21,7 @@
 
 namespace {
 
+using norv::test::editingRecord;
 using norv::test::HomeTest;
 using norv::test::openDialog;
 using norv::test::pressDialogButton;
@@ -102,21 +103,23 @@ std::string describe(QWidget* widget) {
 class FormRedrawTest : public HomeTest {
 protected:
     FormRedrawTest() {
-        norv::test::useLayout(app.context(), pole::Mode::Tablet);
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
         resizeWindow(QSize(1280, 800));
         // Two full pages and five rows, each pole with a number of its own.
+        const auto store = norv::test::openRecords();
         for (int i = 0; i < 45; ++i) {
             pole::Inspection record = saved("M-1", true);
             record.pole_number = "P-" + std::to_string(i);
-            app.context().database()->completeInspection(record);
-            records.push_back(app.context().database()->loadInspection(record.id));
+            store->completeInspection(record);
+            records.push_back(store->loadInspection(record.id));
         }
-        app.context().navigator().showTablet();
+        navigator().showTablet();
         settle();
     }
-    pole::ui::TabletWorkspace& workspace() { return tabletPage(); }
-    FormCanvas* canvas() const { return app.context().screens().content()->findChild<FormCanvas*>(); }
+    static FormCanvas* canvas() {
+        const QList<FormCanvas*> forms = norv::test::pageWidgets<FormCanvas>();
+        return forms.isEmpty() ? nullptr : forms.front();
+    }
     Page page() const {
         Page shown;
         FormCanvas* form = canvas();
@@ -143,9 +146,27 @@ protected:
         shown.tabStaysOnTheForm = entries <= 1;
         return shown;
     }
-    // Lets the page draw again, as after any change of its record.
+    // The form's text box while a cell is open.
+    static QLineEdit* openBox() {
+        for (auto* box : canvas()->findChildren<QLineEdit*>())
+            if (box->isVisible()) return box;
+        return nullptr;
+    }
+    // Lets the page draw again, as after any change of its record: an open
+    // cell is committed with Enter, and the record's images are looked at
+    // and dismissed, whose end draws the whole page once more.
     void redraw() {
-        workspace().render();
+        if (QLineEdit* box = openBox()) {
+            QTest::keyClick(box, Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([] { return openBox() == nullptr; }));
+        }
+        if (editingRecord()) {
+            QAbstractButton* images = named("images");
+            ASSERT_NE(images, nullptr);
+            images->click();
+            ASSERT_TRUE(pressDialogButton("DISMISS"));
+            ASSERT_TRUE(waitUntil([] { return openDialog() == nullptr; }));
+        }
         settle();
     }
     static QString cellName(const std::string& key, const std::string& text, std::int64_t id) {
@@ -153,7 +174,7 @@ protected:
     }
     // Types into the open record's cell and commits it with Enter.
     void type(const std::string& key, const std::string& text) {
-        const std::int64_t id = workspace().currentRecord()->id;
+        const std::int64_t id = norv::test::selectedRecord();
         QAbstractButton* cell = nullptr;
         for (auto* button : canvas()->findChildren<QAbstractButton*>())
             if (button->accessibleName().startsWith(QString::fromStdString(key + " ")) &&
@@ -162,11 +183,7 @@ protected:
         ASSERT_NE(cell, nullptr) << key;
         cell->click();
         QLineEdit* box = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (auto* candidate : canvas()->findChildren<QLineEdit*>())
-                if (candidate->isVisible()) box = candidate;
-            return box != nullptr;
-        }));
+        ASSERT_TRUE(waitUntil([&] { return (box = openBox()) != nullptr; }));
         box->selectAll();
         if (text.empty()) QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, QString::fromStdString(text));
@@ -222,8 +239,8 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
         {"a record begun",
          [&] {
              named(cellName("new", "+", 0))->click();
-             ASSERT_TRUE(waitUntil([&] { return workspace().isEditing(); }));
-             opened = workspace().currentRecord()->id;
+             ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
+             opened = norv::test::selectedRecord();
          },
          Kept::Some,
          [&](const Page&, const Page&) {
@@ -260,7 +277,7 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
          [&] {
              named("Cancel Edit")->click();
              ASSERT_TRUE(pressDialogButton("Discard"));
-             ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+             ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
          },
          Kept::Some,
          [&](const Page&, const Page&) {
@@ -274,12 +291,13 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
         SCOPED_TRACE(step.name);
         // A control of the window made after the form, as the on-screen
         // keyboard or a dialog is.
-        elsewhere = std::make_unique<QPushButton>(QStringLiteral("Elsewhere"), app.context().window());
+        elsewhere = std::make_unique<QPushButton>(QStringLiteral("Elsewhere"), norv::test::mainWindow());
         elsewhere->show();
         const Page before = page();
         step.change();
         if (testing::Test::HasFatalFailure()) return;
         redraw();
+        if (testing::Test::HasFatalFailure()) return;
         const Page after = page();
         ASSERT_FALSE(after.elements.empty());
         const std::set<QWidget*> old(before.widgets.begin(), before.widgets.end());
@@ -295,7 +313,7 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
         EXPECT_TRUE(after.tabStaysOnTheForm);
 
         // The same state on a new form.
-        app.context().navigator().showTablet();
+        navigator().showTablet();
         settle();
         const Page fresh = page();
         ASSERT_EQ(after.elements.size(), fresh.elements.size());
@@ -338,8 +356,8 @@ TEST_F(FormRedrawTest, TapsOnAPageDrawnInPlaceReachItsRows) {
     ASSERT_NE(cell, nullptr);
     cell->click();
     ASSERT_TRUE(pressDialogButton("YES"));
-    ASSERT_TRUE(waitUntil([&] { return workspace().isEditing(); }));
-    EXPECT_EQ(workspace().currentRecord()->id, records[5].id);
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
+    EXPECT_EQ(norv::test::selectedRecord(), records[5].id);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "App/ui/TabletWorkspace.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
+#include "TabletPage.h"
 #include "Records/ReferenceStore.h"
 #include "Tablet/FormGeometry.h"
 #include "Tablet/ui/FormCanvas.h"
@@ -24,25 +24,34 @@
 namespace {
 
 using norv::test::HomeTest;
+using norv::test::pageWidgets;
 using norv::test::waitUntil;
+
+// The form on the page the window shows.
+pole::ui::FormCanvas* shownForm() {
+    const QList<pole::ui::FormCanvas*> forms = pageWidgets<pole::ui::FormCanvas>();
+    return forms.isEmpty() ? nullptr : forms.front();
+}
 
 // The form of a full page and one more record, at tablet size.
 class FormTest : public HomeTest {
 protected:
     FormTest() {
-        norv::test::useLayout(app.context(), pole::Mode::Tablet);
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
         resizeWindow(QSize(1280, 800));
         for (int i = 0; i < 21; ++i) records.push_back(saved("M-1", true));
-        app.context().navigator().showTablet();
+        showTablet();
+    }
+    // Shows the tablet screen: its page drawn anew.
+    void showTablet() {
+        navigator().showTablet();
         settle();
     }
-    pole::ui::FormCanvas* canvas() const {
-        return app.context().screens().content()->findChild<pole::ui::FormCanvas*>();
-    }
-    QString statusLine() const {
-        auto* label = app.context().screens().content()->findChild<QLabel*>("tabletStatus");
-        return label ? label->text() : QString();
+    static pole::ui::FormCanvas* canvas() { return shownForm(); }
+    static QString statusLine() {
+        for (QLabel* label : pageWidgets<QLabel>())
+            if (label->objectName() == QLatin1String("tabletStatus")) return label->text();
+        return {};
     }
     static QString cellName(const std::string& key, const std::string& text, std::int64_t id) {
         return QString::fromStdString(key + " " + text + " record " + std::to_string(id));
@@ -114,7 +123,7 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
     first.inspection_methods = {"Sound & Bore", "Excavate"};
     first.fields["boron_count"] = "4";
     first.fields["disposition"] = "REJECT";
-    app.context().database()->completeInspection(first);
+    norv::test::openRecords()->completeInspection(first);
     struct Box {
         std::string key, text;
         std::size_t column;
@@ -133,10 +142,9 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.reportLayout = layout.name; });
+        norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.reportLayout = layout.name; });
         releaseTabletPage();  // rows read anew in this layout
-        app.context().navigator().showTablet();
-        settle();
+        showTablet();
         pole::ui::FormCanvas* form = canvas();
         ASSERT_NE(form, nullptr);
         for (const Box& box : layout.boxes) {
@@ -156,15 +164,14 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
 // The species and treatment chips are as wide as their text: none is cut
 // short, at the tablet's size, a smaller one or a desktop's.
 TEST_F(FormTest, ReferenceChipsShowTheirWholeText) {
-    pole::ReferenceStore(*app.context().database())
+    pole::ReferenceStore(*norv::test::openRecords())
         .importBrandCatalogs(
             {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
              pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
     for (const QSize size : {QSize(1280, 800), QSize(1100, 700), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
         resizeWindow(size);
-        tabletPage().render();
-        settle();
+        showTablet();
         int chips = 0;
         for (auto* cell : canvas()->findChildren<pole::ui::FormCell*>()) {
             if (!cell->accessibleName().startsWith("brand:")) continue;
@@ -198,9 +205,8 @@ namespace {
 // pixels) shows the form at that size and scrolls it sideways: its text
 // stays at least 8 pixels high and its right edge can be reached.
 TEST_F(FormTest, NarrowWindowScrollsTheFormAtALegibleSize) {
-    app.context().window()->resize(390, 844);
-    settle();
-    tabletPage().render();
+    // The shown form follows its panel's size.
+    norv::test::mainWindow()->resize(390, 844);
     settle();
     pole::ui::FormCanvas* form = canvas();
     ASSERT_NE(form, nullptr);
@@ -212,7 +218,7 @@ TEST_F(FormTest, NarrowWindowScrollsTheFormAtALegibleSize) {
         if (scroller && scroller->horizontalScrollBar()->maximum() > 0) frame = scroller;
     }
     ASSERT_NE(frame, nullptr) << "the form scrolls sideways";
-    QWidget* window = app.context().window();
+    QWidget* window = norv::test::mainWindow();
     const QRect shown(frame->viewport()->mapTo(window, QPoint()), frame->viewport()->size());
     EXPECT_TRUE(QRect(QPoint(), window->size()).contains(shown)) << "the scrolled frame lies in the window";
     const auto onScreen = [&](QWidget* widget) {
@@ -233,23 +239,22 @@ TEST_F(FormTest, FormFillsTheWindowInBothLayoutsAndSizes) {
     for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
         for (const char* layout : {"Legacy", "WRZN"}) {
             SCOPED_TRACE(std::string(layout) + " " + std::to_string(size.width()));
-            norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.reportLayout = layout; });
+            norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.reportLayout = layout; });
             resizeWindow(size);
-            tabletPage().render();
-            settle();
+            showTablet();
             // As wide as the panel, unless the height below the ribbon allows less.
-            const auto expected = [this] {
-                const int available = app.context().screens().content()->width();
+            const auto expected = [] {
+                const int available = norv::test::contentPanel()->width();
                 const int byHeight =
-                    static_cast<int>((app.context().screens().scroller()->viewport()->height() - 6) * 1008.0 / 592.0);
+                    static_cast<int>((norv::test::pageScroller()->viewport()->height() - 6) * 1008.0 / 592.0);
                 return std::min(available, byHeight);
             };
             EXPECT_TRUE(waitUntil([&] { return canvas() && std::abs(canvas()->width() - expected()) <= 2; }))
                 << (canvas() ? canvas()->width() : 0) << " for " << expected();
             EXPECT_TRUE(waitUntil([&] {
                 QWidget* next = named<QWidget>("Next page");
-                return next && app.context().window()->rect().contains(
-                                   QRect(next->mapTo(app.context().window(), QPoint()), next->size()));
+                QWidget* window = norv::test::mainWindow();
+                return next && window->rect().contains(QRect(next->mapTo(window, QPoint()), next->size()));
             })) << "the page arrows are reachable";
             norv::test::screenshot(QStringLiteral("tablet-form-%1-%2").arg(QLatin1String(layout)).arg(size.width()));
         }
@@ -264,21 +269,21 @@ namespace {
 class FormRowsTest : public HomeTest {
 protected:
     FormRowsTest() {
-        norv::test::useLayout(app.context(), pole::Mode::Tablet);
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
         resizeWindow(QSize(1280, 800));
     }
-    pole::Inspection changed(pole::Inspection record, const std::function<void(pole::Inspection&)>& change) {
+    static pole::Inspection changed(pole::Inspection record, const std::function<void(pole::Inspection&)>& change) {
         change(record);
-        app.context().database()->completeInspection(record);
-        return app.context().database()->loadInspection(record.id);
+        const auto store = norv::test::openRecords();
+        store->completeInspection(record);
+        return store->loadInspection(record.id);
     }
     void show() {
-        app.context().navigator().showTablet();
+        navigator().showTablet();
         settle();
     }
-    QRect screenBox(const pole::ui::FormBox& box) const {
-        auto* form = app.context().screens().content()->findChild<pole::ui::FormCanvas*>();
+    static QRect screenBox(const pole::ui::FormBox& box) {
+        pole::ui::FormCanvas* form = shownForm();
         return form->toScreen({box.x, box.y, box.width, box.height}).toAlignedRect();
     }
     static QString cellName(const std::string& key, const std::string& text, std::int64_t id) {
@@ -287,7 +292,7 @@ protected:
 };
 
 TEST_F(FormRowsTest, HeaderShowsTheRecordBrandingListsAndTools) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) {
         s.gpsEnabled = true;
         s.clearancesEnabled = false;
     });
@@ -312,7 +317,7 @@ TEST_F(FormRowsTest, HeaderShowsTheRecordBrandingListsAndTools) {
     EXPECT_NE(named(cellName("transformers", "", 0)), nullptr);
     EXPECT_NE(named(cellName("abbr:WP", "WP Woodpecker holes", 0)), nullptr);
     EXPECT_NE(named(cellName("species", "POLE SPECIES ABBREVIATIONS:", 0)), nullptr);
-    const auto species = pole::ReferenceStore(*app.context().database()).referenceValues("species");
+    const auto species = pole::ReferenceStore(*norv::test::openRecords()).referenceValues("species");
     ASSERT_FALSE(species.empty());
     QAbstractButton* chip =
         named(cellName("brand:species:" + species[0].first, species[0].first + " " + species[0].second, 0));
@@ -321,29 +326,28 @@ TEST_F(FormRowsTest, HeaderShowsTheRecordBrandingListsAndTools) {
     EXPECT_EQ(chip->toolTip(), QString::fromStdString("brand:species:" + species[0].first + " : " + species[0].first +
                                                       " " + species[0].second));
     int abbreviations = 0;
-    for (auto* cell : app.context().screens().content()->findChildren<QAbstractButton*>())
+    for (auto* cell : pageWidgets())
         abbreviations += cell->accessibleName().startsWith("abbr:");
     EXPECT_EQ(abbreviations, 16) << "every abbreviation of the shipped list";
 
     // Labels of the shown record: its date and position, the inspector.
     QStringList labels;
-    for (auto* label : app.context().screens().content()->findChildren<QLabel*>()) labels << label->text();
+    for (auto* label : pageWidgets<QLabel>()) labels << label->text();
     EXPECT_TRUE(labels.contains(QString::fromStdString(first.created_local.substr(0, 10))));
     EXPECT_TRUE(labels.contains("LAT 45.500000  LONG -93.250000"));
     EXPECT_TRUE(labels.contains("Pat Lee"));
     EXPECT_TRUE(labels.contains("POLE INSPECTION REPORT"));
 
     // Without GPS neither the satellite nor the position shows.
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
-    tabletPage().render();
-    settle();
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.gpsEnabled = false; });
+    show();
     EXPECT_EQ(named("gps"), nullptr);
-    for (auto* label : app.context().screens().content()->findChildren<QLabel*>())
+    for (auto* label : pageWidgets<QLabel>())
         EXPECT_FALSE(label->text().startsWith("LAT ")) << label->text().toStdString();
 }
 
 TEST_F(FormRowsTest, RowsCarryPlotPointsRingsAndDrawings) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = true; });
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.gpsEnabled = true; });
     const auto at = [](double latitude, double longitude) {
         return [=](pole::Inspection& record) {
             record.gps = pole::GpsReading{};
@@ -373,7 +377,8 @@ TEST_F(FormRowsTest, RowsCarryPlotPointsRingsAndDrawings) {
     EXPECT_LT(dot->geometry().left(), cross->geometry().left()) << "west is left";
 
     // The estimated vintage is ringed; only in the first row.
-    auto* form = app.context().screens().content()->findChild<pole::ui::FormCanvas*>();
+    pole::ui::FormCanvas* form = shownForm();
+    ASSERT_NE(form, nullptr);
     const auto rings = form->findChildren<pole::ui::FormRing*>();
     ASSERT_EQ(rings.size(), 1);
     EXPECT_TRUE(screenBox(pole::ui::columnBox(2, 0)).intersects(rings.front()->geometry()));
@@ -396,14 +401,14 @@ TEST_F(FormRowsTest, DeleteItemOnlyWhileBrowsing) {
     ASSERT_NE(pole, nullptr);
     ASSERT_EQ(pole->actions().size(), 1);
     for (const char* key : {"location", "vintage"}) {
-        for (auto* cell : app.context().screens().content()->findChildren<QAbstractButton*>()) {
+        for (auto* cell : pageWidgets()) {
             if (cell->accessibleName().startsWith(QString(key) + " ")) {
                 EXPECT_TRUE(cell->actions().isEmpty()) << key;
             }
         }
     }
     named(cellName("new", "+", 0))->click();
-    ASSERT_TRUE(waitUntil([&] { return tabletPage().isEditing(); }));
+    ASSERT_TRUE(waitUntil([] { return norv::test::editingRecord(); }));
     settle();
     pole = named(cellName("pole", done.pole_number, done.id));
     ASSERT_NE(pole, nullptr);

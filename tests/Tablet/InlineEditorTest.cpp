@@ -265,7 +265,7 @@ TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) 
     EXPECT_EQ(keyboard(), nullptr);
     key(Qt::Key_Return);
 
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.virtualKeyboardEnabled = true; });
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.virtualKeyboardEnabled = true; });
     tapKey("location");
     ASSERT_TRUE(waitUntil([this] { return keyboard() && !keyboard()->isHidden(); }));
     QWidget* keys = keyboard();

@@ -1,3 +1,4 @@
+#include "../App/AppOutside.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Startup.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -49,13 +51,13 @@ protected:
         return pole::startApplication(arguments.count, arguments.pointers.data(), options);
     }
 
-    static QWidget* content(pole::App& app) { return app.context().screens().content(); }
-
     // Taps the new-record cell and returns the pole number's editor.
-    static QLineEdit* openNew(pole::App& app) {
+    static QLineEdit* openNew() {
         QAbstractButton* cell = nullptr;
         norv::test::waitUntil([&] {
-            for (auto* button : content(app)->findChildren<QAbstractButton*>())
+            QWidget* content = norv::test::contentPanel();
+            if (!content) return false;
+            for (auto* button : content->findChildren<QAbstractButton*>())
                 if (button->accessibleName() == "new + record 0" && button->isVisible()) cell = button;
             return cell != nullptr;
         });
@@ -63,7 +65,7 @@ protected:
         cell->click();
         QLineEdit* editor = nullptr;
         norv::test::waitUntil([&] {
-            for (auto* box : content(app)->findChildren<QLineEdit*>())
+            for (auto* box : norv::test::contentPanel()->findChildren<QLineEdit*>())
                 if (box->accessibleName() == "Pole #" && box->isVisible()) editor = box;
             return editor != nullptr;
         });
@@ -74,25 +76,27 @@ protected:
 };
 
 TEST_F(RestartTest, ClosingTheWindowWhileEditingLosesNothing) {
-    EXPECT_EQ(start([](pole::App& app) {
-                  QLineEdit* pole = openNew(app);
+    EXPECT_EQ(start([](pole::App&) {
+                  QLineEdit* pole = openNew();
                   ASSERT_NE(pole, nullptr);
                   QTest::keyClicks(pole, "K-1");
                   // The window asks first; the program then ends with the record open.
-                  EXPECT_FALSE(app.context().window()->close());
-                  pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+                  EXPECT_FALSE(norv::test::mainWindow()->close());
+                  QPointer<pole::ui::ContentDialog> dialog = norv::test::waitForDialog();
                   ASSERT_NE(dialog, nullptr);
                   EXPECT_EQ(norv::test::titleOf(dialog), "Finish editing this record?");
                   ASSERT_TRUE(norv::test::pressDialogButton("Stay"));
-                  EXPECT_TRUE(norv::test::waitUntil([&] { return !app.context().dialogOpen(); }));
-                  EXPECT_TRUE(app.context().window()->isVisible());
+                  // Let go by the program once it has its answer.
+                  EXPECT_TRUE(norv::test::waitUntil([&] { return dialog.isNull(); }));
+                  EXPECT_FALSE(norv::test::dialogShown());
+                  EXPECT_TRUE(norv::test::mainWindow()->isVisible());
               }),
               0);
     EXPECT_EQ(norv::test::sqlite(dataFolder() / "inspections.sqlite3", "SELECT status||':'||pole_number FROM inspections"),
               "Draft:K-1\n");
 
-    EXPECT_EQ(start([](pole::App& app) {
-                  QLineEdit* pole = openNew(app);
+    EXPECT_EQ(start([](pole::App&) {
+                  QLineEdit* pole = openNew();
                   ASSERT_NE(pole, nullptr);
                   EXPECT_EQ(pole->text(), "K-1") << "the draft is resumed with what was typed";
               }),

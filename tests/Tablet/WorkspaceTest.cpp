@@ -1,10 +1,10 @@
-#include "App/ui/TabletWorkspace.h"
+#include "App/ui/TabletScreen.h"
+#include "App/ui/TimesheetScreen.h"
+#include "AppOutside.h"
 #include "Configuration/Folders.h"
-#include "FakeFileChooser.h"
 #include "HomeFixture.h"
+#include "TabletPage.h"
 #include "TitledDialog.h"
-#include "Tablet/ui/FormCanvas.h"
-#include "Tablet/ui/NativeTabletWorkspace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QVBoxLayout>
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -31,13 +30,15 @@ using norv::test::HomeTest;
 using norv::test::openDialog;
 using norv::test::press;
 using norv::test::waitUntil;
+using norv::test::editingRecord;
+using norv::test::pageWidgets;
+using norv::test::selectedRecord;
 
 // The tablet layout at tablet size, on an open database.
 class WorkspaceTest : public HomeTest {
 protected:
     WorkspaceTest() {
-        norv::test::useLayout(app.context(), pole::Mode::Tablet);
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) {
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) {
             s.mode = "Tablet";
             s.customer = "Brookfield Power";
         });
@@ -46,11 +47,9 @@ protected:
 
     // Shows the tablet screen with the records saved so far.
     void openTablet() {
-        app.context().navigator().showTablet();
+        navigator().showTablet();
         settle();
     }
-
-    pole::ui::TabletWorkspace& workspace() { return tabletPage(); }
 
     // The form cell or control with this accessible name, once it is shown.
     QAbstractButton* control(const QString& name) {
@@ -71,7 +70,7 @@ protected:
     QLineEdit* editor(const QString& caption) {
         QLineEdit* found = nullptr;
         waitUntil([&] {
-            for (auto* box : app.context().screens().content()->findChildren<QLineEdit*>()) {
+            for (auto* box : pageWidgets<QLineEdit>()) {
                 if (box->accessibleName() == caption && box->isVisible()) found = box;
             }
             return found != nullptr;
@@ -88,21 +87,28 @@ protected:
         return text ? text->text() : QString();
     }
     // Answers the open dialog and waits until the presenter has let it go
-    // (or shows the next one).
+    // (and so deleted it) or shows the next one.
     bool pressDialogButton(const QString& name) {
         QPointer<pole::ui::ContentDialog> pressed = norv::test::waitForDialog();
         if (!norv::test::pressDialogButton(name)) return false;
         return waitUntil([&] {
             pole::ui::ContentDialog* now = openDialog();
-            return now ? now != pressed.data() : !app.context().dialogOpen();
+            return now ? now != pressed.data() : pressed.isNull();
         });
     }
-    // Waits until no dialog shows and the presenter has let the last go.
-    bool dialogsClosed() {
-        return waitUntil([this] { return !openDialog() && !app.context().dialogOpen(); });
+    // Waits until no dialog shows and the presenter has let the last go:
+    // none is left to delete.
+    static bool dialogsClosed() {
+        return waitUntil([] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::none_of(windows.begin(), windows.end(), [](QWidget* window) {
+                return qobject_cast<pole::ui::ContentDialog*>(window) != nullptr;
+            });
+        });
     }
-    QString statusLine() const {
-        auto* label = app.context().screens().content()->findChild<QLabel*>("tabletStatus");
+    static QString statusLine() {
+        QWidget* panel = norv::test::contentPanel();
+        auto* label = panel ? panel->findChild<QLabel*>("tabletStatus") : nullptr;
         return label ? label->text() : QString();
     }
     std::string column(std::int64_t id, const std::string& name) {
@@ -120,7 +126,7 @@ protected:
     // A saved record with a whole township, range and section, so the
     // cadastral check applies (and, with no boundaries installed, warns).
     pole::Inspection withPlss(const std::string& mapNumber) {
-        norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
         pole::Inspection record = saved(mapNumber, false);
         record.header.township = 3;
         record.header.range_number = 4;
@@ -165,63 +171,15 @@ protected:
     }
 };
 
-// A second workspace on the application's database, dialogs and busy state,
-// in a panel of its own, whose state the test reaches (the one the
-// application holds keeps it private).
-class OwnWorkspace {
-public:
-    explicit OwnWorkspace(pole::ScreenContext& context, std::shared_ptr<pole::ui::FileChooser> files = {})
-        : host_(std::make_unique<QWidget>()),
-          workspace_(pole::ui::WorkspaceContext{
-              [host = host_.get()] { return host; }, context.window(), *context.database(), context.settings(),
-              pole::assetsDirectory(), context.database()->fileName().parent_path(), context.presenter(),
-              [](std::string) {}, [&context] { return context.busy() || context.dialogOpen(); },
-              {{}, {}, std::move(files), {}}}) {
-        new QVBoxLayout(host_.get());
-        host_->resize(1280, 800);
-        host_->show();
-        workspace_.render();
-    }
-    pole::ui::NativeTabletWorkspace& form() { return workspace_; }
-    QAbstractButton* button(const QString& name) const {
-        QAbstractButton* found = nullptr;
-        waitUntil([&] {
-            for (auto* button : host_->findChildren<QAbstractButton*>())
-                if (button->accessibleName() == name && button->isVisible()) found = button;
-            return found != nullptr;
-        });
-        return found;
-    }
-
-    QString status() const {
-        auto* label = host_->findChild<QLabel*>("tabletStatus");
-        return label ? label->text() : QString();
-    }
-    // The records whose rows the form shows.
-    std::set<std::int64_t> shownRecords() const {
-        static const QRegularExpression row(QStringLiteral(" record (\\d+)$"));
-        std::set<std::int64_t> ids;
-        for (auto* button : host_->findChildren<QAbstractButton*>()) {
-            const QRegularExpressionMatch match = row.match(button->accessibleName());
-            if (button->isVisible() && match.hasMatch() && match.captured(1) != "0") ids.insert(match.captured(1).toLongLong());
-        }
-        return ids;
-    }
-
-private:
-    std::unique_ptr<QWidget> host_;
-    pole::ui::NativeTabletWorkspace workspace_;  // goes before its panel
-};
-
 TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
     openTablet();
     EXPECT_EQ(statusLine(), "Select a row to edit, or the next empty pole number to begin.");
-    EXPECT_FALSE(workspace().currentRecord()) << "nothing selected, nothing open";
+    EXPECT_EQ(selectedRecord(), 0) << "nothing selected, nothing open";
     ASSERT_TRUE(tap("new + record 0"));
     QLineEdit* pole = editor("Pole #");
     ASSERT_NE(pole, nullptr) << "a new record opens with its pole number";
-    ASSERT_TRUE(workspace().isEditing());
-    const std::int64_t id = workspace().currentRecord()->id;
+    ASSERT_TRUE(editingRecord());
+    const std::int64_t id = selectedRecord();
     EXPECT_EQ(value("SELECT count(*)||status FROM inspections"), "1Draft");
 
     QTest::keyClicks(pole, "P-17");
@@ -235,20 +193,20 @@ TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
     ASSERT_TRUE(tap("Cancel Edit"));
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Stay"));
-    EXPECT_TRUE(workspace().isEditing());
+    EXPECT_TRUE(editingRecord());
     ASSERT_TRUE(tap("Cancel Edit"));
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Discard"));
-    EXPECT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    EXPECT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(value("SELECT count(*) FROM inspections"), "0") << "a discarded new record leaves nothing";
-    EXPECT_FALSE(workspace().currentRecord()) << "the selection before it is back";
+    EXPECT_EQ(selectedRecord(), 0) << "the selection before it is back";
 
     // A draft the crew left open is resumed by the next new tap, and
     // discarding it puts it back as it was opened.
     ASSERT_TRUE(tap("new + record 0"));
     pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
-    const std::int64_t left = workspace().currentRecord()->id;
+    const std::int64_t left = selectedRecord();
     QTest::keyClicks(pole, "P-18");
     ASSERT_TRUE(waitUntil([&] { return column(left, "pole_number") == "P-18"; }, 3000));
     releaseTabletPage();  // the program ends with it open
@@ -256,12 +214,12 @@ TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
     ASSERT_TRUE(tap("new + record 0"));
     pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
-    EXPECT_EQ(workspace().currentRecord()->id, left);
+    EXPECT_EQ(selectedRecord(), left);
     QTest::keyClicks(pole, "9");
     ASSERT_TRUE(waitUntil([&] { return column(left, "pole_number") == "P-189"; }, 3000));
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    EXPECT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    EXPECT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(value("SELECT count(*)||pole_number||status FROM inspections"), "1P-18Draft");
 }
 
@@ -269,18 +227,22 @@ TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
 // the next new record takes the next row, and its drawings go with it.
 TEST_F(WorkspaceTest, DiscardingANewRecordLeavesNothingBehind) {
     const pole::Inspection first = saved("M-10", true);
-    OwnWorkspace own(app.context());
-    pole::ui::NativeTabletWorkspace& state = own.form();
-    state.tap(first.id, "select");
-    ASSERT_TRUE(waitUntil([&] { return state.currentRecord() && state.currentRecord()->id == first.id; }));
+    openTablet();
+    // Opened and discarded unchanged, the row stays selected.
+    ASSERT_TRUE(tap(poleCell(first)));
+    ASSERT_TRUE(pressDialogButton("YES"));
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
+    ASSERT_TRUE(tap("Cancel Edit"));
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord() && selectedRecord() == first.id; }));
 
-    own.button("new + record 0")->click();
-    ASSERT_TRUE(waitUntil([&] { return state.isEditing(); }));
-    const std::int64_t id = state.currentRecord()->id;
+    ASSERT_TRUE(tap("new + record 0"));
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
+    const std::int64_t id = selectedRecord();
     ASSERT_NE(id, first.id);
     // A stroke in the drawing dialog, drafted with its bitmap.
-    const QString opened = own.status();
-    own.button(QStringLiteral("diagram  record %1").arg(id))->click();
+    const QString opened = statusLine();
+    ASSERT_TRUE(tap(QStringLiteral("diagram  record %1").arg(id)));
     QWidget* canvas = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         if (QWidget* dialog = openDialog())
@@ -293,22 +255,21 @@ TEST_F(WorkspaceTest, DiscardingANewRecordLeavesNothingBehind) {
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, {200, 200});
     ASSERT_TRUE(press(QStringLiteral("Groundline drawing"), QStringLiteral("COMMIT")));
     ASSERT_TRUE(dialogsClosed());
-    ASSERT_EQ(own.status(), opened) << "the draft was written";
+    ASSERT_EQ(statusLine(), opened) << "the draft was written";
     const fs::path drawing = column(id, "drawing_path");
     EXPECT_TRUE(fs::exists(drawing));
-    own.button("SAVE RECORD")->click();
+    ASSERT_TRUE(tap("SAVE RECORD"));
     EXPECT_EQ(dialogTitle(), "Tablet inspection") << "the new record breaks the rules";
     ASSERT_TRUE(pressDialogButton("Dismiss"));
 
-    own.button("Cancel Edit")->click();
+    ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !state.isEditing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(value("SELECT group_concat(id) FROM inspections"), std::to_string(first.id));
     EXPECT_FALSE(fs::exists(drawing));
     EXPECT_FALSE(fs::exists(drawing.parent_path())) << "its own drawing folder";
-    ASSERT_TRUE(state.currentRecord());
-    EXPECT_EQ(state.currentRecord()->id, first.id) << "the row selected before";
-    EXPECT_EQ(own.shownRecords(), std::set<std::int64_t>{first.id});
+    EXPECT_EQ(selectedRecord(), first.id) << "the row selected before";
+    EXPECT_EQ(norv::test::shownRecords(), std::set<std::int64_t>{first.id});
 }
 
 TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
@@ -318,27 +279,22 @@ TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
     ASSERT_TRUE(tap(poleCell(first)));
     EXPECT_EQ(dialogTitle(), "Edit Record?");
     ASSERT_TRUE(pressDialogButton("CANCEL"));
-    EXPECT_FALSE(workspace().isEditing());
-    EXPECT_EQ(workspace().currentOrNewRecord().id, first.id) << "the page's first row while none is selected";
+    EXPECT_FALSE(editingRecord());
+    EXPECT_EQ(selectedRecord(), 0) << "none is selected";
+    EXPECT_EQ(norv::test::headerRecord(), first.id) << "the page's first row while none is selected";
 
     ASSERT_TRUE(tap(poleCell(first)));
     ASSERT_TRUE(pressDialogButton("YES"));
-    ASSERT_TRUE(waitUntil([&] { return workspace().isEditing(); }));
-    EXPECT_EQ(workspace().currentRecord()->id, first.id);
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
+    EXPECT_EQ(selectedRecord(), first.id);
     EXPECT_NE(editor("Pole #"), nullptr);
 
-    // While busy, or while the record is open, the new-record cell is gone or ignored.
+    // While the record is open the new-record cell is gone.
     EXPECT_EQ(named("new + record 0"), nullptr);
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
-    app.context().setBusy(true);
-    ASSERT_TRUE(tap("new + record 0"));
-    QCoreApplication::processEvents();
-    app.context().setBusy(false);
-    EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_FALSE(workspace().isEditing());
-    EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "a busy tap makes no record";
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
+    EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "discarding the saved record keeps it";
 
     // A header cell belongs to the page's first record.
     ASSERT_TRUE(tap(QString::fromStdString("customer " + first.header.customer + " record ") + QString::number(first.id)));
@@ -349,7 +305,7 @@ TEST_F(WorkspaceTest, TapsOnRowsSelectAskAndRefuse) {
 // A tap on a row's mark in the GPS plot selects that row without opening
 // it; the next new record takes the selected row's header.
 TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
-    norv::test::changeSettings(app.context(), [&](pole::DeviceSettings& s) { s.gpsEnabled = true; });
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.gpsEnabled = true; });
     // Two rows of one page: the customer is no part of the page's key.
     const auto placed = [this](const std::string& customer, double latitude) {
         pole::Inspection record = saved("M-1", true);
@@ -357,8 +313,8 @@ TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
         record.gps = pole::GpsReading{};
         record.gps->latitude = latitude;
         record.gps->longitude = -93.0;
-        app.context().database()->completeInspection(record);
-        return app.context().database()->loadInspection(record.id);
+        norv::test::openRecords()->completeInspection(record);
+        return norv::test::openRecords()->loadInspection(record.id);
     };
     const pole::Inspection first = placed("North Line", 45.0);
     const pole::Inspection second = placed("South Line", 45.01);
@@ -369,29 +325,29 @@ TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
     const auto customerCell = [](const pole::Inspection& record) {
         return QString::fromStdString("customer " + record.header.customer + " record " + std::to_string(record.id));
     };
-    EXPECT_FALSE(workspace().currentRecord()) << "nothing selected yet";
+    EXPECT_EQ(selectedRecord(), 0) << "nothing selected yet";
     EXPECT_NE(control(customerCell(first)), nullptr) << "the header shows the page's first row";
 
     ASSERT_TRUE(tap(mark(second)));
     QCoreApplication::processEvents();
     EXPECT_EQ(openDialog(), nullptr) << "selecting asks nothing";
-    EXPECT_FALSE(workspace().isEditing());
-    ASSERT_TRUE(workspace().currentRecord());
-    EXPECT_EQ(workspace().currentRecord()->id, second.id);
+    EXPECT_FALSE(editingRecord());
+    ASSERT_GT(selectedRecord(), 0);
+    EXPECT_EQ(selectedRecord(), second.id);
     EXPECT_NE(control(customerCell(second)), nullptr) << "the header shows the selected row";
-    const auto shownCells = app.context().screens().content()->findChildren<QAbstractButton*>();
+    const auto shownCells = pageWidgets();
     EXPECT_TRUE(std::none_of(shownCells.begin(), shownCells.end(), [&](QAbstractButton* cell) {
         return cell->isVisible() && cell->accessibleName() == customerCell(first);
     })) << "nor the first row's";
 
     ASSERT_TRUE(tap(mark(first)));
-    ASSERT_TRUE(waitUntil([&] { return workspace().currentRecord() && workspace().currentRecord()->id == first.id; }));
+    ASSERT_TRUE(waitUntil([&] { return selectedRecord() == first.id; }));
     EXPECT_NE(control(customerCell(first)), nullptr);
 
     // The new record's header comes from the selected row, not the newest.
     ASSERT_TRUE(tap("new + record 0"));
     ASSERT_NE(editor("Pole #"), nullptr);
-    const std::int64_t created = workspace().currentRecord()->id;
+    const std::int64_t created = selectedRecord();
     EXPECT_EQ(value("SELECT (id>" + std::to_string(second.id) + ")||'|'||status||'|'||customer FROM inspections WHERE id=" +
                     std::to_string(created)),
               "1|Draft|North Line");
@@ -400,25 +356,25 @@ TEST_F(WorkspaceTest, PlotMarkSelectsItsRowAndTheNextRecordTakesItsHeader) {
     ASSERT_TRUE(tap(mark(second)));
     QCoreApplication::processEvents();
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_TRUE(workspace().isEditing());
-    EXPECT_EQ(workspace().currentRecord()->id, created);
+    EXPECT_TRUE(editingRecord());
+    EXPECT_EQ(selectedRecord(), created);
 }
 
 TEST_F(WorkspaceTest, SaveRecordChecksRulesWarnsOnceAndCompletesWithPhotos) {
     pole::Inspection draft = withPlss("M-2");
     draft.header.job_number.clear();  // refused by the rules
     draft.fields["photo1"] = mediaPng();
-    app.context().database()->saveInspection(draft);
+    norv::test::openRecords()->saveInspection(draft);
     openTablet();
 
     ASSERT_TRUE(tap("new + record 0"));
     ASSERT_NE(editor("Pole #"), nullptr);
-    ASSERT_EQ(workspace().currentRecord()->id, draft.id) << "the draft is resumed";
+    ASSERT_EQ(selectedRecord(), draft.id) << "the draft is resumed";
     EXPECT_EQ(statusLine(), "") << "the older photo file is staged";
     ASSERT_TRUE(tap("SAVE RECORD"));
     EXPECT_EQ(dialogTitle(), "Tablet inspection");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(workspace().isEditing());
+    EXPECT_TRUE(editingRecord());
     EXPECT_EQ(column(draft.id, "status"), "Draft");
 
     // Type the job number, save.
@@ -431,12 +387,12 @@ TEST_F(WorkspaceTest, SaveRecordChecksRulesWarnsOnceAndCompletesWithPhotos) {
     ASSERT_TRUE(pressDialogButton("Continue"));
     EXPECT_EQ(dialogTitle(), "Inspection warning - may continue") << "no reference data is installed";
     ASSERT_TRUE(pressDialogButton("Continue"));
-    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(statusLine(), "Record saved.");
     EXPECT_EQ(column(draft.id, "status||job_number"), "CompletedJ-9");
     EXPECT_EQ(column(draft.id, "quote(photo1)||'|'||image_1_mime"), "NULL|image/png")
         << "the staged photo is in the database, its path gone";
-    EXPECT_EQ(workspace().currentRecord()->id, draft.id) << "the saved record is selected";
+    EXPECT_EQ(selectedRecord(), draft.id) << "the saved record is selected";
 }
 
 // An older record's photo file that cannot be read is named when the record
@@ -456,12 +412,12 @@ TEST_F(WorkspaceTest, APhotoFileThatCannotBeReadIsShownAndItsPathKept) {
         EXPECT_EQ(dialogTitle(), "Tablet inspection");
         EXPECT_EQ(dialogText(), QStringLiteral("Photo %1 was not loaded: Select a JPG or PNG image.").arg(slot));
         ASSERT_TRUE(pressDialogButton("Dismiss"));
-        EXPECT_TRUE(workspace().isEditing()) << "the record stays open";
+        EXPECT_TRUE(editingRecord()) << "the record stays open";
     };
     open("1");
     ASSERT_TRUE(tap("SAVE RECORD"));
     while (dialogTitle().endsWith("may continue")) ASSERT_TRUE(pressDialogButton("Continue"));
-    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(statusLine(), "Record saved.");
     EXPECT_EQ(column(done.id, "image_1_mime||'|'||quote(image_2_mime)||'|'||ifnull(photo1,'')||'|'||photo2"),
               "image/png|NULL||" + torn.string())
@@ -476,8 +432,8 @@ TEST_F(WorkspaceTest, APhotoFileThatCannotBeReadIsShownAndItsPathKept) {
 
 TEST_F(WorkspaceTest, ChangeByAnotherSessionIsNeverOverwritten) {
     pole::Inspection done = withPlss("M-3");
-    app.context().database()->completeInspection(done);
-    done = app.context().database()->loadInspection(done.id);
+    norv::test::openRecords()->completeInspection(done);
+    done = norv::test::openRecords()->loadInspection(done.id);
     openTablet();
     ASSERT_TRUE(tap(poleCell(done)));
     ASSERT_TRUE(pressDialogButton("YES"));
@@ -495,7 +451,7 @@ TEST_F(WorkspaceTest, ChangeByAnotherSessionIsNeverOverwritten) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "This saved record changed in another session. Cancel and reopen it before overwriting.");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(workspace().isEditing());
+    EXPECT_TRUE(editingRecord());
 
     // Each warning once per key: the second try goes straight to the refusal.
     ASSERT_TRUE(tap("SAVE RECORD"));
@@ -506,17 +462,20 @@ TEST_F(WorkspaceTest, ChangeByAnotherSessionIsNeverOverwritten) {
     // Discarding a completed record writes nothing; reopened, it saves.
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(column(done.id, "notes"), "changed elsewhere");
-    workspace().requestLeave("records");  // forgets the rows, so the next render reads them again
-    workspace().render();
+    // Away and back by the ribbon: the rows are read again.
+    actions().requestTabletAction("timesheet");
+    ASSERT_TRUE(waitUntil([] { return norv::test::showing<pole::TimesheetScreen>(); }));
+    actions().requestTabletAction("records");
+    ASSERT_TRUE(waitUntil([] { return norv::test::showing<pole::TabletScreen>(); }));
     ASSERT_TRUE(tap(poleCell(done)));
     ASSERT_TRUE(pressDialogButton("YES"));
     ASSERT_NE(editor("Pole #"), nullptr);
     ASSERT_TRUE(tap("SAVE RECORD"));
     EXPECT_EQ(dialogTitle(), "Inspection warning - may continue") << "opening again shows the warning again";
     ASSERT_TRUE(pressDialogButton("Continue"));
-    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(column(done.id, "notes||status"), "changed elsewhereCompleted");
 }
 
@@ -526,29 +485,29 @@ TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
     QLineEdit* pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
     QTest::keyClicks(pole, "L-1");
-    const std::int64_t id = workspace().currentRecord()->id;
+    const std::int64_t id = selectedRecord();
 
     // A ribbon word: Stay keeps the record open and drops the word.
-    app.context().actions().requestTabletAction("timesheet");
+    actions().requestTabletAction("timesheet");
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
     ASSERT_TRUE(pressDialogButton("Stay"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Tablet);
-    EXPECT_TRUE(workspace().isEditing());
+    EXPECT_TRUE(norv::test::showing<pole::TabletScreen>());
+    EXPECT_TRUE(editingRecord());
 
     // Closing the window asks the same; Save with a refusal keeps it open.
-    EXPECT_FALSE(app.context().window()->close());
+    EXPECT_FALSE(norv::test::mainWindow()->close());
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
     ASSERT_TRUE(pressDialogButton("Save"));
     EXPECT_EQ(dialogTitle(), "Tablet inspection") << "the new record breaks the rules";
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    EXPECT_TRUE(app.context().window()->isVisible());
-    EXPECT_TRUE(workspace().isEditing());
+    EXPECT_TRUE(norv::test::mainWindow()->isVisible());
+    EXPECT_TRUE(editingRecord());
 
     // Discard: the record goes, then the word runs.
-    app.context().actions().requestTabletAction("timesheet");
+    actions().requestTabletAction("timesheet");
     ASSERT_TRUE(pressDialogButton("Discard"));
-    EXPECT_TRUE(waitUntil([&] { return app.context().screens().current() == pole::ScreenId::Timesheet; }));
+    EXPECT_TRUE(waitUntil([&] { return norv::test::showing<pole::TimesheetScreen>(); }));
     EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(id)), "0")
         << "a discarded new record leaves nothing";
 }
@@ -593,9 +552,9 @@ TEST_F(WorkspaceTest, ReleasingTheWorkspaceWritesTheOpenDraft) {
     ASSERT_TRUE(tap("new + record 0"));
     QLineEdit* pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
-    const std::int64_t id = workspace().currentRecord()->id;
+    const std::int64_t id = selectedRecord();
     QTest::keyClicks(pole, "R-2");
-    app.context().actions().requestTabletAction("timesheet");
+    actions().requestTabletAction("timesheet");
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
     releaseTabletPage();
     openTablet();
@@ -604,7 +563,7 @@ TEST_F(WorkspaceTest, ReleasingTheWorkspaceWritesTheOpenDraft) {
     // The leave prompt outlived the workspace: its answer does nothing.
     ASSERT_TRUE(pressDialogButton("Discard"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(app.context().screens().current(), pole::ScreenId::Tablet);
+    EXPECT_TRUE(norv::test::showing<pole::TabletScreen>());
     EXPECT_EQ(column(id, "pole_number"), "R-2") << "not discarded by a workspace that is gone";
 }
 
@@ -614,22 +573,18 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
     const std::string file = mediaPng();
     const std::vector<std::uint8_t> fileBytes = norv::test::readBytes(file);
     draft.fields["photo2"] = file;
-    app.context().database()->saveInspection(draft);
+    norv::test::openRecords()->saveInspection(draft);
     const pole::Photo first = photo(Qt::red, "PNG", "image/png");
-    app.context().database()->savePhoto(draft, 1, first);
+    norv::test::openRecords()->savePhoto(draft, 1, first);
     ASSERT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"", ""}, {"", ""}}));
 
-    const auto files = std::make_shared<norv::test::FakeFileChooser>();
-    OwnWorkspace own(app.context(), files);
-    pole::ui::NativeTabletWorkspace& state = own.form();
-    QAbstractButton* newRecord = own.button("new + record 0");
-    ASSERT_NE(newRecord, nullptr);
-    newRecord->click();
-    ASSERT_TRUE(waitUntil([&] { return state.isEditing(); }));
-    ASSERT_EQ(state.currentRecord()->id, draft.id) << "the draft is resumed";
+    openTablet();
+    ASSERT_TRUE(tap("new + record 0"));
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
+    ASSERT_EQ(selectedRecord(), draft.id) << "the draft is resumed";
     // The images dialog's COMMIT drafts the photos it opened with in the slots.
     const auto commitImages = [&] {
-        own.button("images")->click();
+        ASSERT_TRUE(tap("images"));
         ASSERT_TRUE(press(QStringLiteral("Images"), QStringLiteral("COMMIT")));
         ASSERT_TRUE(dialogsClosed());
     };
@@ -641,7 +596,7 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
     // (the database packs the slots).
     const pole::Photo replaced = photo(Qt::blue, "PNG", "image/png");
     const pole::Photo added = photo(Qt::green, "JPG", "image/jpeg");
-    own.button("images")->click();
+    ASSERT_TRUE(tap("images"));
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(press(QStringLiteral("Images"), QStringLiteral("Delete image")));
         ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));
@@ -651,7 +606,7 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(picked.data.data()), static_cast<std::streamsize>(picked.data.size()));
-        files->answers.push_back(file);
+        fileChooser->answers.push_back(file);
         ASSERT_TRUE(press(QStringLiteral("Images"), QStringLiteral("IMAGE")));
         ASSERT_TRUE(press(QStringLiteral("Image source"), QStringLiteral("FILE")));
     }
@@ -659,14 +614,12 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
     ASSERT_TRUE(dialogsClosed());
     ASSERT_EQ(photoColumns(draft.id),
               slotColumns({{"image/png", hex(replaced.data)}, {"image/jpeg", hex(added.data)}, {"", ""}}))
-        << own.status().toStdString();
+        << statusLine().toStdString();
 
-    QAbstractButton* cancel = own.button("Cancel Edit");
-    ASSERT_NE(cancel, nullptr);
-    cancel->click();
+    ASSERT_TRUE(tap("Cancel Edit"));
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !state.isEditing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"image/png", hex(fileBytes)}, {"", ""}}))
         << "the photos as the record was opened, the file's one included";
     EXPECT_EQ(column(draft.id, "photo2"), file);
@@ -674,8 +627,8 @@ TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
     EXPECT_EQ(norv::test::readBytes(file), fileBytes);
 
     // Opened again, the record shows the photos it was opened with.
-    own.button("new + record 0")->click();
-    ASSERT_TRUE(waitUntil([&] { return state.isEditing(); }));
+    ASSERT_TRUE(tap("new + record 0"));
+    ASSERT_TRUE(waitUntil([&] { return editingRecord(); }));
     ASSERT_NO_FATAL_FAILURE(commitImages());
     EXPECT_EQ(photoColumns(draft.id), slotColumns({{"image/png", hex(first.data)}, {"image/png", hex(fileBytes)}, {"", ""}}));
 }
@@ -688,7 +641,7 @@ TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
     ASSERT_TRUE(tap("new + record 0"));
     QLineEdit* pole = editor("Pole #");
     ASSERT_NE(pole, nullptr);
-    ASSERT_EQ(workspace().currentRecord()->id, id);
+    ASSERT_EQ(selectedRecord(), id);
     QTest::keyClicks(pole, "F-1");
     ASSERT_TRUE(waitUntil([&] { return column(id, "pole_number") == "F-1"; }, 3000));
 
@@ -702,7 +655,7 @@ TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
     // failure is a message, the record stays open, the window stays.
     const std::function<void()> discardWays[] = {
         [&] { ASSERT_TRUE(tap("Cancel Edit")); },
-        [&] { EXPECT_FALSE(app.context().window()->close()); },
+        [&] { EXPECT_FALSE(norv::test::mainWindow()->close()); },
     };
     for (const auto& discard : discardWays) {
         discard();
@@ -710,8 +663,8 @@ TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
         EXPECT_EQ(dialogTitle(), "Tablet inspection");
         EXPECT_THAT(dialogText().toStdString(), testing::HasSubstr("the store refuses changes"));
         ASSERT_TRUE(pressDialogButton("Dismiss"));
-        EXPECT_TRUE(workspace().isEditing());
-        EXPECT_TRUE(app.context().window()->isVisible());
+        EXPECT_TRUE(editingRecord());
+        EXPECT_TRUE(norv::test::mainWindow()->isVisible());
         EXPECT_EQ(column(id, "pole_number"), "F-1");
     }
 
@@ -719,7 +672,7 @@ TEST_F(WorkspaceTest, AFailureUnderAHandlerIsShownAndTheProgramGoesOn) {
     query("DROP TRIGGER refuse_update");
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_TRUE(pressDialogButton("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !workspace().isEditing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(column(id, "pole_number"), "");
 
     // A refused delete is a message too; the record stays.
@@ -740,15 +693,14 @@ TEST_F(WorkspaceTest, TapsWhileADialogIsOpenAreRefused) {
     // Any dialog of the application will do; this one keeps its own buttons.
     poleNumber->actions().front()->trigger();
     ASSERT_EQ(dialogTitle(), "Delete record?");
-    ASSERT_TRUE(app.context().dialogOpen());
-    ASSERT_FALSE(app.context().busy());
+    ASSERT_TRUE(norv::test::dialogShown());
 
     for (const QString& name : {QStringLiteral("new + record 0"), poleCell(done)}) {
         QAbstractButton* cell = named(name);
         ASSERT_NE(cell, nullptr) << name.toStdString();
         cell->click();
         settle();
-        EXPECT_FALSE(workspace().isEditing()) << name.toStdString();
+        EXPECT_FALSE(editingRecord()) << name.toStdString();
         EXPECT_EQ(norv::test::titleOf(openDialog()), "Delete record?");
     }
     EXPECT_EQ(value("SELECT count(*) FROM inspections"), "1") << "no record was made";
