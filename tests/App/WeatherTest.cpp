@@ -28,15 +28,13 @@ const Point here{45.0, -93.0};
 // in the data folder before the weather starts.
 class WeatherTest : public EntryTest {
 protected:
-    WeatherTest() : EntryTest(rainCached) {
-        // The program starts on these settings and its own records, the
-        // crew's attention on another window.
-        norv::test::applyChanged(app, [&](pole::DeviceSettings& s) {
-            s.gpsEnabled = true;
-            s.advancedWeatherData = true;
-        });
-        app.loadData();
-        file = pole::dataDirectory() / "inspections.sqlite3";
+    // The program starts on these settings and its own records, the crew's
+    // attention on another window.
+    WeatherTest()
+        : EntryTest(rainCached, [](pole::DeviceSettings& s) {
+              s.gpsEnabled = true;
+              s.advancedWeatherData = true;
+          }) {
         own = norv::test::openRecords();
         elsewhere.show();
         elsewhere.activateWindow();

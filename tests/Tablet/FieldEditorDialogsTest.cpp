@@ -493,7 +493,8 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
 
     // GPS switched off: the satellite drawn before opens nothing, and the
     // form drawn again shows none.
-    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.gpsEnabled = false; });
+    // The form reads the settings it was made with.
+    formSettings.gpsEnabled = false;
     tapKey("gps");
     ASSERT_TRUE(settled());
     EXPECT_EQ(openDialog(), nullptr);

@@ -132,7 +132,7 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
 
     // A persistent status message outlives a successful commit: a draft
     // whose drawing could not be written once.
-    const std::filesystem::path blocker = dataFolder() / "media" / std::to_string(id);
+    const std::filesystem::path blocker = pole::dataDirectory() / "media" / std::to_string(id);
     std::filesystem::create_directories(blocker.parent_path());
     { std::ofstream(blocker) << "in the way"; }
     typeOver("original", "40");
@@ -265,7 +265,8 @@ TEST_F(InlineEditorTest, OnScreenKeyboardTypesIntoTheCellAndItsSpacerMakesRoom) 
     EXPECT_EQ(keyboard(), nullptr);
     key(Qt::Key_Return);
 
-    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.virtualKeyboardEnabled = true; });
+    // The form reads the settings it was made with.
+    formSettings.virtualKeyboardEnabled = true;
     tapKey("location");
     ASSERT_TRUE(waitUntil([this] { return keyboard() && !keyboard()->isHidden(); }));
     QWidget* keys = keyboard();

@@ -65,7 +65,7 @@ protected:
         formSettings = norv::test::settingsInForce();
         form = std::make_unique<pole::ui::NativeTabletWorkspace>(pole::ui::WorkspaceContext{
             [panel] { return panel; }, norv::test::mainWindow(), *records, formSettings, pole::assetsDirectory(),
-            dataFolder(), dialogs.presenter(), [](std::string) {}, [this] { return dialogs.open(); },
+            pole::dataDirectory(), dialogs.presenter(), [](std::string) {}, [this] { return dialogs.open(); },
             {fakes.documentOpener, fakes.services().gpsReceivers, {}, {}}});
         form->render();
         settle();

@@ -135,7 +135,7 @@ protected:
     }
     // A one-pixel PNG in the data folder's media folder.
     std::string mediaPng() {
-        const fs::path file = dataFolder() / "media" / "old" / "photo.png";
+        const fs::path file = pole::dataDirectory() / "media" / "old" / "photo.png";
         fs::create_directories(file.parent_path());
         QImage image(1, 1, QImage::Format_RGB32);
         image.fill(Qt::red);
@@ -399,7 +399,7 @@ TEST_F(WorkspaceTest, SaveRecordChecksRulesWarnsOnceAndCompletesWithPhotos) {
 // opens, and SAVE RECORD keeps its path after the photos it stores.
 TEST_F(WorkspaceTest, APhotoFileThatCannotBeReadIsShownAndItsPathKept) {
     const pole::Inspection done = saved("M-11", true);
-    const fs::path torn = dataFolder() / "media" / "old" / "torn.png";
+    const fs::path torn = pole::dataDirectory() / "media" / "old" / "torn.png";
     const std::string readable = mediaPng();
     std::ofstream(torn) << "not a picture";
     query("UPDATE inspections SET photo1='" + torn.string() + "', photo2='" + readable + "' WHERE id=" +
