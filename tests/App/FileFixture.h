@@ -58,7 +58,6 @@ protected:
         for (const auto& [name, content] : files) writeFile(configuration / "config-1" / name, content);
     }
     std::string count() const { return query("SELECT count(*) FROM inspections"); }
-    pole::FileScreen* fileScreen() const { return app.context().screens().shown<pole::FileScreen>(); }
 };
 
 }  // namespace norv::test

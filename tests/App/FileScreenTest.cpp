@@ -164,7 +164,7 @@ TEST_F(FileScreenTest, TabletModeShowsTheWorkspaceInstead) {
     showFiles();
     EXPECT_TRUE(showing<pole::TabletScreen>());
     EXPECT_FALSE(norv::test::ribbonBar()->isHidden()) << "the tablet layout";
-    EXPECT_EQ(fileScreen(), nullptr);
+    EXPECT_EQ(named("Clear all records"), nullptr) << "no FILE screen";
 }
 
 TEST_F(FileScreenTest, TimeSheetOpensTheTimesheetAndBothBackButtonsGoHome) {
@@ -233,7 +233,8 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
     EXPECT_EQ(count(), before);
     EXPECT_TRUE(fs::exists(pole::dataDirectory() / "media"));
 
-    const pole::FileScreen* first = fileScreen();
+    const QPointer<QAbstractButton> first = named("Clear all records");
+    ASSERT_NE(first, nullptr);
     click("Clear all records");
     ASSERT_NE(waitForDialog(), nullptr);
     settle();
@@ -243,8 +244,8 @@ TEST_F(FileScreenTest, HandheldClearAsksWithImagesAndComesBackToAFreshFileScreen
     EXPECT_EQ(count(), "0\n");
     EXPECT_FALSE(fs::exists(pole::dataDirectory() / "media"));
     EXPECT_TRUE(showing<pole::FileScreen>());
-    EXPECT_NE(fileScreen(), nullptr);
-    EXPECT_NE(fileScreen(), first) << "built afresh";
+    EXPECT_TRUE(waitUntil([&] { return first.isNull(); })) << "built afresh";
+    EXPECT_NE(named("Clear all records"), nullptr);
     EXPECT_EQ(statusText(), cleared);
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(openDialog(), nullptr) << "no message after a full clear";

@@ -133,7 +133,8 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     edit(saved("M-3", true));
     ASSERT_NE(digest(), backedUp);
     showFiles();
-    const pole::FileScreen* before = fileScreen();
+    const QPointer<QAbstractButton> before = named("Restore");
+    ASSERT_NE(before, nullptr);
     fileChooser->answers.push_back(backup);
     click("Restore");
     answer(restoreTitle, "Continue");
@@ -145,7 +146,7 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     EXPECT_EQ(fileChooser->requests.back().title, "Select DWKS NORV backup");
     EXPECT_TRUE(fileChooser->requests.back().proposedName.isEmpty());
     EXPECT_TRUE(showing<pole::FileScreen>());
-    EXPECT_NE(fileScreen(), before) << "a fresh FILE screen";
+    EXPECT_TRUE(waitUntil([&] { return before.isNull() && named("Restore"); })) << "a fresh FILE screen";
     EXPECT_FALSE(busy());
     EXPECT_EQ(currentMapNumber(), "M-2") << "the restored draft is current";
     EXPECT_EQ(digest(), backedUp) << "and saved: no new record";

@@ -9,6 +9,7 @@
 #include "Configuration/Folders.h"
 #include "Tablet/ui/FormCanvas.h"
 #include "HomeFixture.h"
+#include "TabletPage.h"
 #include "Sync/SyncMessage.h"
 
 #include <QLineEdit>
@@ -272,7 +273,7 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     ASSERT_TRUE(tap(poleCell(record)));
     ASSERT_TRUE(waitTitled("Edit Record?"));
     ASSERT_TRUE(answer("YES"));
-    ASSERT_TRUE(norv::test::waitUntil([&] { return tabletPage().isEditing(); }));
+    ASSERT_TRUE(norv::test::waitUntil([] { return norv::test::editingRecord(); }));
 
     std::vector<std::string> asked;
     std::vector<std::string> sent;
@@ -318,7 +319,7 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     ASSERT_TRUE(tap(poleCell(other)));
     ASSERT_TRUE(waitTitled("Edit Record?"));
     ASSERT_TRUE(answer("YES"));
-    ASSERT_TRUE(norv::test::waitUntil([&] { return tabletPage().isEditing(); }));
+    ASSERT_TRUE(norv::test::waitUntil([] { return norv::test::editingRecord(); }));
     const std::size_t chosen = fileChooser->requests.size();
     {
         const norv::test::HeldKeypad held(app);

@@ -3,6 +3,7 @@
 #include "EntryFixture.h"
 #include "GpsReadings.h"
 #include "OutsideSteps.h"
+#include "TabletPage.h"
 #include "WeatherChecks.h"
 #include "Weather/ObservationCache.h"
 
@@ -170,15 +171,15 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     ASSERT_TRUE(tap(recordCell(("pole " + record.pole_number).c_str(), record)));
     ASSERT_NE(norv::test::waitForDialog(), nullptr);
     ASSERT_TRUE(answer("YES"));
-    ASSERT_TRUE(waitUntil([&] { return tabletPage().isEditing(); }));
+    ASSERT_TRUE(waitUntil([] { return norv::test::editingRecord(); }));
     activateWindow();
     actions().refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while a record is being edited";
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_NE(norv::test::waitForDialog(), nullptr);
     ASSERT_TRUE(answer("Discard"));
-    ASSERT_TRUE(waitUntil([&] { return !tabletPage().isEditing(); }));
-    ASSERT_TRUE(tabletPage().currentRecord()) << "the record stays selected";
+    ASSERT_TRUE(waitUntil([] { return !norv::test::editingRecord(); }));
+    ASSERT_EQ(norv::test::selectedRecord(), record.id) << "the record stays selected";
     {
         const norv::test::ExportingToAccess exporting(app, fakes);
         activateWindow();
