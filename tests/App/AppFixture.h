@@ -9,7 +9,6 @@
 #include "UI/ui/ContentDialog.h"
 #include "Configuration/Folders.h"
 #include "ScreenTest.h"
-#include "StatusLineText.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -25,50 +24,6 @@
 #include <utility>
 
 namespace norv::test {
-
-// Puts the settings in force with `change` made to them, as a loaded or
-// applied settings file does.
-inline void changeSettings(pole::ScreenContext& context, const std::function<void(pole::DeviceSettings&)>& change) {
-    pole::DeviceSettings changed = context.settings();
-    change(changed);
-    context.useSettings(std::move(changed));
-}
-
-// Puts the layout in force through the settings' mode.
-inline void useLayout(pole::ScreenContext& context, pole::Mode mode) {
-    changeSettings(context, [mode](pole::DeviceSettings& s) { s.mode = std::string(pole::modeText(mode)); });
-}
-
-// A dialog shown through the context's presenter and held open until
-// closed, so that the context refuses other dialogs meanwhile.
-class HeldDialog {
-public:
-    explicit HeldDialog(pole::ScreenContext& context)
-        : context_(context), dialog_(new pole::ui::ContentDialog(context.window())) {
-        dialog_->setTitle(QStringLiteral("Held"));
-        dialog_->setCloseButtonText(QStringLiteral("Close"));
-        show(context_, dialog_);
-    }
-    ~HeldDialog() { close(); }
-    HeldDialog(const HeldDialog&) = delete;
-    HeldDialog& operator=(const HeldDialog&) = delete;
-
-    bool isOpen() const { return context_.dialogOpen(); }
-    // Closes the dialog and waits until the context shows none.
-    void close() {
-        if (dialog_) dialog_->reject();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !context_.dialogOpen(); }, 10000));
-        if (dialog_) delete dialog_.data();
-    }
-
-private:
-    static pole::ui::Detached show(pole::ScreenContext& context, QPointer<pole::ui::ContentDialog> dialog) {
-        co_await context.showDialog(*dialog);
-    }
-
-    pole::ScreenContext& context_;
-    QPointer<pole::ui::ContentDialog> dialog_;
-};
 
 // A screen with nothing on it that counts how many of its kind are alive.
 template <pole::ScreenId Id>
@@ -106,9 +61,7 @@ protected:
         }
     }
 
-    // What every screen shares, as the screens receive it.
-    pole::ScreenContext& context() { return app.context(); }
-    const pole::ScreenContext& context() const { return app.context(); }
+    // The interfaces the screens call the application through.
     pole::ScreenActions& actions() { return app; }
     pole::ScreenNavigator& navigator() { return app; }
     // The status line is shown within the window (the window itself may be hidden).
@@ -119,7 +72,7 @@ protected:
     void resizeWindow(QSize size) {
         pole::MainWindow& window = *norv::test::mainWindow();
         window.resize(size);
-        if (app.context().mode() != pole::Mode::Tablet || window.isMaximized()) return;
+        if (norv::test::settingsInForce().mode != "Tablet" || window.isMaximized()) return;
         EXPECT_TRUE(waitUntil([&] { return inTabletProportion(window); }, 5000))
             << "the window size settles: " << window.width() << "x" << window.height();
     }
@@ -141,32 +94,6 @@ private:
         if (adjust) adjust(chosen);
         return chosen;
     }
-};
-
-// What keeps the application from beginning an action: work in progress, a
-// dialog open or a sync running.
-enum class Occupied { Busy, Dialog, Syncing };
-
-// Keeps the application occupied for as long as it lives.
-class Occupation {
-public:
-    Occupation(pole::ScreenContext& context, Occupied what) : context_(context), what_(what) {
-        if (what == Occupied::Busy) context.setBusy(true);
-        if (what == Occupied::Syncing) context.setSyncRunning(true);
-        if (what == Occupied::Dialog) dialog_.emplace(context);
-    }
-    ~Occupation() {
-        if (what_ == Occupied::Busy) context_.setBusy(false);
-        if (what_ == Occupied::Syncing) context_.setSyncRunning(false);
-        dialog_.reset();
-    }
-    Occupation(const Occupation&) = delete;
-    Occupation& operator=(const Occupation&) = delete;
-
-private:
-    pole::ScreenContext& context_;
-    Occupied what_;
-    std::optional<HeldDialog> dialog_;
 };
 
 // The configuration folders of the test's program and data folders.

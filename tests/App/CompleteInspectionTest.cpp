@@ -94,7 +94,7 @@ TEST_F(CompleteInspectionTest, AllRefusalsInOneDialogAndNothingChanges) {
     finish();
     ASSERT_NE(waitForDialog(), nullptr);
     shoot("cannot-complete");
-    norv::test::expectDialogFits(app, "cannot complete");
+    norv::test::expectDialogFits("cannot complete");
     const QString shown = dismissDialog();
     EXPECT_TRUE(shown.startsWith("Cannot complete inspection|")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Enter a map number, a location, or a complete township/range/section group."));

@@ -213,7 +213,7 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
     EXPECT_EQ(findButton(dialog, "Continue"), nullptr);
     ASSERT_NE(findButton(dialog, "Start PDF export"), nullptr);
     norv::test::screenshot(QStringLiteral("export-pdf-handheld"));
-    norv::test::expectDialogFits(app, "Export PDF Records");
+    norv::test::expectDialogFits("Export PDF Records");
 
     // Each choice takes a tap anywhere on its row, far right of its caption too.
     struct Tap {

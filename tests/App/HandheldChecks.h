@@ -72,7 +72,4 @@ inline void expectDialogFits(const std::string& what) {
     }
 }
 
-inline void expectHandheldLayout(pole::App&, const std::string& screen) { expectHandheldLayout(screen); }
-inline void expectDialogFits(const pole::App&, const std::string& what) { expectDialogFits(what); }
-
 }  // namespace norv::test

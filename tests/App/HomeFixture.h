@@ -64,7 +64,7 @@ protected:
     }
 
     // The page of the tablet screen shown.
-    pole::ui::TabletWorkspace& tabletPage() const {
+    pole::ui::TabletWorkspace& tabletPage() {
         auto* tablet = app.context().screens().shown<pole::TabletScreen>();
         if (!tablet) throw std::logic_error("the tablet screen is not shown");
         return tablet->workspace();

@@ -162,17 +162,17 @@ TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
     makeCurrent(saved("M-2", true).id);
     showHome();
     norv::test::screenshot(QStringLiteral("home-card"));
-    norv::test::expectHandheldLayout(app, "home");
+    norv::test::expectHandheldLayout("home");
     for (const char* name : {"Handheld mode - switch mode", "Delete record"}) {
         EXPECT_GE(named(name)->height(), 48) << name;
     }
     // The screens reached from home, each with its BACK.
     navigator().showSettings(false);
     settle();
-    norv::test::expectHandheldLayout(app, "settings");
+    norv::test::expectHandheldLayout("settings");
     navigator().showFiles();
     settle();
-    norv::test::expectHandheldLayout(app, "file");
+    norv::test::expectHandheldLayout("file");
 }
 
 // The home screen built into a window of the test's own over an integrity

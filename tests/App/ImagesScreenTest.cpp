@@ -108,7 +108,7 @@ TEST_F(ImagesScreenTest, ALargePhotoFitsTheScreen) {
     EXPECT_GE(shown.left(), 0);
     EXPECT_LE(shown.right(), viewport->width()) << "the thumbnail is " << shown.width() << " px wide";
     EXPECT_GT(shown.height(), 100) << "the thumbnail is " << shown.height() << " px high";
-    norv::test::expectHandheldLayout(app, "images with a large photo");
+    norv::test::expectHandheldLayout("images with a large photo");
     shoot("images-large-photo");
 }
 

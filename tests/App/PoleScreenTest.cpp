@@ -476,13 +476,13 @@ TEST_F(PoleScreenTest, HandheldLayoutFitsAndCanBeTouched) {
     openPole();
     QCoreApplication::processEvents();
 
-    norv::test::expectHandheldLayout(app, "filled pole screen");
+    norv::test::expectHandheldLayout("filled pole screen");
     norv::test::screenshot(QStringLiteral("pole-screen"));
 
     // A new record: every caption in its required emphasis, wider than plain.
     record = newRecord();
     openPole();
-    norv::test::expectHandheldLayout(app, "empty pole screen");
+    norv::test::expectHandheldLayout("empty pole screen");
 }
 
 }  // namespace

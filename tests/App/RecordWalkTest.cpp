@@ -106,7 +106,7 @@ protected:
     // Pictures for a person, and the handheld checks of the shown screen.
     void look(const QString& name) {
         shoot(name);
-        norv::test::expectHandheldLayout(app, name.toStdString());
+        norv::test::expectHandheldLayout(name.toStdString());
     }
     // Types into the box like a person: focus, clear, keys.
     void type(const QString& name, const QString& text) {
@@ -201,7 +201,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     press("Orig Treat additional information");
     ASSERT_NE(waitForDialog(), nullptr);
     shoot("walk-04-brand-help");
-    norv::test::expectDialogFits(app, "walk-04-brand-help");
+    norv::test::expectDialogFits("walk-04-brand-help");
     ASSERT_TRUE(pressDialogButton("CCA Chromated Copper Arsenate (CCA)"));
     ASSERT_TRUE(norv::test::dialogsClosed());
     settle();
@@ -247,7 +247,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     pole::ui::ContentDialog* codes = waitForDialog();
     ASSERT_NE(codes, nullptr);
     shoot("walk-07-abbreviations");
-    norv::test::expectDialogFits(app, "walk-07-abbreviations");
+    norv::test::expectDialogFits("walk-07-abbreviations");
     QAbstractButton* firstCode = nullptr;
     for (auto* button : codes->content()->findChildren<QAbstractButton*>())
         if (!firstCode && !button->accessibleName().isEmpty()) firstCode = button;
@@ -268,7 +268,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     press("Image 1");
     ASSERT_NE(waitForDialog(), nullptr);
     shoot("walk-08-image-source");
-    norv::test::expectDialogFits(app, "walk-08-image-source");
+    norv::test::expectDialogFits("walk-08-image-source");
     ASSERT_TRUE(pressDialogButton("Image from file"));
     ASSERT_TRUE(waitUntil([this] { return control("Delete image 1") != nullptr; }));
     ASSERT_TRUE(waitUntil([this] {

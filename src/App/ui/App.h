@@ -70,7 +70,6 @@ public:
 
     // What every screen shares.
     ScreenContext& context() { return context_; }
-    const ScreenContext& context() const { return context_; }
 
 private:
     // True when the window may close now; otherwise the close is cancelled.

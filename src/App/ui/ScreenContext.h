@@ -86,12 +86,10 @@ public:
     // The main window; null until created.
     MainWindow* window() const { return window_.get(); }
     StatusLine& status() { return status_; }
-    const StatusLine& status() const { return status_; }
     // The main keyboard; null until the window content exists.
     ui::VirtualKeyboard* keyboard() const;
     // The screen shown and the page it is built in.
     ScreenHost& screens() { return screens_; }
-    const ScreenHost& screens() const { return screens_; }
 
     // The settings in force and the layout of their mode.
     const DeviceSettings& settings() const { return settings_; }
@@ -108,7 +106,6 @@ public:
     // The record the screens work on, edited in place; its id is 0 until it
     // is saved.
     Inspection& current() { return current_; }
-    const Inspection& current() const { return current_; }
     // Makes `record` the one the screens work on.
     void setCurrent(Inspection record);
 
