@@ -4,6 +4,7 @@
 #include "Configuration/ConfigurationStore.h"
 #include "HomeFixture.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include <utility>
@@ -58,6 +59,22 @@ protected:
         for (const auto& [name, content] : files) writeFile(configuration / "config-1" / name, content);
     }
     std::string count() const { return query("SELECT count(*) FROM inspections"); }
+    // Makes a saved record the one the screens work on, as a person does:
+    // shown on HOME, then EDIT.
+    void edit(const pole::Inspection& record) {
+        showHome(record.id);
+        click("Edit record");
+        settle();
+    }
+    // The map number of the record the screens work on, as its header
+    // screen shows it. A record never saved is saved, as a new row, when
+    // its header opens.
+    QString currentMapNumber() {
+        navigator().showHeader();
+        settle();
+        auto* box = named<QLineEdit>("Map number");
+        return box ? box->text() : QStringLiteral("(no header shown)");
+    }
 };
 
 }  // namespace norv::test

@@ -80,22 +80,6 @@ protected:
         writeFile(pole::dataDirectory() / "media" / "photos" / "a.jpg", "jpeg");
         showFiles();
     }
-    // Makes a saved record the one the screens work on, as a person does:
-    // shown on HOME, then EDIT.
-    void edit(const pole::Inspection& record) {
-        showHome(record.id);
-        click("Edit record");
-        settle();
-    }
-    // The map number of the record the screens work on, as its header
-    // screen shows it. A record never saved is saved, as a new row, when
-    // its header opens.
-    QString currentMapNumber() {
-        navigator().showHeader();
-        settle();
-        auto* box = named<QLineEdit>("Map number");
-        return box ? box->text() : QStringLiteral("(no header shown)");
-    }
 };
 
 TEST_F(FileScreenTest, HomeFileButtonOpensTheScreenWithItsButtonsInFourRows) {

@@ -80,22 +80,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return shown.isNull(); })) << "the dialog is done with";
         return refused;
     }
-    // Makes a saved record the one the screens work on, as a person does:
-    // shown on HOME, then EDIT.
-    void edit(const pole::Inspection& record) {
-        showHome(record.id);
-        click("Edit record");
-        settle();
-    }
-    // The map number of the record the screens work on, as its header
-    // screen shows it. A record never saved is saved, as a new row, when
-    // its header opens.
-    QString currentMapNumber() {
-        navigator().showHeader();
-        settle();
-        auto* box = named<QLineEdit>("Map number");
-        return box ? box->text() : QStringLiteral("(no header shown)");
-    }
     // A connection of the test's own on the records file the application keeps.
     std::unique_ptr<pole::Database> records() const {
         return std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
