@@ -6,6 +6,8 @@
 // keeps, and the interfaces its own screens call.
 
 #include "App/ScreenFrame.h"
+#include "App/ui/HomeScreen.h"
+#include "App/ui/PoleScreen.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/DeviceSettings.h"
@@ -15,8 +17,10 @@
 #include "UI/Detached.h"
 #include "UI/ui/ContentDialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -24,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -103,6 +108,23 @@ inline std::unique_ptr<pole::Database> openRecords(const std::string& inspector 
                                                    const std::string& timeZone = "Eastern Standard Time") {
     return std::make_unique<pole::Database>(pole::dataDirectory() / "inspections.sqlite3", inspector, timeZone,
                                             true);
+}
+
+// Makes the saved record `id` the one the screens work on, as the crew does
+// in the handheld layout: HOME shows its card and EDIT opens it on POLE,
+// read afresh from the records file. False when that is not possible now.
+inline bool openForEditing(pole::App& app, std::int64_t id) {
+    navigatorOf(app).showHome(id);
+    // The screen replaced goes first, with its buttons.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!showing<pole::HomeScreen>()) return false;
+    QAbstractButton* edit = nullptr;
+    if (QWidget* content = contentPanel())
+        for (QAbstractButton* button : content->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == QStringLiteral("Edit record") && button->isEnabled()) edit = button;
+    if (!edit) return false;
+    edit->click();
+    return waitUntil([] { return showing<pole::PoleScreen>(); });
 }
 
 // The numeric keypad dialog of the application held open until closed, so

@@ -3,16 +3,13 @@
 // The current record of the field program as its screens and its records
 // file show it.
 
-#include "App/ui/PoleScreen.h"
 #include "AppOutside.h"
 #include "Configuration/Folders.h"
 #include "TestSupport.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
-#include <QTest>
 
 #include <cstdint>
 #include <string>
@@ -37,20 +34,6 @@ inline void settle() {
 }
 
 }  // namespace current_record
-
-// Makes record `id` current as EDIT on its home card does; true when the
-// pole screen then shows it.
-inline bool editRecord(pole::App& app, std::int64_t id) {
-    navigatorOf(app).showHome(id);
-    current_record::settle();
-    for (auto* button : contentPanel()->findChildren<QAbstractButton*>()) {
-        if (button->accessibleName() != "Edit record") continue;
-        QTest::mouseClick(button, Qt::LeftButton);
-        current_record::settle();
-        return showing<pole::PoleScreen>();
-    }
-    return false;
-}
 
 struct CurrentRecord {
     std::int64_t id = -1;  // 0: never saved; -1: its row is gone

@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(largerBrush()->isChecked());
     }
     // Makes the record current as EDIT on its card does.
-    void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::editRecord(app, id)); }
+    void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::openForEditing(app, id)); }
     norv::test::CurrentRecord current() { return norv::test::currentRecord(app); }
 };
 

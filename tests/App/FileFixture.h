@@ -62,8 +62,7 @@ protected:
     // Makes a saved record the one the screens work on, as a person does:
     // shown on HOME, then EDIT.
     void edit(const pole::Inspection& record) {
-        showHome(record.id);
-        click("Edit record");
+        norv::test::openForEditing(app, record.id);
         settle();
     }
     // The map number of the record the screens work on, as its header

@@ -282,7 +282,7 @@ TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLive
 
 TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
     // Busy choosing a photo for the current record.
-    ASSERT_TRUE(norv::test::editRecord(app, saved("M-1", false).id));
+    ASSERT_TRUE(norv::test::openForEditing(app, saved("M-1", false).id));
     {
         const norv::test::ChoosingPhoto busy(app, fileChooser);
         navigator().showSettings(false);

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "App/FileOperations.h"
-#include "App/ui/HomeScreen.h"
-#include "App/ui/PoleScreen.h"
 #include "AppFakes.h"
 #include "AppOutside.h"
 #include "Configuration/Folders.h"
@@ -17,23 +15,6 @@
 #include <string>
 
 namespace norv::test {
-
-// Makes the saved record `id` the one the screens work on, as the crew does
-// in the handheld layout: HOME shows its card and EDIT opens it on POLE,
-// read afresh from the records file. False when that is not possible now.
-inline bool openForEditing(pole::App& app, std::int64_t id) {
-    navigatorOf(app).showHome(id);
-    // The screen replaced goes first, with its buttons.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!showing<pole::HomeScreen>()) return false;
-    QAbstractButton* edit = nullptr;
-    if (QWidget* content = contentPanel())
-        for (QAbstractButton* button : content->findChildren<QAbstractButton*>())
-            if (button->accessibleName() == QStringLiteral("Edit record") && button->isEnabled()) edit = button;
-    if (!edit) return false;
-    edit->click();
-    return waitUntil([] { return showing<pole::PoleScreen>(); });
-}
 
 // The application busy for as long as this lives, in either layout and on
 // any screen: it exports its records to an Access file, and the export's

@@ -98,7 +98,7 @@ protected:
 
 TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) {
     // A saved current record to choose a photo for.
-    ASSERT_TRUE(norv::test::editRecord(app, saved("1", false).id));
+    ASSERT_TRUE(norv::test::openForEditing(app, saved("1", false).id));
     showFiles();
     for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
         {
@@ -140,7 +140,7 @@ TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) 
 
 TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     saved("1", true);
-    ASSERT_TRUE(norv::test::editRecord(app, saved("2", false).id));
+    ASSERT_TRUE(norv::test::openForEditing(app, saved("2", false).id));
     showFiles();
     QAbstractButton* sync = named("Sync data");
     ASSERT_NE(sync, nullptr);
@@ -182,7 +182,7 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
 
 TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
     const pole::Inspection record = saved("1", false);
-    ASSERT_TRUE(norv::test::editRecord(app, record.id));
+    ASSERT_TRUE(norv::test::openForEditing(app, record.id));
     storeLogin("0000");
     showFiles();
     QTest::mouseClick(named("Sync data"), Qt::LeftButton);
