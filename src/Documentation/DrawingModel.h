@@ -56,9 +56,8 @@ public:
     // ends the line on the circle and re-entering starts a new stroke.
     void addSegment(CanvasPoint position, float width);
 
-    std::string strokesText() const;
-
 private:
+    std::string strokesText() const;
     void report() const;
 
     std::vector<Stroke> strokes_;

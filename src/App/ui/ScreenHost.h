@@ -72,10 +72,6 @@ public:
     // The window title, the ribbon's item states and the status line's
     // visibility for the label.
     void screenFrame(const QString& label);
-    // Prepares the page for the current screen: the layout's chrome, the
-    // keyboard hidden, the previous screen released, the content panel
-    // empty and scrolled to the top.
-    void beginScreen();
     // Colours, spacing, padding and scrolling for the layout and screen.
     void applyChrome();
     // Appends a wrapping line of text to the content panel.
@@ -104,6 +100,10 @@ public:
     void viewportResized(QSize size);
 
 private:
+    // Prepares the page for the current screen: the layout's chrome, the
+    // keyboard hidden, the previous screen released, the content panel
+    // empty and scrolled to the top.
+    void beginScreen();
     // Empties the status line: a message belongs to the screen it was shown on.
     void clearStatus();
 

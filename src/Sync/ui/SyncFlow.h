@@ -39,13 +39,13 @@ public:
 
     // On the UI thread; the flow must outlive the task.
     QCoro::Task<> run();
-    // One busy step: a dialog without buttons while `work` runs on a worker
-    // thread; completes with what the work threw.
-    QCoro::Task<> step(QString title, std::function<void()> work);
 
     QWidget* element() const { return element_; }
 
 private:
+    // One busy step: a dialog without buttons while `work` runs on a worker
+    // thread; completes with what the work threw.
+    QCoro::Task<> step(QString title, std::function<void()> work);
     // After the login check; `server` carries the session.
     QCoro::Task<> upload(SyncSettings& server);
     QCoro::Task<> download(SyncSettings& server);

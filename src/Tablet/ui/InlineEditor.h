@@ -46,14 +46,14 @@ public:
     bool commit();
     // Puts the value before typing back.
     void cancel();
-    // Commits and opens the next (or previous) cell of the record.
-    void move(bool backwards);
     // Shows or hides the on-screen keyboard.
     void keyboard(bool show);
     // The form was made anew: the box goes with the old one.
     void forgetBox();
 
 private:
+    // Commits and opens the next (or previous) cell of the record.
+    void move(bool backwards);
     // The box's keys, focus and text changes, and the keyboard's showing.
     class CellHooks;
     class KeyboardHooks;

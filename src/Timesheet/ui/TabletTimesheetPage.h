@@ -45,12 +45,12 @@ public:
     State(QWidget* panel, TimesheetContext context);
 
     void render();
-    bool save();
-    Detached clear(bool employees);
 
     FailureReporter failureReporter();
 
 private:
+    bool save();
+    Detached clear(bool employees);
     void generate();
     Detached removeEmployee(std::size_t row);
     void editName(QLineEdit* box, std::size_t row);

@@ -44,15 +44,15 @@ public:
     QWidget* rootPanel() const { return rootPanel_; }
     invoice::rules::Condition condition() const { return tree_.condition(); }
 
+    static QLabel* noteText(const QString& text, int fontSize);
+
+private:
     // Rebuilds the views from the tree.
     void refresh();
 
     // A builder button: at least a touch target high, red text when it
     // removes something.
     static QPushButton* button(const QString& text, std::function<void()> onClick, bool danger);
-    static QLabel* noteText(const QString& text, int fontSize);
-
-private:
     InvoiceConditionBuilder(invoice::rules::Condition rule, std::vector<invoice::rules::FieldInfo> catalog);
 
     QWidget* groupView(const NodePtr& node, int depth, const NodePtr& parent);

@@ -34,10 +34,10 @@ public:
 
     // The invoice options, then the calculation and the screen.
     Detached make();
-    // Builds the screen over the last preview (nothing without one).
-    void show();
 
 private:
+    // Builds the screen over the last preview (nothing without one).
+    void show();
     Detached explainLine(std::size_t index);
     Detached viewPdf();
     Detached generateInvoice();

@@ -18,13 +18,13 @@ public:
 
     SplitView(QWidget* controls, QWidget* pane, bool templateFirst, QWidget* parent = nullptr);
 
-    // Places the halves for that width.
-    void arrange(int width);
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Places the halves for that width.
+    void arrange(int width);
+
     QGridLayout* grid_;
     QScrollArea* controls_;
     QScrollArea* pane_;
