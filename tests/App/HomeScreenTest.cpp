@@ -7,6 +7,7 @@
 #include "HandheldChecks.h"
 #include "HomeFixture.h"
 #include "Occupying.h"
+#include "PaintedText.h"
 
 #include <QImage>
 #include <QPointer>
@@ -365,7 +366,7 @@ TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
     showHome();
     auto* detail = contentPanel()->findChild<pole::ui::DetailText*>("detailText");
     ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->fullText().toStdString(),
+    EXPECT_EQ(detail->accessibleName().toStdString(),
               "P-M-1 Elm St | 1975 | SPCCA | 4\\40 |  | 40- | Excavate, Sound & Bore")
         << "no notes, nothing after the methods";
     EXPECT_TRUE(drawsIn(*detail, QColor(0xBE, 0, 0))) << "the methods of a rejected pole are red";
@@ -377,9 +378,7 @@ TEST_F(HomeTest, CardDetailShowsDataAndMethodsInFullAndFlagsRejects) {
     showHome();
     detail = contentPanel()->findChild<pole::ui::DetailText*>("detailText");
     EXPECT_EQ(detail->heightForWidth(width), withoutNotes) << "notes never add a line";
-    const QStringList lines = detail->shownLines(width);
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    EXPECT_TRUE(norv::test::lastLineEndsInDots(detail->grab().toImage())) << "the notes that do not fit are elided";
 }
 
 }  // namespace

@@ -29,10 +29,6 @@ class DetailText : public QWidget {
 public:
     DetailText(std::vector<TextRun> runs, QString measured, QWidget* parent = nullptr);
 
-    // The text shown on each line at the given width.
-    QStringList shownLines(int width) const;
-    QString fullText() const;
-
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -44,6 +40,9 @@ protected:
 private:
     // The lines shown at the given width (1 or more).
     int maximumLines(int width) const;
+    // The text shown on each line at the given width.
+    QStringList shownLines(int width) const;
+    QString fullText() const;
 
     std::vector<TextRun> runs_;
     QString measured_;
