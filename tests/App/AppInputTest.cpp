@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "App/ui/SettingsPage.h"
 #include "App/ui/TimesheetScreen.h"
+#include "KeyboardProbe.h"
 #include "Records/Inspection.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/DialogKeyboard.h"
@@ -76,34 +77,34 @@ TEST_F(AppInputTest, MainKeyboardFollowsTheSettingAndScreenChanges) {
         SCOPED_TRACE(std::string(pole::modeText(c.mode)) + (c.on ? " on" : " off"));
         keyboardSetting(c.on, c.mode);
         tap(box);
-        EXPECT_EQ(mainKeyboard()->isShown(), c.shows);
+        EXPECT_EQ(norv::test::keyboardUp(*mainKeyboard()), c.shows);
     }
     keyboardSetting(true, Mode::Handheld);
     tap(box);
-    ASSERT_TRUE(mainKeyboard()->isShown());
+    ASSERT_TRUE(norv::test::keyboardUp(*mainKeyboard()));
     tap(keyOf(mainKeyboard(), "O"));
     tap(keyOf(mainKeyboard(), "K"));
     EXPECT_EQ(box->text(), "OK");
     keyboardSetting(false, Mode::Handheld);
-    EXPECT_FALSE(mainKeyboard()->isShown()) << "switching it off hides it";
+    EXPECT_FALSE(norv::test::keyboardUp(*mainKeyboard())) << "switching it off hides it";
     keyboardSetting(true, Mode::Handheld);
     tap(box);
-    ASSERT_TRUE(mainKeyboard()->isShown());
+    ASSERT_TRUE(norv::test::keyboardUp(*mainKeyboard()));
     navigatorOf(app).showSettings(false);
     ASSERT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
-    EXPECT_FALSE(mainKeyboard()->isShown()) << "a new screen hides it";
+    EXPECT_FALSE(norv::test::keyboardUp(*mainKeyboard())) << "a new screen hides it";
 }
 
 TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
     keyboardSetting(true, pole::Mode::Handheld);
     QLineEdit* box = pageBox();
     tap(box);
-    ASSERT_TRUE(mainKeyboard()->isShown());
+    ASSERT_TRUE(norv::test::keyboardUp(*mainKeyboard()));
 
     QCoro::Task<> editing = editInspector();
     ContentDialog* dialog = norv::test::openDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_FALSE(mainKeyboard()->isShown()) << "the main keyboard hides while a dialog is open";
+    EXPECT_FALSE(norv::test::keyboardUp(*mainKeyboard())) << "the main keyboard hides while a dialog is open";
 
     QLineEdit* name = inspectorBox(dialog);
     ASSERT_NE(name, nullptr);
@@ -118,7 +119,7 @@ TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
     ASSERT_NE(keyboard, nullptr);
     name->clear();
     tap(name);
-    ASSERT_TRUE(keyboard->isShown());
+    ASSERT_TRUE(norv::test::keyboardUp(*keyboard));
     tap(keyOf(keyboard, "A"));
     EXPECT_EQ(name->text(), "A");
 

@@ -4,6 +4,7 @@
 #include "App/ui/Ribbon.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/TabletScreen.h"
+#include "KeyboardProbe.h"
 #include "Platform/HttpsTransport.h"
 #include "Sync/SyncCredentials.h"
 #include "Configuration/Folders.h"
@@ -207,9 +208,9 @@ TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
     // A text box a screen keeps for its next visit, out of the panel.
     QLineEdit kept;
     own.keyboard().showFor(&kept);
-    ASSERT_TRUE(own.keyboard().isShown());
+    ASSERT_TRUE(norv::test::keyboardUp(own.keyboard()));
     host.enter<Blank<ScreenId::Pole>>(alive);
-    EXPECT_FALSE(own.keyboard().isShown()) << "a new screen hides the keyboard";
+    EXPECT_FALSE(norv::test::keyboardUp(own.keyboard())) << "a new screen hides the keyboard";
     host.leave();
     EXPECT_EQ(alive, 0);
 }

@@ -1,4 +1,5 @@
 #include "Configuration/Folders.h"
+#include "KeyboardProbe.h"
 #include "ScreenTest.h"
 #include "UI/ui/VirtualKeyboard.h"
 
@@ -15,6 +16,7 @@
 
 namespace {
 
+using norv::test::keyboardUp;
 using norv::test::ScreenTest;
 using norv::test::waitUntil;
 using pole::ui::VirtualKeyboard;
@@ -115,9 +117,9 @@ protected:
 };
 
 TEST_F(KeyboardTest, TappingATextBoxShowsUpperCaseAndKeysTypeIntoIt) {
-    EXPECT_FALSE(keyboard->isShown());
+    EXPECT_FALSE(keyboardUp(*keyboard));
     tap(first);
-    ASSERT_TRUE(keyboard->isShown());
+    ASSERT_TRUE(keyboardUp(*keyboard));
     EXPECT_EQ(typingTarget(), first);
     EXPECT_EQ(firstKey(), "Q");
     EXPECT_EQ(key("Q")->text(), "Q");
@@ -127,7 +129,7 @@ TEST_F(KeyboardTest, TappingATextBoxShowsUpperCaseAndKeysTypeIntoIt) {
     EXPECT_EQ(first->cursorPosition(), first->text().size());
     // Keys never take the focus or hide the keyboard; Shift stays down while typing.
     EXPECT_EQ(QApplication::focusWidget(), first);
-    EXPECT_TRUE(keyboard->isShown());
+    EXPECT_TRUE(keyboardUp(*keyboard));
     EXPECT_EQ(firstKey(), "q");
 }
 
@@ -154,7 +156,7 @@ TEST_F(KeyboardTest, FocusReturningToTheSameBoxKeepsTheMode) {
     tap(first);
     tap(key("Shift"));
     outside->setFocus();  // outside the watched area: not followed
-    EXPECT_TRUE(keyboard->isShown());
+    EXPECT_TRUE(keyboardUp(*keyboard));
     first->setFocus();
     EXPECT_EQ(firstKey(), "q");
     // Focus reaching another box starts again in upper case.
@@ -165,21 +167,21 @@ TEST_F(KeyboardTest, FocusReturningToTheSameBoxKeepsTheMode) {
 
 TEST_F(KeyboardTest, TouchingAnythingElseHidesIt) {
     tap(first);
-    ASSERT_TRUE(keyboard->isShown());
+    ASSERT_TRUE(keyboardUp(*keyboard));
     tap(blank);
-    EXPECT_FALSE(keyboard->isShown());
+    EXPECT_FALSE(keyboardUp(*keyboard));
     EXPECT_EQ(typingTarget(), nullptr);
 
     for (QWidget* notTypable : std::initializer_list<QWidget*>{readOnly, password}) {
         tap(first);
-        ASSERT_TRUE(keyboard->isShown());
+        ASSERT_TRUE(keyboardUp(*keyboard));
         tap(notTypable);
-        EXPECT_FALSE(keyboard->isShown()) << notTypable->metaObject()->className();
+        EXPECT_FALSE(keyboardUp(*keyboard)) << notTypable->metaObject()->className();
     }
 
     tap(first);
     tap(key("Dismiss keyboard"));
-    EXPECT_FALSE(keyboard->isShown());
+    EXPECT_FALSE(keyboardUp(*keyboard));
 }
 
 TEST_F(KeyboardTest, KeysDoNothingForAReadOnlyOrDisabledTarget) {
@@ -198,9 +200,9 @@ TEST_F(KeyboardTest, WhileSwitchedOffATextBoxHidesIt) {
     tap(first);
     keyboard->setEnabled(false);
     second->setFocus();
-    EXPECT_FALSE(keyboard->isShown());
+    EXPECT_FALSE(keyboardUp(*keyboard));
     tap(first);
-    EXPECT_FALSE(keyboard->isShown());
+    EXPECT_FALSE(keyboardUp(*keyboard));
 }
 
 TEST_F(KeyboardTest, MaximumLengthAndMultiLineBoxes) {

@@ -43,12 +43,11 @@ public:
     // on it would.
     void showFor(QWidget* box) { track(box, true); }
 
-    bool isShown() const;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool isShown() const;
     QWidget* row();
     QPushButton* key(QGridLayout* grid, int column, int span);
     void relabel();
