@@ -1,3 +1,4 @@
+#include "ButtonImage.h"
 #include "Entry/MeasurementCell.h"
 #include "Entry/ui/MeasurementCell.h"
 #include "Entry/ui/PoleFormWidgets.h"
@@ -210,10 +211,11 @@ TEST_F(MeasurementCellTest, CalculatorHelpOnlyBesideEffCirc) {
         EXPECT_EQ(help->width(), help->height());
         EXPECT_GE(help->height(), 48);
         EXPECT_TRUE(labelWithText("   ") != nullptr) << "three spaces between caption and button";
-        const auto* graphic = qobject_cast<pole::ui::GraphicButton*>(help);
+        auto* graphic = qobject_cast<pole::ui::GraphicButton*>(help);
         ASSERT_NE(graphic, nullptr);
-        EXPECT_EQ(static_cast<int>(graphic->imageHeight()), labelWithText("Caption")->height())
-            << "the picture is as tall as the caption";
+        const int caption = labelWithText("Caption")->height();
+        EXPECT_TRUE(norv::test::paintsAt(*graphic, host.helpIcon, caption)) << "the picture is as tall as the caption";
+        EXPECT_FALSE(norv::test::paintsAt(*graphic, host.helpIcon, caption + 4)) << "a taller picture looks otherwise";
         QTest::mouseClick(help, Qt::LeftButton);
         EXPECT_EQ(calculatorPresses, 1);
     }

@@ -172,23 +172,40 @@ int blendedPixels(GraphicButton& button) {
     return count;
 }
 
+// Rows of the drawn button that show the red of a test image.
+int redRows(GraphicButton& button) {
+    const QImage drawn = button.grab().toImage();
+    int rows = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        bool red = false;
+        for (int x = 0; x < drawn.width() && !red; ++x) red = drawn.pixel(x, y) == qRgb(255, 0, 0);
+        rows += red;
+    }
+    return rows;
+}
+
 TEST_F(WidgetsTest, ImageButtonHeightFollowsItsWidth) {
+    // A bar five times as high as it is wide: its width never holds it back.
+    const auto bar = dataFolder() / "bar.svg";
+    norv::test::writeFile(bar, R"(<svg xmlns="http://www.w3.org/2000/svg" width="2" height="10">)"
+                               R"(<rect width="2" height="10" fill="#ff0000"/></svg>)");
+    std::unique_ptr<GraphicButton> tall(graphicButton(bar, "Confirm", 80));
+    EXPECT_EQ(tall->accessibleName(), "Confirm");
+    EXPECT_EQ(tall->toolTip(), "Confirm");
+    EXPECT_EQ(tall->minimumHeight(), 44);
+    struct Case { int width; int height; int image; };
+    for (const Case c : {Case{10, 44, 24}, Case{300, 90, 80}, Case{50, 90, 50}}) {
+        tall->resize(c.width, c.height);
+        EXPECT_EQ(redRows(*tall), c.image) << c.width << " x " << c.height;
+    }
+
+    // 80 x 80 from a 10 x 10 image.
     const auto svg = dataFolder() / "shape.svg";
     norv::test::writeFile(svg, R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
                                R"(<rect width="5" height="10" fill="#ff0000"/><rect x="5" width="5" height="10" fill="#0000ff"/></svg>)");
     std::unique_ptr<GraphicButton> button(graphicButton(svg, "Confirm", 80));
-    EXPECT_EQ(button->accessibleName(), "Confirm");
-    EXPECT_EQ(button->toolTip(), "Confirm");
-    EXPECT_EQ(button->minimumHeight(), 44);
-    button->resize(10, 44);
-    EXPECT_EQ(button->imageHeight(), 24);
     button->resize(300, 90);
-    EXPECT_EQ(button->imageHeight(), 80);
-    button->resize(50, 90);
-    EXPECT_EQ(button->imageHeight(), 50);
-
-    // 80 x 80 from a 10 x 10 image.
-    button->resize(300, 90);
+    EXPECT_EQ(redRows(*button), 80);
     EXPECT_EQ(blendedPixels(*button), 0) << "drawn as a vector image";
     const auto upper = dataFolder() / "shape.SVG";
     std::filesystem::copy_file(svg, upper);

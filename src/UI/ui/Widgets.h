@@ -71,7 +71,6 @@ public:
     ~GraphicButton() override;
 
     void setImage(const std::filesystem::path& image);
-    double imageHeight() const;
 
     // Fixed size x size image and button, as the mode icon uses.
     void setFixedImageSize(double size);
@@ -83,6 +82,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double imageHeight() const;
     QPixmap disabledImage(QSizeF size) const;
     QPixmap disabledImage(const QPixmap& image) const;
     void paintText(QPainter& painter);
