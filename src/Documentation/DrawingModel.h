@@ -51,12 +51,12 @@ public:
     // reports the empty text.
     void clear();
 
+private:
     // Extends the drawing by the segment from the last position to
     // `position`: only the part inside the disc is drawn, leaving the disc
     // ends the line on the circle and re-entering starts a new stroke.
     void addSegment(CanvasPoint position, float width);
 
-private:
     std::string strokesText() const;
     void report() const;
 

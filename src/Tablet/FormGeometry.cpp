@@ -7,6 +7,11 @@
 
 namespace pole::ui {
 
+FormBox formToScreen(const FormBox& units, double canvasWidth) {
+    const double scale = canvasWidth / formWidth;
+    return {units.x * scale, (units.y - formTop) * scale, units.width * scale, units.height * scale};
+}
+
 double rowY(std::size_t row) {
     return rowTop + rowHeight * static_cast<double>(row);
 }

@@ -18,6 +18,16 @@ struct FormBox {
     bool operator==(const FormBox&) const = default;
 };
 
+// Form units: the page is 1008 wide and 636 high; the screen shows the
+// band from y 23 to 615, scaled uniformly to the canvas width.
+inline constexpr double formWidth = 1008.0;
+inline constexpr double formTop = 23.0;
+inline constexpr double formShownHeight = 592.0;
+
+// Where a box of form units lies, in pixels, on a canvas `canvasWidth`
+// pixels wide.
+FormBox formToScreen(const FormBox& units, double canvasWidth);
+
 // The printed row grid: 20 rows from rowTop, and the 26 column edges.
 inline constexpr double rowTop = 168.9631;
 inline constexpr double rowHeight = 18.1488;

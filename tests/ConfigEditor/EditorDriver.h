@@ -14,9 +14,13 @@
 #include <QCoro/QCoroTask>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QCoreApplication>
@@ -60,6 +64,40 @@ inline bool dropText(QWidget* target, const QString& text) {
     QCoreApplication::sendEvent(target, &drop);
     return enter.isAccepted() && enter.dropAction() == Qt::CopyAction && move.isAccepted() && drop.isAccepted() &&
            drop.dropAction() == Qt::CopyAction;
+}
+
+// The text of the drag that a press on `source` and a move past the drag
+// distance start, as the pointer's events reach it; empty when it starts
+// none. A drop receives this text.
+inline QString draggedText(QWidget* source) {
+    const QList<QDrag*> earlier = source->findChildren<QDrag*>();
+    QString text;
+    const auto read = [&] {
+        for (QDrag* drag : source->findChildren<QDrag*>())
+            if (!earlier.contains(drag) && drag->mimeData()) text = drag->mimeData()->text();
+    };
+    // On a window system the drag runs a loop of its own until the button
+    // is released or Escape pressed: it is read there and cancelled.
+    QTimer cancel;
+    cancel.setSingleShot(true);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        read();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(source, &escape);
+    });
+    cancel.start(0);
+    const QPointF from = source->rect().center();
+    const QPointF to = from + QPointF(QApplication::startDragDistance() + 4, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, source->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(source, &press);
+    QMouseEvent move(QEvent::MouseMove, to, source->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(source, &move);
+    read();  // where the drag has already ended
+    QMouseEvent release(QEvent::MouseButtonRelease, to, source->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(source, &release);
+    return text;
 }
 
 // The editor's main window among the top-level widgets, shown or not; null

@@ -7,7 +7,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
-#include <QMimeData>
 #include <QPlainTextEdit>
 
 namespace {
@@ -34,12 +33,12 @@ protected:
         return found == editor->draft().files().end() ? std::string()
                                                      : std::string(found->second.begin(), found->second.end());
     }
-    // Drags the palette entry's own payload onto the position's cell.
+    // Drags the palette entry onto the position's cell.
     bool drag(const char* type, int position) {
         pole::PaletteEntry* source = entry(type);
         if (!source || !cell(position)) return false;
-        const std::unique_ptr<QMimeData> payload(source->dragData());
-        return dropText(cell(position), payload->text());
+        const QString payload = draggedText(source);
+        return !payload.isEmpty() && dropText(cell(position), payload);
     }
     QLabel* cellText(const QString& text) const { return named<QLabel>(window(), text); }
 };

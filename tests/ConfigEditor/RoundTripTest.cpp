@@ -99,8 +99,9 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
              for (auto* entry : window->findChildren<pole::PaletteEntry*>())
                  if (entry->isVisible() && entry->accessibleName() == QStringLiteral("Text")) text = entry;
              ASSERT_NE(text, nullptr);
-             const std::unique_ptr<QMimeData> payload(text->dragData());
-             ASSERT_TRUE(editor::dropText(editor::named<QWidget>(window, QStringLiteral("Position 1")), payload->text()));
+             const QString payload = editor::draggedText(text);
+             ASSERT_FALSE(payload.isEmpty());
+             ASSERT_TRUE(editor::dropText(editor::named<QWidget>(window, QStringLiteral("Position 1")), payload));
              fillAndAccept(QStringLiteral("Custom field"), {{"Field label", "Crossarm tag"}}, QStringLiteral("Add"));
          },
          [](RoundTripTest& field) {

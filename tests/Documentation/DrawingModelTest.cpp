@@ -39,43 +39,44 @@ TEST(DrawingModel, ClampToDrawingDisc) {
     }
 }
 
-struct Segment {
-    CanvasPoint to;
-    float width;
-};
-
-struct SegmentCase {
+struct StrokeCase {
     const char* name;
     const char* strokesText;
-    std::vector<Segment> segments;  // from the state after construction: (0, 0), not inside
+    CanvasPoint press;
+    std::vector<CanvasPoint> moves;  // of the pressed pointer, still down after them
     std::vector<Stroke> strokes;
-    CanvasPoint lastPoint;  // where the next segment starts
+    CanvasPoint lastPoint;  // where the next move starts
     bool lastInside;        // whether it continues the last stroke
 };
 
-// The model after the case's segments.
-std::unique_ptr<DrawingModel> drawn(const SegmentCase& test) {
+// The model after the case's press and moves.
+std::unique_ptr<DrawingModel> drawn(const StrokeCase& test) {
     auto model = std::make_unique<DrawingModel>(test.strokesText, nullptr, pole::decay::Layer{}, std::filesystem::path{});
-    for (const auto& [to, width] : test.segments) model->addSegment(to, width);
+    EXPECT_TRUE(model->press(1, test.press)) << test.name;
+    for (const CanvasPoint& to : test.moves) EXPECT_TRUE(model->move(1, to)) << test.name;
     return model;
 }
 
-// Whether one more segment of the last width, to the centre, extends the
-// last stroke rather than starting one.
-bool continues(const SegmentCase& test) {
+// Whether one more move, to the centre, extends the last stroke rather than
+// starting one.
+bool continues(const StrokeCase& test) {
     auto model = drawn(test);
     const std::size_t before = model->strokes().size();
-    model->addSegment({512, 512}, test.segments.back().width);
+    model->move(1, {512, 512});
     return model->strokes().size() == before;
 }
 
-// Where a segment of a width no case uses, towards `target` inside the disc,
-// starts its stroke: the last position when that lies inside, else where the
-// line from it enters the disc.
-CanvasPoint startTowards(const SegmentCase& test, CanvasPoint target) {
+// Where one more move, towards `target` inside the disc, is drawn from: the
+// last position when that lies inside, else where the line from it enters
+// the disc.
+CanvasPoint startTowards(const StrokeCase& test, CanvasPoint target) {
     auto model = drawn(test);
-    model->addSegment(target, 1);
-    return model->strokes().empty() ? CanvasPoint{-1, -1} : model->strokes().back().points.front();
+    const std::size_t before = model->strokes().size();
+    model->move(1, target);
+    const std::vector<Stroke>& strokes = model->strokes();
+    if (strokes.size() > before) return strokes.back().points.front();
+    const std::vector<CanvasPoint>& points = strokes.back().points;
+    return points.size() < 2 ? CanvasPoint{-1, -1} : points[points.size() - 2];
 }
 
 // Where the lines a-b and c-d cross.
@@ -85,84 +86,56 @@ std::pair<double, double> crossing(CanvasPoint a, CanvasPoint b, CanvasPoint c, 
     return {a.x + t * rx, a.y + t * ry};
 }
 
-TEST(DrawingModel, AddSegment) {
+// The pointer's moves draw only inside the disc: leaving it ends the line on
+// the circle, and coming back starts a new stroke where the line enters.
+TEST(DrawingModel, MovesDrawInsideTheDisc) {
     const float justPast12 = std::nextafter(12.0F, 13.0F);
-    const SegmentCase cases[] = {
-        {"line misses the circle", "", {{{100, -50}, 35}}, {}, {100, -50}, false},
-        {"segment short of the disc", "", {{{0, 512}, 35}, {{5, 512}, 35}}, {}, {5, 512}, false},
-        {"chord across from outside",
+    const StrokeCase cases[] = {
+        {"a line past the disc", "", {512, 512}, {{512, -200}, {1100, -200}}, {{{{512, 512}, {512, 12}}, 35}},
+         {1100, -200}, false},
+        {"a move short of the disc", "", {512, 512}, {{512, -200}, {512, -50}}, {{{{512, 512}, {512, 12}}, 35}},
+         {512, -50}, false},
+        {"a chord across from outside",
          "",
-         {{{0, 300}, 35}, {{1024, 300}, 35}},
-         {{{{59.1689072F, 300}, {964.831055F, 300}}, 35}},
+         {100, 300},
+         {{0, 300}, {1024, 300}},
+         {{{{100, 300}, {59.1689072F, 300}}, 35}, {{{59.1689072F, 300}, {964.831055F, 300}}, 35}},
          {1024, 300},
          false},
-        {"entering then inside",
-         "",
-         {{{0, 512}, 35}, {{300, 512}, 35}, {{600, 600}, 35}},
-         {{{{12, 512}, {300, 512}, {600, 600}}, 35}},
-         {600, 600},
-         true},
-        {"leaving ends on the circle",
-         "",
-         {{{0, 512}, 35}, {{512, 512}, 35}, {{512, -200}, 35}},
-         {{{{12, 512}, {512, 512}, {512, 12}}, 35}},
-         {512, -200},
+        {"moves inside", "", {300, 512}, {{600, 600}}, {{{{300, 512}, {600, 600}}, 35}}, {600, 600}, true},
+        {"leaving ends on the circle", "", {512, 512}, {{512, -200}}, {{{{512, 512}, {512, 12}}, 35}}, {512, -200},
          false},
         {"re-entering starts a stroke",
          "",
-         {{{0, 512}, 35}, {{512, 512}, 35}, {{512, -200}, 35}, {{700, 500}, 35}},
-         {{{{12, 512}, {512, 512}, {512, 12}}, 35}, {{{569.838623F, 15.3565979F}, {700, 500}}, 35}},
+         {512, 512},
+         {{512, -200}, {700, 500}},
+         {{{{512, 512}, {512, 12}}, 35}, {{{569.838623F, 15.3565979F}, {700, 500}}, 35}},
          {700, 500},
          true},
-        {"a new width starts a stroke",
-         "",
-         {{{0, 512}, 35}, {{512, 512}, 35}, {{520, 530}, 70}},
-         {{{{12, 512}, {512, 512}}, 35}, {{{512, 512}, {520, 530}}, 70}},
-         {520, 530},
-         true},
-        {"a move under 1e-6 adds nothing",
-         "",
-         {{{0, 512}, 35}, {{12, 512}, 35}, {{justPast12, 512}, 35}},
-         {{{{12, 512}, {12, 512}}, 35}},
-         {justPast12, 512},
-         true},
-        {"a longer one does",
-         "",
-         {{{0, 512}, 35}, {{12, 512}, 35}, {{12.5F, 512}, 35}},
-         {{{{12, 512}, {12, 512}, {12.5F, 512}}, 35}},
-         {12.5F, 512},
-         true},
-        {"a stroke read from text is not continued",
-         "35|512,512 ;",
-         {{{0, 512}, 35}, {{300, 512}, 35}},
-         {{{{512, 512}}, 35}, {{{12, 512}, {300, 512}}, 35}},
-         {300, 512},
-         true},
-        {"a computed exit point is clamped",
-         "",
-         {{{0, 512}, 35}, {{700, 700}, 35}, {{1000, 1000}, 35}},
-         {{{{12.0104046F, 515.225647F}, {700, 700}, {865.553345F, 865.553345F}}, 35}},
-         {1000, 1000},
-         false},
+        {"a move under 1e-6 adds nothing", "", {12.5F, 512}, {{12, 512}, {justPast12, 512}},
+         {{{{12.5F, 512}, {12, 512}}, 35}}, {justPast12, 512}, true},
+        {"a longer one does", "", {12.5F, 512}, {{12, 512}, {12.5F, 512}},
+         {{{{12.5F, 512}, {12, 512}, {12.5F, 512}}, 35}}, {12.5F, 512}, true},
+        {"a stroke read from text is not continued", "35|512,512 ;", {12, 512}, {{300, 512}},
+         {{{{512, 512}}, 35}, {{{12, 512}, {300, 512}}, 35}}, {300, 512}, true},
+        {"a computed exit point is clamped", "", {700, 700}, {{1000, 1000}},
+         {{{{700, 700}, {865.553345F, 865.553345F}}, 35}}, {1000, 1000}, false},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(drawn(test)->strokes(), test.strokes) << test.name;
         EXPECT_EQ(continues(test), test.lastInside) << test.name;
-        // Two segments to inside points start from the last position, or
-        // on the two lines from it into the disc.
+        // Two moves to inside points start from the last position, or on
+        // the two lines from it into the disc.
         const CanvasPoint centre{512, 512};
         const double away = std::hypot(test.lastPoint.x - 512.0, test.lastPoint.y - 512.0);
         const CanvasPoint aside = away < 1 ? CanvasPoint{812, 512}
                                            : CanvasPoint{float(512 - 400 * (test.lastPoint.y - 512) / away),
                                                          float(512 + 400 * (test.lastPoint.x - 512) / away)};
         const CanvasPoint first = startTowards(test, centre), second = startTowards(test, aside);
-        if (first == second) {
-            EXPECT_EQ(first, test.lastPoint) << test.name;
-        } else {
-            const auto [x, y] = crossing(first, centre, second, aside);
-            EXPECT_NEAR(x, test.lastPoint.x, 0.001) << test.name;
-            EXPECT_NEAR(y, test.lastPoint.y, 0.001) << test.name;
-        }
+        const auto [x, y] = first == second ? std::pair<double, double>(first.x, first.y)
+                                            : crossing(first, centre, second, aside);
+        EXPECT_NEAR(x, test.lastPoint.x, 0.001) << test.name;
+        EXPECT_NEAR(y, test.lastPoint.y, 0.001) << test.name;
     }
 }
 

@@ -17,6 +17,31 @@ struct ChipCase {
     std::vector<FormBox> boxes;  // of the placed chips, when checked
 };
 
+// The shown band of the page, from y 23, scaled uniformly to the canvas's
+// width.
+TEST(FormGeometryTest, FormBoxesScaleToTheCanvasWidth) {
+    struct Case {
+        FormBox units;
+        double canvasWidth;
+        FormBox screen;
+    };
+    const Case cases[] = {
+        {{0, 23, 1008, 592}, 1008, {0, 0, 1008, 592}},
+        {{10, 30, 12, 11}, 2016, {20, 14, 24, 22}},
+        {{100, 123, 50, 20}, 504, {50, 50, 25, 10}},
+        {{0, 0, 10, 10}, 1008, {0, -23, 10, 10}},
+        {{126, 149, 252, 63}, 1152, {144, 144, 288, 72}},
+    };
+    for (const auto& [units, canvasWidth, screen] : cases) {
+        SCOPED_TRACE(canvasWidth);
+        const FormBox shown = formToScreen(units, canvasWidth);
+        EXPECT_DOUBLE_EQ(shown.x, screen.x);
+        EXPECT_DOUBLE_EQ(shown.y, screen.y);
+        EXPECT_DOUBLE_EQ(shown.width, screen.width);
+        EXPECT_DOUBLE_EQ(shown.height, screen.height);
+    }
+}
+
 TEST(FormGeometryTest, ChipsFillLinesAndSkipWhatDoesNotFit) {
     const std::vector<ChipCase> cases{
         {"one line, 5 apart", {20, 30}, {100, 200, 100, 33}, {0, 1}, {{100, 200, 26, 11}, {131, 200, 36, 11}}},

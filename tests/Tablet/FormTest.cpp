@@ -15,9 +15,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +35,56 @@ pole::ui::FormCanvas* shownForm() {
     const QList<pole::ui::FormCanvas*> forms = pageWidgets<pole::ui::FormCanvas>();
     return forms.isEmpty() ? nullptr : forms.front();
 }
+
+// Where a box of form units lies on `form`.
+QRect onForm(const pole::ui::FormCanvas* form, const pole::ui::FormBox& units) {
+    const pole::ui::FormBox box = pole::ui::formToScreen(units, form->width());
+    return QRectF(box.x, box.y, box.width, box.height).toAlignedRect();
+}
+
+// The text a widget paints, in the order drawn: its painting made on a
+// device that keeps the text and draws nothing.
+class PaintedText : public QPaintDevice {
+public:
+    explicit PaintedText(QWidget* widget) : size_(widget->size()) { widget->render(this); }
+    QString text() const { return engine_.text; }
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return size_.width() * 254 / 960;
+        case PdmHeightMM: return size_.height() * 254 / 960;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { text += item.text(); }
+        Type type() const override { return User; }
+        QString text;
+    };
+    QSize size_;
+    mutable Engine engine_;
+};
 
 // The form of a full page and one more record, at tablet size.
 class FormTest : public HomeTest {
@@ -152,7 +205,7 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
             QAbstractButton* cell = named(cellName(box.key, box.text, first.id));
             ASSERT_NE(cell, nullptr);
             const pole::ui::FormBox units = pole::ui::columnBox(box.column, 0);
-            const QRect expected = form->toScreen({units.x, units.y, units.width, units.height}).toAlignedRect();
+            const QRect expected = onForm(form, units);
             EXPECT_EQ(cell->geometry(), expected) << "in its column of the first row";
             const QRect painted = paintedArea(cell);
             ASSERT_FALSE(painted.isEmpty()) << "the text shows";
@@ -176,7 +229,7 @@ TEST_F(FormTest, ReferenceChipsShowTheirWholeText) {
         for (auto* cell : canvas()->findChildren<pole::ui::FormCell*>()) {
             if (!cell->accessibleName().startsWith("brand:")) continue;
             ++chips;
-            EXPECT_EQ(cell->shownText(), cell->text());
+            EXPECT_EQ(PaintedText(cell).text().toStdString(), cell->text().toStdString());
         }
         EXPECT_GT(chips, 5);
     }
@@ -211,7 +264,8 @@ TEST_F(FormTest, NarrowWindowScrollsTheFormAtALegibleSize) {
     pole::ui::FormCanvas* form = canvas();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(waitUntil([&] { return form->width() >= 1152; })) << form->width();
-    EXPECT_GE(form->scale() * 7, 8.0) << "the cells' text";
+    for (auto* cell : form->findChildren<pole::ui::FormCell*>())
+        EXPECT_GE(cell->font().pixelSize(), 8) << "the text of " << cell->accessibleName().toStdString();
     QScrollArea* frame = nullptr;
     for (QWidget* up = form->parentWidget(); up && !frame; up = up->parentWidget()) {
         auto* scroller = qobject_cast<QScrollArea*>(up);
@@ -282,10 +336,7 @@ protected:
         navigator().showTablet();
         settle();
     }
-    static QRect screenBox(const pole::ui::FormBox& box) {
-        pole::ui::FormCanvas* form = shownForm();
-        return form->toScreen({box.x, box.y, box.width, box.height}).toAlignedRect();
-    }
+    static QRect screenBox(const pole::ui::FormBox& box) { return onForm(shownForm(), box); }
     static QString cellName(const std::string& key, const std::string& text, std::int64_t id) {
         return QString::fromStdString(key + " " + text + " record " + std::to_string(id));
     }

@@ -6,14 +6,19 @@
 #include <utility>
 
 namespace pole::ui {
+namespace {
+
+// Where a layer point lands on the canvas: the pole radius is 80 pixels,
+// the centre at 90, 90.
+QPointF canvasPoint(const decay::Point& point) {
+    return {90 + 80 * point.x, 90 + 80 * point.y};
+}
+
+}  // namespace
 
 CrossSectionPreview::CrossSectionPreview(decay::Layer layer, QWidget* parent)
     : QWidget(parent), layer_(std::move(layer)) {
     setFixedSize(side, side);
-}
-
-QPointF CrossSectionPreview::canvasPoint(const decay::Point& point) {
-    return {90 + 80 * point.x, 90 + 80 * point.y};
 }
 
 void CrossSectionPreview::paint(QPainter& painter, const decay::Layer& layer) {

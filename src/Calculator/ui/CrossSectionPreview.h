@@ -2,7 +2,6 @@
 
 #include "Calculator/DecayLayer.h"
 
-#include <QPointF>
 #include <QWidget>
 
 class QPainter;
@@ -17,9 +16,6 @@ public:
     static constexpr int side = 180;
 
     explicit CrossSectionPreview(decay::Layer layer, QWidget* parent = nullptr);
-
-    // Where a layer point lands on the canvas.
-    static QPointF canvasPoint(const decay::Point& point);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -29,14 +29,15 @@ class PaletteEntry : public QFrame {
 
 public:
     PaletteEntry(const config::CustomControlType& type, bool available);
-    // What a drag of this entry carries; the caller owns it.
-    QMimeData* dragData() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // What a drag of this entry carries; the caller owns it.
+    QMimeData* dragData() const;
+
     std::uint64_t type_;
     QPoint pressedAt_;
     bool pressed_ = false;

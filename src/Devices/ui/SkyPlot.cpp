@@ -26,6 +26,11 @@ void drawLabel(QPainter& painter, const QString& text, double left, double top) 
     painter.drawText(QRectF(left, top, 20, 14), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
+QString markerToolTip(const GpsSatellite& satellite) {
+    const QString snr = satellite.snr ? QString::number(*satellite.snr) : QStringLiteral("Unavailable");
+    return QString::fromStdString(satellite.talker) + ' ' + QString::fromStdString(satellite.id) + " SNR: " + snr;
+}
+
 }  // namespace
 
 SkyPlot::SkyPlot(QColor ringColour, double maximumScale, QWidget* parent)
@@ -39,11 +44,6 @@ SkyPlot::SkyPlot(QColor ringColour, double maximumScale, QWidget* parent)
 void SkyPlot::setSatellites(std::vector<GpsSatellite> satellites) {
     satellites_ = std::move(satellites);
     update();
-}
-
-QString SkyPlot::markerToolTip(const GpsSatellite& satellite) {
-    const QString snr = satellite.snr ? QString::number(*satellite.snr) : QStringLiteral("Unavailable");
-    return QString::fromStdString(satellite.talker) + ' ' + QString::fromStdString(satellite.id) + " SNR: " + snr;
 }
 
 QSize SkyPlot::sizeHint() const {

@@ -20,11 +20,9 @@ public:
     SkyPlot(QColor ringColour, double maximumScale, QWidget* parent = nullptr);
 
     void setSatellites(std::vector<GpsSatellite> satellites);
-    // Markers answer tool-tip requests with talker, id and SNR.
+    // Markers answer tool-tip requests with talker, id and SNR: "GP 12 SNR:
+    // 40", or "Unavailable" in place of a missing SNR.
     void setMarkerToolTips(bool enabled) { toolTips_ = enabled; }
-
-    // "GP 12 SNR: 40", or "Unavailable" in place of a missing SNR.
-    static QString markerToolTip(const GpsSatellite& satellite);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

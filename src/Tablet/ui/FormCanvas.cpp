@@ -95,8 +95,8 @@ void FormCanvas::setFormSize(const QSize& size) {
 }
 
 QRectF FormCanvas::toScreen(const QRectF& units) const {
-    const double s = scale();
-    return {units.x() * s, (units.y() - formTop) * s, units.width() * s, units.height() * s};
+    const FormBox box = formToScreen({units.x(), units.y(), units.width(), units.height()}, width());
+    return {box.x, box.y, box.width, box.height};
 }
 
 void FormCanvas::layOut(const Item& item) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tablet/FormGeometry.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QImage>
@@ -18,11 +20,6 @@ class QSvgRenderer;
 
 namespace pole::ui {
 
-// Form units: the page is 1008 wide and 636 high; the screen shows the
-// band from y 23 to 615, scaled uniformly to the canvas width.
-inline constexpr double formWidth = 1008.0;
-inline constexpr double formTop = 23.0;
-inline constexpr double formShownHeight = 592.0;
 // The least height in pixels of a control of the form.
 inline constexpr int touchHeight = 48;
 // Screen pixels per form unit below which the form's 7-unit text would be
@@ -80,9 +77,6 @@ public:
     QSize formSize() const { return formSize_; }
     QSize sizeHint() const override { return formSize_; }
     QSize minimumSizeHint() const override { return {0, formSize_.height()}; }
-    // Screen pixels per form unit.
-    double scale() const { return width() / formWidth; }
-    QRectF toScreen(const QRectF& units) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -93,6 +87,9 @@ private:
         QPointer<QWidget> element;
         Slot slot;
     };
+    // Screen pixels per form unit.
+    double scale() const { return width() / formWidth; }
+    QRectF toScreen(const QRectF& units) const;
     QWidget* reuse(const Slot& slot, const QMetaObject& type);
     void adopt(QWidget* element, const Slot& slot);
     void dropFrom(std::size_t first);
@@ -129,8 +126,6 @@ public:
     explicit FormCell(const QString& text, QWidget* parent = nullptr);
     void setError(bool error);
     void setBold(bool bold);
-    // The text as painted: whole, or cut short with an ellipsis.
-    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -143,6 +138,8 @@ private:
     void showActions(const QPoint& globalPosition);
     QRectF textBox() const;
     QFont shownFont() const;
+    // The text as painted: whole, or cut short with an ellipsis.
+    QString shownText() const;
 
     bool error_ = false;
     QTimer* hold_;

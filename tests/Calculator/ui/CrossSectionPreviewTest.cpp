@@ -6,18 +6,38 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using pole::decay::Area;
 using pole::decay::Input;
+using pole::decay::Point;
 using pole::ui::CrossSectionPreview;
 
-QImage rendered(const Input& input) {
-    CrossSectionPreview preview(pole::decay::crossSectionGeometry(input));
+QImage rendered(pole::decay::Layer layer) {
+    CrossSectionPreview preview(std::move(layer));
     QImage image(CrossSectionPreview::side, CrossSectionPreview::side, QImage::Format_RGB32);
     image.fill(QColor(0x80, 0x80, 0x80));
     preview.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);  // no window background
     return image;
+}
+
+QImage rendered(const Input& input) { return rendered(pole::decay::crossSectionGeometry(input)); }
+
+// The centre of the ink within `reach` pixels of `around`, in canvas units
+// (a pixel's centre at .5); (-1, -1) when there is none.
+QPointF inkCentre(const QImage& image, QPoint around, int reach) {
+    double ink = 0, x = 0, y = 0;
+    for (int row = around.y() - reach; row <= around.y() + reach; ++row) {
+        for (int column = around.x() - reach; column <= around.x() + reach; ++column) {
+            const double dark = 255 - qGray(image.pixel(column, row));
+            ink += dark;
+            x += dark * (column + 0.5);
+            y += dark * (row + 0.5);
+        }
+    }
+    return ink == 0 ? QPointF(-1, -1) : QPointF(x / ink, y / ink);
 }
 
 TEST(CrossSectionPreview, DrawsTheDecayBlackInsideAWhiteDisc) {
@@ -54,10 +74,27 @@ TEST(CrossSectionPreview, PocketsLandOnTheirSide) {
     EXPECT_EQ(heart.pixelColor(90, 90 - 70), QColor(0xFF, 0xFF, 0xFF)) << "the sound shell";
 }
 
-TEST(CrossSectionPreview, CanvasPointsScaleTheUnitDisc) {
-    EXPECT_EQ(CrossSectionPreview::canvasPoint({0, 0}), QPointF(90, 90));
-    EXPECT_EQ(CrossSectionPreview::canvasPoint({1, 0}), QPointF(170, 90));
-    EXPECT_EQ(CrossSectionPreview::canvasPoint({0, -1}), QPointF(90, 10));
+// A small square of the layer around a point is drawn around the point's
+// place on the canvas: the pole radius is 80 pixels, north up.
+TEST(CrossSectionPreview, LayerPointsLandOnTheScaledDisc) {
+    struct Case {
+        Point point;
+        QPoint canvas;
+    };
+    const Case cases[] = {
+        {{0, 0}, {90, 90}}, {{0.75, 0}, {150, 90}}, {{0, -0.75}, {90, 30}}, {{-0.5, 0.5}, {50, 130}},
+    };
+    const double half = 0.05;
+    for (const auto& [point, canvas] : cases) {
+        SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
+        const QImage image = rendered({{{point.x - half, point.y - half},
+                                        {point.x + half, point.y - half},
+                                        {point.x + half, point.y + half},
+                                        {point.x - half, point.y + half}}});
+        const QPointF centre = inkCentre(image, canvas, 10);
+        EXPECT_NEAR(centre.x(), canvas.x(), 0.25);
+        EXPECT_NEAR(centre.y(), canvas.y(), 0.25);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include "Devices/ui/SkyPlot.h"
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,10 +71,26 @@ TEST(GpsRendering, SkyMarkersAndSignalBars) {
     for (const Bar& b : {Bar{std::nullopt, 0}, Bar{0, 0}, Bar{30, 22}, Bar{60, 44}, Bar{75, 44}, Bar{-5, 0}}) {
         EXPECT_DOUBLE_EQ(signalBarHeight(b.snr), b.height);
     }
-    pole::GpsSatellite satellite{"12", "GP", 40, 90, std::nullopt, false};
-    EXPECT_EQ(SkyPlot::markerToolTip(satellite), "GP 12 SNR: Unavailable");
-    satellite.snr = 41;
-    EXPECT_EQ(SkyPlot::markerToolTip(satellite), "GP 12 SNR: 41");
+}
+
+// Hovering a marker of the sky plot shows the satellite's talker, id and SNR.
+TEST(GpsRendering, MarkerToolTipsNameTheSatellite) {
+    const std::vector<pole::GpsSatellite> satellites{
+        {"12", "GP", 40, 90, std::nullopt, false}, {"7", "GL", 60, 200, 41, true}, {"3", "GA", 10, 300, 0, false}};
+    SkyPlot plot(QColor(140, 150, 160), 1.0);
+    plot.setMarkerToolTips(true);
+    plot.setSatellites(satellites);
+    plot.resize(160, 160);
+    plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
+    const char* const tips[] = {"GP 12 SNR: Unavailable", "GL 7 SNR: 41", "GA 3 SNR: 0"};
+    for (std::size_t i = 0; i < satellites.size(); ++i) {
+        const QPoint at = skyMarkerCentre(*satellites[i].elevation, *satellites[i].azimuth).toPoint();
+        QHelpEvent hover(QEvent::ToolTip, at, plot.mapToGlobal(at));
+        QApplication::sendEvent(&plot, &hover);
+        EXPECT_EQ(QToolTip::text().toStdString(), tips[i]);
+    }
+    QToolTip::hideText();
 }
 
 TEST(GpsRendering, FreshFixNeedsRunningMonitorFreshTimeAndRecentData) {
