@@ -24,13 +24,12 @@ public:
     LockResult tryLock();
     // Waits at most `timeout` for the lock.
     LockResult lockFor(std::chrono::milliseconds timeout);
-    void unlock();
-
-    // The lock file that stands for `name`.
-    static std::filesystem::path lockFilePath(const std::string& name);
 
 private:
+    // The lock file that stands for `name`.
+    static std::filesystem::path lockFilePath(const std::string& name);
     bool open();
+    void unlock();
 
     std::string name_;
     FileDescriptor fd_{-1};

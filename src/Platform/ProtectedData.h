@@ -27,9 +27,9 @@ public:
     // Never makes a key: without one nothing opens.
     std::string unprotect(std::string_view sealed, std::string_view description) const;
 
+private:
     std::filesystem::path keyFile() const { return keyFolder_ / "protected-data.key"; }
 
-private:
     std::filesystem::path keyFolder_;
 };
 

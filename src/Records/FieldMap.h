@@ -40,19 +40,6 @@ public:
 
     std::string& operator[](std::string_view key) { return emplace(key, std::string()).first->second; }
 
-    // Inserts when the key is absent; never replaces.
-    template <typename Value>
-    std::pair<iterator, bool> emplace(std::string_view key, Value&& value) {
-        const auto found = lowerBound(key);
-        if (found != entries_.end() && found->first == key) return {found, false};
-        return {entries_.emplace(found, std::string(key), std::string(std::forward<Value>(value))), true};
-    }
-
-    // Adds the keys that are absent.
-    void insert(std::initializer_list<value_type> values) {
-        for (const auto& [key, value] : values) emplace(key, value);
-    }
-
     template <typename Value>
     std::pair<iterator, bool> insert_or_assign(std::string_view key, Value&& value) {
         auto [place, inserted] = emplace(key, std::string());
@@ -74,6 +61,19 @@ public:
     friend bool operator==(const FieldMap&, const FieldMap&) = default;
 
 private:
+    // Inserts when the key is absent; never replaces.
+    template <typename Value>
+    std::pair<iterator, bool> emplace(std::string_view key, Value&& value) {
+        const auto found = lowerBound(key);
+        if (found != entries_.end() && found->first == key) return {found, false};
+        return {entries_.emplace(found, std::string(key), std::string(std::forward<Value>(value))), true};
+    }
+
+    // Adds the keys that are absent.
+    void insert(std::initializer_list<value_type> values) {
+        for (const auto& [key, value] : values) emplace(key, value);
+    }
+
     iterator lowerBound(std::string_view key) {
         return std::lower_bound(entries_.begin(), entries_.end(), key,
                                 [](const value_type& entry, std::string_view wanted) { return entry.first < wanted; });

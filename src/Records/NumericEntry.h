@@ -17,16 +17,16 @@ struct NumericEntry {
     // Takes the record's current text; an empty vintage starts as "19".
     NumericEntry(const Inspection& record, std::string key);
 
-    bool isDecimal() const;
     // Digits the keypad takes before the point, and after it.
     int wholeDigits() const;
     int decimals() const;
-    int maximum() const;
     bool valid() const;
     // The typed value has gone out of range, so the keypad warns and clears.
     bool exceedsMaximum() const;
 
 private:
+    bool isDecimal() const;
+    int maximum() const;
     std::optional<int> value() const;
 };
 

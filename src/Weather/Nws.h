@@ -40,11 +40,10 @@ public:
     // propagate; a failing station is passed over.
     std::optional<Observation> fetchLatestObservation(const Point& point, const std::atomic<bool>* cancel);
 
+private:
     // One GET under the base address; the answer's JSON object. Throws
     // RateLimited for 429 and 503, std::runtime_error for the rest.
-    json::Value nwsGet(const std::string& url, const std::atomic<bool>* cancel = nullptr);
-
-private:
+    json::Value nwsGet(const std::string& url, const std::atomic<bool>* cancel);
     void lookUpStations(const Point& point, std::int64_t now, const std::atomic<bool>* cancel, bool& cancelled);
 
     std::string userAgent_;

@@ -1,15 +1,22 @@
 #include "Platform/NamedMutex.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
+namespace fs = std::filesystem;
 using pole::platform::LockResult;
 using pole::platform::NamedMutex;
 
@@ -18,28 +25,56 @@ std::string uniqueName() {
     return "Local\\NORV-Test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
+// flock's answer to a second open of `file`: 0 when nobody holds it.
+int lockErrorOf(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 TEST(NamedMutex, LockFileLivesInAPrivateFolder) {
-    const std::string name = uniqueName();
-    NamedMutex mutex(name);
-    ASSERT_EQ(mutex.tryLock(), LockResult::Acquired);
-    const auto path = NamedMutex::lockFilePath(name);
-    EXPECT_EQ(path.filename().string().find('\\'), std::string::npos);
-    EXPECT_TRUE(path.filename().string().starts_with("NORV-Test-"));
-    struct stat info {};
-    ASSERT_EQ(::stat(path.parent_path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const norv::test::TestEnvironment env;  // XDG_RUNTIME_DIR is <env>/runtime
+    const fs::path temp = env / "tmp";
+    fs::create_directory(temp);
+    const norv::test::ScopedEnv tmpdir("TMPDIR", temp.c_str());
+    struct Case {
+        const char* what;
+        bool runtimeSet;
+        fs::path folder;
+    };
+    const Case cases[] = {
+        {"runtime folder", true, env / "runtime" / "Ardvane"},
+        {"no runtime folder", false, temp / ("Ardvane-locks-" + std::to_string(::getuid()))},
+    };
+    for (const Case& c : cases) {
+        std::optional<norv::test::ScopedEnv> noRuntime;
+        if (!c.runtimeSet) noRuntime.emplace("XDG_RUNTIME_DIR", nullptr);
+        std::optional<NamedMutex> mutex(std::in_place, "Local\\NORV-Test/../lock 1");
+        ASSERT_EQ(mutex->tryLock(), LockResult::Acquired) << c.what;
+        // The name's prefix goes; a byte that could leave the folder becomes "_".
+        const fs::path file = c.folder / "NORV-Test_.._lock_1.lock";
+        EXPECT_TRUE(fs::is_regular_file(file)) << c.what;
+        struct stat info {};
+        ASSERT_EQ(::stat(c.folder.c_str(), &info), 0) << c.what;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << c.what;
+        EXPECT_EQ(lockErrorOf(file), EWOULDBLOCK) << c.what << ": the file is what is held";
+        mutex.reset();
+        EXPECT_EQ(lockErrorOf(file), 0) << c.what << ": released with its holder";
+    }
 }
 
 TEST(NamedMutex, ExcludesASecondHolderInTheSameProcess) {
     const std::string name = uniqueName();
-    NamedMutex first(name);
+    std::optional<NamedMutex> first(std::in_place, name);
     NamedMutex second(name);
-    ASSERT_EQ(first.tryLock(), LockResult::Acquired);
+    ASSERT_EQ(first->tryLock(), LockResult::Acquired);
     EXPECT_EQ(second.tryLock(), LockResult::Busy);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(second.lockFor(std::chrono::milliseconds(100)), LockResult::Busy);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
-    first.unlock();
+    first.reset();
     EXPECT_EQ(second.tryLock(), LockResult::Acquired);
 }
 

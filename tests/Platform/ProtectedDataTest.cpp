@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -16,6 +17,9 @@ namespace fs = std::filesystem;
 using pole::platform::ProtectedData;
 
 constexpr std::string_view description = "test secrets";
+
+// Where a store keeps its key: the folder it was given.
+fs::path keyFileIn(const fs::path& keyFolder) { return keyFolder / "protected-data.key"; }
 
 mode_t modeOf(const fs::path& path) {
     struct stat info {};
@@ -37,7 +41,6 @@ TEST(ProtectedData, SealsForTheUserInAPrivateKeyFolder) {
     norv::test::TestEnvironment env;
     const ProtectedData data;  // the user's configuration folder
     const fs::path keyFolder = env / "config" / "Ardvane";
-    EXPECT_EQ(data.keyFile(), keyFolder / "protected-data.key");
     const std::string secret = "username=CREWONE pin=4821";
     const std::string sealed = data.protect(secret, description);
     EXPECT_EQ(sealed.find("CREWONE"), std::string::npos);
@@ -47,8 +50,9 @@ TEST(ProtectedData, SealsForTheUserInAPrivateKeyFolder) {
     EXPECT_EQ(data.unprotect(data.protect("", description), description), "");
 
     EXPECT_EQ(modeOf(keyFolder), 0700U);
-    EXPECT_EQ(modeOf(data.keyFile()), 0600U);
-    EXPECT_EQ(fs::file_size(data.keyFile()), 32U);
+    EXPECT_EQ(modeOf(keyFileIn(keyFolder)), 0600U);
+    EXPECT_EQ(fs::file_size(keyFileIn(keyFolder)), 32U);
+    EXPECT_EQ(std::distance(fs::directory_iterator(keyFolder), fs::directory_iterator()), 1) << "nothing left beside it";
 }
 
 TEST(ProtectedData, OpensNothingSealedElseOrChanged) {
@@ -80,23 +84,23 @@ TEST(ProtectedData, OpensNothingSealedElseOrChanged) {
 TEST(ProtectedData, RefusesKeysOthersCouldUse) {
     struct Case {
         const char* what;
-        std::function<void(const ProtectedData&)> spoil;
+        std::function<void(const fs::path& keyFile)> spoil;
         int error;
     };
     const Case cases[] = {
-        {"key readable by others", [](const ProtectedData& d) { fs::permissions(d.keyFile(), fs::perms(0644)); }, EACCES},
-        {"key of 31 bytes", [](const ProtectedData& d) { fs::resize_file(d.keyFile(), 31); }, EINVAL},
+        {"key readable by others", [](const fs::path& key) { fs::permissions(key, fs::perms(0644)); }, EACCES},
+        {"key of 31 bytes", [](const fs::path& key) { fs::resize_file(key, 31); }, EINVAL},
         {"key is a link",
-         [](const ProtectedData& d) {
-             const fs::path real = d.keyFile().parent_path() / "real.key";
-             fs::rename(d.keyFile(), real);
-             fs::create_symlink(real, d.keyFile());
+         [](const fs::path& key) {
+             const fs::path real = key.parent_path() / "real.key";
+             fs::rename(key, real);
+             fs::create_symlink(real, key);
          },
          ELOOP},
         {"key is a folder",
-         [](const ProtectedData& d) {
-             fs::remove(d.keyFile());
-             fs::create_directory(d.keyFile());
+         [](const fs::path& key) {
+             fs::remove(key);
+             fs::create_directory(key);
          },
          EACCES},
     };
@@ -104,7 +108,7 @@ TEST(ProtectedData, RefusesKeysOthersCouldUse) {
         norv::test::TempDir folder;
         const ProtectedData data(folder / "keys");
         const std::string sealed = data.protect("secret", description);
-        c.spoil(data);
+        c.spoil(keyFileIn(folder / "keys"));
         EXPECT_EQ(errorOf([&] { data.unprotect(sealed, description); }), c.error) << c.what;
         EXPECT_EQ(errorOf([&] { data.protect("secret", description); }), c.error) << c.what;
     }
@@ -114,7 +118,7 @@ TEST(ProtectedData, RefusesKeysOthersCouldUse) {
         norv::test::TempDir folder;
         const ProtectedData data(folder / "keys");
         const std::string sealed = data.protect("secret", description);
-        ASSERT_EQ(::chown(data.keyFile().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(keyFileIn(folder / "keys").c_str(), 65534, 65534), 0);
         EXPECT_EQ(errorOf([&] { data.unprotect(sealed, description); }), EACCES);
     }
 }

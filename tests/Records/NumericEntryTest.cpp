@@ -19,10 +19,15 @@ TEST(NumericEntry, NewEntriesTakeTheRecordsText) {
     EXPECT_EQ(pole::NumericEntry(record, "vintage").valueText, "19");
     record.fields = {{"vintage", "1975"}, {"original", "40"}, {"effective", "3"}};
     EXPECT_EQ(pole::NumericEntry(record, "vintage").valueText, "1975");
-    const pole::NumericEntry effective(record, "effective");
+    pole::NumericEntry effective(record, "effective");
     EXPECT_EQ(effective.valueText, "3");
     EXPECT_EQ(effective.originalCircumference, 40);
-    EXPECT_EQ(effective.maximum(), 40);
+    // The record's original circumference caps the effective one.
+    effective.valueText = "40";
+    EXPECT_TRUE(effective.valid());
+    effective.valueText = "41";
+    EXPECT_FALSE(effective.valid());
+    EXPECT_TRUE(effective.exceedsMaximum());
     record.fields["original"] = "40.5";
     EXPECT_FALSE(pole::NumericEntry(record, "effective").originalCircumference.has_value());
 }
@@ -52,6 +57,8 @@ TEST(NumericEntry, ValidAndExceedsByFieldClass) {
         {"effective", "41", "40", false, true},
         {"effective", "120", "", true, false},
         {"effective", "121", "", false, true},
+        {"effective", "120", "130", true, false},
+        {"effective", "121", "130", false, true},
         {"effective", "", "", true, false},
         {"effective", "0", "", true, false},
         {"clearance", "99", "", true, false},
@@ -87,7 +94,8 @@ TEST(NumericEntry, DigitsBeforeAndAfterThePoint) {
     };
     for (const Case& c : cases) {
         const auto e = entry(c.key, "");
-        EXPECT_EQ(e.isDecimal(), c.decimal) << c.key;
+        // A whole part in range for every field: only a decimal field takes the point.
+        EXPECT_EQ(entry(c.key, "14.5").valid(), c.decimal) << c.key;
         EXPECT_EQ(e.wholeDigits(), c.whole) << c.key;
         EXPECT_EQ(e.decimals(), c.decimals) << c.key;
     }

@@ -48,14 +48,13 @@ TEST(Inspection, FieldTextNeverInsertsAKey) {
 
 // The field map behaves as a std::map of the same operations: keys unique,
 // iterated in ascending byte order (capitals and bytes above 0x7F included),
-// lookups never inserting, emplace never replacing.
+// lookups never inserting, only assignment replacing a value.
 TEST(Inspection, FieldMapMatchesAStdMap) {
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const auto entriesOf = [](const auto& map) { return Entries(map.begin(), map.end()); };
     pole::FieldMap fields;
     std::map<std::string, std::string> oracle;
-    const auto same = [&] {
-        return std::vector<std::pair<std::string, std::string>>(fields.begin(), fields.end()) ==
-               std::vector<std::pair<std::string, std::string>>(oracle.begin(), oracle.end());
-    };
+    const auto same = [&] { return entriesOf(fields) == entriesOf(oracle); };
     for (const char* key : {"vintage", "EDM", "\xC3\xA9t\xC3\xA9", "class", "a", "species", "class"}) {
         fields[key] = key;
         oracle[key] = key;
@@ -65,13 +64,20 @@ TEST(Inspection, FieldMapMatchesAStdMap) {
     EXPECT_EQ(fields.begin()->first, "EDM");
     EXPECT_EQ(std::prev(fields.end())->first, "\xC3\xA9t\xC3\xA9");
 
-    EXPECT_FALSE(fields.emplace("class", "4").second);
-    EXPECT_EQ(fieldOf(fields, "class"), "class");
-    EXPECT_TRUE(fields.insert_or_assign("class", "4").first->second == "4");
+    EXPECT_EQ(fields["class"], "class");
+    const auto [assigned, added] = fields.insert_or_assign("class", "4");
+    EXPECT_FALSE(added);
+    EXPECT_EQ(assigned->second, "4");
     oracle.insert_or_assign("class", "4");
-    fields.insert({{"height", "40"}, {"vintage", "1975"}});
-    oracle.insert({{"height", "40"}, {"vintage", "1975"}});
+    EXPECT_TRUE(fields.insert_or_assign("height", "40").second);
+    oracle.insert_or_assign("height", "40");
     EXPECT_TRUE(same());
+
+    // Made from a list, the first value of a repeated key stands.
+    const pole::FieldMap listed{{"vintage", "1975"}, {"EDM", "1"}, {"vintage", "1980"}, {"\xC3\xA9", ""}, {"a", "2"}};
+    const std::map<std::string, std::string> listedOracle{
+        {"vintage", "1975"}, {"EDM", "1"}, {"vintage", "1980"}, {"\xC3\xA9", ""}, {"a", "2"}};
+    EXPECT_EQ(entriesOf(listed), entriesOf(listedOracle));
 
     EXPECT_EQ(fields.find("missing"), fields.end());
     EXPECT_EQ(fields.erase("missing"), 0u);

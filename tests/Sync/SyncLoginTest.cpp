@@ -202,7 +202,7 @@ TEST_F(StoredLoginTest, WritingRefusesWhatCannotBeStoredSafely) {
               "Cannot save output. Close any viewer using the file and check folder permissions.");
     fs::remove_all(credentials);
     pole::sync::writeCredentials(protection, credentials, syncIni, {"CREWONE", "4821"});
-    fs::permissions(protection.keyFile(), fs::perms(0644));
+    fs::permissions(env / "config" / "Ardvane" / "protected-data.key", fs::perms(0644));  // the user's key
     EXPECT_EQ(refusalOf<std::runtime_error>(
                   [&] { pole::sync::writeCredentials(protection, credentials, syncIni, {"CREWONE", "4821"}); }),
               "Cannot protect NORV sync credentials for this user.");

@@ -352,20 +352,39 @@ TEST_F(NwsTest, TheServiceCertificateIsVerified) {
 
 TEST(Nws, OnlyAddressesUnderTheBaseAreAsked) {
     auto transport = std::make_shared<norv::test::FakeHttpsTransport>();
-    const json points = {{"properties", {{"observationStations", "https://nws.test/stations"}}}};
-    transport->replies.assign(2, {});
-    transport->replies[0].body = points.dump();
-    transport->replies[1].body = json{{"features", json::array()}}.dump();
-    Nws nws(userAgent, transport, NwsOptions{"https://nws.test", {}, nowTicks});
-    EXPECT_FALSE(nws.fetchLatestObservation(here, nullptr));
-    std::vector<std::string> asked;
-    for (const auto& request : transport->requests)
-        asked.push_back("https://" + request.host + (request.port == 443 ? "" : ":" + std::to_string(request.port)) +
-                        request.target);
-    EXPECT_EQ(asked, (std::vector<std::string>{"https://nws.test/points/45.0000,-93.0000", "https://nws.test/stations"}));
-    EXPECT_THROW(nws.nwsGet("https://nws.test.evil/x"), std::runtime_error);
-    EXPECT_THROW(nws.nwsGet("https://nws.test"), std::runtime_error);
-    EXPECT_EQ(transport->requests.size(), 2u);
+    // The station list's address is the one the service's answer names.
+    const auto fetchWithStationsAt = [&](const std::string& stations) {
+        transport->requests.clear();
+        transport->replies.assign(2, {});
+        transport->replies[0].body = json{{"properties", {{"observationStations", stations}}}}.dump();
+        transport->replies[1].body = json{{"features", json::array()}}.dump();
+        Nws nws(userAgent, transport, NwsOptions{"https://nws.test", {}, nowTicks});
+        try {
+            return std::string(nws.fetchLatestObservation(here, nullptr) ? "an observation" : "none");
+        } catch (const std::runtime_error& error) {
+            return std::string(error.what());
+        }
+    };
+    const std::string points = "https://nws.test/points/45.0000,-93.0000";
+    struct Case {
+        std::string stations;
+        std::string outcome;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"https://nws.test/stations", "none", {points, "https://nws.test/stations"}},
+        {"https://nws.test.evil/x", "Invalid NWS URL", {points}},
+        {"https://nws.test", "Invalid NWS URL", {points}},
+        {"http://nws.test/stations", "Invalid NWS URL", {points}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fetchWithStationsAt(c.stations), c.outcome) << c.stations;
+        std::vector<std::string> asked;
+        for (const auto& request : transport->requests)
+            asked.push_back("https://" + request.host + (request.port == 443 ? "" : ":" + std::to_string(request.port)) +
+                            request.target);
+        EXPECT_EQ(asked, c.asked) << c.stations;
+    }
     for (const char* bad : {"http://nws.test", "https://", "https://nws.test/", "https://nws.test:0", "https://a@b"})
         EXPECT_THROW(Nws(userAgent, transport, NwsOptions{bad, {}, nowTicks}), std::invalid_argument) << bad;
 }
