@@ -37,15 +37,15 @@ public:
     // keep their evidence and background.
     void deleteInvoiceDesign(std::string_view id);
     // Records a generated invoice with its evidence (the run evidence text of
-    // the calculation, at most 64 MiB) and returns the run's new id.
-    std::string recordInvoiceRun(const invoice::Calculation& calculation, std::string_view evidence,
-                                 const std::optional<invoice::BackgroundAsset>& background);
-    // The same with the calculation's evidence written here; evidence that
-    // would pass the limit is refused before it is written whole.
+    // the calculation, at most 64 MiB) and returns the run's new id; evidence
+    // that would pass the limit is refused before it is written whole.
     std::string recordInvoiceRun(const invoice::Calculation& calculation,
                                  const std::optional<invoice::BackgroundAsset>& background);
 
 private:
+    std::string recordInvoiceRun(const invoice::Calculation& calculation, std::string_view evidence,
+                                 const std::optional<invoice::BackgroundAsset>& background);
+
     Database& database_;
 };
 

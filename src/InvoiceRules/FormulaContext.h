@@ -150,6 +150,7 @@ public:
     };
 
     FieldValues() { slots_.fill(0); }
+    // A key given twice keeps its first value.
     FieldValues(std::initializer_list<std::pair<std::string, FieldValue>> values) : FieldValues() {
         for (const auto& [key, value] : values) emplace(key, value);
     }
@@ -168,10 +169,9 @@ public:
     // std::out_of_range for a key the record was not prepared with.
     FieldView at(std::string_view key) const;
 
-    // Inserts when the key is absent; never replaces. A key outside the
-    // invoice field catalogue throws "Unknown invoice field: ".
-    bool emplace(std::string_view key, const FieldValue& value) { return emplaceSlot(fieldSlot(key), key, value); }
-    // The same for a key whose slot the caller already holds.
+    // Inserts when the key is absent; never replaces. `slot` is the key's
+    // fieldSlot; a key outside the invoice field catalogue throws
+    // "Unknown invoice field: ".
     bool emplaceSlot(int slot, std::string_view key, const FieldValue& value);
     void reserve(std::size_t count) { entries_.reserve(count); }
     // Gives back what the insertions reserved beyond their needs.
@@ -184,6 +184,7 @@ public:
     bool operator==(const FieldValues& other) const;
 
 private:
+    bool emplace(std::string_view key, const FieldValue& value) { return emplaceSlot(fieldSlot(key), key, value); }
     const std::string& keyAt(std::size_t position) const;
     FieldView viewAt(std::size_t position) const { return {&entries_[position], bytes_.data()}; }
 

@@ -1,4 +1,5 @@
 #include "InvoiceRules/Design.h"
+#include "InvoiceRules/FieldCatalog.h"
 #include "InvoiceRules/FixedPoint.h"
 #include "InvoiceRules/FormulaContext.h"
 #include "TestSupport.h"
@@ -30,7 +31,7 @@ Source record(std::int64_t id, const std::map<std::string, std::optional<std::in
             field.text = std::to_string(*value);
             field.present = true;
         }
-        source.values.emplace(key, field);
+        source.values.emplaceSlot(fieldSlot(key), key, field);
     }
     return source;
 }
@@ -325,7 +326,7 @@ TEST(FieldValues, KeepsKeysInByteOrderWhateverTheInsertionOrder) {
             const std::string& key = keys[(i + shift) % keys.size()];
             FieldValue value;
             value.text = key;
-            EXPECT_TRUE(values.emplace(key, value));
+            EXPECT_TRUE(values.emplaceSlot(fieldSlot(key), key, value));
         }
         std::vector<std::string> seen;
         for (const auto& [key, value] : values) {
@@ -339,11 +340,16 @@ TEST(FieldValues, KeepsKeysInByteOrderWhateverTheInsertionOrder) {
     }
     FieldValue other;
     other.text = "other";
-    EXPECT_FALSE(first.emplace("date", other));  // never replaces
+    EXPECT_FALSE(first.emplaceSlot(fieldSlot("date"), "date", other));  // never replaces
     EXPECT_EQ(first.at("date").text(), "date");
+    FieldValue date;
+    date.text = "date";
+    EXPECT_EQ((FieldValues{{"date", date}, {"date", other}}).at("date").text(), "date") << "the first of a key kept";
     EXPECT_FALSE(first.find("height"));
     EXPECT_THROW(first.at("height"), std::out_of_range);
-    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { first.emplace("colour", other); }),
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { first.emplaceSlot(fieldSlot("colour"), "colour", other); }),
+              "Unknown invoice field: colour");
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { FieldValues{{"colour", other}}; }),
               "Unknown invoice field: colour");
 }
 
@@ -365,10 +371,9 @@ TEST(FieldValues, ReadEachPartBackAsGiven) {
     };
     for (const FieldValue& value : cases) {
         SCOPED_TRACE(value.text.substr(0, 8) + " / " + std::to_string(value.members.size()));
-        FieldValues values;
-        values.emplace("notes", {"before", {}, std::nullopt, std::nullopt, true});
-        values.emplace("construction", value);
-        values.emplace("methods", {"", Members{"after"}, std::nullopt, std::nullopt, true});
+        const FieldValue before{"before", {}, std::nullopt, std::nullopt, true};
+        const FieldValue after{"", Members{"after"}, std::nullopt, std::nullopt, true};
+        FieldValues values{{"notes", before}, {"construction", value}, {"methods", after}};
         values.shrinkToFit();
         const FieldView view = values.at("construction");
         EXPECT_EQ(view.present(), value.present);
@@ -386,10 +391,7 @@ TEST(FieldValues, ReadEachPartBackAsGiven) {
         EXPECT_EQ(*values.at("methods").members().begin(), "after");
 
         // Equal to the same values stored in another order, unequal when one part differs.
-        FieldValues reversed;
-        reversed.emplace("methods", {"", Members{"after"}, std::nullopt, std::nullopt, true});
-        reversed.emplace("construction", value);
-        reversed.emplace("notes", {"before", {}, std::nullopt, std::nullopt, true});
+        const FieldValues reversed{{"methods", after}, {"construction", value}, {"notes", before}};
         EXPECT_EQ(reversed, values);
         for (const std::function<void(FieldValue&)>& change : std::vector<std::function<void(FieldValue&)>>{
                  [](FieldValue& v) { v.present = !v.present; },
@@ -400,10 +402,7 @@ TEST(FieldValues, ReadEachPartBackAsGiven) {
              }) {
             FieldValue changed = value;
             change(changed);
-            FieldValues other;
-            other.emplace("notes", {"before", {}, std::nullopt, std::nullopt, true});
-            other.emplace("construction", changed);
-            other.emplace("methods", {"", Members{"after"}, std::nullopt, std::nullopt, true});
+            const FieldValues other{{"notes", before}, {"construction", changed}, {"methods", after}};
             EXPECT_NE(other, values);
         }
     }

@@ -57,6 +57,10 @@ protected:
         calculation.total = 123456;
         return calculation;
     }
+    // The run evidence of a calculation, however long.
+    static std::string evidenceOf(const Calculation& calculation) {
+        return invoiceRunXmlWithin(calculation, std::numeric_limits<std::size_t>::max()).value();
+    }
 
     norv::test::TempDir dir;
     fs::path file = dir / "inspections.sqlite3";
@@ -139,8 +143,8 @@ TEST_F(InvoiceStoreTest, AssetsStayWhileADesignOrARunNamesThem) {
     store().deleteInvoiceDesign("{B}");
     EXPECT_EQ(query("SELECT hash FROM invoice_design_assets"), green.hash + "\n") << "nothing names blue";
 
-    const std::string run =
-        store().recordInvoiceRun(calculationOf(design("{A}", "Rates", green)), "<InvoiceRun/>", green);
+    const Calculation calculation = calculationOf(design("{A}", "Rates", green));
+    const std::string run = store().recordInvoiceRun(calculation, green);
     EXPECT_TRUE(pole::platform::isGuidText(run)) << run;
     store().deleteInvoiceDesign("{A}");
     store().deleteInvoiceDesign("{no such design}");
@@ -148,27 +152,42 @@ TEST_F(InvoiceStoreTest, AssetsStayWhileADesignOrARunNamesThem) {
     EXPECT_EQ(query("SELECT hash FROM invoice_design_assets"), green.hash + "\n") << "the run names green";
     EXPECT_EQ(query("SELECT id,number,customer,date,design_label,total_cents,evidence,background_hash "
                     "FROM invoice_runs"),
-              run + "|INV-7|Northern & Co|2024-03-01|Rates|123456|<InvoiceRun/>|" + green.hash + "\n");
+              run + "|INV-7|Northern & Co|2024-03-01|Rates|123456|" + evidenceOf(calculation) + "|" + green.hash +
+                  "\n");
 }
 
 TEST_F(InvoiceStoreTest, RunsRefuseOversizedEvidenceAndMissingBackgrounds) {
-    const auto calculation = calculationOf(design("{A}", "Rates", blue));
-    EXPECT_EQ(refusalOf<std::runtime_error>(
-                  [&] { store().recordInvoiceRun(calculation, std::string(67108864 + 1, 'x'), blue); }),
+    // Records whose pole names bring the evidence to 64 MiB, then one byte more.
+    const std::size_t limit = 67108864;
+    auto atLimit = calculationOf(design("{A}", "Rates", blue));
+    const std::size_t bare = evidenceOf(atLimit).size();
+    atLimit.sources.emplace_back();
+    const std::size_t perRecord = evidenceOf(atLimit).size() - bare;
+    const std::size_t poleBytes = 1 << 16;
+    const std::size_t records = (limit - bare + perRecord + poleBytes - 1) / (perRecord + poleBytes);
+    std::size_t left = limit - bare - records * perRecord;
+    atLimit.sources.resize(records);
+    for (rules::Source& source : atLimit.sources) {
+        source.pole.assign(std::min(left, poleBytes), 'x');
+        left -= source.pole.size();
+    }
+    ASSERT_EQ(evidenceOf(atLimit).size(), limit);
+    auto overLimit = atLimit;
+    overLimit.sources.front().pole += 'x';
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { store().recordInvoiceRun(overLimit, blue); }),
               "Invoice evidence exceeds 64 MB; narrow its scope.");
-    EXPECT_EQ(refusalOf<std::runtime_error>([&] { store().recordInvoiceRun(calculation, "<InvoiceRun/>", std::nullopt); }),
+    EXPECT_EQ(refusalOf<std::runtime_error>([&] { store().recordInvoiceRun(atLimit, std::nullopt); }),
               missingBackground);
     EXPECT_EQ(tables(), "");
-    store().recordInvoiceRun(calculation, std::string(67108864, 'x'), blue);
-    EXPECT_EQ(query("SELECT length(evidence) FROM invoice_runs"), "67108864\n");
+    store().recordInvoiceRun(atLimit, blue);
+    EXPECT_EQ(query("SELECT length(CAST(evidence AS BLOB)) FROM invoice_runs"), "67108864\n");
 }
 
 TEST_F(InvoiceStoreTest, RunsWriteTheirOwnEvidence) {
     const auto calculation = calculationOf(design("{A}", "Rates", blue));
     const std::string run = store().recordInvoiceRun(calculation, blue);
-    const std::string evidence =
-        pole::invoice::invoiceRunXmlWithin(calculation, std::numeric_limits<std::size_t>::max()).value();
-    EXPECT_EQ(query("SELECT number, evidence FROM invoice_runs WHERE id = '" + run + "'"), "INV-7|" + evidence + "\n");
+    EXPECT_EQ(query("SELECT number, evidence FROM invoice_runs WHERE id = '" + run + "'"),
+              "INV-7|" + evidenceOf(calculation) + "\n");
 }
 
 // Each step of a write fails in turn (a trigger the test adds refuses it):
@@ -195,7 +214,7 @@ TEST_F(InvoiceStoreTest, AFailingStepUndoesTheWholeWrite) {
          [&] { store().deleteInvoiceDesign("{A}"); }},
         {"recording a run after its background",
          "CREATE TRIGGER refuse BEFORE INSERT ON invoice_runs BEGIN SELECT RAISE(ABORT,'refused by test'); END",
-         [&] { store().recordInvoiceRun(calculationOf(design("{A}", "Rates", green)), "<InvoiceRun/>", green); }},
+         [&] { store().recordInvoiceRun(calculationOf(design("{A}", "Rates", green)), green); }},
     };
     for (const auto& c : cases) {
         query(c.trigger);

@@ -45,9 +45,6 @@ public:
     // The edited rule (see the class comment for a wrapped one).
     rules::Condition condition() const;
 
-    static rules::Condition toCondition(const ConditionNode& node);
-    static std::uint64_t countNodes(const ConditionNode& node);
-
     // Whether a condition (one node) or a group with its first condition
     // (two nodes) still fits into a group at `depth`.
     bool canAddCondition(int depth) const;
@@ -60,6 +57,9 @@ public:
     bool removeNode(const ConditionNodePtr& parent, const ConditionNodePtr& node);
 
 private:
+    static rules::Condition toCondition(const ConditionNode& node);
+    static std::uint64_t countNodes(const ConditionNode& node);
+
     // Depth first, counting every node into `counter` (a fresh count when
     // null); refuses the first node past 128 or deeper than 6.
     static ConditionNodePtr toNode(const rules::Condition& rule, int depth, std::uint64_t* counter);

@@ -40,6 +40,18 @@ ConditionNodePtr groupAt(const ConditionTree& tree, int depth) {
     return node;
 }
 
+// The same group in the rule the tree gives back.
+Condition groupIn(const Condition& rule, int depth) {
+    return depth == 0 ? rule : groupIn(rule.children.front(), depth - 1);
+}
+
+// The nodes of a rule, the root included.
+std::uint64_t nodesOf(const Condition& rule) {
+    std::uint64_t count = 1;
+    for (const Condition& child : rule.children) count += nodesOf(child);
+    return count;
+}
+
 TEST(ConditionTreeTest, OpensRulesUpToTheLimitsAndRefusesBeyond) {
     struct Case {
         const char* what;
@@ -61,7 +73,7 @@ TEST(ConditionTreeTest, OpensRulesUpToTheLimitsAndRefusesBeyond) {
             EXPECT_EQ(refusalOf<std::invalid_argument>([&] { c.rule.validate(); }), c.refusal) << c.what;
         }
     }
-    EXPECT_EQ(ConditionTree::countNodes(*ConditionTree(flat(127)).root()), 128u);
+    EXPECT_EQ(nodesOf(ConditionTree(flat(127)).condition()), 128u);
 }
 
 TEST(ConditionTreeTest, GivesBackWhatItWasGivenAndUnwrapsOnlyAWrappedSingleLeaf) {
@@ -118,12 +130,12 @@ TEST(ConditionTreeTest, TreeEditsKeepTheLimits) {
     for (const Case& c : cases) {
         {
             ConditionTree tree(c.rule);
-            const auto before = ConditionTree::countNodes(*tree.root());
+            const auto before = nodesOf(tree.condition());
             EXPECT_EQ(tree.canAddCondition(c.groupDepth), c.condition) << c.what;
             EXPECT_EQ(tree.addCondition(groupAt(tree, c.groupDepth), c.groupDepth), c.condition) << c.what;
-            EXPECT_EQ(ConditionTree::countNodes(*tree.root()), before + (c.condition ? 1 : 0)) << c.what;
+            EXPECT_EQ(nodesOf(tree.condition()), before + (c.condition ? 1 : 0)) << c.what;
             if (c.condition) {
-                EXPECT_EQ(ConditionTree::toCondition(*groupAt(tree, c.groupDepth)->children.back()),
+                EXPECT_EQ(groupIn(tree.condition(), c.groupDepth).children.back(),
                           makeCondition("methods", "has", "Visual"))
                     << c.what;
             }
@@ -131,12 +143,12 @@ TEST(ConditionTreeTest, TreeEditsKeepTheLimits) {
         }
         {
             ConditionTree tree(c.rule);
-            const auto before = ConditionTree::countNodes(*tree.root());
+            const auto before = nodesOf(tree.condition());
             EXPECT_EQ(tree.canAddGroup(c.groupDepth), c.group) << c.what;
             EXPECT_EQ(tree.addGroup(groupAt(tree, c.groupDepth), c.groupDepth), c.group) << c.what;
-            EXPECT_EQ(ConditionTree::countNodes(*tree.root()), before + (c.group ? 2 : 0)) << c.what;
+            EXPECT_EQ(nodesOf(tree.condition()), before + (c.group ? 2 : 0)) << c.what;
             if (c.group) {
-                EXPECT_EQ(ConditionTree::toCondition(*groupAt(tree, c.groupDepth)->children.back()),
+                EXPECT_EQ(groupIn(tree.condition(), c.groupDepth).children.back(),
                           Condition("all", {makeCondition("methods", "has", "Visual")}))
                     << c.what;
             }
@@ -148,13 +160,13 @@ TEST(ConditionTreeTest, TreeEditsKeepTheLimits) {
 
 TEST(ConditionTreeTest, RemovingAGroupTakesItsSubtreeAndTheRootStays) {
     ConditionTree tree(Condition("all", {leaf(), Condition("any", {leaf(), Condition("none", {leaf()})}), leaf("pole", "present", "")}));
-    ASSERT_EQ(ConditionTree::countNodes(*tree.root()), 7u);
+    ASSERT_EQ(nodesOf(tree.condition()), 7u);
     const ConditionNodePtr group = tree.root()->children[1];
     EXPECT_TRUE(tree.removeNode(tree.root(), group));
     EXPECT_EQ(tree.condition(), Condition("all", {leaf(), leaf("pole", "present", "")}));
     EXPECT_FALSE(tree.removeNode(tree.root(), group)) << "already gone";
     EXPECT_FALSE(tree.removeNode(nullptr, tree.root())) << "the root has no parent";
-    EXPECT_EQ(ConditionTree::countNodes(*tree.root()), 3u);
+    EXPECT_EQ(nodesOf(tree.condition()), 3u);
 }
 
 TEST(ConditionTreeTest, MakeConditionTakesFieldThenComparisonThenValue) {

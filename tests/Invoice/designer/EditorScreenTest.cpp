@@ -87,7 +87,7 @@ TEST_F(EditorScreenTest, FitsHandheldAndTabletWindows) {
         const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
         SCOPED_TRACE(name);
         resize(size);
-        designer->editor();
+        click("Items");
         ASSERT_TRUE(waitForPage("Page 1 of 2"));
         SplitView* view = shownSplit();
         ASSERT_NE(view, nullptr);
@@ -115,7 +115,7 @@ TEST_F(EditorScreenTest, FitsHandheldAndTabletWindows) {
         }
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum() / 2);
         const int scrolled = page->verticalScrollBar()->value();
-        designer->editor();
+        click("Items");
         ASSERT_TRUE(waitForPage("Page 1 of 2"));
         auto* again = pane()->findChild<QScrollArea*>();
         ASSERT_NE(again, nullptr);
@@ -215,11 +215,10 @@ TEST_F(EditorScreenTest, RecordRangeIsAppliedAsOneCheckedEdit) {
     EXPECT_EQ(undoSteps(), 2u) << "unchanged values are still an edit";
 }
 
-// The page buttons are the designer's actions: while it is busy they do
-// nothing.
+// The page buttons are the designer's actions: while it is busy (the final
+// invoice waits in its save dialog) they do nothing.
 TEST_F(EditorScreenTest, PageButtonsWaitWhileTheDesignerIsBusy) {
     holdFinalInvoice(14);
-    designer->editor();
     ASSERT_TRUE(waitForPage("Page 1 of 2"));
     QTest::mouseClick(pageButton("Next page"), Qt::LeftButton);
     // A page asked for is drawn from the posted events.

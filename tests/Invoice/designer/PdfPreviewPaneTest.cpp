@@ -93,20 +93,32 @@ TEST_F(PdfPreviewPaneTest, PagesThroughTheInvoicePdf) {
     EXPECT_TRUE(next->isEnabled());
     const QImage first = view->page().toImage();
 
-    // Two quick presses: only the last page asked for is drawn.
+    // Two quick presses, before the page asked for first is drawn: it is
+    // drawn once.
     next->click();
-    pane.showPage(2);
-    ASSERT_TRUE(waitForStatus(pane, "Page 3 of 3"));
+    next->click();
+    ASSERT_TRUE(waitForStatus(pane, "Page 2 of 3"));
     EXPECT_EQ(shown, 2);
     EXPECT_TRUE(previous->isEnabled());
-    EXPECT_FALSE(next->isEnabled());
-    EXPECT_NE(view->page().toImage(), first);
+    EXPECT_TRUE(next->isEnabled());
+    const QImage second = view->page().toImage();
+    EXPECT_NE(second, first);
+    // On then back before either is drawn: only the last is drawn.
+    next->click();
+    previous->click();
+    ASSERT_TRUE(waitForStatus(pane, "Page 1 of 3"));
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(view->page().toImage(), first);
+    next->click();
+    ASSERT_TRUE(waitForStatus(pane, "Page 2 of 3"));
+    next->click();
+    ASSERT_TRUE(waitForStatus(pane, "Page 3 of 3"));
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_FALSE(next->isEnabled()) << "no page after the last";
+    EXPECT_NE(view->page().toImage(), second);
     previous->click();
     ASSERT_TRUE(waitForStatus(pane, "Page 2 of 3"));
     EXPECT_TRUE(next->isEnabled());
-    pane.showPage(3);  // no such page
-    QCoreApplication::processEvents();
-    EXPECT_EQ(norv::test::paneStatus(&pane), "Page 2 of 3");
 
     // A failed refresh keeps the page and says why; a good one replaces
     // the file; a reset drops it.
@@ -133,18 +145,21 @@ TEST_F(PdfPreviewPaneTest, PagesThroughTheInvoicePdf) {
 
 TEST_F(PdfPreviewPaneTest, AResetOvertakesARunningRefresh) {
     auto pane = std::make_unique<PdfPreviewPane>(QStringLiteral("Invoice"), false, data, QSizeF(), 800, plainAction);
-    QCoro::Task<> running = pane->refresh(runWith(0), norv::test::shippedBackground());
+    pane->show();
+    QSignalSpy shown(pane.get(), &PdfPreviewPane::pageShown);
+    QCoro::Task<> running = pane->refresh(runWith(25), norv::test::shippedBackground());
     EXPECT_EQ(norv::test::paneStatus(pane.get()), "Updating PDF preview...");
     pane->reset();
     QCoro::waitFor(std::move(running));
     QCoreApplication::processEvents();
     EXPECT_EQ(norv::test::paneStatus(pane.get()), "Rendering the invoice...");
     // No document is left to draw a page from.
-    QSignalSpy shown(pane.get(), &PdfPreviewPane::pageShown);
-    pane->showPage(0);
-    QCoreApplication::processEvents();
     EXPECT_EQ(shown.count(), 0);
-    EXPECT_EQ(norv::test::paneStatus(pane.get()), "Rendering the invoice...");
+    for (const char* name : {"Previous page", "Next page"}) {
+        QPushButton* button = named<QPushButton>(pane.get(), name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->isEnabled()) << name;
+    }
     EXPECT_TRUE(previews().empty());
 
     // A pane destroyed while its refresh runs leaves no file either.
@@ -196,21 +211,26 @@ TEST_F(PdfPreviewPaneTest, TemplateEditingKeepsTheOverlaysPage) {
     PdfPreviewPane pane(QStringLiteral("Template"), true, data, QSizeF(612, 792), 800, plainAction);
     ASSERT_NE(pane.overlay(), nullptr);
     EXPECT_EQ(pane.overlay()->size(), QSize(612, 792));
+    pane.show();
     std::vector<int> controls;
     QObject::connect(&pane, &PdfPreviewPane::pageDrawn, [&](int page) { controls.push_back(page); });
     refresh(pane, runWith(25));
     ASSERT_TRUE(waitForStatus(pane, "Page 1 of 3"));
-    pane.showPage(2);
+    QPushButton* next = named<QPushButton>(&pane, "Next page");
+    ASSERT_NE(next, nullptr);
+    next->click();
+    ASSERT_TRUE(waitForStatus(pane, "Page 2 of 3"));
+    next->click();
     ASSERT_TRUE(waitForStatus(pane, "Page 3 of 3"));
     ASSERT_FALSE(controls.empty());
     EXPECT_EQ(controls.back(), 2) << "the overlay is built for the page shown";
 
     refresh(pane, runWith(22));  // still three pages: stays on the third
-    ASSERT_TRUE(waitUntil([&] { return controls.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return controls.size() == 4; }));
     EXPECT_EQ(norv::test::paneStatus(&pane), "Page 3 of 3");
     refresh(pane, runWith(0));  // one page now: its last
     ASSERT_TRUE(waitForStatus(pane, "Page 1 of 1"));
-    EXPECT_EQ(controls, (std::vector<int>{0, 2, 2, 0}));
+    EXPECT_EQ(controls, (std::vector<int>{0, 1, 2, 2, 0}));
 }
 
 TEST_F(PdfPreviewPaneTest, ViewerShowsPagesInADialogAndRemovesItsFile) {

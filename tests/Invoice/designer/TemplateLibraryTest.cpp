@@ -140,10 +140,10 @@ TEST_F(DesignerTest, CreateInvoiceLoadsTheTemplateForThePreviewOnly) {
     ASSERT_NE(options, nullptr);
     EXPECT_FALSE(designer->holdsClose()) << "nothing unsaved";
     EXPECT_EQ(named<QPushButton>(window.get(), "Undo"), nullptr) << "the template editor is not shown first";
-    options->reject();
-    waitForNoDialog();
-    designer->editor();
-    QCoreApplication::processEvents();
+    chooseInvoiceOptions(0, "INV-1");
+    ASSERT_TRUE(driving::waitUntil([this] { return shownText(window.get(), "Invoice preview") != nullptr; }));
+    EXPECT_NE(shownText(window.get(), "0 saved inspections - Billing"), nullptr);
+    click("Back to design");
     QListWidget* items = named<QListWidget>(window.get(), "Invoice items");
     ASSERT_NE(items, nullptr);
     ASSERT_EQ(items->count(), 1);
@@ -166,7 +166,7 @@ TEST_F(DesignerTest, PreviewPdfsGoWithEachScreenAndWithTheDesigner) {
     };
     const fs::path first = shownPdf();
     ASSERT_TRUE(fs::exists(first));
-    designer->editor();
+    click("Items");
     EXPECT_FALSE(fs::exists(first)) << "a new screen deletes the former PDF at once";
     const fs::path second = shownPdf();
     ASSERT_TRUE(fs::exists(second));

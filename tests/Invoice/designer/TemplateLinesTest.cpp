@@ -142,7 +142,7 @@ TEST_F(TemplateLinesTest, PagesOfAFullTemplate) {
                           shownScale()));
 
     // A rebuild shows the page the controls were on.
-    designer->editor();
+    click("Items");
     ASSERT_TRUE(driving::waitUntil([this] { return norv::test::paneStatus(pdfPane()) == "Page 3 of 3"; }));
 }
 

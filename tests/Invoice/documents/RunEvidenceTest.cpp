@@ -1,6 +1,7 @@
 #include "Invoice/RunEvidence.h"
 
 #include "InvoiceRules/DesignXml.h"
+#include "InvoiceRules/FieldCatalog.h"
 #include "InvoiceFixture.h"
 #include "SampleDesign.h"
 #include "TestSupport.h"
@@ -74,7 +75,7 @@ TEST(RunEvidence, EdgeForms) {
     // A value without members closes at once; a negative quantity keeps its sign.
     rules::Source source;
     source.id = -7;
-    source.values.emplace("notes", rules::FieldValue{"x", {}, std::nullopt, std::nullopt, true});
+    source.values = {{"notes", rules::FieldValue{"x", {}, std::nullopt, std::nullopt, true}}};
     empty.sources.push_back(source);
     Line line;
     line.item.id = "l";
@@ -98,7 +99,7 @@ rules::FieldValues replaced(const rules::FieldValues& values, const std::string&
     for (const auto& [field, old] : values) {
         rules::FieldValue kept{std::string(old.text()), {}, old.number(), old.yes(), old.present()};
         for (const std::string_view member : old.members()) kept.members.emplace(member);
-        result.emplace(field, field == key ? value : kept);
+        result.emplaceSlot(rules::fieldSlot(field), field, field == key ? value : kept);
     }
     return result;
 }

@@ -9,6 +9,7 @@
 // with kind runtime, invalid or missing.
 
 #include "InvoiceRules/Design.h"
+#include "InvoiceRules/FieldCatalog.h"
 #include "InvoiceRules/FormulaContext.h"
 
 #include <iostream>
@@ -77,7 +78,7 @@ int main() {
                     field.number = std::stoll(value);
                     field.present = true;
                 }
-                source.values.emplace(key, field);
+                source.values.emplaceSlot(fieldSlot(key), key, field);
             }
             batch->records.push_back(std::move(source));
         } else if (command == "variable") {

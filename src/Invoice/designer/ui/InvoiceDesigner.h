@@ -55,9 +55,8 @@ public:
     InvoiceDesigner(const InvoiceDesigner&) = delete;
     InvoiceDesigner& operator=(const InvoiceDesigner&) = delete;
 
-    // The screens.
+    // The template library.
     void library();
-    void editor();
     // Makes the template the edited one; with `createInvoice` the invoice
     // options follow instead of the editor. Failures go to the message
     // dialog and leave the current screen; false then.
@@ -69,6 +68,8 @@ public:
     bool holdsClose() const { return state_.dirty() || state_.busy(); }
 
 private:
+    // The template editor over the edited template.
+    void editor();
     void showLibrary() override { library(); }
     void showEditor() override { editor(); }
     void makePreview() override;

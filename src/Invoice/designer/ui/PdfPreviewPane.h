@@ -90,9 +90,6 @@ public:
 
     // Never fails: a failure shows in the status line.
     QCoro::Task<> refresh(invoice::Calculation calculation, std::optional<invoice::BackgroundAsset> background);
-    // Shows that page once it is drawn (nothing for a page the document
-    // does not have); only the newest request is shown.
-    void showPage(int index);
     // Drops the document and its file; every refresh and render still
     // running is outdated.
     void reset();
@@ -110,6 +107,9 @@ signals:
     void pageShown(int index);
 
 private:
+    // Shows that page once it is drawn (nothing for a page the document
+    // does not have); only the newest request is shown.
+    void showPage(int index);
     void setStatus(const QString& status);
     void render(int index, std::uint64_t documentGeneration, std::uint64_t renderGeneration);
 
