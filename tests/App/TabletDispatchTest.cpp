@@ -368,6 +368,8 @@ TEST_F(TabletDispatchTest, RibbonTimesheetShowsTheTabletSheetAndReturnGoesBack) 
 
 TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     const pole::Inspection record = saved("M-1", true);
+    // On a page of the form after the first one.
+    const pole::Inspection later = saved("M-2", true);
     makeCurrent(record.id);
     showHome();
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
@@ -388,6 +390,8 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     EXPECT_TRUE(showing<pole::TabletScreen>());
     EXPECT_TRUE(norv::test::shownRecords().contains(record.id));
     EXPECT_FALSE(norv::test::shownRecords().contains(added.id)) << "the same page, on the rows it read";
+    ASSERT_TRUE(tap("Next page"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return norv::test::shownRecords().contains(later.id); }));
 
     QTest::mouseClick(named("Tablet mode - switch mode"), Qt::LeftButton);
     settle();
@@ -400,8 +404,10 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
     ASSERT_TRUE(showing<pole::TabletScreen>());
-    EXPECT_TRUE(norv::test::waitUntil([&] { return norv::test::shownRecords().contains(added.id); }))
-        << "the handheld home screen releases the workspace: the new page reads the rows anew";
+    // The handheld home screen released the workspace: a new page shows
+    // its first page.
+    EXPECT_TRUE(norv::test::waitUntil([&] { return norv::test::shownRecords().contains(record.id); }));
+    EXPECT_FALSE(norv::test::shownRecords().contains(later.id)) << "not the page the last one showed";
 }
 
 TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
