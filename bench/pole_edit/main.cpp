@@ -7,8 +7,12 @@
 //
 // Without --data-dir a temporary folder is used and removed. A folder
 // without "Ardvane/inspections.sqlite3" is first filled with N records.
+// The program is launched on that folder with a record of 40 in added, and
+// the record opened as the crew opens it: its card on HOME, then EDIT.
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/ScreenEntries.h"
+#include "Configuration/DeviceSettings.h"
 #include "Configuration/Folders.h"
 #include "Records/Database.h"
 #include "UI/ui/ContentDialog.h"
@@ -83,6 +87,14 @@ QAbstractButton* button(QWidget* parent, const QString& name) {
     return nullptr;
 }
 
+// The panel the screens build into.
+QWidget* content() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<pole::MainWindow*>(widget))
+            if (auto* panel = window->findChild<QWidget*>(QStringLiteral("content"))) return panel;
+    throw std::runtime_error("no main window");
+}
+
 void press(QWidget* parent, const QString& name) {
     QAbstractButton* found = button(parent, name);
     if (!found) throw std::runtime_error("no button " + name.toStdString());
@@ -128,28 +140,37 @@ int main(int argc, char** argv) {
             fmt::print("filled {} records in {:.0f} ms\n", records, milliseconds(Clock::now() - start));
         }
 
-        pole::App app;
-        app.createMainWindow();
-        app.createWindowContent();
-        pole::ScreenContext& context = app.context();
-        context.window()->resize(390, 844);
-        context.window()->show();
-        pole::DeviceSettings settings = context.settings();
+        // The settings file names the inspector; the record to edit is saved.
+        pole::DeviceSettings settings;
         settings.inspector = "Pat Lee";
-        context.useSettings(std::move(settings));
-        context.useDatabase(std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", false));
-        pole::Inspection record = context.database()->createInspection();
-        record.fields["original"] = "40";
-        context.database()->saveInspection(record);
-        context.setCurrent(std::move(record));
-        app.context().navigator().showPole();
+        settings.save(pole::settingsPath());
+        std::int64_t id = 0;
+        {
+            pole::Database database(file, "Pat Lee", "Eastern Standard Time", false);
+            pole::Inspection record = database.createInspection();
+            record.fields["original"] = "40";
+            database.saveInspection(record);
+            id = record.id;
+        }
+
+        pole::App app;
+        app.onLaunched();
+        pole::ScreenNavigator& navigator = app;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<pole::MainWindow*>(widget)) window->resize(390, 844);
+        navigator.showHome(id);
+        QCoreApplication::processEvents();
+        press(content(), QStringLiteral("Edit record"));
+        std::string original = "40";
+        if (!waitFor([&] { return button(content(), QString::fromStdString("Circumference " + original)); }))
+            throw std::runtime_error("the record did not open on the pole screen");
         QCoreApplication::processEvents();
 
         std::vector<Times> times;
         for (int run = 0; run < runs; ++run) {
             const std::string value = std::to_string(30 + run % 60);
-            const QString before = QString::fromStdString("Circumference " + pole::inspectionFieldText(app.context().current(), "original"));
-            press(app.context().screens().content(), before);
+            const QString before = QString::fromStdString("Circumference " + original);
+            press(content(), before);
             if (!waitFor([] { return openDialog() != nullptr; })) throw std::runtime_error("no keypad");
             pole::ui::ContentDialog* keypad = openDialog();
             press(keypad, "Clear");
@@ -158,10 +179,11 @@ int main(int argc, char** argv) {
             const QString after = QString::fromStdString("Circumference " + value);
             const auto accepted = Clock::now();
             press(keypad, "Accept");
-            if (!waitFor([&] { return !app.context().dialogOpen() && button(app.context().screens().content(), after); }))
+            if (!waitFor([&] { return !openDialog() && button(content(), after); }))
                 throw std::runtime_error("the value was not saved");
             const auto saved = Clock::now();
-            app.context().navigator().showPole();
+            original = value;
+            navigator.showPole();
             const auto built = Clock::now();
             // The old screen's widgets go, the new one is laid out and painted.
             QCoreApplication::processEvents();
@@ -178,7 +200,7 @@ int main(int argc, char** argv) {
             show.push_back(t.shown);
             total.push_back(t.saved + t.built + t.shown);
         }
-        fmt::print("{} edits on record {} of a database of {} records\n", runs, app.context().current().id, records);
+        fmt::print("{} edits on record {} of a database of {} records\n", runs, id, records);
         fmt::print("  accept to saved:  median {:.1f} ms, worst {:.1f} ms\n", median(save),
                    *std::max_element(save.begin(), save.end()));
         fmt::print("  screen built:     median {:.1f} ms, worst {:.1f} ms\n", median(build),

@@ -154,7 +154,6 @@ TEST_F(AppTest, PresenterEscapeGivesNone) {
 class AppMessages : public AppTest {
 protected:
     AppMessages() {
-        app.loadData();
         const std::string apiKey(64, 'a');
         norv::test::writeFile(pole::dataDirectory() / "sync.ini",
                               "Endpoint=https://sync.example.com/device\r\nApiKey=" + apiKey + "\r\n");
@@ -258,7 +257,6 @@ TEST_F(AppTest, OnlyTheSyncFailureTitleGetsTheImageDismiss) {
 }
 
 TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
-    app.loadData();
     const ShownDialogs shown;
     // A settings file that cannot be replaced: each apply tells of it.
     const pole::DeviceSettings settings = norv::test::settingsInForce();

@@ -39,19 +39,50 @@ private:
     int& alive_;
 };
 
-// An application object made from the fakes bundle, with its window and
-// content as after launch. A fixture that needs other fakes changes them
-// in `adjust`, before the application is made with them.
+// The field program as a person's machine starts it: made from the fakes
+// bundle and launched on the files its data folder holds, its window then
+// restored and moved to the top left corner of the screen at the handheld
+// size of 390 x 844.
+class LaunchedApp {
+public:
+    explicit LaunchedApp(const AppFakes& fakes) : fakes_(fakes) { launch(); }
+    LaunchedApp(const LaunchedApp&) = delete;
+    LaunchedApp& operator=(const LaunchedApp&) = delete;
+
+    operator pole::App&() { return *app_; }
+
+    // Closes the program and launches it again on the files it left, as
+    // changed since.
+    void restart() {
+        app_.reset();
+        launch();
+    }
+
+private:
+    void launch() {
+        app_ = std::make_unique<pole::App>(fakes_.services());
+        app_->onLaunched();
+        pole::MainWindow& window = *norv::test::mainWindow();
+        if (window.isMaximized()) window.showNormal();
+        window.move(0, 0);
+        window.resize(390, 844);
+    }
+
+    const AppFakes& fakes_;
+    std::unique_ptr<pole::App> app_;
+};
+
+// The program launched from the fakes bundle. A fixture that needs other
+// fakes changes them in `adjust`; the files the program reads at start
+// (the settings file, the records, the configuration folders) are put in
+// the data folder by `prepare`. Both run before the program is made.
 class AppTest : public ScreenTest {
 protected:
     using Adjust = std::function<void(AppFakes&)>;
+    using Prepare = std::function<void()>;
 
-    explicit AppTest(const Adjust& adjust = {}) : fakes(made(adjust)), app(fakes.services()) {
-        app.createMainWindow();
-        app.createWindowContent();
-        norv::test::mainWindow()->resize(390, 844);
-        norv::test::mainWindow()->show();
-    }
+    explicit AppTest(const Adjust& adjust = {}, const Prepare& prepare = {})
+        : fakes(made(adjust, prepare)), app(fakes) {}
 
     // What still awaits a dialog goes on before the application goes.
     ~AppTest() override {
@@ -81,17 +112,21 @@ protected:
         return std::abs(window.height() - 34 - window.width() * 592.0 / 1008.0) <= 1.0;
     }
 
+    // The program closes and starts again on the files of the data folder.
+    void restart() { app.restart(); }
+
     AppFakes fakes;
     // Answers the file dialogs of `app`.
     std::shared_ptr<FakeFileChooser> fileChooser = fakes.fileChooser;
     // Removes the media folder for real unless told to fail.
     std::shared_ptr<FakeFolderRemoval> folderRemoval = fakes.folderRemoval;
-    pole::App app;
+    LaunchedApp app;
 
 private:
-    static AppFakes made(const Adjust& adjust) {
+    static AppFakes made(const Adjust& adjust, const Prepare& prepare) {
         AppFakes chosen;
         if (adjust) adjust(chosen);
+        if (prepare) prepare();
         return chosen;
     }
 };

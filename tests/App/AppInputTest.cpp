@@ -145,7 +145,6 @@ TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
 
 // A day of the handheld timesheet takes its hours on the keypad.
 TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
-    app.loadData();
     navigatorOf(app).showTimesheet();
     ASSERT_TRUE(norv::test::showing<pole::TimesheetScreen>());
     // The page is drawn anew after each change.

@@ -216,7 +216,6 @@ TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
 }
 
 TEST_F(AppTest, TheNotesBrushHoldsForTheLifeOfTheProgram) {
-    app.loadData();
     // The brush toggle of NOTES as the crew finds it.
     const auto notesBrush = [this]() -> QAbstractButton* {
         navigatorOf(app).showDocumentation();
@@ -239,7 +238,6 @@ TEST_F(AppTest, TheNotesBrushHoldsForTheLifeOfTheProgram) {
 }
 
 TEST_F(AppTest, ChromeFollowsLayoutAndScreen) {
-    app.loadData();
     QMenuBar* ribbon = norv::test::ribbonBar();
     ASSERT_NE(ribbon, nullptr);
     useLayout(app, pole::Mode::Handheld);
@@ -285,7 +283,6 @@ private:
 };
 
 TEST_F(AppTest, CloseIsRefusedWhileSyncRuns) {
-    app.loadData();
     norv::test::writeFile(pole::dataDirectory() / "sync.ini",
                           "Endpoint=https://sync.example.com/device\r\nApiKey=" + std::string(64, 'a') + "\r\n");
     pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
@@ -311,21 +308,34 @@ TEST_F(AppTest, CloseIsRefusedWhileSyncRuns) {
     EXPECT_FALSE(mainWindow()->isVisible());
 }
 
-TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
-    useLayout(app, pole::Mode::Handheld);
-    app.placeStartupWindow(nullptr);
+// The program launched on the shipped settings file, of the handheld
+// layout, its window left where the launch placed it.
+class StartupWindow : public norv::test::ScreenTest {
+protected:
+    norv::test::AppFakes fakes;
+    pole::App app{fakes.services()};
+};
+
+TEST_F(StartupWindow, WindowModeSwitchMaximisesAndRestores) {
+    app.onLaunched();
+    ASSERT_EQ(norv::test::settingsInForce().mode, "Handheld");
     // The logged line states the screen the window was placed on.
     const QScreen* screen = mainWindow()->screen();
     const QRect work = screen->availableGeometry();
-    // At its handheld start-up place and size, not maximised.
+    const pole::Rect area{work.left(), work.top(), work.left() + work.width(), work.top() + work.height()};
+    // At its handheld start-up place and size, not maximised: placed before
+    // it is first shown, when no frame is known yet.
+    const pole::Rect unframed = pole::startupWindowRect(area, 96, {0, 0});
+    EXPECT_TRUE(mainWindow()->isVisible());
+    EXPECT_FALSE(mainWindow()->isMaximized());
+    EXPECT_EQ(QRect(mainWindow()->frameGeometry().topLeft(), mainWindow()->size()),
+              QRect(unframed.left, unframed.top, unframed.width(), unframed.height()));
+    // A shown window, its frame known, is placed frame and all.
     const QRect frame = mainWindow()->frameGeometry();
     const pole::WindowFrame margins{frame.width() - mainWindow()->width(),
                                     frame.height() - mainWindow()->height()};
-    const pole::Rect startup =
-        pole::startupWindowRect({work.left(), work.top(), work.left() + work.width(), work.top() + work.height()}, 96,
-                                margins);
-    EXPECT_FALSE(mainWindow()->isMaximized());
-    EXPECT_EQ(frame, QRect(startup.left, startup.top, startup.width(), startup.height()));
+    const pole::Rect startup = pole::startupWindowRect(area, 96, margins);
+    const QRect placed(startup.left, startup.top, startup.width(), startup.height());
     const double ratio = screen->devicePixelRatio();
     const auto px = [ratio](int value) { return std::to_string(std::lround(value * ratio)); };
     EXPECT_NE(logText().find("Startup window: dpi=" + px(96) + " pmv2=true client="), std::string::npos) << logText();
@@ -334,14 +344,17 @@ TEST_F(AppTest, WindowModeSwitchMaximisesAndRestores) {
               std::string::npos)
         << logText();
     EXPECT_NE(logText().find("Window activated"), std::string::npos);
+    // The home screen puts the window in the mode of the layout in force.
     useLayout(app, pole::Mode::Tablet);
-    app.applyWindowMode();
+    navigatorOf(app).showHome();
     EXPECT_TRUE(mainWindow()->isMaximized());
     EXPECT_TRUE(norv::test::waitUntil([&] { return mainWindow()->frameGeometry() == work; }))
         << "maximised over the work area";
     useLayout(app, pole::Mode::Handheld);
-    app.applyWindowMode();
+    navigatorOf(app).showHome();
     EXPECT_FALSE(mainWindow()->isMaximized());
+    EXPECT_TRUE(norv::test::waitUntil([&] { return mainWindow()->frameGeometry() == placed; }))
+        << "back at its start-up place and size";
 }
 
 TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {

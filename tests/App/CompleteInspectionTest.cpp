@@ -36,7 +36,7 @@ protected:
             change(record);
             records->saveInspection(record);
         }
-        app.loadData();
+        restart();
         showNotes();
     }
     void finish() {

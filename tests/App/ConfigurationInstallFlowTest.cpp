@@ -51,11 +51,6 @@ using norv::test::writeFile;
 
 class InstallFlowTest : public AppTest {
 protected:
-    InstallFlowTest() {
-        pole::installSyncIni();
-        app.loadData();
-    }
-
     fs::path data() const { return dataFolder() / "share" / "Ardvane"; }
     std::string active() const {
         const fs::path pointer = data() / "configuration" / "active.txt";
@@ -297,7 +292,7 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     std::string device = readFile(data() / "settings.xml");
     device.replace(device.find("<VirtualKeyboardEnabled>false"), 29, "<VirtualKeyboardEnabled>true");
     writeFile(data() / "settings.xml", device);
-    app.loadData();
+    restart();
     ASSERT_TRUE(norv::test::comesUpForTextBoxes(keyboard()));
     ConfigSetFixture set;
     setSetting(set, "Mode", "Desktop");

@@ -19,13 +19,6 @@ namespace norv::test {
 // Runs SQL on the records file of the data folder with the sqlite3 tool.
 inline std::string records(const std::string& sql) { return sqlite(pole::dataDirectory() / "inspections.sqlite3", sql); }
 
-// Starts the application as on a device: the settings file names the
-// inspector, and start-up reads it and opens the records of the data folder.
-inline void startAsOnADevice(pole::App& app) {
-    applyChanged(app, [](pole::DeviceSettings& s) { s.inspector = "Pat Lee"; });
-    app.loadData();
-}
-
 namespace current_record {
 
 inline void settle() {

@@ -87,7 +87,6 @@ TEST(DataControlsRules, EachSwitchHasItsSettingAndImages) {
 class DataControlsTest : public HomeTest {
 protected:
     DataControlsTest() {
-        norv::test::startAsOnADevice(app);
         norv::test::applyChanged(app, [](DeviceSettings& s) { s.gpsEnabled = true; });
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }

@@ -18,7 +18,6 @@ using norv::test::openDialog;
 
 class DeleteRecordTest : public HomeTest {
 protected:
-    DeleteRecordTest() { norv::test::startAsOnADevice(app); }
     std::string query(const std::string& sql) const { return norv::test::records(sql); }
     QString cardTitle() const { return labelText("mapLine"); }
     bool screenSays(const QString& text) const {

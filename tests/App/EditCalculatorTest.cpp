@@ -33,7 +33,6 @@ protected:
     EditCalculatorTest() {
         std::filesystem::create_directories(pole::dataDirectory());
         id = records->createInspection().id;
-        app.loadData();
         setOriginal("40");
     }
     // A dialog left open closes while the application still exists.
@@ -126,9 +125,9 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
 TEST_F(EditCalculatorTest, RecordSwitchedWhileOpenIsNotWritten) {
     ContentDialog* dialog = enterShellRot();
     ASSERT_NE(dialog, nullptr);
-    // A newer draft, which the start-up run again makes the current record.
+    // A newer draft made the current record meanwhile, as EDIT on HOME does.
     const std::int64_t other = records->createInspection().id;
-    app.loadData();
+    ASSERT_TRUE(norv::test::openForEditing(app, other));
     ASSERT_TRUE(pressDialogButton("Commit"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(shownTexts(dialog).contains("Unable to save. Existing record retained; see application status."));

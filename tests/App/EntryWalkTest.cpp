@@ -44,7 +44,6 @@ protected:
 // HEADER, the header filled in, CONTINUE, the pole data, NEXT (the check
 // and the save), then back home where the draft can be continued.
 TEST_F(EntryWalkTest, ANewInspectionFromHomeToTheCheckedAndSavedRecord) {
-    app.loadData();
     settle();
     EXPECT_FALSE(shown(named("New inspection"))) << "nothing saved yet: the way in is HEADER";
     QTest::mouseClick(named("Header information"), Qt::LeftButton);

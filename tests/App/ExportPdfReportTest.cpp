@@ -38,12 +38,13 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 // folder, with a scripted save dialog.
 class ExportPdfReportTest : public norv::test::AppTest {
 protected:
-    ExportPdfReportTest() {
-        pole::DeviceSettings settings = norv::test::settingsInForce();
-        settings.mode = "Tablet";
-        settings.inspector = "Pat Lee";
-        settings.save(pole::settingsPath());
-        app.loadData();
+    ExportPdfReportTest()
+        : AppTest({}, [] {
+              pole::DeviceSettings settings = norv::test::settingsInForce();
+              settings.mode = "Tablet";
+              settings.inspector = "Pat Lee";
+              settings.save(pole::settingsPath());
+          }) {
         records = norv::test::openRecords();
         fs::create_directories(out);
     }

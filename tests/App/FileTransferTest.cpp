@@ -353,8 +353,9 @@ TEST_F(FileTransferTest, AFolderMovedWithMvIsBackedUpExportedAndReportedWithItsM
                                      norv::test::shellQuote(after.string()))
                   .exitCode,
               0);
+    // The program starts again on the moved folder.
     const DataDirectoryOverride moved(after);
-    app.loadData();
+    restart();
     const pole::Inspection record = openRecords()->loadInspection(id);
     ASSERT_EQ(pole::inspectionFieldText(record, "drawing_path").rfind(before.string(), 0), 0u)
         << "the record still names the old place";

@@ -76,7 +76,6 @@ protected:
 
 TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
     // Busy exporting the records, one saved.
-    app.loadData();
     norv::test::openRecords()->createInspection();
     {
         const norv::test::ExportingToAccess exporting(app, fakes);

@@ -65,7 +65,7 @@ protected:
     }
     // The program starts on these settings and records, its weather with them.
     void startProgram() {
-        app.loadData();
+        restart();
         navigator().showDocumentation();
         settle();
     }
@@ -138,10 +138,10 @@ TEST_F(GpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout) {
         {"GPS off", [](pole::App& a, Held&) { applyChanged(a, [](pole::DeviceSettings& s) { s.gpsEnabled = false; }); }},
         // Last: the program starts on an empty records file, on a new record.
         {"record never stored",
-         [this](pole::App& a, Held&) {
+         [this](pole::App&, Held&) {
              query("DELETE FROM inspections;");
-             a.loadData();
-             norv::test::navigatorOf(a).showDocumentation();
+             restart();
+             navigator().showDocumentation();
              settle();
          }},
     };

@@ -115,7 +115,6 @@ TEST(HandheldSettingEditorRules, SavingSetsOnlyTheEditedMember) {
 class HandheldSettingEditorTest : public HomeTest {
 protected:
     HandheldSettingEditorTest() {
-        norv::test::startAsOnADevice(app);
         norv::test::applyChanged(app, [](DeviceSettings& s) {
             s.timeZone = "Central Standard Time";
             s.gpsComPort = "COM5";

@@ -66,7 +66,6 @@ protected:
 
 TEST_F(HeaderScreenTest, HeaderFromHomeCreatesTheRecordWithTheSettingsCustomer) {
     // Started on an empty data folder: no record is current.
-    app.loadData();
     pole::Inspection older = saved("M-1", true);
     changeRecord(older, [](pole::Inspection& r) { r.header.customer = "Birch Rural Electric"; });
 
@@ -91,7 +90,6 @@ TEST_F(HeaderScreenTest, ABlankInspectorIsFilledFromTheSettingsAndSaved) {
 }
 
 TEST_F(HeaderScreenTest, ContinueAppearsOnlyOnceTheHeaderIsFilledIn) {
-    app.loadData();
     openFromHome();
     record = newestId();
     // A new database has no record to copy: job number and weather are empty.
@@ -294,7 +292,6 @@ TEST_F(HeaderScreenTest, BackReturnsHomeAndLosesNothing) {
 
 TEST_F(HeaderScreenTest, AFailedCreateStaysOnTheScreenWithTheReason) {
     // Started on an empty data folder: no record is current.
-    app.loadData();
     query("CREATE TRIGGER no_insert BEFORE INSERT ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
     openHeader();
     EXPECT_TRUE(showing<pole::HomeScreen>());

@@ -19,19 +19,21 @@ namespace norv::test {
 
 // The application started on a settings file of inspector "Pat Lee" in
 // Eastern Standard Time, with `settings` made to it, and the records in the
-// data folder: the start-up opens them and shows HOME.
+// data folder, beside what `prepare` puts there: the start-up opens them
+// and shows HOME.
 class HomeTest : public AppTest {
 protected:
     using Settings = std::function<void(pole::DeviceSettings&)>;
 
-    explicit HomeTest(const Adjust& adjust = {}, const Settings& settings = {}) : AppTest(adjust) {
-        pole::DeviceSettings given;
-        given.inspector = "Pat Lee";
-        given.timeZone = "Eastern Standard Time";
-        if (settings) settings(given);
-        given.save(pole::settingsPath());
-        app.loadData();
-    }
+    explicit HomeTest(const Adjust& adjust = {}, const Settings& settings = {}, const Prepare& prepare = {})
+        : AppTest(adjust, [settings, prepare] {
+              pole::DeviceSettings given;
+              given.inspector = "Pat Lee";
+              given.timeZone = "Eastern Standard Time";
+              if (settings) settings(given);
+              given.save(pole::settingsPath());
+              if (prepare) prepare();
+          }) {}
 
     // A record that passes the header rules, saved; completed when asked.
     pole::Inspection saved(const std::string& mapNumber, bool complete) {
@@ -63,12 +65,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // The page of the tablet screen shown.
-    pole::ui::TabletWorkspace& tabletPage() {
-        auto* tablet = app.context().screens().shown<pole::TabletScreen>();
-        if (!tablet) throw std::logic_error("the tablet screen is not shown");
-        return tablet->workspace();
-    }
     // Lets the tablet page go as a visit to the handheld home does; the
     // next tablet screen makes a new one.
     void releaseTabletPage() {

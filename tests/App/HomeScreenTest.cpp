@@ -30,14 +30,13 @@ using norv::test::showing;
 // crew reaches them.
 class HomeTest : public norv::test::HomeTest {
 protected:
-    HomeTest() { norv::test::startAsOnADevice(app); }
     std::string query(const std::string& sql) const { return norv::test::records(sql); }
     // Makes the record current as EDIT on its card does.
     void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::openForEditing(app, id)); }
     // An unsaved current record, as start-up makes over no records.
     void startWithoutRecords() {
         query("DELETE FROM inspections");
-        app.loadData();
+        restart();
         settle();
     }
     norv::test::CurrentRecord current() { return norv::test::currentRecord(app); }

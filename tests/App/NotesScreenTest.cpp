@@ -35,7 +35,7 @@ protected:
             pole::Inspection record = records->loadInspection(std::stoll(query("SELECT max(id) FROM inspections;")));
             change(*records, record);
         }
-        app.loadData();
+        restart();
         settle();
     }
     pole::ui::NotesBox* comments() const { return widget<pole::ui::NotesBox>("COMMENTS"); }

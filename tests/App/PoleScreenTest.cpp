@@ -187,7 +187,6 @@ protected:
 };
 
 TEST_F(BrokenCatalogPoleScreenTest, NamesTheStartUpLoadingFailure) {
-    app.loadData();
     openPole();
     EXPECT_NE(label(brandsUnavailable), nullptr);
 }

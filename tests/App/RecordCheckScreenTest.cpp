@@ -190,7 +190,7 @@ protected:
 
 TEST_F(MissingReferenceCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
     norv::test::applyChanged(app, [](pole::DeviceSettings&) {});
-    app.loadData();
+    restart();
     const auto records = norv::test::openRecords();
     pole::Inspection record = records->loadInspection(saved("M-1", false).id);
     record.fields["species"] = "WC";

@@ -30,29 +30,9 @@ namespace norv::test {
 // a queue and no camera; ready for the record screens after the pole screen.
 class RecordFlowTest : public AppTest {
 protected:
-    explicit RecordFlowTest(const Adjust& adjust = {}) : AppTest(adjust) {
-        std::filesystem::create_directories(pole::dataDirectory());
-        pole::DeviceSettings settings;
-        settings.inspector = "Pat Lee";
-        settings.timeZone = "Eastern Standard Time";
-        settings.gpsEnabled = false;
-        settings.save(pole::settingsPath());
-        {
-            const std::unique_ptr<pole::Database> records = norv::test::openRecords();
-            pole::Inspection draft = records->createInspection();
-            draft.header.inspector = "Pat Lee";
-            draft.header.weather = "Sunny";
-            draft.header.location = "Elm St";
-            draft.header.job_number = "A-1";
-            draft.pole_number = "P-1";
-            draft.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
-                            {"class", "4"},      {"height", "40"},  {"original", "40"}};
-            draft.inspection_methods = {"Sound & Bore"};
-            records->saveInspection(draft);
-            recordId = draft.id;
-        }
-        // The start-up opens the records on the saved draft.
-        app.loadData();
+    // The start-up opens the records on the saved draft.
+    explicit RecordFlowTest(const Adjust& adjust = {}) : AppTest(adjust, seedDraft) {
+        recordId = std::stoll(query("SELECT id FROM inspections;"));
     }
     ~RecordFlowTest() override {
         if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
@@ -123,6 +103,27 @@ protected:
     void shoot(const QString& name) {
         settle();
         screenshot(name);
+    }
+
+    // The settings file and the saved draft the program starts on.
+    static void seedDraft() {
+        std::filesystem::create_directories(pole::dataDirectory());
+        pole::DeviceSettings settings;
+        settings.inspector = "Pat Lee";
+        settings.timeZone = "Eastern Standard Time";
+        settings.gpsEnabled = false;
+        settings.save(pole::settingsPath());
+        const std::unique_ptr<pole::Database> records = norv::test::openRecords();
+        pole::Inspection draft = records->createInspection();
+        draft.header.inspector = "Pat Lee";
+        draft.header.weather = "Sunny";
+        draft.header.location = "Elm St";
+        draft.header.job_number = "A-1";
+        draft.pole_number = "P-1";
+        draft.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                        {"class", "4"},      {"height", "40"},  {"original", "40"}};
+        draft.inspection_methods = {"Sound & Bore"};
+        records->saveInspection(draft);
     }
 
     std::shared_ptr<SyntheticCamera> cameras = fakes.camera;

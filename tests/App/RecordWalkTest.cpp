@@ -67,10 +67,10 @@ protected:
             s.gpsBaudRate = 4800;
         });
 
-        // The program starts on records that hold none, and installs its
-        // shipped catalogs; the circumference rows are the test's.
+        // The program starts again on records that hold none, and installs
+        // its shipped catalogs; the circumference rows are the test's.
         query("DELETE FROM inspections;");
-        app.loadData();
+        restart();
         pole::ReferenceStore(*norv::test::openRecords())
             .installCircumferenceReferences({"test-1", "test rows", {{"SP", "4", "test.csv", 40, 3800, 2200, 600, 1, 1}}});
         receiver.linkAs(fakes.devices->path(), "ttyUSB0");

@@ -148,13 +148,6 @@ private:
 
 class SettingsActionsTest : public SettingsInForceTest {
 protected:
-    SettingsActionsTest() {
-        norv::test::applyChanged(app, [](DeviceSettings& s) {
-            s.inspector = "Pat Lee";
-            s.timeZone = "Eastern Standard Time";
-        });
-        app.loadData();
-    }
     std::string settingsFile() const { return readFile(file()); }
     bool wellFormed() const { return runCommand("xmllint --noout " + shellQuote(file().string()) + " 2>&1").exitCode == 0; }
     // Whether saving the current record `id` writes its position: the
@@ -446,12 +439,13 @@ protected:
                   {{"token", "0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0"},
                    {"realName", "Dana Whitfield"}});
               fakes.transport->replies = {accepted};
-          }) {
-        fs::create_directories(pole::dataDirectory());
-        norv::test::writeFile(pole::dataDirectory() / "sync.ini",
-                              "Endpoint=https://sync.example/norv\r\nApiKey=" + std::string(64, '7') + "\r\n");
-        norv::test::applyChanged(app, [](DeviceSettings& s) { s.inspector = "Pat Lee"; });
-        app.loadData();
+          },
+                              {},
+                              [] {
+                                  norv::test::writeFile(pole::dataDirectory() / "sync.ini",
+                                                        "Endpoint=https://sync.example/norv\r\nApiKey=" +
+                                                            std::string(64, '7') + "\r\n");
+                              }) {
         completed = saved("N-1", true).id;
         navigator().showSettings(false);
         settle();

@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -16,10 +18,17 @@ using norv::test::TempDir;
 
 using norv::test::sqlite;
 
-using StartupData = AppTest;
+// The program started on what the test has put in the data folder first.
+class StartupData : public norv::test::ScreenTest {
+protected:
+    pole::App& start() { return launched.emplace(fakes); }
+
+    norv::test::AppFakes fakes;
+    std::optional<norv::test::LaunchedApp> launched;
+};
 
 TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
-    app.loadData();
+    start();
     const fs::path data = pole::dataDirectory();
     EXPECT_TRUE(fs::exists(data / "settings.xml"));
     EXPECT_TRUE(showing<pole::HomeScreen>());
@@ -45,13 +54,13 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
 
 TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     fs::create_directories(pole::dataDirectory() / "inspections.sqlite3");
-    app.loadData();
+    pole::App& app = start();
     EXPECT_TRUE(statusText().startsWith("Unable to open local records: ")) << statusText().toStdString();
     EXPECT_GT(statusText().size(), QString("Unable to open local records: ").size());
     QAccessibleInterface* status = QAccessible::queryAccessibleInterface(norv::test::statusLabel());
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(QAccessible::Name), statusText()) << "read out by a screen reader";
-    EXPECT_TRUE(statusShown());
+    EXPECT_FALSE(norv::test::statusLabel()->isHidden());
     EXPECT_EQ(norv::test::mainWindow()->windowTitle(), "DWKS NORV - Ardvane");
     EXPECT_FALSE(showing<pole::HomeScreen>());
     EXPECT_NE(logText().find("] Local records initialization failed: "), std::string::npos);
@@ -74,7 +83,7 @@ TEST_F(StartupData, DraftWithABlankInspectorIsFilledFromTheSettings) {
     settings.replace(at, settings.find("</Inspector>") - at, "<Inspector>Jo Park");
     norv::test::writeFile(pole::dataDirectory() / "settings.xml", settings);
 
-    app.loadData();
+    pole::App& app = start();
     EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
     // The draft made current holds the inspector too: saving it keeps the name.
     ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
@@ -89,7 +98,7 @@ TEST_F(StartupData, TemporariesOfKilledSettingsSavesAreSwept) {
     const std::string stale = "settings-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2A}.xml";
     for (const std::string& name : {stale, std::string("settings-copy.xml"), std::string("settings.xml.tmp")})
         norv::test::writeFile(data / name, "<Settings>");
-    app.loadData();
+    start();
     EXPECT_FALSE(fs::exists(data / stale));
     EXPECT_TRUE(fs::exists(data / "settings-copy.xml"));
     EXPECT_TRUE(fs::exists(data / "settings.xml.tmp"));
@@ -113,7 +122,6 @@ protected:
 };
 
 TEST_P(BrokenReferenceStartup, IsLoggedAndTheHomeScreenShows) {
-    app.loadData();
     EXPECT_NE(logText().find(std::string("] ") + GetParam().logged), std::string::npos) << logText();
     EXPECT_EQ(logText().find("Local records initialization failed"), std::string::npos) << logText();
     EXPECT_TRUE(showing<pole::HomeScreen>());

@@ -38,7 +38,6 @@ protected:
               norv::test::inForce(fakes);
               fakes.server = std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile());
           }) {
-        norv::test::startAsOnADevice(app);
         norv::test::writeFile(pole::dataDirectory() / "sync.ini", peer.syncIni());
         storeLogin("4821");
     }

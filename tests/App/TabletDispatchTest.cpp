@@ -320,16 +320,16 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     ASSERT_TRUE(waitTitled("Edit Record?"));
     ASSERT_TRUE(answer("YES"));
     ASSERT_TRUE(norv::test::waitUntil([] { return norv::test::editingRecord(); }));
-    const std::size_t chosen = fileChooser->requests.size();
     {
         const norv::test::HeldKeypad held(app);
         norv::test::statusLabel()->clear();
-        tabletPage().requestLeave("backup");
+        // The page's own mode switch leaves the open record first.
+        ASSERT_TRUE(tap("Tablet mode - switch mode"));
         settle();
         EXPECT_EQ(openTitle(), "Held") << "the page asks nothing over the open dialog";
     }
     EXPECT_EQ(status(), "");
-    EXPECT_EQ(fileChooser->requests.size(), chosen) << "the backup did not run";
+    EXPECT_EQ(norv::test::settingsInForce().mode, "Tablet") << "the mode did not switch";
     navigator().showTimesheet();
     ASSERT_TRUE(showing<pole::TimesheetScreen>());
     EXPECT_EQ(customerShown(), "C-7") << "the page's record was not made current";
@@ -368,8 +368,9 @@ TEST_F(TabletDispatchTest, RibbonTimesheetShowsTheTabletSheetAndReturnGoesBack) 
 
 TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     const pole::Inspection record = saved("M-1", true);
+    // On a page of the form after the first one.
+    const pole::Inspection later = saved("M-2", true);
     makeCurrent(record.id);
-    mainWindow()->showInMode(pole::Mode::Handheld);
     showHome();
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
@@ -379,13 +380,18 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     EXPECT_EQ(mainWindow()->windowTitle(), "DWKS NORV - TABLET");
     EXPECT_TRUE(mainWindow()->isMaximized());
     EXPECT_TRUE(shown(norv::test::ribbonBar()));
-    const pole::ui::TabletWorkspace* kept = &tabletPage();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return norv::test::shownRecords().contains(record.id); }));
+    // A record saved behind the program's back: a page reads the rows once.
+    const pole::Inspection added = saved("M-1", true);
 
     // The workspace is kept while the layout stays the tablet one.
     navigator().showHome();
     settle();
     EXPECT_TRUE(showing<pole::TabletScreen>());
-    EXPECT_EQ(&tabletPage(), kept) << "the same page";
+    EXPECT_TRUE(norv::test::shownRecords().contains(record.id));
+    EXPECT_FALSE(norv::test::shownRecords().contains(added.id)) << "the same page, on the rows it read";
+    ASSERT_TRUE(tap("Next page"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return norv::test::shownRecords().contains(later.id); }));
 
     QTest::mouseClick(named("Tablet mode - switch mode"), Qt::LeftButton);
     settle();
@@ -398,7 +404,10 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
     ASSERT_TRUE(showing<pole::TabletScreen>());
-    EXPECT_NE(&tabletPage(), kept) << "the handheld home screen releases the workspace";
+    // The handheld home screen released the workspace: a new page shows
+    // its first page.
+    EXPECT_TRUE(norv::test::waitUntil([&] { return norv::test::shownRecords().contains(record.id); }));
+    EXPECT_FALSE(norv::test::shownRecords().contains(later.id)) << "not the page the last one showed";
 }
 
 TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {

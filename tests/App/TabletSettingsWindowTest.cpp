@@ -48,7 +48,12 @@ class TabletSettingsWindowTest : public HomeTest {
 protected:
     TabletSettingsWindowTest() {
         norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+        // HOME maximises the window for the tablet layout; restored, it
+        // takes the tablet's size.
         showHome();
+        mainWindow()->showNormal();
+        resizeWindow(QSize(1280, 800));
+        settle();
     }
     // Waits for a settings window other than `former` to be shown.
     QWidget* waitForWindow(const QWidget* former = nullptr) {

@@ -103,6 +103,8 @@ void App::onLaunched() {
     }
 }
 
+ui::FailureReporter App::failureReporter() { return context_.failureReporter(); }
+
 void App::createMainWindow() {
     context_.window_ =
         std::make_unique<MainWindow>([this] { return closeGuard(); }, [this] { return context_.mode() == Mode::Tablet; });

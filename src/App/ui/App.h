@@ -44,9 +44,10 @@ class TabletMode;
 class WeatherActions;
 
 // The one application object of the field program. Its public part is the
-// entry points of the screens and actions and the context every screen
-// shares; the shared state (`ScreenContext`) is a private member and each
-// feature's state is its room's. Everything runs on the UI thread.
+// launch, what shows the failures nobody else reports, and the entry points
+// of the screens and actions; the shared state (`ScreenContext`) is a
+// private member and each feature's state is its room's. Everything runs on
+// the UI thread.
 class App : public ScreenNavigator, public ScreenActions {
 public:
     // The desktop's services unless others are given (tests).
@@ -57,6 +58,11 @@ public:
 
     // The launch steps, in order; the window is placed and shown last.
     void onLaunched();
+
+    // Shows the failure of an action nobody awaits: a message titled "Ardvane".
+    ui::FailureReporter failureReporter();
+
+private:
     // Start-up data: the settings in force, the records, the current record
     // and the home screen. A failure is logged and shown in the status line
     // under the label "Ardvane"; start-up goes on.
@@ -68,10 +74,6 @@ public:
     void placeStartupWindow(QScreen* monitor);
     void applyWindowMode();
 
-    // What every screen shares.
-    ScreenContext& context() { return context_; }
-
-private:
     // True when the window may close now; otherwise the close is cancelled.
     bool closeGuard();
 

@@ -109,7 +109,7 @@ int startApplication(int& argc, char** argv, const StartupOptions& options) {
         }
         diagnostics::log(startup::applicationEntry);
         qtApplication = std::make_unique<ui::Application>(argc, argv, [&running](const std::string& message) {
-            if (running) running->context().failureReporter()(message);
+            if (running) running->failureReporter()(message);
         });
         diagnostics::log(startup::apartmentInitialized);
         diagnostics::log(startup::startCallback);
