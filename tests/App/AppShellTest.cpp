@@ -323,14 +323,12 @@ TEST_F(StartupWindow, WindowModeSwitchMaximisesAndRestores) {
     const QScreen* screen = mainWindow()->screen();
     const QRect work = screen->availableGeometry();
     const pole::Rect area{work.left(), work.top(), work.left() + work.width(), work.top() + work.height()};
-    // At its handheld start-up place and size, not maximised: placed before
-    // it is first shown, when no frame is known yet.
-    const pole::Rect unframed = pole::startupWindowRect(area, 96, {0, 0});
+    // Shown at its handheld start-up place, not maximised, and within the
+    // work area frame and all: no part of it is cut off.
     EXPECT_TRUE(mainWindow()->isVisible());
     EXPECT_FALSE(mainWindow()->isMaximized());
-    EXPECT_EQ(QRect(mainWindow()->frameGeometry().topLeft(), mainWindow()->size()),
-              QRect(unframed.left, unframed.top, unframed.width(), unframed.height()));
-    // A shown window, its frame known, is placed frame and all.
+    EXPECT_TRUE(work.contains(mainWindow()->frameGeometry()))
+        << "frame " << mainWindow()->frameGeometry().height() << " high in a work area " << work.height() << " high";
     const QRect frame = mainWindow()->frameGeometry();
     const pole::WindowFrame margins{frame.width() - mainWindow()->width(),
                                     frame.height() - mainWindow()->height()};

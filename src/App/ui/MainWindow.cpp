@@ -42,9 +42,11 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::showInMode(Mode mode) {
+    // Set first: the first Show event fits the handheld window, frame and
+    // all, into the work area.
+    appliedMode_ = mode;
     if (mode != Mode::Handheld) showMaximized();
     else show();
-    appliedMode_ = mode;
 }
 
 void MainWindow::applyMode(Mode mode) {
