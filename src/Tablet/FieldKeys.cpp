@@ -114,9 +114,7 @@ std::string validateFieldValue(const Inspection& record, const std::string& key,
         if (!std::all_of(value.begin(), value.end(), allowed)) return "Use letters, digits, or hyphens.";
     }
     if (isNumericField(key)) {
-        NumericEntry numeric(record, key);
-        numeric.valueText = value;
-        if (!numeric.valid()) {
+        if (!NumericEntry(record, key).typed(value).valid()) {
             return key == "vintage" ? "Enter a four-digit year from 1880 through the current year."
                                     : "Value out of range or invalid numeric precision.";
         }

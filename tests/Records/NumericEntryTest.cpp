@@ -9,27 +9,25 @@ namespace {
 pole::NumericEntry entry(const std::string& key, const std::string& text, const std::string& original = "") {
     pole::Inspection record;
     if (!original.empty()) record.fields["original"] = original;
-    pole::NumericEntry result(record, key);
-    result.valueText = text;
-    return result;
+    return pole::NumericEntry(record, key).typed(text);
 }
 
 TEST(NumericEntry, NewEntriesTakeTheRecordsText) {
     pole::Inspection record;
-    EXPECT_EQ(pole::NumericEntry(record, "vintage").valueText, "19");
+    EXPECT_EQ(pole::NumericEntry(record, "vintage").text(), "19");
     record.fields = {{"vintage", "1975"}, {"original", "40"}, {"effective", "3"}};
-    EXPECT_EQ(pole::NumericEntry(record, "vintage").valueText, "1975");
-    pole::NumericEntry effective(record, "effective");
-    EXPECT_EQ(effective.valueText, "3");
-    EXPECT_EQ(effective.originalCircumference, 40);
+    EXPECT_EQ(pole::NumericEntry(record, "vintage").text(), "1975");
+    const pole::NumericEntry effective(record, "effective");
+    EXPECT_EQ(effective.text(), "3");
     // The record's original circumference caps the effective one.
-    effective.valueText = "40";
-    EXPECT_TRUE(effective.valid());
-    effective.valueText = "41";
-    EXPECT_FALSE(effective.valid());
-    EXPECT_TRUE(effective.exceedsMaximum());
+    EXPECT_TRUE(effective.typed("40").valid());
+    EXPECT_FALSE(effective.typed("41").valid());
+    EXPECT_TRUE(effective.typed("41").exceedsMaximum());
+    EXPECT_EQ(effective.text(), "3") << "typing makes a new entry";
+    // An original that is no whole number caps nothing below the field's own 120.
     record.fields["original"] = "40.5";
-    EXPECT_FALSE(pole::NumericEntry(record, "effective").originalCircumference.has_value());
+    EXPECT_TRUE(pole::NumericEntry(record, "effective").typed("120").valid());
+    EXPECT_TRUE(pole::NumericEntry(record, "effective").typed("121").exceedsMaximum());
 }
 
 TEST(NumericEntry, ValidAndExceedsByFieldClass) {

@@ -17,12 +17,11 @@ namespace {
 ui::KeypadEntry fieldKeypad(const NumericEntry& field, QString title) {
     ui::KeypadEntry entry;
     entry.title = std::move(title);
-    entry.text = field.valueText;
+    entry.text = field.text();
     entry.wholeDigits = field.wholeDigits();
     entry.decimals = field.decimals();
     entry.validator = [field](const std::string& text) {
-        NumericEntry typed = field;
-        typed.valueText = text;
+        const NumericEntry typed = field.typed(text);
         if (typed.exceedsMaximum()) return ui::KeypadVerdict::OutOfRange;
         return typed.valid() ? ui::KeypadVerdict::Acceptable : ui::KeypadVerdict::Incomplete;
     };
