@@ -253,6 +253,8 @@ TEST_F(StartupTest, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn) {
         Failing failing;
         QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
         QCoreApplication::processEvents();
+        // Without a window the message cannot be shown; its dialog is let go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return 7;  // still running after the failure
     };
     options.showError = [this](const std::string& text) { errors.push_back(text); };
