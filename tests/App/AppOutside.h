@@ -82,6 +82,13 @@ inline pole::ScreenActions& actionsOf(pole::App& app) { return app; }
 // A dialog of the application is open.
 inline bool dialogShown() { return openDialog() != nullptr; }
 
+// Lets the events waiting run and the widgets let go be deleted: a screen
+// replaced goes with its buttons.
+inline void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Waits until no dialog of the application is shown, then lets what awaited
 // the last one go on: a closed dialog's answer reaches the application from
 // the event loop, and until then it still counts the dialog as open.

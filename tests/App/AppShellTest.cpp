@@ -39,21 +39,8 @@ using norv::test::actionsOf;
 using norv::test::AppTest;
 using norv::test::mainWindow;
 using norv::test::navigatorOf;
+using norv::test::PlainScreen;
 using pole::ScreenId;
-
-// A screen with nothing on it that counts how many of its kind are alive.
-template <ScreenId Id>
-class Blank : public pole::Screen {
-public:
-    static constexpr ScreenId id = Id;
-    static constexpr const char* label = "PLAIN";
-
-    explicit Blank(int& alive) : alive_(alive) { ++alive_; }
-    ~Blank() override { --alive_; }
-
-private:
-    int& alive_;
-};
 
 // A screen host of the test's own, over a window, a status line and a
 // keyboard of its own, as the application makes its page; the ribbon
@@ -172,14 +159,14 @@ TEST_F(AppTest, TheStatusLineIsClearedForAnotherScreen) {
     OwnHost own(actionsOf(app));
     int alive = 0;
     auto text = [&own] { return own.line().text(); };
-    own.host().enter<Blank<ScreenId::Settings>>(alive);
+    own.host().enter<PlainScreen<ScreenId::Settings>>(alive);
     own.status().show(QStringLiteral("Settings saved to settings.xml."));
-    own.host().enter<Blank<ScreenId::Settings>>(alive);
+    own.host().enter<PlainScreen<ScreenId::Settings>>(alive);
     EXPECT_EQ(text(), "Settings saved to settings.xml.") << "rebuilt in place";
-    own.host().enter<Blank<ScreenId::Header>>(alive);
+    own.host().enter<PlainScreen<ScreenId::Header>>(alive);
     EXPECT_EQ(text(), "");
     own.status().show(QStringLiteral("Saved locally."));
-    own.host().enter<Blank<ScreenId::Images>>(alive);
+    own.host().enter<PlainScreen<ScreenId::Images>>(alive);
     EXPECT_EQ(text(), "");
 }
 
@@ -187,7 +174,7 @@ TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
     OwnHost own(actionsOf(app));
     pole::ScreenHost& host = own.host();
     int alive = 0;
-    host.enter<Blank<ScreenId::Pole>>(alive);
+    host.enter<PlainScreen<ScreenId::Pole>>(alive);
     for (int i = 0; i < 80; ++i) host.addText(QString("line %1").arg(i));
     QScrollBar* bar = host.scroller()->verticalScrollBar();
     ASSERT_TRUE(norv::test::waitUntil([bar] { return bar->maximum() > 0; }));
@@ -195,12 +182,12 @@ TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
     ASSERT_GT(bar->value(), 0);
     host.content()->layout()->setSpacing(3);
 
-    using Notes = Blank<ScreenId::Documentation>;
+    using Notes = PlainScreen<ScreenId::Documentation>;
     Notes& notes = host.enter<Notes>(alive);
     EXPECT_EQ(alive, 1) << "the previous screen is released";
     EXPECT_EQ(host.current(), ScreenId::Documentation);
     EXPECT_EQ(host.shown<Notes>(), &notes);
-    EXPECT_EQ(host.shown<Blank<ScreenId::Pole>>(), nullptr);
+    EXPECT_EQ(host.shown<PlainScreen<ScreenId::Pole>>(), nullptr);
     EXPECT_EQ(host.content()->layout()->count(), 0);
     EXPECT_EQ(host.content()->layout()->spacing(), 12);
     EXPECT_EQ(bar->value(), 0);
@@ -209,7 +196,7 @@ TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
     QLineEdit kept;
     own.keyboard().showFor(&kept);
     ASSERT_TRUE(norv::test::keyboardUp(own.keyboard()));
-    host.enter<Blank<ScreenId::Pole>>(alive);
+    host.enter<PlainScreen<ScreenId::Pole>>(alive);
     EXPECT_FALSE(norv::test::keyboardUp(own.keyboard())) << "a new screen hides the keyboard";
     host.leave();
     EXPECT_EQ(alive, 0);

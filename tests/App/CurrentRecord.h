@@ -7,8 +7,6 @@
 #include "Configuration/Folders.h"
 #include "TestSupport.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLineEdit>
 
 #include <cstdint>
@@ -18,15 +16,6 @@ namespace norv::test {
 
 // Runs SQL on the records file of the data folder with the sqlite3 tool.
 inline std::string records(const std::string& sql) { return sqlite(pole::dataDirectory() / "inspections.sqlite3", sql); }
-
-namespace current_record {
-
-inline void settle() {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-}  // namespace current_record
 
 struct CurrentRecord {
     std::int64_t id = -1;  // 0: never saved; -1: its row is gone
@@ -40,7 +29,7 @@ inline CurrentRecord currentRecord(pole::App& app) {
     CurrentRecord found;
     const std::string before = records("SELECT count(*) FROM inspections");
     navigatorOf(app).showHeader();
-    current_record::settle();
+    settle();
     for (auto* box : contentPanel()->findChildren<QLineEdit*>()) {
         if (box->accessibleName() == "Map number") found.mapNumber = box->text().toStdString();
     }

@@ -60,10 +60,7 @@ protected:
         navigator().showHome(id);
         settle();
     }
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void settle() { norv::test::settle(); }
 
     // Lets the tablet page go as a visit to the handheld home does; the
     // next tablet screen makes a new one.

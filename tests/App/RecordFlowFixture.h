@@ -39,10 +39,7 @@ protected:
         norv::test::dialogsClosed();
     }
 
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void settle() { norv::test::settle(); }
     bool shown(const QWidget* widget) const { return widget && widget->isVisibleTo(norv::test::mainWindow()); }
     QString status() const { return norv::test::statusText(); }
     QString labelText(const char* objectName) const {

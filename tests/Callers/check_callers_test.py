@@ -26,10 +26,10 @@ public:
     Thing() = default;
     int used() const;
     int usedInside() const;
-    int reachedByPart() const { return 4; }
-    int reachedByPartLater() const { return 5; }
-    struct Part {
-        int reach(const Thing& thing) const { return thing.reachedByPart(); }
+    int reachedByInner() const { return 4; }
+    int reachedByInnerLater() const { return 5; }
+    struct Inner {
+        int reach(const Thing& thing) const { return thing.reachedByInner(); }
         int reachLater(const Thing& thing) const;
     };
     int onlyTests() const;
@@ -67,7 +67,7 @@ namespace pole {
 int Thing::metaIndex() { return 0; }
 int Thing::used() const { return hidden() + usedInside(); }
 int Thing::usedInside() const { return [this] { return hidden(); }(); }
-int Thing::Part::reachLater(const Thing& thing) const { return thing.reachedByPartLater(); }
+int Thing::Inner::reachLater(const Thing& thing) const { return thing.reachedByInnerLater(); }
 int Thing::onlyTests() const { return 1; }
 int Thing::onlyTestsStatic() { return 1; }
 int Thing::shape() const { return 2; }
@@ -93,7 +93,7 @@ int main() {
     for (int value : thing) sum += value;
     sum += pole::Box<int>().value();
     sum += pole::dependentCall(pole::Named());
-    sum += pole::Thing::Part().reach(thing) + pole::Thing::Part().reachLater(thing);
+    sum += pole::Thing::Inner().reach(thing) + pole::Thing::Inner().reachLater(thing);
     return sum;
 }
 """
@@ -115,8 +115,8 @@ EXPECTED = {
     "src/A/Thing.h: pole::inlineUnused",
     # Public, but only the class itself (a member, a nested class) calls them.
     "src/A/Thing.h: Thing::usedInside",
-    "src/A/Thing.h: Thing::reachedByPart",
-    "src/A/Thing.h: Thing::reachedByPartLater",
+    "src/A/Thing.h: Thing::reachedByInner",
+    "src/A/Thing.h: Thing::reachedByInnerLater",
 }
 
 
