@@ -11,9 +11,11 @@
 
 namespace pole {
 
-// Colours of the integrity mark: green only for exactly "ok".
+// Colours of the integrity mark: green only for exactly "ok"; grey while the
+// check runs.
 inline constexpr std::uint32_t integritySoundColour = 0xFF149637;
 inline constexpr std::uint32_t integrityFaultColour = 0xFFC81E1E;
+inline constexpr std::uint32_t integrityCheckingColour = 0xFF8A8A8A;
 std::uint32_t integrityMarkColour(std::string_view integrityText);
 
 // One image button of the home screen.

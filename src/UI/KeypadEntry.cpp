@@ -1,6 +1,16 @@
 #include "UI/KeypadEntry.h"
 
 namespace pole::ui {
+namespace {
+
+bool fits(const KeypadEntry& entry, const std::string& text) {
+    const auto point = text.find('.');
+    if (point == std::string::npos) return text.size() <= static_cast<std::size_t>(entry.wholeDigits);
+    return point <= static_cast<std::size_t>(entry.wholeDigits) &&
+           text.size() - point - 1 <= static_cast<std::size_t>(entry.decimals);
+}
+
+}  // namespace
 
 bool takesDigit(const KeypadEntry& entry, const std::string& text) {
     const auto point = text.find('.');
@@ -15,10 +25,16 @@ std::string withPoint(const KeypadEntry& entry, std::string text) {
     return text;
 }
 
-std::string withDigit(const KeypadEntry& entry, std::string text, char digit, bool starting) {
-    if (takesDigit(entry, text)) return text + digit;
-    if (starting) return std::string(1, digit);
+std::string withDigit(const KeypadEntry& entry, std::string text, char digit) {
+    if (takesDigit(entry, text)) text += digit;
     return text;
+}
+
+std::optional<std::string> typedOverStart(const KeypadEntry& entry, const std::string& digits) {
+    std::string joined = entry.text + digits;
+    if (fits(entry, joined)) return joined;
+    if (fits(entry, digits)) return digits;
+    return std::nullopt;
 }
 
 KeypadVerdict verdictOf(const KeypadEntry& entry, const std::string& text) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace pole::ui {
@@ -38,10 +39,15 @@ bool takesDigit(const KeypadEntry& entry, const std::string& text);
 // point; an empty text becomes "0.".
 std::string withPoint(const KeypadEntry& entry, std::string text);
 
-// The text after a digit key. A starting text that has no room for the digit
-// is replaced by it, so the first tap always counts; after that a digit
-// beyond the limits is dropped.
-std::string withDigit(const KeypadEntry& entry, std::string text, char digit, bool starting);
+// The text after a digit key: a digit beyond the limits is dropped.
+std::string withDigit(const KeypadEntry& entry, std::string text, char digit);
+
+// The text after the digits typed since the keypad opened, with no other key
+// pressed: the starting text followed by them while that fits the limits,
+// else the digits alone, so a whole value typed over an offered start (a
+// year over "19", a new value over the old one) is what the person typed.
+// None when the digits alone do not fit: the last one is dropped.
+std::optional<std::string> typedOverStart(const KeypadEntry& entry, const std::string& digits);
 
 // The validator's verdict; without one any text is acceptable.
 KeypadVerdict verdictOf(const KeypadEntry& entry, const std::string& text);

@@ -173,7 +173,8 @@ TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
 }
 
 // A record's field on the keypad takes digits by the field's rules: a year
-// extends its offered "19", a full value gives way to the first digit.
+// extends its offered "19" or is typed whole, a full value gives way to the
+// first digit.
 TEST_F(AppInputTest, NumericDialogTakesDigitsByTheFieldsRules) {
     struct Case {
         const char* key;
@@ -184,7 +185,8 @@ TEST_F(AppInputTest, NumericDialogTakesDigitsByTheFieldsRules) {
     const Case cases[] = {
         {"original", "", {"1", "1", "1", "1"}, "111"},
         {"original", "120", {"4", "5"}, "45"},
-        {"vintage", "", {"9", "5", "1"}, "1995"},
+        {"vintage", "", {"9", "5"}, "1995"},
+        {"vintage", "", {"1", "9", "8", "5"}, "1985"},
         {"reading1", "", {"1", "2", "3", "4", ".", "4", "5", "6"}, "123.45"},
         {"clearance", "12.50", {"7", ".", "5"}, "7.5"},
     };

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -212,6 +213,22 @@ TEST_F(GpsScreenTest, ReadingAfterTheGpsSettingsChangedIsRefused) {
     EXPECT_EQ(labelText("latitude"), "Latitude: ?");
     EXPECT_EQ(sameJobWeatherTarget(), "") << "no fix is kept";
     EXPECT_EQ(query(fmt::format("SELECT latitude IS NULL FROM inspections WHERE id={};", recordId())), "1\n");
+}
+
+// A receiver plugged in after the screen opened: the listener stopped on the
+// missing port, and Acquire says why and starts it again.
+TEST_F(GpsScreenTest, AcquireStartsAStoppedListenerAgain) {
+    query("UPDATE inspections SET latitude=NULL, longitude=NULL;");
+    std::filesystem::remove(fakes.devices->path() / "ttyUSB0");
+    acquireScreen();
+    ASSERT_TRUE(waitUntil([this] { return details().contains("\nStopped: "); }, 5000)) << details().toStdString();
+    receiver.linkAs(fakes.devices->path(), "ttyUSB0");
+    press("Acquire GPS");
+    EXPECT_TRUE(waitUntil([this] { return details().contains("could not be opened: no such port on this machine."); }));
+    EXPECT_EQ(stored("latitude IS NULL"), "1\n");
+    ASSERT_TRUE(waitUntil([this] { return fixReady(); }, 10000)) << details().toStdString();
+    press("Acquire GPS");
+    EXPECT_EQ(stored("printf('%.6f %.6f', latitude, longitude)"), "48.117300 11.516667\n");
 }
 
 TEST_F(GpsScreenTest, ClosingTheWindowStopsTheCaptureThenCloses) {

@@ -183,14 +183,16 @@ protected:
         window.resize(390, 844);
         window.show();
     }
+    // The mark once a check that gives `text` has ended.
     void showHomeWith(const std::string& text) {
         screen.reset();
-        integrity.text = text;
+        integrity.check([text] { return text; });
         screen = std::make_unique<pole::HomeScreen>(
             pole::HomeContext{&page, &scroller, &window, record, live, pole::Mode::Handheld,
                               [this] { return records.get(); }, [] { return false; },
                               [](const QString&, const QString&) {}, navigator(), actions()},
             integrity, std::nullopt);
+        EXPECT_TRUE(norv::test::waitUntil([&] { return mark(QStringLiteral("Database integrity: ") + text.c_str()); }));
         settle();
     }
     QAbstractButton* mark(const QString& name) const {
@@ -242,6 +244,7 @@ TEST_F(IntegrityMarkTest, IntegrityFlyoutOpensOnClickAndClosesByItself) {
 
 TEST_F(HomeTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
     showHome();
+    ASSERT_TRUE(norv::test::waitUntil([this] { return named("Database integrity: ok"); }));
     QWidget* window = norv::test::mainWindow();
     const QPointer<QTimer> timer =
         timerStartedBy(window, [this] { QTest::mouseClick(named("Database integrity: ok"), Qt::LeftButton); });

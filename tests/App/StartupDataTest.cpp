@@ -4,7 +4,11 @@
 
 #include <QAccessible>
 #include <QTest>
+#include <QThreadPool>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -17,6 +21,54 @@ using norv::test::statusText;
 using norv::test::TempDir;
 
 using norv::test::sqlite;
+
+// The home screen's integrity mark of that name, or null.
+QWidget* integrityMark(const QString& name) {
+    for (QWidget* widget : norv::test::contentPanel()->findChildren<QWidget*>())
+        if (widget->accessibleName() == name) return widget;
+    return nullptr;
+}
+
+// Holds the threads of the application's pool: work queued there waits
+// until release().
+class HeldPool {
+public:
+    HeldPool() : before_(pool().maxThreadCount()) {
+        pool().setMaxThreadCount(1);
+        pool().start([state = state_] {
+            std::unique_lock lock(state->mutex);
+            state->running = true;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->released; });
+        });
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [this] { return state_->running; });
+    }
+    ~HeldPool() {
+        release();
+        pool().setMaxThreadCount(before_);
+    }
+    HeldPool(const HeldPool&) = delete;
+    HeldPool& operator=(const HeldPool&) = delete;
+
+    void release() {
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool running = false;
+        bool released = false;
+    };
+    static QThreadPool& pool() { return *QThreadPool::globalInstance(); }
+
+    int before_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // The program started on what the test has put in the data folder first.
 class StartupData : public norv::test::ScreenTest {
@@ -32,10 +84,8 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
     const fs::path data = pole::dataDirectory();
     EXPECT_TRUE(fs::exists(data / "settings.xml"));
     EXPECT_TRUE(showing<pole::HomeScreen>());
-    bool sound = false;
-    for (QWidget* widget : norv::test::contentPanel()->findChildren<QWidget*>())
-        sound = sound || widget->accessibleName() == "Database integrity: ok";
-    EXPECT_TRUE(sound) << "the home screen's integrity mark";
+    EXPECT_TRUE(norv::test::waitUntil([] { return integrityMark("Database integrity: ok"); }))
+        << "the home screen's integrity mark";
     EXPECT_EQ(logText().find("Brand reference initialization warning"), std::string::npos) << logText();
     // The shipped reference table may hold no rows yet: a warning, not a failure.
     EXPECT_EQ(logText().find("Local records initialization failed"), std::string::npos) << logText();
@@ -50,6 +100,49 @@ TEST_F(StartupData, EmptyDataFolderShowsHomeWithAnUnsavedRecord) {
     for (auto* button : norv::test::contentPanel()->findChildren<QAbstractButton*>())
         fresh = fresh || button->accessibleName() == "New inspection";
     EXPECT_TRUE(fresh);
+}
+
+// The home screen shows while the integrity check waits for a pool thread;
+// the mark reads "Checking" in grey and is filled in when the check ends.
+TEST_F(StartupData, HomeShowsBeforeTheIntegrityCheckEnds) {
+    start();  // the records file is made
+    launched.reset();
+    struct Case {
+        const char* what;
+        bool fileGone;  // the check finds no records file
+        QString name;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"sound", false, "Database integrity: ok", QColor(0x14, 0x96, 0x37)},
+        {"failed", true, "Database integrity: unable to open database file", QColor(0xC8, 0x1E, 0x1E)},
+    };
+    const fs::path file = pole::dataDirectory() / "inspections.sqlite3";
+    const fs::path aside = pole::dataDirectory() / "inspections.aside";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldPool held;
+        start();
+        ASSERT_TRUE(showing<pole::HomeScreen>());
+        QWidget* mark = integrityMark("Database integrity: Checking");
+        ASSERT_NE(mark, nullptr) << "the mark says the check runs";
+        const auto centre = [mark] {
+            const QImage image = mark->grab().toImage();
+            return image.pixelColor(20 * image.devicePixelRatio(), 16 * image.devicePixelRatio());
+        };
+        EXPECT_EQ(centre(), QColor(0x8A, 0x8A, 0x8A));
+        if (c.fileGone) fs::rename(file, aside);
+        held.release();
+        EXPECT_TRUE(norv::test::waitUntil([&] { return integrityMark(c.name) == mark; }, 10000))
+            << mark->accessibleName().toStdString();
+        if (c.fileGone) fs::rename(aside, file);
+        EXPECT_EQ(centre(), c.colour);
+        EXPECT_TRUE(showing<pole::HomeScreen>());
+        EXPECT_FALSE(statusText().startsWith("Unable to open local records")) << statusText().toStdString();
+        launched.reset();
+    }
+    EXPECT_NE(logText().find("Database integrity check failed: unable to open database file"), std::string::npos)
+        << logText();
 }
 
 TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {

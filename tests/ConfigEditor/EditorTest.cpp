@@ -317,9 +317,16 @@ TEST_F(EditorTest, PresenterDialogMakesTheButtonsIdle) {
 // What a section reported stays with it; a draft with unsaved edits says so
 // wherever the person goes.
 TEST_F(EditorTest, AStatusBelongsToTheSectionThatShowedIt) {
-    click(window(), QStringLiteral("SAVE TO NORV"));
-    ASSERT_TRUE(status().startsWith(QStringLiteral("Saved to NORV.")));
-    click(window(), QStringLiteral("Weather"));
+    // Another section, or the invoice designer and back.
+    for (const char* next : {"Weather", "Invoices"}) {
+        SCOPED_TRACE(next);
+        click(window(), QStringLiteral("SAVE TO NORV"));
+        ASSERT_TRUE(status().startsWith(QStringLiteral("Saved to NORV.")));
+        click(window(), QString::fromUtf8(next));
+        EXPECT_EQ(status(), QString());
+    }
+    ASSERT_NE(named<QListWidget>(window(), QStringLiteral("Invoice templates")), nullptr);
+    click(window(), QStringLiteral("Return"));
     EXPECT_EQ(status(), QString());
 
     select(QStringLiteral("Weather"), 1);

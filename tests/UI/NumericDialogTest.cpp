@@ -42,7 +42,7 @@ KeypadEntry entryOf(std::string text, int whole, int decimals, int minimum, int 
     return entry;
 }
 KeypadEntry wholeEntry(std::string text = {}) { return entryOf(std::move(text), 3, 0, 14, 120); }
-KeypadEntry yearEntry() { return entryOf("19", 4, 0, 1880, 2026); }
+KeypadEntry yearEntry(std::string text = "19") { return entryOf(std::move(text), 4, 0, 1880, 2026); }
 KeypadEntry decimalEntry(std::string text = {}) { return entryOf(std::move(text), 3, 2, 0, 15999); }
 KeypadEntry priceEntry(std::string text = {}) { return entryOf(std::move(text), 7, 2, 0, 100000000); }
 KeypadEntry hoursEntry(std::string text = {}) {
@@ -53,31 +53,50 @@ TEST(KeypadEntry, DigitsAndPointByTheDescription) {
     struct Case {
         KeypadEntry entry;
         std::string text;
-        bool starting;
         char key;
         std::string after;
     };
     const Case cases[] = {
-        {wholeEntry(), "12", false, '3', "123"},
-        {wholeEntry(), "123", false, '4', "123"},
-        {wholeEntry(), "120", true, '5', "5"},  // a full starting text gives way to the first digit
-        {yearEntry(), "19", true, '9', "199"},  // a starting text with room is extended
-        {decimalEntry(), "12.3", false, '4', "12.34"},
-        {decimalEntry(), "12.34", false, '5', "12.34"},
-        {priceEntry(), "0.00", true, '4', "4"},
-        {priceEntry(), "123456", false, '7', "1234567"},
-        {priceEntry(), "1234567", false, '8', "1234567"},
-        {decimalEntry(), "12", false, '.', "12."},
-        {decimalEntry(), "12.", false, '.', "12."},
-        {decimalEntry(), "", false, '.', "0."},
-        {yearEntry(), "19", false, '.', "19"},
+        {wholeEntry(), "12", '3', "123"},
+        {wholeEntry(), "123", '4', "123"},
+        {decimalEntry(), "12.3", '4', "12.34"},
+        {decimalEntry(), "12.34", '5', "12.34"},
+        {priceEntry(), "123456", '7', "1234567"},
+        {priceEntry(), "1234567", '8', "1234567"},
+        {decimalEntry(), "12", '.', "12."},
+        {decimalEntry(), "12.", '.', "12."},
+        {decimalEntry(), "", '.', "0."},
+        {yearEntry(), "19", '.', "19"},
     };
     for (const Case& c : cases) {
-        const std::string after =
-            c.key == '.' ? withPoint(c.entry, c.text) : withDigit(c.entry, c.text, c.key, c.starting);
+        const std::string after = c.key == '.' ? withPoint(c.entry, c.text) : withDigit(c.entry, c.text, c.key);
         EXPECT_EQ(after, c.after) << c.text << " + " << c.key;
     }
     EXPECT_EQ(verdictOf(KeypadEntry{}, "anything"), KeypadVerdict::Acceptable) << "no validator";
+}
+
+// Digits typed from the start follow the starting text while they fit, then
+// stand alone; what fits nowhere is dropped.
+TEST(KeypadEntry, DigitsTypedOverTheStart) {
+    struct Case {
+        KeypadEntry entry;
+        std::string digits;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {yearEntry(), "8", "198"},
+        {yearEntry(), "85", "1985"},
+        {yearEntry(), "198", "198"},
+        {yearEntry(), "1985", "1985"},
+        {yearEntry(), "19851", std::nullopt},
+        {yearEntry("1975"), "2", "2"},
+        {wholeEntry("120"), "45", "45"},
+        {wholeEntry("4"), "5", "45"},
+        {priceEntry("0.00"), "4", "4"},
+        {decimalEntry("12.5"), "3", "12.53"},
+        {decimalEntry("12.5"), "34", "34"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(typedOverStart(c.entry, c.digits), c.text) << c.entry.text << " + " << c.digits;
 }
 
 class KeypadTest : public ScreenTest {
@@ -184,7 +203,7 @@ TEST_F(KeypadTest, DigitsBeyondTheLimitsAreDropped) {
     };
     const Case cases[] = {
         {"whole", wholeEntry(), {"1", "1", "1", "1"}, "111"},
-        {"year", yearEntry(), {"9", "5", "1"}, "1995"},
+        {"year", yearEntry(), {"1", "9", "8", "5", "7"}, "1985"},
         {"decimal", decimalEntry(), {"1", "2", "3", "4", ".", "4", "5", "6"}, "123.45"},
         {"price", priceEntry(), {"1", "0", "0", "0", "0", "0", "0", "0"}, "1000000"},
         {"hours", hoursEntry(), {"1", "2", ".", "2", "5", "0"}, "12.25"},
@@ -197,6 +216,34 @@ TEST_F(KeypadTest, DigitsBeyondTheLimitsAreDropped) {
         EXPECT_TRUE(acceptShown());
         press({"Accept"});
         EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(c.expected));
+    }
+}
+
+// A year opens at "19": two digits complete it, and a person who types the
+// whole year gets that year.
+TEST_F(KeypadTest, AYearTypedOverTheOfferedStart) {
+    struct Case {
+        KeypadEntry entry;
+        std::initializer_list<const char*> keys;
+        const char* expected;
+        bool acceptable;
+    };
+    const Case cases[] = {
+        {yearEntry(), {"8", "5"}, "1985", true},
+        {yearEntry(), {"1", "9", "8", "5"}, "1985", true},
+        {yearEntry(), {"2", "0", "0", "5"}, "2005", true},
+        {yearEntry(), {"1", "9"}, "1919", true},
+        {yearEntry(), {"9", "5", "1"}, "951", false},
+        {yearEntry("1975"), {"1", "9", "8", "0"}, "1980", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry.text + " + " + std::to_string(c.keys.size()) + " keys");
+        auto task = open(c.entry);
+        press(c.keys);
+        EXPECT_EQ(readOut(), c.expected);
+        EXPECT_EQ(acceptShown(), c.acceptable);
+        press({c.acceptable ? "Accept" : "Back"});
+        EXPECT_EQ(QCoro::waitFor(task), c.acceptable ? std::optional<QString>(c.expected) : std::nullopt);
     }
 }
 

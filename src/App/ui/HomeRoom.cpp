@@ -5,7 +5,6 @@
 #include "App/ui/ScreenContext.h"
 #include "App/ui/TabletScreen.h"
 
-#include <future>
 #include <utility>
 
 namespace pole {
@@ -23,12 +22,7 @@ std::shared_ptr<ui::TabletWorkspace> HomeRoom::homePage(std::function<void(std::
 }
 
 void HomeRoom::checkIntegrity() {
-    integrity_.await(std::async(std::launch::async,
-                                [file = context_.database()->fileName()] { return integrityCheckOf(file); }));
-}
-
-void HomeRoom::settleIntegrity() {
-    integrity_.settle();
+    integrity_.check([file = context_.database()->fileName()] { return integrityCheckOf(file); });
 }
 
 }  // namespace pole

@@ -33,11 +33,9 @@ public:
     std::shared_ptr<ui::TabletWorkspace> homePage(std::function<void(std::string)> command);
 
     // Start-up, with the database open: checks it on a connection of its
-    // own while the home screen reads the records; the home screen's mark
-    // waits for the result, which settleIntegrity() takes once the screen
-    // is shown.
+    // own on a pool thread; the home screen's mark reads "Checking" until
+    // the result comes.
     void checkIntegrity();
-    void settleIntegrity();
 
 private:
     ScreenContext& context_;

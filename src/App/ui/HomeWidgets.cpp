@@ -65,6 +65,11 @@ IntegrityMark::IntegrityMark(QColor colour, QWidget* parent) : QPushButton(paren
     setFixedSize(48, 48);
 }
 
+void IntegrityMark::setColour(QColor colour) {
+    colour_ = colour;
+    update();
+}
+
 void IntegrityMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -37,6 +37,7 @@ class IntegrityMark : public QPushButton {
 
 public:
     explicit IntegrityMark(QColor colour, QWidget* parent = nullptr);
+    void setColour(QColor colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,25 +2,63 @@
 
 #include "App/HomeModel.h"
 #include "App/ui/HomeWidgets.h"
+#include "Configuration/Diagnostics.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <utility>
 
 namespace pole {
 
-void IntegrityIndicator::settle() {
-    if (pending_.valid()) text = pending_.get();
+IntegrityIndicator::IntegrityIndicator() {
+    QObject::connect(&watcher_, &QFutureWatcher<Outcome>::finished, &watcher_, [this] { finish(); });
+}
+
+void IntegrityIndicator::check(std::function<std::string()> check) {
+    checking_ = true;
+    text_ = "Checking";
+    paint();
+    watcher_.setFuture(QtConcurrent::run([check = std::move(check)] {
+        try {
+            return Outcome{check(), false};
+        } catch (const std::exception& error) {
+            return Outcome{error.what(), true};
+        } catch (...) {
+            return Outcome{"Integrity check failed", true};
+        }
+    }));
+}
+
+void IntegrityIndicator::finish() {
+    const Outcome outcome = watcher_.result();
+    if (outcome.failed) diagnostics::log("Database integrity check failed: " + outcome.text);
+    checking_ = false;
+    text_ = outcome.text;
+    paint();
+}
+
+void IntegrityIndicator::paint() {
+    const QString shown = ui::toQString(text_);
+    if (mark_) {
+        mark_->setColour(QColor::fromRgba(checking_ ? integrityCheckingColour : integrityMarkColour(text_)));
+        mark_->setAccessibleName(QStringLiteral("Database integrity: ") + shown);
+    }
+    if (flyout_) {
+        flyout_->setText(shown);
+        flyout_->adjustSize();
+    }
 }
 
 QWidget* IntegrityIndicator::mark(QWidget* window) {
-    settle();
     release();
-    auto* button = new ui::IntegrityMark(QColor::fromRgba(integrityMarkColour(text)));
-    const QString shown = ui::toQString(text);
-    button->setAccessibleName(QStringLiteral("Database integrity: ") + shown);
+    auto* button = new ui::IntegrityMark(QColor::fromRgba(integritySoundColour));
+    mark_ = button;
 
-    auto* flyout = new QLabel(shown, window, Qt::ToolTip);
+    auto* flyout = new QLabel(window, Qt::ToolTip);
     flyout->setObjectName("integrityFlyout");
     flyout->setTextFormat(Qt::PlainText);
     flyout->setWordWrap(true);
@@ -35,6 +73,7 @@ QWidget* IntegrityIndicator::mark(QWidget* window) {
         if (flyout) flyout->hide();
     });
     timer_ = timer;
+    paint();
     QObject::connect(button, &QPushButton::clicked, button,
                      [button, flyout = QPointer<QLabel>(flyout), timer = QPointer<QTimer>(timer)] {
                          if (!timer || !flyout) return;

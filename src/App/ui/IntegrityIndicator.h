@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QPointer>
 
-#include <future>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -11,18 +12,22 @@ class QWidget;
 
 namespace pole {
 
+namespace ui {
+class IntegrityMark;
+}
+
 // The database integrity indicator: the start-up check's result, and while
-// a screen shows the indicator, its flyout and timer.
+// a screen shows the indicator, its mark, flyout and timer.
 class IntegrityIndicator {
 public:
-    // Result of the integrity check; "ok" for a sound database.
-    std::string text = "Unavailable";
+    IntegrityIndicator();
+    IntegrityIndicator(const IntegrityIndicator&) = delete;
+    IntegrityIndicator& operator=(const IntegrityIndicator&) = delete;
 
-    // A check still running: its result becomes `text` when first needed.
-    void await(std::future<std::string> result) { pending_ = std::move(result); }
-    // Takes the result of a check still running into `text` (a failed check
-    // throws its error); nothing when none runs.
-    void settle();
+    // Runs `check` on a pool thread. Until it ends the mark reads
+    // "Checking"; then it shows the result ("ok" for a sound database) or
+    // the text of the check's failure.
+    void check(std::function<std::string()> check);
 
     // A new mark for the text, green only for "ok". A click shows the text
     // in a flyout over `window`, which hides itself 7 seconds after the
@@ -32,7 +37,17 @@ public:
     void release();
 
 private:
-    std::future<std::string> pending_;
+    struct Outcome {
+        std::string text;
+        bool failed = false;
+    };
+    void finish();
+    void paint();  // the shown mark and flyout take the text
+
+    std::string text_ = "Unavailable";
+    bool checking_ = false;
+    QFutureWatcher<Outcome> watcher_;
+    QPointer<ui::IntegrityMark> mark_;
     QPointer<QLabel> flyout_;
     QPointer<QTimer> timer_;
 };

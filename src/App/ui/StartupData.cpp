@@ -36,7 +36,6 @@ void App::loadData() {
         weather_->start();
         home_->checkIntegrity();
         showHome();
-        home_->settleIntegrity();
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Local records initialization failed: ") + error.what());
         context_.screens().screenFrame(QStringLiteral("Ardvane"));

@@ -187,10 +187,7 @@ void Editor::clearContent() {
 
 void Editor::showSection(std::string key) {
     const config::Section& section = config::findSection(key);
-    // What the last section reported belongs to it; unsaved edits are the
-    // whole draft's and still show.
-    if (key != currentSection_)
-        setStatus(draft_->isDirty() ? unsavedStatus() : QString());
+    if (key != currentSection_) leaveStatus();
     currentSection_ = key;
     clearContent();
     content_->layout()->addWidget(label(toQString(std::string(section.title)), 26));
@@ -284,6 +281,8 @@ ui::FailureReporter Editor::failureReporter() {
     return [this](const std::string& text) { showMessage(QStringLiteral("Unable to complete"), toQString(text)); };
 }
 
+void Editor::leaveStatus() { setStatus(draft_->isDirty() ? unsavedStatus() : QString()); }
+
 void Editor::setStatus(const QString& text) {
     status_->setText(text);
     status_->setAccessibleName(text);
@@ -362,6 +361,7 @@ void Editor::openInvoices() {
     context.fileChooser = services_.fileChooser;
     context.enterPrice = priceEntry;
     designer_ = std::make_shared<ui::InvoiceDesigner>(std::move(context));
+    leaveStatus();
     section_.reset();
     window_->findChild<EditorFrame*>()->setNavigationShown(false);
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor - Invoices"));

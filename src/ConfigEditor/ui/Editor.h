@@ -69,6 +69,9 @@ private:
     QLabel* label(const QString& text, int fontSize) override;
     ui::ContentDialog* makeDialog(const QString& title) override;
     void setStatus(const QString& text) override;
+    // What the section left reported belongs to it; unsaved edits are the
+    // whole draft's and still show.
+    void leaveStatus();
     const std::string& currentSection() const override { return currentSection_; }
     void selectEntry(int index) override;
     ui::FileChooser& fileChooser() override { return *services_.fileChooser; }

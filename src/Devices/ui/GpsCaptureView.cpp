@@ -227,13 +227,17 @@ void GpsCaptureView::start() {
     if (started_ || closed_) return;
     started_ = true;
     if (!live()) return;
+    listen();
+    renderStatus();
+    refreshTimer_->start();
+}
+
+void GpsCaptureView::listen() {
     try {
         receiver_->start();
     } catch (const std::exception& e) {
         statusMessage_ = e.what();
     }
-    renderStatus();
-    refreshTimer_->start();
 }
 
 void GpsCaptureView::acquire() {
@@ -257,6 +261,9 @@ void GpsCaptureView::acquire() {
     } catch (...) {
         finishAcquire(std::nullopt, std::current_exception());
     }
+    // A listener that stopped (no port yet, nothing valid heard) listens
+    // again, so a receiver plugged in late is heard from the next try on.
+    if (live() && started_ && !closed_ && !receiver_->isRunning()) listen();
 }
 
 void GpsCaptureView::finishAcquire(std::optional<GpsReading> reading, std::exception_ptr failure) {

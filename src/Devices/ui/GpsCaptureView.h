@@ -67,6 +67,7 @@ private:
     void initialize();
     QWidget* buildSerialContent();
     QWidget* buildProgress();
+    void listen();
     void acquire();
     void finishAcquire(std::optional<GpsReading> reading, std::exception_ptr failure);
     void applyReading(GpsReading reading);

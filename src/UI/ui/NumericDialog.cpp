@@ -92,11 +92,12 @@ private:
 
 QCoro::Task<std::optional<QString>> showNumericDialog(KeypadEntry entry, QWidget* owner, DialogPresenter presenter,
                                                       NoticeCallback notice) {
-    // The text typed so far, and whether it is still the starting text.
+    // The text typed so far; while only digits were pressed, those digits.
     struct Working {
         KeypadEntry entry;
         std::string text;
         bool starting = true;
+        std::string typed;
     };
     auto working = std::make_shared<Working>();
     working->text = entry.text;
@@ -152,12 +153,13 @@ QCoro::Task<std::optional<QString>> showNumericDialog(KeypadEntry entry, QWidget
         };
         refresh();
         auto* warning = new RangeWarning(dialog, [working, refresh] {
+            working->starting = false;
             working->text.clear();
             refresh();
         });
         // After a key: refresh, then warn when the value has gone out of range.
-        auto edit = [working, refresh, warning, readOut](std::string text) {
-            if (text != working->text) working->starting = false;
+        auto edit = [working, refresh, warning, readOut](std::string text, bool overStart = false) {
+            if (!overStart && text != working->text) working->starting = false;
             working->text = std::move(text);
             refresh();
             if (verdictOf(working->entry, working->text) == KeypadVerdict::OutOfRange) warning->showAt(readOut);
@@ -179,8 +181,14 @@ QCoro::Task<std::optional<QString>> showNumericDialog(KeypadEntry entry, QWidget
                     edit({});
                 } else if (label == ".") {
                     edit(withPoint(working->entry, working->text));
+                } else if (working->starting) {
+                    const std::string digits = working->typed + label.toLatin1().front();
+                    if (auto text = typedOverStart(working->entry, digits)) {
+                        working->typed = digits;
+                        edit(std::move(*text), true);
+                    }
                 } else {
-                    edit(withDigit(working->entry, working->text, label.toLatin1().front(), working->starting));
+                    edit(withDigit(working->entry, working->text, label.toLatin1().front()));
                 }
             });
         }
