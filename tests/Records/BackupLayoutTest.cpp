@@ -149,11 +149,12 @@ TEST(BackupLayout, IsRefusedPlainlyOrRestoresIntoAStoreThatTakesNewRecords) {
 
 namespace {
 
-// Opens of a file counted while the scope runs.
+// Opens of a file counted while the scope runs. Reads are watched too, so
+// the queue does not fold one open into the one before.
 class OpenCounter {
 public:
     explicit OpenCounter(const fs::path& file) : queue_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        EXPECT_GE(::inotify_add_watch(queue_, file.c_str(), IN_OPEN), 0);
+        EXPECT_GE(::inotify_add_watch(queue_, file.c_str(), IN_OPEN | IN_ACCESS), 0);
     }
     ~OpenCounter() { ::close(queue_); }
     OpenCounter(const OpenCounter&) = delete;
@@ -162,8 +163,11 @@ public:
     int opens() {
         alignas(inotify_event) char buffer[4096];
         for (ssize_t got; (got = ::read(queue_, buffer, sizeof buffer)) > 0;)
-            for (char* at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
-                ++opens_;
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->mask & IN_OPEN) ++opens_;
+                at += sizeof(inotify_event) + event->len;
+            }
         return opens_;
     }
 
