@@ -46,8 +46,8 @@ std::string saveNewRecord(pole::Database& database) {
     return outcome + " " + sqlite(database.fileName(), "SELECT count(*) FROM inspections WHERE customer='New'");
 }
 
-// The folder's entries are the same afterwards, also while it is read-only
-// (the run may be root's, so the listing is compared, not a failure awaited).
+// Makes a folder read-only while it lives. A run as root writes there all
+// the same, so the tests compare the folder's listing, not await a failure.
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) { ::chmod(folder_.c_str(), 0555); }
