@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <fstream>
 #include <future>
 #include <map>
@@ -209,8 +210,27 @@ std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, con
     return file;
 }
 
+std::string outsideFileUri(const std::filesystem::path& path) {
+    std::string uri = "file:";
+    for (const unsigned char c : std::filesystem::absolute(path).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+            uri += static_cast<char>(c);
+        else
+            uri += fmt::format("%{:02X}", c);
+    }
+    return uri + "?mode=ro&immutable=1";
+}
+
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path) {
-    auto connection = openDatabaseFile(outsideDatabaseFile(path, "Cannot open backup"), true);
+    // Immutable: no lock is taken and nothing is written beside the file, a
+    // WAL-mode file included, whose -wal is not read.
+    const auto file = outsideDatabaseFile(path, "Cannot open backup");
+    sqlite3* raw = nullptr;
+    const int result =
+        sqlite3_open_v2(outsideFileUri(file).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    ConnectionHandle connection(raw);
+    if (result != SQLITE_OK) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open backup");
+    if (!raw) throw std::runtime_error("Cannot open backup");
     makeConnectionDefensive(connection.get());
     return connection;
 }
@@ -224,12 +244,14 @@ void makeConnectionDefensive(sqlite3* connection) {
 }
 
 void refuseForeignSchema(sqlite3* connection, const std::string& message) {
-    std::int64_t version = 0;
-    {
-        Statement header(connection, "PRAGMA user_version");
-        if (header.stepRow()) version = header.columnInt64(0);
-    }
-    if (!backupCatalogue(version).holdsEveryObjectOf(connection)) throw std::runtime_error(message);
+    runBackupCheck([&] {
+        std::int64_t version = 0;
+        {
+            Statement header(connection, "PRAGMA user_version");
+            if (header.stepRow()) version = header.columnInt64(0);
+        }
+        if (!backupCatalogue(version).holdsEveryObjectOf(connection)) throw std::runtime_error(message);
+    });
 }
 
 void BackupStore::createBackup(const std::filesystem::path& target) const {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,14 @@ ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOn
 // lies beside the file, which SQLite would roll back into what is read.
 std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, const std::string& message);
 
+// A file: URI naming `path` read-only and immutable.
+std::string outsideFileUri(const std::filesystem::path& path);
+
 // Opens a database file that came from elsewhere (a backup to restore, a
-// download) read-only, in defensive mode and without trusting its schema;
-// a link is resolved first, and a file that is no regular file or has a hot
-// journal is refused with "Cannot open backup".
+// download) read-only and immutable, in defensive mode and without trusting
+// its schema, so nothing is written beside it; a link is resolved first,
+// and a file that is no regular file or has a hot journal is refused with
+// "Cannot open backup".
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path);
 
 // Puts an open connection to such a file in defensive mode, stops it
@@ -45,8 +50,14 @@ void makeConnectionDefensive(sqlite3* connection);
 // SQLite failure throws its message.
 void refuseForeignSchema(sqlite3* connection, const std::string& message);
 
-// Returns when the connection holds a sound backup of schema 10 to 17, else
-// throws std::runtime_error naming the first fault. Only reads.
+// Runs a check of a backup file. SQLite finding the file damaged (a page,
+// the schema text) is thrown as "Backup database integrity check failed.",
+// with SQLite's words in the log; anything else passes unchanged.
+void runBackupCheck(const std::function<void()>& check);
+
+// Returns when the connection holds a sound backup of schema 10 to 17 in
+// UTF-8, the store's text encoding, else throws std::runtime_error naming
+// the first fault. Only reads.
 void verifyBackup(sqlite3* connection);
 
 // The columns of inspections that a schema-16 (or, with EDM, 17) backup must

@@ -1,5 +1,6 @@
 #include "Records/Backup.h"
 
+#include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
 #include "Records/Inspection.h"
 
@@ -11,6 +12,8 @@ namespace pole {
 
 namespace {
 
+constexpr const char* unsupportedBackup = "This is not a supported DWKS NORV backup.";
+constexpr const char* integrityFailure = "Backup database integrity check failed.";
 constexpr const char* missingMedia = "Backup is missing a referenced image/drawing.";
 constexpr const char* oversizedMedia = "Backup contains an oversized image/drawing.";
 
@@ -33,11 +36,11 @@ void requireTables(sqlite3* connection, std::initializer_list<const char*> names
 // Reads the tag row and returns its schema version.
 std::int64_t checkMetadata(sqlite3* connection) {
     Statement metadata(connection, "SELECT application, format, schema_version FROM norv_backup_metadata");
-    if (!metadata.stepRow()) throw std::runtime_error("This is not a supported DWKS NORV backup.");
+    if (!metadata.stepRow()) throw std::runtime_error(unsupportedBackup);
     const std::int64_t schema = metadata.columnInt64(2);
     if (metadata.columnText(0) != backupApplication || metadata.columnIsNull(1) || metadata.columnInt64(1) != backupFormat ||
         metadata.columnIsNull(2) || schema < 10 || schema > 17)
-        throw std::runtime_error("This is not a supported DWKS NORV backup.");
+        throw std::runtime_error(unsupportedBackup);
     if (metadata.stepRow()) throw std::runtime_error("Invalid backup metadata.");
     return schema;
 }
@@ -70,7 +73,25 @@ void checkWideLayoutMedia(sqlite3* connection, bool includeEdm) {
 
 }  // namespace
 
-void verifyBackup(sqlite3* connection) {
+void runBackupCheck(const std::function<void()>& check) {
+    try {
+        check();
+    } catch (const DatabaseError& error) {
+        if ((error.code() & 0xff) != SQLITE_CORRUPT) throw;
+        diagnostics::logFailure("Backup check:", static_cast<std::uint32_t>(error.code()), error.what());
+        throw std::runtime_error(integrityFailure);
+    }
+}
+
+namespace {
+
+void verifySoundBackup(sqlite3* connection) {
+    {
+        // The store and every backup it writes are UTF-8.
+        Statement encoding(connection, "PRAGMA encoding");
+        if (!encoding.stepRow() || encoding.columnText(0) != "UTF-8")
+            throw std::runtime_error(unsupportedBackup);
+    }
     const std::int64_t schema = checkMetadata(connection);
     {
         Statement version(connection, "PRAGMA user_version");
@@ -80,7 +101,7 @@ void verifyBackup(sqlite3* connection) {
     {
         Statement integrity(connection, "PRAGMA integrity_check");
         if (!integrity.stepRow() || integrity.columnText(0) != "ok" || integrity.stepRow())
-            throw std::runtime_error("Backup database integrity check failed.");
+            throw std::runtime_error(integrityFailure);
     }
     if (anyRow(connection, "PRAGMA foreign_key_check"))
         throw std::runtime_error("Backup record relationships are damaged.");
@@ -103,6 +124,12 @@ void verifyBackup(sqlite3* connection) {
         checkNarrowLayoutMedia(connection);
     else
         checkWideLayoutMedia(connection, schema == 17);
+}
+
+}  // namespace
+
+void verifyBackup(sqlite3* connection) {
+    runBackupCheck([connection] { verifySoundBackup(connection); });
 }
 
 std::string requiredInspectionColumns(bool includeEdm) {

@@ -1,3 +1,4 @@
+#include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
 #include "Platform/BackgroundRemoval.h"
 #include "Platform/DurableFile.h"
@@ -31,6 +32,8 @@
 namespace pole {
 
 namespace {
+
+constexpr const char* schemaRefusal = "Backups may not contain executable schema objects.";
 
 // Creates `file` and streams the cell into it, unflushed.
 void writeCellToFile(BlobStreamer& streamer, sqlite3* connection, const BlobCell& cell,
@@ -150,18 +153,6 @@ bool isAtOrBelow(const std::filesystem::path& path, const std::filesystem::path&
     return !relative.empty() && *relative.begin() != "..";
 }
 
-// A file: URI naming `path`, read-only.
-std::string readOnlyUri(const std::filesystem::path& path) {
-    std::string uri = "file:";
-    for (const unsigned char c : std::filesystem::absolute(path).string()) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
-            uri += static_cast<char>(c);
-        else
-            uri += fmt::format("%{:02X}", c);
-    }
-    return uri + "?mode=ro";
-}
-
 std::string quotedName(std::string_view name) {
     std::string quoted = "\"";
     for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -175,15 +166,56 @@ std::int64_t pragmaNumber(sqlite3* connection, const char* pragma) {
     return value.columnInt64(0);
 }
 
-// Copies the backup into the staged file as VACUUM copies a
-// database, but without the backup's media and tag tables: the file's
-// layout (page size, text encoding, auto-vacuum), each table's rows and
-// then its indexes, the AUTOINCREMENT counters and the header numbers the
+// The layout the store's own file has, which the staged copy takes.
+struct StoreLayout {
+    std::int64_t pageSize = 0;
+    std::string encoding;
+};
+
+StoreLayout layoutOf(sqlite3* store) {
+    Statement encoding(store, "PRAGMA encoding");
+    if (!encoding.stepRow()) throw std::runtime_error(databaseMessage(store));
+    return {pragmaNumber(store, "page_size"), encoding.columnText(0)};
+}
+
+// A counter this far past its table's largest id is no count the store
+// made; at its end it would fail every later insert.
+constexpr std::int64_t counterMargin = std::int64_t{1} << 32;
+
+// An AUTOINCREMENT counter of the staged copy that does not fit its table's
+// rows starts again from them.
+void fitCounters(sqlite3* copy) {
+    std::vector<std::string> tables;
+    {
+        Statement counted(copy,
+                          "SELECT s.name FROM main.sqlite_sequence s JOIN main.sqlite_master m "
+                          "ON m.type='table' AND m.name=s.name");
+        while (counted.stepRow()) tables.push_back(counted.columnText(0));
+    }
+    for (const auto& table : tables) {
+        const std::string largest = "(SELECT coalesce(max(rowid),0) FROM main." + quotedName(table) + ")";
+        Statement fit(copy, "UPDATE main.sqlite_sequence SET seq=" + largest + " WHERE name=?1 AND seq>" + largest +
+                                "+?2");
+        fit.bindText(1, table);
+        fit.bindInt64(2, counterMargin);
+        fit.stepDone();
+        if (sqlite3_changes(copy) > 0)
+            diagnostics::log("Restore: the backup's record counter of " + table +
+                             " did not fit its rows and starts from the largest id.");
+    }
+}
+
+// Copies the backup into the staged file as VACUUM copies a database, but
+// without the backup's media and tag tables and in the store's own layout
+// (page size, text encoding), so its pages can replace the store's: the
+// auto-vacuum setting, each table's rows and then its indexes, the
+// AUTOINCREMENT counters (fitted to the rows) and the header numbers the
 // store reads. Planner statistics stay behind. The staged file is scratch
 // until its content is copied into the live database, so it is never
 // flushed: it is switched to WAL here, unflushed, so the store's own open
 // finds nothing to switch.
-void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::path& stagedPath) {
+void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::path& stagedPath,
+               const StoreLayout& layout) {
     const auto backup = openOutsideDatabaseFile(backupFile);
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open_v2(stagedPath.c_str(), &raw,
@@ -194,19 +226,12 @@ void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::p
     makeConnectionDefensive(copy);
     execSql(copy, "PRAGMA synchronous=OFF");
     execSql(copy, "PRAGMA journal_mode=MEMORY");
-    execSql(copy, fmt::format("PRAGMA page_size={}", pragmaNumber(backup.get(), "page_size")));
+    execSql(copy, fmt::format("PRAGMA page_size={}", layout.pageSize));
     execSql(copy, fmt::format("PRAGMA auto_vacuum={}", pragmaNumber(backup.get(), "auto_vacuum")));
-    {
-        Statement encoding(backup.get(), "PRAGMA encoding");
-        if (!encoding.stepRow()) throw std::runtime_error(databaseMessage(backup.get()));
-        const std::string name = encoding.columnText(0);
-        if (name != "UTF-8" && name != "UTF-16le" && name != "UTF-16be")
-            throw std::runtime_error("Backup database integrity check failed.");
-        execSql(copy, "PRAGMA encoding='" + name + "'");
-    }
+    execSql(copy, "PRAGMA encoding='" + layout.encoding + "'");
     {
         Statement attach(copy, "ATTACH ? AS backup");
-        attach.bindText(1, readOnlyUri(backupFile));
+        attach.bindText(1, outsideFileUri(backupFile));
         attach.stepDone();
     }
     execSql(copy, "BEGIN");
@@ -240,6 +265,7 @@ void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::p
         execSql(copy, "DELETE FROM main.sqlite_sequence");
         execSql(copy, "INSERT INTO main.sqlite_sequence SELECT * FROM backup.sqlite_sequence WHERE name NOT IN " +
                           skipped);
+        fitCounters(copy);
     }
     execSql(copy, fmt::format("PRAGMA main.user_version={}", pragmaNumber(backup.get(), "user_version")));
     execSql(copy, fmt::format("PRAGMA main.application_id={}", pragmaNumber(backup.get(), "application_id")));
@@ -309,6 +335,19 @@ void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::
     if (!aside.empty()) replacedMedia.removeLater(aside);
 }
 
+// Copies the backup file, page by page through one connection, into a
+// private file that everything after reads: what is checked is what is
+// copied, whatever comes to lie at the backup's path meanwhile. Nothing is
+// read before the file's schema is known to be the store's own.
+void copyBackupFile(const std::filesystem::path& backupFile, const std::filesystem::path& copyPath) {
+    const auto original = openOutsideDatabaseFile(backupFile);
+    refuseForeignSchema(original.get(), schemaRefusal);
+    const auto copy = openDatabaseFile(copyPath, false);
+    execSql(copy.get(), "PRAGMA journal_mode=OFF");
+    execSql(copy.get(), "PRAGMA synchronous=OFF");
+    copyDatabase(copy.get(), original.get());
+}
+
 }  // namespace
 
 void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
@@ -316,27 +355,27 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
     const auto liveFile = database_.fileName();
     if (isSameFile(backupFile, liveFile))
         throw std::runtime_error("Select an application backup, not the live database.");
-    auto backup = openOutsideDatabaseFile(backupFile);
-    // One snapshot of the backup is checked and gives the media files: the
-    // second connection's read begins while the first holds its own, so no
-    // write can come between them.
-    execSql(backup.get(), "BEGIN");
-    // Nothing of the file is read or copied before its schema is known to
-    // be the store's own.
-    refuseForeignSchema(backup.get(), "Backups may not contain executable schema objects.");
-    auto checked = openOutsideDatabaseFile(backupFile);
-    execSql(checked.get(), "BEGIN");
-    refuseForeignSchema(checked.get(), "Backups may not contain executable schema objects.");
-    // Both folders are held while this restore's copies lie in them, so no
+    // The data folder is held while this restore's copies lie in it, so no
     // sweep (of this program run again, say) takes them.
     std::optional<platform::FolderHold> dataHold(std::in_place, liveFile.parent_path());
+    const auto copyPath = temporaryPathNextTo(liveFile);
+    RemovalGuard copyRemoval(copyPath, true);
+    copyBackupFile(backupFile, copyPath);
+    auto backup = openOutsideDatabaseFile(copyPath);
+    // The copy is checked and gives the media files; nothing writes it.
+    execSql(backup.get(), "BEGIN");
+    refuseForeignSchema(backup.get(), schemaRefusal);
+    auto checked = openOutsideDatabaseFile(copyPath);
+    execSql(checked.get(), "BEGIN");
+    refuseForeignSchema(checked.get(), schemaRefusal);
+    const StoreLayout layout = layoutOf(database_.connection());
     const auto stagedPath = temporaryPathNextTo(liveFile);
     RemovalGuard stagedRemoval(stagedPath, true);
     // The staged copy is taken through a third connection while the backup
     // is verified and its media files are written. It is scratch, removed
     // however the restore ends, so a file that fails verification still
     // changes nothing.
-    auto staging = std::async(std::launch::async, [&] { stageCopy(backupFile, stagedPath); });
+    auto staging = std::async(std::launch::async, [&] { stageCopy(copyPath, stagedPath, layout); });
     auto verifying = std::async(std::launch::async, [&] { verifyBackup(checked.get()); });
     // The media files are written meanwhile, into a folder removed unless
     // the restore ends well; a failed verification is what the user is told.
@@ -388,6 +427,9 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
         restoredRemoval->keep();
     }
     removeFileAndSidecars(stagedPath);
+    backup.reset();
+    checked.reset();
+    removeFileAndSidecars(copyPath);
     mediaHold.reset();
     dataHold.reset();
     tidyMediaFolder(media, restored, backupFile, replacedMedia);

@@ -6,7 +6,9 @@ namespace pole {
 
 namespace {
 
-[[noreturn]] void throwDatabaseError(sqlite3* connection) { throw std::runtime_error(databaseMessage(connection)); }
+[[noreturn]] void throwDatabaseError(sqlite3* connection) {
+    throw DatabaseError(databaseMessage(connection), sqlite3_extended_errcode(connection));
+}
 
 // A zero-length blob needs a non-null pointer to be stored as a blob, not NULL.
 const void* blobData(std::span<const std::uint8_t> bytes) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ using ConnectionHandle = std::unique_ptr<sqlite3, ConnectionCloser>;
 
 // SQLite's current message for the connection.
 std::string databaseMessage(sqlite3* connection);
+
+// A failure SQLite reported: its message and its extended result code.
+class DatabaseError : public std::runtime_error {
+public:
+    DatabaseError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
 
 // A prepared statement on a connection.
 struct StatementHolder {

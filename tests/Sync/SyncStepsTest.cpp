@@ -264,7 +264,7 @@ TEST_F(SyncStepsTest, AFaultAtAnyDownloadStepChangesNoRecord) {
          "Downloaded backup hash did not match. No records changed."},
         // The import refuses the file before it changes anything.
         {"import", "no database", json::object(), "file is not a database", std::string(8192, 'x')},
-        {"import", "damaged database", json::object(), "database disk image is malformed",
+        {"import", "damaged database", json::object(), "Backup database integrity check failed.",
          snapshot.substr(0, snapshot.size() / 2) + std::string(snapshot.size() - snapshot.size() / 2, '\0')},
         {"import", "unsupported schema", json::object(), "This is not a supported DWKS NORV backup.",
          alteredBackup(served, "UPDATE norv_backup_metadata SET schema_version=18; PRAGMA user_version=18;")},
