@@ -6,6 +6,7 @@
 #include "Records/Backup.h"
 #include "Records/BackupStore.h"
 #include "Records/BlobStreamer.h"
+#include "Records/Connection.h"
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
 #include "Records/Leftovers.h"
@@ -185,11 +186,7 @@ std::int64_t pragmaNumber(sqlite3* connection, const char* pragma) {
 // finds nothing to switch.
 void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::path& stagedPath) {
     const auto backup = openOutsideDatabaseFile(backupFile);
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(stagedPath.c_str(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
-    const ConnectionHandle staged(raw);
-    if (opened != SQLITE_OK || !raw) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open database");
+    const auto staged = openConnection(stagedPath, DatabaseFile::Staging);
     sqlite3* copy = staged.get();
     makeConnectionDefensive(copy);
     execSql(copy, "PRAGMA synchronous=OFF");
