@@ -21,7 +21,7 @@ int openFlags(DatabaseFile kind) {
     case DatabaseFile::Staging:
         return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     case DatabaseFile::Outside:
-        return SQLITE_OPEN_READONLY;
+        return SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     }
     return 0;
 }

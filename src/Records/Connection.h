@@ -27,7 +27,8 @@ enum class DatabaseFile {
     // trusting any schema.
     Staging,
     // A file from elsewhere (a backup to restore, a download): read only,
-    // defensive, its schema not trusted.
+    // defensive, its schema not trusted; a "file:" URI may name it (to open
+    // it immutable, say).
     Outside,
 };
 

@@ -51,10 +51,15 @@ TEST(Connection, EachKindOfFileGetsItsFlagsAndPragmasAndOneBusyTimeout) {
         EXPECT_EQ(settingsOf(connection.get()), c.settings) << c.name;
         EXPECT_TRUE(std::filesystem::exists(file)) << c.name;
     }
-    // Only a staging copy takes a "file:" URI, as it attaches what it copies.
+    // A staging copy attaches what it copies by a "file:" URI; an outside
+    // file may be named by one.
     const auto staging = pole::openConnection(dir / "staging.sqlite3", pole::DatabaseFile::Staging);
     pole::execSqlWithText(staging.get(), "ATTACH ? AS outside", {"file:" + store.string() + "?mode=ro"});
     EXPECT_EQ(pragmaOf(staging.get(), "outside.journal_mode"), "wal");
+    const auto immutable = pole::openConnection("file:" + store.string() + "?immutable=1", pole::DatabaseFile::Outside);
+    // Immutable, the WAL-mode file is read without its log.
+    EXPECT_EQ(settingsOf(immutable.get()), "5000 delete 2 0 0 1 1");
+    EXPECT_EQ(pragmaOf(immutable.get(), "user_version"), "0");
 }
 
 TEST(Connection, AFileThatCannotBeOpenedFailsWithSqlitesMessage) {
