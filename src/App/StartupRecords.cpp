@@ -2,7 +2,7 @@
 
 #include "Configuration/Catalogs.h"
 #include "Configuration/Text.h"
-#include "Records/Backup.h"
+#include "Records/Connection.h"
 #include "Records/ReferenceData.h"
 #include "Records/ReferenceStore.h"
 #include "Records/Statement.h"
@@ -65,7 +65,7 @@ Inspection modeSwitchRecord(Database& database, const Inspection& current) {
 }
 
 std::string integrityCheckOf(const std::filesystem::path& databaseFile) {
-    const auto connection = openDatabaseFile(databaseFile, true);
+    const auto connection = openConnection(databaseFile, DatabaseFile::StoreReader);
     Statement statement(connection.get(), "PRAGMA integrity_check");
     if (!statement.stepRow()) throw std::runtime_error("Integrity check returned no result");
     return statement.columnText(0);

@@ -5,6 +5,7 @@
 #include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
 #include "Records/Backup.h"
+#include "Records/Connection.h"
 #include "Records/SchemaCatalogue.h"
 #include "Records/Leftovers.h"
 #include "Records/Statement.h"
@@ -31,13 +32,11 @@ constexpr const char* unsupportedPackage = "This is not a supported .norvinvoice
 constexpr const char* missingBackground = "Invoice background is missing.";
 
 ConnectionHandle openPackage(const std::filesystem::path& path) {
-    sqlite3* raw = nullptr;
-    const int result =
-        sqlite3_open_v2(path.string().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    ConnectionHandle connection(raw);
-    if (result != SQLITE_OK || !raw) throw std::runtime_error("Cannot open .norvinvoice file.");
-    sqlite3_busy_timeout(raw, 3000);
-    return connection;
+    try {
+        return openConnection(path, DatabaseFile::Scratch);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error("Cannot open .norvinvoice file.");
+    }
 }
 
 // Runs `work`, giving a failure of it in the package's words.
@@ -108,11 +107,9 @@ void checkPackageHeader(std::span<const std::uint8_t> bytes) {
 
 // A private in-memory copy: nothing is ever written beside the file.
 ConnectionHandle openPackageCopy(std::vector<std::uint8_t>& bytes) {
-    sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
-    ConnectionHandle connection(raw);
-    if (result != SQLITE_OK || !raw ||
-        sqlite3_deserialize(raw, "main", bytes.data(), static_cast<sqlite3_int64>(bytes.size()),
+    ConnectionHandle connection = openPackage(":memory:");
+    sqlite3* raw = connection.get();
+    if (sqlite3_deserialize(raw, "main", bytes.data(), static_cast<sqlite3_int64>(bytes.size()),
                             static_cast<sqlite3_int64>(bytes.size()), SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
         throw std::runtime_error("Cannot open .norvinvoice file.");
     try {

@@ -5,6 +5,7 @@
 #include "Platform/FileDescriptor.h"
 #include "Records/BackupStore.h"
 #include "Records/BlobStreamer.h"
+#include "Records/Connection.h"
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
 #include "Records/Leftovers.h"
@@ -59,7 +60,7 @@ const SchemaCatalogue& backupCatalogue(std::int64_t version) {
     static const auto catalogues = [] {
         SchemaCatalogue tags;
         {
-            const auto tagTables = openDatabaseFile(":memory:", false);
+            const auto tagTables = openConnection(":memory:", DatabaseFile::Scratch);
             execSql(tagTables.get(), metadataTable);
             execSql(tagTables.get(), assetTable);
             tags.addObjectsOf(tagTables.get());
@@ -175,24 +176,13 @@ void limitStatementSteps(sqlite3* connection) {
 // (read-only, or not the user's) is said plainly, not in SQLite's words.
 ConnectionHandle openBackupTemporary(const std::filesystem::path& temporary) {
     try {
-        return openDatabaseFile(temporary, false);
+        return openConnection(temporary, DatabaseFile::Scratch);
     } catch (const std::runtime_error&) {
         throw std::runtime_error(std::string(saveOutputFailure));
     }
 }
 
 }  // namespace
-
-ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOnly) {
-    sqlite3* raw = nullptr;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const int result = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-    ConnectionHandle connection(raw);
-    if (result != SQLITE_OK) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open backup");
-    if (!raw) throw std::runtime_error("Cannot open backup");
-    sqlite3_busy_timeout(raw, 5000);
-    return connection;
-}
 
 std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, const std::string& message) {
     std::error_code error;
@@ -225,12 +215,7 @@ ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path) {
     // Immutable: no lock is taken and nothing is written beside the file, a
     // WAL-mode file included, whose -wal is not read.
     const auto file = outsideDatabaseFile(path, "Cannot open backup");
-    sqlite3* raw = nullptr;
-    const int result =
-        sqlite3_open_v2(outsideFileUri(file).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    ConnectionHandle connection(raw);
-    if (result != SQLITE_OK) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open backup");
-    if (!raw) throw std::runtime_error("Cannot open backup");
+    auto connection = openConnection(outsideFileUri(file), DatabaseFile::Outside);
     makeConnectionDefensive(connection.get());
     return connection;
 }

@@ -15,11 +15,6 @@ namespace pole {
 inline constexpr std::string_view backupApplication = "DWKS NORV / Ardvane";
 inline constexpr int backupFormat = 1;
 
-// Opens a database file with a 5000 ms busy timeout; read-only, or read-write
-// and created when missing. Sets no pragma and migrates nothing. Throws
-// std::runtime_error with SQLite's message, or "Cannot open backup".
-ConnectionHandle openDatabaseFile(const std::filesystem::path& path, bool readOnly);
-
 // The file a path to an SQLite file from elsewhere names, links resolved,
 // or the path itself when nothing is there. Throws std::runtime_error(message)
 // when it names something other than a regular file, or when a hot journal

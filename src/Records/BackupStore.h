@@ -44,8 +44,8 @@ private:
     const Database& database_;
 };
 
-// One snapshot of the database taken for a sync upload, in a savepoint of
-// its connection: the digest and the backup taken while it is held hold the
+// One snapshot of the database taken for a sync upload, in a savepoint for
+// reading of its connection (it takes no write lock): the digest and the backup taken while it is held hold the
 // same records. Unless the connection was in a transaction already or
 // another connection is writing, readers of their own on the same snapshot
 // are opened for the digest, which it takes once.

@@ -21,9 +21,6 @@ class BackgroundRemoval;
 }
 class StatementCache;
 
-// How long a connection of the database waits for another's lock.
-inline constexpr int busyTimeoutMilliseconds = 5000;
-
 // The inspection database "inspections.sqlite3": one connection, opened and
 // brought to the current schema by the constructor.
 class Database {

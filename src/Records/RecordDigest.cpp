@@ -3,9 +3,9 @@
 #include "Platform/Memory.h"
 #include "Platform/Sha256.h"
 #include "Platform/Utf.h"
-#include "Records/Backup.h"
 #include "Records/BackupStore.h"
 #include "Records/ColumnGroups.h"
+#include "Records/Connection.h"
 #include "Records/Database.h"
 #include "Records/FileDigests.h"
 #include "Records/MediaPaths.h"
@@ -695,7 +695,7 @@ std::string BackupStore::recordDigest() const {
 
 UploadSnapshot::UploadSnapshot(const Database& database)
     : database_(database), outside_(sqlite3_get_autocommit(database.connection()) != 0),
-      guard_(database.connection()) {
+      guard_(database.connection(), SavepointGuard::Access::Read) {
     const auto takeSnapshot = [&database] { execSql(database.connection(), "SELECT 1 FROM inspections LIMIT 1"); };
     const auto file = database.fileName();
     if (outside_ && !file.empty()) {
@@ -703,7 +703,7 @@ UploadSnapshot::UploadSnapshot(const Database& database)
             // Another connection's write lock holds off commits until this
             // connection's snapshot and the digest readers' are taken, so
             // all see the same records.
-            const auto locking = openDatabaseFile(file, false);
+            const auto locking = openConnection(file, DatabaseFile::Store);
             const WriteLock lock(locking.get());
             if (lock.held()) {
                 takeSnapshot();

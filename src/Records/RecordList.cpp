@@ -1,6 +1,7 @@
 #include "Records/RecordList.h"
 
 #include "Platform/Memory.h"
+#include "Records/Connection.h"
 #include "Records/Database.h"
 #include "Records/ParallelWork.h"
 #include "Records/RecordColumns.h"
@@ -67,13 +68,9 @@ void readRun(sqlite3* reader, const std::string& text, const std::vector<std::in
 }  // namespace
 
 ConnectionHandle openSnapshotReader(const std::filesystem::path& file) {
-    sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    ConnectionHandle reader(raw);
-    if (result != SQLITE_OK || !raw) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open database");
-    sqlite3_busy_timeout(raw, busyTimeoutMilliseconds);
-    execSql(raw, "BEGIN");
-    execSql(raw, "SELECT 1 FROM inspections LIMIT 1");  // the first read takes the snapshot
+    auto reader = openConnection(file, DatabaseFile::StoreReader);
+    execSql(reader.get(), "BEGIN");
+    execSql(reader.get(), "SELECT 1 FROM inspections LIMIT 1");  // the first read takes the snapshot
     return reader;
 }
 

@@ -7,6 +7,7 @@
 #include "Records/Backup.h"
 #include "Records/BackupStore.h"
 #include "Records/BlobStreamer.h"
+#include "Records/Connection.h"
 #include "Records/Database.h"
 #include "Records/DatabaseCopy.h"
 #include "Records/Leftovers.h"
@@ -217,11 +218,7 @@ void fitCounters(sqlite3* copy) {
 void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::path& stagedPath,
                const StoreLayout& layout) {
     const auto backup = openOutsideDatabaseFile(backupFile);
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(stagedPath.c_str(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
-    const ConnectionHandle staged(raw);
-    if (opened != SQLITE_OK || !raw) throw std::runtime_error(raw ? databaseMessage(raw) : "Cannot open database");
+    const auto staged = openConnection(stagedPath, DatabaseFile::Staging);
     sqlite3* copy = staged.get();
     makeConnectionDefensive(copy);
     execSql(copy, "PRAGMA synchronous=OFF");
@@ -342,7 +339,7 @@ void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::
 void copyBackupFile(const std::filesystem::path& backupFile, const std::filesystem::path& copyPath) {
     const auto original = openOutsideDatabaseFile(backupFile);
     refuseForeignSchema(original.get(), schemaRefusal);
-    const auto copy = openDatabaseFile(copyPath, false);
+    const auto copy = openConnection(copyPath, DatabaseFile::Scratch);
     execSql(copy.get(), "PRAGMA journal_mode=OFF");
     execSql(copy.get(), "PRAGMA synchronous=OFF");
     copyDatabase(copy.get(), original.get());

@@ -1,6 +1,7 @@
 #include "Records/SchemaMigration.h"
 
 #include "Configuration/Files.h"
+#include "Records/Connection.h"
 #include "Records/DatabaseCopy.h"
 #include "Records/Inspection.h"
 #include "Records/SchemaTables.h"
@@ -299,22 +300,15 @@ void makeSnapshot(sqlite3* connection, const std::filesystem::path& databaseFile
                   const char* failure) {
     const auto folder = databaseFile.parent_path();
     const auto path = temporaryPathNextTo(folder / (databaseFile.stem().string() + suffix));
-    sqlite3* raw = nullptr;
-    const int result =
-        sqlite3_open_v2(path.string().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    ConnectionHandle snapshot(raw);
-    if (result != SQLITE_OK) throw std::runtime_error(failure);
+    ConnectionHandle snapshot;
+    try {
+        snapshot = openConnection(path, DatabaseFile::Scratch);
+    } catch (const std::runtime_error&) {
+        throw std::runtime_error(failure);
+    }
     copyDatabase(snapshot.get(), connection);
     snapshot.reset();
     flushFile(path);
-}
-
-ConnectionHandle memoryDatabase() {
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    ConnectionHandle owner(raw);
-    if (opened != SQLITE_OK || !raw) throw std::runtime_error("Cannot allocate database");
-    return owner;
 }
 
 }  // namespace
@@ -332,7 +326,7 @@ void preserveMigrationSnapshots(sqlite3* connection, std::uint32_t version, cons
 }
 
 void visitSchemaLayouts(const std::function<void(sqlite3*, std::initializer_list<std::uint32_t>)>& visit) {
-    const auto owner = memoryDatabase();
+    const auto owner = openConnection(":memory:", DatabaseFile::Scratch);
     sqlite3* raw = owner.get();
     // The earlier layouts as the steps of migrateSchema pass through them.
     createBaseTables(raw, 0);
@@ -348,7 +342,7 @@ void visitSchemaLayouts(const std::function<void(sqlite3*, std::initializer_list
     addGpsDetailColumns(raw);
     visit(raw, {15});
     // The current layout is a new file's; that of 16 lacks only EDM.
-    const auto newFile = memoryDatabase();
+    const auto newFile = openConnection(":memory:", DatabaseFile::Scratch);
     migrateSchema(newFile.get(), 0);
     visit(newFile.get(), {17});
     execSql(newFile.get(), "ALTER TABLE inspections DROP COLUMN EDM");

@@ -170,20 +170,34 @@ void execSqlWithText(sqlite3* connection, const std::string& sql, const std::vec
     statement.stepDone();
 }
 
-SavepointGuard::SavepointGuard(sqlite3* connection) : connection_(connection) {
-    execSql(connection, "SAVEPOINT pole_transaction");
+SavepointGuard::SavepointGuard(sqlite3* connection, Access access) : connection_(connection) {
+    if (access == Access::Write && sqlite3_get_autocommit(connection)) {
+        execSql(connection, "BEGIN IMMEDIATE");
+        began_ = true;
+    }
+    try {
+        execSql(connection, "SAVEPOINT pole_transaction");
+    } catch (...) {
+        if (began_) sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 SavepointGuard::~SavepointGuard() {
     if (committed_) return;
     // Failures here are not reported, so the exception that left the
     // operation is the one the caller sees.
+    if (began_) {
+        sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
     sqlite3_exec(connection_, "ROLLBACK TO pole_transaction", nullptr, nullptr, nullptr);
     sqlite3_exec(connection_, "RELEASE pole_transaction", nullptr, nullptr, nullptr);
 }
 
 void SavepointGuard::release() {
     execSql(connection_, "RELEASE pole_transaction");
+    if (began_) execSql(connection_, "COMMIT");
     committed_ = true;
 }
 

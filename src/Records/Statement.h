@@ -122,9 +122,18 @@ void execSqlWithText(sqlite3* connection, const std::string& sql, const std::vec
 // The scope guard of "SAVEPOINT pole_transaction". Savepoints of that name
 // nest: release() commits only at the outermost level, and a guard left
 // without release() undoes its own level only.
+//
+// Outside a transaction a guard for writing first begins one with BEGIN
+// IMMEDIATE, so it waits (the busy timeout) for another connection's write
+// lock before it reads anything: SQLite cannot turn a read transaction into a
+// write once another connection has committed since its first read, and
+// fails at once with "database is locked". A guard for reading begins a
+// deferred transaction, which takes its snapshot at the first read.
 class SavepointGuard {
 public:
-    explicit SavepointGuard(sqlite3* connection);  // issues the SAVEPOINT
+    enum class Access { Write, Read };
+
+    explicit SavepointGuard(sqlite3* connection, Access access = Access::Write);
     ~SavepointGuard();
     SavepointGuard(const SavepointGuard&) = delete;
     SavepointGuard& operator=(const SavepointGuard&) = delete;
@@ -133,6 +142,7 @@ public:
 
 private:
     sqlite3* connection_;
+    bool began_ = false;  // this guard began the transaction
     bool committed_ = false;
 };
 

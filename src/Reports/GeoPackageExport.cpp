@@ -1,6 +1,7 @@
 #include "Reports/GeoPackageExport.h"
 
 #include "Configuration/Files.h"
+#include "Records/Connection.h"
 #include "Records/GpsReading.h"
 #include "Records/Leftovers.h"
 #include "Records/Statement.h"
@@ -366,11 +367,12 @@ void exportGeoPackage(const std::filesystem::path& target, const ExportTable& ta
         throw std::runtime_error("Choose an output other than the live inspection database.");
     removeTemporariesOf(target);  // what an interrupted export to this target left
     replaceFile(target, [&](const std::filesystem::path& temporary) {
-        sqlite3* opened = nullptr;
-        const int result =
-            sqlite3_open_v2(temporary.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        ConnectionHandle connection(opened);
-        if (result != SQLITE_OK) throw std::runtime_error("Cannot create GeoPackage temporary file.");
+        ConnectionHandle connection;
+        try {
+            connection = openConnection(temporary, DatabaseFile::Scratch);
+        } catch (const std::runtime_error&) {
+            throw std::runtime_error("Cannot create GeoPackage temporary file.");
+        }
         for (const char* sql : {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL",
                                 "PRAGMA application_id=1196444487", "PRAGMA user_version=10300", "BEGIN IMMEDIATE"}) {
             execSql(connection.get(), sql);

@@ -4,6 +4,7 @@
 #include "Configuration/Files.h"
 #include "Invoice/RunEvidence.h"
 #include "InvoiceRules/DesignXml.h"
+#include "OtherWriter.h"
 #include "Platform/Guid.h"
 #include "Records/Database.h"
 #include "SampleDesign.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -256,6 +260,32 @@ TEST_F(InvoiceStoreTest, ASaveKilledWhileWritingLeavesTheOldOrTheNewDesign) {
     EXPECT_GE(killed, 3) << "the kill came in the middle of the write";
     open();
     EXPECT_EQ(store().loadInvoiceDesign("large rates").value().layout.background, large.hash);
+}
+
+// Each write of the store waits for another program's write lock and is
+// never refused with "database is locked", even when that program commits
+// right after the write's first read.
+TEST_F(InvoiceStoreTest, WritesWaitForAnotherProcessCommitting) {
+    struct Case {
+        const char* name;
+        std::function<void(int run)> run;
+    };
+    const std::vector<Case> cases = {
+        {"saving a design",
+         [&](int run) { store().saveInvoiceDesign(design("{S}", "Rates " + std::to_string(run), blue), blue); }},
+        {"recording a run", [&](int) { store().recordInvoiceRun(calculationOf(design("{R}", "Runs", green)), green); }},
+        {"deleting a design", [&](int) { store().deleteInvoiceDesign("{S}"); }},
+    };
+    constexpr int runs = 3;
+    for (const auto& c : cases) {
+        const auto result = norv::test::runBesideOtherWriter(database->connection(), file, runs, c.run);
+        EXPECT_TRUE(result.failures.empty())
+            << c.name << ": " << result.failures.size() << " of " << runs << " runs failed, the first with \""
+            << result.failures.front() << "\"";
+        EXPECT_FALSE(result.missedCommit) << c.name;
+        EXPECT_GT(result.commits, 0) << c.name;
+    }
+    EXPECT_EQ(query("SELECT count(*) FROM invoice_designs; SELECT count(*) FROM invoice_runs"), "0\n3\n");
 }
 
 }  // namespace

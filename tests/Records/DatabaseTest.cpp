@@ -1,5 +1,6 @@
 #include "Configuration/TimeZones.h"
 #include "FailingSystemCalls.h"
+#include "Records/Connection.h"
 #include "Records/Database.h"
 #include "Records/Statement.h"
 #include "RecordsTestSupport.h"
@@ -348,6 +349,49 @@ TEST(Savepoints, AFailedOuterOperationUndoesEverythingItDid) {
     EXPECT_EQ(sqlite(dir / "inspections.sqlite3", "SELECT name FROM timesheet_employees"), "Zed\n");
     // No transaction is left open on the connection.
     EXPECT_NE(sqlite3_get_autocommit(connection), 0);
+}
+
+// A guard for writing takes the write lock as it begins, before anything is
+// read; one for reading takes none, and a guard inside a running transaction
+// is only a savepoint of it.
+TEST(Savepoints, AGuardForWritingHoldsTheWriteLockFromItsStart) {
+    TempDir dir;
+    const auto path = dir / "inspections.sqlite3";
+    pole::Database database(path, "Pat", "Eastern Standard Time", false);
+    sqlite3* connection = database.connection();
+    const auto other = pole::openConnection(path, pole::DatabaseFile::Store);
+    pole::execSql(other.get(), "PRAGMA busy_timeout=0");
+    const auto otherWrites = [&] {
+        const bool began = sqlite3_exec(other.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (began) pole::execSql(other.get(), "ROLLBACK");
+        return began;
+    };
+    {
+        pole::SavepointGuard writing(connection);
+        EXPECT_FALSE(otherWrites());
+        writing.release();
+    }
+    EXPECT_TRUE(otherWrites());
+    {
+        pole::SavepointGuard reading(connection, pole::SavepointGuard::Access::Read);
+        EXPECT_EQ(count(connection, "SELECT count(*) FROM timesheet_employees"), 0);
+        EXPECT_TRUE(otherWrites());
+        pole::SavepointGuard nested(connection);
+        EXPECT_TRUE(otherWrites());
+        nested.release();
+        reading.release();
+    }
+    {
+        pole::SavepointGuard outer(connection);
+        addEmployee(connection, "Ann");
+        pole::SavepointGuard inner(connection);
+        addEmployee(connection, "Bob");
+        inner.release();
+        EXPECT_FALSE(otherWrites());
+        outer.release();
+    }
+    EXPECT_NE(sqlite3_get_autocommit(connection), 0);
+    EXPECT_EQ(sqlite(path, "SELECT name FROM timesheet_employees ORDER BY id"), "Ann\nBob\n");
 }
 
 }  // namespace
