@@ -276,8 +276,7 @@ void sweepStagingFolders(const fs::path& dataFolder) noexcept {
         const fs::path root = dataFolder / "configuration";
         platform::FolderSweep sweep(root);
         if (!sweep.taken()) return;
-        // Read once the folder is taken: an install that held it has named
-        // its folder by now.
+        // The names are read once the folder is taken.
         std::set<std::string> named;
         for (const char* pointer : {"active.txt", "previous.txt"}) {
             std::ifstream in(root / pointer, std::ios::binary);
