@@ -274,13 +274,14 @@ void sweepStagingFolders(const fs::path& dataFolder) noexcept {
     try {
         const ConfigurationLock lock;
         const fs::path root = dataFolder / "configuration";
+        platform::FolderSweep sweep(root);
+        if (!sweep.taken()) return;
+        // The names are read once the folder is taken.
         std::set<std::string> named;
         for (const char* pointer : {"active.txt", "previous.txt"}) {
             std::ifstream in(root / pointer, std::ios::binary);
             if (in) named.insert(readFirstLine(in));
         }
-        const platform::FolderSweep sweep(root);
-        if (!sweep.taken()) return;
         std::vector<std::string> leftovers;
         std::error_code ec;
         for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {

@@ -26,10 +26,36 @@ int lock(int fd, int operation) {
     return result;
 }
 
+// The folder's first byte, which a hold read-locks while it waits for a
+// sweep. An open file description's lock (fcntl) is apart from its flock.
+struct flock firstByte(short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    return range;
+}
+
+bool markWaiting(int fd, short type) {
+    struct flock range = firstByte(type);
+    return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
 }  // namespace
 
 FolderHold::FolderHold(const std::filesystem::path& folder) : folder_(openFolder(folder)) {
-    if (folder_ && lock(folder_.get(), LOCK_SH) != 0) folder_.reset();
+    if (!folder_) return;
+    if (lock(folder_.get(), LOCK_SH | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK) {
+        folder_.reset();
+        return;
+    }
+    // A sweep has the folder: it lets go at its next step once it sees this.
+    const bool marked = markWaiting(folder_.get(), F_RDLCK);
+    const int result = lock(folder_.get(), LOCK_SH);
+    if (marked) markWaiting(folder_.get(), F_UNLCK);
+    if (result != 0) folder_.reset();
 }
 
 FolderSweep::FolderSweep(const std::filesystem::path& folder) : path_(folder), folder_(openFolder(folder)) {
@@ -37,8 +63,15 @@ FolderSweep::FolderSweep(const std::filesystem::path& folder) : path_(folder), f
     if (folder_ && lock(folder_.get(), LOCK_EX | LOCK_NB) != 0) folder_.reset();
 }
 
-void FolderSweep::remove(std::string_view name, Kinds kinds) const noexcept {
-    if (!folder_ || name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return;
+bool FolderSweep::stillTaken() noexcept {
+    if (!folder_) return false;
+    struct flock range = firstByte(F_WRLCK);
+    if (::fcntl(folder_.get(), F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK) folder_.reset();
+    return taken();
+}
+
+void FolderSweep::remove(std::string_view name, Kinds kinds) noexcept {
+    if (!stillTaken() || name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return;
     try {
         const std::string entry(name);
         struct stat info {};
@@ -67,11 +100,11 @@ bool isGuidPairNamed(std::string_view name, std::string_view prefix, std::string
 
 void sweepFolder(const std::filesystem::path& folder, const std::function<bool(std::string_view name)>& isLeftover) noexcept {
     try {
-        const FolderSweep sweep(folder);
+        FolderSweep sweep(folder);
         if (!sweep.taken()) return;
         std::error_code error;
-        for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
-             entries.increment(error)) {
+        for (std::filesystem::directory_iterator entries(folder, error), end;
+             !error && entries != end && sweep.stillTaken(); entries.increment(error)) {
             const std::string name = entries->path().filename().string();
             if (isLeftover(name)) sweep.remove(name, FolderSweep::Kinds::filesAndFolders);
         }

@@ -12,7 +12,9 @@ namespace pole::platform {
 // lie in the folder: sweepFolder, in any process, removes nothing there
 // until every hold is gone. The kernel drops it when the process dies, so a
 // killed writer's temporaries become sweepable. A folder that cannot be
-// opened gives no hold; it cannot be swept either.
+// opened gives no hold; it cannot be swept either. A hold that has to wait
+// for a sweep says so while it waits (a read lock, fcntl, on the folder's
+// first byte), and the sweep lets the folder go at its next step.
 class FolderHold {
 public:
     explicit FolderHold(const std::filesystem::path& folder);
@@ -24,22 +26,27 @@ private:
 // An exclusive lock on a folder for removing what killed writers left
 // there, tried without waiting: taken only while no FolderHold is on the
 // folder in any process, so a sweep never waits for a writer and never
-// takes what a live writer still holds. Writers that come meanwhile wait
-// for the sweep to end.
+// takes what a live writer still holds. A writer that comes meanwhile waits
+// one step of the sweep at most: the sweep then lets the folder go for good,
+// and what it has not removed stays for another sweep. Whatever a sweep
+// decides from names stored elsewhere it reads after it took the folder.
 class FolderSweep {
 public:
     explicit FolderSweep(const std::filesystem::path& folder);
 
-    // False when a writer holds the folder or it cannot be opened: then
-    // nothing may be removed from it.
+    // False when a writer holds the folder or it cannot be opened, or once
+    // the sweep let it go: then nothing may be removed from it.
     bool taken() const { return static_cast<bool>(folder_); }
+    // Lets the folder go when a writer waits for it; then false, else
+    // taken(). Each step of a sweep asks first.
+    bool stillTaken() noexcept;
 
     enum class Kinds { files, filesAndFolders };
     // Removes the entry `name` directly inside the folder when the sweep is
-    // taken and the entry is a regular file (or a folder, with all it holds)
-    // of the current user. Links, other kinds and other users' entries stay.
-    // Never throws.
-    void remove(std::string_view name, Kinds kinds) const noexcept;
+    // still taken and the entry is a regular file (or a folder, with all it
+    // holds) of the current user. Links, other kinds and other users'
+    // entries stay. Never throws.
+    void remove(std::string_view name, Kinds kinds) noexcept;
 
 private:
     std::filesystem::path path_;

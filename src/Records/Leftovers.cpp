@@ -75,26 +75,43 @@ bool isDrawingLeftoverName(std::string_view name) {
     return platform::isGuidPairNamed(name, "calculator-", ".bmp");
 }
 
-// The drawing leftovers in the numbered record folders of `media`; links
-// and anything not a regular file stay.
-std::vector<std::filesystem::path> drawingLeftovers(const std::filesystem::path& media) {
+// The numbered record folders of `media`; links and anything not a folder
+// stay out.
+std::vector<std::filesystem::path> recordFolders(const std::filesystem::path& media) {
     std::vector<std::filesystem::path> found;
     std::error_code error;
     for (std::filesystem::directory_iterator records(media, error), end; !error && records != end;
          records.increment(error)) {
         std::error_code ignored;
-        if (!isAllDigits(records->path().filename().native()) || records->is_symlink(ignored) ||
-            !records->is_directory(ignored))
-            continue;
-        std::error_code inner;
-        for (std::filesystem::directory_iterator files(records->path(), inner); !inner && files != end;
-             files.increment(inner)) {
-            if (isDrawingLeftoverName(files->path().filename().native()) && !files->is_symlink(ignored) &&
-                files->is_regular_file(ignored))
-                found.push_back(files->path());
-        }
+        if (isAllDigits(records->path().filename().native()) && !records->is_symlink(ignored) &&
+            records->is_directory(ignored))
+            found.push_back(records->path());
     }
     return found;
+}
+
+// The drawing leftovers of a record's folder while `sweep` has it; links
+// and anything not a regular file stay.
+std::vector<std::string> drawingLeftovers(const std::filesystem::path& folder, platform::FolderSweep& sweep) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator files(folder, error), end;
+         !error && files != end && sweep.stillTaken(); files.increment(error)) {
+        std::error_code ignored;
+        if (isDrawingLeftoverName(files->path().filename().native()) && !files->is_symlink(ignored) &&
+            files->is_regular_file(ignored))
+            found.push_back(files->path().filename().string());
+    }
+    return found;
+}
+
+// Calls `take` with every media path a record stores.
+template <class Take>
+void forEachStoredPath(sqlite3* connection, const Take& take) {
+    Statement paths(connection, "SELECT drawing_path,photo1,photo2,photo3 FROM inspections");
+    while (paths.stepRow())
+        for (int column = 0; column < 4; ++column)
+            if (!paths.columnIsNull(column)) take(paths.columnText(column));
 }
 
 // stem + "{GUID}.pdf", and the temporary a PDF writer fills first, that name
@@ -164,11 +181,11 @@ bool isTemporaryNameOf(std::string_view name, const std::filesystem::path& targe
 
 void removeTemporariesOf(const std::filesystem::path& target, const std::vector<std::filesystem::path>& keep) {
     const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    const platform::FolderSweep sweep(folder);
+    platform::FolderSweep sweep(folder);
     if (!sweep.taken()) return;
     std::error_code error;
-    for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
-         entries.increment(error)) {
+    for (std::filesystem::directory_iterator entries(folder, error), end;
+         !error && entries != end && sweep.stillTaken(); entries.increment(error)) {
         const auto& path = entries->path();
         if (isTemporaryNameOf(path.filename().native(), target) && !isKept(path, keep))
             sweep.remove(path.filename().native(), platform::FolderSweep::Kinds::files);
@@ -185,49 +202,45 @@ void Database::sweepLeftovers(const std::vector<std::filesystem::path>& keep) co
     // Taken before anything is listed or read, so a restore or an import
     // that holds the folder keeps its copy, and one that ended meanwhile
     // has its records naming the copy by the time they are read.
-    const platform::FolderSweep mediaSweep(media);
-    if (!mediaSweep.taken()) return;
-    const auto base = std::filesystem::absolute(file.parent_path());
-    MediaEntriesInUse kept(media, base);
-    for (const auto& path : keep) kept.add(path);
-    std::vector<std::filesystem::path> candidates;
-    for (std::filesystem::directory_iterator entries(media, error), end; !error && entries != end;
-         entries.increment(error)) {
-        const auto name = entries->path().filename().string();
-        std::error_code ignored;
-        if (isMediaCopyName(name) && !entries->is_symlink(ignored) && entries->is_directory(ignored) &&
-            !kept.contains(name))
-            candidates.push_back(entries->path());
-    }
-    const auto bitmaps = drawingLeftovers(media);
-    if (candidates.empty() && bitmaps.empty()) return;
-
-    MediaEntriesInUse used(media, base);
-    // Any file name a record names stays, wherever its path points: a moved
-    // data folder's records still name their bitmaps under the old root.
-    std::unordered_set<std::string> namedFiles;
-    Statement paths(connection_, "SELECT drawing_path,photo1,photo2,photo3 FROM inspections");
-    while (paths.stepRow()) {
-        for (int column = 0; column < 4; ++column) {
-            if (paths.columnIsNull(column)) continue;
-            const std::filesystem::path stored = paths.columnText(column);
-            used.add(stored);
-            namedFiles.insert(stored.filename().string());
+    {
+        platform::FolderSweep mediaSweep(media);
+        if (!mediaSweep.taken()) return;
+        const auto base = std::filesystem::absolute(file.parent_path());
+        MediaEntriesInUse kept(media, base);
+        for (const auto& path : keep) kept.add(path);
+        std::vector<std::string> candidates;
+        for (std::filesystem::directory_iterator entries(media, error), end;
+             !error && entries != end && mediaSweep.stillTaken(); entries.increment(error)) {
+            const auto name = entries->path().filename().string();
+            std::error_code ignored;
+            if (isMediaCopyName(name) && !entries->is_symlink(ignored) && entries->is_directory(ignored) &&
+                !kept.contains(name))
+                candidates.push_back(name);
+        }
+        if (!candidates.empty()) {
+            MediaEntriesInUse used(media, base);
+            forEachStoredPath(connection_, [&used](const std::string& path) { used.add(path); });
+            for (const auto& name : candidates)
+                if (!used.contains(name)) mediaSweep.remove(name, platform::FolderSweep::Kinds::filesAndFolders);
         }
     }
-    for (const auto& candidate : candidates) {
-        const auto name = candidate.filename().string();
-        if (!used.contains(name)) mediaSweep.remove(name, platform::FolderSweep::Kinds::filesAndFolders);
-    }
-    // Each record's folder is swept under its own lock: a drawing being
-    // saved holds it.
-    std::map<std::filesystem::path, std::vector<std::string>> byFolder;
-    for (const auto& bitmap : bitmaps)
-        if (!namedFiles.contains(bitmap.filename().string()))
-            byFolder[bitmap.parent_path()].push_back(bitmap.filename().string());
-    for (const auto& [folder, names] : byFolder) {
-        const platform::FolderSweep sweep(folder);
-        for (const auto& name : names) sweep.remove(name, platform::FolderSweep::Kinds::files);
+    // Each record's folder is swept under its own lock, which a drawing
+    // being saved holds until its record names the bitmap; the names are
+    // read once the folder is taken.
+    for (const auto& folder : recordFolders(media)) {
+        platform::FolderSweep sweep(folder);
+        if (!sweep.taken()) continue;
+        const auto bitmaps = drawingLeftovers(folder, sweep);
+        if (bitmaps.empty()) continue;
+        // Any file name a record names stays, wherever its path points: a
+        // moved data folder's records still name their bitmaps under the old
+        // root.
+        std::unordered_set<std::string> namedFiles;
+        forEachStoredPath(connection_, [&namedFiles](const std::string& path) {
+            namedFiles.insert(std::filesystem::path(path).filename().string());
+        });
+        for (const auto& name : bitmaps)
+            if (!namedFiles.contains(name)) sweep.remove(name, platform::FolderSweep::Kinds::files);
     }
 }
 

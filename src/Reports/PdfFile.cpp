@@ -44,7 +44,7 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
 // and other names stay, errors are ignored.
 void removeStaleTemporaries(const std::filesystem::path& target) {
     const auto folder = folderOf(target);
-    const platform::FolderSweep sweep(folder);
+    platform::FolderSweep sweep(folder);
     if (!sweep.taken()) return;
     std::error_code error;
     for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;

@@ -4,6 +4,7 @@
 #include "Calculator/DecayEvaluation.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
+#include "HeldChild.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -139,6 +140,36 @@ TEST_F(CalculatorSaveTest, WithoutADiagramTheDrawingStays) {
     EXPECT_EQ(pole::inspectionFieldText(saved, "drawing_path"), "");
     EXPECT_TRUE(files().empty());
     EXPECT_EQ(stored("calculator_layer,effective", record.id), "1|30\n");
+}
+
+// A second program's start-up sweep beside a calculator save, each in a
+// process of its own: the save held once its bitmap is durable under its
+// name, before the record names it; the sweep held where it takes the record's folder, while
+// the save ends. The bitmap the record names then stays.
+TEST_F(CalculatorSaveTest, AStartupSweepBesideTheSaveKeepsTheBitmapTheRecordNames) {
+    const auto file = data / "inspections.sqlite3";
+    using norv::test::HeldChild;
+    using norv::test::HoldPoint;
+    HeldChild save(folder(), HoldPoint::afterFolderFlush, [&] {
+        pole::Database own(file, "Pat Lee", "Eastern Standard Time", false);
+        pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), own, data.path());
+    });
+    save.resume();
+    ASSERT_TRUE(save.held());
+    HeldChild sweep(folder(), HoldPoint::beforeSweepTakes, [&] {
+        pole::Database own(file, "Pat Lee", "Eastern Standard Time", false);
+        own.sweepLeftovers();
+    });
+    sweep.resume();
+    ASSERT_TRUE(sweep.held());
+    save.resume();
+    ASSERT_EQ(save.finish(), 0);
+    sweep.resume();
+    ASSERT_EQ(sweep.finish(), 0);
+
+    const std::string path = stored("drawing_path", record.id);
+    ASSERT_TRUE(path.find("/calculator-{") != std::string::npos) << path;
+    EXPECT_TRUE(std::filesystem::exists(path.substr(0, path.size() - 1))) << path;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "Platform/FolderSweep.h"
 
+#include "HeldChild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -60,6 +62,26 @@ TEST(FolderSweep, GuidNames) {
     EXPECT_FALSE(isGuidNamed(std::string("a-") + guid + ".b.c", "a-", ".b"));
     EXPECT_FALSE(isGuidNamed(std::string("a-") + guid, "a-", ".b"));
     EXPECT_FALSE(isGuidNamed("a-{8F14E45F-CEEA-467F-A0E6-1F0C3B5D8F2}.b", "a-", ".b"));
+}
+
+// A writer that comes while a sweep has a folder of many leftovers gets the
+// folder at the sweep's next step, not once the sweep has gone through them
+// all; the rest goes at the next sweep.
+TEST(FolderSweep, AWriterWaitsForOneStepOfTheSweepOnly) {
+    norv::test::TempDir dir;
+    constexpr std::size_t leftovers = 300;
+    for (std::size_t n = 0; n < leftovers; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "left-{%08zu-0000-4000-8000-00000000000A}.tmp", n);
+        norv::test::writeFile(dir / name, "partial");
+    }
+    std::size_t leftAtHold = 0;
+    EXPECT_EQ(norv::test::writerBesideSweep(dir.path(), [&dir] { sweepFolder(dir.path(), isLeftover); },
+                                            [&] { leftAtHold = namesIn(dir.path()).size(); }),
+              0);
+    EXPECT_EQ(leftAtHold, leftovers);
+    sweepFolder(dir.path(), isLeftover);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{});
 }
 
 }  // namespace

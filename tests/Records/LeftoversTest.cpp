@@ -1,4 +1,5 @@
 #include "BackupTestSupport.h"
+#include "HeldChild.h"
 #include "Platform/FolderSweep.h"
 #include "Records/Leftovers.h"
 #include "StoreTestSupport.h"
@@ -7,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -182,6 +184,74 @@ TEST(Leftovers, AnotherUsersTemporariesStay) {
     for (const auto& path : {paths[1], paths[3]}) ASSERT_EQ(::chown((media / path).c_str(), 4321, 4321), 0);
     store.db().sweepLeftovers();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(std::filesystem::exists(media / paths[i]), i % 2 == 1) << paths[i];
+}
+
+// A writer in this process and a sweep in another: the writer holds the
+// folder while its entry lies there unnamed; the sweep is held where it
+// takes the folder while the writer names the entry in a record and lets
+// the folder go. What the record names then stays.
+TEST(Leftovers, AnEntryNamedWhileTheSweepWaitsForItsFolderStays) {
+    struct Case {
+        std::string folder;  // below the media folder
+        std::string entry;   // a trailing "/" makes a folder
+        const char* column;
+    };
+    const Case cases[] = {
+        {"", "sync-import-" + guid(1) + "/", "photo1"},
+        {"", "restored-" + guid(2) + "/", "drawing_path"},
+        {"18", "calculator-" + guid(3) + ".bmp", "drawing_path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        StoreFixture store;
+        const auto folder = c.folder.empty() ? store.dir / "media" : store.dir / "media" / c.folder;
+        const auto entry = folder / c.entry;
+        std::filesystem::create_directories(folder);
+        const auto file = store.file;
+        norv::test::HeldChild sweep(folder, norv::test::HoldPoint::beforeSweepTakes, [&file] {
+            pole::Database(file, "Pat Lee", "Eastern Standard Time", false).sweepLeftovers();
+        });
+        std::optional<pole::platform::FolderHold> writer(std::in_place, folder);
+        if (c.entry.ends_with("/")) {
+            std::filesystem::create_directories(entry);
+            writeFile(entry / "asset-1.bin", "x");
+        } else {
+            writeFile(entry, "x");
+        }
+        sweep.resume();
+        ASSERT_TRUE(sweep.held());
+        const auto stored = c.entry.ends_with("/") ? entry / "asset-1.bin" : entry;
+        store.query(fmt::format("INSERT INTO inspections(uuid,created_local,customer,{}) VALUES('{{A}}','t','Co','{}')",
+                                c.column, stored.lexically_normal().string()));
+        writer.reset();
+        sweep.resume();
+        ASSERT_EQ(sweep.finish(), 0);
+        EXPECT_TRUE(std::filesystem::exists(stored));
+    }
+}
+
+// A writer that comes while a sweep has a folder of many leftovers gets the
+// folder at the sweep's next step, not once the sweep has gone through them
+// all; the rest goes at the next sweep.
+TEST(Leftovers, AWriterWaitsForOneStepOfTheSweepOnly) {
+    StoreFixture store;
+    const auto folder = store.dir / "media/18";
+    std::filesystem::create_directories(folder);
+    constexpr int leftovers = 300;
+    for (int n = 0; n < leftovers; ++n) writeFile(folder / ("calculator-" + guid(n) + ".bmp"), "x");
+    const auto count = [&folder] {
+        return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder),
+                                              std::filesystem::directory_iterator()));
+    };
+    const auto file = store.file;
+    int leftAtHold = -1;
+    EXPECT_EQ(norv::test::writerBesideSweep(
+                  folder, [&file] { pole::Database(file, "Pat Lee", "Eastern Standard Time", false).sweepLeftovers(); },
+                  [&] { leftAtHold = count(); }),
+              0);
+    EXPECT_EQ(leftAtHold, leftovers);
+    store.db().sweepLeftovers();
+    EXPECT_EQ(count(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The tablet workspace's records without a window: what a tap opens, and
 // what saving, discarding and deleting leave in the database.
 #include "Configuration/DeviceSettings.h"
+#include "HeldChild.h"
 #include "PassingRecord.h"
 #include "Platform/FolderSweep.h"
 #include "Platform/Guid.h"
@@ -428,6 +429,31 @@ TEST_F(WorkspaceModelTest, TheOpenRecordsUnstoredBitmapOutlivesAnotherWorkspaces
     ASSERT_TRUE(model.saveDraft());
     model.discard(false);
     EXPECT_FALSE(std::filesystem::exists(raster));
+}
+
+// A workspace starting in another program, its sweep held where it takes a
+// record's folder, while this program stores the record naming its new
+// bitmap and lets the folder go: the bitmap stays.
+TEST_F(WorkspaceModelTest, ABitmapNamedWhileAnotherWorkspacesSweepWaitsForItsFolderStays) {
+    pole::Inspection record = database.createInspection();
+    const std::filesystem::path media = folder / "media" / std::to_string(record.id);
+    std::filesystem::create_directories(media);
+    const std::filesystem::path data = folder.path();
+    norv::test::HeldChild sweep(media, norv::test::HoldPoint::beforeSweepTakes, [&] {
+        pole::Database own(data / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", false);
+        const WorkspaceModel next{own, settings, data};
+    });
+    std::optional<pole::platform::FolderHold> writer(std::in_place, media);
+    const std::filesystem::path bitmap = media / ("tablet-drawing-" + pole::platform::newGuid() + ".bmp");
+    std::ofstream(bitmap) << "BM";
+    sweep.resume();
+    ASSERT_TRUE(sweep.held());
+    record.fields["drawing_path"] = bitmap.string();
+    database.saveDraft(record, {});
+    writer.reset();
+    sweep.resume();
+    ASSERT_EQ(sweep.finish(), 0);
+    EXPECT_TRUE(std::filesystem::exists(bitmap));
 }
 
 }  // namespace
