@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/BusyHold.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,6 +13,8 @@ struct GpsGuard {
     // A window close was asked for while the GPS screen was open; leaving
     // that screen then closes the window.
     bool closeAfterGps = false;
+    // Busy while the GPS screen is open.
+    BusyHold screenBusy;
     // The GPS or cadastral warning last shown for each record id, so that
     // the same warning is not shown twice; cleared when the location check
     // or the receiver settings change.

@@ -3,9 +3,10 @@
 #include "Platform/FolderSweep.h"
 #include "Records/Inspection.h"
 #include "Tablet/FieldEditing.h"
+#include "Tablet/RecordEditing.h"
 #include "Reports/ReportPages.h"
 #include "Reports/ReportRow.h"
-#include "UI/FlagScope.h"
+#include "UI/BusyHold.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,7 +34,7 @@ namespace pole::ui {
 // record, the selection, the one record open for editing with its photos and
 // drawing, and what saving, discarding and deleting do to them. The database
 // and the settings must outlive it.
-class WorkspaceModel {
+class WorkspaceModel final : public ChoiceEdits, public PlssEdits, public PhotoEdits {
 public:
     WorkspaceModel(Database& database, const DeviceSettings& settings, std::filesystem::path dataFolder);
 
@@ -77,13 +78,13 @@ public:
 
     // --- The open record ---
     bool isEditing() const { return editing_; }
-    const Inspection& record() const { return record_; }
-    const PhotoSlots& photos() const { return photos_; }
+    const Inspection& record() const override { return record_; }
+    const PhotoSlots& photos() const override { return photos_; }
     // The photos of the images dialog: the photo file fields go, as the
     // slots now hold every photo.
-    void commitPhotos(PhotoSlots photos);
+    void commitPhotos(PhotoSlots photos) override;
     // Older photo files that could not be read keep their slots.
-    std::size_t unreadPhotoCount() const { return unreadPhotos_.size(); }
+    std::size_t unreadPhotoCount() const override { return unreadPhotos_.size(); }
     // The drawing's strokes changed: its bitmap is written with the next draft.
     bool drawingChanged() const { return drawingChanged_; }
     // A new bitmap's path for the open record's drawing: `name` with a GUID
@@ -94,20 +95,14 @@ public:
     const std::string& status() const { return status_; }
 
     // An editor or a save is under way: taps wait.
-    bool isSaving() const { return saving_; }
-    bool isEditorOpen() const { return editorOpen_; }
-    bool isOpening() const { return opening_; }
-    bool isBusy() const { return saving_ || editorOpen_ || opening_; }
-    void setSaving(bool on) { saving_ = on; }
-    void setEditorOpen(bool on) { editorOpen_ = on; }
-    void setOpening(bool on) { opening_ = on; }
-    // Sets one of the flags for as long as it lives, and clears it however
-    // the scope ends.
-    class BusyScope : public FlagScope {
-    public:
-        BusyScope(WorkspaceModel& model, void (WorkspaceModel::*set)(bool))
-            : FlagScope([&model, set](bool on) { (model.*set)(on); }) {}
-    };
+    bool isSaving() const { return saving_.busy(); }
+    bool isEditorOpen() const { return editorOpen_.busy(); }
+    bool isOpening() const { return opening_.busy(); }
+    bool isBusy() const { return isSaving() || isEditorOpen() || isOpening(); }
+    // Each state lasts while any hold on it lives.
+    BusyHold holdSaving() { return saving_.hold(); }
+    BusyHold holdEditorOpen() { return editorOpen_.hold(); }
+    BusyHold holdOpening() { return opening_.hold(); }
 
     // --- Opening ---
     TapOpening tapOpening(std::int64_t id, const std::string& key) const;
@@ -123,7 +118,7 @@ public:
     // The editors' changes; each one is to the open record and none is
     // made while no record is open. The draft is the caller's to write.
     // A typed cell's key: "pole", "location", "notes", "job", "map" or a field.
-    void setText(const std::string& key, const std::string& text);
+    void setText(const std::string& key, const std::string& text) override;
     void setCustomer(std::string customer);
     // The weather text with its condition replaced by `condition`.
     void setWeatherCondition(const std::string& condition);
@@ -134,14 +129,14 @@ public:
     bool applyBrandChip(const BrandChip& chip, const std::vector<std::pair<std::string, std::string>>& values);
     // Appends a comment abbreviation to the notes; throws the notes rules'
     // refusal, leaving them as they were.
-    void addAbbreviation(const std::string& code);
+    void addAbbreviation(const std::string& code) override;
     // The previous record's characteristics and location; the pole number stays.
     void copyPrevious(const Inspection& previous);
     // Throws, changing nothing, for a selection the rules refuse.
     void setConstruction(const ConstructionEntry& entry);
     // False, changing nothing, for an incomplete group.
     bool setPlss(const std::string& township, const std::string& range, const std::string& section,
-                 const std::string& side);
+                 const std::string& side) override;
     // The calculator's result; its diagram is part of the drawing. Throws,
     // changing nothing, when the notes would grow too long.
     void commitCalculator(const decay::Input& input, const decay::Evaluation& evaluation);
@@ -221,9 +216,9 @@ private:
     std::vector<std::filesystem::path> drawnFiles_;
     std::optional<platform::FolderHold> drawingHold_;
     bool editing_ = false;
-    bool saving_ = false;
-    bool editorOpen_ = false;
-    bool opening_ = false;
+    BusyCount saving_;
+    BusyCount editorOpen_;
+    BusyCount opening_;
     bool drawingChanged_ = false;
     std::string acknowledgedWarnings_;
     std::string status_;

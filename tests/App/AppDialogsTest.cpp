@@ -332,11 +332,7 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
 // An action that fails after it waited for a dialog, holding its context
 // busy meanwhile.
 Detached failingAction(pole::ScreenContext& context) {
-    context.setBusy(true);
-    struct Clear {
-        pole::ScreenContext& context;
-        ~Clear() { context.setBusy(false); }
-    } clear{context};
+    const pole::BusyHold busy = context.holdBusy();
     ContentDialog pause;
     pause.setCloseButtonText("Continue");
     pause.open();

@@ -241,6 +241,26 @@ TEST_F(ExportPdfReportTest, AskingWhileBusyIsRefused) {
     EXPECT_EQ(nextExportLayout(), "") << "still busy";
 }
 
+// The report's save dialog is open (it counts as no dialog of the
+// application's) when an Access export starts and holds the application
+// busy; the report then holds and lets go of busy on its own, and the
+// export's work still keeps the application busy.
+TEST_F(ExportPdfReportTest, AReportEndingDuringAnotherOperationLeavesItBusy) {
+    saved(1, true);
+    chooser->heldTitle = "Save inspection report";
+    chooseLayout("Legacy", false);
+    ASSERT_TRUE(waitUntil([&] { return chooser->requests.size() == 1; })) << "the report's save dialog is open";
+    {
+        const norv::test::ExportingToAccess exporting(app, fakes);
+        chooser->answers.push_back(out / "report.pdf");
+        chooser->heldTitle.clear();
+        EXPECT_EQ(message().first, "Report saved");
+        EXPECT_TRUE(fs::exists(out / "report.pdf"));
+        EXPECT_EQ(nextExportLayout(), "") << "the Access export still holds the application busy";
+    }
+    EXPECT_EQ(nextExportLayout(), "Legacy") << "not busy once both ended";
+}
+
 TEST_F(ExportPdfReportTest, AFailedExportLeavesTheEarlierReport) {
     saved(1, true);
     const pole::Inspection broken = saved(2, true);

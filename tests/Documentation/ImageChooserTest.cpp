@@ -23,13 +23,13 @@ struct ImageChooserTest : PhotoScreenTest {
     std::shared_ptr<FakeFileChooser> files = std::make_shared<FakeFileChooser>();
     std::shared_ptr<SyntheticCamera> cameras = std::make_shared<SyntheticCamera>();
 
-    pole::ui::PhotoHost host() { return PhotoScreenTest::host(files, cameras); }
+    std::shared_ptr<pole::ui::PhotoHost> host() { return PhotoScreenTest::host(files, cameras); }
     // Runs the chooser for the slot until it has let go of the busy flag.
     void choose(int slot) {
         pole::ui::chooseImage(host(), slot);
         // Up to 100 MB are read and stored: give it time.
         EXPECT_TRUE(waitUntil(
-            [this] { return !busy && !dialogOpen && !window.findChild<pole::camera::CaptureWindow*>(); }, 60000));
+            [this] { return !busy.busy() && !dialogOpen && !window.findChild<pole::camera::CaptureWindow*>(); }, 60000));
     }
     std::filesystem::path image(const std::string& name, const char* format) {
         QImage picture(40, 30, QImage::Format_RGB32);
@@ -110,7 +110,7 @@ TEST_F(ImageChooserTest, RefusalsAreShownAndKeepTheSlot) {
         choose(c.slot);
         EXPECT_EQ(messages, QStringList{c.message}) << c.file;
         EXPECT_EQ(database.photo(current.id, 1)->mime, "image/png") << c.file;
-        EXPECT_FALSE(busy);
+        EXPECT_FALSE(busy.busy());
     }
 }
 
@@ -162,7 +162,7 @@ TEST_F(ImageChooserTest, CapturesWithTheCamera) {
     pole::ui::chooseImage(host(), 3);
     pole::camera::CaptureWindow* camera = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (camera = window.findChild<pole::camera::CaptureWindow*>()) != nullptr; }));
-    EXPECT_TRUE(busy);
+    EXPECT_TRUE(busy.busy());
     ASSERT_TRUE(waitUntil([&] {
         cameras->deliverFrame(90);
         for (QPushButton* b : camera->findChildren<QPushButton*>()) {
@@ -175,7 +175,7 @@ TEST_F(ImageChooserTest, CapturesWithTheCamera) {
             if (b->text() == name) QTest::mouseClick(b, Qt::LeftButton);
         }
     }
-    ASSERT_TRUE(waitUntil([this] { return !busy; }));
+    ASSERT_TRUE(waitUntil([this] { return !busy.busy(); }));
     EXPECT_EQ(storedMime(3), "image/jpeg\n");
     EXPECT_EQ(status.back(), "Camera image saved in the local database.");
     const auto photo = database.photo(current.id, 3);
@@ -209,12 +209,15 @@ TEST_F(ImageChooserTest, CaptureIsOffWithoutACamera) {
 }
 
 TEST_F(ImageChooserTest, DoesNothingWhileBusyOrADialogIsOpen) {
-    for (bool* flag : {&busy, &dialogOpen}) {
-        *flag = true;
+    {
+        const pole::BusyHold held = busy.hold();
         pole::ui::chooseImage(host(), 1);
         EXPECT_EQ(openDialog(), nullptr);
-        *flag = false;
     }
+    dialogOpen = true;
+    pole::ui::chooseImage(host(), 1);
+    EXPECT_EQ(openDialog(), nullptr);
+    dialogOpen = false;
     EXPECT_TRUE(script.titles().isEmpty());
 }
 

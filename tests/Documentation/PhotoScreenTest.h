@@ -18,7 +18,7 @@ struct PhotoScreenTest : ScreenTest {
     QWidget window;
     pole::Database database{dataFolder() / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", false};
     pole::Inspection current = database.createInspection();
-    bool busy = false;
+    pole::BusyCount busy;
     bool dialogOpen = false;
     bool handheld = false;
     ScriptedPresenter script;
@@ -31,19 +31,48 @@ struct PhotoScreenTest : ScreenTest {
         window.show();
     }
 
-    pole::ui::PhotoHost host(std::shared_ptr<pole::ui::FileChooser> files = nullptr,
-                             std::shared_ptr<pole::platform::CameraFrameSource> cameras = nullptr) {
-        return {&window, &current, &database, &busy, dataFolder(), sourceDir() / "assets", handheld,
-                [this](pole::ui::ContentDialog& dialog) -> QCoro::Task<pole::ui::ContentDialogResult> {
-                    dialogOpen = true;
-                    const auto result = co_await script.presenter()(dialog);
-                    dialogOpen = false;
-                    co_return result;
-                },
-                [this] { return dialogOpen; }, [] { return true; }, [this] { ++rebuilds; },
-                [this](const QString& text) { status << text; },
-                [this](const QString& title, const QString& text) { messages << title + ": " + text; },
-                std::move(files), std::move(cameras)};
+    // The host the photo actions see: this fixture's window, record,
+    // database, flags and message lists.
+    class Host final : public pole::ui::PhotoHost {
+    public:
+        Host(PhotoScreenTest& test, std::shared_ptr<pole::ui::FileChooser> files,
+             std::shared_ptr<pole::platform::CameraFrameSource> cameras)
+            : test_(test), files_(std::move(files)), cameras_(std::move(cameras)) {}
+
+        QWidget* window() const override { return &test_.window; }
+        pole::ui::DialogPresenter presenter() const override {
+            return [&test = test_](pole::ui::ContentDialog& dialog) -> QCoro::Task<pole::ui::ContentDialogResult> {
+                test.dialogOpen = true;
+                const auto result = co_await test.script.presenter()(dialog);
+                test.dialogOpen = false;
+                co_return result;
+            };
+        }
+        pole::ui::ImageSourceLook sourceLook() const override {
+            return {&test_.window, presenter(), sourceDir() / "assets", test_.handheld};
+        }
+        const pole::Inspection& current() const override { return test_.current; }
+        void replaceCurrent(pole::Inspection record) override { test_.current = std::move(record); }
+        pole::Database& database() const override { return test_.database; }
+        std::filesystem::path dataFolder() const override { return test_.dataFolder(); }
+        bool blocked() const override { return test_.busy.busy() || test_.dialogOpen; }
+        pole::BusyHold holdBusy() override { return test_.busy.hold(); }
+        bool onImagesScreen() const override { return true; }
+        void showImages() override { ++test_.rebuilds; }
+        void status(const QString& text) override { test_.status << text; }
+        void notify(const QString& title, const QString& text) override { test_.messages << title + ": " + text; }
+        pole::ui::FileChooser& fileChooser() const override { return *files_; }
+        std::shared_ptr<pole::platform::CameraFrameSource> camera() const override { return cameras_; }
+
+    private:
+        PhotoScreenTest& test_;
+        std::shared_ptr<pole::ui::FileChooser> files_;
+        std::shared_ptr<pole::platform::CameraFrameSource> cameras_;
+    };
+
+    std::shared_ptr<pole::ui::PhotoHost> host(std::shared_ptr<pole::ui::FileChooser> files = nullptr,
+                                              std::shared_ptr<pole::platform::CameraFrameSource> cameras = nullptr) {
+        return std::make_shared<Host>(*this, std::move(files), std::move(cameras));
     }
 };
 

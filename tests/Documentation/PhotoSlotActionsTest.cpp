@@ -63,9 +63,10 @@ TEST_F(PhotoSlotActionsTest, CancelBusyOrAnotherRecordDeleteNothing) {
     fillThreeSlots();
     const pole::Inspection before = current;
     remove(1, "Cancel");
-    busy = true;
-    pole::ui::deletePhoto(host(), 1);
-    busy = false;
+    {
+        const pole::BusyHold held = busy.hold();
+        pole::ui::deletePhoto(host(), 1);
+    }
     dialogOpen = true;
     pole::ui::deletePhoto(host(), 1);
     dialogOpen = false;

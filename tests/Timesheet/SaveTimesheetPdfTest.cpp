@@ -41,10 +41,10 @@ protected:
         norv::test::writeFile(program / "timesheet" / "TimeSheet.pdf", "%PDF form");
         context.chooser = chooser;
         context.presenter = [shown = shown](pole::ui::ContentDialog& dialog) { return record(shown, &dialog); };
-        context.blocked = [this] { return busy; };
-        context.setBusy = [this](bool on) {
-            busy = on;
-            busyChanges.push_back(on);
+        context.blocked = [this] { return busy.busy(); };
+        context.holdBusy = [this] {
+            ++holds;
+            return busy.hold();
         };
         context.databaseFile = dataFolder() / "inspections.sqlite3";
         context.settingsFile = dataFolder() / "settings.xml";
@@ -61,8 +61,8 @@ protected:
     std::shared_ptr<Shown> shown = std::make_shared<Shown>();
     pole::ui::TimesheetPdfContext context;
     pole::timesheet::Sheet sheet;
-    bool busy = false;
-    std::vector<bool> busyChanges;
+    pole::BusyCount busy;
+    int holds = 0;  // of the busy state
 };
 
 TEST_F(SaveTimesheetPdfTest, WritesTheChosenFileWhileBusyAndSaysWhere) {
@@ -72,7 +72,8 @@ TEST_F(SaveTimesheetPdfTest, WritesTheChosenFileWhileBusyAndSaysWhere) {
     ASSERT_EQ(chooser->requests.size(), 1u);
     EXPECT_EQ(chooser->requests[0].proposedName, "Timesheet.pdf");
     EXPECT_EQ(chooser->requests[0].title, "Save timesheet");
-    EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(holds, 1);
+    EXPECT_FALSE(busy.busy());
     EXPECT_EQ(shown->messages,
               QStringList{"Timesheet saved: 1 page(s) saved.\n" + QString::fromStdString((dataFolder() / "week.pdf").string())});
     EXPECT_TRUE(fs::exists(dataFolder() / "week.pdf"));
@@ -84,33 +85,33 @@ TEST_F(SaveTimesheetPdfTest, RefusalsAndFailuresAreReportedAndClearTheBusyFlag) 
         std::optional<fs::path> answer;
         bool inspector;
         QStringList messages;
-        std::vector<bool> busyChanges;
+        int holds;
     };
     const std::vector<Case> cases = {
-        {"cancelled", std::nullopt, true, {}, {}},
+        {"cancelled", std::nullopt, true, {}, 0},
         {"the paper form", fs::path("program/timesheet/TimeSheet.pdf"), true,
-         {"Timesheet export failed: Choose a filename other than application data or the source form."}, {}},
+         {"Timesheet export failed: Choose a filename other than application data or the source form."}, 0},
         {"not a PDF", fs::path("inspections.sqlite3"), true,
-         {"Timesheet export failed: Choose a file name that ends in .pdf."}, {}},
+         {"Timesheet export failed: Choose a file name that ends in .pdf."}, 0},
         {"no inspector", fs::path("t.pdf"), false,
-         {"Timesheet export failed: Set an inspector in Settings before generating a timesheet."}, {true, false}},
+         {"Timesheet export failed: Set an inspector in Settings before generating a timesheet."}, 1},
     };
     for (const auto& c : cases) {
         shown->messages.clear();
-        busyChanges.clear();
+        holds = 0;
         if (c.answer) chooser->answers.push_back(dataFolder() / *c.answer);
         sheet.inspector = c.inspector ? "Ann Lee" : "";
         run();
         norv::test::waitUntil([&] { return shown->messages.size() >= c.messages.size(); });
         EXPECT_EQ(shown->messages, c.messages) << c.what;
-        EXPECT_EQ(busyChanges, c.busyChanges) << c.what;
-        EXPECT_FALSE(busy) << c.what;
+        EXPECT_EQ(holds, c.holds) << c.what;
+        EXPECT_FALSE(busy.busy()) << c.what;
     }
     EXPECT_EQ(norv::test::readFile(program / "timesheet" / "TimeSheet.pdf"), "%PDF form");
     EXPECT_FALSE(fs::exists(dataFolder() / "t.pdf"));
 
     // Busy or a dialog open: nothing is asked.
-    busy = true;
+    const pole::BusyHold held = busy.hold();
     const auto asked = chooser->requests.size();
     run();
     EXPECT_EQ(chooser->requests.size(), asked);

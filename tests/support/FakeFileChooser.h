@@ -21,7 +21,8 @@ public:
         owners.push_back(owner);
         requests.push_back(request);
         // An open dialog nobody has answered yet.
-        while (held) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        while (held || (!heldTitle.isEmpty() && request.title == heldTitle))
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (failing) throw std::runtime_error("file dialog failed");
         std::optional<std::filesystem::path> answer;
         if (!answers.empty()) {
@@ -38,6 +39,8 @@ public:
     bool failing = false;
     // While set, each request waits unanswered, as a dialog still open does.
     bool held = false;
+    // While set, the requests of this title wait the same way.
+    QString heldTitle;
     // Requests answered so far.
     std::size_t answered = 0;
 };

@@ -24,7 +24,7 @@ QCoro::Task<> SyncRoom::authenticationDialog() {
     login.login = &login_;
     login.transport = context.services().transport;
     login.canBegin = [this] { return !context_.busy() && !context_.dialogOpen(); };
-    login.setBusy = [this](bool now) { context_.setBusy(now); };
+    login.holdBusy = [this] { return context_.holdBusy(); };
     login.showMessage = [this](QString title, QString text) {
         return context_.showMessage(std::move(title), std::move(text));
     };
@@ -44,7 +44,6 @@ QCoro::Task<> SyncRoom::authenticationDialog() {
         const auto* system = dynamic_cast<const std::system_error*>(&error);
         diagnostics::logFailure("Authentication could not finish:",
                                 system ? static_cast<std::uint32_t>(system->code().value()) : 0U, error.what());
-        context.setBusy(false);
         failure = ui::toQString(error.what());
     }
     if (!failure.isEmpty()) co_await context.showMessage(QString::fromUtf8(ui::authenticationFailedTitle), failure);

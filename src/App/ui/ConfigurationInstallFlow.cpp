@@ -1,5 +1,4 @@
 #include "App/ConfigurationInstallNotice.h"
-#include "App/FlagScope.h"
 #include "App/StartupRecords.h"
 #include "App/ui/ConfigurationInstallFlow.h"
 #include "App/ui/MainWindow.h"
@@ -164,7 +163,7 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
 
         Outcome<config::ImportedConfiguration> imported;
         {
-            FlagScope working([this](bool on) { context_.setBusy(on); });
+            const BusyHold busy = context_.holdBusy();
             // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
             QFuture<Outcome<config::ImportedConfiguration>> work = QtConcurrent::run([package] {
                 return runCaught<config::ImportedConfiguration>(
@@ -187,7 +186,7 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
 
         Outcome<bool> done;
         {
-            FlagScope working([this](bool on) { context_.setBusy(on); });
+            const BusyHold busy = context_.holdBusy();
             QFuture<Outcome<bool>> work = QtConcurrent::run([locations, files = std::move(set.files), apply]() mutable {
                 return runCaught<bool>([&] {
                     config::installConfiguration(locations, std::move(files), apply);

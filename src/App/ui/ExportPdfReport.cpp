@@ -103,6 +103,7 @@ std::vector<Inspection> FileRoom::loadExportInspections() {
 ui::Detached FileRoom::exportPdfReport() {
     ScreenContext& context = context_;
     std::string failure;
+    BusyHold busy;
     try {
         if (context.busy() || context.dialogOpen()) {
             co_await context.showMessage(exportTitle, QStringLiteral("Wait for the current operation to finish."));
@@ -160,13 +161,13 @@ ui::Detached FileRoom::exportPdfReport() {
             co_return;
         }
 
-        context.setBusy(true);
+        busy = context.holdBusy();
         context.status().write(QStringLiteral("Creating PDF report..."));
         const fs::path background = assetsDirectory() / "reports" /
                                     (choice.layout == reports::Layout::Wrzn ? "report-background-wrzn.png"
                                                                             : "report-background-legacy.png");
         const ReportOutcome outcome = co_await exportOnPool(*target, background, std::move(records), choice.layout);
-        context.setBusy(false);
+        busy.release();
 
         if (const auto* message = std::get_if<std::string>(&outcome)) {
             co_await context.showMessage(QStringLiteral("Report export failed"), ui::toQString(*message));
@@ -180,7 +181,7 @@ ui::Detached FileRoom::exportPdfReport() {
         failure = error.what();
     }
     if (failure.empty()) co_return;
-    context.setBusy(false);
+    busy.release();
     context.status().write(QStringLiteral("Report export failed: ") + ui::toQString(failure));
     context.notify(QStringLiteral("Report export failed"), ui::toQString(failure));
 }

@@ -61,10 +61,10 @@ QCoro::Task<bool> confirmRestore(QWidget* owner, ui::DialogPresenter presenter) 
 ui::Detached FileRoom::fileOperation(FileOperation kind) {
     ScreenContext& context = context_;
     std::string failure;
-    // Controls disabled for the work, and whether this run holds `busy`;
-    // both are given back however the run ends.
+    // Controls disabled for the work, and this run's hold on `busy`; both
+    // are given back however the run ends.
     std::vector<ui::EnabledState> controls;
-    bool holdingBusy = false;
+    BusyHold busy;
     try {
         const TransferKind& what = transferKind(kind);
         const bool fromFiles = context.screens().current() == ScreenId::File;
@@ -91,8 +91,7 @@ ui::Detached FileRoom::fileOperation(FileOperation kind) {
         std::vector<Inspection> records;
         if (what.exports) records = loadExportInspections();
 
-        context.setBusy(true);
-        holdingBusy = true;
+        busy = context.holdBusy();
         if (context.keyboard()) context.keyboard()->hide();
         if (context.window() && context.window()->centralWidget())
             ui::collectEnabledStates(context.window()->centralWidget(), controls);
@@ -111,8 +110,7 @@ ui::Detached FileRoom::fileOperation(FileOperation kind) {
 
         ui::restoreEnabledStates(controls);
         controls.clear();
-        context.setBusy(false);
-        holdingBusy = false;
+        busy.release();
         if (!workFailure.empty()) {
             co_await context.showMessage(failedTitle, ui::toQString(workFailure));
             co_return;
@@ -132,7 +130,7 @@ ui::Detached FileRoom::fileOperation(FileOperation kind) {
     }
     if (failure.empty()) co_return;
     ui::restoreEnabledStates(controls);
-    if (holdingBusy) context.setBusy(false);
+    busy.release();
     context.notify(failedTitle, ui::toQString(failure));
 }
 

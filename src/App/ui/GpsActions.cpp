@@ -1,6 +1,5 @@
 #include "App/ui/SettingsRoom.h"
 
-#include "App/FlagScope.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
@@ -25,7 +24,7 @@ std::filesystem::path gpsDialogIcons(Mode mode) {
 QCoro::Task<> SettingsRoom::gpsPortScan() {
     if (context_.busy() || context_.dialogOpen() || !context_.settings().gpsEnabled) co_return;
     {
-        FlagScope scope([this](bool on) { context_.setBusy(on); });
+        const BusyHold busy = context_.holdBusy();
         try {
             auto scan = std::make_shared<ui::GpsScanDialog>(context_.window(), gpsDialogIcons(context_.mode()),
                                                             context_.services().portScan);
@@ -54,7 +53,7 @@ QCoro::Task<> SettingsRoom::gpsTest() {
     }
     const DeviceSettings& live = context_.settings();
     if (!live.gpsEnabled) co_return;
-    FlagScope scope([this](bool on) { context_.setBusy(on); });
+    const BusyHold busy = context_.holdBusy();
     std::shared_ptr<ui::GpsTestDialog> test;
     try {
         test = std::make_shared<ui::GpsTestDialog>(context_.window(), live.gpsComPort, live.gpsBaudRate,

@@ -38,7 +38,7 @@ void RecordEntry::storeReading(std::int64_t recordId, const GpsReading& reading)
 }
 
 void RecordEntry::leaveGps() {
-    context_.setBusy(false);
+    gps_.screenBusy.release();
     flow_.gpsView.reset();
     if (!gps_.closeAfterGps) {
         context_.navigator().showDocumentation();
@@ -52,7 +52,7 @@ ui::Detached RecordEntry::closeFromGps(std::shared_ptr<ui::GpsCaptureView> view)
     co_await view->close();
     if (context_.screens().current() != ScreenId::Gps) co_return;  // the view's own dismiss got there first
     flow_.gpsView.reset();
-    context_.setBusy(false);
+    gps_.screenBusy.release();
     context_.screens().enter<GpsExitScreen>();
     closeWindowSoon(context_);
 }
@@ -79,11 +79,11 @@ void RecordEntry::showGpsScreen() {
         !context.database())
         return;
     ScreenHost& screens = context.screens();
-    screens.enter<GpsScreen>(GpsContext{flow_.gpsView, [&context] { context.setBusy(false); }});
+    screens.enter<GpsScreen>(GpsContext{flow_.gpsView, [this] { gps_.screenBusy.release(); }});
     context.status().setVisible(false);
     if (flow_.drawing) flow_.drawing->close();
     gps_.closeAfterGps = false;
-    context.setBusy(true);
+    gps_.screenBusy = context.holdBusy();
     try {
         const std::int64_t recordId = context.current().id;
         // The handheld takes its positions from its serial receiver, whatever
@@ -100,7 +100,7 @@ void RecordEntry::showGpsScreen() {
         view->start();
     } catch (const std::exception& error) {
         flow_.gpsView.reset();
-        context.setBusy(false);
+        gps_.screenBusy.release();
         showDocumentation();
         context.notify(QStringLiteral("GPS unavailable"), ui::toQString(error.what()));
     }

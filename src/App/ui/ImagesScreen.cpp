@@ -23,25 +23,43 @@
 
 namespace pole {
 
-ui::PhotoHost RecordEntry::photoHost() {
-    ScreenContext& context = context_;
-    return ui::PhotoHost{
-        context.window(),
-        &context.current(),
-        context.database(),
-        &context.busy_,
-        dataDirectory(),
-        assetsDirectory(),
-        context.mode() == Mode::Handheld,
-        context.presenter(),
-        [&context] { return context.dialogOpen(); },
-        [&context] { return context.screens().current() == ScreenId::Images; },
-        [&context] { context.navigator().showImages(); },
-        [&context](const QString& text) { context.status().write(text); },
-        [&context](const QString& title, const QString& text) { context.notify(title, text); },
-        context.services().fileChooser,
-        context.services().camera,
-    };
+namespace {
+
+// The photo actions' view of the application: its window, current record,
+// database, busy state and messages.
+class RecordPhotos final : public ui::PhotoHost {
+public:
+    explicit RecordPhotos(ScreenContext& context)
+        : context_(context), dataFolder_(dataDirectory()), assetsFolder_(assetsDirectory()) {}
+
+    QWidget* window() const override { return context_.window(); }
+    ui::DialogPresenter presenter() const override { return context_.presenter(); }
+    ui::ImageSourceLook sourceLook() const override {
+        return {context_.window(), context_.presenter(), assetsFolder_, context_.mode() == Mode::Handheld};
+    }
+    const Inspection& current() const override { return context_.current(); }
+    void replaceCurrent(Inspection record) override { context_.current() = std::move(record); }
+    Database& database() const override { return *context_.database(); }
+    std::filesystem::path dataFolder() const override { return dataFolder_; }
+    bool blocked() const override { return context_.busy() || context_.dialogOpen(); }
+    BusyHold holdBusy() override { return context_.holdBusy(); }
+    bool onImagesScreen() const override { return context_.screens().current() == ScreenId::Images; }
+    void showImages() override { context_.navigator().showImages(); }
+    void status(const QString& text) override { context_.status().write(text); }
+    void notify(const QString& title, const QString& text) override { context_.notify(title, text); }
+    ui::FileChooser& fileChooser() const override { return *context_.services().fileChooser; }
+    std::shared_ptr<platform::CameraFrameSource> camera() const override { return context_.services().camera; }
+
+private:
+    ScreenContext& context_;
+    const std::filesystem::path dataFolder_;
+    const std::filesystem::path assetsFolder_;
+};
+
+}  // namespace
+
+std::shared_ptr<ui::PhotoHost> RecordEntry::photoHost() {
+    return std::make_shared<RecordPhotos>(context_);
 }
 
 namespace {

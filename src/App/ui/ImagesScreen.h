@@ -26,7 +26,7 @@ struct ImagesContext {
     QWidget* content = nullptr;
     Inspection& record;
     std::function<Database*()> database;
-    std::function<ui::PhotoHost()> photos;
+    std::function<std::shared_ptr<ui::PhotoHost>()> photos;
     std::function<void(const QString& title, const QString& text)> notify;
     ScreenNavigator& navigator;
 };

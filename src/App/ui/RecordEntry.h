@@ -28,7 +28,7 @@ class ScreenContext;
 namespace ui {
 class GpsCaptureView;
 class RecordDrawing;
-struct PhotoHost;
+class PhotoHost;
 }  // namespace ui
 
 // The handheld record flow: header, pole, custom fields, NOTES and the
@@ -103,7 +103,7 @@ private:
     // another database).
     ui::RecordDrawing& notesDrawing();
     // What the image chooser and the photo slot actions work with.
-    ui::PhotoHost photoHost();
+    std::shared_ptr<ui::PhotoHost> photoHost();
     // The catalog help of a brand choice; a handheld pick is saved into the
     // current record and the pole screen is shown again.
     ui::Detached showBrandHelp(QString title, std::vector<Brand> catalog);

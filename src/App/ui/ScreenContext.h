@@ -7,6 +7,7 @@
 #include "Configuration/DeviceSettings.h"
 #include "Records/Database.h"
 #include "Records/Inspection.h"
+#include "UI/BusyHold.h"
 #include "UI/Detached.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/DialogPresenter.h"
@@ -111,8 +112,9 @@ public:
 
     // Guards: work in progress, a sync running, a dialog open (set while
     // showDialog shows one).
-    bool busy() const { return busy_; }
-    void setBusy(bool working) { busy_ = working; }
+    bool busy() const { return busy_.busy(); }
+    // Busy while the hold lives (and while any other does).
+    BusyHold holdBusy() { return busy_.hold(); }
     bool syncRunning() const { return syncRunning_; }
     void setSyncRunning(bool running) { syncRunning_ = running; }
     bool dialogOpen() const { return dialogOpen_; }
@@ -120,8 +122,6 @@ public:
 private:
     // The application makes the window and the keyboard and releases them.
     friend class App;
-    // The photo actions hold the busy flag while they work.
-    friend class RecordEntry;
 
     ScreenNavigator& navigator_;
     ScreenActions& actions_;
@@ -133,7 +133,7 @@ private:
     Mode mode_ = Mode::Handheld;
     std::unique_ptr<Database> database_;
     Inspection current_;
-    bool busy_ = false;
+    BusyCount busy_;
     bool syncRunning_ = false;
     bool dialogOpen_ = false;
     // Released first.

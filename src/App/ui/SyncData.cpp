@@ -44,7 +44,7 @@ ui::Detached SyncRoom::syncData() {
     if (!login) co_return;
     const bool fromFiles = context.screens().current() == ScreenId::File;
 
-    context.setBusy(true);
+    BusyHold busy = context.holdBusy();
     context.setSyncRunning(true);
     std::string failure;
     try {
@@ -65,7 +65,7 @@ ui::Detached SyncRoom::syncData() {
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    context.setBusy(false);
+    busy.release();
     context.setSyncRunning(false);
 
     if (!failure.empty()) {

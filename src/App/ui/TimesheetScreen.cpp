@@ -25,7 +25,7 @@ ui::TimesheetPdfContext pdfContext(ScreenContext& context) {
     made.window = context.window();
     made.presenter = context.presenter();
     made.blocked = [&context] { return context.busy() || context.dialogOpen(); };
-    made.setBusy = [&context](bool now) { context.setBusy(now); };
+    made.holdBusy = [&context] { return context.holdBusy(); };
     made.hideKeyboard = [&context] {
         if (context.keyboard()) context.keyboard()->hide();
     };

@@ -209,7 +209,7 @@ void Editor::showSection(std::string key) {
     case config::SectionKind::Extensions: section_ = std::make_unique<ExtensionDesigner>(host); break;
     case config::SectionKind::Sync:
         section_ = std::make_unique<SyncSection>(
-            host, SyncTestServices{services_.transport, [this](bool busy) { busy_ = busy; }});
+            host, SyncTestServices{services_.transport, [this] { return busy_.hold(); }});
         break;
     }
 }
@@ -230,7 +230,7 @@ QPushButton* Editor::button(const QString& caption, std::function<void()> action
                                          "QPushButton:pressed { background: %3; }")
                               .arg(colour.name(), text.name(), colour.darker(115).name()));
     QObject::connect(result, &QPushButton::clicked, result, [this, action = std::move(action)] {
-        if (busy_) return;
+        if (busy_.busy()) return;
         try {
             action();
         } catch (const std::exception& failure) {
@@ -261,9 +261,8 @@ ui::ContentDialog* Editor::makeDialog(const QString& title) {
 }
 
 QCoro::Task<ui::ContentDialogResult> Editor::showDialog(ui::ContentDialog& dialog) {
-    if (busy_) co_return ui::ContentDialogResult::None;
-    busy_ = true;
-    const auto idle = qScopeGuard([this] { busy_ = false; });
+    if (busy_.busy()) co_return ui::ContentDialogResult::None;
+    const BusyHold open = busy_.hold();
     co_return co_await ui::showContentDialog(dialog);
 }
 
@@ -377,13 +376,13 @@ void Editor::closeInvoices() {
 
 bool Editor::closeGuard() {
     const bool designerHolds = designer_ && designer_->holdsClose();
-    if (closeConfirmed_ || (!draft_->isDirty() && !busy_ && !designerHolds)) return true;
+    if (closeConfirmed_ || (!draft_->isDirty() && !busy_.busy() && !designerHolds)) return true;
     confirmClose();
     return false;
 }
 
 ui::Detached Editor::confirmClose() {
-    if (busy_) co_return;
+    if (busy_.busy()) co_return;
     if (designer_) {
         const std::shared_ptr<ui::InvoiceDesigner> designer = designer_;
         const bool leave = co_await designer->confirmLeave();

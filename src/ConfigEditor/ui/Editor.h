@@ -4,6 +4,7 @@
 #include "ConfigEditor/ScratchFolder.h"
 #include "ConfigEditor/ui/EditorServices.h"
 #include "ConfigEditor/ui/SectionHost.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/FileChooser.h"
 
@@ -97,7 +98,7 @@ private:
     std::unique_ptr<Database> database_;
     std::shared_ptr<ui::InvoiceDesigner> designer_;
     std::string currentSection_ = "Customers.xml";
-    bool busy_ = false;
+    BusyCount busy_;
     bool closeConfirmed_ = false;
 };
 

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -98,8 +97,7 @@ SyncSection::SyncSection(SectionHost& host, SyncTestServices services) {
 }
 
 ui::Detached testConnection(SectionHost& host, SyncTestServices services, std::string endpoint, std::string key) {
-    services.setBusy(true);
-    const auto idle = qScopeGuard([&services] { services.setBusy(false); });
+    BusyHold busy = services.holdBusy();
     host.setStatus(QStringLiteral("Testing sync connection\u2026"));
     // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
     QFuture<std::string> work = QtConcurrent::run(
@@ -109,7 +107,7 @@ ui::Detached testConnection(SectionHost& host, SyncTestServices services, std::s
             return config::testSyncConnection(*transport, scratch, endpoint, key);
         });
     const std::string failure = co_await qCoro(work).waitForFinished();
-    services.setBusy(false);
+    busy.release();
     if (failure.empty()) {
         host.setStatus(QStringLiteral("Connection succeeded. No inspection records were transferred."));
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigEditor/ui/SectionHost.h"
+#include "UI/BusyHold.h"
 
 #include <functional>
 #include <memory>
@@ -13,10 +14,10 @@ class HttpsTransport;
 namespace pole {
 
 // What the connection test needs beyond the section host: the HTTPS
-// transport and the editor's busy flag, set for the test's duration.
+// transport and the editor's busy state, held for the test's duration.
 struct SyncTestServices {
     std::shared_ptr<platform::HttpsTransport> transport;
-    std::function<void(bool)> setBusy;
+    std::function<BusyHold()> holdBusy;
 };
 
 // The sync server form: the switch that turns sync off, the endpoint and

@@ -6,7 +6,6 @@
 #include "Documentation/ui/DialogOutcome.h"
 #include "Records/Database.h"
 #include "Records/Inspection.h"
-#include "UI/FlagScope.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -45,26 +44,26 @@ QPushButton* textChoice(const QString& text, bool enabled) {
 
 // Stores the photo in the slot of (a copy of) the current record, which
 // then becomes the current record.
-void store(const PhotoHost& host, int slot, const Photo& photo, const QString& done) {
-    Inspection copy = *host.current;
+void store(PhotoHost& host, int slot, const Photo& photo, const QString& done) {
+    Inspection copy = host.current();
     copy.fields.erase(photoField(slot));
-    host.database->savePhoto(copy, slot, photo);
-    *host.current = std::move(copy);
-    if (host.showImages) host.showImages();
+    host.database().savePhoto(copy, slot, photo);
+    host.replaceCurrent(std::move(copy));
+    host.showImages();
     host.status(done);
 }
 
-QCoro::Task<> fillSlot(const PhotoHost& host, int slot, ImageSource choice, std::vector<camera::Device> cameras,
+QCoro::Task<> fillSlot(PhotoHost& host, int slot, ImageSource choice, std::vector<camera::Device> cameras,
                        std::int64_t recordId) {
-    const auto stillCurrent = [&] { return host.current->id == recordId; };
+    const auto stillCurrent = [&] { return host.current().id == recordId; };
     if (choice == ImageSource::Capture) {
-        const std::optional<Photo> photo = co_await camera::capture(host.window, std::move(cameras), host.camera);
+        const std::optional<Photo> photo = co_await camera::capture(host.window(), std::move(cameras), host.camera());
         if (photo && stillCurrent()) store(host, slot, *photo, QStringLiteral("Camera image saved in the local database."));
         co_return;
     }
     std::optional<std::filesystem::path> file;
     try {
-        file = co_await selectImageDialog(*host.fileChooser, host.window);
+        file = co_await selectImageDialog(host.fileChooser(), host.window());
     } catch (const std::exception& e) {
         throw PlatformFailure(e.what());
     }
@@ -76,8 +75,8 @@ QCoro::Task<> fillSlot(const PhotoHost& host, int slot, ImageSource choice, std:
 
 }  // namespace
 
-QCoro::Task<ImageSource> askImageSource(const PhotoHost& host, bool hasCamera, QString title) {
-    QPointer<ContentDialog> dialog = new ContentDialog(host.window);
+QCoro::Task<ImageSource> askImageSource(const ImageSourceLook& look, bool hasCamera, QString title) {
+    QPointer<ContentDialog> dialog = new ContentDialog(look.window);
     DialogDisposal disposal(dialog);
     dialog->setTitle(title);
     const auto outcome = dialogOutcome<ImageSource>(dialog, ImageSource::None);
@@ -91,7 +90,7 @@ QCoro::Task<ImageSource> askImageSource(const PhotoHost& host, bool hasCamera, Q
         std::filesystem::path picture;
         bool enabled;
     };
-    const auto icons = host.assetsFolder / "icons" / "handheld";
+    const auto icons = look.assetsFolder / "icons" / "handheld";
     const std::vector<Entry> entries{
         {ImageSource::Capture, QStringLiteral("CAPTURE"), QStringLiteral("Capture image"), icons / "optimized" / "camera.png",
          hasCamera},
@@ -101,7 +100,7 @@ QCoro::Task<ImageSource> askImageSource(const PhotoHost& host, bool hasCamera, Q
     };
     for (const Entry& entry : entries) {
         QPushButton* button = nullptr;
-        if (host.handheld) {
+        if (look.handheld) {
             button = graphicButton(entry.picture, entry.name, 80);
             button->setEnabled(entry.enabled);
             layout->addWidget(withNote(button, entry.caption, false));
@@ -118,7 +117,7 @@ QCoro::Task<ImageSource> askImageSource(const PhotoHost& host, bool hasCamera, Q
     }
     dialog->setContent(columns(panel, {1, 1, 1}, 8));
     delete panel;
-    co_await host.presenter(*dialog);
+    co_await look.presenter(*dialog);
     co_return outcome->take();
 }
 
@@ -147,21 +146,22 @@ QCoro::Task<std::optional<std::filesystem::path>> selectImageDialog(FileChooser&
     co_return co_await chooser.choose(owner, std::move(request));
 }
 
-Detached chooseImage(PhotoHost host, int slot) {
-    if (*host.busy || (host.dialogOpen && host.dialogOpen())) co_return;
-    const std::int64_t recordId = host.current->id;
+Detached chooseImage(std::shared_ptr<PhotoHost> shared, int slot) {
+    PhotoHost& host = *shared;
+    if (host.blocked()) co_return;
+    const std::int64_t recordId = host.current().id;
     std::vector<camera::Device> cameras;
     {
-        const FlagScope listing(*host.busy);
+        const BusyHold listing = host.holdBusy();
         try {
-            if (host.camera) cameras = host.camera->devices();
+            if (const auto camera = host.camera()) cameras = camera->devices();
         } catch (const std::exception&) {  // the list keeps what was read
         }
     }
-    if (host.current->id != recordId || (host.onImagesScreen && !host.onImagesScreen())) co_return;
-    const ImageSource choice = co_await askImageSource(host, !cameras.empty(), QStringLiteral("IMAGE"));
-    if (choice == ImageSource::None || host.current->id != recordId) co_return;
-    const FlagScope working(*host.busy);
+    if (host.current().id != recordId || !host.onImagesScreen()) co_return;
+    const ImageSource choice = co_await askImageSource(host.sourceLook(), !cameras.empty(), QStringLiteral("IMAGE"));
+    if (choice == ImageSource::None || host.current().id != recordId) co_return;
+    const BusyHold working = host.holdBusy();
     try {
         co_await fillSlot(host, slot, choice, std::move(cameras), recordId);
     } catch (const std::system_error& e) {

@@ -20,9 +20,8 @@ enum class ImageSource { None = 0, Capture = 1, File = 2 };
 
 // The dialog titled `title` that asks for the source of a photo: CAPTURE
 // (enabled only with a camera), FILE or DISMISS, as pictures on the
-// handheld and as text buttons otherwise. None for DISMISS or Esc. Uses
-// the host's window, presenter, assets folder and handheld flag only.
-QCoro::Task<ImageSource> askImageSource(const PhotoHost& host, bool hasCamera, QString title);
+// handheld and as text buttons otherwise. None for DISMISS or Esc.
+QCoro::Task<ImageSource> askImageSource(const ImageSourceLook& look, bool hasCamera, QString title);
 
 // readImageFile away from the UI thread (a file may hold 100 MB); its
 // failure is rethrown here. Pass the refusals as a named object: g++ 12
@@ -34,6 +33,6 @@ QCoro::Task<Photo> readImageFileAway(std::filesystem::path file, ImageFileRefusa
 // database. Does nothing while the application is busy or a dialog is
 // open; a photo meant for a record that is no longer current is dropped.
 // Failures are shown under "Image unavailable".
-Detached chooseImage(PhotoHost host, int slot);
+Detached chooseImage(std::shared_ptr<PhotoHost> host, int slot);
 
 }  // namespace pole::ui

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Platform/CameraFrameSource.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/DialogPresenter.h"
 #include "UI/ui/FileChooser.h"
 
 #include <QString>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 class QWidget;
@@ -19,24 +19,42 @@ struct Inspection;
 
 namespace pole::ui {
 
-// What a record screen lends to the image chooser and the photo slot
-// actions. The pointers outlive every action started with it.
-struct PhotoHost {
-    QWidget* window = nullptr;          // owner of the dialogs and the camera window
-    Inspection* current = nullptr;      // the screen's current record, replaced as a whole
-    Database* database = nullptr;
-    bool* busy = nullptr;               // the application's busy flag
-    std::filesystem::path dataFolder;   // the records' media files lie in its "media" folder
-    std::filesystem::path assetsFolder;  // the program folder, for the handheld icons
-    bool handheld = true;               // picture buttons; text buttons otherwise
+// How the photo source dialog looks and where it shows.
+struct ImageSourceLook {
+    QWidget* window = nullptr;           // owner of the dialog
     DialogPresenter presenter;
-    std::function<bool()> dialogOpen;       // true while any dialog is open
-    std::function<bool()> onImagesScreen;   // true while the IMAGES screen is shown
-    std::function<void()> showImages;       // rebuilds the IMAGES screen
-    std::function<void(const QString&)> status;
-    std::function<void(const QString& title, const QString& text)> notify;
-    std::shared_ptr<FileChooser> fileChooser;
-    std::shared_ptr<platform::CameraFrameSource> camera;
+    std::filesystem::path assetsFolder;  // the program folder, for the handheld icons
+    bool handheld = true;                // picture buttons; text buttons otherwise
+};
+
+// What a record screen lends to the image chooser and the photo slot
+// actions. It outlives every action started with it.
+class PhotoHost {
+public:
+    virtual ~PhotoHost() = default;
+
+    // Owner of the dialogs and the camera window.
+    virtual QWidget* window() const = 0;
+    virtual DialogPresenter presenter() const = 0;
+    virtual ImageSourceLook sourceLook() const = 0;
+    // The screen's current record, replaced as a whole.
+    virtual const Inspection& current() const = 0;
+    virtual void replaceCurrent(Inspection record) = 0;
+    virtual Database& database() const = 0;
+    // The records' media files lie in its "media" folder.
+    virtual std::filesystem::path dataFolder() const = 0;
+    // True while the application is busy or a dialog is open.
+    virtual bool blocked() const = 0;
+    // The application is busy while the hold lives.
+    virtual BusyHold holdBusy() = 0;
+    // True while the IMAGES screen is shown; showImages rebuilds it.
+    virtual bool onImagesScreen() const = 0;
+    virtual void showImages() = 0;
+    virtual void status(const QString& text) = 0;
+    virtual void notify(const QString& title, const QString& text) = 0;
+    virtual FileChooser& fileChooser() const = 0;
+    // Null without a camera service.
+    virtual std::shared_ptr<platform::CameraFrameSource> camera() const = 0;
 };
 
 }  // namespace pole::ui

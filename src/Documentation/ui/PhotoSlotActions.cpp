@@ -50,13 +50,13 @@ QCoro::Task<Thumbnail> decodeThumbnail(std::vector<std::uint8_t> bytes, int heig
     co_return co_await decoding;
 }
 
-Detached loadThumbnail(PhotoHost host, QPointer<QLabel> image, QPointer<QWidget> container, std::int64_t recordId,
+Detached loadThumbnail(std::shared_ptr<PhotoHost> host, QPointer<QLabel> image, QPointer<QWidget> container, std::int64_t recordId,
                        int slot, std::string path) {
     try {
-        auto bytes = thumbnailBytes(*host.database, host.dataFolder, recordId, slot, path);
+        auto bytes = thumbnailBytes(host->database(), host->dataFolder(), recordId, slot, path);
         const Thumbnail decoded = co_await decodeThumbnail(std::move(bytes), thumbnailHeight);
         if (!decoded.failure.isEmpty()) {
-            host.status(QStringLiteral("Image preview unavailable: ") + decoded.failure);
+            host->status(QStringLiteral("Image preview unavailable: ") + decoded.failure);
             co_return;
         }
         if (image) image->setPixmap(QPixmap::fromImage(decoded.picture));
@@ -65,30 +65,31 @@ Detached loadThumbnail(PhotoHost host, QPointer<QLabel> image, QPointer<QWidget>
                 thumbnailMaxWidth(decoded.fullSize.width(), decoded.fullSize.height())));
         }
     } catch (const std::exception& e) {
-        host.status(QStringLiteral("Image preview unavailable: ") + toQString(e.what()));
+        host->status(QStringLiteral("Image preview unavailable: ") + toQString(e.what()));
     }
 }
 
-Detached deletePhoto(PhotoHost host, int slot) {
-    if (*host.busy || (host.dialogOpen && host.dialogOpen())) co_return;
-    const std::int64_t recordId = host.current->id;
+Detached deletePhoto(std::shared_ptr<PhotoHost> shared, int slot) {
+    PhotoHost& host = *shared;
+    if (host.blocked()) co_return;
+    const std::int64_t recordId = host.current().id;
     ContentDialogResult answer = ContentDialogResult::None;
     {
-        QPointer<ContentDialog> question = new ContentDialog(host.window);
+        QPointer<ContentDialog> question = new ContentDialog(host.window());
         DialogDisposal disposal(question);
         question->setTitle(QStringLiteral("Are you sure you want to delete this image?"));
         question->setPrimaryButtonText(QStringLiteral("Yes"));
         question->setCloseButtonText(QStringLiteral("Cancel"));
-        answer = co_await host.presenter(*question);
+        answer = co_await host.presenter()(*question);
     }
-    if (answer != ContentDialogResult::Primary || host.current->id != recordId) co_return;
+    if (answer != ContentDialogResult::Primary || host.current().id != recordId) co_return;
     try {
-        const Inspection copy = *host.current;
+        const Inspection copy = host.current();
         const std::string oldPath = inspectionFieldText(copy, photoField(slot));
-        Inspection updated = host.database->deletePhoto(copy, slot);
-        *host.current = updated;
-        if (host.showImages) host.showImages();
-        removeUnreferencedPhotoFile(host.dataFolder, updated, oldPath);
+        Inspection updated = host.database().deletePhoto(copy, slot);
+        host.replaceCurrent(updated);
+        host.showImages();
+        removeUnreferencedPhotoFile(host.dataFolder(), updated, oldPath);
     } catch (const std::exception& e) {
         host.notify(QStringLiteral("Image deletion failed"), toQString(e.what()));
     }

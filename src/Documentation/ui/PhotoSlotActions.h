@@ -34,7 +34,7 @@ QCoro::Task<Thumbnail> decodeThumbnail(std::vector<std::uint8_t> bytes, int heig
 // file, decoded away from the UI thread; `container` is kept no wider than
 // the picture at a height of 300. A failure goes to the status line as
 // "Image preview unavailable: " and the reason, and leaves `image` empty.
-Detached loadThumbnail(PhotoHost host, QPointer<QLabel> image, QPointer<QWidget> container, std::int64_t recordId,
+Detached loadThumbnail(std::shared_ptr<PhotoHost> host, QPointer<QLabel> image, QPointer<QWidget> container, std::int64_t recordId,
                        int slot, std::string path);
 
 // Asks, then removes a slot of the current record: later photos move down,
@@ -42,6 +42,6 @@ Detached loadThumbnail(PhotoHost host, QPointer<QLabel> image, QPointer<QWidget>
 // references it and it lies in the record's own media folder. Does nothing
 // while the application is busy or a dialog is open, or when the record
 // changed meanwhile. Failures are shown under "Image deletion failed".
-Detached deletePhoto(PhotoHost host, int slot);
+Detached deletePhoto(std::shared_ptr<PhotoHost> host, int slot);
 
 }  // namespace pole::ui

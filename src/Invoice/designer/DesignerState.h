@@ -3,6 +3,7 @@
 #include "Invoice/BackgroundAsset.h"
 #include "Invoice/Calculation.h"
 #include "InvoiceRules/Design.h"
+#include "UI/BusyHold.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,7 +47,9 @@ public:
     std::uint64_t selectedItem() const { return selectedItem_; }
     std::int32_t editorPage() const { return editorPage_; }  // 0 the item list, otherwise the record range
     bool dirty() const { return dirty_; }
-    bool busy() const { return busy_; }
+    // While busy the designer's buttons do nothing and it may not close.
+    bool busy() const { return busy_.busy(); }
+    BusyHold holdBusy() { return busy_.hold(); }
 
     // Records the current template for undo, then applies `change` to it;
     // the template is left unpublished. Validates nothing: an edit that needs validation checks its changed
@@ -76,8 +79,6 @@ public:
     void showPreview(std::optional<Calculation> result, std::string runId);
     void select(std::uint64_t item) { selectedItem_ = item; }
     void showEditorPage(std::int32_t page) { editorPage_ = page; }
-    // While busy the designer's buttons do nothing and it may not close.
-    void setBusy(bool busy) { busy_ = busy; }
 
 private:
     void pushUndo();
@@ -92,7 +93,7 @@ private:
     std::int32_t editorPage_ = 0;
     std::string recordedRunId_;
     bool dirty_ = false;
-    bool busy_ = false;
+    BusyCount busy_;
 };
 
 // The built-in page layout that every edited template gets.

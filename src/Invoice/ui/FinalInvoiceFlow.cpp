@@ -33,26 +33,21 @@ QCoro::Task<ContentDialogResult> showText(FinalInvoiceDesigner& designer, const 
     co_return co_await designer.presenter(dialog);
 }
 
-// Clears the busy flag and enables the panel again on every way out.
-class BusyScope {
+// Holds the designer busy and enables the panel again on every way out.
+class DrawingBusy {
 public:
-    explicit BusyScope(FinalInvoiceDesigner& designer) : designer_(designer) {
-        designer_.busy = true;
+    explicit DrawingBusy(FinalInvoiceDesigner& designer) : designer_(designer), busy_(designer.busy.hold()) {
         if (designer_.content) designer_.content->setEnabled(false);
     }
-    ~BusyScope() { release(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-    void release() {
-        if (!held_) return;
-        held_ = false;
-        designer_.busy = false;
+    ~DrawingBusy() {
         if (designer_.content) designer_.content->setEnabled(true);
     }
+    DrawingBusy(const DrawingBusy&) = delete;
+    DrawingBusy& operator=(const DrawingBusy&) = delete;
 
 private:
     FinalInvoiceDesigner& designer_;
-    bool held_ = true;
+    BusyHold busy_;
 };
 
 // Removes a temporary file and its companions when the run ends.
@@ -96,7 +91,7 @@ QCoro::Task<> generate(FinalInvoiceDesigner& designer) {
     const std::optional<invoice::BackgroundAsset> background = designer.background;
     std::optional<std::string> failure;
     {
-        BusyScope busy(designer);
+        const DrawingBusy busy(designer);
         failure = co_await QtConcurrent::run(invoice::writeInvoicePdfOnPool, drawn.path(), preview, background);
     }
     if (failure) throw std::runtime_error(*failure);
@@ -123,7 +118,7 @@ QCoro::Task<> generate(FinalInvoiceDesigner& designer) {
 }  // namespace
 
 QCoro::Task<> generateInvoice(std::shared_ptr<FinalInvoiceDesigner> designer) {
-    if (!designer->preview || designer->busy) co_return;
+    if (!designer->preview || designer->busy.busy()) co_return;
     std::string failure;
     try {
         co_await generate(*designer);

@@ -3,6 +3,7 @@
 #include "Invoice/BackgroundAsset.h"
 #include "Invoice/Calculation.h"
 #include "Records/Inspection.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/DialogPresenter.h"
 #include "UI/ui/FileChooser.h"
 
@@ -43,7 +44,7 @@ struct FinalInvoiceDesigner {
     std::optional<invoice::Calculation> preview;
     std::optional<invoice::BackgroundAsset> background;
     std::string runId;  // of the run recorded for this preview
-    bool busy = false;
+    BusyCount busy;  // the final invoice is being drawn
 };
 
 // The final invoice from the designer's preview: refuses a preview of an

@@ -99,7 +99,7 @@ QCoro::Task<> authenticate(AuthenticationContext context) {
         co_return;
     }
 
-    context.setBusy(true);
+    BusyHold busy = context.holdBusy();
     // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
     QFuture<sync::LoginOutcome> work =
         QtConcurrent::run([transport = context.transport, login = context.login, typed = std::move(typed)]() mutable {
@@ -107,7 +107,7 @@ QCoro::Task<> authenticate(AuthenticationContext context) {
             return sync::logIn(*transport, *login, std::move(typed));
         });
     const sync::LoginOutcome outcome = co_await work;
-    context.setBusy(false);
+    busy.release();
 
     if (!outcome.succeeded()) {
         if (outcome.forget) {

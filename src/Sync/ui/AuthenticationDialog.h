@@ -2,6 +2,7 @@
 
 #include "Platform/HttpsTransport.h"
 #include "Sync/SyncLogin.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/DialogPresenter.h"
 
 #include <QCoro/QCoroTask>
@@ -29,7 +30,8 @@ struct AuthenticationContext {
     std::shared_ptr<platform::HttpsTransport> transport;
     // False while the application is busy or a dialog is open.
     std::function<bool()> canBegin;
-    std::function<void(bool)> setBusy;
+    // Busy while the login runs.
+    std::function<BusyHold()> holdBusy;
     // The message dialog (title, text) for a failed login.
     std::function<QCoro::Task<>(QString, QString)> showMessage;
     // The stored login was forgotten (to refresh what shows its state).

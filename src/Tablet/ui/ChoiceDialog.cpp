@@ -1,6 +1,5 @@
 #include "Tablet/ui/ChoiceDialog.h"
 
-#include "Tablet/WorkspaceModel.h"
 
 #include "Configuration/Catalogs.h"
 #include "Records/ReferenceStore.h"
@@ -46,7 +45,7 @@ QScrollArea* scrolled(QWidget* panel) {
 
 }  // namespace
 
-ChoiceDialog::ChoiceDialog(EditorHost host, WorkspaceModel& model, Database& database,
+ChoiceDialog::ChoiceDialog(EditorHost host, ChoiceEdits& model, Database& database,
                            std::filesystem::path programFolder)
     : host_(std::move(host)), model_(model), database_(database), programFolder_(std::move(programFolder)) {}
 

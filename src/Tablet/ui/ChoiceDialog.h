@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tablet/RecordEditing.h"
 #include "Tablet/ui/EditorHost.h"
 
 #include <filesystem>
@@ -11,14 +12,12 @@ class Database;
 
 namespace pole::ui {
 
-class WorkspaceModel;
-
 // The list dialogs of the open record: a reference brand's codes, the
 // disposition and the comment abbreviations. A tap on an entry changes the
 // record at once.
 class ChoiceDialog {
 public:
-    ChoiceDialog(EditorHost host, WorkspaceModel& model, Database& database, std::filesystem::path programFolder);
+    ChoiceDialog(EditorHost host, ChoiceEdits& model, Database& database, std::filesystem::path programFolder);
 
     // "Species" or "Orig Treat": the reference values of `key`.
     QCoro::Task<> referenceBrand(std::string key);
@@ -27,7 +26,7 @@ public:
 
 private:
     EditorHost host_;
-    WorkspaceModel& model_;
+    ChoiceEdits& model_;
     Database& database_;
     std::filesystem::path programFolder_;
 };

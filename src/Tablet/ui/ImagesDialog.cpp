@@ -4,7 +4,6 @@
 #include "Documentation/ImageFile.h"
 #include "Documentation/ui/ImageChooser.h"
 #include "Documentation/ui/PhotoSlotActions.h"
-#include "Tablet/WorkspaceModel.h"
 #include "UI/ui/FileChooser.h"
 #include "UI/ui/Widgets.h"
 
@@ -50,7 +49,7 @@ QPushButton* deleteButton(const std::filesystem::path& programFolder, int slot) 
 
 }  // namespace
 
-ImagesDialog::ImagesDialog(EditorHost host, WorkspaceModel& model, std::filesystem::path programFolder,
+ImagesDialog::ImagesDialog(EditorHost host, PhotoEdits& model, std::filesystem::path programFolder,
                            std::shared_ptr<FileChooser> fileChooser,
                            std::shared_ptr<platform::CameraFrameSource> camera)
     : host_(std::move(host)),
@@ -174,12 +173,8 @@ void ImagesDialog::listCameras(std::vector<platform::CameraDevice>& devices) con
 
 QCoro::Task<> ImagesDialog::chooseImageSource(const std::vector<platform::CameraDevice>& devices,
                                                              int& choice) {
-    PhotoHost host;
-    host.window = host_.window;
-    host.assetsFolder = programFolder_;
-    host.handheld = false;
-    host.presenter = host_.showDialog;
-    const ImageSource source = co_await askImageSource(host, !devices.empty(), QStringLiteral("Image source"));
+    const ImageSourceLook look{host_.window, host_.showDialog, programFolder_, false};
+    const ImageSource source = co_await askImageSource(look, !devices.empty(), QStringLiteral("Image source"));
     if (source != ImageSource::None) choice = static_cast<int>(source);
 }
 

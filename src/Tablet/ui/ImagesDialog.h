@@ -2,6 +2,7 @@
 
 #include "Platform/CameraFrameSource.h"
 #include "Records/Inspection.h"
+#include "Tablet/RecordEditing.h"
 #include "Tablet/ui/EditorHost.h"
 
 #include <QImage>
@@ -16,7 +17,6 @@
 namespace pole::ui {
 
 class FileChooser;
-class WorkspaceModel;
 
 // The open record's photo slots: a working copy with thumbnails, filled
 // from the camera or a file and emptied slot by slot, the record's on
@@ -24,7 +24,7 @@ class WorkspaceModel;
 // fails.
 class ImagesDialog {
 public:
-    ImagesDialog(EditorHost host, WorkspaceModel& model, std::filesystem::path programFolder,
+    ImagesDialog(EditorHost host, PhotoEdits& model, std::filesystem::path programFolder,
                  std::shared_ptr<FileChooser> fileChooser, std::shared_ptr<platform::CameraFrameSource> camera);
 
     QCoro::Task<> run();
@@ -56,7 +56,7 @@ private:
     QCoro::Task<> importImage(int slot, PhotoSlots& working, Thumbnails& thumbnails);
 
     EditorHost host_;
-    WorkspaceModel& model_;
+    PhotoEdits& model_;
     std::filesystem::path programFolder_;
     std::shared_ptr<FileChooser> fileChooser_;
     std::shared_ptr<platform::CameraFrameSource> camera_;

@@ -1,6 +1,5 @@
 #include "Tablet/ui/LocationDialog.h"
 
-#include "Tablet/WorkspaceModel.h"
 
 #include "Tablet/FieldEditing.h"
 #include "Tablet/FieldKeys.h"
@@ -19,7 +18,7 @@ std::string plssToken(const std::optional<std::int32_t>& number, const std::stri
 
 }  // namespace
 
-LocationDialog::LocationDialog(EditorHost host, WorkspaceModel& model) : host_(std::move(host)), model_(model) {}
+LocationDialog::LocationDialog(EditorHost host, PlssEdits& model) : host_(std::move(host)), model_(model) {}
 
 QCoro::Task<> LocationDialog::run() {
     QPointer<ContentDialog> box = editorDialog(host_, toQString(fieldCaption("plss")));

@@ -1,6 +1,5 @@
 #include "Tablet/ui/MeasurementDialog.h"
 
-#include "Tablet/WorkspaceModel.h"
 
 #include "Tablet/FieldEditing.h"
 #include "Tablet/FieldKeys.h"
@@ -14,7 +13,7 @@
 
 namespace pole::ui {
 
-MeasurementDialog::MeasurementDialog(EditorHost host, WorkspaceModel& model) : host_(std::move(host)), model_(model) {}
+MeasurementDialog::MeasurementDialog(EditorHost host, FieldEdits& model) : host_(std::move(host)), model_(model) {}
 
 QCoro::Task<> MeasurementDialog::run(std::string key) {
     const bool resistance = key == "resistance";

@@ -213,7 +213,6 @@ Detached WorkspaceController::selectRow(std::int64_t id, std::string key) {
         }
         co_await editTappedKey(std::move(key));
     } catch (const std::exception& error) {
-        model_.setOpening(false);
         message(plain(error.what()));
     }
 }
@@ -257,9 +256,9 @@ QCoro::Task<> WorkspaceController::editTappedKey(std::string key) {
         co_return;
     }
     if (key.size() >= 5 && key.rfind("help:", 0) == 0) key.erase(0, 5);
-    model_.setOpening(true);
+    BusyHold opening = model_.holdOpening();
     co_await editField(key);
-    model_.setOpening(false);
+    opening.release();
     if (released_) co_return;
     saveDraft();
     render();
@@ -279,14 +278,14 @@ QCoro::Task<> WorkspaceController::editField(std::string key) {
             model_.applyBrandChip(*chip, ReferenceStore(context_.database).referenceValues(chip->category));
         co_return;
     case FieldAction::Images: {
-        WorkspaceModel::BusyScope open(model_, &WorkspaceModel::setEditorOpen);
+        const BusyHold open = model_.holdEditorOpen();
         ImagesDialog images(editorHost(), model_, context_.programFolder, context_.services.fileChooser,
                             context_.services.camera);
         co_await images.run();
         co_return;
     }
     case FieldAction::Gps: {
-        WorkspaceModel::BusyScope open(model_, &WorkspaceModel::setEditorOpen);
+        const BusyHold open = model_.holdEditorOpen();
         if (!context_.settings.gpsEnabled) co_return;
         GpsDialog gps(editorHost(), weakModel(), context_.settings, context_.services.gpsReceivers);
         co_await gps.run();
@@ -450,7 +449,7 @@ QCoro::Task<> WorkspaceController::saveRecord(bool& saved) {
     saved = false;
     if (!inline_->commit()) co_return;
     if (model_.isSaving() || model_.isEditorOpen() || !model_.isEditing()) co_return;
-    WorkspaceModel::BusyScope saving(model_, &WorkspaceModel::setSaving);
+    const BusyHold saving = model_.holdSaving();
 
     const std::string problems = model_.completionProblems();
     if (!problems.empty()) {

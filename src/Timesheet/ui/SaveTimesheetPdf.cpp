@@ -38,7 +38,7 @@ Detached notifyFailure(DialogPresenter presenter, QPointer<QWidget> window, QStr
 QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet sheet) {
     if (context.blocked && context.blocked()) co_return;
     std::string failure;
-    bool busy = false;
+    BusyHold busy;
     try {
         if (context.hideKeyboard) context.hideKeyboard();
         const std::optional<std::filesystem::path> target = co_await savePdfDialog(
@@ -47,11 +47,9 @@ QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet
         timesheet::checkPdfTarget(*target, context.databaseFile, context.settingsFile, context.programFolder);
         const std::filesystem::path logo = context.programFolder / "fenwoldLogo_Color.png";
 
-        busy = true;
-        if (context.setBusy) context.setBusy(true);
+        if (context.holdBusy) busy = context.holdBusy();
         const PdfOutcome outcome = co_await QtConcurrent::run(writeOnPool, *target, logo, std::move(sheet));
-        busy = false;
-        if (context.setBusy) context.setBusy(false);
+        busy.release();
 
         if (const auto* message = std::get_if<std::string>(&outcome)) {
             co_await showTimesheetNotice(context.presenter, context.window, QStringLiteral("Timesheet export failed"),
@@ -65,7 +63,7 @@ QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    if (busy && context.setBusy) context.setBusy(false);
+    busy.release();
     notifyFailure(context.presenter, context.window, toQString(failure));
 }
 

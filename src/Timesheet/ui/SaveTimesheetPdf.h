@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Records/Timesheets.h"
+#include "UI/BusyHold.h"
 #include "UI/Detached.h"
 #include "UI/ui/DialogPresenter.h"
 #include "UI/ui/FileChooser.h"
@@ -20,7 +21,7 @@ struct TimesheetPdfContext {
     QPointer<QWidget> window;
     DialogPresenter presenter;
     std::function<bool()> blocked;          // busy or a dialog open: nothing happens
-    std::function<void(bool)> setBusy;
+    std::function<BusyHold()> holdBusy;     // busy while the PDF is written
     std::function<void()> hideKeyboard;
     std::filesystem::path databaseFile;     // refused as targets, with
     std::filesystem::path settingsFile;     // the paper form of the

@@ -237,14 +237,14 @@ TEST_F(PdfPreviewPaneTest, ViewerShowsPagesInADialogAndRemovesItsFile) {
     QWidget window;
     window.resize(800, 700);
     auto host = std::make_shared<pole::ui::PdfViewerHost>();
-    bool busy = false;
+    pole::BusyCount busy;
     std::vector<std::string> seen, messages;
     std::deque<ContentDialogResult> answers;
     host->window = &window;
     host->host = &window;
     host->dataFolder = data;
-    host->isBusy = [&] { return busy; };
-    host->setBusy = [&](bool value) { busy = value; };
+    host->isBusy = [&] { return busy.busy(); };
+    host->holdBusy = [&] { return busy.hold(); };
     host->message = [&](const std::string& text) { messages.push_back(text); };
     host->presenter = [&](pole::ui::ContentDialog& dialog) -> QCoro::Task<ContentDialogResult> {
         seen.push_back(norv::test::titleOf(&dialog).toStdString() + (dialog.primaryButton()->isEnabled() ? " next" : "") +
@@ -254,7 +254,7 @@ TEST_F(PdfPreviewPaneTest, ViewerShowsPagesInADialogAndRemovesItsFile) {
         EXPECT_TRUE(dialog.primaryButton()->styleSheet().contains("#147337"));
         pole::sweepDataFolderTemporaries(data);  // another program starting meanwhile
         EXPECT_EQ(previews().size(), 1u);
-        EXPECT_FALSE(busy);
+        EXPECT_FALSE(busy.busy());
         EXPECT_TRUE(window.isEnabled());
         ContentDialogResult result = ContentDialogResult::None;
         if (!answers.empty()) {
@@ -276,13 +276,14 @@ TEST_F(PdfPreviewPaneTest, ViewerShowsPagesInADialogAndRemovesItsFile) {
     EXPECT_TRUE(previews().empty());
 
     // Busy: nothing happens. A writer failure goes to the message.
-    busy = true;
-    QCoro::waitFor(pole::ui::viewPdf(host, runWith(0), norv::test::shippedBackground()));
-    busy = false;
+    {
+        const pole::BusyHold held = busy.hold();
+        QCoro::waitFor(pole::ui::viewPdf(host, runWith(0), norv::test::shippedBackground()));
+    }
     QCoro::waitFor(pole::ui::viewPdf(host, runWith(0), std::nullopt));
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_FALSE(busy);
+    EXPECT_FALSE(busy.busy());
     EXPECT_TRUE(window.isEnabled());
     EXPECT_TRUE(previews().empty());
 }

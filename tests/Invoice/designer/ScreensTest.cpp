@@ -130,7 +130,7 @@ TEST_F(InvoiceDesignerScreens, PaneAndDialogsFitHandheldAndTablet) {
         host->host = window.get();
         host->dataFolder = env.path();
         host->isBusy = [] { return false; };
-        host->setBusy = [](bool) {};
+        host->holdBusy = [] { return pole::BusyHold(); };
         host->message = message;
         host->presenter = [this, screen](ContentDialog& dialog) {
             return present(dialog, "viewer-" + screen.name(), ContentDialogResult::None);

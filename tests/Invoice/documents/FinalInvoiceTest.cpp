@@ -184,7 +184,7 @@ protected:
         QString text;
         for (QLabel* label : dialog->content()->findChildren<QLabel*>()) text += label->text();
         dialogs.push_back((norv::test::titleOf(dialog) + ": " + text).toStdString());
-        EXPECT_TRUE(designer->busy == false);
+        EXPECT_FALSE(designer->busy.busy());
         ContentDialogResult result = ContentDialogResult::None;
         if (!answers.empty()) {
             result = answers.front();
@@ -236,7 +236,7 @@ TEST_F(FinalInvoiceFlow, SavesThePdfAndRecordsOneRunPerPreview) {
     EXPECT_EQ(dialogs, (std::vector<std::string>{"Invoice saved: " + first.string() + "\nTotal: $155.34",
                                                  "Invoice saved: " + second.string() + "\nTotal: $155.34"}));
     EXPECT_TRUE(messages.empty());
-    EXPECT_FALSE(designer->busy);
+    EXPECT_FALSE(designer->busy.busy());
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(leftovers(), std::vector<std::string>{"out"});  // no drawn temporary is left
 }
@@ -316,9 +316,10 @@ TEST_F(FinalInvoiceFlow, RefusalsReachTheMessageDialog) {
 
     // Busy or without a preview, nothing happens.
     const std::size_t asked = chooser->requests.size();
-    designer->busy = true;
-    run();
-    designer->busy = false;
+    {
+        const pole::BusyHold held = designer->busy.hold();
+        run();
+    }
     designer->preview.reset();
     run();
     EXPECT_EQ(chooser->requests.size(), asked);

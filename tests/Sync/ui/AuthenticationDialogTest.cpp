@@ -64,10 +64,10 @@ protected:
         context.iconsFolder = pole::assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
         context.login = &login;
         context.transport = transport;
-        context.canBegin = [this] { return !busy; };
-        context.setBusy = [this](bool now) {
-            busy = now;
-            busySeen = busySeen || now;
+        context.canBegin = [this] { return !busy.busy(); };
+        context.holdBusy = [this] {
+            busySeen = true;
+            return busy.hold();
         };
         context.showMessage = [this](QString title, QString text) -> QCoro::Task<> {
             messages << title + ": " + text;
@@ -115,7 +115,7 @@ protected:
                                   {credentials, [this] { return syncIni; }, [this] { return disabled; }}};
     std::shared_ptr<FakeHttpsTransport> transport = std::make_shared<FakeHttpsTransport>();
     bool disabled = false;
-    bool busy = false;
+    pole::BusyCount busy;
     bool busySeen = false;
     int shown = 0;
     int forgotten = 0;
@@ -170,7 +170,7 @@ TEST_F(AuthenticationDialogTest, AcceptedLoginIsStoredAndNamesTheInspector) {
     EXPECT_EQ(inspector, "Dana Whitfield");
     EXPECT_EQ(pinAtSignIn, "") << "the PIN box is emptied";
     EXPECT_TRUE(busySeen);
-    EXPECT_FALSE(busy);
+    EXPECT_FALSE(busy.busy());
     EXPECT_TRUE(messages.isEmpty());
     ASSERT_TRUE(login.load());
     EXPECT_EQ(login.load()->pin, "4821");
@@ -214,14 +214,15 @@ TEST_F(AuthenticationDialogTest, FailuresAreShownAndForgetAsTheRulesSay) {
         EXPECT_EQ(forgotten, c.forgets ? 1 : 0) << c.what;
         EXPECT_EQ(login.isConfigured(), !c.forgets) << c.what;
         EXPECT_EQ(inspector, "") << c.what;
-        EXPECT_FALSE(busy);
+        EXPECT_FALSE(busy.busy());
     }
 }
 
 TEST_F(AuthenticationDialogTest, OpensOnlyWhenIdleAndSyncIsEnabled) {
-    busy = true;
-    run([](ContentDialog*) { ADD_FAILURE() << "shown while busy"; });
-    busy = false;
+    {
+        const pole::BusyHold held = busy.hold();
+        run([](ContentDialog*) { ADD_FAILURE() << "shown while busy"; });
+    }
     disabled = true;
     run([](ContentDialog*) { ADD_FAILURE() << "shown while sync is disabled"; });
     EXPECT_EQ(shown, 0);

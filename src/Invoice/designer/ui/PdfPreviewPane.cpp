@@ -320,15 +320,13 @@ void PdfPreviewPane::render(int index, std::uint64_t documentGeneration, std::ui
 
 namespace {
 
-// Clears the host's busy flag and takes input again on every way out.
+// Holds the host busy and takes input again on every way out.
 class ViewerBusy {
 public:
-    explicit ViewerBusy(PdfViewerHost& host) : host_(host) {
-        host_.setBusy(true);
+    explicit ViewerBusy(PdfViewerHost& host) : host_(host), busy_(host.holdBusy()) {
         if (host_.host) host_.host->setEnabled(false);
     }
     ~ViewerBusy() {
-        host_.setBusy(false);
         if (host_.host) host_.host->setEnabled(true);
     }
     ViewerBusy(const ViewerBusy&) = delete;
@@ -336,6 +334,7 @@ public:
 
 private:
     PdfViewerHost& host_;
+    BusyHold busy_;
 };
 
 // Removes the viewer's file when the viewer ends; no sweep takes it before.

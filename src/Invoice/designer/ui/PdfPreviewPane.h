@@ -3,6 +3,7 @@
 #include "Invoice/BackgroundAsset.h"
 #include "Invoice/Calculation.h"
 #include "Platform/FolderSweep.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/DialogPresenter.h"
 
 #include <QCoro/QCoroTask>
@@ -144,7 +145,7 @@ struct PdfViewerHost {
     DialogPresenter presenter;
     std::filesystem::path dataFolder;
     std::function<bool()> isBusy;
-    std::function<void(bool)> setBusy;
+    std::function<BusyHold()> holdBusy;  // busy while the PDF is written
     std::function<void(const std::string&)> message;
 };
 

@@ -65,34 +65,19 @@ QCoro::Task<Outcome> calculateOnPool(invoice::rules::Design design, invoice::Rec
     co_return co_await calculation;
 }
 
-// Clears the busy flag and takes the waiting text away on every way out.
+// Holds the designer busy and takes the waiting text away on every way out.
 class CalculationBusy {
 public:
-    CalculationBusy(invoice::DesignerState& state, QLabel* waiting) : state_(state), waiting_(waiting) {
-        state_.setBusy(true);
-    }
+    CalculationBusy(invoice::DesignerState& state, QLabel* waiting) : busy_(state.holdBusy()), waiting_(waiting) {}
     ~CalculationBusy() {
-        state_.setBusy(false);
         if (waiting_) waiting_->deleteLater();
     }
     CalculationBusy(const CalculationBusy&) = delete;
     CalculationBusy& operator=(const CalculationBusy&) = delete;
 
 private:
-    invoice::DesignerState& state_;
+    BusyHold busy_;
     QPointer<QLabel> waiting_;
-};
-
-// Holds the designer busy while the final invoice runs.
-class RunBusy {
-public:
-    explicit RunBusy(invoice::DesignerState& state) : state_(state) { state_.setBusy(true); }
-    ~RunBusy() { state_.setBusy(false); }
-    RunBusy(const RunBusy&) = delete;
-    RunBusy& operator=(const RunBusy&) = delete;
-
-private:
-    invoice::DesignerState& state_;
 };
 
 }  // namespace
@@ -199,9 +184,7 @@ Detached PreviewScreen::viewPdf() {
     viewer->presenter = controls_.presenter();
     viewer->dataFolder = sources_.dataFolder;
     viewer->isBusy = [this, owner] { return !owner.lock() || state_.busy(); };
-    viewer->setBusy = [this, owner](bool busy) {
-        if (owner.lock()) state_.setBusy(busy);
-    };
+    viewer->holdBusy = [this, owner] { return owner.lock() ? state_.holdBusy() : BusyHold(); };
     viewer->message = controls_.failureReporter();
     QCoro::Task<> viewing = ui::viewPdf(viewer, *state_.previewResult(), state_.background());
     co_await viewing;
@@ -240,7 +223,8 @@ Detached PreviewScreen::generateInvoice() {
     run->background = state_.background();
     run->runId = state_.recordedRunId();
     {
-        const RunBusy busy(state_);
+        // The designer is busy while the final invoice runs.
+        const BusyHold busy = state_.holdBusy();
         QCoro::Task<> generating = ui::generateInvoice(run);
         co_await generating;
     }
