@@ -1,5 +1,4 @@
 #include "App/ConfigurationInstallNotice.h"
-#include "App/FlagScope.h"
 #include "App/StartupRecords.h"
 #include "App/ui/ConfigurationInstallFlow.h"
 #include "App/ui/MainWindow.h"
@@ -13,6 +12,7 @@
 #include "Platform/DurableFile.h"
 #include "Platform/FolderSweep.h"
 #include "Platform/PrivateFiles.h"
+#include "UI/FlagScope.h"
 #include "UI/ui/ConfigurationFileChooser.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"

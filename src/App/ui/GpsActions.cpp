@@ -1,12 +1,12 @@
 #include "App/ui/SettingsRoom.h"
 
-#include "App/FlagScope.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "Devices/ui/GpsScanDialog.h"
 #include "Devices/ui/GpsTestDialog.h"
 #include "Platform/ComPorts.h"
+#include "UI/FlagScope.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>

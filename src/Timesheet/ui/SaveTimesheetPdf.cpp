@@ -35,7 +35,7 @@ Detached notifyFailure(DialogPresenter presenter, QPointer<QWidget> window, QStr
 
 }  // namespace
 
-QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet sheet) {
+Detached saveTimesheetPdf(TimesheetPdfContext context, timesheet::Sheet sheet) {
     if (context.blocked && context.blocked()) co_return;
     std::string failure;
     bool busy = false;
@@ -49,7 +49,8 @@ QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet
 
         busy = true;
         if (context.setBusy) context.setBusy(true);
-        const PdfOutcome outcome = co_await QtConcurrent::run(writeOnPool, *target, logo, std::move(sheet));
+        const PdfOutcome outcome =
+            co_await qCoro(QtConcurrent::run(writeOnPool, *target, logo, std::move(sheet))).waitForFinished();
         busy = false;
         if (context.setBusy) context.setBusy(false);
 
@@ -67,10 +68,6 @@ QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet
     }
     if (busy && context.setBusy) context.setBusy(false);
     notifyFailure(context.presenter, context.window, toQString(failure));
-}
-
-Detached saveTimesheetPdf(TimesheetPdfContext context, timesheet::Sheet sheet) {
-    co_await saveTimesheetPdfTask(std::move(context), std::move(sheet));
 }
 
 }  // namespace pole::ui
