@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     settings.path = u"/norv/sync";
     settings.port = static_cast<std::uint16_t>(std::stoi(readText(work / "port")));
     settings.apiKey = key;
-    pole::platform::CurlHttpsTransport transport(certs / "ca.pem");
+    pole::platform::CurlHttpsTransport transport(pole::platform::CurlHttpsTrust{certs / "ca.pem"});
     pole::sync::authenticate(transport, settings, "BENCH", "1234");
 
     const fs::path upload = work / "SYNC010725.norvbackup";

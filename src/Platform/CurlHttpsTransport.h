@@ -3,18 +3,22 @@
 #include "Platform/HttpsTransport.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace pole::platform {
 
-// HttpsTransport over libcurl: HTTP/1.1 over TLS 1.2 or later, the system's
-// trusted certificates (or only `caFile`, for tests), no redirects, no
-// connection kept between exchanges, the proxy from the environment.
+// The certificates a transport trusts. The programs trust the system's;
+// the file is never taken from a setting.
+struct CurlHttpsTrust {
+    std::filesystem::path caFile;  // PEM; when empty, the system's certificates
+};
+
+// HttpsTransport over libcurl: HTTP/1.1 over TLS 1.2 or later, the trusted
+// certificates, no redirects, no connection kept between exchanges, the
+// proxy from the environment.
 class CurlHttpsTransport final : public HttpsTransport {
 public:
-    CurlHttpsTransport() = default;
-    // Trusts only the certificates in `caFile` (PEM). For tests: the
-    // program never takes this from a setting.
-    explicit CurlHttpsTransport(std::filesystem::path caFile) : caFile_(std::move(caFile)) {}
+    explicit CurlHttpsTransport(CurlHttpsTrust trust) : caFile_(std::move(trust.caFile)) {}
 
     void post(const HttpsRequest& request, const HttpsAnswer& answer) override;
 

@@ -112,7 +112,6 @@ unsigned char* bytes(std::string& text) { return reinterpret_cast<unsigned char*
 
 ProtectedData::ProtectedData() : keyFolder_(userConfigFolder().empty() ? std::filesystem::path() : userConfigFolder() / "Ardvane") {}
 
-ProtectedData::ProtectedData(std::filesystem::path keyFolder) : keyFolder_(std::move(keyFolder)) {}
 
 std::string ProtectedData::protect(std::string_view plaintext, std::string_view description) const {
     if (keyFolder_.empty()) throwSystemError(ENOENT, "key folder");

@@ -20,7 +20,6 @@ class ProtectedData {
 public:
     // The key folder is "Ardvane" in the user's configuration folder.
     ProtectedData();
-    explicit ProtectedData(std::filesystem::path keyFolder);
 
     // Makes the key (and its folder) on first use.
     std::string protect(std::string_view plaintext, std::string_view description) const;

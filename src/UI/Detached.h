@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace pole::ui {
 
@@ -52,5 +53,20 @@ void reportUnhandledException(std::exception_ptr failure, const FailureReporter&
 // The exception's text, "Unknown error." for anything not derived from
 // std::exception.
 std::string exceptionText(std::exception_ptr failure);
+
+// A handler to connect to a signal: what it throws is logged and reported
+// as a Detached coroutine's failure is (to `reporter`, else the application
+// object), once the handler's own guards have restored what it changed, and
+// never reaches the event loop.
+template <std::invocable Handler>
+auto reporting(Handler handler, FailureReporter reporter = {}) {
+    return [handler = std::move(handler), reporter = std::move(reporter)]() mutable {
+        try {
+            handler();
+        } catch (...) {
+            reportUnhandledException(std::current_exception(), reporter);
+        }
+    };
+}
 
 }  // namespace pole::ui

@@ -7,6 +7,7 @@
 #include "../Entry/PoleFormProbes.h"
 #include "HandheldChecks.h"
 #include "HomeFixture.h"
+#include "RecordingFailureReporter.h"
 #include "Records/ReferenceStore.h"
 #include "UI/ui/Widgets.h"
 
@@ -285,6 +286,24 @@ TEST_F(PoleScreenTest, FailedSaveUndoesTheEdit) {
     EXPECT_EQ(stored("effective, effective_basis"), "38|calculator-deduction\n");
     allowSaves();
     EXPECT_EQ(held(), before) << "effective and its basis are back";
+}
+
+// BACK to a home screen that cannot read the records: BACK's own handler
+// logs and reports the failure (a direct click does not pass through the
+// application's notify, so nothing else would).
+TEST_F(PoleScreenTest, FailedReturnHomeIsReportedByTheButton) {
+    openPole();
+    norv::test::applicationFailures().clear();
+    query("ALTER TABLE inspections RENAME TO kept;");
+    QAbstractButton* back = named("Back to Home");
+    ASSERT_NE(back, nullptr);
+    EXPECT_NO_THROW(back->click());
+    ASSERT_TRUE(waitUntil([] { return !norv::test::applicationFailures().reports().empty(); }));
+    const std::vector<std::string> shown = norv::test::applicationFailures().messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("no such table: inspections"), std::string::npos) << shown[0];
+    EXPECT_NE(logText().find("UI unhandled exception"), std::string::npos);
+    query("ALTER TABLE kept RENAME TO inspections;");
 }
 
 TEST_F(PoleScreenTest, DateButtonEditsTheVintage) {

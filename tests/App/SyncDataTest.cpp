@@ -36,7 +36,7 @@ protected:
     SyncDataTest()
         : HomeTest([](norv::test::AppFakes& fakes) {
               norv::test::inForce(fakes);
-              fakes.server = std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile());
+              fakes.server = std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::trust());
           }) {
         norv::test::writeFile(pole::dataDirectory() / "sync.ini", peer.syncIni());
         storeLogin("4821");

@@ -11,6 +11,8 @@ SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-caller
 
 HEADER = """\
 #pragma once
+#include <memory>
+#include <optional>
 #include <vector>
 #define META_MEMBERS public: static int metaIndex();
 namespace pole {
@@ -58,6 +60,32 @@ struct Named { int reachedByName() const { return 1; } };
 int freeUsed();
 int freeOnlyTests();
 inline int inlineUnused() { return 3; }
+// Constructors: made directly, through make_shared, through emplace_back,
+// through a template given the class (a function's, a member's), in place
+// in an optional, by an implicit conversion, one only the tests use, and
+// default constructors, copies and moves, which are never listed.
+struct Plain { explicit Plain(int v) : value(v) {} int value; };
+class Shared { public: Shared(int, int) {} };
+class Emplaced { public: Emplaced(int, int) {} };
+class TestsOnly { public: TestsOnly() = default; explicit TestsOnly(int) {} };
+class Entered { public: explicit Entered(int) {} };
+class Entered2 { public: explicit Entered2(int) {} };
+struct Converted { Converted(const std::vector<int>& v) : size(v.size()) {} std::size_t size; };
+inline std::size_t take(const Converted& c) { return c.size; }
+class Optioned { public: explicit Optioned(int) {} };
+template <typename T, typename... Args>
+std::unique_ptr<T> enter(Args&&... args) { return std::make_unique<T>(static_cast<Args&&>(args)...); }
+struct Host {
+    template <typename T, typename... Args>
+    std::unique_ptr<T> enter(Args&&... args) { return std::make_unique<T>(static_cast<Args&&>(args)...); }
+};
+class Copied {
+public:
+    explicit Copied(int) {}
+    Copied(const Copied&) {}
+    Copied(Copied&&) noexcept {}
+    explicit Copied(double) = delete;
+};
 }
 """
 
@@ -94,7 +122,15 @@ int main() {
     sum += pole::Box<int>().value();
     sum += pole::dependentCall(pole::Named());
     sum += pole::Thing::Inner().reach(thing) + pole::Thing::Inner().reachLater(thing);
-    return sum;
+    sum += pole::Plain(1).value + (std::make_shared<pole::Shared>(1, 2) != nullptr);
+    std::vector<pole::Emplaced> made;
+    made.emplace_back(1, 2);
+    sum += (pole::enter<pole::Entered>(3) != nullptr) + (pole::Host().enter<pole::Entered2>(3) != nullptr);
+    sum += std::optional<pole::Optioned>(4).has_value();
+    sum += static_cast<int>(pole::take(std::vector<int>{1, 2}));
+    pole::TestsOnly plain;
+    pole::Copied copied(1);
+    return sum + static_cast<int>(made.size()) + (&plain != nullptr) + (&copied != nullptr);
 }
 """
 
@@ -102,8 +138,9 @@ TEST = """\
 #include "A/Thing.h"
 int main() {
     pole::Thing thing;
+    const pole::TestsOnly only(3);
     return thing.onlyTests() + thing.usedInside() + pole::Thing::onlyTestsStatic() + pole::freeOnlyTests()
-        + pole::Box<int>().onlyTestsInTemplate() + pole::inlineUnused() + (thing == thing);
+        + pole::Box<int>().onlyTestsInTemplate() + pole::inlineUnused() + (thing == thing) + (&only != nullptr);
 }
 """
 
@@ -117,6 +154,7 @@ EXPECTED = {
     "src/A/Thing.h: Thing::usedInside",
     "src/A/Thing.h: Thing::reachedByInner",
     "src/A/Thing.h: Thing::reachedByInnerLater",
+    "src/A/Thing.h: TestsOnly::TestsOnly",
 }
 
 

@@ -114,7 +114,7 @@ inline pole::EditorWindow* editorWindow() {
 class EditorFixture {
 protected:
     explicit EditorFixture(std::shared_ptr<pole::platform::HttpsTransport> transport =
-                               std::make_shared<pole::platform::CurlHttpsTransport>())
+                               std::make_shared<pole::platform::CurlHttpsTransport>(pole::platform::CurlHttpsTrust{}))
         : chooser(std::make_shared<norv::test::FakeFileChooser>()) {
         pole::setDataDirectoryOverride(data());
         editor = std::make_unique<pole::Editor>(pole::EditorServices{chooser, std::move(transport)});

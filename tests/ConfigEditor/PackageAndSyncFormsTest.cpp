@@ -34,7 +34,7 @@ using pole::config::FileSet;
 class FormsTest : public ::testing::Test, protected EditorFixture {
 protected:
     FormsTest()
-        : EditorFixture(std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile())) {}
+        : EditorFixture(std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::trust())) {}
 
     bool waitForStatus(const QString& text) const {
         return QTest::qWaitFor([&] { return status() == text; }, waitMs);

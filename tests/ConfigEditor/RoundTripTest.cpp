@@ -114,7 +114,8 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
     // The editor: each edit, then the export.
     {
         auto chooser = std::make_shared<norv::test::FakeFileChooser>();
-        pole::Editor configEditor(pole::EditorServices{chooser, std::make_shared<pole::platform::CurlHttpsTransport>()});
+        pole::Editor configEditor(pole::EditorServices{
+            chooser, std::make_shared<pole::platform::CurlHttpsTransport>(pole::platform::CurlHttpsTrust{})});
         configEditor.onLaunched();
         QWidget* window = editor::editorWindow();
         for (const Step& step : steps) {

@@ -55,28 +55,42 @@ VIOLATIONS = [
     ("Records/Store.ipp", "#include <QLabel>\n", "Qt Widgets outside ui/"),
 ]
 
-# Library targets of the clean tree, one folder each, and the link edges each
-# case adds: the link graph follows the folder order as the includes do.
+# The project around the clean tree: library targets, one folder each (and a
+# source for each to build from), and the link edges each case adds: the link
+# graph, as the configured build reads it, follows the folder order as the
+# includes do.
 CLEAN_CMAKE = {
-    "Platform/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
-                               "add_library(norv_platform STATIC ${sources})\n",
-    "Records/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
-                              "add_library(norv_records STATIC ${sources})\n"
-                              "target_link_libraries(norv_records PUBLIC norv_platform Qt6::Gui SQLite::SQLite3)\n",
-    "App/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
-                          "add_library(norv_app_core STATIC ${sources})\n"
-                          "target_link_libraries(norv_app_core PUBLIC norv_records)\n"
-                          'file(GLOB ui_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp")\n'
-                          "add_library(norv_app STATIC ${ui_sources})\n"
-                          "target_link_libraries(norv_app PUBLIC norv_app_core Qt6::Widgets Qt6::PrintSupport)\n"
-                          "add_executable(NORV main.cpp)\ntarget_link_libraries(NORV PRIVATE norv_app)\n",
-    "Sync/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
-                           "add_library(norv_sync STATIC ${sources})\n"
-                           "target_link_libraries(norv_sync PUBLIC norv_records)\n",
-    "Tablet/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
-                             "add_library(norv_tablet STATIC ${sources})\n",
+    "CMakeLists.txt": "cmake_minimum_required(VERSION 3.25)\nproject(Planted LANGUAGES CXX)\n"
+                      "find_package(Qt6 REQUIRED COMPONENTS Gui Widgets PrintSupport)\n"
+                      "find_package(SQLite3 REQUIRED)\n"
+                      "foreach(folder Platform Records Sync Tablet App)\n  add_subdirectory(src/${folder})\nendforeach()\n",
+    "src/Platform/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
+                                   "add_library(norv_platform STATIC ${sources})\n",
+    "src/Records/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
+                                  "add_library(norv_records STATIC ${sources})\n"
+                                  "target_link_libraries(norv_records PUBLIC norv_platform Qt6::Gui SQLite::SQLite3)\n",
+    "src/App/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
+                              'list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")\n'
+                              "add_library(norv_app_core STATIC ${sources})\n"
+                              "target_link_libraries(norv_app_core PUBLIC norv_records)\n"
+                              'file(GLOB ui_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp")\n'
+                              "add_library(norv_app STATIC ${ui_sources})\n"
+                              "target_link_libraries(norv_app PUBLIC norv_app_core Qt6::Widgets Qt6::PrintSupport)\n"
+                              "add_executable(NORV main.cpp)\ntarget_link_libraries(NORV PRIVATE norv_app)\n",
+    "src/Sync/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
+                               "add_library(norv_sync STATIC ${sources})\n"
+                               "target_link_libraries(norv_sync PUBLIC norv_records)\n",
+    "src/Tablet/CMakeLists.txt": 'file(GLOB sources "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")\n'
+                                 "add_library(norv_tablet STATIC ${sources})\n",
+    "src/Platform/Files.cpp": '#include "Files.h"\n',
+    "src/App/Mode.cpp": '#include "Mode.h"\n',
+    "src/App/ui/App.cpp": '#include "App.h"\n',
+    "src/Sync/Client.cpp": "",
+    "src/Tablet/Form.cpp": "",
 }
 
+# Each case appends to one folder's CMakeLists.txt; the reason is what the
+# failure names.
 CMAKE_VIOLATIONS = [
     ("Records", "target_link_libraries(norv_records PRIVATE norv_app_core)\n", "norv_records (Records) links norv_app_core (App)"),
     ("Records", "target_link_libraries(norv_records\n  PUBLIC norv_platform\n  PRIVATE norv_sync)\n",
@@ -85,6 +99,22 @@ CMAKE_VIOLATIONS = [
     ("App", "target_link_libraries(norv_app_core PUBLIC norv_app)\n", "norv_app_core links the ui/ library norv_app"),
     ("Records", "target_link_libraries(norv_records PUBLIC Qt6::Widgets)\n", "norv_records links Qt6::Widgets"),
     ("Records", "target_link_libraries(norv_records PUBLIC Qt6::PrintSupport)\n", "norv_records links Qt6::PrintSupport"),
+    # Links a pattern cannot read.
+    ("Records", "set(extra norv_app)\ntarget_link_libraries(norv_records PRIVATE ${extra})\n",
+     "norv_records (Records) links norv_app (App)"),
+    ("Records", "target_link_libraries(norv_records PUBLIC $<BUILD_INTERFACE:norv_sync>)\n",
+     "norv_records (Records) links norv_sync (Sync)"),
+    ("Records", "target_link_libraries(norv_records PRIVATE $<$<CONFIG:Debug>:Qt6::Widgets>)\n",
+     "norv_records links Qt6::Widgets"),
+    ("Records", 'set(name norv_records_extra)\nadd_library(${name} STATIC "${CMAKE_CURRENT_SOURCE_DIR}/Store.cpp")\n'
+                "target_link_libraries(${name} PRIVATE norv_app_core)\n",
+     "norv_records_extra (Records) links norv_app_core (App)"),
+    # Links it cannot read at all.
+    ("Records", "target_link_libraries(norv_records PRIVATE norv_sink)\n",
+     "norv_records links norv_sink, which is no target of the build"),
+    ("Records", "target_link_libraries(norv_records PRIVATE /usr/lib/libnorv_app.a)\n",
+     "norv_records links /usr/lib/libnorv_app.a, which is no target of the build"),
+    ("Records", "target_link_libraries(norv_records_ui PRIVATE norv_app)\n", "the build cannot be read"),
 ]
 
 
@@ -93,6 +123,10 @@ def plant(root: pathlib.Path, files: dict[str, str]) -> None:
         path = root / name
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(text)
+
+
+def prefixed(files: dict[str, str]) -> dict[str, str]:
+    return {f"src/{name}": text for name, text in files.items()}
 
 
 def run(root: pathlib.Path, *options: str) -> subprocess.CompletedProcess:
@@ -124,22 +158,53 @@ class CheckLayering(unittest.TestCase):
 
     def test_each_planted_link_edge_fails(self):
         with tempfile.TemporaryDirectory() as folder:
-            root = pathlib.Path(folder) / "src"
-            plant(root, CLEAN | CLEAN_CMAKE)
-            result = run(root)
+            plant(pathlib.Path(folder), prefixed(CLEAN) | CLEAN_CMAKE)
+            result = run(pathlib.Path(folder) / "src")
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        for options in [(), ("--qt-headers", "/nonexistent")]:
-            for name, text, reason in CMAKE_VIOLATIONS:
-                with self.subTest(folder=name, text=text, options=options), tempfile.TemporaryDirectory() as folder:
-                    root = pathlib.Path(folder) / "src"
-                    cmake = f"{name}/CMakeLists.txt"
-                    plant(root, CLEAN | CLEAN_CMAKE | {cmake: CLEAN_CMAKE[cmake] + text})
-                    result = run(root, *options)
-                    self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-                    lines = result.stdout.splitlines()
-                    self.assertEqual(len(lines), 1, result.stdout)
-                    self.assertIn(reason, lines[0])
-                    self.assertTrue(lines[0].startswith(f"src/{cmake}:"), lines[0])
+            self.assertEqual(result.stdout, "")
+        # The built-in widget list matters only to the Qt modules.
+        cases = [(case, ()) for case in CMAKE_VIOLATIONS] + [
+            (case, ("--qt-headers", "/nonexistent")) for case in CMAKE_VIOLATIONS if "Qt6::" in case[1]]
+        for (name, text, reason), options in cases:
+            with self.subTest(folder=name, text=text, options=options), tempfile.TemporaryDirectory() as folder:
+                cmake = f"src/{name}/CMakeLists.txt"
+                plant(pathlib.Path(folder), prefixed(CLEAN) | CLEAN_CMAKE | {cmake: CLEAN_CMAKE[cmake] + text})
+                result = run(pathlib.Path(folder) / "src", *options)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                lines = result.stdout.splitlines()
+                self.assertEqual(len(lines), 1, result.stdout)
+                self.assertIn(reason, lines[0])
+                self.assertTrue(lines[0].startswith(f"{cmake}:" if reason != "the build cannot be read" else
+                                                    f"{pathlib.Path(folder).name}/CMakeLists.txt:"), lines[0])
+
+    def test_a_build_beside_no_project_fails(self):
+        with tempfile.TemporaryDirectory() as folder:
+            root = pathlib.Path(folder) / "src"
+            plant(root, CLEAN | {"Records/CMakeLists.txt": CLEAN_CMAKE["src/Records/CMakeLists.txt"]})
+            result = run(root)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stdout, "src/Records/CMakeLists.txt: no CMakeLists.txt beside src/ to configure, "
+                                            "so the links cannot be read\n")
+
+    def test_each_planted_include_cycle_fails(self):
+        cycles = [
+            ({"Records/CycleA.h": '#include "CycleB.h"\n', "Records/CycleB.h": '#include "Records/CycleA.h"\n'},
+             "src/Records/CycleA.h: include cycle (src/Records/CycleA.h -> src/Records/CycleB.h -> "
+             "src/Records/CycleA.h)"),
+            ({"Records/Ring1.h": '#include "Ring2.h"\n', "Records/Ring2.h": '#include "sub/Ring3.h"\n',
+              "Records/sub/Ring3.h": '#include "../Ring1.h"\n'},
+             "src/Records/Ring1.h: include cycle (src/Records/Ring1.h -> src/Records/Ring2.h -> "
+             "src/Records/sub/Ring3.h -> src/Records/Ring1.h)"),
+            ({"Records/Self.h": '#pragma once\n#include <Records/Self.h>\n'},
+             "src/Records/Self.h: include cycle (src/Records/Self.h -> src/Records/Self.h)"),
+        ]
+        for files, line in cycles:
+            with self.subTest(files=sorted(files)), tempfile.TemporaryDirectory() as folder:
+                root = pathlib.Path(folder) / "src"
+                plant(root, CLEAN | files)
+                result = run(root)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertEqual(result.stdout, line + "\n")
 
     def test_the_build_lists_the_folders_in_the_same_order(self):
         order = ("Platform Configuration InvoiceRules UI Records Calculator Devices Documentation Entry Reports Tablet "
@@ -147,7 +212,8 @@ class CheckLayering(unittest.TestCase):
         swapped = order.replace("Reports Tablet", "Tablet Reports")
         for folders, failing in [(order, False), (swapped, True), (order.replace(" Tablet", ""), True)]:
             with self.subTest(folders=folders), tempfile.TemporaryDirectory() as folder:
-                plant(pathlib.Path(folder), {"CMakeLists.txt": f"set(NORV_FOLDERS\n  {folders})\n"})
+                plant(pathlib.Path(folder), {"CMakeLists.txt": "cmake_minimum_required(VERSION 3.25)\nproject(Planted LANGUAGES NONE)\n"
+                                                           f"set(NORV_FOLDERS\n  {folders})\n"})
                 plant(pathlib.Path(folder) / "src", CLEAN)
                 result = run(pathlib.Path(folder) / "src")
                 self.assertEqual(result.returncode, 1 if failing else 0, result.stdout + result.stderr)

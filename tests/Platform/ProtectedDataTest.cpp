@@ -18,8 +18,15 @@ using pole::platform::ProtectedData;
 
 constexpr std::string_view description = "test secrets";
 
-// Where a store keeps its key: the folder it was given.
+// The key file of a key folder.
 fs::path keyFileIn(const fs::path& keyFolder) { return keyFolder / "protected-data.key"; }
+
+// The store of a user whose configuration folder is `home`, made as the
+// program makes it: its key folder is home/Ardvane.
+ProtectedData storeOf(const fs::path& home) {
+    const norv::test::ScopedEnv config("XDG_CONFIG_HOME", home.c_str());
+    return ProtectedData();
+}
 
 mode_t modeOf(const fs::path& path) {
     struct stat info {};
@@ -57,8 +64,8 @@ TEST(ProtectedData, SealsForTheUserInAPrivateKeyFolder) {
 
 TEST(ProtectedData, OpensNothingSealedElseOrChanged) {
     norv::test::TempDir folder;
-    const ProtectedData mine(folder / "mine");
-    const ProtectedData other(folder / "other");
+    const ProtectedData mine = storeOf(folder / "mine");
+    const ProtectedData other = storeOf(folder / "other");
     const std::string sealed = mine.protect("secret", description);
     other.protect("x", description);  // another user's key exists
 
@@ -75,7 +82,7 @@ TEST(ProtectedData, OpensNothingSealedElseOrChanged) {
         {"another description", [&] { mine.unprotect(sealed, "other"); }, EBADMSG},
         {"cut short", [&] { mine.unprotect(sealed.substr(0, 20), description); }, EINVAL},
         {"not sealed here", [&] { mine.unprotect("plain text that is long enough to pass", description); }, EINVAL},
-        {"no key at all", [&] { ProtectedData(folder / "none").unprotect(sealed, description); }, ENOENT},
+        {"no key at all", [&] { storeOf(folder / "none").unprotect(sealed, description); }, ENOENT},
     };
     for (const Case& c : cases) EXPECT_EQ(errorOf(c.open), c.error) << c.what;
     EXPECT_FALSE(fs::exists(folder / "none")) << "opening never makes a key";
@@ -106,9 +113,9 @@ TEST(ProtectedData, RefusesKeysOthersCouldUse) {
     };
     for (const Case& c : cases) {
         norv::test::TempDir folder;
-        const ProtectedData data(folder / "keys");
+        const ProtectedData data = storeOf(folder.path());
         const std::string sealed = data.protect("secret", description);
-        c.spoil(keyFileIn(folder / "keys"));
+        c.spoil(keyFileIn(folder / "Ardvane"));
         EXPECT_EQ(errorOf([&] { data.unprotect(sealed, description); }), c.error) << c.what;
         EXPECT_EQ(errorOf([&] { data.protect("secret", description); }), c.error) << c.what;
     }
@@ -116,21 +123,21 @@ TEST(ProtectedData, RefusesKeysOthersCouldUse) {
     // Someone else's key file (only root can make one here).
     if (::geteuid() == 0) {
         norv::test::TempDir folder;
-        const ProtectedData data(folder / "keys");
+        const ProtectedData data = storeOf(folder.path());
         const std::string sealed = data.protect("secret", description);
-        ASSERT_EQ(::chown(keyFileIn(folder / "keys").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(keyFileIn(folder / "Ardvane").c_str(), 65534, 65534), 0);
         EXPECT_EQ(errorOf([&] { data.unprotect(sealed, description); }), EACCES);
     }
 }
 
 TEST(ProtectedData, MakesAnOpenKeyFolderPrivateBeforeUse) {
     norv::test::TempDir folder;
-    fs::create_directory(folder / "keys");
-    fs::permissions(folder / "keys", fs::perms(0755));
-    const ProtectedData data(folder / "keys");
+    fs::create_directory(folder / "Ardvane");
+    fs::permissions(folder / "Ardvane", fs::perms(0755));
+    const ProtectedData data = storeOf(folder.path());
     const std::string sealed = data.protect("secret", description);
-    EXPECT_EQ(modeOf(folder / "keys"), 0700U);
-    fs::permissions(folder / "keys", fs::perms(0755));
+    EXPECT_EQ(modeOf(folder / "Ardvane"), 0700U);
+    fs::permissions(folder / "Ardvane", fs::perms(0755));
     EXPECT_EQ(errorOf([&] { data.unprotect(sealed, description); }), EACCES) << "reading never widens or trusts it";
 }
 

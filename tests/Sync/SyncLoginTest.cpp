@@ -145,8 +145,11 @@ TEST_F(StoredLoginTest, UnusableFilesCountAsNoLogin) {
         {"8,193 bytes", [&] { norv::test::writeFile(credentials, good + std::string(8193 - good.size(), 'x')); }},
         {"a folder", [&] { fs::create_directory(credentials); }},
         {"another user's", [&] {
-             pole::sync::writeCredentials(pole::platform::ProtectedData(env / "other-user"), credentials, syncIni,
-                                          {"CREWONE", "4821"});
+             const pole::platform::ProtectedData otherUser = [&] {
+                 const norv::test::ScopedEnv config("XDG_CONFIG_HOME", (env / "other-user").c_str());
+                 return pole::platform::ProtectedData();
+             }();
+             pole::sync::writeCredentials(otherUser, credentials, syncIni, {"CREWONE", "4821"});
          }},
         {"a changed byte", [&] {
              std::string changed = good;
@@ -220,7 +223,7 @@ protected:
 
     norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
     norv::test::SyncPeer peer;
-    pole::platform::CurlHttpsTransport transport{norv::test::SyncPeer::caFile()};
+    pole::platform::CurlHttpsTransport transport{norv::test::SyncPeer::trust()};
 };
 
 TEST_F(LogInTest, StoresTheLoginTheServerAccepts) {

@@ -163,7 +163,7 @@ protected:
     SyncDevice device;
     SyncDevice other;
     SyncPeer peer;
-    pole::platform::CurlHttpsTransport transport{SyncPeer::caFile()};
+    pole::platform::CurlHttpsTransport transport{SyncPeer::trust()};
     std::set<std::string> before;
 };
 

@@ -60,7 +60,7 @@ protected:
     norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
     norv::test::TempDir folder;
     SyncPeer peer;
-    pole::platform::CurlHttpsTransport transport{SyncPeer::caFile()};
+    pole::platform::CurlHttpsTransport transport{SyncPeer::trust()};
     pole::SyncSettings settings = peer.settings();
 };
 
@@ -243,7 +243,7 @@ TEST_F(SyncTransportTest, DownloadSavesTheFileWhenItsDigestMatches) {
 // that closes) and never a request.
 TEST(SyncTransportCertificates, RefusesEveryUntrustedCertificateBeforeSending) {
     norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
-    pole::platform::CurlHttpsTransport transport{SyncPeer::caFile()};
+    pole::platform::CurlHttpsTransport transport{SyncPeer::trust()};
     for (const char* certificate : {"other-host", "self-signed", "expired", "other-ca"}) {
         SyncPeer peer(certificate);
         const std::string failure = refusalOf<std::runtime_error>([&] {
@@ -266,7 +266,7 @@ TEST(SyncTransportCertificates, RefusesEveryUntrustedCertificateBeforeSending) {
 
 TEST(SyncTransportPeerless, ReportsConnectionFailures) {
     norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
-    pole::platform::CurlHttpsTransport transport;
+    pole::platform::CurlHttpsTransport transport{pole::platform::CurlHttpsTrust{}};
     pole::SyncSettings settings;
     settings.host = u"127.0.0.1";
     settings.port = 1;  // nothing listens

@@ -54,7 +54,14 @@ protected:
         sheet.rows.push_back({0, "Ann Lee", {}});
     }
 
-    void run() { QCoro::waitFor(pole::ui::saveTimesheetPdfTask(context, sheet)); }
+    // Saves as GENERATE does, then waits until the file was asked for, the
+    // work is over and `messages` messages are shown.
+    void run(qsizetype messages) {
+        const std::size_t answered = chooser->answered;
+        pole::ui::saveTimesheetPdf(context, sheet);
+        ASSERT_TRUE(norv::test::waitUntil(
+            [&] { return chooser->answered > answered && !busy.busy() && shown->messages.size() >= messages; }));
+    }
 
     fs::path program = dataFolder() / "program";
     std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
@@ -68,7 +75,7 @@ protected:
 TEST_F(SaveTimesheetPdfTest, WritesTheChosenFileWhileBusyAndSaysWhere) {
     const fs::path target = dataFolder() / "week";
     chooser->answers.push_back(target);
-    run();
+    run(1);
     ASSERT_EQ(chooser->requests.size(), 1u);
     EXPECT_EQ(chooser->requests[0].proposedName, "Timesheet.pdf");
     EXPECT_EQ(chooser->requests[0].title, "Save timesheet");
@@ -101,8 +108,7 @@ TEST_F(SaveTimesheetPdfTest, RefusalsAndFailuresAreReportedAndClearTheBusyFlag) 
         holds = 0;
         if (c.answer) chooser->answers.push_back(dataFolder() / *c.answer);
         sheet.inspector = c.inspector ? "Ann Lee" : "";
-        run();
-        norv::test::waitUntil([&] { return shown->messages.size() >= c.messages.size(); });
+        run(c.messages.size());
         EXPECT_EQ(shown->messages, c.messages) << c.what;
         EXPECT_EQ(holds, c.holds) << c.what;
         EXPECT_FALSE(busy.busy()) << c.what;
@@ -113,7 +119,7 @@ TEST_F(SaveTimesheetPdfTest, RefusalsAndFailuresAreReportedAndClearTheBusyFlag) 
     // Busy or a dialog open: nothing is asked.
     const pole::BusyHold held = busy.hold();
     const auto asked = chooser->requests.size();
-    run();
+    pole::ui::saveTimesheetPdf(context, sheet);
     EXPECT_EQ(chooser->requests.size(), asked);
 }
 

@@ -1,8 +1,10 @@
 #include "RecordingFailureReporter.h"
 #include "ScreenTest.h"
 #include "UI/Detached.h"
+#include "UI/FlagScope.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 
 #include <coroutine>
 #include <stdexcept>
@@ -150,6 +152,36 @@ TEST_F(DetachedTest, AReporterThatFailsIsLoggedAndNothingEscapes) {
     ASSERT_TRUE(waitUntil([&] { return logText().find("Failure report could not be shown.") != std::string::npos; }));
     EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Upload failed"), std::string::npos);
     EXPECT_TRUE(applicationFailures().reports().empty());
+}
+
+// A click handler that throws: the failure is reported at the handler, with
+// what it set restored, and never reaches the event loop (a direct click()
+// does not pass through the application's notify).
+TEST_F(DetachedTest, AThrowingClickHandlerIsReportedWhereItIsConnected) {
+    struct Case {
+        const char* name;
+        bool ownReporter;
+    };
+    for (const Case c : {Case{"own reporter", true}, Case{"the application's", false}}) {
+        SCOPED_TRACE(c.name);
+        applicationFailures().clear();
+        RecordingFailureReporter recorder;
+        QPushButton save(QStringLiteral("Save"));
+        bool busy = false;
+        auto handler = [&busy] {
+            const pole::FlagScope working(busy);
+            throw std::system_error(std::error_code(28, std::generic_category()), "Record could not be saved");
+        };
+        QObject::connect(&save, &QPushButton::clicked, &save,
+                         reporting(handler, c.ownReporter ? recorder.reporter() : FailureReporter{}));
+        EXPECT_NO_THROW(save.click());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(busy);
+        const std::vector<std::string> shown{"Record could not be saved: No space left on device"};
+        EXPECT_EQ(recorder.messages(), c.ownReporter ? shown : std::vector<std::string>{});
+        EXPECT_EQ(applicationFailures().messages(), c.ownReporter ? std::vector<std::string>{} : shown);
+        EXPECT_NE(logText().find("UI unhandled exception code=0x0000001C Record could not be saved"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ protected:
         options.baseAddress = peer_->base();
         options.timeouts.receive = receive;
         options.clock = [this] { return clock_; };
-        return Nws(userAgent, std::make_shared<pole::platform::CurlHttpsTransport>(NwsPeer::caFile()), options);
+        return Nws(userAgent, std::make_shared<pole::platform::CurlHttpsTransport>(NwsPeer::trust()), options);
     }
 
     static NwsPeer* peer_;
@@ -340,7 +340,7 @@ TEST_F(NwsTest, TheServiceCertificateIsVerified) {
     untrusted.setRoutes(usualService());
     NwsOptions options;
     options.baseAddress = untrusted.base();
-    Nws nws(userAgent, std::make_shared<pole::platform::CurlHttpsTransport>(NwsPeer::caFile()), options);
+    Nws nws(userAgent, std::make_shared<pole::platform::CurlHttpsTransport>(NwsPeer::trust()), options);
     try {
         nws.fetchLatestObservation(here, nullptr);
         ADD_FAILURE() << "an untrusted certificate was accepted";

@@ -23,7 +23,7 @@ const fs::path& certificates() {
 
 }  // namespace
 
-fs::path LoopbackPeer::caFile() { return certificates() / "ca.pem"; }
+pole::platform::CurlHttpsTrust LoopbackPeer::trust() { return {certificates() / "ca.pem"}; }
 
 LoopbackPeer::LoopbackPeer(const fs::path& script, const std::string& certificate,
                            const std::vector<std::string>& arguments, const std::string& failure) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ChildProcess.h"
+#include "Platform/CurlHttpsTransport.h"
 #include "TestSupport.h"
 
 #include <cstdint>
@@ -18,8 +19,8 @@ namespace norv::test {
 // and writes its port to folder/port once it listens.
 class LoopbackPeer {
 public:
-    // The test CA's certificate, which the client trusts.
-    static std::filesystem::path caFile();
+    // What a client trusts: only the test CA's certificate.
+    static pole::platform::CurlHttpsTrust trust();
 
 protected:
     // Throws `failure` when the peer does not start.

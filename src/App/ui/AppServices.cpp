@@ -15,7 +15,7 @@ AppServices AppServices::desktop() {
     services.camera = camera::qtCameraSource();
     // The process-wide engine outlives every application object.
     services.accessEngine = std::shared_ptr<platform::AccessEngine>(&platform::systemAccessEngine(), [](auto*) {});
-    services.transport = std::make_shared<platform::CurlHttpsTransport>();
+    services.transport = std::make_shared<platform::CurlHttpsTransport>(platform::CurlHttpsTrust{});
     services.weather.transport = services.transport;
     return services;
 }

@@ -13,6 +13,7 @@
 #include "Entry/NotesText.h"
 #include "Entry/ui/NotesBox.h"
 #include "Records/FieldRules.h"
+#include "UI/Detached.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCheckBox>
@@ -57,7 +58,7 @@ void RecordEntry::showDocumentation() {
 QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
                std::function<void()> onClick) {
     ui::GraphicButton* button = ui::graphicButton(handheldIcon(icon), name, size);
-    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] { onClick(); });
+    QObject::connect(button, &QPushButton::clicked, button, ui::reporting(std::move(onClick)));
     return ui::withNote(button, note, false);
 }
 
@@ -205,7 +206,8 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
 
     ui::GraphicButton* finish =
         ui::graphicButton(handheldIcon("finish save.png"), QStringLiteral("Finished - save inspection"), 88);
-    QObject::connect(finish, &QPushButton::clicked, finish, [&actions] { actions.completeInspection(); });
+    QObject::connect(finish, &QPushButton::clicked, finish,
+                     ui::reporting([&actions] { actions.completeInspection(); }));
     ui::append(content, finish);
 }
 

@@ -4,6 +4,7 @@
 #include "App/ui/ScreenContext.h"
 #include "Entry/HandheldIcons.h"
 #include "Entry/ui/ExtensionFieldsForm.h"
+#include "UI/Detached.h"
 #include "UI/ui/Widgets.h"
 
 #include <QPushButton>
@@ -67,7 +68,7 @@ ExtensionFieldsScreen::ExtensionFieldsScreen(ExtensionFieldsContext context, std
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Pole Info"), 64);
     WaysBack ways{std::move(context.keep), std::move(context.notify), std::move(context.showPole)};
     QObject::connect(back, &QPushButton::clicked, back,
-                     [ways = std::move(ways), form = form_] { backToPole(ways, *form); });
+                     ui::reporting([ways = std::move(ways), form = form_] { backToPole(ways, *form); }));
     ui::append(context.content, ui::withNote(back, QStringLiteral("BACK"), false));
 }
 

@@ -1,5 +1,4 @@
 #include "App/FileOperations.h"
-#include "App/FlagScope.h"
 
 #include "App/ui/FileRoom.h"
 #include "App/ui/MainWindow.h"
@@ -7,6 +6,7 @@
 #include "App/ui/TransferFileDialog.h"
 #include "Configuration/Folders.h"
 #include "Platform/CryptoThreadScope.h"
+#include "UI/FlagScope.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/VisualTree.h"
 #include "UI/ui/Widgets.h"

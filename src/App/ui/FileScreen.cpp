@@ -3,6 +3,7 @@
 #include "App/ui/FileRoom.h"
 #include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
+#include "UI/Detached.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -20,7 +21,7 @@ QWidget* fileButton(const fs::path& image, const QString& name, const QString& c
                     bool enabled = true) {
     ui::GraphicButton* button = ui::graphicButton(image, name, 96);
     button->setEnabled(enabled);
-    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
+    QObject::connect(button, &QPushButton::clicked, button, ui::reporting(std::move(action)));
     return ui::withNote(button, caption, false);
 }
 

@@ -10,6 +10,7 @@
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Records/HeaderRules.h"
+#include "UI/Detached.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -62,9 +63,9 @@ QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::
     button->setEnabled(enabled);
     button->setAccessibleName(caption);
     button->setToolTip(caption);
-    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
+    QObject::connect(button, &QPushButton::clicked, button, ui::reporting([action = std::move(action)] {
         if (action) action();
-    });
+    }));
     ui::append(panel, button);
     if (!label.isEmpty()) {
         auto* text = new QLabel(label);

@@ -9,6 +9,7 @@
 #include "Documentation/ui/ImageChooser.h"
 #include "Documentation/ui/PhotoSlotActions.h"
 #include "Records/RecordPhotos.h"
+#include "UI/Detached.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
@@ -137,7 +138,8 @@ QWidget* thumbnail(const ImagesContext& context, int slot) {
     remove->setFixedSize(48, 48);
     remove->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed "
                                          "{ background: transparent; border: none; padding: 0; }"));
-    QObject::connect(remove, &QPushButton::clicked, remove, [context, slot] { deletePhoto(context, slot); });
+    QObject::connect(remove, &QPushButton::clicked, remove,
+                     ui::reporting([context, slot] { deletePhoto(context, slot); }));
     grid->addWidget(remove, 0, 0, Qt::AlignRight | Qt::AlignBottom);
 
     const std::string path = inspectionFieldText(context.record, "photo" + std::to_string(slot));

@@ -10,6 +10,7 @@
 #include "Entry/ui/PoleForm.h"
 #include "Entry/ui/PoleFormWidgets.h"
 #include "Records/HeaderRules.h"
+#include "UI/Detached.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/Widgets.h"
 
@@ -38,12 +39,12 @@ void topRow(const PoleContext& context) {
 
     ui::GraphicButton* copy = ui::graphicButton(handheldIcon("copy last_001.png"), QStringLiteral("Copy Previous Record"), 80);
     copy->setFixedWidth(80);
-    QObject::connect(copy, &QPushButton::clicked, copy, [&actions] { actions.copyPrevious(); });
+    QObject::connect(copy, &QPushButton::clicked, copy, ui::reporting([&actions] { actions.copyPrevious(); }));
     grid->addWidget(notedButton(copy, "COPY PREV"), 0, 0, Qt::AlignLeft);
 
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Home"), 80);
     back->setFixedWidth(80);
-    QObject::connect(back, &QPushButton::clicked, back, [&navigator] { navigator.showHome(); });
+    QObject::connect(back, &QPushButton::clicked, back, ui::reporting([&navigator] { navigator.showHome(); }));
     grid->addWidget(notedButton(back, "BACK"), 0, 1);
     ui::append(context.content, row);
 }
@@ -79,7 +80,7 @@ void bottomRow(const PoleContext& context) {
         ui::append(row, custom);
     }
     ui::GraphicButton* next = ui::graphicButton(handheldIcon("simple-continue.png"), QStringLiteral("Continue to Notes"), 80);
-    QObject::connect(next, &QPushButton::clicked, next, [&actions] { actions.checkRecord(); });
+    QObject::connect(next, &QPushButton::clicked, next, ui::reporting([&actions] { actions.checkRecord(); }));
     ui::append(row, notedButton(next, "NEXT"));
     ui::appendColumns(context.content, row, {1, 1}, ui::weightedRowSpacing);
 }

@@ -2,6 +2,7 @@
 
 #include "App/RecordSummary.h"
 #include "Configuration/Folders.h"
+#include "UI/Detached.h"
 #include "UI/ui/Widgets.h"
 
 #include <QFrame>
@@ -154,9 +155,9 @@ QWidget* recordSummary(const Inspection* record, std::function<void()> onDelete)
     ui::GraphicButton* trash =
         ui::graphicButton(assetsDirectory() / "trash_icon.svg", QStringLiteral("Delete record"), 32);
     trash->setFixedSize(48, 48);
-    QObject::connect(trash, &QPushButton::clicked, trash, [onDelete = std::move(onDelete)] {
+    QObject::connect(trash, &QPushButton::clicked, trash, reporting([onDelete = std::move(onDelete)] {
         if (onDelete) onDelete();
-    });
+    }));
     titleGrid->addWidget(trash, 0, 1);
     panel->addWidget(title);
 

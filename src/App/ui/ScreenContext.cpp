@@ -1,8 +1,8 @@
 #include "App/ui/ScreenContext.h"
 
-#include "App/FlagScope.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
+#include "UI/FlagScope.h"
 #include "UI/ui/DialogKeyboard.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/VisualTree.h"

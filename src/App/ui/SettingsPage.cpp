@@ -4,6 +4,7 @@
 #include "Configuration/Text.h"
 #include "Configuration/TimeZones.h"
 #include "Platform/ComPorts.h"
+#include "UI/Detached.h"
 #include "UI/ui/Widgets.h"
 
 #include <QBoxLayout>
@@ -79,9 +80,9 @@ QWidget* SettingsPage::tile(const fs::path& image, const QString& name, const QS
                             std::function<void()> onClick, double size) const {
     GraphicButton* button = graphicButton(image, name, size);
     button->setMinimumHeight(48);
-    QObject::connect(button, &QPushButton::clicked, button, [onClick = std::move(onClick)] {
+    QObject::connect(button, &QPushButton::clicked, button, reporting([onClick = std::move(onClick)] {
         if (onClick) onClick();
-    });
+    }));
     return withNote(button, note, error);
 }
 
@@ -178,9 +179,9 @@ QPushButton* SettingsPage::button(const QString& caption, std::function<void()> 
             "QPushButton, QPushButton:hover, QPushButton:pressed { background-color: #147337; color: #FFFFFF;"
             " border: 1px solid #147337; border-radius: 4px; }");
     }
-    QObject::connect(made, &QPushButton::clicked, made, [onClick = std::move(onClick)] {
+    QObject::connect(made, &QPushButton::clicked, made, reporting([onClick = std::move(onClick)] {
         if (onClick) onClick();
-    });
+    }));
     if (panel_) append(panel_, made);
     return made;
 }

@@ -8,7 +8,6 @@
 #include "ConfigEditor/ui/ExtensionDesigner.h"
 #include "ConfigEditor/ui/ExportSection.h"
 #include "ConfigEditor/ui/ListSection.h"
-#include "ConfigEditor/ui/OtherSections.h"
 #include "ConfigEditor/ui/SyncSection.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/Diagnostics.h"

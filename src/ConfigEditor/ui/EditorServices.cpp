@@ -6,7 +6,7 @@
 namespace pole {
 
 EditorServices EditorServices::system() {
-    return {ui::dialogFileChooser(), std::make_shared<platform::CurlHttpsTransport>()};
+    return {ui::dialogFileChooser(), std::make_shared<platform::CurlHttpsTransport>(platform::CurlHttpsTrust{})};
 }
 
 }  // namespace pole

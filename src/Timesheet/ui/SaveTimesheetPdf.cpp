@@ -35,7 +35,7 @@ Detached notifyFailure(DialogPresenter presenter, QPointer<QWidget> window, QStr
 
 }  // namespace
 
-QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet sheet) {
+Detached saveTimesheetPdf(TimesheetPdfContext context, timesheet::Sheet sheet) {
     if (context.blocked && context.blocked()) co_return;
     std::string failure;
     BusyHold busy;
@@ -48,7 +48,8 @@ QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet
         const std::filesystem::path logo = context.programFolder / "fenwoldLogo_Color.png";
 
         if (context.holdBusy) busy = context.holdBusy();
-        const PdfOutcome outcome = co_await QtConcurrent::run(writeOnPool, *target, logo, std::move(sheet));
+        const PdfOutcome outcome =
+            co_await qCoro(QtConcurrent::run(writeOnPool, *target, logo, std::move(sheet))).waitForFinished();
         busy.release();
 
         if (const auto* message = std::get_if<std::string>(&outcome)) {
@@ -65,10 +66,6 @@ QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet
     }
     busy.release();
     notifyFailure(context.presenter, context.window, toQString(failure));
-}
-
-Detached saveTimesheetPdf(TimesheetPdfContext context, timesheet::Sheet sheet) {
-    co_await saveTimesheetPdfTask(std::move(context), std::move(sheet));
 }
 
 }  // namespace pole::ui

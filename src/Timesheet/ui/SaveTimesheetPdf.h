@@ -33,7 +33,4 @@ struct TimesheetPdfContext {
 // saved or the failure.
 Detached saveTimesheetPdf(TimesheetPdfContext context, timesheet::Sheet sheet);
 
-// The same, awaitable (tests).
-QCoro::Task<> saveTimesheetPdfTask(TimesheetPdfContext context, timesheet::Sheet sheet);
-
 }  // namespace pole::ui

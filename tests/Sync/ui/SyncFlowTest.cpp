@@ -66,7 +66,7 @@ protected:
                          titles << norv::test::titleOf(&dialog);
                          return pole::ui::showContentDialog(dialog);
                      },
-                     std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::caFile()));
+                     std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::trust()));
         task.emplace(runFlow(&*flow, &finished, &failure));
     }
     static QCoro::Task<> runFlow(pole::ui::SyncFlow* flow, bool* finished, std::string* failure) {
