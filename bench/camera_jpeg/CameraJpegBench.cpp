@@ -6,8 +6,9 @@
 //
 // The two are run in turns, 9 times each, so that other work on the machine
 // weighs on both alike; each figure is the median of its runs. The camera's
-// time includes dropping the fourth byte of each pixel, which the baseline
-// leaves to the library.
+// time includes checking the frame and the JPEG and growing its output;
+// like the baseline, it leaves dropping the fourth byte of each pixel to
+// the library's colour conversion.
 //
 // usage: bench_camera_jpeg
 

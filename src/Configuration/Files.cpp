@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,13 +37,15 @@ std::string sha256File(const std::filesystem::path& path) {
         throw std::runtime_error("Cannot read synchronization file.");
     }
     Sha256Hasher hasher = openSha256();
-    std::vector<std::uint8_t> block(64 * 1024);
+    // Left unfilled: each read sets what is hashed of it.
+    constexpr std::size_t blockBytes = 64 * 1024;
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes);
     for (;;) {
-        const ssize_t n = ::read(file.get(), block.data(), block.size());
+        const ssize_t n = ::read(file.get(), block.get(), blockBytes);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::runtime_error("Cannot hash synchronization file.");
         if (n == 0) break;
-        hasher.update(block.data(), static_cast<std::size_t>(n));
+        hasher.update(block.get(), static_cast<std::size_t>(n));
     }
     return toHex(hasher.finish());
 }

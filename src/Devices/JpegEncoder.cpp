@@ -16,10 +16,6 @@ namespace pole::camera {
 
 namespace {
 
-// Rows converted at a time: the encoder reads the frame in bands, so a
-// 12-megapixel photo needs no second full-size copy of its pixels.
-constexpr std::uint32_t bandRows = 16;
-
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -66,11 +62,15 @@ void termDestination(j_compress_ptr info) {
     destination->bytes->resize(destination->bytes->size() - destination->base.free_in_buffer);
 }
 
-// Compresses the frame into `output`; `band` holds bandRows converted rows.
+// Rows handed to the library at a time.
+constexpr std::uint32_t bandRows = 16;
+
+// Compresses the frame into `output`. The library reads the frame's own
+// rows as blue, green, red and an ignored fourth byte, dropping that byte
+// in its colour conversion: no converted copy of the pixels is made.
 // Returns the failed step, or null. Nothing here may need a destructor:
 // the library's errors leave through longjmp.
-const char* compress(const Frame& frame, std::vector<std::uint8_t>& output, std::vector<std::uint8_t>& band,
-                     char* message) {
+const char* compress(const Frame& frame, std::vector<std::uint8_t>& output, char* message) {
     jpeg_compress_struct info{};
     ErrorManager errors{};
     VectorDestination destination{};
@@ -92,20 +92,21 @@ const char* compress(const Frame& frame, std::vector<std::uint8_t>& output, std:
     info.dest = &destination.base;
     info.image_width = frame.width;
     info.image_height = frame.height;
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&info);
     step = "JPEG quality";
     jpeg_set_quality(&info, 95, TRUE);
     step = "JPEG pixels";
     jpeg_start_compress(&info, TRUE);
-    const std::size_t rowBytes = std::size_t{frame.width} * 3;
+    const std::size_t rowBytes = std::size_t{frame.width} * 4;
+    // The library only reads the rows it is given.
+    auto* pixels = const_cast<std::uint8_t*>(frame.pixels.data());
     JSAMPROW rows[bandRows];
     while (info.next_scanline < info.image_height) {
         const std::uint32_t first = info.next_scanline;
         const std::uint32_t count = std::min(bandRows, info.image_height - first);
-        bgrRows(frame, first, count, band.data());
-        for (std::uint32_t r = 0; r < count; ++r) rows[r] = band.data() + rowBytes * r;
+        for (std::uint32_t r = 0; r < count; ++r) rows[r] = pixels + rowBytes * (first + r);
         std::uint32_t written = 0;
         while (written < count) written += jpeg_write_scanlines(&info, rows + written, count - written);
     }
@@ -124,24 +125,13 @@ void checkFrame(const Frame& frame) {
     }
 }
 
-void bgrRows(const Frame& frame, std::uint32_t firstRow, std::uint32_t count, std::uint8_t* target) {
-    const std::size_t pixels = std::size_t{frame.width} * count;
-    const std::uint8_t* from = frame.pixels.data() + std::size_t{frame.width} * firstRow * 4;
-    for (std::size_t pixel = 0; pixel < pixels; ++pixel, from += 4, target += 3) {
-        target[0] = from[0];
-        target[1] = from[1];
-        target[2] = from[2];
-    }
-}
-
 Photo encodeJpeg(const Frame& frame, std::size_t limit) {
     checkFrame(frame);
     std::vector<std::uint8_t> output;
     // Reserved, not touched: a photo rarely needs more than a byte a pixel.
     output.reserve(std::min<std::size_t>(limit, std::size_t{frame.width} * frame.height + chunkBytes));
-    std::vector<std::uint8_t> band(std::size_t{frame.width} * 3 * bandRows);
     char message[JMSG_LENGTH_MAX] = {};
-    if (const char* failed = compress(frame, output, band, message)) {
+    if (const char* failed = compress(frame, output, message)) {
         throw std::runtime_error(cameraFailure(failed, message));
     }
     if (output.size() > limit) throw std::runtime_error("Camera JPEG exceeds 100 MB.");

@@ -16,12 +16,9 @@ inline constexpr std::size_t maxJpegBytes = 104'857'600;
 // x 4 pixel bytes.
 void checkFrame(const Frame& frame);
 
-// Rows [firstRow, firstRow + count) of a checked frame as blue, green, red
-// bytes: the fourth byte of each pixel dropped. `target` holds count x
-// width x 3 bytes.
-void bgrRows(const Frame& frame, std::uint32_t firstRow, std::uint32_t count, std::uint8_t* target);
-
-// The frame as a JPEG photo ("image/jpeg") of its full size at quality 95.
+// The frame as a JPEG photo ("image/jpeg") of its full size at quality 95,
+// of its blue, green and red bytes: the fourth byte of each pixel plays no
+// part.
 // Throws std::runtime_error: "Invalid camera frame.", "Camera JPEG exceeds
 // 100 MB." when the file would be larger than `limit`, or the camera
 // failure text of the encoder step that failed.

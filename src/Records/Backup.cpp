@@ -200,7 +200,7 @@ std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, con
     return file;
 }
 
-std::string outsideFileUri(const std::filesystem::path& path) {
+std::string fileUri(const std::filesystem::path& path, std::string_view query) {
     std::string uri = "file:";
     for (const unsigned char c : std::filesystem::absolute(path).string()) {
         if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
@@ -208,8 +208,10 @@ std::string outsideFileUri(const std::filesystem::path& path) {
         else
             uri += fmt::format("%{:02X}", c);
     }
-    return uri + "?mode=ro&immutable=1";
+    return uri + "?" + std::string(query);
 }
+
+std::string outsideFileUri(const std::filesystem::path& path) { return fileUri(path, "mode=ro&immutable=1"); }
 
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path) {
     // Immutable: no lock is taken and nothing is written beside the file, a

@@ -21,6 +21,8 @@ inline constexpr int backupFormat = 1;
 // lies beside the file, which SQLite would roll back into what is read.
 std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, const std::string& message);
 
+// A file: URI naming `path` with the parameters `query` ("mode=rw", say).
+std::string fileUri(const std::filesystem::path& path, std::string_view query);
 // A file: URI naming `path` read-only and immutable.
 std::string outsideFileUri(const std::filesystem::path& path);
 

@@ -36,12 +36,14 @@ namespace {
 
 constexpr const char* schemaRefusal = "Backups may not contain executable schema objects.";
 
-// Creates `file` and streams the cell into it, unflushed.
+// Creates `file` and streams the cell into it, unflushed; its writing to
+// the disk is started, so that the flush later finds less to wait for.
 void writeCellToFile(BlobStreamer& streamer, sqlite3* connection, const BlobCell& cell,
                      const std::filesystem::path& file) {
     platform::FileDescriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!out) throw std::runtime_error("Cannot write restored image/drawing.");
     streamer.blobIntoFile(connection, cell, out.get());
+    platform::startWriteback(out.get(), 0, 0);
     if (::close(out.release()) != 0) throw std::runtime_error("Cannot write restored image/drawing.");
 }
 
@@ -143,15 +145,39 @@ std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, sqlite3* bac
     return written;
 }
 
-// Flushes the restored files, several at a time, and then their folder.
-void flushRestoredFiles(const std::vector<std::filesystem::path>& files, const std::filesystem::path& folder) {
+// Flushes restored files, several at a time.
+void flushRestoredFiles(const std::vector<std::filesystem::path>& files) {
     runInParallel(files.size(), [&](std::size_t index) { flushFile(files[index]); });
-    if (platform::syncFolder(folder)) throw std::runtime_error("Cannot flush output file.");
 }
 
 bool isAtOrBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
     const auto relative = path.lexically_relative(folder);
     return !relative.empty() && *relative.begin() != "..";
+}
+
+// Attaches the restore's private copy of the backup as "backup". Nothing is
+// written to it, but it is opened for writing unless it is in WAL mode (an
+// open for writing would make a -wal beside it): SQLite reads the CHECK
+// constraints of a read-only file's tables as absent, and only a table whose
+// constraints match its copy's is copied as its rows are stored, not row by
+// row.
+void attachBackup(sqlite3* copy, sqlite3* backup, const std::filesystem::path& backupFile) {
+    const auto attach = [&](const std::string& uri) {
+        Statement statement(copy, "ATTACH ? AS backup");
+        statement.bindText(1, uri);
+        statement.stepDone();
+    };
+    {
+        Statement journal(backup, "PRAGMA journal_mode");
+        if (journal.stepRow() && journal.columnText(0) != "wal") {
+            try {
+                return attach(fileUri(backupFile, "mode=rw"));
+            } catch (const std::runtime_error&) {
+                // A file this user may not write: read-only, row by row.
+            }
+        }
+    }
+    attach(outsideFileUri(backupFile));
 }
 
 std::string quotedName(std::string_view name) {
@@ -226,11 +252,7 @@ void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::p
     execSql(copy, fmt::format("PRAGMA page_size={}", layout.pageSize));
     execSql(copy, fmt::format("PRAGMA auto_vacuum={}", pragmaNumber(backup.get(), "auto_vacuum")));
     execSql(copy, "PRAGMA encoding='" + layout.encoding + "'");
-    {
-        Statement attach(copy, "ATTACH ? AS backup");
-        attach.bindText(1, outsideFileUri(backupFile));
-        attach.stepDone();
-    }
+    attachBackup(copy, backup.get(), backupFile);
     execSql(copy, "BEGIN");
     const std::string skipped = "('norv_backup_assets','norv_backup_metadata')";
     struct SchemaObject {
@@ -380,6 +402,10 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
     std::filesystem::path restored;
     std::optional<RemovalGuard> restoredRemoval;
     std::optional<platform::FolderHold> mediaHold;
+    // The media files reach the disk while the backup is checked and the
+    // records are pointed at them; the wait ends before the point of no
+    // return, and before the folder goes on any failure.
+    std::future<void> assetsFlushed;
     std::exception_ptr writing;
     try {
         const auto media = std::filesystem::weakly_canonical(std::filesystem::absolute(dataFolder)) / "media";
@@ -391,6 +417,11 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
         std::filesystem::create_directories(restored);
         restoredRemoval.emplace(restored, false);
         assets = writeAssetFiles(backup.get(), restored);
+        assetsFlushed = std::async(std::launch::async, [&assets] {
+            std::vector<std::filesystem::path> files;
+            for (const auto& asset : assets) files.push_back(asset.file);
+            flushRestoredFiles(files);
+        });
     } catch (...) {
         writing = std::current_exception();
     }
@@ -406,20 +437,21 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
         execSql(scratch, "PRAGMA secure_delete=OFF");
         // The records' pages stay in memory while their paths are rewritten.
         execSql(scratch, "PRAGMA cache_size=-262144");
-        std::vector<std::filesystem::path> written;
-        for (const auto& asset : assets) written.push_back(asset.file);
+        std::vector<std::filesystem::path> drawings;
         {
             SavepointGuard guard(scratch);
-            for (auto& file : placeMediaFiles(scratch, backup.get(), restored, assets))
-                written.push_back(std::move(file));
+            drawings = placeMediaFiles(scratch, backup.get(), restored, assets);
             guard.release();
         }
         execSql(backup.get(), "COMMIT");
-        // The media files reach the disk while the copy is checked; both end
-        // before the point of no return.
-        auto flushed = std::async(std::launch::async, [&] { flushRestoredFiles(written, restored); });
+        // The drawings' files and then the folder follow while the copy is checked.
+        auto flushed = std::async(std::launch::async, [&] {
+            flushRestoredFiles(drawings);
+            if (platform::syncFolder(restored)) throw std::runtime_error("Cannot flush output file.");
+        });
         if (staged.integrityCheck() != "ok") throw std::runtime_error("Staged restore integrity check failed.");
         flushed.get();
+        assetsFlushed.get();
         copyDatabase(database_.connection(), scratch);
         restoredRemoval->keep();
     }

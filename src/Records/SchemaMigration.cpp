@@ -358,7 +358,10 @@ void migrateSchema(sqlite3* connection, std::uint32_t version) {
     if (version <= 14) addGpsDetailColumns(connection);
     if (version <= 15) flattenRecords(connection);
     if (version == 16) execSql(connection, std::string("ALTER TABLE inspections ADD COLUMN EDM ") + schema::edmColumnType);
-    execSql(connection, fmt::format("PRAGMA user_version={}", currentSchemaVersion));
+    // A file already at this version is left unwritten, so its open commits
+    // nothing and waits for no flush.
+    if (version != currentSchemaVersion)
+        execSql(connection, fmt::format("PRAGMA user_version={}", currentSchemaVersion));
 }
 
 }  // namespace pole

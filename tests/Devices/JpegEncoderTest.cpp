@@ -15,7 +15,8 @@ namespace {
 using namespace norv::test;
 using pole::camera::Frame;
 
-// A frame of colour bars: eight columns of fully saturated colours.
+// A frame of colour bars: eight columns of fully saturated colours, the
+// fourth byte of each pixel varying.
 Frame bars(std::uint32_t width, std::uint32_t height) {
     Frame frame{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -25,22 +26,35 @@ Frame bars(std::uint32_t width, std::uint32_t height) {
             p[0] = (bar & 1) ? 255 : 0;
             p[1] = (bar & 2) ? 255 : 0;
             p[2] = (bar & 4) ? 255 : 0;
-            p[3] = 0;
+            p[3] = static_cast<std::uint8_t>(x * 7 + y);
         }
     }
     return frame;
 }
 
+// What libjpeg-turbo's cjpeg writes at -quality 95 from the frame's blue,
+// green and red bytes, as a PPM of red, green, blue.
+std::string cjpegOf(const Frame& frame) {
+    std::string ppm = "P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
+    for (std::size_t i = 0; i < frame.pixels.size(); i += 4) {
+        ppm += {static_cast<char>(frame.pixels[i + 2]), static_cast<char>(frame.pixels[i + 1]),
+                static_cast<char>(frame.pixels[i])};
+    }
+    const TempDir folder;
+    writeFile(folder / "frame.ppm", ppm);
+    const CommandResult reference = runCommand("cjpeg -quality 95 " + shellQuote((folder / "frame.ppm").string()));
+    EXPECT_EQ(reference.exitCode, 0);
+    return reference.output;
+}
+
+std::string bytesOf(const pole::Photo& photo) { return std::string(photo.data.begin(), photo.data.end()); }
+
 TEST(CameraJpeg, WritesBlueGreenRedWithoutTheFourthByte) {
     const Frame frame{2, 1, {10, 20, 30, 255, 40, 50, 60, 0}};
-    std::vector<std::uint8_t> row(6);
-    pole::camera::bgrRows(frame, 0, 1, row.data());
-    EXPECT_EQ(row, (std::vector<std::uint8_t>{10, 20, 30, 40, 50, 60}));
-    // Later bands start at their own row.
-    const Frame tall{1, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
-    std::vector<std::uint8_t> band(6);
-    pole::camera::bgrRows(tall, 1, 2, band.data());
-    EXPECT_EQ(band, (std::vector<std::uint8_t>{5, 6, 7, 9, 10, 11}));
+    const std::string photo = bytesOf(pole::camera::encodeJpeg(frame));
+    EXPECT_TRUE(photo == cjpegOf(frame));
+    // Other fourth bytes, the same photo.
+    EXPECT_TRUE(bytesOf(pole::camera::encodeJpeg(Frame{2, 1, {10, 20, 30, 0, 40, 50, 60, 7}})) == photo);
 }
 
 TEST(CameraJpeg, RefusesFramesWhoseSizeAndPixelsDisagree) {
@@ -82,21 +96,16 @@ TEST(CameraJpeg, EncodesTheWholeFrameAsAJpegPhoto) {
     }
 
     // libjpeg-turbo's own tools read it as the same size, and write the same
-    // file from the same pixels at -quality 95.
+    // file from the same pixels at -quality 95; more rows than the encoder
+    // hands over at a time, the last band short.
     const TempDir folder;
-    writeFile(folder / "photo.jpg", std::string(photo.data.begin(), photo.data.end()));
+    writeFile(folder / "photo.jpg", bytesOf(photo));
     const CommandResult header =
         runCommand("djpeg -pnm " + shellQuote((folder / "photo.jpg").string()) + " | head -c 11");
     EXPECT_EQ(header.output, "P6\n320 240\n");
-    std::string ppm = "P6\n320 240\n255\n";
-    for (std::size_t i = 0; i < frame.pixels.size(); i += 4) {
-        ppm += {static_cast<char>(frame.pixels[i + 2]), static_cast<char>(frame.pixels[i + 1]),
-                static_cast<char>(frame.pixels[i])};
-    }
-    writeFile(folder / "frame.ppm", ppm);
-    const CommandResult reference = runCommand("cjpeg -quality 95 " + shellQuote((folder / "frame.ppm").string()));
-    ASSERT_EQ(reference.exitCode, 0);
-    EXPECT_TRUE(reference.output == std::string(photo.data.begin(), photo.data.end()));
+    EXPECT_TRUE(cjpegOf(frame) == bytesOf(photo));
+    const Frame odd = bars(33, 37);
+    EXPECT_TRUE(cjpegOf(odd) == bytesOf(pole::camera::encodeJpeg(odd)));
 }
 
 TEST(CameraJpeg, RefusesAJpegOverTheLimit) {

@@ -175,6 +175,10 @@ TEST(Restore, RefusalsLeaveTheLiveDatabaseUnchanged) {
         {"a newer schema", "UPDATE norv_backup_metadata SET schema_version=18; PRAGMA user_version=18",
          "This is not a supported DWKS NORV backup."},
         {"a foreign SQLite file", "DROP TABLE norv_backup_metadata", "no such table: norv_backup_metadata"},
+        // Records are copied as they are stored; the staged copy's check finds the broken rule.
+        {"a record breaking a rule of its table",
+         "PRAGMA ignore_check_constraints=ON; UPDATE inspections SET section=99 WHERE id=1",
+         "Staged restore integrity check failed."},
     };
     for (const auto& [what, sql] : norv::test::virtualTableCases("hostile")) cases.push_back({what, sql, executable});
     for (const auto& [name, change, message] : cases) {

@@ -12,7 +12,6 @@
 #include "Platform/DurableFile.h"
 #include "Platform/FolderSweep.h"
 #include "Platform/PrivateFiles.h"
-#include "UI/FlagScope.h"
 #include "UI/ui/ConfigurationFileChooser.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"

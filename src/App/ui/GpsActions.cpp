@@ -6,7 +6,6 @@
 #include "Devices/ui/GpsScanDialog.h"
 #include "Devices/ui/GpsTestDialog.h"
 #include "Platform/ComPorts.h"
-#include "UI/FlagScope.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
