@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""A finger's drag on the handheld screens on a desktop with a window manager.
+
+usage: handheld_drag.py PROGRAM_FOLDER [WIDTHxHEIGHT] [SCREENSHOT_FOLDER]
+
+NORV starts in the handheld layout on a virtual X display with openbox, once
+on a 1280 x 800 screen and once on a 390 x 844 one, with an inspector set. A
+header is filled in and the pole screen opened; its NEXT lies below the
+window. The page is then dragged upwards with the pressed mouse (press, move,
+release, as a touch screen that reports a mouse sends), each drag starting on
+a button of the page, until NEXT is inside the window: no drag opens what
+the button under it opens, and a tap on NEXT then presses it. Controls are
+found over AT-SPI by role and accessible name. Exits 77 (skipped) without
+Xvfb, openbox, xdotool, xprop, xwininfo, dbus-daemon or AT-SPI.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ConfigEditor", "desktop"))
+import round_trip as desk  # noqa: E402  (the virtual desktop and the AT-SPI helpers)
+
+TITLE = "DWKS NORV - HOME"
+NEXT = "Continue to Notes"
+
+
+def extents(control):
+    box = control.get_extents(desk.Atspi.CoordType.SCREEN)
+    return box.x, box.y, box.width, box.height
+
+
+def data_folder(programs, folder):
+    """A data folder whose settings name an inspector."""
+    os.makedirs(folder)
+    with open(os.path.join(programs, "settings.xml"), encoding="utf-8") as shipped:
+        text = shipped.read()
+    if "<Inspector></Inspector>" not in text:
+        raise SystemExit("the shipped settings have no empty inspector")
+    with open(os.path.join(folder, "settings.xml"), "w", encoding="utf-8") as settings:
+        settings.write(text.replace("<Inspector></Inspector>", "<Inspector>TESTER</Inspector>"))
+
+
+def windows(desktop, program):
+    return set(desktop.xdotool("search", "--onlyvisible", "--pid", str(program.process.pid)).stdout.split())
+
+
+def buttons(node, found):
+    """The showing push buttons under node."""
+    try:
+        if node.get_role_name() == "push button" and desk.visible(node):
+            found.append(node)
+    except Exception:
+        return found
+    for child in desk.children(node):
+        buttons(child, found)
+    return found
+
+
+def press_drag(desktop, start, rise):
+    """Press, move upwards in steps, release: a finger's drag as a mouse."""
+    x, y = start
+    desktop.xdotool("mousemove", "--sync", str(x), str(y), "mousedown", "1")
+    steps = 16
+    for step in range(1, steps + 1):
+        desktop.xdotool("mousemove", "--sync", str(x), str(y - rise * step // steps))
+        time.sleep(0.02)  # pointer motion at a finger's pace, not a wait for a result
+    desktop.xdotool("mouseup", "1")
+
+
+def open_pole_screen(desktop, program):
+    """From home, through a filled-in header, to the pole screen."""
+    program.click("push button", "Header information")
+    program.fill("Job Number", "J100")
+    weather = program.click("combo box", "Weather")
+    desktop.key("Down")
+    desktop.key("Return")
+    desk.wait_for(lambda: weather.get_name() not in ("", "Weather"), "a weather to be chosen")
+    program.click("push button", "Continue to Pole Info")
+
+
+def come_to_rest(control):
+    """Waits until the control stays where it is for a fifth of a second
+    (the page glides on a little after a quick drag)."""
+    last = []
+
+    def resting():
+        place = extents(control)
+        still = last == [place]
+        last[:] = [place]
+        if not still:
+            time.sleep(0.2)
+        return still
+    desk.wait_for(resting, "the page to come to rest", timeout=20)
+
+
+def shot(desktop, folder, name):
+    if folder:
+        subprocess.run(["import", "-window", "root", os.path.join(folder, name + ".png")], env=desktop.env)
+
+
+def run_screen(programs, work, size, shots):
+    name = "{}x{}".format(*size)
+    desktop = desk.Desktop(os.path.join(work, name, "runtime"), screen=size)
+    program = None
+    try:
+        data = os.path.join(work, name, "data")
+        data_folder(programs, data)
+        program = desk.Program(desktop, "NORV-" + name, os.path.join(programs, "NORV"), "--data-dir", data)
+        desktop.window(TITLE)
+        wid = desktop.window_id(TITLE)
+
+        open_pole_screen(desktop, program)
+        next_button = program.control("push button", NEXT)
+        shot(desktop, shots, name + "-pole-top")
+
+        def client():
+            x, y, w, h = desktop.geometry(wid)
+            return x, max(y, 0), w, min(y + h, size[1]) - max(y, 0)
+
+        def next_in_view():
+            x, y, w, h = extents(next_button)
+            cx, cy, cw, ch = client()
+            return w > 0 and cy <= y and y + h <= cy + ch
+        if next_in_view():
+            raise SystemExit(name + ": NEXT is in view before any drag; the test shows nothing")
+
+        before = windows(desktop, program)
+        for attempt in range(12):
+            if next_in_view():
+                break
+            cx, cy, cw, ch = client()
+            # A button in the lower half of the window, where the drag starts.
+            lower = [b for b in buttons(program.application(), [])
+                     if cy + ch // 2 <= desk.middle(b)[1] <= cy + ch - 40 and b.get_name() != NEXT]
+            if not lower:
+                raise SystemExit(name + ": no button to start a drag on in the lower half of the window")
+            start = desk.middle(lower[0])
+            press_drag(desktop, start, ch // 3)
+            come_to_rest(next_button)
+            opened = windows(desktop, program) - before
+            if opened:
+                shot(desktop, shots, name + "-pressed")
+                raise SystemExit(name + ": a drag from " + repr(lower[0].get_name()) + " opened a window")
+        desk.wait_for(next_in_view, "NEXT inside the window after press-drags", timeout=20)
+        shot(desktop, shots, name + "-pole-next")
+
+        # A tap on NEXT is a tap: the empty record is checked and a message names what is missing.
+        x, y = desk.middle(next_button)
+        desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        desk.wait_for(lambda: windows(desktop, program) - before, "the record check's message after a tap on NEXT")
+    except SystemExit:
+        if program:
+            program.report()
+        raise
+    finally:
+        if program and program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+        desktop.close()
+    print(name + " passed")
+
+
+def main(argv):
+    tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon")
+    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
+    if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
+        print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
+        return 77
+    shots = argv[3] if len(argv) > 3 else os.environ.get("NORV_SCREENSHOT_DIR")
+    if len(argv) > 2:
+        with tempfile.TemporaryDirectory() as work:
+            run_screen(argv[1], work, tuple(int(n) for n in argv[2].split("x")), shots)
+        return 0
+    # One process per desktop: an AT-SPI client keeps the bus it first met.
+    for size in ("1280x800", "390x844"):
+        if subprocess.run([sys.executable, os.path.abspath(__file__), argv[1], size]).returncode != 0:
+            return 1
+    print("the handheld pages follow a finger at both sizes")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
