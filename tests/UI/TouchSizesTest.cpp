@@ -8,12 +8,17 @@
 #include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <QCoro/QCoroTask>
 
@@ -171,6 +176,34 @@ TEST_F(TouchSizesTest, TheFileDialogFitsTheWindow) {
             dialog->reject();
             EXPECT_FALSE(QCoro::waitFor(choice).has_value());
         }
+    }
+}
+
+// A check box or radio button a finger high, plain or made for a row,
+// toggles from a tap anywhere on it (far from its box and text), and
+// assistive technology reports that whole area as the control.
+TEST_F(TouchSizesTest, CheckBoxesTakeATapOnTheirWholeRow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    std::vector<QAbstractButton*> boxes = {new QCheckBox(QStringLiteral("Estimated?")),
+                                           new pole::ui::RowCheckBox(QStringLiteral("IT")),
+                                           new QRadioButton(QStringLiteral("Legacy")),
+                                           new pole::ui::RowRadioButton(QStringLiteral("w/ PARTIAL"))};
+    for (QAbstractButton* box : boxes) {
+        box->setMinimumHeight(48);
+        layout->addWidget(box);
+    }
+    window.resize(390, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (QAbstractButton* box : boxes) {
+        const std::string name = box->text().toStdString();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_GE(accessible->rect().height(), 48) << name;
+        EXPECT_GE(accessible->rect().width(), box->width() - 1) << name;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() - 4));
+        EXPECT_TRUE(box->isChecked()) << name;
     }
 }
 
