@@ -9,9 +9,12 @@ header is filled in and the pole screen opened; its NEXT lies below the
 window. The page is then dragged upwards with the pressed mouse (press, move,
 release, as a touch screen that reports a mouse sends), each drag starting on
 a button of the page, until NEXT is inside the window: no drag opens what
-the button under it opens, and a tap on NEXT then presses it. Controls are
-found over AT-SPI by role and accessible name. Exits 77 (skipped) without
-Xvfb, openbox, xdotool, xprop, xwininfo, dbus-daemon or AT-SPI.
+the button under it opens, and a tap on NEXT then presses it. A circumference
+entered on the keypad is confirmed where the person sees it, and the decay
+calculator opened from Eff Circ fits the window, nothing of it cut or
+covered. Controls are found over AT-SPI by role and accessible name. Exits 77
+(skipped) without Xvfb, openbox, xdotool, xprop, xwininfo, dbus-daemon or
+AT-SPI.
 """
 import os
 import shutil
@@ -25,11 +28,26 @@ import round_trip as desk  # noqa: E402  (the virtual desktop and the AT-SPI hel
 
 TITLE = "DWKS NORV - HOME"
 NEXT = "Continue to Notes"
+SAVED = "Saved locally. Expected effective circumference: 40 inches."
+CALCULATOR = "Circumference Calculator"
+CALCULATOR_PARTS = ("Add Area", "Pole cross-section", "Commit", "Advanced", "Dismiss")
 
 
 def extents(control):
     box = control.get_extents(desk.Atspi.CoordType.SCREEN)
     return box.x, box.y, box.width, box.height
+
+
+def inside(inner, outer):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+def overlap(one, other):
+    x, y, w, h = one
+    ox, oy, ow, oh = other
+    return x < ox + ow and ox < x + w and y < oy + oh and oy < y + h
 
 
 def data_folder(programs, folder):
@@ -151,6 +169,47 @@ def run_screen(programs, work, size, shots):
         x, y = desk.middle(next_button)
         desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
         desk.wait_for(lambda: windows(desktop, program) - before, "the record check's message after a tap on NEXT")
+        program.click("push button", "Dismiss")
+        desk.wait_for(lambda: not (windows(desktop, program) - before), "the record check's message to close")
+
+        # The confirmation of a saved value is in view when it appears.
+        program.click("push button", "Circumference ")
+        for key in ("4", "0", "Accept"):
+            program.click("push button", key)
+        saved = program.control("label", SAVED)
+        seen = []
+
+        def saved_in_view():
+            cx, cy, cw, ch = client()
+            box = extents(saved)
+            seen[:] = [f"{box} in the window's {cx},{cy} {cw}x{ch}"]
+            return box[3] > 0 and inside(box, (cx, cy, cw, ch))
+        try:
+            desk.wait_for(saved_in_view, "the saved confirmation inside the window", timeout=20)
+        except SystemExit:
+            shot(desktop, shots, name + "-saved")
+            raise SystemExit(name + ": the saved confirmation is out of view: " + seen[0])
+
+        # The calculator fits the window, and nothing of it is cut or covered.
+        program.click("push button", "Eff Circ calculator")
+        desktop.window(CALCULATOR)
+        dialog = program.control("dialog", CALCULATOR)
+
+        def calculator_fits():
+            window = desktop.geometry(wid)
+            framed = desktop.frame(desktop.window_id(CALCULATOR))
+            area = extents(dialog)
+            parts = {part: extents(program.control(None, part)) for part in CALCULATOR_PARTS}
+            seen[:] = [f"dialog framed {framed} in window {window}; " +
+                       ", ".join(f"{part} at {box}" for part, box in parts.items())]
+            apart = not overlap(parts["Advanced"], parts["Dismiss"])
+            return inside(framed, window) and all(inside(box, area) for box in parts.values()) and apart
+        try:
+            desk.wait_for(calculator_fits, "the calculator inside the window", timeout=20)
+        except SystemExit:
+            raise SystemExit(name + ": the calculator does not fit: " + seen[0])
+        finally:
+            shot(desktop, shots, name + "-calculator")
     except SystemExit:
         if program:
             program.report()
