@@ -12,9 +12,11 @@ a button of the page, until NEXT is inside the window: no drag opens what
 the button under it opens, and a tap on NEXT then presses it. A circumference
 entered on the keypad is confirmed where the person sees it, and the decay
 calculator opened from Eff Circ fits the window, nothing of it cut or
-covered. Controls are found over AT-SPI by role and accessible name. Exits 77
-(skipped) without Xvfb, openbox, xdotool, xprop, xwininfo, dbus-daemon or
-AT-SPI.
+covered, and a tap at the far end of a check box's row ticks it. A filled-in
+record then leads to NOTES, which is dragged the same way until its complete
+button is inside the window. Controls are found over AT-SPI by role and
+accessible name. Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
+xwininfo, dbus-daemon or AT-SPI.
 """
 import os
 import shutil
@@ -30,6 +32,7 @@ TITLE = "DWKS NORV - HOME"
 NEXT = "Continue to Notes"
 SAVED = "Saved locally. Expected effective circumference: 40 inches."
 CALCULATOR = "Circumference Calculator"
+COMPLETE = "Finished - save inspection"
 CALCULATOR_PARTS = ("Add Area", "Pole cross-section", "Commit", "Advanced", "Dismiss")
 
 
@@ -99,6 +102,47 @@ def open_pole_screen(desktop, program):
     program.click("push button", "Continue to Pole Info")
 
 
+def drag_into_view(desktop, program, wid, size, target, name, before, shots, label):
+    """Drags the page upwards with the pressed mouse, each drag starting on a
+    button in the lower half of the window, until the target is inside the
+    window; fails when a drag opens a window (the button was pressed)."""
+    def client():
+        x, y, w, h = desktop.geometry(wid)
+        return x, max(y, 0), w, min(y + h, size[1]) - max(y, 0)
+
+    def in_view():
+        box = extents(target)
+        return box[2] > 0 and inside(box, client())
+    for _ in range(12):
+        if in_view():
+            return
+        cx, cy, cw, ch = client()
+        lower = [b for b in buttons(program.application(), [])
+                 if cy + ch // 2 <= desk.middle(b)[1] <= cy + ch - 40 and b.get_name() != name]
+        if not lower:
+            raise SystemExit(label + ": no button to start a drag on in the lower half of the window")
+        press_drag(desktop, desk.middle(lower[0]), ch // 3)
+        come_to_rest(target)
+        if windows(desktop, program) - before:
+            shot(desktop, shots, label + "-pressed")
+            raise SystemExit(label + ": a drag from " + repr(lower[0].get_name()) + " opened a window")
+    desk.wait_for(in_view, name + " inside the window after press-drags", timeout=20)
+
+
+def choose(desktop, program, caption):
+    """Takes the first entry of the choice list under that caption."""
+    box = program.click("combo box", caption)
+    desktop.key("Down")
+    desktop.key("Return")
+    desk.wait_for(lambda: box.get_name() not in ("", caption), "a choice in " + caption)
+
+
+def keypad(program, caption, keys):
+    program.click("push button", caption)
+    for key in list(keys) + ["Accept"]:
+        program.click("push button", key)
+
+
 def come_to_rest(control):
     """Waits until the control stays where it is for a fifth of a second
     (the page glides on a little after a quick drag)."""
@@ -138,31 +182,11 @@ def run_screen(programs, work, size, shots):
             x, y, w, h = desktop.geometry(wid)
             return x, max(y, 0), w, min(y + h, size[1]) - max(y, 0)
 
-        def next_in_view():
-            x, y, w, h = extents(next_button)
-            cx, cy, cw, ch = client()
-            return w > 0 and cy <= y and y + h <= cy + ch
-        if next_in_view():
+        if inside(extents(next_button), client()):
             raise SystemExit(name + ": NEXT is in view before any drag; the test shows nothing")
 
         before = windows(desktop, program)
-        for attempt in range(12):
-            if next_in_view():
-                break
-            cx, cy, cw, ch = client()
-            # A button in the lower half of the window, where the drag starts.
-            lower = [b for b in buttons(program.application(), [])
-                     if cy + ch // 2 <= desk.middle(b)[1] <= cy + ch - 40 and b.get_name() != NEXT]
-            if not lower:
-                raise SystemExit(name + ": no button to start a drag on in the lower half of the window")
-            start = desk.middle(lower[0])
-            press_drag(desktop, start, ch // 3)
-            come_to_rest(next_button)
-            opened = windows(desktop, program) - before
-            if opened:
-                shot(desktop, shots, name + "-pressed")
-                raise SystemExit(name + ": a drag from " + repr(lower[0].get_name()) + " opened a window")
-        desk.wait_for(next_in_view, "NEXT inside the window after press-drags", timeout=20)
+        drag_into_view(desktop, program, wid, size, next_button, NEXT, before, shots, name)
         shot(desktop, shots, name + "-pole-next")
 
         # A tap on NEXT is a tap: the empty record is checked and a message names what is missing.
@@ -173,9 +197,7 @@ def run_screen(programs, work, size, shots):
         desk.wait_for(lambda: not (windows(desktop, program) - before), "the record check's message to close")
 
         # The confirmation of a saved value is in view when it appears.
-        program.click("push button", "Circumference ")
-        for key in ("4", "0", "Accept"):
-            program.click("push button", key)
+        keypad(program, "Circumference ", "40")
         saved = program.control("label", SAVED)
         seen = []
 
@@ -210,6 +232,51 @@ def run_screen(programs, work, size, shots):
             raise SystemExit(name + ": the calculator does not fit: " + seen[0])
         finally:
             shot(desktop, shots, name + "-calculator")
+        program.click("push button", "Dismiss")
+        desktop.gone(CALCULATOR)
+
+        # A tap at the far end of a check box's row, away from its box and
+        # text (which is all assistive technology reports of it), ticks it.
+        flag = program.control("check box", "IT")
+        program.into_view(flag, "IT")
+        x, y, w, h = extents(flag)
+        px, py, pw, ph = extents(flag.get_parent())
+        tap = (min(x + w + 12, px + pw - 3), min(y + 40, py + ph - 3))
+        desktop.xdotool("mousemove", "--sync", str(tap[0]), str(tap[1]), "click", "1")
+        try:
+            desk.wait_for(lambda: desk.states(flag).contains(desk.Atspi.StateType.CHECKED), "IT to be ticked",
+                          timeout=20)
+        except SystemExit:
+            raise SystemExit(f"{name}: a tap at {tap} on the row of IT ({x},{y} {w}x{h} in {px},{py} {pw}x{ph}) "
+                             "did not tick it")
+
+        # A complete pole record leads to NOTES, whose complete button lies
+        # below the window too.
+        program.fill("Location", "Main St")
+        program.fill("Pole #", "P1")
+        keypad(program, "Date Set Date", "80")
+        for caption in ("Species", "Orig Treat", "Class", "Height"):
+            choose(desktop, program, caption)
+        # The list of methods is a menu: the keyboard takes its first entry.
+        program.click("push button", "Inspection method")
+        desktop.key("Down")
+        desktop.key("Return")
+        desk.wait_for(lambda: desk.find(program.application(), "label", "Select inspection methods") is None,
+                      "an inspection method to be chosen", timeout=20)
+        desktop.key("Escape")
+        drag_into_view(desktop, program, wid, size, next_button, NEXT, before, shots, name)
+        x, y = desk.middle(next_button)
+        desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        # No circumference reference is shipped: the check says so and lets the record go on.
+        desktop.window("Circumference check unavailable")
+        program.click("push button", "Dismiss")
+        complete = program.control("push button", COMPLETE)
+        desk.wait_for(lambda: not (windows(desktop, program) - before), "the circumference notice to close")
+        shot(desktop, shots, name + "-notes-top")
+        if inside(extents(complete), client()):
+            raise SystemExit(name + ": the complete button is in view before any drag; the test shows nothing")
+        drag_into_view(desktop, program, wid, size, complete, COMPLETE, before, shots, name)
+        shot(desktop, shots, name + "-notes-complete")
     except SystemExit:
         if program:
             program.report()
