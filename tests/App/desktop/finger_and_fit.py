@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""A finger's drag on the handheld screens on a desktop with a window manager.
+"""A finger's drag on the handheld screens, and windows that fit the screen,
+on a desktop with a window manager.
 
-usage: handheld_drag.py PROGRAM_FOLDER [WIDTHxHEIGHT] [SCREENSHOT_FOLDER]
+usage: finger_and_fit.py PROGRAM_FOLDER [WIDTHxHEIGHT|tablet] [SCREENSHOT_FOLDER]
 
 NORV starts in the handheld layout on a virtual X display with openbox, once
 on a 1280 x 800 screen and once on a 390 x 844 one, with an inspector set. A
@@ -14,7 +15,9 @@ entered on the keypad is confirmed where the person sees it, and the decay
 calculator opened from Eff Circ fits the window, nothing of it cut or
 covered, and a tap at the far end of a check box's row ticks it. A filled-in
 record then leads to NOTES, which is dragged the same way until its complete
-button is inside the window. Controls are found over AT-SPI by role and
+button is inside the window. Then, in the tablet layout on the 1280 x 800
+screen, the settings window, frame and all, lies inside the screen. Controls
+are found over AT-SPI by role and
 accessible name. Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
 xwininfo, dbus-daemon or AT-SPI.
 """
@@ -28,11 +31,15 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ConfigEditor", "desktop"))
 import round_trip as desk  # noqa: E402  (the virtual desktop and the AT-SPI helpers)
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tablet", "desktop"))
+import draft_restart as tablet  # noqa: E402  (the tablet layout's data folder)
+
 TITLE = "DWKS NORV - HOME"
 NEXT = "Continue to Notes"
 SAVED = "Saved locally. Expected effective circumference: 40 inches."
 CALCULATOR = "Circumference Calculator"
 COMPLETE = "Finished - save inspection"
+SETTINGS = "DWKS NORV - SETTINGS"
 CALCULATOR_PARTS = ("Add Area", "Pole cross-section", "Commit", "Advanced", "Dismiss")
 
 
@@ -289,6 +296,44 @@ def run_screen(programs, work, size, shots):
     print(name + " passed")
 
 
+def run_tablet(programs, work, shots):
+    """The tablet settings window on a 1280 x 800 screen."""
+    size = (1280, 800)
+    desktop = desk.Desktop(os.path.join(work, "tablet", "runtime"), screen=size)
+    program = None
+    try:
+        data = os.path.join(work, "tablet", "data")
+        tablet.tablet_data_folder(programs, data)
+        program = desk.Program(desktop, "NORV-tablet", os.path.join(programs, "NORV"), "--data-dir", data)
+        tablet.activate(desktop, program)
+        program.click("menu item", "SETTINGS")
+        program.click("menu item", "OPEN SETTINGS")
+        desktop.window(SETTINGS)
+        wid = desktop.window_id(SETTINGS)
+        seen = []
+
+        def fits():
+            framed = desktop.frame(wid)
+            seen[:] = [f"framed {framed}"]
+            return inside(framed, (0, 0) + size)
+        try:
+            desk.wait_for(fits, "the settings window inside the screen", timeout=20)
+        except SystemExit:
+            raise SystemExit("tablet: the settings window leaves the screen: " + seen[0])
+        finally:
+            shot(desktop, shots, "tablet-settings")
+    except SystemExit:
+        if program:
+            program.report()
+        raise
+    finally:
+        if program and program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+        desktop.close()
+    print("tablet passed")
+
+
 def main(argv):
     tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon")
     bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
@@ -298,13 +343,16 @@ def main(argv):
     shots = argv[3] if len(argv) > 3 else os.environ.get("NORV_SCREENSHOT_DIR")
     if len(argv) > 2:
         with tempfile.TemporaryDirectory() as work:
-            run_screen(argv[1], work, tuple(int(n) for n in argv[2].split("x")), shots)
+            if argv[2] == "tablet":
+                run_tablet(argv[1], work, shots)
+            else:
+                run_screen(argv[1], work, tuple(int(n) for n in argv[2].split("x")), shots)
         return 0
     # One process per desktop: an AT-SPI client keeps the bus it first met.
-    for size in ("1280x800", "390x844"):
+    for size in ("1280x800", "390x844", "tablet"):
         if subprocess.run([sys.executable, os.path.abspath(__file__), argv[1], size]).returncode != 0:
             return 1
-    print("the handheld pages follow a finger at both sizes")
+    print("the handheld pages follow a finger at both sizes, and the windows fit the screen")
     return 0
 
 
