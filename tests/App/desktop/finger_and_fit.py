@@ -21,6 +21,7 @@ are found over AT-SPI by role and
 accessible name. Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
 xwininfo, dbus-daemon or AT-SPI.
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -33,6 +34,7 @@ import round_trip as desk  # noqa: E402  (the virtual desktop and the AT-SPI hel
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tablet", "desktop"))
 import draft_restart as tablet  # noqa: E402  (the tablet layout's data folder)
+from handheld_window import extents, inside  # noqa: E402  (boxes on the screen)
 
 TITLE = "DWKS NORV - HOME"
 NEXT = "Continue to Notes"
@@ -41,17 +43,6 @@ CALCULATOR = "Circumference Calculator"
 COMPLETE = "Finished - save inspection"
 SETTINGS = "DWKS NORV - SETTINGS"
 CALCULATOR_PARTS = ("Add Area", "Pole cross-section", "Commit", "Advanced", "Dismiss")
-
-
-def extents(control):
-    box = control.get_extents(desk.Atspi.CoordType.SCREEN)
-    return box.x, box.y, box.width, box.height
-
-
-def inside(inner, outer):
-    x, y, w, h = inner
-    ox, oy, ow, oh = outer
-    return x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
 
 
 def overlap(one, other):
@@ -170,14 +161,31 @@ def shot(desktop, folder, name):
         subprocess.run(["import", "-window", "root", os.path.join(folder, name + ".png")], env=desktop.env)
 
 
-def run_screen(programs, work, size, shots):
-    name = "{}x{}".format(*size)
-    desktop = desk.Desktop(os.path.join(work, name, "runtime"), screen=size)
+@contextlib.contextmanager
+def running(desktop, name, *command):
+    """The program started on the desktop; on a failure its state and output
+    are printed, and in the end it and the desktop go."""
     program = None
     try:
-        data = os.path.join(work, name, "data")
-        data_folder(programs, data)
-        program = desk.Program(desktop, "NORV-" + name, os.path.join(programs, "NORV"), "--data-dir", data)
+        program = desk.Program(desktop, name, *command)
+        yield program
+    except SystemExit:
+        if program:
+            program.report()
+        raise
+    finally:
+        if program and program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+        desktop.close()
+
+
+def run_screen(programs, work, size, shots):
+    name = "{}x{}".format(*size)
+    data = os.path.join(work, name, "data")
+    data_folder(programs, data)
+    desktop = desk.Desktop(os.path.join(work, name, "runtime"), screen=size)
+    with running(desktop, "NORV-" + name, os.path.join(programs, "NORV"), "--data-dir", data) as program:
         desktop.window(TITLE)
         wid = desktop.window_id(TITLE)
 
@@ -284,27 +292,16 @@ def run_screen(programs, work, size, shots):
             raise SystemExit(name + ": the complete button is in view before any drag; the test shows nothing")
         drag_into_view(desktop, program, wid, size, complete, COMPLETE, before, shots, name)
         shot(desktop, shots, name + "-notes-complete")
-    except SystemExit:
-        if program:
-            program.report()
-        raise
-    finally:
-        if program and program.process.poll() is None:
-            program.process.kill()
-            program.process.wait()
-        desktop.close()
     print(name + " passed")
 
 
 def run_tablet(programs, work, shots):
     """The tablet settings window on a 1280 x 800 screen."""
     size = (1280, 800)
+    data = os.path.join(work, "tablet", "data")
+    tablet.tablet_data_folder(programs, data)
     desktop = desk.Desktop(os.path.join(work, "tablet", "runtime"), screen=size)
-    program = None
-    try:
-        data = os.path.join(work, "tablet", "data")
-        tablet.tablet_data_folder(programs, data)
-        program = desk.Program(desktop, "NORV-tablet", os.path.join(programs, "NORV"), "--data-dir", data)
+    with running(desktop, "NORV-tablet", os.path.join(programs, "NORV"), "--data-dir", data) as program:
         tablet.activate(desktop, program)
         program.click("menu item", "SETTINGS")
         program.click("menu item", "OPEN SETTINGS")
@@ -322,15 +319,6 @@ def run_tablet(programs, work, shots):
             raise SystemExit("tablet: the settings window leaves the screen: " + seen[0])
         finally:
             shot(desktop, shots, "tablet-settings")
-    except SystemExit:
-        if program:
-            program.report()
-        raise
-    finally:
-        if program and program.process.poll() is None:
-            program.process.kill()
-            program.process.wait()
-        desktop.close()
     print("tablet passed")
 
 
