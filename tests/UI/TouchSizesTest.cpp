@@ -8,12 +8,17 @@
 #include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <QCoro/QCoroTask>
 
@@ -170,6 +175,43 @@ TEST_F(TouchSizesTest, TheFileDialogFitsTheWindow) {
             }
             dialog->reject();
             EXPECT_FALSE(QCoro::waitFor(choice).has_value());
+        }
+    }
+}
+
+// A check box or radio button a finger high toggles from a tap anywhere on
+// it (far from its box and text): the row kinds always, under the style
+// sheets of the program's pages too, and the plain kinds under the
+// application's style, where assistive technology also reports that whole
+// area as the control.
+TEST_F(TouchSizesTest, CheckBoxesTakeATapOnTheirWholeRow) {
+    for (const bool sheet : {false, true}) {
+        QWidget window;
+        if (sheet) window.setStyleSheet(QStringLiteral("QWidget { background-color: #f0f6fc; }"));
+        auto* layout = new QVBoxLayout(&window);
+        std::vector<QAbstractButton*> boxes = {new pole::ui::RowCheckBox(QStringLiteral("IT")),
+                                               new pole::ui::RowRadioButton(QStringLiteral("w/ PARTIAL"))};
+        if (!sheet) {
+            boxes.push_back(new QCheckBox(QStringLiteral("Include sync server")));
+            boxes.push_back(new QRadioButton(QStringLiteral("Legacy")));
+        }
+        for (QAbstractButton* box : boxes) {
+            box->setMinimumHeight(48);
+            layout->addWidget(box);
+        }
+        window.resize(390, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (QAbstractButton* box : boxes) {
+            const std::string name = box->text().toStdString() + (sheet ? " with a style sheet" : "");
+            if (!sheet) {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+                ASSERT_NE(accessible, nullptr) << name;
+                EXPECT_GE(accessible->rect().height(), 48) << name;
+                EXPECT_GE(accessible->rect().width(), box->width() - 1) << name;
+            }
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() - 4));
+            EXPECT_TRUE(box->isChecked()) << name;
         }
     }
 }

@@ -8,9 +8,12 @@
 #include "UI/ui/VisualTree.h"
 #include "UI/ui/Widgets.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -22,6 +25,27 @@ std::filesystem::path dismissIconPath() {
     return assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "dismiss.png";
 }
 
+namespace {
+
+// Scrolls the page under the line, once it is laid out with its new text,
+// so that the line is in view: it reports what the person just did.
+void revealLater(QLabel* line) {
+    if (!line || line->text().isEmpty()) return;
+    QTimer::singleShot(0, line, [line] {
+        if (!line->isVisible()) return;
+        for (QWidget* up = line->parentWidget(); up; up = up->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(up);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(line)) continue;
+            // The page grows with the line's text only as its layouts settle.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            area->ensureWidgetVisible(line, 0, 8);
+            return;
+        }
+    });
+}
+
+}  // namespace
+
 void StatusLine::attach(QLabel* line) {
     line_ = line;
 }
@@ -30,10 +54,13 @@ void StatusLine::show(const QString& text) {
     if (!line_) return;
     line_->setText(text);
     line_->show();
+    revealLater(line_);
 }
 
 void StatusLine::write(const QString& text) {
-    if (line_) line_->setText(text);
+    if (!line_) return;
+    line_->setText(text);
+    revealLater(line_);
 }
 
 void StatusLine::setVisible(bool visible) {

@@ -8,6 +8,7 @@
 #include "Platform/PrivateFiles.h"
 #include "Platform/WakeEvent.h"
 #include "UI/ui/Application.h"
+#include "UI/ui/FingerPanning.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -111,6 +112,7 @@ int startApplication(int& argc, char** argv, const StartupOptions& options) {
         qtApplication = std::make_unique<ui::Application>(argc, argv, [&running](const std::string& message) {
             if (running) running->failureReporter()(message);
         });
+        new ui::FingerPanning(*qtApplication, ui::PanInput::TouchAndPress);  // the application owns it
         diagnostics::log(startup::apartmentInitialized);
         diagnostics::log(startup::startCallback);
         App app;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QWindow>
 
 #include <cmath>
 #include <coroutine>
@@ -23,17 +24,49 @@
 namespace pole {
 namespace {
 
-// The settings window; tells its owner once it has been closed.
+Rect rectOf(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// The settings window; tells its owner once it has been closed. It lies
+// where the rule places it, its window manager's frame included: placed
+// again once the frame is known, which is only after mapping.
 class SettingsWindow : public QWidget {
 public:
-    explicit SettingsWindow(QWidget* owner) : QWidget(owner, Qt::Window) {}
+    explicit SettingsWindow(QWidget* owner) : QWidget(owner, Qt::Window), owner_(owner) {}
     std::function<void()> onClosed;
+
+    // Places the window by the rule in physical pixels, on the main window's screen.
+    void place() {
+        const QScreen* screen = owner_ ? owner_->screen() : nullptr;
+        if (!screen) return;
+        const double ratio = screen->devicePixelRatio();
+        const auto physical = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+        const auto logical = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };
+        const Rect work = rectOf(screen->availableGeometry());
+        const Rect placed = settingsWindowRect(
+            {physical(work.left), physical(work.top), physical(work.right), physical(work.bottom)},
+            static_cast<unsigned>(std::lround(96 * ratio)));
+        framed_ = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        resize(logical(placed.width()) - framed_.left() - framed_.right(),
+               logical(placed.height()) - framed_.top() - framed_.bottom());
+        move(logical(placed.left), logical(placed.top));
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
         QWidget::closeEvent(event);
         if (event->isAccepted() && onClosed) onClosed();
     }
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        if (isVisible() && windowHandle() && windowHandle()->frameMargins() != framed_)
+            QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<QWidget> owner_;
+    QMargins framed_;
 };
 
 // Resumes the awaiting coroutine once the window has closed, after the
@@ -58,25 +91,6 @@ public:
 private:
     QPointer<SettingsWindow> window_;
 };
-
-Rect rectOf(const QRect& r) {
-    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-
-// Places the window by the rule in physical pixels, on the main window's screen.
-void place(QWidget* shown, const QWidget* owner) {
-    const QScreen* screen = owner->screen();
-    if (!screen) return;
-    const double ratio = screen->devicePixelRatio();
-    const auto physical = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
-    const auto logical = [ratio](int v) { return static_cast<int>(std::lround(v / ratio)); };
-    const Rect work = rectOf(screen->availableGeometry());
-    const Rect placed = settingsWindowRect(
-        {physical(work.left), physical(work.top), physical(work.right), physical(work.bottom)},
-        static_cast<unsigned>(std::lround(96 * ratio)));
-    shown->resize(logical(placed.width()), logical(placed.height()));
-    shown->move(logical(placed.left), logical(placed.top));
-}
 
 // The window around the settings panel: a light blue page indented on the
 // left, scrolling up and down only.
@@ -107,7 +121,7 @@ SettingsWindow* settingsWindowFor(QWidget* owner, QWidget* panel) {
     layout->addWidget(border);
     // The main window takes no input while this one is open.
     shown->setWindowModality(Qt::WindowModal);
-    place(shown, owner);
+    shown->place();
     return shown;
 }
 

@@ -317,6 +317,9 @@ void DecayCalculator::fitToContent() {
     const int limit = std::max(window.height() - 220, 80);
     scroller_->setMaximumHeight(limit);
     scroller_->setMinimumHeight(std::min(panels->sizeHint().height(), limit));
+    // Its width is the window's, not its content's hint (wrapped texts hint
+    // narrow): a presenter that sizes dialogs by their hint keeps it too.
+    dialogBox_->setMinimumWidth(std::min(width, dialogBox_->maximumWidth()));
     dialogBox_->layout()->activate();
     dialogBox_->resize(width, std::min(dialogBox_->sizeHint().height(), dialogBox_->maximumHeight()));
 }

@@ -6,6 +6,7 @@
 #include "Configuration/Folders.h"
 #include "Platform/PrivateFiles.h"
 #include "UI/ui/Application.h"
+#include "UI/ui/FingerPanning.h"
 #include "UI/ui/Widgets.h"
 
 #include <QMessageBox>
@@ -43,6 +44,7 @@ int startEditor(int argc, char** argv) {
         ui::Application application(argc, argv, [&editor](const std::string& text) {
             if (editor) editor->failureReporter()(text);
         });
+        new ui::FingerPanning(application, ui::PanInput::Touch);  // the application owns it
         Editor instance;
         editor = &instance;
         try {

@@ -583,7 +583,7 @@ void FormView::renderControls() {
         // the copy tool its grown top may reach, so both take their taps.
         const FormCanvas::Slot slot{"estimated", {23, 223, 82, 18}, 7, true, FormCanvas::Grow::Up};
         auto* estimated = canvas.element<QCheckBox>(slot, [&] {
-            auto* made = new QCheckBox(QStringLiteral("Estimated?"));
+            QCheckBox* made = new ui::RowCheckBox(QStringLiteral("Estimated?"));
             made->setAccessibleName(QStringLiteral("Estimated?"));
             made->setToolTip(QStringLiteral("Pole date is estimated"));
             QObject::connect(made, &QCheckBox::clicked, made, [weak](bool ticked) {

@@ -47,6 +47,13 @@ QSize TouchStyle::sizeFromContents(ContentsType type, const QStyleOption* option
     return result;
 }
 
+QRect TouchStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const {
+    // The whole check box or radio button takes the tap (a row a finger
+    // high), and assistive technology reports that area as the control.
+    if (element == SE_CheckBoxClickRect || element == SE_RadioButtonClickRect) return option->rect;
+    return QProxyStyle::subElementRect(element, option, widget);
+}
+
 void TouchStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);

@@ -1,0 +1,181 @@
+#include "UI/ui/FingerPanning.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QGraphicsView>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QScroller>
+#include <QTextEdit>
+#include <QTimerEvent>
+
+#include <climits>
+#include <cmath>
+
+namespace pole::ui {
+namespace {
+
+bool canScroll(const QAbstractScrollArea& area) {
+    const QScrollBar* vertical = area.verticalScrollBar();
+    const QScrollBar* horizontal = area.horizontalScrollBar();
+    return vertical->maximum() > vertical->minimum() || horizontal->maximum() > horizontal->minimum();
+}
+
+// Whether a drag from `position` in the viewport belongs to a widget below
+// it that takes touches itself (a drawing).
+bool childKeepsDrag(QWidget& viewport, const QPoint& position) {
+    for (QWidget* widget = viewport.childAt(position); widget && widget != &viewport;
+         widget = widget->parentWidget()) {
+        if (widget->testAttribute(Qt::WA_AcceptTouchEvents)) return true;
+    }
+    return false;
+}
+
+// Press-drag with a mouse selects text in a text box and rows in an item
+// view, and draws in a graphics view.
+bool pressDragPans(const QAbstractScrollArea& area) {
+    return !qobject_cast<const QPlainTextEdit*>(&area) && !qobject_cast<const QTextEdit*>(&area) &&
+           !qobject_cast<const QAbstractItemView*>(&area) && !qobject_cast<const QGraphicsView*>(&area);
+}
+
+bool fromFinger(const QMouseEvent& event) {
+    return event.source() != Qt::MouseEventNotSynthesized ||
+           event.pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
+}
+
+QScroller& scrollerOf(QWidget& viewport) {
+    const bool made = QScroller::hasScroller(&viewport);
+    QScroller& scroller = *QScroller::scroller(&viewport);
+    if (!made) {
+        QScrollerProperties properties = scroller.scrollerProperties();
+        // Content that followed the finger past its end would hide the last row.
+        const QVariant off = QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff);
+        properties.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, off);
+        properties.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, off);
+        scroller.setScrollerProperties(properties);
+    }
+    return scroller;
+}
+
+QPointF at(QWidget& viewport, const QMouseEvent& event) {
+    return viewport.mapFromGlobal(event.globalPosition());
+}
+
+}  // namespace
+
+FingerPanning::FingerPanning(QApplication& application, PanInput input) : QObject(&application), input_(input) {
+    application.installEventFilter(this);
+}
+
+FingerPanning::~FingerPanning() = default;
+
+bool FingerPanning::eventFilter(QObject* watched, QEvent* event) {
+    if (replaying_ || !watched->isWidgetType()) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return press(*static_cast<QWidget*>(watched), *static_cast<QMouseEvent*>(event));
+    case QEvent::MouseMove: return move(*static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonRelease: return release(*static_cast<QMouseEvent*>(event));
+    case QEvent::ScrollPrepare: {
+        const QPoint start = static_cast<QScrollPrepareEvent*>(event)->startPos().toPoint();
+        // Left unaccepted, the prepare tells the scroller not to start.
+        return childKeepsDrag(*static_cast<QWidget*>(watched), start);
+    }
+    default: return false;
+    }
+}
+
+bool FingerPanning::press(QWidget& receiver, const QMouseEvent& event) {
+    if (event.button() != Qt::LeftButton || event.buttons() != Qt::LeftButton) return false;
+    finish();
+    for (QWidget* up = &receiver; up && !up->isWindow(); up = up->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget());
+        if (!area || area->viewport() != up || !canScroll(*area)) continue;
+        if (!fromFinger(event) && !(input_ == PanInput::TouchAndPress && pressDragPans(*area))) return false;
+        QScroller& scroller = scrollerOf(*up);
+        const bool gliding = scroller.state() == QScroller::Scrolling;
+        scroller.handleInput(QScroller::InputPress, at(*up, event), static_cast<qint64>(event.timestamp()));
+        if (scroller.state() != QScroller::Pressed) return false;
+        viewport_ = up;
+        pressed_ = &receiver;
+        stoppedGlide_ = gliding;
+        heldPress_.reset(static_cast<QMouseEvent*>(event.clone()));
+        const qreal delay = scroller.scrollerProperties().scrollMetric(QScrollerProperties::MousePressEventDelay).toReal();
+        holdTimer_ = startTimer(static_cast<int>(std::lround(delay * 1000)));
+        return true;
+    }
+    return false;
+}
+
+bool FingerPanning::move(const QMouseEvent& event) {
+    if (!viewport_) return false;
+    if (!(event.buttons() & Qt::LeftButton)) {
+        finish();
+        return false;
+    }
+    QScroller& scroller = scrollerOf(*viewport_);
+    scroller.handleInput(QScroller::InputMove, at(*viewport_, event), static_cast<qint64>(event.timestamp()));
+    if (scroller.state() == QScroller::Dragging) {
+        heldPress_.reset();
+        if (holdTimer_) killTimer(holdTimer_);
+        holdTimer_ = 0;
+        if (pressHandedOn_) cancelPress();
+        return true;
+    }
+    return !pressHandedOn_;
+}
+
+bool FingerPanning::release(const QMouseEvent& event) {
+    if (!viewport_ || event.button() != Qt::LeftButton) return false;
+    QScroller& scroller = scrollerOf(*viewport_);
+    const bool dragged = scroller.state() == QScroller::Dragging;
+    scroller.handleInput(QScroller::InputRelease, at(*viewport_, event), static_cast<qint64>(event.timestamp()));
+    // A tap: the press first, then this release.
+    if (!dragged && !stoppedGlide_) handOnPress();
+    const bool handedOn = pressHandedOn_;
+    finish();
+    return !handedOn;
+}
+
+void FingerPanning::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != holdTimer_) return QObject::timerEvent(event);
+    killTimer(holdTimer_);
+    holdTimer_ = 0;
+    // A finger resting on a widget presses it (a choice list opens).
+    if (!stoppedGlide_) handOnPress();
+}
+
+void FingerPanning::handOnPress() {
+    const std::unique_ptr<QMouseEvent> press = std::move(heldPress_);
+    if (!press || !pressed_) return;
+    replaying_ = true;
+    QCoreApplication::sendEvent(pressed_, press.get());
+    replaying_ = false;
+    pressHandedOn_ = true;
+}
+
+// A release far outside the widget: it takes back its pressed look and
+// does not click.
+void FingerPanning::cancelPress() {
+    pressHandedOn_ = false;
+    if (!pressed_) return;
+    const QPointF away(-double(INT_MAX / 2), -double(INT_MAX / 2));
+    QMouseEvent release(QEvent::MouseButtonRelease, away, away, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    replaying_ = true;
+    QCoreApplication::sendEvent(pressed_, &release);
+    replaying_ = false;
+}
+
+void FingerPanning::finish() {
+    if (holdTimer_) killTimer(holdTimer_);
+    holdTimer_ = 0;
+    heldPress_.reset();
+    viewport_.clear();
+    pressed_.clear();
+    pressHandedOn_ = false;
+    stoppedGlide_ = false;
+}
+
+}  // namespace pole::ui

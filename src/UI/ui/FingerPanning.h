@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QApplication;
+class QMouseEvent;
+class QWidget;
+
+namespace pole::ui {
+
+// How a finger reaches a scroll area: as touches only, or also as a press
+// and drag of the mouse (a touch screen that reports itself as a mouse).
+enum class PanInput { Touch, TouchAndPress };
+
+// Makes every scroll area of the application pan when a finger drags its
+// content. A tap stays a tap: the press reaches the widget under the finger
+// when the finger lifts, or when it rests there; a drag that starts on a
+// button scrolls and does not press it. A drag that starts on a widget
+// taking touches itself (a drawing) stays with that widget, and one on a
+// scroll area inside another that can scroll pans the inner one. Press-drag
+// leaves text boxes and item views alone, where it selects.
+class FingerPanning final : public QObject {
+public:
+    FingerPanning(QApplication& application, PanInput input);
+    ~FingerPanning() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool press(QWidget& receiver, const QMouseEvent& event);
+    bool move(const QMouseEvent& event);
+    bool release(const QMouseEvent& event);
+    void handOnPress();
+    void cancelPress();
+    void finish();
+
+    PanInput input_;
+    QPointer<QWidget> viewport_;  // of the page the finger holds
+    QPointer<QWidget> pressed_;   // the widget under the finger
+    std::unique_ptr<QMouseEvent> heldPress_;
+    bool pressHandedOn_ = false;
+    bool stoppedGlide_ = false;
+    bool replaying_ = false;
+    int holdTimer_ = 0;
+};
+
+}  // namespace pole::ui
