@@ -2,6 +2,7 @@
 
 #include "UI/WidgetRules.h"
 
+#include <QScrollArea>
 #include <QStyleOptionMenuItem>
 
 #include <algorithm>
@@ -56,6 +57,11 @@ void TouchStyle::drawControl(ControlElement element, const QStyleOption* option,
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void TouchStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QScrollArea*>(widget)) widget->setFocusPolicy(Qt::NoFocus);
 }
 
 }  // namespace pole::ui
