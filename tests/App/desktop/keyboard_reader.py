@@ -12,7 +12,8 @@ empty says "required" in its description (Qt 6.4 has no required state).
 Then the screen is walked with Tab only and with Shift+Tab only: both reach
 every showing, enabled control, Tab in reading order (the order of the tree)
 and Shift+Tab in the reverse one, and every control looks different on the
-screen while it has the focus (a focus frame). The pole screen's method
+screen while it has the focus (a focus frame). A SETTINGS tile carries
+the state its note shows as its description. The pole screen's method
 menu, opened with Enter, lists its items under the application with the
 current one checked; Tab leaves COMMENTS forwards; Enter presses the focused
 button (SETTINGS from HOME, Save in the Inspector dialog). Exits 77
@@ -276,6 +277,10 @@ def handheld(programs, work):
         press_with_enter(desktop, program, "HOME", "Settings", lambda: desktop.shown("DWKS NORV - SETTINGS"))
         desktop.window("DWKS NORV - SETTINGS")
         walk_screen(desktop, program, "DWKS NORV - SETTINGS")
+        # A tile's state is its own description, not only the note beside it.
+        inspector = program.control("push button", "Inspector")
+        if inspector.get_description() != "INSPECTOR REQUIRED":
+            fail(f"SETTINGS: the Inspector tile describes itself as {inspector.get_description()!r}")
         press_with_enter(desktop, program, "SETTINGS", "Inspector", lambda: desktop.shown("Inspector"))
         desktop.window("Inspector")
         desktop.type("Pat Lee")
