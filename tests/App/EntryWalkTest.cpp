@@ -76,7 +76,7 @@ TEST_F(EntryWalkTest, ANewInspectionFromHomeToTheCheckedAndSavedRecord) {
     auto* methods = named<QPushButton>("Inspection method");
     ASSERT_TRUE(methods && methods->menu());
     for (QAction* method : methods->menu()->actions())
-        if (method->text() == "Sound & Bore") method->trigger();
+        if (method->text() == "Sound && Bore") method->trigger();
     settle();
     installCircumferenceReference();
     QTest::mouseClick(named("Continue to Notes"), Qt::LeftButton);

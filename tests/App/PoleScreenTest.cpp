@@ -336,7 +336,7 @@ TEST_F(PoleScreenTest, EveryChangeIsSavedAtOnce) {
     auto* selector = named<QPushButton>("Inspection method");
     ASSERT_NE(selector, nullptr);
     for (QAction* action : selector->menu()->actions())
-        if (action->text() == "Sound & Bore" || action->text() == "Excavate") action->trigger();
+        if (action->text() == "Sound && Bore" || action->text() == "Excavate") action->trigger();
     settle();
     QTest::mouseClick(named("DANGER"), Qt::LeftButton);
 

@@ -217,7 +217,7 @@ TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
     auto* methods = control<QPushButton>("Inspection method");
     ASSERT_NE(methods, nullptr);
     for (QAction* action : methods->menu()->actions())
-        if (action->text() == "Sound & Bore") action->trigger();
+        if (action->text() == "Sound && Bore") action->trigger();
     settle();
     look("walk-05-pole");
 

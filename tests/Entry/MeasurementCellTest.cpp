@@ -4,9 +4,9 @@
 #include "Entry/ui/PoleFormWidgets.h"
 #include "PoleFormProbes.h"
 #include "ScreenTest.h"
-#include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -130,7 +130,7 @@ protected:
         auto* selector = named<QPushButton>("Inspection method");
         ASSERT_NE(selector, nullptr);
         for (QAction* action : selector->menu()->actions()) {
-            if (action->text() == method) {
+            if (action->text() == pole::ui::literalText(method)) {
                 action->trigger();
                 return;
             }
@@ -236,13 +236,19 @@ TEST_F(MeasurementCellTest, MethodSelectorSingleChoice) {
     EXPECT_FALSE(danger->isVisible());
     EXPECT_EQ(selector->width(), panel->width()) << "without a method the selector fills the row";
     EXPECT_GE(selector->height(), 48);
-    for (QAction* action : selector->menu()->actions()) EXPECT_FALSE(action->isCheckable());
+    // One method at a time: the items are exclusive, and the chosen one is checked.
+    for (QAction* action : selector->menu()->actions()) EXPECT_FALSE(action->isChecked());
+    EXPECT_EQ(selector->accessibleDescription(), "Select inspection methods, required");
 
     pick("Visual");
     QCoreApplication::processEvents();
     EXPECT_EQ(record.inspection_methods, (std::set<std::string>{"Visual"}));
     EXPECT_EQ(selector->wrappedText(), "Visual");
     EXPECT_EQ(selector->accessibleDescription(), "Visual");
+    QStringList checked;
+    for (QAction* action : selector->menu()->actions())
+        if (action->isChecked()) checked << action->text();
+    EXPECT_EQ(checked, QStringList{"Visual"});
     EXPECT_FALSE(shownInvalid(labelWithText("Inspection method")));
     EXPECT_TRUE(reject->isVisible());
     EXPECT_TRUE(danger->isVisible());
@@ -263,21 +269,11 @@ TEST_F(MeasurementCellTest, MethodSelectorMultipleChoice) {
     ASSERT_NE(selector, nullptr);
     QStringList checked;
     for (QAction* action : selector->menu()->actions())
-        if (action->isChecked()) checked << action->text();
+        if (action->isChecked()) checked << QAccessible::queryAccessibleInterface(selector->menu())
+                                                ->child(static_cast<int>(selector->menu()->actions().indexOf(action)))
+                                                ->text(QAccessible::Name);
+    // Read as written, not with the "&" taken for a shortcut mark.
     EXPECT_EQ(checked, QStringList{"Sound & Bore"});
-    // The name shows as written: drawn like "Sound && Bore" (an escaped "&")
-    // in a menu that takes "&" for a shortcut mark.
-    QMenu written;
-    pole::ui::TouchStyle marks;
-    written.setStyle(&marks);
-    written.addAction(QStringLiteral("Sound && Bore"))->setCheckable(true);
-    QMenu shown;
-    shown.setStyle(selector->menu()->style());
-    shown.addAction(QStringLiteral("Sound & Bore"))->setCheckable(true);
-    EXPECT_EQ(shown.sizeHint(), written.sizeHint());
-    written.resize(written.sizeHint());
-    shown.resize(shown.sizeHint());
-    EXPECT_EQ(shown.grab().toImage(), written.grab().toImage());
 
     pick("Sound & Bore");
     EXPECT_TRUE(record.inspection_methods.empty());

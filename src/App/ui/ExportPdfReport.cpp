@@ -116,8 +116,12 @@ ui::Detached FileRoom::exportPdfReport() {
         dialog->setPrimaryButtonText(QStringLiteral("Continue"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
         QWidget* panel = ui::stackPanel(16);
-        auto* legacy = touchControl<ui::RowRadioButton>(panel, QStringLiteral("Legacy"));
-        auto* partial = touchControl<ui::RowRadioButton>(panel, QStringLiteral("w/ PARTIAL"));
+        // The two layouts as one named group: the arrow keys move between them.
+        QWidget* layouts = ui::stackPanel(16);
+        layouts->setAccessibleName(QStringLiteral("Report layout"));
+        ui::append(panel, layouts);
+        auto* legacy = touchControl<ui::RowRadioButton>(layouts, QStringLiteral("Legacy"));
+        auto* partial = touchControl<ui::RowRadioButton>(layouts, QStringLiteral("w/ PARTIAL"));
         auto* group = new QButtonGroup(panel);
         group->setObjectName(QStringLiteral("ExportReportLayout"));
         group->addButton(legacy);

@@ -1,6 +1,7 @@
 #include "App/ui/HomeWidgets.h"
 
 #include "App/HomeModel.h"
+#include "UI/ui/Widgets.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -52,10 +53,7 @@ void HomeImageButton::paintEvent(QPaintEvent*) {
         const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
         painter.drawPixmap(target, pixmap_, QRectF(pixmap_.rect()));
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    if (hasFocus()) paintFocusFrame(painter, *this);
 }
 
 IntegrityMark::IntegrityMark(QColor colour, QWidget* parent) : QPushButton(parent), colour_(colour) {
@@ -83,6 +81,7 @@ void IntegrityMark::paintEvent(QPaintEvent*) {
     path.lineTo(mark.left(), mark.bottom());
     path.closeSubpath();
     painter.fillPath(path, colour_);
+    if (hasFocus()) paintFocusFrame(painter, *this);
 }
 
 HomeBand::HomeBand(const std::filesystem::path& logo, const QString& name, QWidget* indicator, QWidget* modeButton,
@@ -95,9 +94,11 @@ HomeBand::HomeBand(const std::filesystem::path& logo, const QString& name, QWidg
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     logo_ = label;
-    // Later children draw on top: the logo first, then the buttons.
-    modeButton_->setParent(this);
+    // Later children draw on top: the logo first, then the buttons, in
+    // reading order (the tab order): the mark on the left, the mode switch
+    // on the right.
     indicator_->setParent(this);
+    modeButton_->setParent(this);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -128,9 +129,14 @@ void HomeBand::resizeEvent(QResizeEvent* event) {
     modeButton_->move(event->size().width() - modeButton_->width(), 0);
 }
 
-FittedText::FittedText(const QString& text, const QFont& font, QWidget* parent) : QWidget(parent), text_(text) {
+// A label, so assistive technology reads it as text; it paints the text
+// itself.
+FittedText::FittedText(const QString& text, const QFont& font, QWidget* parent) : QLabel(parent), text_(text) {
     setFont(font);
-    setAccessibleName(text);
+    setTextFormat(Qt::PlainText);
+    // Its height follows its width (the text is scaled down to fit).
+    setWordWrap(true);
+    setText(text);
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -74,7 +75,7 @@ private:
 };
 
 // Text drawn at its natural size, scaled down (never up) to fit the width.
-class FittedText : public QWidget {
+class FittedText : public QLabel {
     Q_OBJECT
 
 public:

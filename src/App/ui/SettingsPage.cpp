@@ -79,6 +79,9 @@ void SettingsPage::render(bool inWindow) {
 QWidget* SettingsPage::tile(const fs::path& image, const QString& name, const QString& note, bool error,
                             std::function<void()> onClick, double size) const {
     GraphicButton* button = graphicButton(image, name, size);
+    // The state the note beside it shows ("INSPECTOR REQUIRED", "COM5") is
+    // the button's own description too.
+    button->setAccessibleDescription(note);
     button->setMinimumHeight(48);
     QObject::connect(button, &QPushButton::clicked, button, reporting([onClick = std::move(onClick)] {
         if (onClick) onClick();

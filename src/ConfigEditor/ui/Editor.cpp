@@ -170,6 +170,18 @@ void Editor::placeWindow() {
     window_->move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
 }
 
+// The keyboard goes on in the new section: its first control in the tab
+// order takes the focus (the old one's controls are gone).
+void Editor::focusFirstControl() {
+    for (QWidget* next = content_->nextInFocusChain(); next && next != content_; next = next->nextInFocusChain()) {
+        if (content_->isAncestorOf(next) && next->isVisibleTo(content_) && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 void Editor::clearContent() {
     section_.reset();
     QLayout* layout = content_->layout();
@@ -197,6 +209,7 @@ void Editor::showSection(std::string key) {
         for (QWidget* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
         }
+        focusFirstControl();
     });
     SectionHost& host = *this;
     switch (section.kind) {

@@ -81,6 +81,7 @@ private:
     QWidget* navigation();
     void placeWindow();
     void clearContent();
+    void focusFirstControl();
     // True when the window may close now; otherwise asks (confirmClose).
     bool closeGuard();
     ui::Detached confirmClose();

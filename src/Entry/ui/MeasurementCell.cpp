@@ -5,10 +5,10 @@
 #include "Entry/PoleForm.h"
 #include "Entry/ui/PoleFormWidgets.h"
 #include "UI/WidgetRules.h"
-#include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,6 +25,8 @@ namespace {
 QPushButton* dispositionToggle(const char* word) {
     auto* toggle = new QPushButton(QString::fromLatin1(word));
     toggle->setAccessibleName(QString::fromLatin1(word));
+    // On or off as a checked state, not only by its colour.
+    toggle->setCheckable(true);
     toggle->setAutoDefault(false);
     toggle->setMinimumHeight(formControlMinimumHeight);
     toggle->setMinimumWidth(0);
@@ -41,12 +43,14 @@ public:
           caption_(wrappedText(QStringLiteral("Inspection method"))), selector_(new WrappedButton(QString())),
           reject_(dispositionToggle(rejectWord)), danger_(dispositionToggle(dangerWord)) {
         QWidget* column = bottomPanel(8);
+        // The menu first: the accessible object made at the first change of
+        // a name is the one that shows the open menu as its child.
+        selector_->setMenu(methodMenu());
         selector_->setAccessibleName(QStringLiteral("Inspection method"));
         selector_->setMinimumWidth(0);
         selector_->setTrailingSpace(20);
         selector_->textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         caption_->setBuddy(selector_);
-        selector_->setMenu(methodMenu());
         append(column, caption_);
         append(column, selector_);
         grid_->addWidget(column, 0, 0);
@@ -63,10 +67,6 @@ public:
 private:
     QMenu* methodMenu() {
         auto* menu = new QMenu(selector_);
-        // The names show as written ("Sound & Bore"), the actions keep them.
-        auto* literal = new TouchStyle(true);
-        literal->setParent(menu);
-        menu->setStyle(literal);
         menu->setAccessibleName(QStringLiteral("Inspection methods"));
         // At least as wide as the field, and wide enough for the longest
         // name beside the check column, so no name is cut short.
@@ -76,12 +76,18 @@ private:
                 widest = std::max(widest, menu->fontMetrics().horizontalAdvance(action->text()));
             menu->setMinimumWidth(std::max(selector_->width(), widest + 2 * formControlMinimumHeight));
         });
+        // The chosen methods are checked; with one method at a time the
+        // items are exclusive, as radio items.
+        auto* group = new QActionGroup(menu);
+        group->setExclusionPolicy(host_.multipleMethods ? QActionGroup::ExclusionPolicy::None
+                                                        : QActionGroup::ExclusionPolicy::Exclusive);
         for (const auto& method : inspectionMethodNames()) {
-            QAction* action = menu->addAction(toQString(method));
-            if (host_.multipleMethods) {
-                action->setCheckable(true);
-                action->setChecked(host_.record->inspection_methods.contains(method));
-            }
+            // Escaped, so the item shows the name as written ("Sound & Bore")
+            // and assistive technology reads it so.
+            QAction* action = menu->addAction(literalText(toQString(method)));
+            action->setCheckable(true);
+            action->setChecked(host_.record->inspection_methods.contains(method));
+            group->addAction(action);
             QObject::connect(action, &QAction::triggered, this,
                              [this, method](bool checked) { chooseMethod(method, checked); });
         }
@@ -92,7 +98,8 @@ private:
         const bool any = !host_.record->inspection_methods.empty();
         markValid(caption_, any);
         selector_->setWrappedText(toQString(inspectionMethodText(*host_.record)));
-        selector_->setAccessibleDescription(selector_->wrappedText());
+        selector_->setAccessibleDescription(any ? selector_->wrappedText()
+                                                : selector_->wrappedText() + QStringLiteral(", required"));
         reject_->setVisible(any);
         danger_->setVisible(any);
         grid_->setColumnStretch(1, any ? 100 : 0);
@@ -101,8 +108,11 @@ private:
     }
 
     void refreshToggles() {
-        setToggleColours(reject_, dispositionActive(*host_.record, rejectWord));
-        setToggleColours(danger_, dispositionActive(*host_.record, dangerWord));
+        for (auto [toggle, word] : {std::pair{reject_, rejectWord}, std::pair{danger_, dangerWord}}) {
+            const bool active = dispositionActive(*host_.record, word);
+            toggle->setChecked(active);
+            setToggleColours(toggle, active);
+        }
     }
 
     void chooseMethod(const std::string& method, bool checked) {

@@ -63,6 +63,8 @@ NotesBox* notesBox(QWidget* panel, const QString& caption, const QString& value,
     box->setPlainText(value);
     box->setMinimumHeight(100);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A comment is one paragraph: Tab moves on to the next control.
+    box->setTabChangesFocus(true);
     // Hooked only now, so the initial text reports nothing.
     QObject::connect(box, &NotesBox::edited, box, [onChange = std::move(onChange)](const QString& text) {
         if (onChange) onChange(text);

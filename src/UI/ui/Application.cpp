@@ -7,8 +7,12 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 
 #include <utility>
 #include <vector>
@@ -82,12 +86,99 @@ public:
     }
 };
 
+// Return and Enter press the focused push button, as Space does, whether or
+// not it is a dialog's default; with the focus elsewhere a dialog's default
+// button still takes them.
+class ButtonKeys final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat() ||
+            (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled()) return false;
+        button->click();
+        return true;
+    }
+};
+
+// A push button that opens a menu, with the menu as its child while it is
+// open. Qt lists no popup among the application's windows and no menu among
+// a button's children, so without this the open menu's items are nowhere
+// in the tree a screen reader walks. (Qt's own interface answers for plain
+// QPushButtons; this one for the classes derived from it.)
+class MenuButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit MenuButtonAccessible(QPushButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = openMenu() != nullptr;
+        state.collapsed = !state.expanded;
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override {
+        QString text = QAccessibleWidget::text(type);
+        if (type == QAccessible::Name && text.isEmpty()) text = button()->text();
+        return text;
+    }
+
+    int childCount() const override { return QAccessibleWidget::childCount() + (openMenu() ? 1 : 0); }
+
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index == own && openMenu()) return QAccessible::queryAccessibleInterface(openMenu());
+        return QAccessibleWidget::child(index);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child && child->object() && child->object() == openMenu()) return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction(), showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action != pressAction() && action != showMenuAction()) return QAccessibleWidget::doAction(action);
+        // showMenu() runs the menu's own loop: not inside the caller's request.
+        QPointer<QPushButton> target = button();
+        QMetaObject::invokeMethod(
+            button(), [target] { if (target && target->isEnabled()) target->showMenu(); }, Qt::QueuedConnection);
+    }
+
+private:
+    QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
+
+    QMenu* openMenu() const {
+        QMenu* menu = button()->menu();
+        return menu && menu->isVisible() ? menu : nullptr;
+    }
+};
+
+QAccessibleInterface* menuButtonAccessible(const QString& key, QObject* object) {
+    auto* button = qobject_cast<QPushButton*>(object);
+    if (!button || !button->menu() || key == QLatin1String("QPushButton")) return nullptr;
+    return new MenuButtonAccessible(button);
+}
+
 }  // namespace
 
 Application::Application(int& argc, char** argv, FailureReporter reporter)
     : QApplication(argc, argv), reporter_(std::move(reporter)) {
     setStyle(new TouchStyle);  // the application owns it
     installEventFilter(new ItemViewWatch(this));
+    installEventFilter(new ButtonKeys(this));
+    QAccessible::installFactory(menuButtonAccessible);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -28,19 +28,15 @@ ContentDialogResult resultOf(int code) {
     return ContentDialogResult::None;
 }
 
-QPushButton* dialogButton(QWidget* parent) {
-    auto* button = new QPushButton(parent);
+// Parentless until it has a text: a button the dialog never shows is no
+// nameless stop in its tab order or its accessibility tree.
+QPushButton* dialogButton() {
+    auto* button = new QPushButton;
     button->setAutoDefault(false);
     button->setMinimumWidth(120);
     button->setMinimumHeight(formControlMinimumHeight);
     button->hide();
     return button;
-}
-
-void setButtonText(QPushButton* button, const QString& text) {
-    button->setText(literalText(text));
-    button->setAccessibleName(text);
-    button->setVisible(!text.isEmpty());
 }
 
 }  // namespace
@@ -69,12 +65,9 @@ ContentDialog::ContentDialog(QWidget* parent) : QDialog(parent) {
     buttonRow_ = new QHBoxLayout;
     buttonRow_->setSpacing(8);
     buttonRow_->addStretch(1);
-    primary_ = dialogButton(this);
-    secondary_ = dialogButton(this);
-    close_ = dialogButton(this);
-    buttonRow_->addWidget(primary_);
-    buttonRow_->addWidget(secondary_);
-    buttonRow_->addWidget(close_);
+    primary_ = dialogButton();
+    secondary_ = dialogButton();
+    close_ = dialogButton();
     layout->addLayout(buttonRow_);
 
     connect(primary_, &QPushButton::clicked, this, &ContentDialog::primaryClicked);
@@ -82,7 +75,10 @@ ContentDialog::ContentDialog(QWidget* parent) : QDialog(parent) {
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-ContentDialog::~ContentDialog() = default;
+ContentDialog::~ContentDialog() {
+    for (QPushButton* button : {primary_, secondary_, close_})
+        if (!button->parent()) delete button;
+}
 
 void ContentDialog::setTitle(const QString& title) {
     titleLabel_->setText(title);
@@ -113,6 +109,31 @@ QWidget* ContentDialog::takeContent() {
     }
     content_ = nullptr;
     return content;
+}
+
+void ContentDialog::setButtonText(QPushButton* button, const QString& text) {
+    button->setText(literalText(text));
+    button->setAccessibleName(text);
+    const bool shown = !text.isEmpty();
+    if (shown && button->parent() != this) {
+        // In the row after the stretch, in the order primary, secondary, close.
+        int index = 1;
+        for (const QPushButton* before : {primary_, secondary_, close_}) {
+            if (before == button) break;
+            if (before->parent() == this) ++index;
+        }
+        button->setParent(this);
+        buttonRow_->insertWidget(index, button);
+        // Only a button inside the dialog can be its default.
+        if (button->isDefault()) {
+            button->setDefault(false);
+            button->setDefault(true);
+        }
+    } else if (!shown && button->parent() == this) {
+        buttonRow_->removeWidget(button);
+        button->setParent(nullptr);
+    }
+    button->setVisible(shown);
 }
 
 void ContentDialog::setPrimaryButtonText(const QString& text) {

@@ -96,7 +96,7 @@ private:
     // nested or not, is centred.
     QWidget* programWindow() const;
     void placeInWindow();
-    void updateButtons();
+    void setButtonText(QPushButton* button, const QString& text);
     void primaryClicked();
 
     QLabel* titleLabel_;

@@ -150,10 +150,7 @@ void GraphicButton::paintEvent(QPaintEvent*) {
             painter.drawPixmap(target.topLeft(), disabledImage(target.size()));
         }
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    if (hasFocus()) paintFocusFrame(painter, *this);
 }
 
 QPixmap GraphicButton::disabledImage(QSizeF size) const {

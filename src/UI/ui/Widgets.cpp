@@ -22,11 +22,25 @@ namespace {
 
 constexpr const char* captionProperty = "norvCaption";
 
+// Whether markValid last showed the caption as wanting a value.
+constexpr const char* wantingProperty = "norvWantsValue";
+
+// A control whose caption shows red says so in its description: assistive
+// technology sees no colour, and Qt 6.4 has no required state.
+void describeWanting(QLabel* caption) {
+    QWidget* control = caption->buddy();
+    const QVariant wanting = caption->property(wantingProperty);
+    if (!control || !wanting.isValid()) return;
+    control->setAccessibleDescription(wanting.toBool() ? caption->text() + QStringLiteral(", required")
+                                                       : caption->text());
+}
+
 QWidget* captioned(QLabel* caption, QWidget* control) {
     auto* box = stackPanel(4);
     append(box, caption);
     append(box, control);
     caption->setBuddy(control);
+    describeWanting(caption);
     control->setProperty(captionProperty, QVariant::fromValue(static_cast<QObject*>(caption)));
     return box;
 }
@@ -186,11 +200,22 @@ QWidget* withNote(QWidget* control, const QString& note, bool error) {
     return panel;
 }
 
+void paintFocusFrame(QPainter& painter, const QWidget& control) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(control.palette().color(QPalette::Highlight), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(control.rect().adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
 void markValid(QLabel* caption, bool valid) {
     setForeground(caption, valid ? opaque(0, 0, 0) : errorColour());
     QFont font = caption->font();
     font.setBold(!valid);
     caption->setFont(font);
+    caption->setProperty(wantingProperty, !valid);
+    describeWanting(caption);
 }
 
 QPushButton* toggleSwitch(const QString& header, bool on) {

@@ -127,7 +127,8 @@ private:
 
 ResponsiveGrid* responsive(QWidget* source);
 
-// Black and normal weight when valid, #BE0000 and bold when not.
+// Black and normal weight when valid, #BE0000 and bold when not; the
+// caption's buddy then describes itself as the caption and ", required".
 void markValid(QLabel* caption, bool valid);
 
 // Keeps a dialog window inside the window `owner` and centred on it: a
@@ -168,6 +169,10 @@ public:
 protected:
     bool hitButton(const QPoint& point) const override;
 };
+
+// The frame a self-painted control draws around itself while it has the
+// keyboard focus: a line of the palette's highlight along its edge.
+void paintFocusFrame(QPainter& painter, const QWidget& control);
 
 // Colours the widgets share.
 QColor errorColour();

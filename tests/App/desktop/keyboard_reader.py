@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""The handheld screens as a keyboard and a screen reader meet them.
+
+usage: keyboard_reader.py PROGRAM_FOLDER
+
+NORV runs on a 390 x 844 virtual display with openbox and the accessibility
+bus. On each screen and dialog reached (HOME, SETTINGS, the Inspector
+dialog, HEADER, the pole screen, NOTES, GPS) the AT-SPI tree is read: no
+focusable object may lack a name (hidden ones included: a dialog keeps no
+unnamed buttons it never shows), and each required field that is still
+empty says "required" in its description (Qt 6.4 has no required state).
+Then the screen is walked with Tab only and with Shift+Tab only: both reach
+every showing, enabled control, Tab in reading order (the order of the tree)
+and Shift+Tab in the reverse one, and every control looks different on the
+screen while it has the focus (a focus frame). A SETTINGS tile carries
+the state its note shows as its description. The pole screen's method
+menu, opened with Enter, lists its items under the application with the
+current one checked; Tab leaves COMMENTS forwards; Enter presses the focused
+button (SETTINGS from HOME, Save in the Inspector dialog). Exits 77
+(skipped) without Xvfb, openbox, xdotool, xprop, dbus-daemon, ImageMagick's
+import or AT-SPI.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ConfigEditor", "desktop"))
+import round_trip as desk  # noqa: E402  (the virtual desktop and the AT-SPI helpers)
+
+SIZE = (390, 844)
+# Roles whose objects belong to a list or a menu, named by their text when
+# there is one (a choice list's empty first row has none).
+ITEM_ROLES = ("list item", "menu item", "check menu item", "radio menu item", "list", "popup menu", "menu")
+failures = []
+
+
+def fail(text):
+    print("FAIL: " + text)
+    failures.append(text)
+
+
+def has(node, state):
+    return node.get_state_set().contains(state)
+
+
+def objects(node, inside_item=False):
+    """Every object under node, depth first (the tree's reading order), with
+    whether it lies inside a list or a menu."""
+    try:
+        role = node.get_role_name()
+    except Exception:  # noqa: BLE001 - gone while read
+        return
+    yield node, inside_item
+    inside = inside_item or role in ITEM_ROLES or role == "combo box"
+    for child in desk.children(node):
+        yield from objects(child, inside)
+
+
+def key_of(node):
+    """Role, name and the object's path on the bus (its identity: a page
+    that scrolls moves its controls)."""
+    return node.get_role_name(), node.get_name(), node.path
+
+
+def box_of(node):
+    box = node.get_extents(desk.Atspi.CoordType.SCREEN)
+    return box.x, box.y, box.width, box.height
+
+
+def window_of(program, title):
+    """The application's frame or dialog of that title."""
+    application = program.application()
+    application.clear_cache()
+    for child in desk.children(application):
+        if child.get_name() == title and has(child, desk.Atspi.StateType.SHOWING):
+            return child
+    raise SystemExit("no window " + title + " in the tree:\n" + "\n".join(desk.outline(application)))
+
+
+def stops(window):
+    """The controls Tab should reach: showing, enabled, focusable, outside
+    lists and menus (a read-out label that takes a click's focus is none)."""
+    S = desk.Atspi.StateType
+    return [node for node, inside in objects(window) if not inside and node.get_role_name() != "label"
+            and has(node, S.SHOWING)
+            and has(node, S.FOCUSABLE) and has(node, S.SENSITIVE)]
+
+
+def read_tree(program, title, required=()):
+    """Checks the names and required states of the window's tree."""
+    window = window_of(program, title)
+    S = desk.Atspi.StateType
+    for node, inside in objects(window):
+        try:
+            role, name = node.get_role_name(), node.get_name()
+            if has(node, S.FOCUSABLE) and not inside and not name.strip():
+                shown = "showing" if has(node, S.SHOWING) else "hidden"
+                fail(f"{title}: a focusable {role} ({shown}) has no name")
+            if name in required and has(node, S.FOCUSABLE) and "required" not in node.get_description().lower():
+                fail(f"{title}: the required {role} {name!r} does not say so (description {node.get_description()!r})")
+        except Exception:  # noqa: BLE001 - gone while read
+            continue
+    return window
+
+
+def shot(desktop):
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=desktop.env,
+                          capture_output=True).stdout
+    fields = data.split(maxsplit=4)
+    return int(fields[1]), fields[4]
+
+
+def crop(image, box):
+    width, pixels = image
+    x, y, w, h = box
+    return b"".join(pixels[3 * ((y + row) * width + x):3 * ((y + row) * width + x + w)] for row in range(h))
+
+
+def focused(program, title=None):
+    """The control with the focus, in the window of that title if given (a
+    closed choice list's row may keep a stale focused state)."""
+    application = program.application()
+    application.clear_cache()
+    return desk.find(window_of(program, title) if title else application, None, None)
+
+
+def walk(desktop, program, title, key, expected):
+    """Presses key until the focus comes back where it started; returns the
+    controls met in order and a screenshot of each while it was focused."""
+    met, shots = [], []
+    start = None
+    for _ in range(len(expected) + 6):
+        before = key_of(met[-1]) if met else None
+        desktop.key(key)
+        control = desk.wait_for(lambda: (lambda f: f if f is not None and key_of(f) != before else None)(
+            focused(program, title)),
+                                f"{key} to move the focus on {title}", timeout=20)
+        met_key = key_of(control)
+        box = box_of(control)
+        # The frame is painted after the focus moves: the control as the
+        # screen keeps showing it.
+        seen = [shot(desktop)]
+
+        def settled():
+            seen.append(shot(desktop))
+            return crop(seen[-1], box) == crop(seen[-2], box)
+        desk.wait_for(settled, f"the {met_key[0]} {met_key[1]!r} to be drawn", timeout=20)
+        image = seen[-1]
+        if start is None:
+            start = met_key
+        elif met_key == start:
+            break
+        met.append(control)
+        shots.append((met_key, box, image))
+    return met, shots
+
+
+def walk_screen(desktop, program, title, required=()):
+    """Reads the tree, then walks the window with Tab and Shift+Tab."""
+    window = read_tree(program, title, required)
+    expected = [key_of(node) for node in stops(window)]
+    if len(expected) < 2:
+        # Tab has nowhere else to go: the one control holds the focus.
+        here = desk.wait_for(lambda: focused(program, title), f"the focus on {title}", timeout=20)
+        if expected and key_of(here) != expected[0]:
+            fail(f"{title}: the focus is on {key_of(here)[:2]}, not its one control {expected[0][:2]}")
+        print(f"{title}: one stop")
+        return [here]
+    forward, images = walk(desktop, program, title, "Tab", expected)
+    order = [key_of(node) for node in forward]
+    for node in forward:
+        if not node.get_name().strip():
+            fail(f"{title}: Tab stops on a nameless {node.get_role_name()}")
+    missing = [k[:2] for k in expected if k not in order]
+    if missing:
+        fail(f"{title}: Tab never reaches {missing}")
+    # Reading order: the tab order, turned to start where the tree starts.
+    if expected and expected[0] in order:
+        turned = order[order.index(expected[0]):] + order[:order.index(expected[0])]
+        known = [k for k in turned if k in expected]
+        if known != [k for k in expected if k in known]:
+            fail(f"{title}: Tab goes {[k[:2] for k in known]}, the screen reads {[k[:2] for k in expected]}")
+    backward, _ = walk(desktop, program, title, "shift+Tab", expected)
+    back = [key_of(node) for node in backward]
+    if sorted(back) != sorted(order):
+        fail(f"{title}: Shift+Tab reaches {[k[:2] for k in back]}, Tab {[k[:2] for k in order]}")
+    # A focus frame: each control looks different focused and not.
+    for index, (control, box, image) in enumerate(images):
+        other = images[index - 1][2] if index else images[-1][2]
+        if len(images) > 1 and box[2] > 0 and crop(image, box) == crop(other, box):
+            fail(f"{title}: the focused {control[0]} {control[1]!r} shows no focus")
+    print(f"{title}: {len(order)} stops walked")
+    return forward
+
+
+def press_with_enter(desktop, program, title, name, pressed):
+    """Moves the focus with Tab to the button of that name and presses
+    Return until pressed() holds; a Return that presses nothing is a fault,
+    and Space presses the button instead."""
+    for _ in range(60):
+        control = focused(program)
+        if control is not None and control.get_name() == name:
+            desktop.key("Return")
+            try:
+                desk.wait_for(pressed, f"Return to press {name!r}", timeout=15)
+            except SystemExit:
+                fail(f"{title}: Return on the focused {name!r} presses nothing")
+                desktop.key("space")
+                desk.wait_for(pressed, f"Space to press {name!r}", timeout=20)
+            return
+        desktop.key("Tab")
+        desk.wait_for(lambda: focused(program) is not None, "the focus", timeout=10)
+    raise SystemExit(f"{title}: Tab never reached {name!r}")
+
+
+def choose(desktop, program, caption, value):
+    """Picks the value in the choice list of that caption by typing it."""
+    box = program.click("combo box", caption)
+    desktop.type(value)
+    desktop.key("Return")
+    desk.wait_for(lambda: box.get_name() == value, f"the {caption} list to show {value}")
+
+
+def keypad(desktop, program, button, digits):
+    """Opens the numeric keypad of the field button and types the digits on it."""
+    program.click("push button", button)
+    for digit in digits:
+        program.click("push button", digit)
+    program.click("push button", "Accept")
+    desk.wait_for(lambda: program.control("push button", "Continue to Notes"), "the keypad to close")
+
+
+def method_menu(desktop, program):
+    """Opens the method menu with Enter and reads its items under the application."""
+    S = desk.Atspi.StateType
+
+    def items():
+        application = program.application()
+        application.clear_cache()
+        found = [node for node, _ in objects(application)
+                 if node.get_role_name() in ("menu item", "check menu item", "radio menu item")
+                 and has(node, S.SHOWING)]
+        return found if any(node.get_name() == "Visual" for node in found) else None
+    try:
+        press_with_enter(desktop, program, "pole", "Inspection method", items)
+        found = desk.wait_for(items, "the method menu's items in the tree", timeout=20)
+        names = [node.get_name() for node in found]
+        for method in ("Visual", "Sound & Bore", "Partial Excavate", "Excavate"):
+            if method not in names:
+                fail(f"the method menu has no item {method!r} ({names})")
+        desktop.key("Down")
+        desktop.key("Return")
+        desk.wait_for(lambda: "Visual" in window_of(program, "DWKS NORV - POLE INFO").get_name() or
+                      any(node.get_name() == "Inspection method" and "Visual" in node.get_description()
+                          for node, _ in objects(window_of(program, "DWKS NORV - POLE INFO"))),
+                      "the method Visual to be chosen", timeout=20)
+        press_with_enter(desktop, program, "pole", "Inspection method", items)
+        checked = desk.wait_for(lambda: [node.get_name() for node in (items() or []) if has(node, S.CHECKED)],
+                                "a checked method", timeout=10)
+        if checked != ["Visual"]:
+            fail(f"the method menu checks {checked}, not the chosen Visual")
+    except SystemExit as error:
+        fail(f"the method menu's items are not in the tree ({error})")
+    desktop.key("Escape")
+
+
+def handheld(programs, work):
+    desktop = desk.Desktop(os.path.join(work, "runtime"), screen=SIZE)
+    program = None
+    try:
+        program = desk.Program(desktop, "NORV", os.path.join(programs, "NORV"), "--data-dir", os.path.join(work, "data"))
+        desktop.window("DWKS NORV - HOME")
+        program.control("push button", "Exit")
+        walk_screen(desktop, program, "DWKS NORV - HOME")
+        press_with_enter(desktop, program, "HOME", "Settings", lambda: desktop.shown("DWKS NORV - SETTINGS"))
+        desktop.window("DWKS NORV - SETTINGS")
+        walk_screen(desktop, program, "DWKS NORV - SETTINGS")
+        # A tile's state is its own description, not only the note beside it.
+        inspector = program.control("push button", "Inspector")
+        if inspector.get_description() != "INSPECTOR REQUIRED":
+            fail(f"SETTINGS: the Inspector tile describes itself as {inspector.get_description()!r}")
+        press_with_enter(desktop, program, "SETTINGS", "Inspector", lambda: desktop.shown("Inspector"))
+        desktop.window("Inspector")
+        desktop.type("Pat Lee")
+        walk_screen(desktop, program, "Inspector")
+        press_with_enter(desktop, program, "Inspector", "Save and go back", lambda: not desktop.shown("Inspector"))
+        program.click("push button", "Back to Home")
+        desktop.window("DWKS NORV - HOME")
+        program.click("push button", "Header information")
+        desktop.window("DWKS NORV - HEADER")
+        walk_screen(desktop, program, "DWKS NORV - HEADER", required=("Job Number",))
+        program.fill("Job Number", "WR-0417")
+        program.fill("Map number", "Feeder 12")
+        choose(desktop, program, "Weather", "Overcast")
+        program.click("push button", "Continue to Pole Info")
+        desktop.window("DWKS NORV - POLE INFO")
+        walk_screen(desktop, program, "DWKS NORV - POLE INFO", required=("Inspection method",))
+        method_menu(desktop, program)
+        # A sound pole record, for the NOTES screen.
+        program.fill("Pole #", "P-100")
+        keypad(desktop, program, "Date Set Date", "75")
+        for caption, value in (("Species", "SP"), ("Orig Treat", "CCA"), ("Class", "4"), ("Height", "40")):
+            choose(desktop, program, caption, value)
+        keypad(desktop, program, "Circumference ", "41")
+        program.click("push button", "Continue to Notes")
+        try:
+            desk.wait_for(lambda: desktop.shown("DWKS NORV - NOTES"), "the NOTES screen", timeout=15)
+        except SystemExit:
+            # The record's check asks first: its dialog is read and walked too.
+            dialog = desk.wait_for(lambda: next((child.get_name() for child in desk.children(program.application())
+                                                 if child.get_role_name() == "dialog"), None), "the check's dialog")
+            walk_screen(desktop, program, dialog)
+            desktop.key("Return")
+        desktop.window("DWKS NORV - NOTES")
+        walk_screen(desktop, program, "DWKS NORV - NOTES")
+        comments = program.click("text", "COMMENTS")
+        desk.wait_for(lambda: has(comments, desk.Atspi.StateType.FOCUSED), "COMMENTS to take the focus")
+        desktop.key("Tab")
+        desk.wait_for(lambda: (lambda f: f is not None and f.get_name() != "COMMENTS")(focused(program, "DWKS NORV - NOTES")),
+                      "Tab to leave COMMENTS forwards", timeout=20)
+        if "\t" in desk.Atspi.Text.get_text(comments, 0, -1):
+            fail("Tab typed a tab character into COMMENTS")
+        program.click("push button", "Acquire GPS")
+        desktop.window("DWKS NORV - GPS")
+        walk_screen(desktop, program, "DWKS NORV - GPS")
+    except BaseException:
+        if program:
+            program.report()
+        raise
+    finally:
+        if program and program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+        desktop.close()
+
+
+def main(argv):
+    tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon", "import")
+    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
+    if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
+        print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
+        return 77
+    with tempfile.TemporaryDirectory() as work:
+        handheld(argv[1], work)
+    if failures:
+        print(f"{len(failures)} faults")
+        return 1
+    print("every screen walked")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
