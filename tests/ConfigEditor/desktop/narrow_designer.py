@@ -24,27 +24,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import round_trip as desk  # noqa: E402  (the virtual desktop and the AT-SPI helpers)
 from office_invoice import EDITOR_TITLE, dialog_closed, dialog_shown, press  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "App", "desktop"))
+from finger_and_fit import overlap  # noqa: E402  (boxes on the screen)
+from handheld_window import extents, inside as within  # noqa: E402
+
 SIZE = (390, 844)
 LEAVE = "Leave unsaved changes?"
 LEAVE_TEXT = "The saved template will be kept. Unsaved edits will be discarded."
 DESIGNER_BUTTONS = ("Preview", "Include", "Exclude", "Remove", "Previous page", "Next page")
 
 
-def extents(control):
-    box = control.get_extents(desk.Atspi.CoordType.SCREEN)
-    return box.x, box.y, box.width, box.height
-
-
 def inside(inner, outer):
-    x, y, w, h = inner
-    ox, oy, ow, oh = outer
-    return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
-
-
-def overlap(one, other):
-    x, y, w, h = one
-    ox, oy, ow, oh = other
-    return x < ox + ow and ox < x + w and y < oy + oh and oy < y + h
+    """Shown (not an empty box) and within the other box."""
+    return inner[2] > 0 and inner[3] > 0 and within(inner, outer)
 
 
 def shot(desktop, folder, name):
