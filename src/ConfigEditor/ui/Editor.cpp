@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSize>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +39,9 @@
 
 namespace pole {
 namespace {
+
+// The smallest window the invoice designer fits whole.
+constexpr QSize designerMinimumSize(1200, 700);
 
 namespace fs = std::filesystem;
 
@@ -375,6 +379,9 @@ void Editor::openInvoices() {
     leaveStatus();
     section_.reset();
     window_->findChild<EditorFrame*>()->setNavigationShown(false);
+    // The designer has no narrow layout: its template and controls stand
+    // side by side, whole, from this size on.
+    window_->setMinimumSize(designerMinimumSize);
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor - Invoices"));
     designer_->library();
 }
@@ -382,6 +389,7 @@ void Editor::openInvoices() {
 void Editor::closeInvoices() {
     const std::shared_ptr<ui::InvoiceDesigner> leaving = std::move(designer_);
     window_->findChild<EditorFrame*>()->setNavigationShown(true);
+    window_->setMinimumSize(0, 0);
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor"));
     showSection(currentSection_);
 }
