@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -150,10 +149,6 @@ public:
     };
 
     FieldValues() { slots_.fill(0); }
-    // A key given twice keeps its first value.
-    FieldValues(std::initializer_list<std::pair<std::string, FieldValue>> values) : FieldValues() {
-        for (const auto& [key, value] : values) emplace(key, value);
-    }
 
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, entries_.size()}; }
@@ -184,7 +179,6 @@ public:
     bool operator==(const FieldValues& other) const;
 
 private:
-    bool emplace(std::string_view key, const FieldValue& value) { return emplaceSlot(fieldSlot(key), key, value); }
     const std::string& keyAt(std::size_t position) const;
     FieldView viewAt(std::size_t position) const { return {&entries_[position], bytes_.data()}; }
 

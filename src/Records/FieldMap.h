@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,8 +21,6 @@ public:
 
     FieldMap() = default;
     FieldMap(std::initializer_list<value_type> values) { insert(values); }
-    // From a std::map (already in key order).
-    FieldMap(const std::map<std::string, std::string>& values) : entries_(values.begin(), values.end()) {}
 
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }

@@ -86,7 +86,7 @@ TEST(RecordSummaryText, OnlyExactRejectOrDangerIsFlagged) {
 
 TEST(ConstructionText, ManualTextCodesAndFreeTextOrder) {
     struct Case {
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         std::set<std::string> codes;
         std::string expected;
     };

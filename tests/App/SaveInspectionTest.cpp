@@ -77,7 +77,7 @@ TEST_F(SaveInspectionTest, EveryColumnOfTheRecordIsStored) {
 
 TEST_F(SaveInspectionTest, StatusLineSaysWhatWasSaved) {
     struct Case {
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         const char* text;
     };
     const Case cases[] = {

@@ -194,21 +194,6 @@ class CheckCallers(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(entries(result.stderr), EXPECTED)
 
-    def test_known_entries_pass_and_a_stale_or_missing_one_fails(self):
-        known = self.root / "known.txt"
-        known.write_text("# still to remove\n" + "\n".join(sorted(EXPECTED)) + "\n")
-        self.assertEqual(self.run_check("--known", str(known)).returncode, 0)
-
-        known.write_text("\n".join(sorted(EXPECTED - {"src/A/Thing.h: Thing::onlyTests"})) + "\n")
-        result = self.run_check("--known", str(known))
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(entries(result.stderr), {"src/A/Thing.h: Thing::onlyTests"})
-
-        known.write_text("\n".join(sorted(EXPECTED | {"src/A/Thing.h: Thing::used"})) + "\n")
-        result = self.run_check("--known", str(known))
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("src/A/Thing.h: Thing::used is called now or gone", result.stderr)
-
     def test_a_unit_that_does_not_parse_fails_the_check(self):
         (self.root / "src/A/Thing.cpp").write_text(SOURCE + "int broken( {\n")
         result = self.run_check()

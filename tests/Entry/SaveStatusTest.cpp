@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 namespace {
 
-pole::Inspection withFields(std::map<std::string, std::string> fields) {
+pole::Inspection withFields(pole::FieldMap fields) {
     pole::Inspection record;
     record.fields = std::move(fields);
     return record;
@@ -15,7 +14,7 @@ pole::Inspection withFields(std::map<std::string, std::string> fields) {
 
 TEST(SaveStatusTest, ExpectedEffectiveCircumferenceIsOriginalLessBothDecays) {
     struct Case {
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         std::string text;
     };
     const std::string expected = "Saved locally. Expected effective circumference: ";

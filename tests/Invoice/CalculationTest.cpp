@@ -340,14 +340,14 @@ TEST(Calculation, NoRecordsStillPricesFixedPercentageAndFormulaLines) {
 }
 
 // One in-memory completed record of Wrenholt with the given fields.
-Inspection savedRecord(std::int64_t id, std::map<std::string, std::string> fields) {
+Inspection savedRecord(std::int64_t id, pole::FieldMap fields) {
     Inspection r;
     r.id = id;
     r.uuid = fmt::format("{{00000000-0000-4000-8000-{:012}}}", id);
     r.status = pole::InspectionStatus::Completed;
     r.created_local = "2024-03-10T09:00:00.000";
     r.header.job_number = "J-7";
-    r.fields = pole::FieldMap(fields);
+    r.fields = std::move(fields);
     return r;
 }
 

@@ -2,6 +2,7 @@
 #include "InvoiceRules/FieldCatalog.h"
 #include "InvoiceRules/FixedPoint.h"
 #include "InvoiceRules/FormulaContext.h"
+#include "PreparedValues.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace pole::invoice::rules;
+using norv::test::preparedValues;
 using norv::test::refusalOf;
 
 // A record with the given numeric fields; an empty optional is a blank.
@@ -344,12 +346,12 @@ TEST(FieldValues, KeepsKeysInByteOrderWhateverTheInsertionOrder) {
     EXPECT_EQ(first.at("date").text(), "date");
     FieldValue date;
     date.text = "date";
-    EXPECT_EQ((FieldValues{{"date", date}, {"date", other}}).at("date").text(), "date") << "the first of a key kept";
+    EXPECT_EQ(preparedValues({{"date", date}, {"date", other}}).at("date").text(), "date") << "the first of a key kept";
     EXPECT_FALSE(first.find("height"));
     EXPECT_THROW(first.at("height"), std::out_of_range);
     EXPECT_EQ(refusalOf<std::invalid_argument>([&] { first.emplaceSlot(fieldSlot("colour"), "colour", other); }),
               "Unknown invoice field: colour");
-    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { FieldValues{{"colour", other}}; }),
+    EXPECT_EQ(refusalOf<std::invalid_argument>([&] { preparedValues({{"colour", other}}); }),
               "Unknown invoice field: colour");
 }
 
@@ -373,7 +375,7 @@ TEST(FieldValues, ReadEachPartBackAsGiven) {
         SCOPED_TRACE(value.text.substr(0, 8) + " / " + std::to_string(value.members.size()));
         const FieldValue before{"before", {}, std::nullopt, std::nullopt, true};
         const FieldValue after{"", Members{"after"}, std::nullopt, std::nullopt, true};
-        FieldValues values{{"notes", before}, {"construction", value}, {"methods", after}};
+        FieldValues values = preparedValues({{"notes", before}, {"construction", value}, {"methods", after}});
         values.shrinkToFit();
         const FieldView view = values.at("construction");
         EXPECT_EQ(view.present(), value.present);
@@ -391,7 +393,7 @@ TEST(FieldValues, ReadEachPartBackAsGiven) {
         EXPECT_EQ(*values.at("methods").members().begin(), "after");
 
         // Equal to the same values stored in another order, unequal when one part differs.
-        const FieldValues reversed{{"methods", after}, {"construction", value}, {"notes", before}};
+        const FieldValues reversed = preparedValues({{"methods", after}, {"construction", value}, {"notes", before}});
         EXPECT_EQ(reversed, values);
         for (const std::function<void(FieldValue&)>& change : std::vector<std::function<void(FieldValue&)>>{
                  [](FieldValue& v) { v.present = !v.present; },
@@ -402,7 +404,7 @@ TEST(FieldValues, ReadEachPartBackAsGiven) {
              }) {
             FieldValue changed = value;
             change(changed);
-            const FieldValues other{{"notes", before}, {"construction", changed}, {"methods", after}};
+            const FieldValues other = preparedValues({{"notes", before}, {"construction", changed}, {"methods", after}});
             EXPECT_NE(other, values);
         }
     }

@@ -1,6 +1,7 @@
 #include "InvoiceRules/Design.h"
 #include "InvoiceRules/FormulaContext.h"
 #include "InvoiceRules/RuleMatching.h"
+#include "PreparedValues.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace {
 using namespace pole::invoice::rules;
 using pole::invoice::collectRuleFields;
 using pole::invoice::ruleSummary;
+using norv::test::preparedValues;
 using norv::test::refusalOf;
 
 FieldValue text(std::string value) {
@@ -47,7 +49,7 @@ FieldValue members(std::set<std::string> values) {
 Source sample() {
     Source source;
     source.id = 7;
-    source.values = {
+    source.values = preparedValues({
         {"height", number(4000)},
         {"clearance", FieldValue{}},
         {"notes", text("Pole leaning")},
@@ -57,7 +59,7 @@ Source sample() {
         {"internal_treat", yes(true)},
         {"ground_wire", yes(false)},
         {"estimated", FieldValue{}},
-    };
+    });
     return source;
 }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -21,7 +20,7 @@ using norv::test::refusalOf;
 const std::string manualRefusal = "Use up to 15 letters, numbers, spaces, periods, or dashes.";
 const std::string codesRefusal = "Select at most three construction codes.";
 
-Inspection recordWith(std::map<std::string, std::string> fields, std::set<std::string> codes) {
+Inspection recordWith(pole::FieldMap fields, std::set<std::string> codes) {
     Inspection record;
     record.fields = std::move(fields);
     record.construction_codes = std::move(codes);
@@ -31,7 +30,7 @@ Inspection recordWith(std::map<std::string, std::string> fields, std::set<std::s
 TEST(ConstructionEntry, ReadsTheStoredSelection) {
     struct Case {
         const char* name;
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         std::set<std::string> codes;
         ConstructionEntry expected;
     };

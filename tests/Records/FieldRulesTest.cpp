@@ -119,7 +119,7 @@ TEST(EffectiveCircumferenceWarnings, DifferencePercentAndSignature) {
     const std::string changed =
         "Calculator inputs or disposition have changed since acceptance. Review the calculator or use manual Eff Circ.";
     struct Case {
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
@@ -210,9 +210,9 @@ TEST(SetTreatmentCount, StoresTheCountAndDropsTheOlderFlag) {
     Inspection record;
     record.fields = {{"tamblex", "1"}, {"boron", "1"}};
     pole::setTreatmentCount(record, "tamblex_count", "");
-    EXPECT_EQ(record.fields, (std::map<std::string, std::string>{{"boron", "1"}, {"tamblex_count", ""}}));
+    EXPECT_EQ(record.fields, (pole::FieldMap{{"boron", "1"}, {"tamblex_count", ""}}));
     pole::setTreatmentCount(record, "boron_count", "7");
-    EXPECT_EQ(record.fields, (std::map<std::string, std::string>{{"boron_count", "7"}, {"tamblex_count", ""}}));
+    EXPECT_EQ(record.fields, (pole::FieldMap{{"boron_count", "7"}, {"tamblex_count", ""}}));
     const auto before = record;
     for (const auto& [key, value] : {std::pair{"boron", "3"}, std::pair{"boron_count", "9"},
                                      std::pair{"tamblex_count", "33"}, std::pair{"boron_count", " 3"}}) {

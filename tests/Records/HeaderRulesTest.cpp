@@ -80,7 +80,7 @@ TEST(ValidateHeader, EachRuleAtItsEdges) {
 
 TEST(ValidateRecordHeader, TypedTownshipRangeAndSection) {
     struct Case {
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         std::string expected;
     };
     const Case cases[] = {

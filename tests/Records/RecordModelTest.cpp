@@ -86,13 +86,16 @@ TEST(Inspection, FieldMapMatchesAStdMap) {
     EXPECT_EQ(fields.erase("EDM"), 1u);
     oracle.erase("EDM");
     EXPECT_TRUE(same());
-    EXPECT_EQ(fields, pole::FieldMap(oracle));
+    // Equal to the same entries appended in key order, as the store reads them.
+    pole::FieldMap appended;
+    for (const auto& [key, value] : oracle) appended.append(key, value);
+    EXPECT_EQ(fields, appended);
     EXPECT_NE(fields, pole::FieldMap({{"class", "4"}}));
 }
 
 TEST(Inspection, WhichFieldsAreStored) {
     struct Case {
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         std::string key;
         bool keepHeaderFields;
         bool stored;
@@ -148,7 +151,7 @@ TEST(ColumnGroups, KeyListsAndCodeLists) {
 
 TEST(DecaySignature, MatchesOnlyTheAcceptedValues) {
     struct Case {
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         bool matches;
     };
     const Case cases[] = {

@@ -346,7 +346,7 @@ TEST(RecordStore, GpsColumnsFollowTheSwitch) {
 
 TEST(RecordStore, LegacyTreatmentFlagIsStoredOnlyWithoutACount) {
     struct Case {
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         std::string stored;
     };
     const std::vector<Case> cases = {

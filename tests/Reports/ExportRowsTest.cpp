@@ -224,7 +224,7 @@ TEST(ExportRows, WritesEachSourceKeysValue) {
 
 TEST(ExportRows, ConstructionTextFollowsTheSelection) {
     struct Case {
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         std::set<std::string> codes;
         std::string expected;
     };

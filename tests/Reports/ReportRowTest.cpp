@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <map>
 #include <set>
 #include <string>
 
@@ -13,7 +12,7 @@ namespace {
 using norv::test::fieldOf;
 using namespace pole::reports;
 
-pole::Inspection record(std::set<std::string> methods, std::map<std::string, std::string> fields) {
+pole::Inspection record(std::set<std::string> methods, pole::FieldMap fields) {
     pole::Inspection result;
     result.id = 7;
     result.pole_number = "P-7";
@@ -40,7 +39,7 @@ TEST(ReportRow, MarksFollowTheMethodsAndTheLayout) {
     struct Case {
         const char* name;
         std::set<std::string> methods;
-        std::map<std::string, std::string> fields;
+        pole::FieldMap fields;
         Layout layout;
         std::string marks;
         bool rejectOrDanger;
@@ -67,7 +66,7 @@ TEST(ReportRow, MarksFollowTheMethodsAndTheLayout) {
         const Row row = buildReportRow(record(c.methods, c.fields), c.layout);
         EXPECT_EQ(marksOf(row), c.marks) << c.name;
         EXPECT_EQ(row.rejectOrDanger, c.rejectOrDanger) << c.name;
-        EXPECT_EQ(row.comments, c.rejectOrDanger ? c.fields.at("disposition") + " leaning" : "leaning") << c.name;
+        EXPECT_EQ(row.comments, c.rejectOrDanger ? fieldOf(c.fields, "disposition").value() + " leaning" : "leaning") << c.name;
     }
 }
 

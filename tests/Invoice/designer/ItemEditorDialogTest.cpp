@@ -307,7 +307,7 @@ TEST_F(ItemEditorTest, NewItemCountsRejectPolesOfOneJob) {
         r.created_local = "2024-03-10T09:00:00.000";
         r.header.customer = "Wrenholt";
         r.header.job_number = job;
-        r.fields = pole::FieldMap(std::map<std::string, std::string>{{"disposition", disposition}});
+        r.fields = {{"disposition", disposition}};
         return r;
     };
     const pole::invoice::Calculation calculation = pole::invoice::calculateInvoice(

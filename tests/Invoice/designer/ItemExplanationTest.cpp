@@ -2,6 +2,7 @@
 
 #include "Invoice/designer/ui/ExplanationDialog.h"
 #include "InvoiceRules/RuleMatching.h"
+#include "PreparedValues.h"
 #include "Records/Database.h"
 #include "TestSupport.h"
 #include "documents/InvoiceFixture.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using namespace pole::invoice;
+using norv::test::preparedValues;
 using rules::Condition;
 namespace fs = std::filesystem;
 
@@ -121,7 +123,7 @@ TEST_F(ItemExplanationTest, FormulaItemsAndLongLines) {
         rules::Source source;
         source.id = i + 1;
         source.pole = "P" + std::to_string(i);
-        source.values = {{"height", rules::FieldValue{"40", {}, 4000, std::nullopt, true}}};
+        source.values = preparedValues({{"height", rules::FieldValue{"40", {}, 4000, std::nullopt, true}}});
         calculation.sources.push_back(source);
         line.contributions.push_back({static_cast<std::uint32_t>(i), i % 2 == 0, false, i == 7, 200});
     }
@@ -154,7 +156,7 @@ TEST_F(ItemExplanationTest, PresenterShowsTheDialogAndFailuresGoToTheMessage) {
     calculation.lines.resize(1);
     rules::Source source;
     source.id = 1;
-    source.values = {{"resistance_any", rules::FieldValue{"12", {}, 1200, std::nullopt, true}}};
+    source.values = preparedValues({{"resistance_any", rules::FieldValue{"12", {}, 1200, std::nullopt, true}}});
     calculation.sources.push_back(source);
     calculation.lines[0].contributions.push_back({0, true, false, false, 1});
     EXPECT_EQ(explainLine(calculation, 0).records[0].values, "Resistance (legacy compatible): 12\n");

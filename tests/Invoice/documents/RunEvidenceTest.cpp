@@ -3,6 +3,7 @@
 #include "InvoiceRules/DesignXml.h"
 #include "InvoiceRules/FieldCatalog.h"
 #include "InvoiceFixture.h"
+#include "PreparedValues.h"
 #include "SampleDesign.h"
 #include "TestSupport.h"
 
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace pole::invoice;
+using norv::test::preparedValues;
 using norv::test::refusalOf;
 using norv::test::runEvidence;
 
@@ -75,7 +77,7 @@ TEST(RunEvidence, EdgeForms) {
     // A value without members closes at once; a negative quantity keeps its sign.
     rules::Source source;
     source.id = -7;
-    source.values = {{"notes", rules::FieldValue{"x", {}, std::nullopt, std::nullopt, true}}};
+    source.values = preparedValues({{"notes", rules::FieldValue{"x", {}, std::nullopt, std::nullopt, true}}});
     empty.sources.push_back(source);
     Line line;
     line.item.id = "l";
