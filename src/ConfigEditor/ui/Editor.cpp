@@ -131,25 +131,39 @@ QWidget* Editor::navigation() {
         QString label;
         QColor colour;
         std::function<void()> action;
+        std::string section;  // the section it shows, if any
     };
     const auto section = [this](std::string key) { return [this, key] { showSection(key); }; };
     const std::vector<Command> commands{
-        {QStringLiteral("Customers"), plainColour, section("Customers.xml")},
-        {QStringLiteral("Species"), plainColour, section("SpeciesBrands.xml")},
-        {QStringLiteral("Original Treatments"), plainColour, section("TreatBrands.xml")},
-        {QStringLiteral("Comment Abbreviations"), plainColour, section("comment-abbrv.xml")},
-        {QStringLiteral("Weather"), plainColour, section("Weather.xml")},
-        {QStringLiteral("Company & Branding"), plainColour, section("company")},
-        {QStringLiteral("Sync Server"), plainColour, section("sync")},
-        {QStringLiteral("Export Configuration"), plainColour, section("export")},
-        {QStringLiteral("SAVE TO NORV"), mainColour, [this] { save(); }},
-        {QStringLiteral("REVERT UNSAVED"), plainColour, [this] { revertUnsaved(); }},
-        {QStringLiteral("Invoices"), plainColour, [this] { openInvoices(); }},
-        {QStringLiteral("EXT FIELDS"), plainColour, section("extensions")},
+        {QStringLiteral("Customers"), plainColour, section("Customers.xml"), "Customers.xml"},
+        {QStringLiteral("Species"), plainColour, section("SpeciesBrands.xml"), "SpeciesBrands.xml"},
+        {QStringLiteral("Original Treatments"), plainColour, section("TreatBrands.xml"), "TreatBrands.xml"},
+        {QStringLiteral("Comment Abbreviations"), plainColour, section("comment-abbrv.xml"), "comment-abbrv.xml"},
+        {QStringLiteral("Weather"), plainColour, section("Weather.xml"), "Weather.xml"},
+        {QStringLiteral("Company & Branding"), plainColour, section("company"), "company"},
+        {QStringLiteral("Sync Server"), plainColour, section("sync"), "sync"},
+        {QStringLiteral("Export Configuration"), plainColour, section("export"), "export"},
+        {QStringLiteral("SAVE TO NORV"), mainColour, [this] { save(); }, {}},
+        {QStringLiteral("REVERT UNSAVED"), plainColour, [this] { revertUnsaved(); }, {}},
+        {QStringLiteral("Invoices"), plainColour, [this] { openInvoices(); }, {}},
+        {QStringLiteral("EXT FIELDS"), plainColour, section("extensions"), "extensions"},
     };
     QWidget* column = ui::stackPanel(8);
     ui::append(column, label(QStringLiteral("NORV Configuration"), 21));
-    for (const Command& command : commands) ui::append(column, button(command.label, command.action, command.colour));
+    for (const Command& command : commands) {
+        QPushButton* control = button(command.label, command.action, command.colour);
+        if (!command.section.empty()) {
+            // Checked says which section shows; a click only shows it.
+            control->setCheckable(true);
+            // An assistive tool's press toggles it without a click.
+            QObject::connect(control, &QPushButton::toggled, control, [this, key = command.section](bool on) {
+                if (on && key != currentSection_ && !busy_.busy()) showSection(key);
+                markSection();
+            });
+            sectionButtons_[command.section] = control;
+        }
+        ui::append(column, control);
+    }
     static_cast<QBoxLayout*>(column->layout())->addStretch(1);
     return column;
 }
@@ -196,10 +210,17 @@ void Editor::clearContent() {
     }
 }
 
+void Editor::markSection() {
+    for (const auto& [key, control] : sectionButtons_) {
+        if (control) control->setChecked(key == currentSection_);
+    }
+}
+
 void Editor::showSection(std::string key) {
     const config::Section& section = config::findSection(key);
     if (key != currentSection_) leaveStatus();
     currentSection_ = key;
+    markSection();
     clearContent();
     content_->layout()->addWidget(label(toQString(std::string(section.title)), 26));
     // Shown now rather than on the next pass of the event loop, also when
