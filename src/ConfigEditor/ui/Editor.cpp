@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QSize>
 #include <QVBoxLayout>
@@ -134,26 +135,48 @@ QWidget* Editor::navigation() {
     struct Command {
         QString label;
         QColor colour;
-        std::function<void()> action;
+        std::function<void()> action;  // of a button that shows no section
+        std::string section;           // the section it shows, if any
     };
-    const auto section = [this](std::string key) { return [this, key] { showSection(key); }; };
     const std::vector<Command> commands{
-        {QStringLiteral("Customers"), plainColour, section("Customers.xml")},
-        {QStringLiteral("Species"), plainColour, section("SpeciesBrands.xml")},
-        {QStringLiteral("Original Treatments"), plainColour, section("TreatBrands.xml")},
-        {QStringLiteral("Comment Abbreviations"), plainColour, section("comment-abbrv.xml")},
-        {QStringLiteral("Weather"), plainColour, section("Weather.xml")},
-        {QStringLiteral("Company & Branding"), plainColour, section("company")},
-        {QStringLiteral("Sync Server"), plainColour, section("sync")},
-        {QStringLiteral("Export Configuration"), plainColour, section("export")},
-        {QStringLiteral("SAVE TO NORV"), mainColour, [this] { save(); }},
-        {QStringLiteral("REVERT UNSAVED"), plainColour, [this] { revertUnsaved(); }},
-        {QStringLiteral("Invoices"), plainColour, [this] { openInvoices(); }},
-        {QStringLiteral("EXT FIELDS"), plainColour, section("extensions")},
+        {QStringLiteral("Customers"), plainColour, {}, "Customers.xml"},
+        {QStringLiteral("Species"), plainColour, {}, "SpeciesBrands.xml"},
+        {QStringLiteral("Original Treatments"), plainColour, {}, "TreatBrands.xml"},
+        {QStringLiteral("Comment Abbreviations"), plainColour, {}, "comment-abbrv.xml"},
+        {QStringLiteral("Weather"), plainColour, {}, "Weather.xml"},
+        {QStringLiteral("Company & Branding"), plainColour, {}, "company"},
+        {QStringLiteral("Sync Server"), plainColour, {}, "sync"},
+        {QStringLiteral("Export Configuration"), plainColour, {}, "export"},
+        {QStringLiteral("SAVE TO NORV"), mainColour, [this] { save(); }, {}},
+        {QStringLiteral("REVERT UNSAVED"), plainColour, [this] { revertUnsaved(); }, {}},
+        {QStringLiteral("Invoices"), plainColour, [this] { openInvoices(); }, {}},
+        {QStringLiteral("EXT FIELDS"), plainColour, {}, "extensions"},
     };
     QWidget* column = ui::stackPanel(8);
     ui::append(column, label(QStringLiteral("NORV Configuration"), 21));
-    for (const Command& command : commands) ui::append(column, button(command.label, command.action, command.colour));
+    for (const Command& command : commands) {
+        if (command.section.empty()) {
+            ui::append(column, button(command.label, command.action, command.colour));
+            continue;
+        }
+        // A section's button is checked while its section shows. A click and
+        // an assistive tool's toggle (which clicks nothing) both toggle it,
+        // so the section is shown (or shown again) on the toggle alone.
+        QPushButton* control = button(command.label, [] {}, command.colour);
+        control->setCheckable(true);
+        QObject::connect(control, &QPushButton::toggled, control, [this, key = command.section] {
+            if (!busy_.busy()) {
+                try {
+                    showSection(key);
+                } catch (const std::exception& failure) {
+                    showMessage(QStringLiteral("Unable to complete"), toQString(failure.what()));
+                }
+            }
+            markSection();
+        });
+        sectionButtons_[command.section] = control;
+        ui::append(column, control);
+    }
     static_cast<QBoxLayout*>(column->layout())->addStretch(1);
     return column;
 }
@@ -200,10 +223,19 @@ void Editor::clearContent() {
     }
 }
 
+void Editor::markSection() {
+    for (const auto& [key, control] : sectionButtons_) {
+        if (!control) continue;
+        const QSignalBlocker quiet(control);
+        control->setChecked(key == currentSection_);
+    }
+}
+
 void Editor::showSection(std::string key) {
     const config::Section& section = config::findSection(key);
     if (key != currentSection_) leaveStatus();
     currentSection_ = key;
+    markSection();
     clearContent();
     content_->layout()->addWidget(label(toQString(std::string(section.title)), 26));
     // Shown now rather than on the next pass of the event loop, also when

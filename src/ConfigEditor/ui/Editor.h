@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,7 @@ private:
     void placeWindow();
     void clearContent();
     void focusFirstControl();
+    void markSection();
     // True when the window may close now; otherwise asks (confirmClose).
     bool closeGuard();
     ui::Detached confirmClose();
@@ -99,6 +101,8 @@ private:
     std::unique_ptr<Database> database_;
     std::shared_ptr<ui::InvoiceDesigner> designer_;
     std::string currentSection_ = "Customers.xml";
+    // The navigation button of each section, checked while its section shows.
+    std::map<std::string, QPointer<QPushButton>> sectionButtons_;
     BusyCount busy_;
     bool closeConfirmed_ = false;
 };

@@ -120,10 +120,19 @@ def crop(image, box):
 
 def focused(program, title=None):
     """The control with the focus, in the window of that title if given (a
-    closed choice list's row may keep a stale focused state)."""
+    closed choice list's row may keep a stale focused state, and a list's
+    current row stays focused after the list has lost the focus: a focused
+    list comes before its rows)."""
     application = program.application()
     application.clear_cache()
-    return desk.find(window_of(program, title) if title else application, None, None)
+    S = desk.Atspi.StateType
+    for node, _ in objects(window_of(program, title) if title else application):
+        try:
+            if node.get_role_name() != "list item" and has(node, S.FOCUSED) and has(node, S.SHOWING):
+                return node
+        except Exception:  # noqa: BLE001 - gone while read
+            continue
+    return None
 
 
 def walk(desktop, program, title, key, expected):
@@ -336,11 +345,18 @@ def handheld(programs, work):
         desktop.close()
 
 
-def main(argv):
+def tools_missing():
+    """Whether a tool the walks need is missing (said on standard output)."""
     tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon", "import")
     bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
     if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
         print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
+        return True
+    return False
+
+
+def main(argv):
+    if tools_missing():
         return 77
     with tempfile.TemporaryDirectory() as work:
         handheld(argv[1], work)

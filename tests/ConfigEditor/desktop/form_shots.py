@@ -31,8 +31,9 @@ FORMS = (
 
 
 def press(program, name):
-    """Presses the button through its accessible action, wherever it is scrolled."""
-    button = program.control("push button", name)
+    """Presses the section's navigation button through its accessible
+    action, wherever it is scrolled."""
+    button = program.control("check box", name)
     Atspi.Action.do_action(button, 0)
 
 

@@ -454,7 +454,7 @@ def round_trip(programs, work):
         editor = Program(desktop, "NORVconfig", os.path.join(programs, "NORVconfig"), "--data-dir", office)
         programs_started.append(editor)
         desktop.window("NORV Configuration Editor")
-        editor.click("push button", "Customers")
+        editor.click("check box", "Customers")
         editor.click("push button", "Add")
         desktop.window("Add entry")
         desktop.centred("Add entry", "NORV Configuration Editor")
@@ -464,7 +464,7 @@ def round_trip(programs, work):
         editor.click("push button", "Accept")
         desktop.gone("Add entry")
 
-        editor.click("push button", "Company & Branding")
+        editor.click("check box", "Company & Branding")
         editor.check("Use custom document branding")
         editor.fill("Company name", COMPANY)
         editor.click("push button", "Choose logo (PNG / JPEG)")
@@ -472,7 +472,7 @@ def round_trip(programs, work):
         # The form is built again with the logo's preview.
         editor.control(None, "Company logo")
 
-        editor.click("push button", "EXT FIELDS")
+        editor.click("check box", "EXT FIELDS")
         editor.drag("Text", "Position 1", lambda: desktop.shown("Custom field"))
         desktop.window("Custom field")
         desktop.centred("Custom field", "NORV Configuration Editor")
@@ -481,7 +481,7 @@ def round_trip(programs, work):
         desktop.gone("Custom field")
         editor.control("label", FIELD + "\n" + "ext_text_1")
 
-        editor.click("push button", "Export Configuration")
+        editor.click("check box", "Export Configuration")
         editor.click("push button", "EXPORT NORV.cfg")
         editor.answer("Choose the folder for NORV.cfg", out)
         wait_for(lambda: os.path.exists(package), "NORV.cfg")

@@ -164,7 +164,7 @@ def norv(desktop, program, places, ending):
 
 def norv_config(desktop, program, places, ending):
     desktop.window("NORV Configuration Editor")
-    program.click("push button", "Export Configuration")
+    program.click("check box", "Export Configuration")
     program.click("push button", "Open an existing NORV.cfg")
     desktop.window(TITLE)
     answer(desktop, program, places, ending)

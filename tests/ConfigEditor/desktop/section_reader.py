@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""NORVconfig's sections as a keyboard and a screen reader meet them.
+
+usage: section_reader.py PROGRAM_FOLDER
+
+NORVconfig runs on a 1280 x 800 virtual display with openbox and the
+accessibility bus, with two customers added through the Add dialog. Each
+section is shown through its navigation button; its tree is read (no
+focusable object may lack a name) and the button of the section shown is the
+one navigation button that says it is checked. The Customers section is
+walked with Tab and Shift+Tab: every control is reached and looks different
+while it has the focus, the customer list's focused row too. Exits 77
+(skipped) without Xvfb, openbox, xdotool, xprop, dbus-daemon, ImageMagick's
+import or AT-SPI.
+"""
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "App", "desktop"))
+import keyboard_reader as reader  # noqa: E402  (the tree reads, Tab walks and focus frames)
+
+desk = reader.desk
+TITLE = "NORV Configuration Editor"
+# Each navigation button that shows a section, and a control of that section.
+SECTIONS = (
+    ("Species", "Species"),
+    ("Original Treatments", "Original Treatments"),
+    ("Comment Abbreviations", "Comment Abbreviations"),
+    ("Weather", "Weather"),
+    ("Company & Branding", "Use custom document branding"),
+    ("Sync Server", "HTTPS server endpoint"),
+    ("Export Configuration", "EXPORT NORV.cfg"),
+    ("EXT FIELDS", "Position 1"),
+    ("Customers", "Customers"),
+)
+
+
+def press(program, name):
+    desk.Atspi.Action.do_action(program.control("check box", name), 0)
+
+
+def checked_sections(program):
+    application = program.application()
+    application.clear_cache()
+    names = {section for section, _ in SECTIONS}
+    return [node.get_name() for node, _ in reader.objects(reader.window_of(program, TITLE))
+            if node.get_name() in names and node.get_role_name() != "list"
+            and reader.has(node, desk.Atspi.StateType.CHECKED)]
+
+
+def add_customer(desktop, program, name):
+    program.click("push button", "Add")
+    desktop.window("Add entry")
+    program.fill("Customer name", name)
+    program.click("push button", "Accept")
+    desktop.gone("Add entry")
+
+
+def sections(programs, work):
+    office = os.path.join(work, "office")
+    os.makedirs(office)
+    desktop = desk.Desktop(os.path.join(work, "runtime"), screen=(1280, 800))
+    program = None
+    try:
+        program = desk.Program(desktop, "NORVconfig", os.path.join(programs, "NORVconfig"), "--data-dir", office)
+        desktop.window(TITLE)
+        for name in ("Ridge Line Power", "Mill Creek Electric"):
+            add_customer(desktop, program, name)
+        for button, shown in SECTIONS:
+            press(program, button)
+            program.control(None, shown)
+            reader.read_tree(program, TITLE)
+            try:
+                desk.wait_for(lambda: checked_sections(program) == [button], f"{button} to be checked", timeout=10)
+            except SystemExit:
+                reader.fail(f"the section {button} is shown, the navigation checks {checked_sections(program)}")
+        # The Customers list has the focus: Down makes a customer row current.
+        listed = program.control("list", "Customers")
+        desk.wait_for(lambda: reader.has(listed, desk.Atspi.StateType.FOCUSED), "the customer list's focus")
+        desktop.key("Down")
+        desk.wait_for(lambda: any(reader.has(row, desk.Atspi.StateType.SELECTED) for row in desk.children(listed)),
+                      "a customer row to be current")
+        reader.walk_screen(desktop, program, TITLE)
+    except BaseException:
+        if program:
+            program.report()
+        raise
+    finally:
+        if program and program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+        desktop.close()
+
+
+def main(argv):
+    if reader.tools_missing():
+        return 77
+    with tempfile.TemporaryDirectory() as work:
+        sections(argv[1], work)
+    if reader.failures:
+        print(f"{len(reader.failures)} faults")
+        return 1
+    print("every section read")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
