@@ -21,7 +21,6 @@ are found over AT-SPI by role and
 accessible name. Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
 xwininfo, dbus-daemon or AT-SPI.
 """
-import contextlib
 import os
 import shutil
 import subprocess
@@ -161,31 +160,12 @@ def shot(desktop, folder, name):
         subprocess.run(["import", "-window", "root", os.path.join(folder, name + ".png")], env=desktop.env)
 
 
-@contextlib.contextmanager
-def running(desktop, name, *command):
-    """The program started on the desktop; on a failure its state and output
-    are printed, and in the end it and the desktop go."""
-    program = None
-    try:
-        program = desk.Program(desktop, name, *command)
-        yield program
-    except SystemExit:
-        if program:
-            program.report()
-        raise
-    finally:
-        if program and program.process.poll() is None:
-            program.process.kill()
-            program.process.wait()
-        desktop.close()
-
-
 def run_screen(programs, work, size, shots):
     name = "{}x{}".format(*size)
     data = os.path.join(work, name, "data")
     data_folder(programs, data)
     desktop = desk.Desktop(os.path.join(work, name, "runtime"), screen=size)
-    with running(desktop, "NORV-" + name, os.path.join(programs, "NORV"), "--data-dir", data) as program:
+    with desk.running(desktop, "NORV-" + name, os.path.join(programs, "NORV"), "--data-dir", data) as program:
         desktop.window(TITLE)
         wid = desktop.window_id(TITLE)
 
@@ -301,7 +281,7 @@ def run_tablet(programs, work, shots):
     data = os.path.join(work, "tablet", "data")
     tablet.tablet_data_folder(programs, data)
     desktop = desk.Desktop(os.path.join(work, "tablet", "runtime"), screen=size)
-    with running(desktop, "NORV-tablet", os.path.join(programs, "NORV"), "--data-dir", data) as program:
+    with desk.running(desktop, "NORV-tablet", os.path.join(programs, "NORV"), "--data-dir", data) as program:
         tablet.activate(desktop, program)
         program.click("menu item", "SETTINGS")
         program.click("menu item", "OPEN SETTINGS")

@@ -277,9 +277,7 @@ def method_menu(desktop, program):
 
 def handheld(programs, work):
     desktop = desk.Desktop(os.path.join(work, "runtime"), screen=SIZE)
-    program = None
-    try:
-        program = desk.Program(desktop, "NORV", os.path.join(programs, "NORV"), "--data-dir", os.path.join(work, "data"))
+    with desk.running(desktop, "NORV", os.path.join(programs, "NORV"), "--data-dir", os.path.join(work, "data")) as program:
         desktop.window("DWKS NORV - HOME")
         program.control("push button", "Exit")
         walk_screen(desktop, program, "DWKS NORV - HOME")
@@ -334,15 +332,6 @@ def handheld(programs, work):
         program.click("push button", "Acquire GPS")
         desktop.window("DWKS NORV - GPS")
         walk_screen(desktop, program, "DWKS NORV - GPS")
-    except BaseException:
-        if program:
-            program.report()
-        raise
-    finally:
-        if program and program.process.poll() is None:
-            program.process.kill()
-            program.process.wait()
-        desktop.close()
 
 
 def tools_missing():

@@ -17,6 +17,7 @@ or dragged where AT-SPI says they are. Needs Xvfb, openbox, xdotool,
 xprop, dbus-daemon, pdftoppm, ImageMagick's import and AT-SPI (at-spi2-core,
 python3-gi, gir1.2-atspi-2.0); exits 77 (skipped) without them.
 """
+import contextlib
 import os
 import re
 import shutil
@@ -429,6 +430,25 @@ class Program:
             if not self.desktop.shown(title):
                 return
         raise SystemExit("the dialog " + title + " did not take " + path)
+
+
+@contextlib.contextmanager
+def running(desktop, name, *command):
+    """The program started on the desktop; on a failure its state and output
+    are printed, and in the end it and the desktop go."""
+    program = None
+    try:
+        program = Program(desktop, name, *command)
+        yield program
+    except BaseException:
+        if program:
+            program.report()
+        raise
+    finally:
+        if program and program.process.poll() is None:
+            program.process.kill()
+            program.process.wait()
+        desktop.close()
 
 
 def main(argv):

@@ -61,9 +61,7 @@ def sections(programs, work):
     office = os.path.join(work, "office")
     os.makedirs(office)
     desktop = desk.Desktop(os.path.join(work, "runtime"), screen=(1280, 800))
-    program = None
-    try:
-        program = desk.Program(desktop, "NORVconfig", os.path.join(programs, "NORVconfig"), "--data-dir", office)
+    with desk.running(desktop, "NORVconfig", os.path.join(programs, "NORVconfig"), "--data-dir", office) as program:
         desktop.window(TITLE)
         for name in ("Ridge Line Power", "Mill Creek Electric"):
             add_customer(desktop, program, name)
@@ -82,15 +80,6 @@ def sections(programs, work):
         desk.wait_for(lambda: any(reader.has(row, desk.Atspi.StateType.SELECTED) for row in desk.children(listed)),
                       "a customer row to be current")
         reader.walk_screen(desktop, program, TITLE)
-    except BaseException:
-        if program:
-            program.report()
-        raise
-    finally:
-        if program and program.process.poll() is None:
-            program.process.kill()
-            program.process.wait()
-        desktop.close()
 
 
 def main(argv):
