@@ -22,7 +22,6 @@ accessible name. Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
 xwininfo, dbus-daemon or AT-SPI.
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -303,10 +302,7 @@ def run_tablet(programs, work, shots):
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon")
-    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
-    if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
-        print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
+    if desk.tools_missing():
         return 77
     shots = argv[3] if len(argv) > 3 else os.environ.get("NORV_SCREENSHOT_DIR")
     if len(argv) > 2:

@@ -12,7 +12,6 @@ accessible name. Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
 xwininfo, dbus-daemon or AT-SPI.
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -89,10 +88,7 @@ def run_screen(programs, work, size):
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon")
-    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
-    if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
-        print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
+    if desk.tools_missing():
         return 77
     if len(argv) > 2:
         with tempfile.TemporaryDirectory() as work:

@@ -21,7 +21,6 @@ button (SETTINGS from HOME, Save in the Inspector dialog). Exits 77
 import or AT-SPI.
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -334,18 +333,8 @@ def handheld(programs, work):
         walk_screen(desktop, program, "DWKS NORV - GPS")
 
 
-def tools_missing():
-    """Whether a tool the walks need is missing (said on standard output)."""
-    tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon", "import")
-    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
-    if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
-        print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
-        return True
-    return False
-
-
 def main(argv):
-    if tools_missing():
+    if desk.tools_missing("import"):
         return 77
     with tempfile.TemporaryDirectory() as work:
         handheld(argv[1], work)

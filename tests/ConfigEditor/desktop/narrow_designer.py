@@ -15,7 +15,6 @@ tools or AT-SPI.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -121,10 +120,7 @@ def run(programs, work, shots):
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon")
-    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
-    if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
-        print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
+    if desk.tools_missing():
         return 77
     shots = argv[2] if len(argv) > 2 else os.environ.get("NORV_SCREENSHOT_DIR")
     with tempfile.TemporaryDirectory() as work:

@@ -546,11 +546,7 @@ def sized_shots(desktop, folder, size):
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon", "import", "pdfinfo", "qpdf",
-             "pdftoppm", "pdftotext", "tesseract")
-    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
-    if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
-        print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
+    if desk.tools_missing("import", "pdfinfo", "qpdf", "pdftoppm", "pdftotext", "tesseract"):
         return 77
     if len(argv) == 3:
         # One process a size: the AT-SPI client stays on the first desktop's bus.

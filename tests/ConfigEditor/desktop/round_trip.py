@@ -432,6 +432,20 @@ class Program:
         raise SystemExit("the dialog " + title + " did not take " + path)
 
 
+DESKTOP_TOOLS = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon")
+
+
+def tools_missing(*extra):
+    """Whether a tool of the virtual desktop, one of `extra` or AT-SPI is
+    missing (said on standard output)."""
+    tools = DESKTOP_TOOLS + extra
+    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
+    if all(shutil.which(tool) for tool in tools) and bus_launcher is not None and load_atspi() is not None:
+        return False
+    print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
+    return True
+
+
 @contextlib.contextmanager
 def running(desktop, name, *command):
     """The program started on the desktop; on a failure its state and output
@@ -452,10 +466,7 @@ def running(desktop, name, *command):
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon", "pdftoppm", "import")
-    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
-    if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or load_atspi() is None:
-        print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
+    if tools_missing("pdftoppm", "import"):
         return 77
     with tempfile.TemporaryDirectory() as work:
         return round_trip(argv[1], work)

@@ -83,7 +83,7 @@ def sections(programs, work):
 
 
 def main(argv):
-    if reader.tools_missing():
+    if desk.tools_missing("import"):
         return 77
     with tempfile.TemporaryDirectory() as work:
         sections(argv[1], work)

@@ -14,7 +14,6 @@ Xvfb, openbox, xdotool, xprop, dbus-daemon or AT-SPI.
 """
 import os
 import re
-import shutil
 import signal
 import sqlite3
 import sys
@@ -148,10 +147,7 @@ def kill_after_draft(desktop, program, folder, typed):
 
 
 def main(argv):
-    tools = ("Xvfb", "openbox", "xdotool", "xprop", "dbus-daemon")
-    bus_launcher = shutil.which("at-spi-bus-launcher", path="/usr/libexec:/usr/lib/at-spi2-core")
-    if not all(shutil.which(tool) for tool in tools) or bus_launcher is None or desk.load_atspi() is None:
-        print("one of " + ", ".join(tools) + " or AT-SPI (at-spi2-core, python3-gi, gir1.2-atspi-2.0) is missing")
+    if desk.tools_missing():
         return 77
     with tempfile.TemporaryDirectory() as work:
         desktop = desk.Desktop(os.path.join(work, "runtime"))
