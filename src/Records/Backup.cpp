@@ -159,19 +159,6 @@ void noResult(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_n
 
 void freeStatementBudget(void* budget) { delete static_cast<StatementBudget*>(budget); }
 
-// Interrupts a statement once it has run the budget's steps. The
-// connection owns the budget: SQLite frees it with the function it is the
-// data of, when the connection closes (or the function is made again).
-void limitStatementSteps(sqlite3* connection) {
-    auto* budget = new StatementBudget;
-    if (sqlite3_create_function_v2(connection, "norv_statement_budget", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, budget,
-                                   noResult, nullptr, nullptr, freeStatementBudget) != SQLITE_OK)
-        throw std::runtime_error(databaseMessage(connection));
-    if (sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, startStatementBudget, budget) != SQLITE_OK)
-        throw std::runtime_error(databaseMessage(connection));
-    sqlite3_progress_handler(connection, progressInterval, spendStatementBudget, budget);
-}
-
 // The backup's own file beside the target; a folder that takes no new file
 // (read-only, or not the user's) is said plainly, not in SQLite's words.
 ConnectionHandle openBackupTemporary(const std::filesystem::path& temporary) {
@@ -213,12 +200,25 @@ std::string fileUri(const std::filesystem::path& path, std::string_view query) {
 
 std::string outsideFileUri(const std::filesystem::path& path) { return fileUri(path, "mode=ro&immutable=1"); }
 
+// Interrupts a statement once it has run the budget's steps. The
+// connection owns the budget: SQLite frees it with the function it is the
+// data of, when the connection closes (or the function is made again).
+void limitStatementSteps(sqlite3* connection) {
+    auto* budget = new StatementBudget;
+    if (sqlite3_create_function_v2(connection, "norv_statement_budget", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, budget,
+                                   noResult, nullptr, nullptr, freeStatementBudget) != SQLITE_OK)
+        throw std::runtime_error(databaseMessage(connection));
+    if (sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, startStatementBudget, budget) != SQLITE_OK)
+        throw std::runtime_error(databaseMessage(connection));
+    sqlite3_progress_handler(connection, progressInterval, spendStatementBudget, budget);
+}
+
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path) {
     // Immutable: no lock is taken and nothing is written beside the file, a
     // WAL-mode file included, whose -wal is not read.
     const auto file = outsideDatabaseFile(path, "Cannot open backup");
     auto connection = openConnection(outsideFileUri(file), DatabaseFile::Outside);
-    makeConnectionDefensive(connection.get());
+    limitStatementSteps(connection.get());
     return connection;
 }
 

@@ -33,10 +33,13 @@ std::string outsideFileUri(const std::filesystem::path& path);
 // "Cannot open backup".
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path);
 
+// Interrupts a statement of the connection that runs away (hundreds of
+// millions of steps); throws std::runtime_error with SQLite's message.
+void limitStatementSteps(sqlite3* connection);
+
 // Puts an open connection to such a file in defensive mode, stops it
-// trusting the file's schema and interrupts a statement that runs away
-// (hundreds of millions of steps); throws std::runtime_error with SQLite's
-// message.
+// trusting the file's schema and limits its statements' steps; throws
+// std::runtime_error with SQLite's message.
 void makeConnectionDefensive(sqlite3* connection);
 
 // Throws std::runtime_error(message) unless every object of the file's

@@ -246,7 +246,7 @@ void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::p
     const auto backup = openOutsideDatabaseFile(backupFile);
     const auto staged = openConnection(stagedPath, DatabaseFile::Staging);
     sqlite3* copy = staged.get();
-    makeConnectionDefensive(copy);
+    limitStatementSteps(copy);
     execSql(copy, "PRAGMA synchronous=OFF");
     execSql(copy, "PRAGMA journal_mode=MEMORY");
     execSql(copy, fmt::format("PRAGMA page_size={}", layout.pageSize));
