@@ -57,7 +57,7 @@ App::App(AppServices given)
     };
     sync_ = std::make_unique<SyncRoom>(
         context_, SyncFollowUps{.recordsReplaced = syncReplacedRecords,
-                                 .inspectorNamed = [this] { settingsRoom_->settingsAction("refresh"); }});
+                                 .inspectorNamed = [this] { settingsRoom_->refreshPage(); }});
     files_ = std::make_unique<FileRoom>(context_, RecordsReplaced{.cleared = [this] { records_.recordsCleared(); }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
         context_, InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },

@@ -92,9 +92,6 @@ QCoro::Task<ReportOutcome> exportOnPool(fs::path target, fs::path background, st
 
 }  // namespace
 
-FileRoom::FileRoom(ScreenContext& context, RecordsReplaced replaced)
-    : context_(context), replaced_(std::move(replaced)) {}
-
 std::vector<Inspection> FileRoom::loadExportInspections() {
     if (!context_.database()) return {};
     return context_.database()->searchInspections("");

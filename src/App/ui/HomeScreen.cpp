@@ -3,6 +3,7 @@
 #include "App/HomeModel.h"
 #include "App/ui/ScreenContext.h"
 #include "App/ui/HomeWidgets.h"
+#include "App/ui/IntegrityIndicator.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/RecordCards.h"
 #include "App/ui/TabletScreen.h"

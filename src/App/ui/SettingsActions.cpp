@@ -79,18 +79,21 @@ void SettingsRoom::showSettings(bool inWindow) {
     page.render(inWindow);
 }
 
+void SettingsRoom::refreshPage() {
+    // Rebuilt once the handler that asked has returned.
+    if (!context_.window()) return;
+    QMetaObject::invokeMethod(
+        context_.window(),
+        [this] {
+            if (context_.screens().current() == ScreenId::Settings && context_.settings().mode == "Handheld")
+                showSettings(false);
+        },
+        Qt::QueuedConnection);
+}
+
 void SettingsRoom::settingsAction(std::string word) {
     if (word == "refresh") {
-        // Rebuilt once the handler that sent the word has returned.
-        if (context_.window()) {
-            QMetaObject::invokeMethod(
-                context_.window(),
-                [this] {
-                    if (context_.screens().current() == ScreenId::Settings && context_.settings().mode == "Handheld")
-                        showSettings(false);
-                },
-                Qt::QueuedConnection);
-        }
+        refreshPage();
         return;
     }
     if (window_.window) {

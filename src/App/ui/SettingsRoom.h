@@ -33,8 +33,9 @@ public:
 
     // The settings page; `inWindow` only for the tablet settings window.
     void showSettings(bool inWindow);
-    // Runs a settings page's action word.
-    void settingsAction(std::string word);
+    // Shows the handheld settings page again with the settings in force,
+    // when it is the screen shown.
+    void refreshPage();
     // A change is saved to "settings.xml" and put in force; a failure is
     // reported in the status line and a message.
     void applySettings(DeviceSettings changed);
@@ -61,6 +62,9 @@ public:
     void dropPendingAction();
 
 private:
+    // Runs a settings page's action word.
+    void settingsAction(std::string word);
+
     ScreenContext& context_;
     const Effects effects_;
     SettingsWindowState window_;
