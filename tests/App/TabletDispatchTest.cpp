@@ -243,7 +243,6 @@ TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
         norv::test::statusLabel()->setText("before");
         for (const char* word : {"records", "pdf", "exit", "cycle-mode"}) {
             actions().requestTabletAction(word);
-            actions().tabletCommand(word);
         }
         EXPECT_TRUE(showing<pole::HomeScreen>()) << what;
         EXPECT_EQ(status(), "before") << what;

@@ -117,7 +117,7 @@ TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
 }
 
 TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowReopens) {
-    actions().tabletCommand("settings");
+    actions().requestTabletAction("settings");
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
     QPointer<QWidget> firstGuard = first;
@@ -143,7 +143,7 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
 }
 
 TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
-    actions().tabletCommand("settings");
+    actions().requestTabletAction("settings");
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
     // The GPS switch rebuilds the page inside the window.
@@ -163,7 +163,7 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
     EXPECT_EQ(openDialog(), nullptr);
 
     // A second start while it is open does nothing.
-    actions().tabletCommand("settings");
+    actions().requestTabletAction("settings");
     settle();
     EXPECT_EQ(settingsWindow(), second);
     second->close();
@@ -174,7 +174,7 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
 }
 
 TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
-    actions().tabletCommand("settings");
+    actions().requestTabletAction("settings");
     QWidget* shown = waitForWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(tile("Select serial port"), nullptr) << "no serial row while the source is the location service";

@@ -239,7 +239,6 @@ QCoro::Task<> App::gpsTest() { return settingsRoom_->gpsTest(); }
 void App::showTablet() { tablet_->showTablet(); }
 void App::showTimesheet() { tablet_->showTimesheet(); }
 void App::requestTabletAction(std::string word) { tablet_->requestTabletAction(std::move(word)); }
-void App::tabletCommand(std::string word) { tablet_->tabletCommand(std::move(word)); }
 void App::cycleMode() { tablet_->cycleMode(); }
 
 // The keyboard and the numeric keypad (InputRoom).

@@ -142,7 +142,6 @@ private:
     void showTablet() override;
     void showTimesheet() override;
     void requestTabletAction(std::string word) override;
-    void tabletCommand(std::string word) override;
     void cycleMode() override;
     std::unique_ptr<TabletMode> tablet_;
 

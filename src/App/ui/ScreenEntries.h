@@ -91,7 +91,6 @@ public:
     // The tablet layout.
     virtual ui::Detached tabletSettings() = 0;
     virtual void requestTabletAction(std::string word) = 0;
-    virtual void tabletCommand(std::string word) = 0;
     virtual void cycleMode() = 0;
 
 protected:

@@ -16,6 +16,8 @@
 #include "UI/ui/Widgets.h"
 
 #include <exception>
+#include <functional>
+#include <string>
 #include <utility>
 
 namespace pole {
@@ -36,13 +38,13 @@ private:
 };
 
 std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
-                                                   std::shared_ptr<ui::TabletWorkspace>& workspace, HomeRoom& home) {
-    if (!context.database()) return home.homePage(workspaceCommand(context, workspace));
+                                                   const std::function<void(std::string)>& command, HomeRoom& home) {
+    if (!context.database()) return home.homePage(command);
     // The media folder of the records is the one beside their database.
     auto form = std::make_shared<FormWorkspace>(ui::WorkspaceContext{
         [&context] { return context.screens().content(); }, context.window(), *context.database(), context.settings(),
         assetsDirectory(), context.database()->fileName().parent_path(), context.presenter(),
-        workspaceCommand(context, workspace), [&context] { return context.busy() || context.dialogOpen(); },
+        command, [&context] { return context.busy() || context.dialogOpen(); },
         {context.services().documentOpener, context.services().gpsReceivers, context.services().fileChooser,
          context.services().camera}});
     return form;
@@ -50,21 +52,13 @@ std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
 
 }  // namespace
 
-std::function<void(std::string)> workspaceCommand(ScreenContext& context,
-                                                 const std::shared_ptr<ui::TabletWorkspace>& workspace) {
-    return [&context, &workspace](std::string word) {
-        if (context.busy() || context.dialogOpen() || !workspace) return;
-        context.setCurrent(workspace->currentOrNewRecord());
-        context.actions().tabletCommand(std::move(word));
-    };
-}
-
 TabletMode::TabletMode(ScreenContext& context, HomeRoom& home) : context_(context), home_(home) {}
 
 TabletMode::~TabletMode() = default;
 
 void TabletMode::showTablet() {
-    if (!workspace_) workspace_ = makeWorkspace(context_, workspace_, home_);
+    if (!workspace_)
+        workspace_ = makeWorkspace(context_, [this](std::string word) { workspaceCommand(std::move(word)); }, home_);
     context_.screens().enter<TabletScreen>(context_.status(), *workspace_);
 }
 
@@ -106,6 +100,12 @@ void TabletMode::tabletCommand(std::string word) {
     if (context_.busy() || context_.dialogOpen()) return;
     if (const TabletHandler run = tabletHandler(word))
         run({context_.navigator(), context_.actions(), context_.window()}, word);
+}
+
+void TabletMode::workspaceCommand(std::string word) {
+    if (context_.busy() || context_.dialogOpen() || !workspace_) return;
+    context_.setCurrent(workspace_->currentOrNewRecord());
+    tabletCommand(std::move(word));
 }
 
 void TabletMode::cycleMode() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +39,6 @@ public:
     // the tablet screen lets the workspace's leave request pass it on; the
     // dispatcher runs the word's operation.
     void requestTabletAction(std::string word);
-    void tabletCommand(std::string word);
     // Switches between the handheld and tablet layouts and saves the mode.
     void cycleMode();
 
@@ -55,15 +53,15 @@ public:
     bool holdClose();
 
 private:
+    void tabletCommand(std::string word);
+    // A word from the page: nothing while busy or while a dialog is open;
+    // otherwise the page's record becomes the current one and the word goes
+    // to the dispatcher.
+    void workspaceCommand(std::string word);
+
     ScreenContext& context_;
     HomeRoom& home_;
     std::shared_ptr<ui::TabletWorkspace> workspace_;
 };
-
-// What the workspace's command callback does with a word: nothing while
-// busy or while a dialog is open; otherwise the workspace's record becomes
-// the current one and the word goes to the dispatcher.
-std::function<void(std::string)> workspaceCommand(ScreenContext& context,
-                                                 const std::shared_ptr<ui::TabletWorkspace>& workspace);
 
 }  // namespace pole
