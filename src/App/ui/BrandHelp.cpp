@@ -44,7 +44,7 @@ QWidget* brandRow(const QString& code, const QString& name, bool bold) {
 
 }  // namespace
 
-ui::Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalog) {
+Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalog) {
     ScreenContext& context = context_;
     try {
         QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());

@@ -20,7 +20,7 @@ const QString clearText = QStringLiteral(
 
 }  // namespace
 
-ui::Detached FileRoom::clearRecords() {
+Detached FileRoom::clearRecords() {
     ScreenContext& context = context_;
     std::string failure;
     try {

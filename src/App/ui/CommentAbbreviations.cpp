@@ -10,7 +10,7 @@
 
 namespace pole {
 
-ui::Detached RecordEntry::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
+Detached RecordEntry::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
     if (context_.dialogOpen()) co_return;
     std::vector<config::CommentAbbreviation> entries;
     try {

@@ -28,7 +28,7 @@ QCoro::Task<bool> confirmOverwrite(ScreenContext& context) {
 
 // The previous record is fetched before any question, so the copy comes from
 // the record that was previous when COPY PREV was pressed.
-ui::Detached RecordEntry::copyPrevious() {
+Detached RecordEntry::copyPrevious() {
     if (!context_.database()) co_return;
     std::optional<Inspection> previous;
     try {

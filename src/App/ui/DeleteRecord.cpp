@@ -8,7 +8,7 @@
 
 namespace pole {
 
-ui::Detached RecordEntry::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+Detached RecordEntry::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                                        std::optional<std::int64_t> afterDeleteId) {
     if (context_.busy() || context_.dialogOpen() || !context_.database()) co_return;
 

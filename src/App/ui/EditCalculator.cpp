@@ -28,14 +28,14 @@ QPushButton* noCircumferenceButton(const QString& caption) {
     button->setAccessibleName(caption);
     button->setAutoDefault(false);
     button->setMinimumWidth(0);
-    button->setMinimumHeight(ui::formControlMinimumHeight);
+    button->setMinimumHeight(formControlMinimumHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
 
 }  // namespace
 
-ui::Detached RecordEntry::editCalculator() {
+Detached RecordEntry::editCalculator() {
     if (context_.dialogOpen() || context_.busy()) {
         context_.status().write(QStringLiteral("Wait for the current operation to finish."));
         co_return;
@@ -78,7 +78,7 @@ ui::Detached RecordEntry::editCalculator() {
     try {
         auto reference = decay::loadDecayReference(
             decay::readDecayReferenceText(assetsDirectory() / "reference-data" / "decay-v1.csv"));
-        const auto commit = [this, recordId](const ui::DecayPlan& plan) {
+        const auto commit = [this, recordId](const DecayPlan& plan) {
             if (context_.current().id != recordId || !context_.database()) return false;
             context_.setCurrent(saveCalculatorResult(context_.current(), plan, *context_.database(), dataDirectory()));
             context_.status().write(QStringLiteral("Calculator result saved. Eff Circ and drawing remain editable."));

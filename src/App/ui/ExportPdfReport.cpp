@@ -100,7 +100,7 @@ std::vector<Inspection> FileRoom::loadExportInspections() {
     return context_.database()->searchInspections("");
 }
 
-ui::Detached FileRoom::exportPdfReport() {
+Detached FileRoom::exportPdfReport() {
     ScreenContext& context = context_;
     std::string failure;
     BusyHold busy;

@@ -58,7 +58,7 @@ QCoro::Task<bool> confirmRestore(QWidget* owner, ui::DialogPresenter presenter) 
 
 }  // namespace
 
-ui::Detached FileRoom::fileOperation(FileOperation kind) {
+Detached FileRoom::fileOperation(FileOperation kind) {
     ScreenContext& context = context_;
     std::string failure;
     // Controls disabled for the work, and this run's hold on `busy`; both

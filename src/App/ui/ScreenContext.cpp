@@ -146,11 +146,11 @@ QCoro::Task<> ScreenContext::showMessage(QString title, QString text) {
     if (dialog) dialog->deleteLater();
 }
 
-ui::Detached ScreenContext::notify(QString title, QString text) {
+Detached ScreenContext::notify(QString title, QString text) {
     co_await showMessage(std::move(title), std::move(text));
 }
 
-ui::FailureReporter ScreenContext::failureReporter() {
+FailureReporter ScreenContext::failureReporter() {
     return [this](const std::string& message) { notify(QStringLiteral("Ardvane"), ui::toQString(message)); };
 }
 

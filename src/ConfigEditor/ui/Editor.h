@@ -54,13 +54,13 @@ public:
     QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog) override;
     void showMessage(const QString& title, const QString& text) override;
     QCoro::Task<bool> ask(QString title, QString text, QString action) override;
-    ui::FailureReporter failureReporter() override;
+    FailureReporter failureReporter() override;
 
 private:
     // Top buttons.
     void save();
-    ui::Detached revertUnsaved();
-    ui::Detached restorePrevious();
+    Detached revertUnsaved();
+    Detached restorePrevious();
     // Shows the invoice designer in place of the sections; the database is
     // opened on first use and kept. closeInvoices is the designer's way back.
     void openInvoices();
@@ -86,9 +86,9 @@ private:
     void markSection();
     // True when the window may close now; otherwise asks (confirmClose).
     bool closeGuard();
-    ui::Detached confirmClose();
+    Detached confirmClose();
     void windowClosed();
-    ui::Detached message(QString title, QString text);
+    Detached message(QString title, QString text);
 
     EditorServices services_;
     std::unique_ptr<EditorWindow> window_;

@@ -117,7 +117,7 @@ QWidget* sampleControl(const config::CustomControlType& type) {
     sample->setAccessibleName(name);
     sample->setAttribute(Qt::WA_TransparentForMouseEvents);
     sample->setFocusPolicy(Qt::NoFocus);
-    sample->setMinimumHeight(ui::formControlMinimumHeight);
+    sample->setMinimumHeight(formControlMinimumHeight);
     return sample;
 }
 
@@ -281,7 +281,7 @@ void FieldCell::dropEvent(QDropEvent* event) {
         Qt::QueuedConnection);
 }
 
-ui::Detached dropExtension(SectionHost& host, std::uint64_t position, std::string text) {
+Detached dropExtension(SectionHost& host, std::uint64_t position, std::string text) {
     std::uint64_t type = 0;
     std::uint64_t slot = 0;
     std::vector<config::CustomField> fields;

@@ -113,7 +113,7 @@ ListSection::ListSection(SectionHost& host, std::string file) {
         const QString text = toQString(config::entryText(layout, entry));
         auto* item = new QListWidgetItem(text, list_);
         item->setToolTip(text);  // a narrow list elides it
-        item->setSizeHint(QSize(0, ui::formControlMinimumHeight));
+        item->setSizeHint(QSize(0, formControlMinimumHeight));
     }
     // The list takes the height the panel has to spare, up to its maximum.
     static_cast<QBoxLayout*>(panel->layout())->addWidget(list_, 1);
@@ -132,7 +132,7 @@ void ListSection::selectEntry(int index) {
     list_->setCurrentRow(index);
 }
 
-ui::Detached editEntry(SectionHost& host, std::string file, std::optional<std::size_t> index) {
+Detached editEntry(SectionHost& host, std::string file, std::optional<std::size_t> index) {
     const config::ListFile& layout = config::listFile(file);
     const config::XmlElement document = host.draft().readXml(file);
     config::XmlEntry entry = index ? document.entries.at(*index) : config::XmlEntry{};
@@ -158,7 +158,7 @@ ui::Detached editEntry(SectionHost& host, std::string file, std::optional<std::s
     if (host.currentSection() == file) host.showSection(file);
 }
 
-ui::Detached deleteEntry(SectionHost& host, std::string file, std::size_t index) {
+Detached deleteEntry(SectionHost& host, std::string file, std::size_t index) {
     const QString title = QStringLiteral("Cannot delete entry");
     config::XmlElement document;
     try {

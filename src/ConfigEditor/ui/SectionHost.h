@@ -66,7 +66,7 @@ public:
     virtual void selectEntry(int index) = 0;
 
     // Shows failures of the views' coroutines under "Unable to complete".
-    virtual ui::FailureReporter failureReporter() = 0;
+    virtual FailureReporter failureReporter() = 0;
 };
 
 // A section's view in the content panel; its widgets belong to the panel.

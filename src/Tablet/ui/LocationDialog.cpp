@@ -1,6 +1,6 @@
 #include "Tablet/ui/LocationDialog.h"
 
-
+#include "Entry/HeaderForm.h"
 #include "Tablet/FieldEditing.h"
 #include "Tablet/FieldKeys.h"
 #include "UI/ui/ContentDialog.h"

@@ -7,7 +7,7 @@
 
 namespace pole::weather {
 
-ui::Detached showWeatherAdvisory(ui::DialogPresenter presenter, QPointer<QWidget> owner, QString text) {
+Detached showWeatherAdvisory(ui::DialogPresenter presenter, QPointer<QWidget> owner, QString text) {
     QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(owner);
     dialog->setTitle(QStringLiteral("Weather Advisory"));
     QLabel* content = ui::wrappedText(text);
