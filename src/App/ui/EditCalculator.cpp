@@ -7,6 +7,7 @@
 #include "Configuration/Folders.h"
 #include "Configuration/Text.h"
 #include "UI/WidgetRules.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QPointer>
@@ -44,7 +45,7 @@ Detached RecordEntry::editCalculator() {
     const auto original = parseDigits(inspectionFieldText(context_.current(), "original"));
 
     if (!original) {
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
+        ui::ScopedDialog dialog(context_.window());
         dialog->setTitle(QStringLiteral("No Circumference"));
         QWidget* buttons = ui::stackPanel(0, Qt::Horizontal);
         QPushButton* dismiss = noCircumferenceButton(QStringLiteral("Dismiss"));
@@ -58,14 +59,13 @@ Detached RecordEntry::editCalculator() {
         dialog->setContent(ui::columns(buttons, {1, 1}, 8));
         delete buttons;
         QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
-        QObject::connect(bulletin, &QPushButton::clicked, dialog, [this, weak = dialog] {
+        QObject::connect(bulletin, &QPushButton::clicked, dialog, [this, weak = dialog.pointer()] {
             if (weak) weak->reject();
             if (!ui::openReferenceDocument(context_.services().documentOpener.get(), bulletinPath()))
                 context_.status().write(
                     QStringLiteral("Could not open RUS 1730B-121. Check the file and default PDF viewer."));
         });
         co_await context_.showDialog(*dialog);
-        if (dialog) dialog->deleteLater();
         co_return;
     }
     if (*original < 14 || *original > 120) {

@@ -6,6 +6,7 @@
 #include "Reports/ReportExport.h"
 #include "Reports/ReportRecords.h"
 #include "Reports/ui/SavePdfDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
@@ -111,7 +112,7 @@ Detached FileRoom::exportPdfReport() {
         }
         if (context.keyboard()) context.keyboard()->hide();
 
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
+        ui::ScopedDialog dialog(context.window());
         dialog->setTitle(QStringLiteral("Export PDF Records"));
         dialog->setPrimaryButtonText(QStringLiteral("Continue"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
@@ -139,7 +140,7 @@ Detached FileRoom::exportPdfReport() {
         if (!dialog) co_return;
         const Choice choice{partial->isChecked() ? reports::Layout::Wrzn : reports::Layout::Legacy,
                             reject->isChecked()};
-        dialog->deleteLater();
+        dialog.reset();
         if (answer != ui::ContentDialogResult::Primary && !*confirmed) co_return;
 
         std::vector<Inspection> records = loadExportInspections();

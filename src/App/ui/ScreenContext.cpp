@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "UI/FlagScope.h"
 #include "UI/ui/DialogKeyboard.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/VisualTree.h"
 #include "UI/ui/Widgets.h"
@@ -137,13 +138,12 @@ ui::DialogPresenter ScreenContext::presenter() {
 }
 
 QCoro::Task<> ScreenContext::showMessage(QString title, QString text) {
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window_.get());
+    ui::ScopedDialog dialog(window_.get());
     dialog->setTitle(title);
     dialog->setContent(ui::wrappedText(text));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     if (mode_ == Mode::Handheld && title == QStringLiteral("Sync did not finish")) graphicalDismiss(*dialog);
     co_await showDialog(*dialog);
-    if (dialog) dialog->deleteLater();
 }
 
 Detached ScreenContext::notify(QString title, QString text) {

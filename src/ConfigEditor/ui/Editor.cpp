@@ -296,8 +296,8 @@ QLabel* Editor::label(const QString& text, int fontSize) {
     return result;
 }
 
-ui::ContentDialog* Editor::makeDialog(const QString& title) {
-    auto* dialog = new ui::ContentDialog(window_.get());
+ui::ScopedDialog<> Editor::makeDialog(const QString& title) {
+    ui::ScopedDialog dialog(window_.get());
     dialog->setTitle(title);
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     const int available = content_ ? content_->window()->width() - 64 : 760;
@@ -317,11 +317,10 @@ QCoro::Task<ui::ContentDialogResult> Editor::showDialog(ui::ContentDialog& dialo
 void Editor::showMessage(const QString& title, const QString& text) { message(title, text); }
 
 Detached Editor::message(QString title, QString text) {
-    QPointer<ui::ContentDialog> dialog = makeDialog(title);
+    ui::ScopedDialog dialog = makeDialog(title);
     dialog->setContent(label(text, 14));
     dialog->open();
     co_await dialog->closed();
-    if (dialog) dialog->deleteLater();
 }
 
 FailureReporter Editor::failureReporter() {
@@ -342,13 +341,12 @@ void Editor::save() {
 }
 
 QCoro::Task<bool> Editor::ask(QString title, QString text, QString action) {
-    QPointer<ui::ContentDialog> dialog = makeDialog(title);
+    ui::ScopedDialog dialog = makeDialog(title);
     if (!text.isEmpty()) dialog->setContent(label(text, 14));
     dialog->setPrimaryButtonText(action);
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     dialog->open();
     const ui::ContentDialogResult result = co_await dialog->closed();
-    if (dialog) dialog->deleteLater();
     co_return result == ui::ContentDialogResult::Primary;
 }
 

@@ -7,6 +7,7 @@
 #include "UI/BusyHold.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/FileChooser.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -69,7 +70,7 @@ private:
     QWidget* contentPanel() override;
     QPushButton* button(const QString& label, std::function<void()> action, QColor colour) override;
     QLabel* label(const QString& text, int fontSize) override;
-    ui::ContentDialog* makeDialog(const QString& title) override;
+    ui::ScopedDialog<> makeDialog(const QString& title) override;
     void setStatus(const QString& text) override;
     // What the section left reported belongs to it; unsaved edits are the
     // whole draft's and still show.

@@ -5,6 +5,7 @@
 #include "Configuration/Folders.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QApplication>
@@ -299,7 +300,7 @@ Detached dropExtension(SectionHost& host, std::uint64_t position, std::string te
         co_return;
     }
 
-    QPointer<ui::ContentDialog> dialog = host.makeDialog(QStringLiteral("Custom field"));
+    ui::ScopedDialog dialog = host.makeDialog(QStringLiteral("Custom field"));
     dialog->setPrimaryButtonText(QStringLiteral("Add"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     auto* form = new CustomFieldForm(controlType(type));
@@ -317,7 +318,7 @@ Detached dropExtension(SectionHost& host, std::uint64_t position, std::string te
         }
     });
     const ui::ContentDialogResult result = co_await host.showDialog(*dialog);
-    if (dialog) dialog->deleteLater();
+    dialog.reset();
     if (result != ui::ContentDialogResult::Primary) co_return;
     try {
         host.draft().setFile(layoutFile, config::bytesOf(*written));

@@ -4,6 +4,7 @@
 #include "ConfigEditor/ui/EntryDialog.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QBoxLayout>
@@ -138,7 +139,7 @@ Detached editEntry(SectionHost& host, std::string file, std::optional<std::size_
     config::XmlEntry entry = index ? document.entries.at(*index) : config::XmlEntry{};
     entry.name = std::string(layout.element);
 
-    QPointer<ui::ContentDialog> dialog = host.makeDialog(index ? QStringLiteral("Edit entry") : QStringLiteral("Add entry"));
+    ui::ScopedDialog dialog = host.makeDialog(index ? QStringLiteral("Edit entry") : QStringLiteral("Add entry"));
     dialog->setPrimaryButtonText(QStringLiteral("Accept"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     auto* form = new EntryForm(layout, entry);
@@ -154,7 +155,7 @@ Detached editEntry(SectionHost& host, std::string file, std::optional<std::size_
     });
     dialog->open();
     co_await dialog->closed();
-    if (dialog) dialog->deleteLater();
+    dialog.reset();
     if (host.currentSection() == file) host.showSection(file);
 }
 
