@@ -1,4 +1,4 @@
-// Times the drawing bitmap, pole::ui::rasterizeDrawing as the tablet's
+// Times the drawing bitmap, pole::rasterizeDrawing as the tablet's
 // drawing dialog calls it when strokes are committed over the saved diagram:
 // a drawing of 200 strokes of 100 points each over a background picture (the
 // previous diagram bitmap) into a new GUID-named durable 1024 x 1024 BMP.
@@ -37,8 +37,8 @@
 
 namespace {
 
-using pole::ui::CanvasPoint;
-using pole::ui::Stroke;
+using pole::CanvasPoint;
+using pole::Stroke;
 
 // Finger strokes: random walks of 100 positions about 6 units apart, kept
 // inside the disc, with the normal or the larger brush.
@@ -53,7 +53,7 @@ std::vector<Stroke> fingerStrokes(int strokes, int points) {
         CanvasPoint at{512 + radius * std::cos(angle), 512 + radius * std::sin(angle)};
         float heading = 6.2831853F * unit(random);
         for (int p = 0; p < points; ++p) {
-            stroke.points.push_back(pole::ui::clampToDrawingDisc(at));
+            stroke.points.push_back(pole::clampToDrawingDisc(at));
             heading += (unit(random) - 0.5F) * 0.6F;
             at = {at.x + 6 * std::cos(heading), at.y + 6 * std::sin(heading)};
         }
@@ -90,13 +90,13 @@ int main(int argc, char** argv) {
     const auto background = folder / "previous.bmp";
     const bool once = argc > 2 && std::string_view(argv[2]) == "--once";
     if (!once || !std::filesystem::exists(background))
-        pole::ui::rasterizeDrawing(background, fingerStrokes(40, 100), {}, {});
+        pole::rasterizeDrawing(background, fingerStrokes(40, 100), {}, {});
     if (once) {
         std::filesystem::remove(folder / "blank.bmp");
         std::filesystem::remove(folder / "drawing.bmp");
         writeBlank(folder / "blank.bmp");
-        pole::ui::rasterizeDrawing(folder / "drawing.bmp", strokes, {}, background);
-        pole::ui::StrokeCoverage cover(1024);
+        pole::rasterizeDrawing(folder / "drawing.bmp", strokes, {}, background);
+        pole::StrokeCoverage cover(1024);
         for (const auto& stroke : strokes) cover.addStroke(stroke.points, stroke.width);
         return 0;
     }
@@ -109,17 +109,17 @@ int main(int argc, char** argv) {
         const auto drawing = pole::temporaryPathNextTo(folder / "tablet-raster-edit.bmp");
         blankRuns.push_back(norv::bench::seconds([&] { writeBlank(blank); }));
         drawingRuns.push_back(
-            norv::bench::seconds([&] { pole::ui::rasterizeDrawing(drawing, strokes, {}, background); }));
+            norv::bench::seconds([&] { pole::rasterizeDrawing(drawing, strokes, {}, background); }));
         std::filesystem::remove(blank);
         std::filesystem::remove(drawing);
     }
     const double blank = norv::bench::median(blankRuns), drawing = norv::bench::median(drawingRuns);
     const double coverage = medianSeconds([&] {
-        pole::ui::StrokeCoverage cover(1024);
+        pole::StrokeCoverage cover(1024);
         for (const auto& stroke : strokes) cover.addStroke(stroke.points, stroke.width);
     });
     const double text = medianSeconds([&] {
-        const auto parsed = pole::ui::parseStrokes(pole::ui::strokesText(strokes));
+        const auto parsed = pole::parseStrokes(pole::strokesText(strokes));
         if (parsed.size() != strokes.size()) throw std::runtime_error("stroke text lost strokes");
     });
 

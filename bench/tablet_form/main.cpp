@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     }
     // The same record open in the rows and pages of the form's own kind,
     // for their part of the redraw timed alone.
-    pole::ui::WorkspaceModel rowsModel(database, settings, folder);
+    pole::WorkspaceModel rowsModel(database, settings, folder);
     rowsModel.loadNew();
     rowsModel.beginEditing();
     rowsModel.reloadRows();

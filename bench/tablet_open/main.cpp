@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // The pages the form drew, from the rows of the same database.
-    pole::ui::WorkspaceModel model(database, settings, folder);
+    pole::WorkspaceModel model(database, settings, folder);
     model.reloadRows();
     pages = model.pages().size();
     shown = model.pages().empty() ? 0 : model.pages().at(model.currentPage()).rows.size();

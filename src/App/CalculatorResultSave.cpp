@@ -49,7 +49,7 @@ void removeFormerBitmap(const Database& database, const std::filesystem::path& d
 
 }  // namespace
 
-Inspection saveCalculatorResult(const Inspection& record, const ui::DecayPlan& plan, Database& database,
+Inspection saveCalculatorResult(const Inspection& record, const DecayPlan& plan, Database& database,
                                 const std::filesystem::path& dataFolder) {
     Inspection copy = record;
     decay::commitCalculatorResult(copy, plan.input, plan.evaluation);
@@ -63,7 +63,7 @@ Inspection saveCalculatorResult(const Inspection& record, const ui::DecayPlan& p
         hold.emplace(folder);
         const auto target = temporaryPathNextTo(folder / "calculator.bmp");
         newBitmap.emplace(target, false);
-        ui::rasterizeDrawing(target, ui::parseStrokes(inspectionFieldText(copy, "drawing_strokes")),
+        rasterizeDrawing(target, parseStrokes(inspectionFieldText(copy, "drawing_strokes")),
                              decay::calculatorLayer(copy), {});
         copy.fields["drawing_path"] = target.string();
     }

@@ -16,7 +16,7 @@ class Database;
 // is removed once no stored record names it. Returns the saved copy; throws
 // (with the database and the record's former bitmap untouched) when any
 // step fails.
-Inspection saveCalculatorResult(const Inspection& record, const ui::DecayPlan& plan, Database& database,
+Inspection saveCalculatorResult(const Inspection& record, const DecayPlan& plan, Database& database,
                                 const std::filesystem::path& dataFolder);
 
 }  // namespace pole

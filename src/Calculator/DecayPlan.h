@@ -3,7 +3,7 @@
 #include "Calculator/DecayEvaluation.h"
 #include "Calculator/DecayModel.h"
 
-namespace pole::ui {
+namespace pole {
 
 // What the calculator hands to the code that stores its result.
 struct DecayPlan {
@@ -12,4 +12,4 @@ struct DecayPlan {
     bool renderDiagram = false;  // true: re-render the record's calculator diagram bitmap
 };
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-namespace pole::ui {
+namespace pole {
 
 namespace {
 
@@ -102,10 +102,10 @@ void DrawingModel::addSegment(CanvasPoint position, float width) {
     lastPoint_ = position;
 }
 
-std::string DrawingModel::strokesText() const { return ui::strokesText(strokes_); }
+std::string DrawingModel::strokesText() const { return pole::strokesText(strokes_); }
 
 void DrawingModel::report() const {
     if (onChange_) onChange_(strokesText());
 }
 
-}  // namespace pole::ui
+}  // namespace pole

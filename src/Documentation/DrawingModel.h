@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pole::ui {
+namespace pole {
 
 // The data and pointer rules of the groundline drawing, without a window:
 // strokes, calculator layer and background picture, and the single-pointer
@@ -71,4 +71,4 @@ private:
     ChangeCallback onChange_;
 };
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -34,7 +34,7 @@
 #include <system_error>
 #include <vector>
 
-namespace pole::ui {
+namespace pole {
 
 namespace {
 
@@ -471,4 +471,4 @@ void rasterizeDrawing(const std::filesystem::path& target, const std::vector<Str
     file.commit(platform);
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -12,7 +12,7 @@
 
 class QPainter;
 
-namespace pole::ui {
+namespace pole {
 
 // Paints a drawing on a painter whose coordinates are canvas units: the
 // white square, the background stretched over the whole square, the layer
@@ -53,4 +53,4 @@ void rasterizeDrawing(const std::filesystem::path& target, const std::vector<Str
                       const decay::Layer& layer, const std::filesystem::path& background,
                       const RasterPlatform& platform = systemRasterPlatform());
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -55,10 +55,10 @@ void RecordDrawingSave::saveBitmap(const std::string& strokesText, const Drawing
     std::filesystem::create_directories(folder);
     const auto target = folder / nextDrawingFileName(inspectionFieldText(*current_, "drawing_path"));
     if (canvas) {
-        ui::rasterizeDrawing(target, canvas->strokes, canvas->layer, canvas->background);
+        rasterizeDrawing(target, canvas->strokes, canvas->layer, canvas->background);
     } else {
         const auto layer = layerOf_ ? layerOf_(*current_) : decay::Layer{};
-        ui::rasterizeDrawing(target, ui::parseStrokes(strokesText), layer, {});
+        rasterizeDrawing(target, parseStrokes(strokesText), layer, {});
     }
     current_->fields["drawing_path"] = target.string();
     database_->saveInspection(*current_);

@@ -16,7 +16,7 @@ struct Inspection;
 
 // What a drawing bitmap is drawn from.
 struct DrawingContent {
-    std::vector<ui::Stroke> strokes;
+    std::vector<Stroke> strokes;
     decay::Layer layer;
     std::filesystem::path background;
 };

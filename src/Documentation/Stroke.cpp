@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace pole::ui {
+namespace pole {
 
 bool insideDrawingDisc(CanvasPoint point) {
     const float dx = point.x - drawingDiscCentre;
@@ -18,4 +18,4 @@ CanvasPoint clampToDrawingDisc(CanvasPoint point) {
     return {drawingDiscCentre + dx * drawingDiscRadius / d, drawingDiscCentre + dy * drawingDiscRadius / d};
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace pole::ui {
+namespace pole {
 
 // A position on the drawing canvas, in canvas units: 1024 x 1024, origin at
 // the top left, y downwards; one unit is one pixel of the saved bitmap.
@@ -33,4 +33,4 @@ bool insideDrawingDisc(CanvasPoint point);
 // circle, in float arithmetic; a point inside or on the circle unchanged.
 CanvasPoint clampToDrawingDisc(CanvasPoint point);
 
-}  // namespace pole::ui
+}  // namespace pole

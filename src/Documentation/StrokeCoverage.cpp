@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace pole::ui {
+namespace pole {
 
 namespace {
 
@@ -450,4 +450,4 @@ void StrokeCoverage::addJoint(CanvasPoint before, CanvasPoint at, CanvasPoint af
     }
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pole::ui {
+namespace pole {
 
 // The anti-aliased coverage of pen strokes on rows of a square of pixels:
 // each stroke is the union of round-capped lines between its points (a lone
@@ -105,4 +105,4 @@ private:
     std::vector<CanvasPoint> path_;  // the stroke being added, without repeated points
 };
 
-}  // namespace pole::ui
+}  // namespace pole

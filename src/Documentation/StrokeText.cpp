@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string_view>
 
-namespace pole::ui {
+namespace pole {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::vector<Stroke> parseStrokes(const std::string& text) {
     return strokes;
 }
 
-}  // namespace pole::ui
+}  // namespace pole

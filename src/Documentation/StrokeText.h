@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pole::ui {
+namespace pole {
 
 // The longest stroke text read: some 130,000 points, far more than a hand
 // draws, yet read and drawn in moments. Texts arrive with restores and
@@ -28,4 +28,4 @@ std::string strokesText(const std::vector<Stroke>& strokes);
 // be read and gives no strokes (an empty drawing).
 std::vector<Stroke> parseStrokes(const std::string& text);
 
-}  // namespace pole::ui
+}  // namespace pole

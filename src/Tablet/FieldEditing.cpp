@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace pole::ui {
+namespace pole {
 namespace {
 
 bool startsWith(const std::string& text, const char* prefix, std::size_t least) {
@@ -157,12 +157,8 @@ bool applyPlss(Inspection& record, const std::string& township, const std::strin
     return true;
 }
 
-std::vector<std::string> sideChoices() {
-    return {"", "S", "N", "W", "E", "NW", "NE", "SW", "SE"};
-}
-
 std::vector<std::string> groundingChoices() {
     return {"", "0", "1", "2", "3", "4", "5"};
 }
 
-}  // namespace pole::ui
+}  // namespace pole

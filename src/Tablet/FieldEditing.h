@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace pole::ui {
+namespace pole {
 
 // What a tap on a key that is neither typed in place nor picked from a
 // list does. Keys compare exactly; the first matching row wins.
@@ -97,9 +97,7 @@ bool applyPlss(Inspection& record, const std::string& township, const std::strin
 inline constexpr const char* incompletePlssMessage =
     "Enter a complete Township/Range/Section group, or leave all three blank.";
 
-// The side choices of the location editor: empty, then the eight sides.
-std::vector<std::string> sideChoices();
 // The grounding choices: empty, then "0" to "5".
 std::vector<std::string> groundingChoices();
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <string_view>
 
-namespace pole::ui {
+namespace pole {
 namespace {
 
 // What the form knows about one field key as such. Keys compare exactly.
@@ -133,4 +133,4 @@ std::optional<int> parseInteger(const std::string& text) {
     return value;
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace pole::ui {
+namespace pole {
 
 // What the form knows about a field key as such. The keys it treats
 // specially have a caption, a length and a kind of their own; any other key
@@ -33,4 +33,4 @@ std::string validateFieldValue(const Inspection& record, const std::string& key,
 // no spaces); none for anything else.
 std::optional<int> parseInteger(const std::string& text);
 
-}  // namespace pole::ui
+}  // namespace pole

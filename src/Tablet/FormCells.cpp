@@ -6,7 +6,7 @@
 #include <array>
 #include <set>
 
-namespace pole::ui {
+namespace pole {
 
 std::string cellAutomationName(const std::string& key, const std::string& text, std::int64_t recordId) {
     return key + " " + text + " record " + std::to_string(recordId);
@@ -146,4 +146,4 @@ void toggleMethod(Inspection& record, const std::string& key, bool wrznLayout, b
     storeMethodMarks(record, marks);
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pole::ui {
+namespace pole {
 
 // A cell's automation name: key, text and the record it belongs to.
 std::string cellAutomationName(const std::string& key, const std::string& text, std::int64_t recordId);
@@ -37,4 +37,4 @@ void storeMethodMarks(Inspection& record, const reports::MethodMarks& marks);
 // Without `acceptMultipleMethods`, turning one on clears all others.
 void toggleMethod(Inspection& record, const std::string& key, bool wrznLayout, bool acceptMultipleMethods);
 
-}  // namespace pole::ui
+}  // namespace pole

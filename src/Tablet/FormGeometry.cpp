@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace pole::ui {
+namespace pole {
 
 FormBox formToScreen(const FormBox& units, double canvasWidth) {
     const double scale = canvasWidth / formWidth;
@@ -67,4 +67,4 @@ std::string recordDateText(const std::string& createdLocal) {
     return createdLocal.substr(0, 10);
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace pole::ui {
+namespace pole {
 
 // A rectangle of the form in form units.
 struct FormBox {
@@ -72,4 +72,4 @@ std::string positionText(const GpsReading& position);
 // The date part of a record's creation time.
 std::string recordDateText(const std::string& createdLocal);
 
-}  // namespace pole::ui
+}  // namespace pole

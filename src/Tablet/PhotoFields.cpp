@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace pole::ui {
+namespace pole {
 
 void placePhotoFields(Inspection& record, const PhotoSlots& photos, const std::vector<std::string>& unreadFiles) {
     static const std::array<std::string, 3> keys{"photo1", "photo2", "photo3"};
@@ -15,4 +15,4 @@ void placePhotoFields(Inspection& record, const PhotoSlots& photos, const std::v
     }
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace pole::ui {
+namespace pole {
 
 // The photo file fields ("photo1" to "photo3") of a record about to be stored
 // with these photo slots. The database keeps the present slots from slot 1 up,
@@ -13,4 +13,4 @@ namespace pole::ui {
 // keep their paths, in the slots after the stored photos.
 void placePhotoFields(Inspection& record, const PhotoSlots& photos, const std::vector<std::string>& unreadFiles);
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace pole::ui {
+namespace pole {
 
 // What the tablet's editor dialogs may do to the open record, one view per
 // dialog; the workspace model gives each.
@@ -56,4 +56,4 @@ protected:
     ~PhotoEdits() = default;
 };
 
-}  // namespace pole::ui
+}  // namespace pole

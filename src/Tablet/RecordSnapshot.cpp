@@ -8,7 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
-namespace pole::ui {
+namespace pole {
 
 std::string recordSnapshot(const Inspection& record) {
     std::ostringstream out;
@@ -49,4 +49,4 @@ InspectionWarning inspectionWarning(const Inspection& record, int warningPercent
     return warning;
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace pole::ui {
+namespace pole {
 
 // Everything of a record that another session could change, as one text:
 // two records with equal snapshots hold the same values. Extension values
@@ -22,4 +22,4 @@ struct InspectionWarning {
 // but "in range" adds its message.
 InspectionWarning inspectionWarning(const Inspection& record, int warningPercent, const ReferenceCheck& screening);
 
-}  // namespace pole::ui
+}  // namespace pole

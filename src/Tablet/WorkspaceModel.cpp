@@ -29,7 +29,7 @@
 #include <system_error>
 #include <utility>
 
-namespace pole::ui {
+namespace pole {
 
 WorkspaceModel::WorkspaceModel(Database& database, const DeviceSettings& settings, std::filesystem::path dataFolder)
     : database_(database), settings_(settings), dataFolder_(std::move(dataFolder)) {
@@ -344,16 +344,16 @@ void WorkspaceModel::setGps(GpsReading reading) {
 }
 
 void WorkspaceModel::toggleFlag(const std::string& key) {
-    if (editing_) ui::toggleFlag(record_, key);
+    if (editing_) pole::toggleFlag(record_, key);
 }
 
 void WorkspaceModel::toggleMethod(const std::string& key) {
-    if (editing_) ui::toggleMethod(record_, key, usesWrznLayout(), settings_.acceptMultipleInspectionMethods);
+    if (editing_) pole::toggleMethod(record_, key, usesWrznLayout(), settings_.acceptMultipleInspectionMethods);
 }
 
 bool WorkspaceModel::applyBrandChip(const BrandChip& chip,
                                     const std::vector<std::pair<std::string, std::string>>& values) {
-    return editing_ && ui::applyBrandChip(record_, chip, values);
+    return editing_ && pole::applyBrandChip(record_, chip, values);
 }
 
 void WorkspaceModel::addAbbreviation(const std::string& code) {
@@ -511,4 +511,4 @@ void WorkspaceModel::deleteRecord(std::int64_t id, const std::string& uuid) {
     status_ = deleted ? "Record deleted." : "The selected record no longer exists.";
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -28,7 +28,7 @@ struct Input;
 struct Evaluation;
 }  // namespace pole::decay
 
-namespace pole::ui {
+namespace pole {
 
 // The tablet form's records without a window: the rows and pages of every
 // record, the selection, the one record open for editing with its photos and
@@ -225,4 +225,4 @@ private:
     std::map<std::int64_t, std::string> acknowledgedCadastral_;
 };
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -63,19 +63,19 @@ bool isSelectableWeekEnding(std::int32_t weekEnding, std::int32_t today) {
     return weekEnding >= today - 14 && weekEnding <= today + 14;
 }
 
-ui::KeypadEntry hoursKeypad(std::string hours, QString title) {
-    ui::KeypadEntry entry;
+KeypadEntry hoursKeypad(std::string hours, QString title) {
+    KeypadEntry entry;
     entry.title = std::move(title);
     entry.caption = QStringLiteral("0-24 hours; quarter hours: .25, .5, .75");
     entry.text = std::move(hours);
     entry.wholeDigits = 3;
     entry.decimals = 2;
-    entry.point = ui::PointKey::InKeypad;
+    entry.point = PointKey::InKeypad;
     entry.validator = [](const std::string& text) {
         const std::optional<int> hundredths = parseHundredths(text);
-        if (!hundredths) return ui::KeypadVerdict::Incomplete;
-        if (*hundredths > 2400) return ui::KeypadVerdict::OutOfRange;
-        return *hundredths % 25 == 0 ? ui::KeypadVerdict::Acceptable : ui::KeypadVerdict::Incomplete;
+        if (!hundredths) return KeypadVerdict::Incomplete;
+        if (*hundredths > 2400) return KeypadVerdict::OutOfRange;
+        return *hundredths % 25 == 0 ? KeypadVerdict::Acceptable : KeypadVerdict::Incomplete;
     };
     return entry;
 }

@@ -28,6 +28,6 @@ bool isSelectableWeekEnding(std::int32_t weekEnding, std::int32_t today);
 
 // The hours keypad: the hint above the read-out, "." in the keypad, and
 // accepted from 0 to 24 in quarter hours (.00, .25, .50, .75).
-ui::KeypadEntry hoursKeypad(std::string hours, QString title);
+KeypadEntry hoursKeypad(std::string hours, QString title);
 
 }  // namespace pole::timesheet

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-namespace pole::ui {
+namespace pole {
 namespace {
 
 std::uint32_t failureCode(std::exception_ptr failure) {
@@ -74,4 +74,4 @@ void reportUnhandledException(std::exception_ptr failure, const FailureReporter&
     }
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace pole::ui {
+namespace pole {
 
 // Shows the text of a failure that nobody else could report.
 using FailureReporter = std::function<void(const std::string& message)>;
@@ -69,4 +69,4 @@ auto reporting(Handler handler, FailureReporter reporter = {}) {
     };
 }
 
-}  // namespace pole::ui
+}  // namespace pole

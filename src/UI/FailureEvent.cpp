@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace pole::ui {
+namespace pole {
 
 FailureEvent::FailureEvent(std::string message) : QEvent(eventType()), message_(std::move(message)) {}
 
@@ -11,4 +11,4 @@ QEvent::Type FailureEvent::eventType() {
     return type;
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace pole::ui {
+namespace pole {
 
 // A failure that no owner reports, sent to the application object, which
 // shows it (see ui::Application).
@@ -19,4 +19,4 @@ private:
     std::string message_;
 };
 
-}  // namespace pole::ui
+}  // namespace pole

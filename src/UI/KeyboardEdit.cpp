@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pole::ui {
+namespace pole {
 namespace {
 
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -39,4 +39,4 @@ KeyboardEdit editText(std::u16string_view text, int selectionStart, int selectio
     return edit;
 }
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace pole::ui {
+namespace pole {
 
 struct KeyboardEdit {
     std::u16string text;
@@ -19,4 +19,4 @@ struct KeyboardEdit {
 KeyboardEdit editText(std::u16string_view text, int selectionStart, int selectionLength, std::u16string_view key,
                       bool backspace, int maximumLength);
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -1,6 +1,6 @@
 #include "UI/KeypadEntry.h"
 
-namespace pole::ui {
+namespace pole {
 namespace {
 
 bool fits(const KeypadEntry& entry, const std::string& text) {
@@ -41,4 +41,4 @@ KeypadVerdict verdictOf(const KeypadEntry& entry, const std::string& text) {
     return entry.validator ? entry.validator(text) : KeypadVerdict::Acceptable;
 }
 
-}  // namespace pole::ui
+}  // namespace pole

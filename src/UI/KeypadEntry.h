@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace pole::ui {
+namespace pole {
 
 // How a typed value stands by its caller's rules.
 enum class KeypadVerdict {
@@ -52,4 +52,4 @@ std::optional<std::string> typedOverStart(const KeypadEntry& entry, const std::s
 // The validator's verdict; without one any text is acceptable.
 KeypadVerdict verdictOf(const KeypadEntry& entry, const std::string& text);
 
-}  // namespace pole::ui
+}  // namespace pole

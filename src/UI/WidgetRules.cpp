@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pole::ui {
+namespace pole {
 
 int responsiveColumnCount(double width) {
     return width >= responsiveTwoColumnWidth ? 2 : 1;
@@ -20,4 +20,4 @@ int dialogKeyboardHostHeight(int windowHeight) {
     return std::max(std::min(windowHeight - 240, 540), 240);
 }
 
-}  // namespace pole::ui
+}  // namespace pole

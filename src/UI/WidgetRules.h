@@ -1,6 +1,6 @@
 #pragma once
 
-namespace pole::ui {
+namespace pole {
 
 // Shared sizes of the form widgets and dialog buttons, in device-independent
 // pixels.
@@ -32,4 +32,4 @@ GridCell gridCell(int index, int columns);
 // window content `windowHeight` high: H - 240 kept between 240 and 540.
 int dialogKeyboardHostHeight(int windowHeight);
 
-}  // namespace pole::ui
+}  // namespace pole

@@ -21,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace pole;
 using namespace pole::ui;
 using norv::test::actionsOf;
 using norv::test::AppTest;

@@ -17,6 +17,7 @@
 
 namespace {
 
+using namespace pole;
 using namespace pole::ui;
 using norv::test::actionsOf;
 using norv::test::AppTest;

@@ -154,7 +154,7 @@ public:
     }
 
 private:
-    static pole::ui::Detached hold(pole::App& app, std::shared_ptr<bool> answered) {
+    static pole::Detached hold(pole::App& app, std::shared_ptr<bool> answered) {
         const pole::Inspection record;
         co_await actionsOf(app).numericDialog(record, "original", QStringLiteral("Held"), nullptr);
         *answered = true;

@@ -20,7 +20,7 @@
 namespace {
 
 using norv::test::TempDir;
-using pole::ui::DecayPlan;
+using pole::DecayPlan;
 
 const pole::decay::Input fullShell{40, false, {{0, 15, 0, 4, 'N'}}};
 

@@ -93,7 +93,7 @@ protected:
         EXPECT_TRUE(norv::test::dialogsClosed());
         return saved;
     }
-    static pole::ui::Detached startReportLayout(pole::App& app) {
+    static pole::Detached startReportLayout(pole::App& app) {
         co_await norv::test::actionsOf(app).reportLayoutDialog();
     }
 };

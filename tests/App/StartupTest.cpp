@@ -264,7 +264,7 @@ TEST_F(StartupTest, ExceptionInAnEventHandlerIsLoggedAndTheProgramGoesOn) {
 }
 
 // A fire-and-forget action that no object owns, failing once the event loop resumes it.
-pole::ui::Detached failWithoutOwner() {
+pole::Detached failWithoutOwner() {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     throw std::runtime_error("Photo could not be read");
 }

@@ -71,7 +71,7 @@ public:
     LoginExchange& operator=(const LoginExchange&) = delete;
 
 private:
-    static pole::ui::Detached login(pole::App& app) { co_await norv::test::actionsOf(app).authenticationDialog(); }
+    static pole::Detached login(pole::App& app) { co_await norv::test::actionsOf(app).authenticationDialog(); }
 
     norv::test::FakeHttpsTransport& transport_;
     std::atomic<bool> asked_{false};
@@ -132,7 +132,7 @@ protected:
         if (!dialog || norv::test::titleOf(dialog) != "Report Layout") return false;
         return answer("Dismiss");
     }
-    static pole::ui::Detached startReportLayout(pole::App& app) {
+    static pole::Detached startReportLayout(pole::App& app) {
         co_await norv::test::actionsOf(app).reportLayoutDialog();
     }
     // The line of the timesheet that names the job and customer of the

@@ -131,7 +131,7 @@ std::shared_ptr<pole::ui::ConstructionWorkflow> ConstructionTest::workflow(pole:
 
 namespace {
 
-pole::ui::Detached runInto(std::shared_ptr<pole::ui::ConstructionWorkflow> flow,
+pole::Detached runInto(std::shared_ptr<pole::ui::ConstructionWorkflow> flow,
                            std::shared_ptr<std::optional<bool>> result) {
     *result = co_await flow->run();
 }

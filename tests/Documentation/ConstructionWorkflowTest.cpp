@@ -38,7 +38,7 @@ QLineEdit* boxIn(const QString& title, const QString& name) {
 
 using ConstructionWorkflowTest = ConstructionTest;
 
-pole::ui::Detached startEdit(pole::ui::ConstructionEditHost host, std::shared_ptr<std::optional<bool>> out) {
+pole::Detached startEdit(pole::ui::ConstructionEditHost host, std::shared_ptr<std::optional<bool>> out) {
     *out = co_await pole::ui::editConstruction(std::move(host));
 }
 

@@ -21,9 +21,9 @@
 
 namespace {
 
-using pole::ui::CanvasPoint;
+using pole::CanvasPoint;
 using pole::ui::Drawing;
-using pole::ui::Stroke;
+using pole::Stroke;
 
 // A window that records the mouse presses its canvas leaves to it.
 class Host : public QWidget {
@@ -97,7 +97,7 @@ void expectTwoStrokesAcrossTheEdge(const Drawing& drawing, const std::vector<std
     ASSERT_EQ(drawing.strokes().size(), 2U);
     EXPECT_NEAR(distanceFromCentre(drawing.strokes()[0].points.back()), 500, 0.01);
     EXPECT_NEAR(distanceFromCentre(drawing.strokes()[1].points.front()), 500, 0.01);
-    EXPECT_EQ(reports, std::vector<std::string>{pole::ui::strokesText(drawing.strokes())});
+    EXPECT_EQ(reports, std::vector<std::string>{pole::strokesText(drawing.strokes())});
 }
 
 TEST_F(CanvasTest, MouseStrokeCrossingTheEdgeBecomesTwo) {

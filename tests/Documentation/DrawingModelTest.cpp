@@ -11,10 +11,10 @@
 
 namespace {
 
-using pole::ui::CanvasPoint;
-using pole::ui::clampToDrawingDisc;
-using pole::ui::DrawingModel;
-using pole::ui::Stroke;
+using pole::CanvasPoint;
+using pole::clampToDrawingDisc;
+using pole::DrawingModel;
+using pole::Stroke;
 
 // Expected values were worked out separately in IEEE single precision (the
 // clamp) and double precision converted to single (the segment).

@@ -34,8 +34,8 @@ namespace {
 using norv::test::TempDir;
 using pole::decay::Layer;
 using pole::decay::Polygon;
-using pole::ui::rasterizeDrawing;
-using pole::ui::Stroke;
+using pole::rasterizeDrawing;
+using pole::Stroke;
 
 QString qPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -244,7 +244,7 @@ std::vector<Stroke> scribbles(int strokes, int points, float step, QRectF area, 
     std::vector<Stroke> result;
     for (int s = 0; s < strokes; ++s) {
         Stroke stroke{{}, s % 3 == 0 ? 70.0F : s % 3 == 1 ? 35.0F : 9.0F};
-        pole::ui::CanvasPoint at{static_cast<float>(area.x() + area.width() * unit(random)),
+        pole::CanvasPoint at{static_cast<float>(area.x() + area.width() * unit(random)),
                                  static_cast<float>(area.y() + area.height() * unit(random))};
         float heading = 6.2831853F * unit(random);
         for (int p = 0; p < points; ++p) {
@@ -264,7 +264,7 @@ std::string digestOf(const QByteArray& bytes) {
 // The strokes' coverage over the whole square, taken as the strokes come
 // (not cut at the disc).
 std::string coverageDigest(const std::vector<Stroke>& strokes) {
-    pole::ui::StrokeCoverage coverage(1024);
+    pole::StrokeCoverage coverage(1024);
     for (const auto& stroke : strokes) coverage.addStroke(stroke.points, stroke.width);
     QByteArray cells;
     for (int y = 0; y < 1024; ++y) cells.append(reinterpret_cast<const char*>(coverage.row(y)), 1024);
@@ -319,8 +319,8 @@ TEST(DrawingRaster, StrokeFixturesKeepTheirPixels) {
 }
 
 // What the bitmap writer asks of the machine, with one part failing.
-pole::ui::RasterPlatform failing(const char* part) {
-    auto platform = pole::ui::systemRasterPlatform();
+pole::RasterPlatform failing(const char* part) {
+    auto platform = pole::systemRasterPlatform();
     const std::string which = part;
     if (which == "image") platform.newImage = [](int) { return QImage(); };
     if (which == "open") platform.syncFile = [](const std::filesystem::path&) {
@@ -406,7 +406,7 @@ TEST(DrawingRaster, FlushesTheCompleteFileAndItsFolder) {
         TempDir folder;
         if (test.existing) norv::test::writeFile(folder / "drawing.bmp", "earlier bitmap");
         std::vector<std::string> calls;
-        auto platform = pole::ui::systemRasterPlatform();
+        auto platform = pole::systemRasterPlatform();
         platform.syncFile = [&](const std::filesystem::path& file) {
             std::string name = file.filename().string();
             if (pole::platform::isGuidNamed(name, "drawing-", ".bmp")) name = "drawing-{GUID}.bmp";
@@ -434,7 +434,7 @@ TEST(DrawingRaster, KilledSaveKeepsTheEarlierBitmap) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto platform = pole::ui::systemRasterPlatform();
+        auto platform = pole::systemRasterPlatform();
         platform.syncFile = [](const std::filesystem::path&) -> pole::platform::FileSyncSteps {
             ::kill(::getpid(), SIGKILL);
             return {};

@@ -170,7 +170,7 @@ TEST_F(DrawingSaveTest, KilledSaveNeverNamesAPartialBitmap) {
     const DrawingContent earlierDrawing{{{{{300, 300}, {700, 700}}, 70}}, {}, {}};
     const auto bitmapOf = [](const DrawingContent& content) {
         TempDir scratch;
-        pole::ui::rasterizeDrawing(scratch / "drawing.bmp", content.strokes, content.layer, {});
+        pole::rasterizeDrawing(scratch / "drawing.bmp", content.strokes, content.layer, {});
         return norv::test::readBytes(scratch / "drawing.bmp");
     };
     const auto earlierBitmap = bitmapOf(earlierDrawing), newBitmap = bitmapOf(oneStroke);
@@ -222,7 +222,7 @@ TEST_F(DrawingSaveTest, KilledSaveNeverNamesAPartialBitmap) {
 TEST_F(DrawingSaveTest, StartupSweepRemovesWhatKilledCalculatorSavesLeft) {
     std::filesystem::create_directories(folder());
     const auto named = pole::temporaryPathNextTo(folder() / "calculator.bmp");
-    pole::ui::rasterizeDrawing(named, {}, layer, {});
+    pole::rasterizeDrawing(named, {}, layer, {});
     current.fields["drawing_path"] = named.string();
     database.saveInspection(current);
     struct Case { const char* point; bool killOnFileFlush; };
@@ -230,7 +230,7 @@ TEST_F(DrawingSaveTest, StartupSweepRemovesWhatKilledCalculatorSavesLeft) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            auto platform = pole::ui::systemRasterPlatform();
+            auto platform = pole::systemRasterPlatform();
             const auto killSelf = [] { ::kill(::getpid(), SIGKILL); };
             if (c.killOnFileFlush) {
                 platform.syncFile = [&](const std::filesystem::path&) {
@@ -244,7 +244,7 @@ TEST_F(DrawingSaveTest, StartupSweepRemovesWhatKilledCalculatorSavesLeft) {
                 };
             }
             try {
-                pole::ui::rasterizeDrawing(pole::temporaryPathNextTo(folder() / "calculator.bmp"), {}, layer, {},
+                pole::rasterizeDrawing(pole::temporaryPathNextTo(folder() / "calculator.bmp"), {}, layer, {},
                                            platform);
             } catch (...) {
             }

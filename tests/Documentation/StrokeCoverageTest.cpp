@@ -9,8 +9,8 @@
 
 namespace {
 
-using pole::ui::CanvasPoint;
-using pole::ui::StrokeCoverage;
+using pole::CanvasPoint;
+using pole::StrokeCoverage;
 
 // Distance from a pixel centre to the nearest point of the polyline, the
 // slow and obvious way.

@@ -14,10 +14,10 @@
 
 namespace {
 
-using pole::ui::CanvasPoint;
-using pole::ui::parseStrokes;
-using pole::ui::Stroke;
-using pole::ui::strokesText;
+using pole::CanvasPoint;
+using pole::parseStrokes;
+using pole::Stroke;
+using pole::strokesText;
 
 struct ReadCase {
     const char* text;
@@ -169,7 +169,7 @@ TEST(StrokeText, EdgePointsKeepTheirTextOnTheNextSave) {
         const auto read = parseStrokes(first);
         ASSERT_EQ(read.size(), 1u) << text;
         const CanvasPoint point = read[0].points[0];
-        const CanvasPoint clamped = pole::ui::clampToDrawingDisc(point);
+        const CanvasPoint clamped = pole::clampToDrawingDisc(point);
         EXPECT_TRUE(clamped.x == point.x && clamped.y == point.y) << text << " reads back inside: " << first;
         EXPECT_EQ(strokesText(read), first) << text;
     }
@@ -179,7 +179,7 @@ TEST(StrokeText, EdgePointsKeepTheirTextOnTheNextSave) {
 // limit itself is read.
 TEST(StrokeText, TextsBeyondTheLimitAreNotRead) {
     const std::string stroke = "35|512,512 ;";
-    std::string text = stroke + std::string(pole::ui::maxStrokesTextBytes - stroke.size(), ' ');
+    std::string text = stroke + std::string(pole::maxStrokesTextBytes - stroke.size(), ' ');
     EXPECT_EQ(parseStrokes(text).size(), 1u);
     text += ' ';
     EXPECT_TRUE(parseStrokes(text).empty());

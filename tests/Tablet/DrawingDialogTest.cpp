@@ -41,7 +41,7 @@ std::string redAt(const fs::path& file, int x, int y) {
         .output;
 }
 
-std::size_t strokeCount(const std::string& text) { return pole::ui::parseStrokes(text).size(); }
+std::size_t strokeCount(const std::string& text) { return pole::parseStrokes(text).size(); }
 
 class DrawingDialogTest : public MediaDialogTest {
 protected:
@@ -102,7 +102,7 @@ protected:
     fs::path savedBitmap(std::int64_t id, const std::string& name) {
         fs::create_directories(mediaFolder(id));
         const fs::path file = mediaFolder(id) / name;
-        pole::ui::rasterizeDrawing(file, pole::ui::parseStrokes("35|300,512 724,512 ;"), {}, {});
+        pole::rasterizeDrawing(file, pole::parseStrokes("35|300,512 724,512 ;"), {}, {});
         return file;
     }
 };

@@ -110,7 +110,7 @@ TEST_F(FieldEditorDialogsTest, EveryKeyOfTheKeyTableReachesItsEditor) {
         else form->tap(openId(), key);
         if (row.inlineEdit) {
             ASSERT_TRUE(waitUntil([this] { return openEditor() != nullptr; }));
-            EXPECT_EQ(openEditor()->accessibleName(), QString::fromStdString(pole::ui::fieldCaption(key)));
+            EXPECT_EQ(openEditor()->accessibleName(), QString::fromStdString(pole::fieldCaption(key)));
             QTest::keyClick(openEditor(), Qt::Key_Escape);
             ASSERT_TRUE(waitUntil([this] { return openEditor() == nullptr; }));
         } else if (row.choice) {

@@ -11,7 +11,7 @@
 namespace {
 
 using norv::test::fieldOf;
-using namespace pole::ui;
+using namespace pole;
 using norv::test::refusalOf;
 
 TEST(FieldEditorRulesTest, EachKeyReachesItsRowOfTheTable) {

@@ -13,7 +13,7 @@
 namespace {
 
 using norv::test::fieldCount;
-using namespace pole::ui;
+using namespace pole;
 using norv::test::FieldKeyCase;
 using norv::test::fieldKeyCases;
 

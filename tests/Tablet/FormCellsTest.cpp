@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace pole::ui;
+using namespace pole;
 
 TEST(FormCellsTest, CellNamesCarryKeyTextAndRecord) {
     EXPECT_EQ(cellAutomationName("pole", "P-7", 12), "pole P-7 record 12");

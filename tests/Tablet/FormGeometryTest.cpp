@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace pole::ui;
+using namespace pole;
 
 struct ChipCase {
     const char* name;

@@ -37,8 +37,8 @@ pole::ui::FormCanvas* shownForm() {
 }
 
 // Where a box of form units lies on `form`.
-QRect onForm(const pole::ui::FormCanvas* form, const pole::ui::FormBox& units) {
-    const pole::ui::FormBox box = pole::ui::formToScreen(units, form->width());
+QRect onForm(const pole::ui::FormCanvas* form, const pole::FormBox& units) {
+    const pole::FormBox box = pole::formToScreen(units, form->width());
     return QRectF(box.x, box.y, box.width, box.height).toAlignedRect();
 }
 
@@ -204,7 +204,7 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
             SCOPED_TRACE(box.key);
             QAbstractButton* cell = named(cellName(box.key, box.text, first.id));
             ASSERT_NE(cell, nullptr);
-            const pole::ui::FormBox units = pole::ui::columnBox(box.column, 0);
+            const pole::FormBox units = pole::columnBox(box.column, 0);
             const QRect expected = onForm(form, units);
             EXPECT_EQ(cell->geometry(), expected) << "in its column of the first row";
             const QRect painted = paintedArea(cell);
@@ -336,7 +336,7 @@ protected:
         navigator().showTablet();
         settle();
     }
-    static QRect screenBox(const pole::ui::FormBox& box) { return onForm(shownForm(), box); }
+    static QRect screenBox(const pole::FormBox& box) { return onForm(shownForm(), box); }
     static QString cellName(const std::string& key, const std::string& text, std::int64_t id) {
         return QString::fromStdString(key + " " + text + " record " + std::to_string(id));
     }
@@ -432,15 +432,15 @@ TEST_F(FormRowsTest, RowsCarryPlotPointsRingsAndDrawings) {
     ASSERT_NE(form, nullptr);
     const auto rings = form->findChildren<pole::ui::FormRing*>();
     ASSERT_EQ(rings.size(), 1);
-    EXPECT_TRUE(screenBox(pole::ui::columnBox(2, 0)).intersects(rings.front()->geometry()));
-    EXPECT_FALSE(screenBox(pole::ui::columnBox(2, 1)).intersects(rings.front()->geometry().adjusted(0, 0, 0, -2)));
+    EXPECT_TRUE(screenBox(pole::columnBox(2, 0)).intersects(rings.front()->geometry()));
+    EXPECT_FALSE(screenBox(pole::columnBox(2, 1)).intersects(rings.front()->geometry().adjusted(0, 0, 0, -2)));
 
     // The second row's strokes are previewed over its diagram cell.
     QWidget* preview = nullptr;
     for (auto* widget : form->findChildren<QWidget*>())
         if (widget->accessibleName() == "Drawing preview") preview = widget;
     ASSERT_NE(preview, nullptr);
-    EXPECT_TRUE(screenBox({731, pole::ui::rowY(1), 17, 18}).contains(preview->geometry()));
+    EXPECT_TRUE(screenBox({731, pole::rowY(1), 17, 18}).contains(preview->geometry()));
     EXPECT_TRUE(preview->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a tap reaches the diagram cell";
 }
 

@@ -25,7 +25,7 @@ protected:
         // The box is named after its cell's caption.
         for (const char* key : {"job", "map", "pole", "location", "vintage", "original", "effective", "decay_this",
                                 "decay_last", "previous_treatment", "notes"})
-            if (box->accessibleName() == QString::fromStdString(pole::ui::fieldCaption(key))) return key;
+            if (box->accessibleName() == QString::fromStdString(pole::fieldCaption(key))) return key;
         return "?" + box->accessibleName().toStdString();
     }
     // The on-screen keyboard and the room the form makes for it, once made.

@@ -28,7 +28,7 @@
 
 namespace {
 
-using pole::ui::WorkspaceModel;
+using pole::WorkspaceModel;
 
 class WorkspaceModelTest : public testing::Test {
 protected:

@@ -46,14 +46,14 @@ TEST(TimesheetHours, QuartersAreWrittenWithoutTrailingZerosAndReadBack) {
 }
 
 TEST(TimesheetHours, TheHoursKeypadTakesQuarterHoursUpTo24) {
-    const pole::ui::KeypadEntry entry = hoursKeypad("8.5", "Hours");
+    const pole::KeypadEntry entry = hoursKeypad("8.5", "Hours");
     EXPECT_EQ(entry.title, "Hours");
     EXPECT_EQ(entry.caption, "0-24 hours; quarter hours: .25, .5, .75");
     EXPECT_EQ(entry.text, "8.5");
     EXPECT_EQ(entry.wholeDigits, 3);
     EXPECT_EQ(entry.decimals, 2);
-    EXPECT_EQ(entry.point, pole::ui::PointKey::InKeypad);
-    using pole::ui::KeypadVerdict;
+    EXPECT_EQ(entry.point, pole::PointKey::InKeypad);
+    using pole::KeypadVerdict;
     struct Case {
         const char* text;
         KeypadVerdict verdict;
@@ -63,7 +63,7 @@ TEST(TimesheetHours, TheHoursKeypadTakesQuarterHoursUpTo24) {
         {"8.2", KeypadVerdict::Incomplete},  {"24.25", KeypadVerdict::OutOfRange},
         {"", KeypadVerdict::Incomplete},     {"0", KeypadVerdict::Acceptable},
     };
-    for (const Case& c : cases) EXPECT_EQ(pole::ui::verdictOf(entry, c.text), c.verdict) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(pole::verdictOf(entry, c.text), c.verdict) << c.text;
 }
 
 TEST(TimesheetHours, TotalsSumThePresentDays) {

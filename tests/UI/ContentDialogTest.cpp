@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace pole;
 using namespace pole::ui;
 using norv::test::applicationFailures;
 using norv::test::pressDialogButton;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace pole::ui;
+using namespace pole;
 using norv::test::applicationFailures;
 using norv::test::RecordingFailureReporter;
 using norv::test::waitUntil;

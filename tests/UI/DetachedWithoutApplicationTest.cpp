@@ -9,7 +9,7 @@
 
 namespace {
 
-pole::ui::Detached failNow() {
+pole::Detached failNow() {
     throw std::runtime_error("Backup failed");
     co_return;
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-using pole::ui::editText;
-using pole::ui::KeyboardEdit;
+using pole::editText;
+using pole::KeyboardEdit;
 
 struct Case {
     const char* name;

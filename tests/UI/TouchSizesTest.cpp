@@ -67,10 +67,10 @@ TEST_F(TouchSizesTest, KeypadKeysTakeAFinger) {
         QWidget owner;
         owner.resize(size);
         owner.show();
-        pole::ui::KeypadEntry entry;
+        pole::KeypadEntry entry;
         entry.title = QStringLiteral("Height");
         entry.decimals = 2;
-        entry.validator = [](const std::string&) { return pole::ui::KeypadVerdict::Acceptable; };
+        entry.validator = [](const std::string&) { return pole::KeypadVerdict::Acceptable; };
         auto value = pole::ui::showNumericDialog(
             std::move(entry), &owner, [](pole::ui::ContentDialog& dialog) { return pole::ui::showContentDialog(dialog); },
             [](const QString&) {});

@@ -32,7 +32,7 @@ inline bool paintsAt(pole::ui::GraphicButton& button, const std::filesystem::pat
 inline double imageHeightOf(const pole::ui::GraphicButton& button) {
     const double largest = button.sizeHint().width();
     if (button.sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) return largest;
-    return pole::ui::graphicImageHeight(button.width(), largest);
+    return pole::graphicImageHeight(button.width(), largest);
 }
 
 // What the button paints, beside a button made the same way with `image`.

@@ -18,7 +18,7 @@ public:
         QThread* thread = nullptr;
     };
 
-    pole::ui::FailureReporter reporter() {
+    pole::FailureReporter reporter() {
         return [this](const std::string& message) {
             const std::lock_guard lock(mutex_);
             reports_.push_back({message, QThread::currentThread()});

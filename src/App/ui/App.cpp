@@ -103,7 +103,7 @@ void App::onLaunched() {
     }
 }
 
-ui::FailureReporter App::failureReporter() { return context_.failureReporter(); }
+FailureReporter App::failureReporter() { return context_.failureReporter(); }
 
 void App::createMainWindow() {
     context_.window_ =
@@ -182,16 +182,16 @@ bool App::closeGuard() {
 
 // FileRoom.
 void App::showFiles() { return files_->showFiles(); }
-ui::Detached App::fileOperation(FileOperation kind) { return files_->fileOperation(kind); }
-ui::Detached App::exportPdfReport() { return files_->exportPdfReport(); }
-ui::Detached App::clearRecords() { return files_->clearRecords(); }
+Detached App::fileOperation(FileOperation kind) { return files_->fileOperation(kind); }
+Detached App::exportPdfReport() { return files_->exportPdfReport(); }
+Detached App::clearRecords() { return files_->clearRecords(); }
 
 // SyncRoom.
 bool App::isSyncConfigured() const { return sync_->isSyncConfigured(); }
 bool App::isSyncDisabled() const { return sync_->isSyncDisabled(); }
 bool App::hasSyncServer() const { return sync_->hasSyncServer(); }
 QCoro::Task<> App::authenticationDialog() { return sync_->authenticationDialog(); }
-ui::Detached App::syncData() { return sync_->syncData(); }
+Detached App::syncData() { return sync_->syncData(); }
 
 // ConfigurationInstallFlow.
 QCoro::Task<> App::installConfiguration() { return configurationInstall_->installConfiguration(); }
@@ -206,21 +206,21 @@ void App::showHeader() { return records_.showHeader(); }
 void App::showPole() { return records_.showPole(); }
 void App::showExtensionFields() { return records_.showExtensionFields(); }
 void App::showDocumentation() { return records_.showDocumentation(); }
-ui::Detached App::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
+Detached App::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
     return records_.showCommentAbbreviations(std::move(comments));
 }
 void App::showImages() { return records_.showImages(); }
 void App::showGpsScreen() { return records_.showGpsScreen(); }
 bool App::saveCurrentInspection() { return records_.saveCurrentInspection(); }
-ui::Detached App::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+Detached App::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                                std::optional<std::int64_t> afterDeleteId) {
     return records_.deleteRecord(id, std::move(uuid), std::move(poleNumber), afterDeleteId);
 }
-ui::Detached App::checkRecord() { return records_.checkRecord(); }
-ui::Detached App::copyPrevious() { return records_.copyPrevious(); }
-ui::Detached App::completeInspection() { return records_.completeInspection(); }
-ui::Detached App::editConstruction() { return records_.editConstruction(); }
-ui::Detached App::editCalculator() { return records_.editCalculator(); }
+Detached App::checkRecord() { return records_.checkRecord(); }
+Detached App::copyPrevious() { return records_.copyPrevious(); }
+Detached App::completeInspection() { return records_.completeInspection(); }
+Detached App::editConstruction() { return records_.editConstruction(); }
+Detached App::editCalculator() { return records_.editCalculator(); }
 void App::clearDrawing() { return records_.clearDrawing(); }
 bool App::headerValid() const { return records_.headerValid(); }
 void App::refreshHeaderContinue() { return records_.refreshHeaderContinue(); }
@@ -231,7 +231,7 @@ void App::applySettings(DeviceSettings changed) { return settingsRoom_->applySet
 QCoro::Task<> App::editHandheldSetting(std::string key) { return settingsRoom_->editHandheldSetting(std::move(key)); }
 QCoro::Task<> App::dataControlsDialog() { return settingsRoom_->dataControlsDialog(); }
 QCoro::Task<> App::reportLayoutDialog() { return settingsRoom_->reportLayoutDialog(); }
-ui::Detached App::tabletSettings() { return settingsRoom_->tabletSettings(); }
+Detached App::tabletSettings() { return settingsRoom_->tabletSettings(); }
 QCoro::Task<> App::gpsPortScan() { return settingsRoom_->gpsPortScan(); }
 QCoro::Task<> App::gpsTest() { return settingsRoom_->gpsTest(); }
 

@@ -60,7 +60,7 @@ public:
     void onLaunched();
 
     // Shows the failure of an action nobody awaits: a message titled "Ardvane".
-    ui::FailureReporter failureReporter();
+    FailureReporter failureReporter();
 
 private:
     // Start-up data: the settings in force, the records, the current record
@@ -82,9 +82,9 @@ private:
 
     // The FILE screen and its operations: FileRoom.
     void showFiles() override;
-    ui::Detached fileOperation(FileOperation kind) override;
-    ui::Detached exportPdfReport() override;
-    ui::Detached clearRecords() override;
+    Detached fileOperation(FileOperation kind) override;
+    Detached exportPdfReport() override;
+    Detached clearRecords() override;
     std::unique_ptr<FileRoom> files_;
 
     // Sync and its login: SyncRoom.
@@ -92,7 +92,7 @@ private:
     bool isSyncDisabled() const override;
     bool hasSyncServer() const override;
     QCoro::Task<> authenticationDialog() override;
-    ui::Detached syncData() override;
+    Detached syncData() override;
     std::unique_ptr<SyncRoom> sync_;
 
     // Installing a configuration package: ConfigurationInstallFlow.
@@ -109,17 +109,17 @@ private:
     void showPole() override;
     void showExtensionFields() override;
     void showDocumentation() override;
-    ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments) override;
+    Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments) override;
     void showImages() override;
     void showGpsScreen() override;
     bool saveCurrentInspection() override;
-    ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+    Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId) override;
-    ui::Detached checkRecord() override;
-    ui::Detached copyPrevious() override;
-    ui::Detached completeInspection() override;
-    ui::Detached editConstruction() override;
-    ui::Detached editCalculator() override;
+    Detached checkRecord() override;
+    Detached copyPrevious() override;
+    Detached completeInspection() override;
+    Detached editConstruction() override;
+    Detached editCalculator() override;
     void clearDrawing() override;
     bool headerValid() const override;
     void refreshHeaderContinue() override;
@@ -130,7 +130,7 @@ private:
     QCoro::Task<> editHandheldSetting(std::string key) override;
     QCoro::Task<> dataControlsDialog() override;
     QCoro::Task<> reportLayoutDialog() override;
-    ui::Detached tabletSettings() override;
+    Detached tabletSettings() override;
     QCoro::Task<> gpsPortScan() override;
     QCoro::Task<> gpsTest() override;
     std::unique_ptr<SettingsRoom> settingsRoom_;

@@ -3,6 +3,7 @@
 #include "App/ui/ScreenContext.h"
 #include "Entry/BrandChoice.h"
 #include "Entry/ui/PoleFormWidgets.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
@@ -44,10 +45,10 @@ QWidget* brandRow(const QString& code, const QString& name, bool bold) {
 
 }  // namespace
 
-ui::Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalog) {
+Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalog) {
     ScreenContext& context = context_;
     try {
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
+        ui::ScopedDialog dialog(context.window());
         dialog->setTitle(title);
         dialog->setCloseButtonText(QStringLiteral("Close"));
         const BrandHelpTarget target = brandHelpTarget(ui::toUtf8(title), context.settings().mode);
@@ -67,10 +68,11 @@ ui::Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalo
             }
             auto* button = new ui::ContentButton(brandRow(code, name, false), rowPadding);
             button->setAccessibleName(code + QLatin1Char(' ') + name);
-            QObject::connect(button, &QPushButton::clicked, button, [chosen, code = brand.code, dialog] {
-                *chosen = code;
-                if (dialog) dialog->reject();
-            });
+            QObject::connect(button, &QPushButton::clicked, button,
+                             [chosen, code = brand.code, dialog = dialog.pointer()] {
+                                 *chosen = code;
+                                 if (dialog) dialog->reject();
+                             });
             ui::append(panel, button);
         }
         auto* scroller = new QScrollArea;
@@ -82,7 +84,7 @@ ui::Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalo
         dialog->setContent(scroller);
 
         co_await context.showDialog(*dialog);
-        if (dialog) dialog->deleteLater();
+        dialog.reset();
         if (chosen->empty()) co_return;
         const Inspection kept = context.current();
         context.current().fields[target.fieldKey] = *chosen;

@@ -4,6 +4,7 @@
 #include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -20,7 +21,7 @@ const QString clearText = QStringLiteral(
 
 }  // namespace
 
-ui::Detached FileRoom::clearRecords() {
+Detached FileRoom::clearRecords() {
     ScreenContext& context = context_;
     std::string failure;
     try {
@@ -32,7 +33,7 @@ ui::Detached FileRoom::clearRecords() {
         }
         const bool fromFiles = context.screens().current() == ScreenId::File;
 
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
+        ui::ScopedDialog dialog(context.window());
         dialog->setTitle(QStringLiteral("Clear all inspection records?"));
         dialog->setPrimaryButtonText(QStringLiteral("Clear"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
@@ -48,7 +49,7 @@ ui::Detached FileRoom::clearRecords() {
             dialog->setContent(ui::wrappedText(clearText));
         }
         const ui::ContentDialogResult answer = co_await context.showDialog(*dialog);
-        if (dialog) dialog->deleteLater();
+        dialog.reset();
         if (answer != ui::ContentDialogResult::Primary && !*confirmed) co_return;
 
         if (!context.database()) throw std::runtime_error("Local records are not open.");

@@ -6,11 +6,12 @@
 #include "Documentation/ui/DialogOutcome.h"
 #include "Entry/ui/AbbreviationPicker.h"
 #include "Entry/ui/NotesBox.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 namespace pole {
 
-ui::Detached RecordEntry::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
+Detached RecordEntry::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
     if (context_.dialogOpen()) co_return;
     std::vector<config::CommentAbbreviation> entries;
     try {
@@ -19,8 +20,7 @@ ui::Detached RecordEntry::showCommentAbbreviations(QPointer<QPlainTextEdit> comm
         context_.notify(QStringLiteral("Comment abbreviations"), ui::toQString(error.what()));
         co_return;
     }
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
-    ui::DialogDisposal disposal(dialog);
+    ui::ScopedDialog dialog(context_.window());
     dialog->setTitle(QStringLiteral("ABBREVIATIONS"));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     const int height = context_.window() ? context_.window()->height() - 200 : 450;

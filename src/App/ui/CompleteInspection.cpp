@@ -9,7 +9,7 @@
 
 namespace pole {
 
-ui::Detached RecordEntry::completeInspection() {
+Detached RecordEntry::completeInspection() {
     if (context_.busy()) {
         context_.status().show(QStringLiteral("Wait for GPS or camera operation to finish."));
         co_return;

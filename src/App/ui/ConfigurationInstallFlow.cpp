@@ -13,6 +13,7 @@
 #include "Platform/FolderSweep.h"
 #include "Platform/PrivateFiles.h"
 #include "UI/ui/ConfigurationFileChooser.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
@@ -99,13 +100,12 @@ Outcome<T> runCaught(Work work) {
 }
 
 struct Confirmation {
-    QPointer<ui::ContentDialog> dialog;
+    ui::ScopedDialog<> dialog;
     QPointer<QCheckBox> applyDeviceSettings;
 };
 
 Confirmation confirmationDialog(QWidget* owner, bool hasSyncIni) {
-    Confirmation confirmation;
-    confirmation.dialog = new ui::ContentDialog(owner);
+    Confirmation confirmation{ui::ScopedDialog(owner), nullptr};
     confirmation.dialog->setTitle(QStringLiteral("Install configuration"));
     confirmation.dialog->setPrimaryButtonText(QStringLiteral("Install"));
     confirmation.dialog->setCloseButtonText(QStringLiteral("Cancel"));
@@ -143,7 +143,6 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
     if (context.keyboard()) context.keyboard()->hide();
 
     PrivateCopy copy;
-    QPointer<ui::ContentDialog> dialog;
     bool installed = false;
     std::optional<std::string> failure;
     try {
@@ -174,13 +173,9 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
         config::ImportedConfiguration set = imported.take();
 
         Confirmation confirmation = confirmationDialog(context.window(), set.hasSyncIni);
-        dialog = confirmation.dialog;
-        if (co_await context.showDialog(*dialog) != ui::ContentDialogResult::Primary) {
-            dialog->deleteLater();
-            co_return;
-        }
+        if (co_await context.showDialog(*confirmation.dialog) != ui::ContentDialogResult::Primary) co_return;
         const bool apply = confirmation.applyDeviceSettings && confirmation.applyDeviceSettings->isChecked();
-        dialog->deleteLater();
+        confirmation.dialog.reset();
         const Mode keptMode = context.mode();
         const config::Locations locations{assetsDirectory(), dataDirectory(), settingsPath()};
 

@@ -2,6 +2,7 @@
 #include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Entry/CopyPreviousFields.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -12,7 +13,7 @@ namespace {
 
 // Asks before the copy overwrites anything; true only for "Copy".
 QCoro::Task<bool> confirmOverwrite(ScreenContext& context) {
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
+    ui::ScopedDialog dialog(context.window());
     dialog->setTitle(QStringLiteral("Overwrite pole identification and characteristics?"));
     dialog->setContent(ui::wrappedText(QStringLiteral(
         "Only location, pole number, vintage, preservative, original circumference, species, class, and height "
@@ -20,7 +21,6 @@ QCoro::Task<bool> confirmOverwrite(ScreenContext& context) {
     dialog->setPrimaryButtonText(QStringLiteral("Copy"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     const ui::ContentDialogResult result = co_await context.showDialog(*dialog);
-    if (dialog) dialog->deleteLater();
     co_return result == ui::ContentDialogResult::Primary;
 }
 
@@ -28,7 +28,7 @@ QCoro::Task<bool> confirmOverwrite(ScreenContext& context) {
 
 // The previous record is fetched before any question, so the copy comes from
 // the record that was previous when COPY PREV was pressed.
-ui::Detached RecordEntry::copyPrevious() {
+Detached RecordEntry::copyPrevious() {
     if (!context_.database()) co_return;
     std::optional<Inspection> previous;
     try {

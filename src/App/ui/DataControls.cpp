@@ -4,6 +4,7 @@
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCheckBox>
@@ -47,7 +48,7 @@ QWidget* dataSwitch(const SwitchContext& context, const fs::path& icons, const D
 QCoro::Task<> SettingsRoom::dataControlsDialog() {
     if (context_.dialogOpen() || context_.busy()) co_return;
     MainWindow* window = context_.window();
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window);
+    ui::ScopedDialog dialog(window);
     dialog->setTitle(QStringLiteral("Data Controls"));
     dialog->setCloseButtonText(QString());
     dialog->setMinimumWidth(0);
@@ -75,7 +76,7 @@ QCoro::Task<> SettingsRoom::dataControlsDialog() {
         });
     multiple->setAccessibleName(methods);
 
-    QPointer<ui::ContentDialog> weak = dialog;
+    QPointer<ui::ContentDialog> weak = dialog.pointer();
     ui::GraphicButton* dismiss =
         ui::graphicButton(icons / "simple-dismiss.png", QStringLiteral("Dismiss Data Controls"), 80);
     QObject::connect(dismiss, &QPushButton::clicked, dismiss, [weak] {
@@ -85,7 +86,6 @@ QCoro::Task<> SettingsRoom::dataControlsDialog() {
     dialog->setContent(panel);
 
     co_await context_.showDialog(*dialog);
-    if (dialog) dialog->deleteLater();
 }
 
 }  // namespace pole

@@ -2,17 +2,18 @@
 #include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QPointer>
 
 namespace pole {
 
-ui::Detached RecordEntry::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+Detached RecordEntry::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                                        std::optional<std::int64_t> afterDeleteId) {
     if (context_.busy() || context_.dialogOpen() || !context_.database()) co_return;
 
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
+    ui::ScopedDialog dialog(context_.window());
     dialog->setTitle(QStringLiteral("Delete record?"));
     const QString name = poleNumber.empty() ? QStringLiteral("record #%1").arg(id) : ui::toQString(poleNumber);
     QWidget* panel = ui::stackPanel(12);
@@ -23,7 +24,7 @@ ui::Detached RecordEntry::deleteRecord(std::int64_t id, std::string uuid, std::s
         context_.graphicalConfirmation(*dialog, panel, icons / "delete record.png", QStringLiteral("Confirm delete"),
                                        icons / "cancel button.png");
     co_await context_.showDialog(*dialog);
-    if (dialog) dialog->deleteLater();
+    dialog.reset();
     if (!*confirmed) co_return;
 
     try {

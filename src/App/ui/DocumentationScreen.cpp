@@ -58,7 +58,7 @@ void RecordEntry::showDocumentation() {
 QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
                std::function<void()> onClick) {
     ui::GraphicButton* button = ui::graphicButton(handheldIcon(icon), name, size);
-    QObject::connect(button, &QPushButton::clicked, button, ui::reporting(std::move(onClick)));
+    QObject::connect(button, &QPushButton::clicked, button, reporting(std::move(onClick)));
     return ui::withNote(button, note, false);
 }
 
@@ -207,7 +207,7 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
     ui::GraphicButton* finish =
         ui::graphicButton(handheldIcon("finish save.png"), QStringLiteral("Finished - save inspection"), 88);
     QObject::connect(finish, &QPushButton::clicked, finish,
-                     ui::reporting([&actions] { actions.completeInspection(); }));
+                     reporting([&actions] { actions.completeInspection(); }));
     ui::append(content, finish);
 }
 

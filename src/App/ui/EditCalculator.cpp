@@ -7,6 +7,7 @@
 #include "Configuration/Folders.h"
 #include "Configuration/Text.h"
 #include "UI/WidgetRules.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QPointer>
@@ -28,14 +29,14 @@ QPushButton* noCircumferenceButton(const QString& caption) {
     button->setAccessibleName(caption);
     button->setAutoDefault(false);
     button->setMinimumWidth(0);
-    button->setMinimumHeight(ui::formControlMinimumHeight);
+    button->setMinimumHeight(formControlMinimumHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
 
 }  // namespace
 
-ui::Detached RecordEntry::editCalculator() {
+Detached RecordEntry::editCalculator() {
     if (context_.dialogOpen() || context_.busy()) {
         context_.status().write(QStringLiteral("Wait for the current operation to finish."));
         co_return;
@@ -44,7 +45,7 @@ ui::Detached RecordEntry::editCalculator() {
     const auto original = parseDigits(inspectionFieldText(context_.current(), "original"));
 
     if (!original) {
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
+        ui::ScopedDialog dialog(context_.window());
         dialog->setTitle(QStringLiteral("No Circumference"));
         QWidget* buttons = ui::stackPanel(0, Qt::Horizontal);
         QPushButton* dismiss = noCircumferenceButton(QStringLiteral("Dismiss"));
@@ -58,14 +59,13 @@ ui::Detached RecordEntry::editCalculator() {
         dialog->setContent(ui::columns(buttons, {1, 1}, 8));
         delete buttons;
         QObject::connect(dismiss, &QPushButton::clicked, dialog, &QDialog::reject);
-        QObject::connect(bulletin, &QPushButton::clicked, dialog, [this, weak = dialog] {
+        QObject::connect(bulletin, &QPushButton::clicked, dialog, [this, weak = dialog.pointer()] {
             if (weak) weak->reject();
             if (!ui::openReferenceDocument(context_.services().documentOpener.get(), bulletinPath()))
                 context_.status().write(
                     QStringLiteral("Could not open RUS 1730B-121. Check the file and default PDF viewer."));
         });
         co_await context_.showDialog(*dialog);
-        if (dialog) dialog->deleteLater();
         co_return;
     }
     if (*original < 14 || *original > 120) {
@@ -78,7 +78,7 @@ ui::Detached RecordEntry::editCalculator() {
     try {
         auto reference = decay::loadDecayReference(
             decay::readDecayReferenceText(assetsDirectory() / "reference-data" / "decay-v1.csv"));
-        const auto commit = [this, recordId](const ui::DecayPlan& plan) {
+        const auto commit = [this, recordId](const DecayPlan& plan) {
             if (context_.current().id != recordId || !context_.database()) return false;
             context_.setCurrent(saveCalculatorResult(context_.current(), plan, *context_.database(), dataDirectory()));
             context_.status().write(QStringLiteral("Calculator result saved. Eff Circ and drawing remain editable."));

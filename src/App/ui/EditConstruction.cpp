@@ -11,7 +11,7 @@
 
 namespace pole {
 
-ui::Detached RecordEntry::editConstruction() {
+Detached RecordEntry::editConstruction() {
     if (context_.dialogOpen()) co_return;
     const std::int64_t recordId = context_.current().id;
     ui::ConstructionEditHost host;

@@ -6,6 +6,7 @@
 #include "Reports/ReportExport.h"
 #include "Reports/ReportRecords.h"
 #include "Reports/ui/SavePdfDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
@@ -97,7 +98,7 @@ std::vector<Inspection> FileRoom::loadExportInspections() {
     return context_.database()->searchInspections("");
 }
 
-ui::Detached FileRoom::exportPdfReport() {
+Detached FileRoom::exportPdfReport() {
     ScreenContext& context = context_;
     std::string failure;
     BusyHold busy;
@@ -108,7 +109,7 @@ ui::Detached FileRoom::exportPdfReport() {
         }
         if (context.keyboard()) context.keyboard()->hide();
 
-        QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context.window());
+        ui::ScopedDialog dialog(context.window());
         dialog->setTitle(QStringLiteral("Export PDF Records"));
         dialog->setPrimaryButtonText(QStringLiteral("Continue"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
@@ -136,7 +137,7 @@ ui::Detached FileRoom::exportPdfReport() {
         if (!dialog) co_return;
         const Choice choice{partial->isChecked() ? reports::Layout::Wrzn : reports::Layout::Legacy,
                             reject->isChecked()};
-        dialog->deleteLater();
+        dialog.reset();
         if (answer != ui::ContentDialogResult::Primary && !*confirmed) co_return;
 
         std::vector<Inspection> records = loadExportInspections();

@@ -68,7 +68,7 @@ ExtensionFieldsScreen::ExtensionFieldsScreen(ExtensionFieldsContext context, std
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Pole Info"), 64);
     WaysBack ways{std::move(context.keep), std::move(context.notify), std::move(context.showPole)};
     QObject::connect(back, &QPushButton::clicked, back,
-                     ui::reporting([ways = std::move(ways), form = form_] { backToPole(ways, *form); }));
+                     reporting([ways = std::move(ways), form = form_] { backToPole(ways, *form); }));
     ui::append(context.content, ui::withNote(back, QStringLiteral("BACK"), false));
 }
 

@@ -7,6 +7,7 @@
 #include "Configuration/Folders.h"
 #include "Platform/CryptoThreadScope.h"
 #include "UI/FlagScope.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/VisualTree.h"
 #include "UI/ui/Widgets.h"
@@ -44,7 +45,7 @@ QCoro::Task<std::string> workOnPool(FileOperation kind, fs::path chosen, FileWor
 }
 
 QCoro::Task<bool> confirmRestore(QWidget* owner, ui::DialogPresenter presenter) {
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(owner);
+    ui::ScopedDialog dialog(owner);
     dialog->setTitle(QStringLiteral("Restore backup?"));
     dialog->setContent(ui::wrappedText(
         QStringLiteral("This replaces the entire local database, including inspections, timesheets, invoice designs "
@@ -52,13 +53,12 @@ QCoro::Task<bool> confirmRestore(QWidget* owner, ui::DialogPresenter presenter) 
     dialog->setPrimaryButtonText(QStringLiteral("Continue"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     const ui::ContentDialogResult answer = co_await presenter(*dialog);
-    if (dialog) dialog->deleteLater();
     co_return answer == ui::ContentDialogResult::Primary;
 }
 
 }  // namespace
 
-ui::Detached FileRoom::fileOperation(FileOperation kind) {
+Detached FileRoom::fileOperation(FileOperation kind) {
     ScreenContext& context = context_;
     std::string failure;
     // Controls disabled for the work, and this run's hold on `busy`; both

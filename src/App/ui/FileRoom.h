@@ -30,12 +30,12 @@ public:
 
     // The FILE screen (the tablet workspace in the tablet layout).
     void showFiles();
-    ui::Detached fileOperation(FileOperation kind);
+    Detached fileOperation(FileOperation kind);
     // The inspection report PDF: asks layout, filter and file, then writes it
     // on a worker thread.
-    ui::Detached exportPdfReport();
+    Detached exportPdfReport();
     // Asks, then clears every record and the media folder.
-    ui::Detached clearRecords();
+    Detached clearRecords();
 
     // A file operation's work is running on a worker thread; the window does
     // not close meanwhile, since the work uses the open database.

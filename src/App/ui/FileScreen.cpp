@@ -21,7 +21,7 @@ QWidget* fileButton(const fs::path& image, const QString& name, const QString& c
                     bool enabled = true) {
     ui::GraphicButton* button = ui::graphicButton(image, name, 96);
     button->setEnabled(enabled);
-    QObject::connect(button, &QPushButton::clicked, button, ui::reporting(std::move(action)));
+    QObject::connect(button, &QPushButton::clicked, button, reporting(std::move(action)));
     return ui::withNote(button, caption, false);
 }
 

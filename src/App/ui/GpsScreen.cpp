@@ -48,7 +48,7 @@ void RecordEntry::leaveGps() {
     closeWindowSoon(context_);
 }
 
-ui::Detached RecordEntry::closeFromGps(std::shared_ptr<ui::GpsCaptureView> view) {
+Detached RecordEntry::closeFromGps(std::shared_ptr<ui::GpsCaptureView> view) {
     co_await view->close();
     if (context_.screens().current() != ScreenId::Gps) co_return;  // the view's own dismiss got there first
     flow_.gpsView.reset();

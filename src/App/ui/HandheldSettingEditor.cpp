@@ -5,6 +5,7 @@
 #include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "Platform/ComPorts.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QComboBox>
@@ -22,7 +23,7 @@ QCoro::Task<> SettingsRoom::editHandheldSetting(std::string key) {
     const SettingEditor editor =
         settingEditor(key, context_.settings(), [&folders] { return listComPorts(folders); });
 
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
+    ui::ScopedDialog dialog(context_.window());
     dialog->setTitle(ui::toQString(editor.title));
     dialog->setCloseButtonText(QString());
     QWidget* panel = ui::stackPanel(12);
@@ -47,7 +48,7 @@ QCoro::Task<> SettingsRoom::editHandheldSetting(std::string key) {
 
     const std::filesystem::path icons = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
     auto saved = std::make_shared<bool>(false);
-    QPointer<ui::ContentDialog> weak = dialog;
+    QPointer<ui::ContentDialog> weak = dialog.pointer();
     ui::GraphicButton* save = ui::graphicButton(icons / "Save Back alt.png", QStringLiteral("Save and go back"), 80);
     // Decided once, from the selection the list starts with.
     save->setEnabled(canSaveSetting(editor));
@@ -72,7 +73,7 @@ QCoro::Task<> SettingsRoom::editHandheldSetting(std::string key) {
     if (!dialog) co_return;
     const std::string text = box ? ui::toUtf8(box->text()) : std::string();
     const int index = list ? list->currentIndex() : -1;
-    dialog->deleteLater();
+    dialog.reset();
 
     if (*saved) applySettings(editedSettings(key, context_.settings(), text, index, editor));
     if (context_.screens().current() == ScreenId::Settings && context_.settings().mode == "Handheld")

@@ -40,7 +40,7 @@ std::vector<std::string> customerList(const HeaderContext& context) {
 
 QWidget* iconButton(const char* image, const char* name, const char* note, std::function<void()> action) {
     ui::GraphicButton* button = ui::graphicButton(handheldIcon(image), QString::fromUtf8(name), 80);
-    QObject::connect(button, &QPushButton::clicked, button, ui::reporting(std::move(action)));
+    QObject::connect(button, &QPushButton::clicked, button, reporting(std::move(action)));
     return ui::withNote(button, QString::fromUtf8(note), false);
 }
 

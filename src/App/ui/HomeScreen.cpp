@@ -64,7 +64,7 @@ QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::
     button->setEnabled(enabled);
     button->setAccessibleName(caption);
     button->setToolTip(caption);
-    QObject::connect(button, &QPushButton::clicked, button, ui::reporting([action = std::move(action)] {
+    QObject::connect(button, &QPushButton::clicked, button, reporting([action = std::move(action)] {
         if (action) action();
     }));
     ui::append(panel, button);

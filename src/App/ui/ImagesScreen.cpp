@@ -139,7 +139,7 @@ QWidget* thumbnail(const ImagesContext& context, int slot) {
     remove->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed "
                                          "{ background: transparent; border: none; padding: 0; }"));
     QObject::connect(remove, &QPushButton::clicked, remove,
-                     ui::reporting([context, slot] { deletePhoto(context, slot); }));
+                     reporting([context, slot] { deletePhoto(context, slot); }));
     grid->addWidget(remove, 0, 0, Qt::AlignRight | Qt::AlignBottom);
 
     const std::string path = inspectionFieldText(context.record, "photo" + std::to_string(slot));

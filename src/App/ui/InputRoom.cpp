@@ -14,16 +14,16 @@ namespace pole {
 namespace {
 
 // The keypad for one numeric field of a record, by the field's rules.
-ui::KeypadEntry fieldKeypad(const NumericEntry& field, QString title) {
-    ui::KeypadEntry entry;
+KeypadEntry fieldKeypad(const NumericEntry& field, QString title) {
+    KeypadEntry entry;
     entry.title = std::move(title);
     entry.text = field.text();
     entry.wholeDigits = field.wholeDigits();
     entry.decimals = field.decimals();
     entry.validator = [field](const std::string& text) {
         const NumericEntry typed = field.typed(text);
-        if (typed.exceedsMaximum()) return ui::KeypadVerdict::OutOfRange;
-        return typed.valid() ? ui::KeypadVerdict::Acceptable : ui::KeypadVerdict::Incomplete;
+        if (typed.exceedsMaximum()) return KeypadVerdict::OutOfRange;
+        return typed.valid() ? KeypadVerdict::Acceptable : KeypadVerdict::Incomplete;
     };
     return entry;
 }

@@ -24,7 +24,7 @@ namespace pole {
 namespace {
 
 QWidget* notedButton(ui::GraphicButton* button, const char* note) {
-    button->setMinimumHeight(ui::formControlMinimumHeight);
+    button->setMinimumHeight(formControlMinimumHeight);
     return ui::withNote(button, QString::fromLatin1(note), false);
 }
 
@@ -39,12 +39,12 @@ void topRow(const PoleContext& context) {
 
     ui::GraphicButton* copy = ui::graphicButton(handheldIcon("copy last_001.png"), QStringLiteral("Copy Previous Record"), 80);
     copy->setFixedWidth(80);
-    QObject::connect(copy, &QPushButton::clicked, copy, ui::reporting([&actions] { actions.copyPrevious(); }));
+    QObject::connect(copy, &QPushButton::clicked, copy, reporting([&actions] { actions.copyPrevious(); }));
     grid->addWidget(notedButton(copy, "COPY PREV"), 0, 0, Qt::AlignLeft);
 
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Home"), 80);
     back->setFixedWidth(80);
-    QObject::connect(back, &QPushButton::clicked, back, ui::reporting([&navigator] { navigator.showHome(); }));
+    QObject::connect(back, &QPushButton::clicked, back, reporting([&navigator] { navigator.showHome(); }));
     grid->addWidget(notedButton(back, "BACK"), 0, 1);
     ui::append(context.content, row);
 }
@@ -69,7 +69,7 @@ void bottomRow(const PoleContext& context) {
         auto* custom = new QPushButton(QStringLiteral("CUSTOM FIELDS"));
         custom->setAccessibleName(custom->text());
         custom->setAutoDefault(false);
-        custom->setMinimumHeight(ui::formControlMinimumHeight);
+        custom->setMinimumHeight(formControlMinimumHeight);
         QObject::connect(custom, &QPushButton::clicked, custom, [&navigator = context.navigator, notify = context.notify] {
             try {
                 navigator.showExtensionFields();
@@ -80,14 +80,14 @@ void bottomRow(const PoleContext& context) {
         ui::append(row, custom);
     }
     ui::GraphicButton* next = ui::graphicButton(handheldIcon("simple-continue.png"), QStringLiteral("Continue to Notes"), 80);
-    QObject::connect(next, &QPushButton::clicked, next, ui::reporting([&actions] { actions.checkRecord(); }));
+    QObject::connect(next, &QPushButton::clicked, next, reporting([&actions] { actions.checkRecord(); }));
     ui::append(row, notedButton(next, "NEXT"));
-    ui::appendColumns(context.content, row, {1, 1}, ui::weightedRowSpacing);
+    ui::appendColumns(context.content, row, {1, 1}, weightedRowSpacing);
 }
 
 // The keypad edit of one field, which updates the field's button and
 // caption once saved; the record stays as it was when the save fails.
-ui::Detached editPoleField(Inspection& current, ScreenActions& actions, std::string key, QString caption,
+Detached editPoleField(Inspection& current, ScreenActions& actions, std::string key, QString caption,
                            QPointer<QPushButton> button, QPointer<QLabel> captionBlock) {
     const std::int64_t recordId = current.id;
     const std::optional<QString> accepted = co_await actions.numericDialog(current, key, caption, nullptr);

@@ -21,7 +21,7 @@ void reportCheckFailure(ScreenContext& context, const std::exception& error) {
 // Every refusal in one dialog; then the warnings once per signature; then
 // the circumference screening; then save and NOTES. Warnings and screening
 // never stop the crew.
-ui::Detached RecordEntry::checkRecord() {
+Detached RecordEntry::checkRecord() {
     if (!context_.database()) co_return;
     const std::string refusal =
         recordRefusalText(context_.current(), [] { return config::loadCustomFieldDefinitions(); });

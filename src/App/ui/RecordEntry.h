@@ -49,7 +49,7 @@ public:
     void showPole();
     void showExtensionFields();
     void showDocumentation();
-    ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
+    Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
     void showImages();
     void showGpsScreen();
 
@@ -61,18 +61,18 @@ public:
     // Saves the current record; a failure is shown in the status line.
     bool saveCurrentInspection();
     // Asks, then deletes a saved record; parameters are copied into the frame.
-    ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+    Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId);
     // NEXT on the pole screen: the record check, then save and NOTES.
-    ui::Detached checkRecord();
+    Detached checkRecord();
     // COPY PREV: the previous record's pole fields into the current one.
-    ui::Detached copyPrevious();
-    ui::Detached completeInspection();
+    Detached copyPrevious();
+    Detached completeInspection();
     // The construction codes, after whose save the pole screen is shown again.
-    ui::Detached editConstruction();
+    Detached editConstruction();
     // The decay calculator; its commit saves the result and a new diagram
     // bitmap into the record.
-    ui::Detached editCalculator();
+    Detached editCalculator();
     // CLEAR on NOTES; may ask first.
     void clearDrawing();
     // CONTINUE is offered while the header passes (location not required),
@@ -106,11 +106,11 @@ private:
     std::shared_ptr<ui::PhotoHost> photoHost();
     // The catalog help of a brand choice; a handheld pick is saved into the
     // current record and the pole screen is shown again.
-    ui::Detached showBrandHelp(QString title, std::vector<Brand> catalog);
+    Detached showBrandHelp(QString title, std::vector<Brand> catalog);
     // Stores an accepted reading in the record the GPS screen was opened for.
     void storeReading(std::int64_t recordId, const GpsReading& reading);
     void leaveGps();
-    ui::Detached closeFromGps(std::shared_ptr<ui::GpsCaptureView> view);
+    Detached closeFromGps(std::shared_ptr<ui::GpsCaptureView> view);
 
     ScreenContext& context_;
     ReferenceWarnings warnings_;

@@ -2,6 +2,7 @@
 
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenContext.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QPointer>
@@ -24,7 +25,7 @@ constexpr std::array<Layout, 2> layouts = {{{"Legacy", "Legacy"}, {"WRZN", "w/ P
 
 QCoro::Task<> SettingsRoom::reportLayoutDialog() {
     if (context_.dialogOpen() || context_.busy()) co_return;
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(context_.window());
+    ui::ScopedDialog dialog(context_.window());
     dialog->setTitle(QStringLiteral("Report Layout"));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     QWidget* panel = ui::stackPanel(12);
@@ -49,7 +50,6 @@ QCoro::Task<> SettingsRoom::reportLayoutDialog() {
     }
     dialog->setContent(panel);
     co_await context_.showDialog(*dialog);
-    if (dialog) dialog->deleteLater();
 }
 
 }  // namespace pole

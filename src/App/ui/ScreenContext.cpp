@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "UI/FlagScope.h"
 #include "UI/ui/DialogKeyboard.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/VisualTree.h"
 #include "UI/ui/Widgets.h"
@@ -137,20 +138,19 @@ ui::DialogPresenter ScreenContext::presenter() {
 }
 
 QCoro::Task<> ScreenContext::showMessage(QString title, QString text) {
-    QPointer<ui::ContentDialog> dialog = new ui::ContentDialog(window_.get());
+    ui::ScopedDialog dialog(window_.get());
     dialog->setTitle(title);
     dialog->setContent(ui::wrappedText(text));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     if (mode_ == Mode::Handheld && title == QStringLiteral("Sync did not finish")) graphicalDismiss(*dialog);
     co_await showDialog(*dialog);
-    if (dialog) dialog->deleteLater();
 }
 
-ui::Detached ScreenContext::notify(QString title, QString text) {
+Detached ScreenContext::notify(QString title, QString text) {
     co_await showMessage(std::move(title), std::move(text));
 }
 
-ui::FailureReporter ScreenContext::failureReporter() {
+FailureReporter ScreenContext::failureReporter() {
     return [this](const std::string& message) { notify(QStringLiteral("Ardvane"), ui::toQString(message)); };
 }
 

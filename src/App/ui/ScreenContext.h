@@ -69,9 +69,9 @@ public:
     // The presenter as page objects receive it.
     ui::DialogPresenter presenter();
     QCoro::Task<> showMessage(QString title, QString text);
-    ui::Detached notify(QString title, QString text);
+    Detached notify(QString title, QString text);
     // Shows the failure of an action nobody awaits: a message titled "Ardvane".
-    ui::FailureReporter failureReporter();
+    FailureReporter failureReporter();
     std::shared_ptr<bool> graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
                                                 const std::filesystem::path& icon, const QString& caption,
                                                 std::filesystem::path dismissIcon);

@@ -34,7 +34,7 @@ public:
     virtual void showPole() = 0;
     virtual void showExtensionFields() = 0;
     virtual void showDocumentation() = 0;
-    virtual ui::Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments) = 0;
+    virtual Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments) = 0;
     virtual void showImages() = 0;
     virtual void showGpsScreen() = 0;
     // The FILE screen (the tablet workspace in the tablet layout).
@@ -51,13 +51,13 @@ class ScreenActions {
 public:
     // Records.
     virtual bool saveCurrentInspection() = 0;
-    virtual ui::Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+    virtual Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                                       std::optional<std::int64_t> afterDeleteId) = 0;
-    virtual ui::Detached checkRecord() = 0;
-    virtual ui::Detached copyPrevious() = 0;
-    virtual ui::Detached completeInspection() = 0;
-    virtual ui::Detached editConstruction() = 0;
-    virtual ui::Detached editCalculator() = 0;
+    virtual Detached checkRecord() = 0;
+    virtual Detached copyPrevious() = 0;
+    virtual Detached completeInspection() = 0;
+    virtual Detached editConstruction() = 0;
+    virtual Detached editCalculator() = 0;
     virtual void clearDrawing() = 0;
     virtual bool headerValid() const = 0;
     virtual void refreshHeaderContinue() = 0;
@@ -67,10 +67,10 @@ public:
                                                               std::shared_ptr<bool> estimate) = 0;
 
     // Files and sync.
-    virtual ui::Detached fileOperation(FileOperation kind) = 0;
-    virtual ui::Detached exportPdfReport() = 0;
-    virtual ui::Detached clearRecords() = 0;
-    virtual ui::Detached syncData() = 0;
+    virtual Detached fileOperation(FileOperation kind) = 0;
+    virtual Detached exportPdfReport() = 0;
+    virtual Detached clearRecords() = 0;
+    virtual Detached syncData() = 0;
     virtual bool isSyncConfigured() const = 0;
     virtual bool isSyncDisabled() const = 0;
     // Whether a "sync.ini" is in force.
@@ -89,7 +89,7 @@ public:
     virtual void resetAfterConfigurationInstall() = 0;
 
     // The tablet layout.
-    virtual ui::Detached tabletSettings() = 0;
+    virtual Detached tabletSettings() = 0;
     virtual void requestTabletAction(std::string word) = 0;
     virtual void cycleMode() = 0;
 

@@ -34,7 +34,7 @@ const SettingsCommand settingsWords[] = {
     {"authentication", [](ScreenActions& actions, std::string) { return actions.authenticationDialog(); }},
 };
 
-ui::Detached start(const SettingsCommand& command, ScreenActions& actions, std::string word) {
+Detached start(const SettingsCommand& command, ScreenActions& actions, std::string word) {
     co_await command.run(actions, std::move(word));
 }
 

@@ -50,7 +50,7 @@ public:
     // The settings page in a window of its own; the main window takes no
     // input while it is open. A word chosen there runs once it has closed,
     // then it opens again.
-    ui::Detached tabletSettings();
+    Detached tabletSettings();
     // The port-scan dialog, which may store the chosen port and baud, and
     // the GPS test dialog.
     QCoro::Task<> gpsPortScan();

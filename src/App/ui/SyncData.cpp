@@ -37,7 +37,7 @@ void SyncRoom::updateRibbon() {
     ui::updateRibbon(context_.screens().ribbon(), context_.screens().current(), isSyncConfigured(), isSyncDisabled());
 }
 
-ui::Detached SyncRoom::syncData() {
+Detached SyncRoom::syncData() {
     ScreenContext& context = context_;
     if (context.busy() || context.dialogOpen() || context.syncRunning() || !context.database()) co_return;
     std::optional<sync::Credentials> login = login_.load();

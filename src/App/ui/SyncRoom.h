@@ -42,7 +42,7 @@ public:
     // a dialog is open or while a sync runs); the application takes no other
     // action meanwhile. A failure is shown in one message and changes
     // nothing else; afterwards the current record and screen are made anew.
-    ui::Detached syncData();
+    Detached syncData();
 
 private:
     void updateRibbon();

@@ -92,7 +92,7 @@ void TabletMode::requestTabletAction(std::string word) {
         }
         tabletCommand(std::move(word));
     } catch (...) {
-        ui::reportUnhandledException(std::current_exception());
+        reportUnhandledException(std::current_exception());
     }
 }
 

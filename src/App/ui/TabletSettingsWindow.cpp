@@ -165,7 +165,7 @@ QWidget* settingsPanel(ScreenContext& context) {
 
 }  // namespace
 
-ui::Detached SettingsRoom::tabletSettings() {
+Detached SettingsRoom::tabletSettings() {
     if (window_.window || !context_.window()) co_return;
     try {
         for (;;) {
@@ -190,7 +190,7 @@ ui::Detached SettingsRoom::tabletSettings() {
             if (!context_.window()) co_return;
         }
     } catch (...) {
-        ui::reportUnhandledException(std::current_exception());
+        reportUnhandledException(std::current_exception());
         try {
             if (context_.window()) context_.navigator().showHome();
         } catch (...) {

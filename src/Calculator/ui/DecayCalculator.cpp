@@ -69,7 +69,6 @@ DecayCalculator::DecayCalculator(QWidget* owner, std::filesystem::path bulletinP
 DecayCalculator::~DecayCalculator() {
     if (dialogBox_) {
         dialogBox_->hide();
-        dialogBox_->deleteLater();
     } else {
         // Never placed in a dialog (or gone with it, when its window went first).
         delete contentPanel_.data();
@@ -79,8 +78,8 @@ DecayCalculator::~DecayCalculator() {
 
 ContentDialog& DecayCalculator::dialog() {
     if (dialogBox_) return *dialogBox_;
-    auto* box = new ContentDialog(owner_.data());
-    dialogBox_ = box;
+    dialogBox_ = ScopedDialog(owner_.data());
+    ContentDialog* box = dialogBox_;
     box->setTitle(QStringLiteral("Circumference Calculator"));
     box->setCloseButtonText(QStringLiteral("Dismiss"));
 

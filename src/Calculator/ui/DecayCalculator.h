@@ -4,6 +4,7 @@
 #include "Calculator/DecayPlan.h"
 #include "Calculator/DecayReference.h"
 #include "Platform/DocumentOpener.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QPointer>
 #include <QString>
@@ -21,8 +22,6 @@ class QScrollArea;
 class QWidget;
 
 namespace pole::ui {
-
-class ContentDialog;
 
 // The "Circumference Calculator" dialog: button-only screens that add decay
 // areas one at a time, show the section and the effective circumference,
@@ -78,7 +77,7 @@ private:
     std::shared_ptr<platform::DocumentOpener> opener_;
     // Receiver of every button connection: they end with the calculator.
     std::unique_ptr<QObject> receiver_;
-    QPointer<ContentDialog> dialogBox_;
+    ScopedDialog<> dialogBox_;
     QPointer<QScrollArea> scroller_;
     QPointer<QWidget> contentPanel_;
     QPointer<QWidget> actionPanel_;

@@ -80,7 +80,7 @@ QLabel* logoPreview(const config::Bytes& bytes) {
     return preview;
 }
 
-ui::Detached chooseLogo(SectionHost& host, config::Company company) {
+Detached chooseLogo(SectionHost& host, config::Company company) {
     try {
         const auto chosen =
             co_await host.fileChooser().choose(host.contentPanel()->window(), ui::configurationFileRequest({false, true}));

@@ -269,7 +269,7 @@ void Editor::selectEntry(int index) {
 QPushButton* Editor::button(const QString& caption, std::function<void()> action, QColor colour) {
     auto* result = new QPushButton(buttonText(caption));
     result->setAccessibleName(caption);
-    result->setMinimumHeight(ui::formControlMinimumHeight);
+    result->setMinimumHeight(formControlMinimumHeight);
     result->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QColor text = colour.lightness() < 128 ? Qt::white : Qt::black;
     result->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid #8A9096;"
@@ -296,8 +296,8 @@ QLabel* Editor::label(const QString& text, int fontSize) {
     return result;
 }
 
-ui::ContentDialog* Editor::makeDialog(const QString& title) {
-    auto* dialog = new ui::ContentDialog(window_.get());
+ui::ScopedDialog<> Editor::makeDialog(const QString& title) {
+    ui::ScopedDialog dialog(window_.get());
     dialog->setTitle(title);
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     const int available = content_ ? content_->window()->width() - 64 : 760;
@@ -316,15 +316,14 @@ QCoro::Task<ui::ContentDialogResult> Editor::showDialog(ui::ContentDialog& dialo
 
 void Editor::showMessage(const QString& title, const QString& text) { message(title, text); }
 
-ui::Detached Editor::message(QString title, QString text) {
-    QPointer<ui::ContentDialog> dialog = makeDialog(title);
+Detached Editor::message(QString title, QString text) {
+    ui::ScopedDialog dialog = makeDialog(title);
     dialog->setContent(label(text, 14));
     dialog->open();
     co_await dialog->closed();
-    if (dialog) dialog->deleteLater();
 }
 
-ui::FailureReporter Editor::failureReporter() {
+FailureReporter Editor::failureReporter() {
     return [this](const std::string& text) { showMessage(QStringLiteral("Unable to complete"), toQString(text)); };
 }
 
@@ -342,17 +341,16 @@ void Editor::save() {
 }
 
 QCoro::Task<bool> Editor::ask(QString title, QString text, QString action) {
-    QPointer<ui::ContentDialog> dialog = makeDialog(title);
+    ui::ScopedDialog dialog = makeDialog(title);
     if (!text.isEmpty()) dialog->setContent(label(text, 14));
     dialog->setPrimaryButtonText(action);
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     dialog->open();
     const ui::ContentDialogResult result = co_await dialog->closed();
-    if (dialog) dialog->deleteLater();
     co_return result == ui::ContentDialogResult::Primary;
 }
 
-ui::Detached Editor::revertUnsaved() {
+Detached Editor::revertUnsaved() {
     // Each co_await stands in a statement of its own: g++ 12 mishandles one
     // inside a condition with && (the awaiting frame is lost).
     if (draft_->isDirty()) {
@@ -368,7 +366,7 @@ ui::Detached Editor::revertUnsaved() {
     }
 }
 
-ui::Detached Editor::restorePrevious() {
+Detached Editor::restorePrevious() {
     const bool confirmed = co_await ask(QStringLiteral("Restore previous configuration?"),
                                         QStringLiteral("Restore the configuration saved before the last Save to "
                                                        "NORV operation? Restart NORV after restoring."),
@@ -433,7 +431,7 @@ bool Editor::closeGuard() {
     return false;
 }
 
-ui::Detached Editor::confirmClose() {
+Detached Editor::confirmClose() {
     if (busy_.busy()) co_return;
     if (designer_) {
         const std::shared_ptr<ui::InvoiceDesigner> designer = designer_;

@@ -7,6 +7,7 @@
 #include "UI/BusyHold.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/FileChooser.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -54,13 +55,13 @@ public:
     QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog) override;
     void showMessage(const QString& title, const QString& text) override;
     QCoro::Task<bool> ask(QString title, QString text, QString action) override;
-    ui::FailureReporter failureReporter() override;
+    FailureReporter failureReporter() override;
 
 private:
     // Top buttons.
     void save();
-    ui::Detached revertUnsaved();
-    ui::Detached restorePrevious();
+    Detached revertUnsaved();
+    Detached restorePrevious();
     // Shows the invoice designer in place of the sections; the database is
     // opened on first use and kept. closeInvoices is the designer's way back.
     void openInvoices();
@@ -69,7 +70,7 @@ private:
     QWidget* contentPanel() override;
     QPushButton* button(const QString& label, std::function<void()> action, QColor colour) override;
     QLabel* label(const QString& text, int fontSize) override;
-    ui::ContentDialog* makeDialog(const QString& title) override;
+    ui::ScopedDialog<> makeDialog(const QString& title) override;
     void setStatus(const QString& text) override;
     // What the section left reported belongs to it; unsaved edits are the
     // whole draft's and still show.
@@ -86,9 +87,9 @@ private:
     void markSection();
     // True when the window may close now; otherwise asks (confirmClose).
     bool closeGuard();
-    ui::Detached confirmClose();
+    Detached confirmClose();
     void windowClosed();
-    ui::Detached message(QString title, QString text);
+    Detached message(QString title, QString text);
 
     EditorServices services_;
     std::unique_ptr<EditorWindow> window_;

@@ -39,7 +39,7 @@ EntryForm::EntryForm(const config::ListFile& list, const config::XmlEntry& entry
         captionLabel->setTextFormat(Qt::PlainText);
         auto* box = new QLineEdit(ui::toQString(config::fieldValue(entry, field)), this);
         box->setMaxLength(field.maxLength);
-        box->setMinimumHeight(ui::formControlMinimumHeight);
+        box->setMinimumHeight(formControlMinimumHeight);
         box->setAccessibleName(caption);
         box->setAccessibleDescription(caption);
         captionLabel->setBuddy(box);

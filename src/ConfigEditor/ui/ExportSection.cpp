@@ -59,7 +59,7 @@ ExportSection::ExportSection(SectionHost& host, std::shared_ptr<ui::FileChooser>
                                   plainButtonColour));
 }
 
-ui::Detached exportArchive(SectionHost& host, std::shared_ptr<ui::FileChooser> chooser, bool includeSync) {
+Detached exportArchive(SectionHost& host, std::shared_ptr<ui::FileChooser> chooser, bool includeSync) {
     const std::optional<fs::path> folder =
         co_await chooser->choose(host.contentPanel()->window(), ui::configurationFileRequest({.pickFolder = true}));
     if (!folder) co_return;
@@ -80,7 +80,7 @@ ui::Detached exportArchive(SectionHost& host, std::shared_ptr<ui::FileChooser> c
     }
 }
 
-ui::Detached openArchive(SectionHost& host, std::shared_ptr<ui::FileChooser> chooser) {
+Detached openArchive(SectionHost& host, std::shared_ptr<ui::FileChooser> chooser) {
     if (host.draft().isDirty()) {
         const bool discard =
             co_await host.ask(QStringLiteral("Discard unsaved changes?"), QString(), QStringLiteral("Discard"));

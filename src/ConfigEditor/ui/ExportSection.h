@@ -20,9 +20,9 @@ public:
 
 // Asks for a folder, asks before replacing a "NORV.cfg" there, then writes
 // the package; failures under "Export failed". The draft is not changed.
-ui::Detached exportArchive(SectionHost& host, std::shared_ptr<ui::FileChooser> chooser, bool includeSync);
+Detached exportArchive(SectionHost& host, std::shared_ptr<ui::FileChooser> chooser, bool includeSync);
 // Asks before discarding unsaved changes, then loads a chosen package as the
 // draft (left dirty); failures under "Cannot open configuration".
-ui::Detached openArchive(SectionHost& host, std::shared_ptr<ui::FileChooser> chooser);
+Detached openArchive(SectionHost& host, std::shared_ptr<ui::FileChooser> chooser);
 
 }  // namespace pole

@@ -5,6 +5,7 @@
 #include "Configuration/Folders.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QApplication>
@@ -117,7 +118,7 @@ QWidget* sampleControl(const config::CustomControlType& type) {
     sample->setAccessibleName(name);
     sample->setAttribute(Qt::WA_TransparentForMouseEvents);
     sample->setFocusPolicy(Qt::NoFocus);
-    sample->setMinimumHeight(ui::formControlMinimumHeight);
+    sample->setMinimumHeight(formControlMinimumHeight);
     return sample;
 }
 
@@ -281,7 +282,7 @@ void FieldCell::dropEvent(QDropEvent* event) {
         Qt::QueuedConnection);
 }
 
-ui::Detached dropExtension(SectionHost& host, std::uint64_t position, std::string text) {
+Detached dropExtension(SectionHost& host, std::uint64_t position, std::string text) {
     std::uint64_t type = 0;
     std::uint64_t slot = 0;
     std::vector<config::CustomField> fields;
@@ -299,7 +300,7 @@ ui::Detached dropExtension(SectionHost& host, std::uint64_t position, std::strin
         co_return;
     }
 
-    QPointer<ui::ContentDialog> dialog = host.makeDialog(QStringLiteral("Custom field"));
+    ui::ScopedDialog dialog = host.makeDialog(QStringLiteral("Custom field"));
     dialog->setPrimaryButtonText(QStringLiteral("Add"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     auto* form = new CustomFieldForm(controlType(type));
@@ -317,7 +318,7 @@ ui::Detached dropExtension(SectionHost& host, std::uint64_t position, std::strin
         }
     });
     const ui::ContentDialogResult result = co_await host.showDialog(*dialog);
-    if (dialog) dialog->deleteLater();
+    dialog.reset();
     if (result != ui::ContentDialogResult::Primary) co_return;
     try {
         host.draft().setFile(layoutFile, config::bytesOf(*written));

@@ -65,7 +65,7 @@ private:
 // "Custom field" dialog (through the presenter). A text without the
 // payload's prefix, a type of 7 or more, an occupied position or a full
 // kind are ignored; other failures show under "Custom fields".
-ui::Detached dropExtension(SectionHost& host, std::uint64_t position, std::string text);
+Detached dropExtension(SectionHost& host, std::uint64_t position, std::string text);
 
 // Removes the field at the position; std::out_of_range when the draft has
 // no layout.

@@ -4,6 +4,7 @@
 #include "ConfigEditor/ui/EntryDialog.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QBoxLayout>
@@ -113,7 +114,7 @@ ListSection::ListSection(SectionHost& host, std::string file) {
         const QString text = toQString(config::entryText(layout, entry));
         auto* item = new QListWidgetItem(text, list_);
         item->setToolTip(text);  // a narrow list elides it
-        item->setSizeHint(QSize(0, ui::formControlMinimumHeight));
+        item->setSizeHint(QSize(0, formControlMinimumHeight));
     }
     // The list takes the height the panel has to spare, up to its maximum.
     static_cast<QBoxLayout*>(panel->layout())->addWidget(list_, 1);
@@ -132,13 +133,13 @@ void ListSection::selectEntry(int index) {
     list_->setCurrentRow(index);
 }
 
-ui::Detached editEntry(SectionHost& host, std::string file, std::optional<std::size_t> index) {
+Detached editEntry(SectionHost& host, std::string file, std::optional<std::size_t> index) {
     const config::ListFile& layout = config::listFile(file);
     const config::XmlElement document = host.draft().readXml(file);
     config::XmlEntry entry = index ? document.entries.at(*index) : config::XmlEntry{};
     entry.name = std::string(layout.element);
 
-    QPointer<ui::ContentDialog> dialog = host.makeDialog(index ? QStringLiteral("Edit entry") : QStringLiteral("Add entry"));
+    ui::ScopedDialog dialog = host.makeDialog(index ? QStringLiteral("Edit entry") : QStringLiteral("Add entry"));
     dialog->setPrimaryButtonText(QStringLiteral("Accept"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     auto* form = new EntryForm(layout, entry);
@@ -154,11 +155,11 @@ ui::Detached editEntry(SectionHost& host, std::string file, std::optional<std::s
     });
     dialog->open();
     co_await dialog->closed();
-    if (dialog) dialog->deleteLater();
+    dialog.reset();
     if (host.currentSection() == file) host.showSection(file);
 }
 
-ui::Detached deleteEntry(SectionHost& host, std::string file, std::size_t index) {
+Detached deleteEntry(SectionHost& host, std::string file, std::size_t index) {
     const QString title = QStringLiteral("Cannot delete entry");
     config::XmlElement document;
     try {

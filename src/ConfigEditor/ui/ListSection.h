@@ -25,8 +25,8 @@ private:
 
 // The entry dialog for a new entry (no index) or the entry at `index`. An
 // entry the whole-set check refuses keeps the dialog open with the message.
-ui::Detached editEntry(SectionHost& host, std::string file, std::optional<std::size_t> index);
+Detached editEntry(SectionHost& host, std::string file, std::optional<std::size_t> index);
 // Asks, then removes the entry at `index`; failures under "Cannot delete entry".
-ui::Detached deleteEntry(SectionHost& host, std::string file, std::size_t index);
+Detached deleteEntry(SectionHost& host, std::string file, std::size_t index);
 
 }  // namespace pole

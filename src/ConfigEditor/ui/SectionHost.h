@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/Detached.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QColor>
@@ -18,9 +19,7 @@ class Draft;
 }
 
 namespace pole::ui {
-class ContentDialog;
 class FileChooser;
-enum class ContentDialogResult;
 }
 
 namespace pole {
@@ -45,8 +44,8 @@ public:
     virtual QPushButton* button(const QString& label, std::function<void()> action, QColor colour) = 0;
     virtual QLabel* label(const QString& text, int fontSize) = 0;
     // A dialog of the main window with the title and a "Dismiss" close
-    // button, sized to the window; the caller deletes it.
-    virtual ui::ContentDialog* makeDialog(const QString& title) = 0;
+    // button, sized to the window.
+    virtual ui::ScopedDialog<> makeDialog(const QString& title) = 0;
     // A question shown directly (not through the presenter): the text (none
     // when empty), `action` as the primary button and "Cancel"; true for
     // the primary button.
@@ -66,7 +65,7 @@ public:
     virtual void selectEntry(int index) = 0;
 
     // Shows failures of the views' coroutines under "Unable to complete".
-    virtual ui::FailureReporter failureReporter() = 0;
+    virtual FailureReporter failureReporter() = 0;
 };
 
 // A section's view in the content panel; its widgets belong to the panel.

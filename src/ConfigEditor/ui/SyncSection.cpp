@@ -34,7 +34,7 @@ const std::string syncDisabled = "sync-disabled.txt";
 QPushButton* revealButton(QLineEdit* key) {
     auto* reveal = new QPushButton(QStringLiteral("Show"));
     reveal->setAccessibleName(QStringLiteral("Show API key"));
-    reveal->setMinimumHeight(ui::formControlMinimumHeight);
+    reveal->setMinimumHeight(formControlMinimumHeight);
     QObject::connect(reveal, &QPushButton::pressed, key, [key] { key->setEchoMode(QLineEdit::Normal); });
     QObject::connect(reveal, &QPushButton::released, key, [key] { key->setEchoMode(QLineEdit::Password); });
     return reveal;
@@ -96,7 +96,7 @@ SyncSection::SyncSection(SectionHost& host, SyncTestServices services) {
                                   plainButtonColour));
 }
 
-ui::Detached testConnection(SectionHost& host, SyncTestServices services, std::string endpoint, std::string key) {
+Detached testConnection(SectionHost& host, SyncTestServices services, std::string endpoint, std::string key) {
     BusyHold busy = services.holdBusy();
     host.setStatus(QStringLiteral("Testing sync connection\u2026"));
     // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.

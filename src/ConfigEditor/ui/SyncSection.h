@@ -31,6 +31,6 @@ public:
 // Asks the server for a challenge with the endpoint and key, off the UI
 // thread, with the editor busy meanwhile; the outcome goes to the status
 // line, a failure also to "Connection failed". Changes nothing in the draft.
-ui::Detached testConnection(SectionHost& host, SyncTestServices services, std::string endpoint, std::string key);
+Detached testConnection(SectionHost& host, SyncTestServices services, std::string endpoint, std::string key);
 
 }  // namespace pole

@@ -32,7 +32,7 @@ GpsScanDialog::GpsScanDialog(QWidget* root, std::filesystem::path iconsFolder, G
     : graphical_(!iconsFolder.empty()),
       setup_(std::move(setup)),
       iconsFolder_(std::move(iconsFolder)),
-      dialog_(new DeferredCloseDialog(root)) {
+      dialog_(root) {
     statusLine_ = wrappedText(graphical_ ? "Press Start to scan available COM ports." : "Looking for NMEA receivers...");
     statusLine_->setObjectName("statusLine");
     portList_ = new QComboBox;
@@ -54,7 +54,7 @@ GpsScanDialog::GpsScanDialog(QWidget* root, std::filesystem::path iconsFolder, G
         useButton_ = graphicButton(iconsFolder_ / "Save Back alt.png", "Use selected GPS port", 80);
         dismissButton_ = graphicButton(iconsFolder_ / "dismiss.png", "Dismiss port scan", 80);
         append(content, twoColumns(useButton_, dismissButton_));
-        QObject::connect(dismissButton_, &QPushButton::clicked, dialog_, [dialog = dialog_] {
+        QObject::connect(dismissButton_, &QPushButton::clicked, dialog_, [dialog = dialog_.pointer()] {
             if (dialog) dialog->hideDialog();
         });
     } else {
@@ -71,7 +71,7 @@ GpsScanDialog::GpsScanDialog(QWidget* root, std::filesystem::path iconsFolder, G
     dialog_->setContent(content);
 }
 
-GpsScanDialog::~GpsScanDialog() { delete dialog_.data(); }
+GpsScanDialog::~GpsScanDialog() = default;
 
 void GpsScanDialog::initialize(unsigned baud) {
     preferredBaud_ = baud;

@@ -3,6 +3,7 @@
 #include "Devices/GpsPortScan.h"
 #include "Devices/ui/DeferredCloseDialog.h"
 #include "UI/Detached.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -67,7 +68,7 @@ private:
     std::vector<GpsPortScanResult> results_;
     GpsPortScanSetup setup_;
     std::filesystem::path iconsFolder_;
-    QPointer<DeferredCloseDialog> dialog_;
+    ScopedDialog<DeferredCloseDialog> dialog_;
 };
 
 }  // namespace pole::ui

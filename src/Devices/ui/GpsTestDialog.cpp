@@ -67,7 +67,7 @@ GpsTestDialog::GpsTestDialog(QWidget* root, std::string port, unsigned baud, std
       port_(std::move(port)),
       baud_(baud),
       iconsFolder_(std::move(iconsFolder)),
-      dialog_(new DeferredCloseDialog(root)) {
+      dialog_(root) {
     refreshTimer_ = new QTimer(dialog_);
     refreshTimer_->setInterval(500);
     QWidget* scroll = buildContent(root);
@@ -78,7 +78,7 @@ GpsTestDialog::GpsTestDialog(QWidget* root, std::string port, unsigned baud, std
         grid->setVerticalSpacing(8);
         grid->addWidget(scroll, 0, 0);
         auto* dismiss = graphicButton(iconsFolder_ / "dismiss.png", "Close GPS diagnostics", 80);
-        QObject::connect(dismiss, &QPushButton::clicked, dialog_, [dialog = dialog_] {
+        QObject::connect(dismiss, &QPushButton::clicked, dialog_, [dialog = dialog_.pointer()] {
             if (dialog) dialog->hideDialog();
         });
         grid->addWidget(dismiss, 1, 0);
@@ -92,7 +92,6 @@ GpsTestDialog::GpsTestDialog(QWidget* root, std::string port, unsigned baud, std
 
 GpsTestDialog::~GpsTestDialog() {
     monitor_->stop();
-    delete dialog_.data();
 }
 
 QWidget* GpsTestDialog::buildContent(QWidget* root) {

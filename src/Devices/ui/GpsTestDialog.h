@@ -4,6 +4,7 @@
 #include "Devices/ui/DeferredCloseDialog.h"
 #include "Platform/SerialPort.h"
 #include "UI/Detached.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -67,7 +68,7 @@ private:
     bool stopping_ = false;
     std::int64_t lastRenderedBytes_ = -1;
     std::filesystem::path iconsFolder_;
-    QPointer<DeferredCloseDialog> dialog_;
+    ScopedDialog<DeferredCloseDialog> dialog_;
 };
 
 // The summary lines of the test dialog for one monitor state.

@@ -5,6 +5,7 @@
 #include "Documentation/ui/DrawingPicture.h"
 #include "Documentation/ui/TintedButton.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCoro/QCoroFuture>
@@ -210,8 +211,7 @@ QPushButton* ConstructionWorkflow::additionalInformation() const {
 }
 
 QCoro::Task<std::string> ConstructionWorkflow::helpDialog() {
-    QPointer<ContentDialog> dialog = makeDialog(QStringLiteral("Construction Drawings"));
-    DialogDisposal disposal(dialog);
+    ScopedDialog dialog = makeDialog(QStringLiteral("Construction Drawings"));
     auto outcome = dialogOutcome<std::string>(dialog);
     auto page = std::make_shared<ViewerPage>(assetsFolder_ / "constructions", loadDrawing_, pictureHeight(owner_));
 

@@ -72,8 +72,7 @@ QCoro::Task<bool> ConstructionWorkflow::run() {
 }
 
 QCoro::Task<int> ConstructionWorkflow::mainDialog() {
-    QPointer<ContentDialog> dialog = makeDialog(QStringLiteral("Construction Codes"));
-    DialogDisposal disposal(dialog);
+    ScopedDialog dialog = makeDialog(QStringLiteral("Construction Codes"));
     auto outcome = dialogOutcome<int>(dialog, Cancelled);
     auto finishWith = [outcome](int value) { return [outcome, value] { outcome->finish(value); }; };
 
@@ -161,8 +160,7 @@ QCoro::Task<int> ConstructionWorkflow::mainDialog() {
 }
 
 QCoro::Task<int> ConstructionWorkflow::familyDialog(char family) {
-    QPointer<ContentDialog> dialog = makeDialog(QString(QLatin1Char(family)) + QStringLiteral(" Construction"));
-    DialogDisposal disposal(dialog);
+    ScopedDialog dialog = makeDialog(QString(QLatin1Char(family)) + QStringLiteral(" Construction"));
     auto outcome = dialogOutcome<int>(dialog, 0);
 
     QWidget* stack = stackPanel(12);
@@ -200,8 +198,8 @@ void ConstructionWorkflow::openReference() {
     }
 }
 
-ContentDialog* ConstructionWorkflow::makeDialog(const QString& title) const {
-    auto* dialog = new ContentDialog(owner_.data());
+ScopedDialog<> ConstructionWorkflow::makeDialog(const QString& title) const {
+    ScopedDialog dialog(owner_.data());
     dialog->setTitle(title);
     return dialog;
 }

@@ -5,6 +5,7 @@
 #include "Records/ConstructionEntry.h"
 #include "UI/Detached.h"
 #include "UI/ui/DialogPresenter.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -95,7 +96,7 @@ private:
     void openReference();
 
     // An empty dialog of the owner with a title and no standard buttons.
-    ContentDialog* makeDialog(const QString& title) const;
+    ScopedDialog<> makeDialog(const QString& title) const;
     // One row sharing its width equally among the elements, spacing 8.
     static QWidget* itemPanel(std::initializer_list<QWidget*> elements);
 

@@ -47,19 +47,4 @@ std::shared_ptr<DialogOutcome<T>> dialogOutcome(ContentDialog* dialog, T initial
     return std::make_shared<DialogOutcome<T>>(dialog, std::move(initial));
 }
 
-// Deletes a dialog (later, from the event loop) when the coroutine that
-// shows it leaves its scope, however it leaves.
-class DialogDisposal {
-public:
-    explicit DialogDisposal(ContentDialog* dialog) : dialog_(dialog) {}
-    ~DialogDisposal() {
-        if (dialog_) dialog_->deleteLater();
-    }
-    DialogDisposal(const DialogDisposal&) = delete;
-    DialogDisposal& operator=(const DialogDisposal&) = delete;
-
-private:
-    QPointer<ContentDialog> dialog_;
-};
-
 }  // namespace pole::ui

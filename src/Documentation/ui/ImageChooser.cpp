@@ -7,6 +7,7 @@
 #include "Records/Database.h"
 #include "Records/Inspection.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCoro/QCoroFuture>
@@ -76,8 +77,7 @@ QCoro::Task<> fillSlot(PhotoHost& host, int slot, ImageSource choice, std::vecto
 }  // namespace
 
 QCoro::Task<ImageSource> askImageSource(const ImageSourceLook& look, bool hasCamera, QString title) {
-    QPointer<ContentDialog> dialog = new ContentDialog(look.window);
-    DialogDisposal disposal(dialog);
+    ScopedDialog dialog(look.window);
     dialog->setTitle(title);
     const auto outcome = dialogOutcome<ImageSource>(dialog, ImageSource::None);
     auto* panel = new QWidget();

@@ -5,6 +5,7 @@
 #include "Documentation/ui/ManualTextBox.h"
 #include "Documentation/ui/TintedButton.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -31,8 +32,7 @@ std::string initialText(const ConstructionEntry& entry) {
 }  // namespace
 
 QCoro::Task<bool> ConstructionWorkflow::manualDialog() {
-    QPointer<ContentDialog> dialog = makeDialog(QStringLiteral("Manual Entry"));
-    DialogDisposal disposal(dialog);
+    ScopedDialog dialog = makeDialog(QStringLiteral("Manual Entry"));
     auto outcome = dialogOutcome<bool>(dialog, false);
 
     QWidget* stack = stackPanel(12);

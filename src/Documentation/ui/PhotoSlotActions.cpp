@@ -5,6 +5,7 @@
 #include "Records/Database.h"
 #include "Records/Inspection.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QBuffer>
@@ -75,8 +76,7 @@ Detached deletePhoto(std::shared_ptr<PhotoHost> shared, int slot) {
     const std::int64_t recordId = host.current().id;
     ContentDialogResult answer = ContentDialogResult::None;
     {
-        QPointer<ContentDialog> question = new ContentDialog(host.window());
-        DialogDisposal disposal(question);
+        ScopedDialog question(host.window());
         question->setTitle(QStringLiteral("Are you sure you want to delete this image?"));
         question->setPrimaryButtonText(QStringLiteral("Yes"));
         question->setCloseButtonText(QStringLiteral("Cancel"));

@@ -5,6 +5,7 @@
 #include "Records/Inspection.h"
 #include "UI/Detached.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QPointer>
@@ -15,8 +16,7 @@
 namespace pole::ui {
 
 QCoro::Task<bool> confirmClearDrawing(QWidget* window, DialogPresenter presenter) {
-    QPointer<ContentDialog> dialog = new ContentDialog(window);
-    DialogDisposal disposal(dialog);
+    ScopedDialog dialog(window);
     dialog->setTitle(QStringLiteral("Clear drawing?"));
     dialog->setContent(wrappedText(QStringLiteral(
         "Clear both the calculator diagram and manual marks? Eff Circ and disposition will remain unchanged.")));

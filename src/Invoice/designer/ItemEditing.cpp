@@ -207,17 +207,17 @@ std::optional<int> parseCents(const std::string& text) {
     return cents;
 }
 
-ui::KeypadEntry priceKeypad(std::string text, QString title) {
-    ui::KeypadEntry entry;
+KeypadEntry priceKeypad(std::string text, QString title) {
+    KeypadEntry entry;
     entry.title = std::move(title);
     entry.text = std::move(text);
     entry.wholeDigits = 7;
     entry.decimals = 2;
     entry.validator = [](const std::string& typed) {
-        if (parseCents(typed)) return ui::KeypadVerdict::Acceptable;
+        if (parseCents(typed)) return KeypadVerdict::Acceptable;
         // A whole part above 999,999 is too large as soon as it is typed.
         const std::optional<int> whole = parseDigits(typed.substr(0, typed.find('.')));
-        return whole && *whole > 999999 ? ui::KeypadVerdict::OutOfRange : ui::KeypadVerdict::Incomplete;
+        return whole && *whole > 999999 ? KeypadVerdict::OutOfRange : KeypadVerdict::Incomplete;
     };
     return entry;
 }

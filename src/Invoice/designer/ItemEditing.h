@@ -129,7 +129,7 @@ bool storePriceEntry(rules::Charge& item, const std::string& entered);
 std::optional<int> parseCents(const std::string& text);
 // The price keypad's entry: seven digits before the point and two after,
 // acceptable from 0 to 1,000,000.00.
-ui::KeypadEntry priceKeypad(std::string text, QString title);
+KeypadEntry priceKeypad(std::string text, QString title);
 // Caption and button text of the price for the chosen charge type.
 std::string priceCaption(int chargeType);
 std::string priceText(const rules::Charge& item, int chargeType);

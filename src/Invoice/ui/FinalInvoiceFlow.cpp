@@ -6,6 +6,7 @@
 #include "Platform/FolderSweep.h"
 #include "Records/Leftovers.h"
 #include "Reports/ui/SavePdfDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -20,17 +21,17 @@ namespace {
 // A dialog whose content is one wrapped text of size 16.
 QCoro::Task<ContentDialogResult> showText(FinalInvoiceDesigner& designer, const QString& title, const QString& text,
                                           const QString& primary, const QString& close) {
-    ContentDialog dialog(designer.window);
-    dialog.setTitle(title);
+    ScopedDialog dialog(designer.window);
+    dialog->setTitle(title);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     QLabel* line = label(content, text, 16);
     line->setAccessibleDescription(text);
-    dialog.setContent(content);
-    dialog.setPrimaryButtonText(primary);
-    dialog.setCloseButtonText(close);
-    co_return co_await designer.presenter(dialog);
+    dialog->setContent(content);
+    dialog->setPrimaryButtonText(primary);
+    dialog->setCloseButtonText(close);
+    co_return co_await designer.presenter(*dialog);
 }
 
 // Holds the designer busy and enables the panel again on every way out.

@@ -30,7 +30,7 @@ QPushButton* textButton(const QString& text) {
 
 AuthenticationDialog::AuthenticationDialog(QWidget* owner, bool handheld, const std::filesystem::path& iconsFolder,
                                            const std::string& storedUser)
-    : dialog_(new ContentDialog(owner)) {
+    : dialog_(owner) {
     dialog_->setTitle(QStringLiteral("AUTHENTICATION"));
     dialog_->setCloseButtonText(QString());
     QWidget* panel = stackPanel(12);
@@ -57,7 +57,7 @@ AuthenticationDialog::AuthenticationDialog(QWidget* owner, bool handheld, const 
     append(panel, columns(row, {1, 1}, 8));
     delete row;
 
-    QPointer<ContentDialog> dialog = dialog_;
+    QPointer<ContentDialog> dialog = dialog_.pointer();
     QObject::connect(accept, &QPushButton::clicked, accept, [this, dialog] {
         accepted_ = true;
         if (dialog) dialog->reject();
@@ -70,10 +70,7 @@ AuthenticationDialog::AuthenticationDialog(QWidget* owner, bool handheld, const 
 }
 
 AuthenticationDialog::~AuthenticationDialog() {
-    if (dialog_) {
-        pin_->clear();
-        dialog_->deleteLater();
-    }
+    if (dialog_) pin_->clear();
 }
 
 sync::Credentials AuthenticationDialog::takeCredentials() {

@@ -4,6 +4,7 @@
 #include "Sync/SyncLogin.h"
 #include "UI/BusyHold.h"
 #include "UI/ui/DialogPresenter.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -55,7 +56,7 @@ public:
     sync::Credentials takeCredentials();
 
 private:
-    QPointer<ContentDialog> dialog_;
+    ScopedDialog<> dialog_;
     QLineEdit* userName_ = nullptr;
     QLineEdit* pin_ = nullptr;
     bool accepted_ = false;

@@ -73,15 +73,15 @@ SyncFlow::SyncFlow(QWidget* element, Database& database, fs::path dataFolder, De
 
 SyncFlow::~SyncFlow() = default;
 
-std::unique_ptr<ContentDialog> dialogFor(const SyncFlow& flow, const QString& title) {
-    auto dialog = std::make_unique<ContentDialog>(flow.element());
+ScopedDialog<> dialogFor(const SyncFlow& flow, const QString& title) {
+    ScopedDialog dialog(flow.element());
     dialog->setTitle(title);
     dialog->setCloseButtonText(QString());
     return dialog;
 }
 
 QCoro::Task<> SyncFlow::step(QString title, std::function<void()> work) {
-    auto dialog = std::make_unique<BusyDialog>(element_);
+    ScopedDialog<BusyDialog> dialog(element_);
     dialog->setTitle(title);
     dialog->setCloseButtonText(QString());
     QWidget* panel = stackPanel(12);
@@ -105,7 +105,7 @@ QCoro::Task<> SyncFlow::step(QString title, std::function<void()> work) {
         return nullptr;
     });
     const std::exception_ptr failure = co_await running;
-    dialog->finish();
+    if (dialog) dialog->finish();
     co_await shown;
     if (failure) std::rethrow_exception(failure);
 }

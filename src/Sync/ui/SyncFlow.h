@@ -4,6 +4,7 @@
 #include "Platform/HttpsTransport.h"
 #include "Sync/SyncCredentials.h"
 #include "UI/ui/DialogPresenter.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -60,8 +61,8 @@ private:
     std::shared_ptr<platform::HttpsTransport> transport_;
 };
 
-// A new dialog of the flow, owned by the caller, with the title.
-std::unique_ptr<ContentDialog> dialogFor(const SyncFlow& flow, const QString& title);
+// A new dialog of the flow with the title.
+ScopedDialog<> dialogFor(const SyncFlow& flow, const QString& title);
 
 // The busy step's line.
 inline constexpr const char* syncWaitText = "Please wait. Keep the application open.";

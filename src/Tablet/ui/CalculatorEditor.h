@@ -9,9 +9,11 @@ namespace pole::platform {
 class DocumentOpener;
 }
 
-namespace pole::ui {
-
+namespace pole {
 class WorkspaceModel;
+}  // namespace pole
+
+namespace pole::ui {
 
 // The decay calculator of the open record: its result goes into the record
 // while the record is open. Without an original circumference it offers the

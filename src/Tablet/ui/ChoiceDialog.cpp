@@ -6,6 +6,7 @@
 #include "Tablet/FieldEditing.h"
 #include "Tablet/ui/FormCanvas.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -50,11 +51,11 @@ ChoiceDialog::ChoiceDialog(EditorHost host, ChoiceEdits& model, Database& databa
     : host_(std::move(host)), model_(model), database_(database), programFolder_(std::move(programFolder)) {}
 
 QCoro::Task<> ChoiceDialog::referenceBrand(std::string key) {
-    QPointer<ContentDialog> box = editorDialog(host_, key == "species" ? QStringLiteral("Species") : QStringLiteral("Orig Treat"));
+    ScopedDialog box = editorDialog(host_, key == "species" ? QStringLiteral("Species") : QStringLiteral("Orig Treat"));
     QWidget* panel = stackPanel(3);
     for (const auto& [code, label] : ReferenceStore(database_).referenceValues(key)) {
         QPushButton* button = choiceButton(toQString(code + "   " + label), 0);
-        QObject::connect(button, &QPushButton::clicked, box, [this, box, key, code = code] {
+        QObject::connect(button, &QPushButton::clicked, box, [this, box = box.pointer(), key, code = code] {
             model_.setText(key, code);
             if (box) box->reject();
         });
@@ -63,16 +64,15 @@ QCoro::Task<> ChoiceDialog::referenceBrand(std::string key) {
     box->setContent(scrolled(panel));
     box->setCloseButtonText(QStringLiteral("Dismiss"));
     co_await host_.showDialog(*box);
-    if (box) box->deleteLater();
 }
 
 QCoro::Task<> ChoiceDialog::disposition() {
-    QPointer<ContentDialog> box = editorDialog(host_, QStringLiteral("Disposition"));
+    ScopedDialog box = editorDialog(host_, QStringLiteral("Disposition"));
     QWidget* panel = stackPanel(12);
     const std::string current = inspectionFieldText(model_.record(), "disposition");
     for (const char* word : {"REJECT", "DANGER", "CLEAR"}) {
         QPushButton* button = choiceButton(QString::fromLatin1(word), word == current ? 2 : 0);
-        QObject::connect(button, &QPushButton::clicked, box, [this, box, word = std::string(word)] {
+        QObject::connect(button, &QPushButton::clicked, box, [this, box = box.pointer(), word = std::string(word)] {
             model_.setText("disposition", dispositionAfter(inspectionFieldText(model_.record(), "disposition"), word));
             if (box) box->reject();
         });
@@ -81,13 +81,12 @@ QCoro::Task<> ChoiceDialog::disposition() {
     box->setContent(panel);
     box->setCloseButtonText(QStringLiteral("Dismiss"));
     co_await host_.showDialog(*box);
-    if (box) box->deleteLater();
 }
 
 QCoro::Task<> ChoiceDialog::comments() {
     const std::vector<config::CommentAbbreviation> entries =
         config::readCommentAbbreviations(programFolder_ / "comment-abbrv.xml");
-    QPointer<ContentDialog> box = editorDialog(host_, QStringLiteral("Comment abbreviations"));
+    ScopedDialog box = editorDialog(host_, QStringLiteral("Comment abbreviations"));
     QWidget* buttons = stackPanel(4);
     QLabel* refusal = wrappedText(QString());
     refusal->setStyleSheet(QStringLiteral("color: #BE0000;"));
@@ -111,7 +110,6 @@ QCoro::Task<> ChoiceDialog::comments() {
     box->setContent(content);
     box->setCloseButtonText(QStringLiteral("Dismiss"));
     co_await host_.showDialog(*box);
-    if (box) box->deleteLater();
 }
 
 }  // namespace pole::ui

@@ -11,9 +11,11 @@ namespace pole::platform {
 class DocumentOpener;
 }
 
-namespace pole::ui {
-
+namespace pole {
 class WorkspaceModel;
+}  // namespace pole
+
+namespace pole::ui {
 
 // The construction codes of the open record, chosen in the construction
 // workflow; a refusal goes to `reportRefusal`.

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <memory>
 
-namespace pole::ui {
-
+namespace pole {
 class WorkspaceModel;
+}  // namespace pole
+
+namespace pole::ui {
 
 // The groundline drawing of the open record: strokes over the calculator's
 // diagram, or over the saved bitmap (then a new bitmap at once).

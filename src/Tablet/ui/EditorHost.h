@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/ui/DialogPresenter.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -31,6 +32,6 @@ struct EditorHost {
 };
 
 // An empty dialog of the window with a title and a maximum width of 660.
-ContentDialog* editorDialog(const EditorHost& host, const QString& title);
+ScopedDialog<> editorDialog(const EditorHost& host, const QString& title);
 
 }  // namespace pole::ui

@@ -24,13 +24,13 @@ class QWidget;
 namespace pole {
 class Database;
 struct DeviceSettings;
+struct FormBox;
+class WorkspaceModel;
 }  // namespace pole
 
 namespace pole::ui {
 
 class Drawing;
-struct FormBox;
-class WorkspaceModel;
 
 // What the form's controls do. The form holds it weakly: a tap after the
 // workspace is gone does nothing.

@@ -6,6 +6,7 @@
 #include "Devices/ui/GpsCaptureView.h"
 #include "Tablet/WorkspaceModel.h"
 #include "UI/Detached.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QFrame>
 #include <QWidget>
@@ -40,7 +41,7 @@ GpsDialog::GpsDialog(EditorHost host, std::weak_ptr<WorkspaceModel> model, const
 QCoro::Task<> GpsDialog::run() {
     const std::shared_ptr<WorkspaceModel> model = model_.lock();
     if (!model || !gpsAllowed(settings_) || !receivers_) co_return;
-    QPointer<DeferredCloseDialog> box = new DeferredCloseDialog(host_.window);
+    ScopedDialog<DeferredCloseDialog> box(host_.window);
     box->setTitle(QStringLiteral("GPS"));
     const QSize available = host_.window ? host_.window->size() : QSize(1280, 800);
     const int width = std::clamp(available.width() - 64, 240, 850);
@@ -53,7 +54,7 @@ QCoro::Task<> GpsDialog::run() {
         if (!model || !gpsAllowed(settings)) throw std::runtime_error("GPS is disabled.");
         model->setGps(std::move(reading));
     };
-    const auto onDismiss = [box] {
+    const auto onDismiss = [box = box.pointer()] {
         if (box) box->hideDialog();
     };
     const std::shared_ptr<GpsCaptureView> view = GpsCaptureView::create(
@@ -64,7 +65,6 @@ QCoro::Task<> GpsDialog::run() {
     view->start();
     co_await host_.showDialog(*box);
     co_await view->close();
-    if (box) box->deleteLater();
 }
 
 }  // namespace pole::ui

@@ -8,11 +8,10 @@
 namespace pole {
 struct DeviceSettings;
 class GpsReceivers;
+class WorkspaceModel;
 }  // namespace pole
 
 namespace pole::ui {
-
-class WorkspaceModel;
 
 // The GPS capture of the open record, from the receiver the settings
 // choose, while GPS is on for this device mode.

@@ -13,10 +13,13 @@
 
 class QWidget;
 
+namespace pole {
+class WorkspaceModel;
+}  // namespace pole
+
 namespace pole::ui {
 
 class FormView;
-class WorkspaceModel;
 
 // What the typed cell needs: the open record, the form it lies on, and what
 // follows a change and the cell's end.

@@ -1,9 +1,10 @@
 #include "Tablet/ui/LocationDialog.h"
 
-
+#include "Entry/HeaderForm.h"
 #include "Tablet/FieldEditing.h"
 #include "Tablet/FieldKeys.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QComboBox>
@@ -21,7 +22,7 @@ std::string plssToken(const std::optional<std::int32_t>& number, const std::stri
 LocationDialog::LocationDialog(EditorHost host, PlssEdits& model) : host_(std::move(host)), model_(model) {}
 
 QCoro::Task<> LocationDialog::run() {
-    QPointer<ContentDialog> box = editorDialog(host_, toQString(fieldCaption("plss")));
+    ScopedDialog box = editorDialog(host_, toQString(fieldCaption("plss")));
     QWidget* panel = stackPanel(12);
     const Header& header = model_.record().header;
     QLineEdit* township = text(panel, QStringLiteral("Township"),
@@ -44,13 +45,12 @@ QCoro::Task<> LocationDialog::run() {
     box->setCloseButtonText(QStringLiteral("DISMISS"));
     const ContentDialogResult result = co_await host_.showDialog(*box);
     if (result != ContentDialogResult::Primary || !box || host_.released()) {
-        if (box) box->deleteLater();
         co_return;
     }
     const std::string sideText = side->isEnabled() && side->currentIndex() >= 0 ? toUtf8(side->currentText()) : "";
     const bool applied =
         model_.setPlss(toUtf8(township->text()), toUtf8(range->text()), toUtf8(section->text()), sideText);
-    box->deleteLater();
+    box.reset();
     if (!applied) co_await host_.message(QString::fromLatin1(incompletePlssMessage));
 }
 

@@ -4,6 +4,7 @@
 #include "Tablet/FieldEditing.h"
 #include "Tablet/FieldKeys.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -18,7 +19,8 @@ MeasurementDialog::MeasurementDialog(EditorHost host, FieldEdits& model) : host_
 QCoro::Task<> MeasurementDialog::run(std::string key) {
     const bool resistance = key == "resistance";
     const std::string field = resistance ? "reading1" : "clearance";
-    QPointer<ContentDialog> box = editorDialog(host_, resistance ? QStringLiteral("Resistance testing") : QStringLiteral("Clearance"));
+    ScopedDialog box =
+        editorDialog(host_, resistance ? QStringLiteral("Resistance testing") : QStringLiteral("Clearance"));
     QWidget* panel = stackPanel(12);
     QLineEdit* value = text(panel, resistance ? QStringLiteral("Resistance") : QStringLiteral("Clearance"),
                             inspectionFieldText(model_.record(), field), 6, {}, true, {});
@@ -38,7 +40,8 @@ QCoro::Task<> MeasurementDialog::run(std::string key) {
     box->setContent(panel);
     box->setPrimaryButtonText(QStringLiteral("Accept"));
     box->setCloseButtonText(QStringLiteral("Cancel"));
-    box->setPrimaryButtonClick([this, box, field, value, error](ContentDialogButtonClickEventArgs& click) {
+    QPointer<ContentDialog> weak = box.pointer();
+    box->setPrimaryButtonClick([this, box = weak, field, value, error](ContentDialogButtonClickEventArgs& click) {
         const std::string reason = validateFieldValue(model_.record(), field, toUtf8(value->text()));
         if (reason.empty()) return;
         error->setText(toQString(reason));
@@ -61,7 +64,6 @@ QCoro::Task<> MeasurementDialog::run(std::string key) {
                 model_.setText(grounding, inspectionFieldText(*copy, grounding));
         }
     }
-    if (box) box->deleteLater();
 }
 
 }  // namespace pole::ui

@@ -21,6 +21,7 @@
 #include "Tablet/ui/MeasurementDialog.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAction>
@@ -173,7 +174,7 @@ QCoro::Task<> WorkspaceController::messageAsync(QString text) {
 QCoro::Task<ContentDialogResult> WorkspaceController::ask(QString title, QWidget* content, QString primary,
                                                           QString secondary, QString close) {
     const auto self = shared_from_this();
-    QPointer<ContentDialog> dialog = new ContentDialog(context_.window);
+    ScopedDialog dialog(context_.window);
     dialog->setTitle(title);
     dialog->setMaximumWidth(660);
     if (content) dialog->setContent(content);
@@ -181,7 +182,6 @@ QCoro::Task<ContentDialogResult> WorkspaceController::ask(QString title, QWidget
     dialog->setSecondaryButtonText(secondary);
     dialog->setCloseButtonText(close);
     const ContentDialogResult result = co_await context_.showDialog(*dialog);
-    if (dialog) dialog->deleteLater();
     co_return released_ ? ContentDialogResult::None : result;
 }
 

@@ -1,5 +1,6 @@
 #include "Configuration/Text.h"
 #include "Timesheet/ui/TimesheetPage.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QBoxLayout>
@@ -26,7 +27,7 @@ Detached TimesheetPage::employees() {
             const bool removeAtBuild = removeMode;
             auto outcome = std::make_shared<Outcome>(Outcome::Done);
             auto selected = std::make_shared<std::int64_t>(0);
-            QPointer<ContentDialog> dialog = fitDialogWidth(context_, QStringLiteral("Employees"));
+            ScopedDialog dialog = fitDialogWidth(context_, QStringLiteral("Employees"));
 
             auto* content = new QWidget;
             auto* grid = new QGridLayout(content);
@@ -40,7 +41,7 @@ Detached TimesheetPage::employees() {
             scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             QWidget* list = stackPanel(8);
             label(list, toQString(sheet_.inspector), 16)->setTextFormat(Qt::PlainText);
-            const auto hide = [dialog] {
+            const auto hide = [dialog = dialog.pointer()] {
                 if (dialog) dialog->reject();
             };
             for (const auto& employee : store_.timesheetEmployees()) {
@@ -86,7 +87,7 @@ Detached TimesheetPage::employees() {
             dialog->setContent(content);
 
             co_await context_.presenter(*dialog);
-            if (dialog) dialog->deleteLater();
+            dialog.reset();
             if (*outcome == Outcome::Done) break;
             if (*outcome == Outcome::ToggleRemove) {
                 removeMode = !removeAtBuild;
@@ -107,7 +108,7 @@ Detached TimesheetPage::employees() {
 }
 
 QCoro::Task<> TimesheetPage::addEmployee() {
-    QPointer<ContentDialog> dialog = fitDialogWidth(context_, QStringLiteral("Employee name"));
+    ScopedDialog dialog = fitDialogWidth(context_, QStringLiteral("Employee name"));
     dialog->setPrimaryButtonText(QStringLiteral("Accept"));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     dialog->setDefaultButton(ContentDialogButton::Primary);
@@ -124,7 +125,7 @@ QCoro::Task<> TimesheetPage::addEmployee() {
     append(content, box);
     QLabel* hint = label(content, QStringLiteral("Use letters and spaces only, up to 26 characters."), 13);
     hint->setWordWrap(true);
-    QObject::connect(box, &QLineEdit::textChanged, dialog, [dialog](const QString& text) {
+    QObject::connect(box, &QLineEdit::textChanged, dialog, [dialog = dialog.pointer()](const QString& text) {
         if (dialog) dialog->setPrimaryButtonEnabled(timesheet::isValidEmployeeName(toUtf8(text)));
     });
     dialog->setContent(content);
@@ -132,7 +133,7 @@ QCoro::Task<> TimesheetPage::addEmployee() {
     const ContentDialogResult answer = co_await context_.presenter(*dialog);
     if (!dialog) co_return;
     const std::string name = toUtf8(box->text());
-    dialog->deleteLater();
+    dialog.reset();
     if (answer != ContentDialogResult::Primary) co_return;
     if (trimLower(name) == trimLower(sheet_.inspector)) {
         co_await showTimesheetNotice(context_.presenter, context_.window, QStringLiteral("Employee already included"),
@@ -151,12 +152,12 @@ QCoro::Task<> TimesheetPage::addEmployee() {
 }
 
 QCoro::Task<> TimesheetPage::removeEmployee(std::int64_t id) {
-    QPointer<ContentDialog> dialog = fitDialogWidth(context_, QStringLiteral("Are you sure?"));
+    ScopedDialog dialog = fitDialogWidth(context_, QStringLiteral("Are you sure?"));
     dialog->setContent(wrappedText(QStringLiteral("Remove this employee and their saved timesheet hours?")));
     dialog->setPrimaryButtonText(QStringLiteral("Confirm"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     const ContentDialogResult answer = co_await context_.presenter(*dialog);
-    if (dialog) dialog->deleteLater();
+    dialog.reset();
     if (answer == ContentDialogResult::Primary) store_.removeTimesheetEmployee(id);
 }
 

@@ -4,6 +4,7 @@
 #include "Timesheet/Hours.h"
 #include "Timesheet/WorkingSheet.h"
 #include "Timesheet/ui/TimesheetWidgets.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QDateEdit>
@@ -263,13 +264,13 @@ void TabletTimesheetPage::State::generate() {
 Detached TabletTimesheetPage::State::clear(bool employees) {
     auto self = shared_from_this();
     if (employees) {
-        QPointer<ContentDialog> dialog = new ContentDialog(context_.window);
+        ScopedDialog dialog(context_.window);
         dialog->setTitle(QStringLiteral("Clear all employees and hours?"));
         dialog->setContent(wrappedText(QStringLiteral("The Inspector from Settings, Week Ending and NOTES will be kept.")));
         dialog->setPrimaryButtonText(QStringLiteral("Clear All"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
         const ContentDialogResult answer = co_await context_.presenter(*dialog);
-        if (dialog) dialog->deleteLater();
+        dialog.reset();
         if (answer != ContentDialogResult::Primary) co_return;
     }
     change([employees](timesheet::Sheet& sheet) {
@@ -280,14 +281,14 @@ Detached TabletTimesheetPage::State::clear(bool employees) {
 
 Detached TabletTimesheetPage::State::removeEmployee(std::size_t row) {
     auto self = shared_from_this();
-    QPointer<ContentDialog> dialog = new ContentDialog(context_.window);
+    ScopedDialog dialog(context_.window);
     dialog->setTitle(QStringLiteral("Remove employee and hours?"));
     QLabel* text = wrappedText(toQString(sheet_.rows.at(row).name));
     dialog->setContent(text);
     dialog->setPrimaryButtonText(QStringLiteral("Remove"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     const ContentDialogResult answer = co_await context_.presenter(*dialog);
-    if (dialog) dialog->deleteLater();
+    dialog.reset();
     if (answer != ContentDialogResult::Primary) co_return;
     change([row](timesheet::Sheet& sheet) { timesheet::removeRow(sheet, row); });
 }

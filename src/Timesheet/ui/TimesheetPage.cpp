@@ -2,6 +2,7 @@
 
 #include "Configuration/Text.h"
 #include "Timesheet/Hours.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QDateEdit>
@@ -232,7 +233,7 @@ Detached TimesheetPage::editHours(int day, std::optional<std::int64_t> employeeI
 Detached TimesheetPage::notes() {
     auto self = shared_from_this();
     try {
-        QPointer<ContentDialog> dialog = fitDialogWidth(context_, QStringLiteral("Notes"));
+        ScopedDialog dialog = fitDialogWidth(context_, QStringLiteral("Notes"));
         auto accepted = std::make_shared<bool>(false);
         QWidget* content = stackPanel(12);
         auto* box = new QPlainTextEdit(toQString(sheet_.notes));
@@ -256,11 +257,11 @@ Detached TimesheetPage::notes() {
         auto* grid = new QGridLayout(row);
         grid->setContentsMargins(0, 0, 0, 0);
         grid->setHorizontalSpacing(8);
-        grid->addWidget(actionButton(QStringLiteral("Accept"), [dialog, accepted] {
+        grid->addWidget(actionButton(QStringLiteral("Accept"), [dialog = dialog.pointer(), accepted] {
                             *accepted = true;
                             if (dialog) dialog->reject();
                         }, ButtonColor::Green), 0, 0);
-        grid->addWidget(actionButton(QStringLiteral("Dismiss"), [dialog] {
+        grid->addWidget(actionButton(QStringLiteral("Dismiss"), [dialog = dialog.pointer()] {
                             if (dialog) dialog->reject();
                         }, ButtonColor::Plain), 0, 1);
         grid->addWidget(trashButton(context_.iconPath, QStringLiteral("Clear notes"), [box] {
@@ -274,7 +275,7 @@ Detached TimesheetPage::notes() {
         co_await context_.presenter(*dialog);
         if (!dialog) co_return;
         const std::string text = toUtf8(box->toPlainText());
-        dialog->deleteLater();
+        dialog.reset();
         if (!*accepted) co_return;
         store_.setWeekNotes(sheet_.weekEnding, text);
         reload();
@@ -287,14 +288,14 @@ Detached TimesheetPage::notes() {
 Detached TimesheetPage::resetAll() {
     auto self = shared_from_this();
     try {
-        QPointer<ContentDialog> dialog = fitDialogWidth(context_, QStringLiteral("Reset timesheet?"));
+        ScopedDialog dialog = fitDialogWidth(context_, QStringLiteral("Reset timesheet?"));
         dialog->setPrimaryButtonText(QStringLiteral("Reset"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
         dialog->setContent(wrappedText(QStringLiteral(
             "Remove all timesheet employees, hours and notes for every saved week? The inspector assigned in Settings "
             "and inspection records will be kept.")));
         const ContentDialogResult answer = co_await context_.presenter(*dialog);
-        if (dialog) dialog->deleteLater();
+        dialog.reset();
         if (answer != ContentDialogResult::Primary) co_return;
         store_.resetTimesheets();
         sheet_.weekEnding = formatDate(timesheet::defaultWeekEnding(context_.today()));

@@ -52,8 +52,8 @@ QPushButton* trashButton(const std::filesystem::path& icon, const QString& name,
     return button;
 }
 
-ContentDialog* fitDialogWidth(const TimesheetContext& context, const QString& title) {
-    auto* dialog = new ContentDialog(context.window);
+ScopedDialog<> fitDialogWidth(const TimesheetContext& context, const QString& title) {
+    ScopedDialog dialog(context.window);
     dialog->setTitle(title);
     const int width = context.window ? context.window->width() : 0;
     const int widest = std::max(width - 24, 200);
@@ -63,13 +63,12 @@ ContentDialog* fitDialogWidth(const TimesheetContext& context, const QString& ti
 }
 
 QCoro::Task<> showTimesheetNotice(DialogPresenter presenter, QPointer<QWidget> window, QString title, QString text) {
-    QPointer<ContentDialog> dialog = new ContentDialog(window);
+    ScopedDialog dialog(window);
     dialog->setTitle(title);
     dialog->setContent(wrappedText(text));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     if (window) dialog->setMaximumWidth(std::max(window->width() - 24, 200));
     co_await presenter(*dialog);
-    if (dialog) dialog->deleteLater();
 }
 
 Detached timesheetMessage(DialogPresenter presenter, QPointer<QWidget> window, QString text) {

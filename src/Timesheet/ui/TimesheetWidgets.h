@@ -3,6 +3,7 @@
 #include "Timesheet/ui/TimesheetContext.h"
 #include "UI/Detached.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPushButton>
@@ -29,7 +30,7 @@ QPushButton* trashButton(const std::filesystem::path& icon, const QString& name,
 
 // A dialog on the context's window no wider than the window less 24 (at
 // least 200).
-ContentDialog* fitDialogWidth(const TimesheetContext& context, const QString& title);
+ScopedDialog<> fitDialogWidth(const TimesheetContext& context, const QString& title);
 
 // A message titled "Timesheet" with "Dismiss", shown without waiting.
 Detached timesheetMessage(DialogPresenter presenter, QPointer<QWidget> window, QString text);

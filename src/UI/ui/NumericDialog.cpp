@@ -2,6 +2,7 @@
 
 #include "UI/WidgetRules.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QEvent>
@@ -107,7 +108,8 @@ QCoro::Task<std::optional<QString>> showNumericDialog(KeypadEntry entry, QWidget
     const bool pointBelow = working->entry.decimals > 0 && working->entry.point == PointKey::BelowKeys;
     QPointer<ContentDialog> dialog;
     try {
-        dialog = new ContentDialog(owner);
+        const ScopedDialog owned(owner);
+        dialog = owned;
         dialog->setTitle(working->entry.title);
 
         QWidget* panel = stackPanel(12);
@@ -224,11 +226,9 @@ QCoro::Task<std::optional<QString>> showNumericDialog(KeypadEntry entry, QWidget
 
         co_await presenter(*dialog);
     } catch (const std::system_error& error) {
-        if (dialog) dialog->deleteLater();
         if (notice) notice(QStringLiteral("Numeric keypad unavailable: ") + toQString(error.what()));
         co_return std::nullopt;
     }
-    if (dialog) dialog->deleteLater();
     if (!*result) co_return std::nullopt;
     co_return toQString(**result);
 }

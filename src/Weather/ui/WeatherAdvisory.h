@@ -12,6 +12,6 @@ namespace pole::weather {
 
 // "Weather Advisory" with the text and OKAY, through the presenter; nobody
 // waits for it.
-ui::Detached showWeatherAdvisory(ui::DialogPresenter presenter, QPointer<QWidget> owner, QString text);
+Detached showWeatherAdvisory(ui::DialogPresenter presenter, QPointer<QWidget> owner, QString text);
 
 }  // namespace pole::weather

@@ -23,7 +23,7 @@ using pole::decay::Area;
 using pole::ui::ContentDialog;
 using pole::ui::ContentDialogResult;
 using pole::ui::DecayCalculator;
-using pole::ui::DecayPlan;
+using pole::DecayPlan;
 using norv::test::FakeDocumentOpener;
 using norv::test::findButton;
 

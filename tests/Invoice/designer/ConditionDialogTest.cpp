@@ -135,12 +135,13 @@ protected:
         window_.show();
     }
 
-    // Opens the dialog over `rule` and waits until it shows.
-    ContentDialog* open(const Condition& rule, bool exclude = false) {
+    // Opens the dialog over `rule` in `window` (the fixture's when null)
+    // and waits until it shows.
+    ContentDialog* open(const Condition& rule, bool exclude = false, QWidget* window = nullptr) {
         ConditionDialogRequest request;
         request.rule = rule;
         request.exclude = exclude;
-        request.window = &window_;
+        request.window = window ? window : &window_;
         // As the designer styles its dialogs: no wider than the window less 24.
         request.style = [this](ContentDialog& dialog) {
             dialog.setMaximumWidth(std::max(window_.width() - 24, 200));
@@ -242,6 +243,16 @@ TEST_F(ConditionDialogTest, CancelAndAPresenterThatShowsNothingAnswerNothing) {
         co_return pole::ui::ContentDialogResult::None;
     };
     EXPECT_FALSE(finish(pole::ui::editConditions(std::move(busy))).has_value());
+}
+
+TEST_F(ConditionDialogTest, AWindowClosedUnderTheOpenDialogAnswersNothing) {
+    // The window deletes the dialog with itself while the edit awaits it.
+    auto window = std::make_unique<QWidget>();
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_NE(open(Condition("all", {makeCondition("height", "at-least", "40")}), false, window.get()), nullptr);
+    window.reset();
+    EXPECT_FALSE(finish(std::move(*task_)).has_value());
 }
 
 TEST_F(ConditionDialogTest, ExcludeRuleAndSingleConditionsComeBackAsTheyCame) {

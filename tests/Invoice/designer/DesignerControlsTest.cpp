@@ -66,7 +66,7 @@ TEST_F(ControlsTest, DialogsAreSizedToTheWindow) {
         window->setMinimumWidth(0);
         window->resize(row.window, 800);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == row.window; }, waitMs));
-        std::unique_ptr<ContentDialog> dialog(controls->styleDialog("Sized"));
+        const pole::ui::ScopedDialog dialog = controls->styleDialog("Sized");
         EXPECT_EQ(norv::test::titleOf(dialog.get()), "Sized");
         EXPECT_EQ(dialog->maximumWidth(), row.dialog);
         auto* content = new QWidget;

@@ -207,13 +207,13 @@ TEST(ItemEditorRules, MoneyTextToCents) {
 // The price keypad takes seven digits before the point and two after, and
 // judges a typed text as the price rules do.
 TEST(ItemEditorRules, PriceKeypad) {
-    const pole::ui::KeypadEntry entry = designer::priceKeypad("12.50", "Amount ($)");
+    const pole::KeypadEntry entry = designer::priceKeypad("12.50", "Amount ($)");
     EXPECT_EQ(entry.title, "Amount ($)");
     EXPECT_EQ(entry.text, "12.50");
     EXPECT_EQ(entry.wholeDigits, 7);
     EXPECT_EQ(entry.decimals, 2);
     EXPECT_TRUE(entry.caption.isEmpty());
-    using pole::ui::KeypadVerdict;
+    using pole::KeypadVerdict;
     struct Case {
         const char* text;
         KeypadVerdict verdict;
@@ -228,7 +228,7 @@ TEST(ItemEditorRules, PriceKeypad) {
         {"0.", KeypadVerdict::Acceptable},
         {"", KeypadVerdict::Incomplete},
     };
-    for (const Case& c : cases) EXPECT_EQ(pole::ui::verdictOf(entry, c.text), c.verdict) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(pole::verdictOf(entry, c.text), c.verdict) << c.text;
 }
 
 TEST(ItemEditorRules, BranchRequests) {

@@ -257,7 +257,7 @@ TEST_F(PreviewScreenTest, PreviewRefusalsAndTheDraftNote) {
         host, window.get(), [this](ContentDialog& dialog) { return present(dialog); },
         [owner]() -> std::shared_ptr<const void> { return owner; }, [] { return false; });
     [](pole::ui::DesignerControls& shown, std::optional<pole::ui::PreviewChoice>& answer,
-       bool& done) -> pole::ui::Detached {
+       bool& done) -> pole::Detached {
         QCoro::Task<std::optional<pole::ui::PreviewChoice>> dialog = pole::ui::previewOptionsDialog(shown, {});
         answer = co_await dialog;
         done = true;

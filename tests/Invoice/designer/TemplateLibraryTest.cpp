@@ -237,7 +237,7 @@ TEST_F(DesignerTest, ActionsWaitWhileBusyAndFailuresReachTheMessage) {
     EXPECT_EQ(openDialog(), nullptr) << "a click while busy runs nothing";
 
     bool confirmed = true;
-    [](std::shared_ptr<pole::ui::InvoiceDesigner> shown, bool& answer) -> pole::ui::Detached {
+    [](std::shared_ptr<pole::ui::InvoiceDesigner> shown, bool& answer) -> pole::Detached {
         answer = co_await shown->confirmLeave();
     }(designer, confirmed);
     EXPECT_FALSE(confirmed) << "leaving while busy is refused without a question";

@@ -2,6 +2,7 @@
 
 #include "Invoice/designer/ui/ConditionViews.h"
 #include "Invoice/designer/ui/FittedScroller.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -18,12 +19,12 @@ QCoro::Task<std::optional<invoice::rules::Condition>> editConditions(ConditionDi
         InvoiceConditionBuilder::create(request.rule, std::move(request.catalog));
     std::optional<invoice::rules::Condition> accepted;
 
-    ContentDialog dialog(request.window);
-    if (request.style) request.style(dialog);
-    dialog.setTitle(request.exclude ? QStringLiteral("EXCEPT WHEN - exclude matching records")
-                                    : QStringLiteral("IF - choose matching records"));
+    ScopedDialog dialog(request.window);
+    if (request.style) request.style(*dialog);
+    dialog->setTitle(request.exclude ? QStringLiteral("EXCEPT WHEN - exclude matching records")
+                                     : QStringLiteral("IF - choose matching records"));
     const QSize windowSize = request.window ? request.window->window()->size() : QSize(1280, 800);
-    dialog.setMinimumWidth(std::clamp(windowSize.width() - 64, 240, 960));
+    dialog->setMinimumWidth(std::clamp(windowSize.width() - 64, 240, 960));
 
     auto* panel = stackPanel(12);
     label(panel,
@@ -41,10 +42,10 @@ QCoro::Task<std::optional<invoice::rules::Condition>> editConditions(ConditionDi
 
     auto* scroller = new FittedScroller(std::max(windowSize.height() - 240, 180));
     scroller->setContent(panel);
-    dialog.setContent(scroller);
-    dialog.setPrimaryButtonText(QStringLiteral("Apply conditions"));
-    dialog.setCloseButtonText(QStringLiteral("Cancel"));
-    dialog.setPrimaryButtonClick([&builder, &accepted, error, scroller](ContentDialogButtonClickEventArgs& args) {
+    dialog->setContent(scroller);
+    dialog->setPrimaryButtonText(QStringLiteral("Apply conditions"));
+    dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->setPrimaryButtonClick([&builder, &accepted, error, scroller](ContentDialogButtonClickEventArgs& args) {
         try {
             invoice::rules::Condition rule = builder->condition();
             rule.validate();
@@ -59,7 +60,7 @@ QCoro::Task<std::optional<invoice::rules::Condition>> editConditions(ConditionDi
         }
     });
 
-    const ContentDialogResult result = co_await request.presenter(dialog);
+    const ContentDialogResult result = co_await request.presenter(*dialog);
     if (result != ContentDialogResult::Primary) co_return std::nullopt;
     co_return accepted;
 }

@@ -87,8 +87,8 @@ void DesignerControls::buttonRow(QWidget* panel, std::vector<QPushButton*> butto
     append(panel, row);
 }
 
-ContentDialog* DesignerControls::styleDialog(const QString& title) {
-    auto* dialog = new ContentDialog(dialogOwner());
+ScopedDialog<> DesignerControls::styleDialog(const QString& title) {
+    ScopedDialog dialog(dialogOwner());
     dialog->setTitle(title);
     style(*dialog);
     return dialog;
@@ -112,7 +112,7 @@ Detached DesignerControls::message(QString text) {
 
 QCoro::Task<> DesignerControls::showMessage(QString text) {
     const auto held = hold();
-    QPointer<ContentDialog> dialog = styleDialog(QStringLiteral("Invoice designer"));
+    ScopedDialog dialog = styleDialog(QStringLiteral("Invoice designer"));
     QWidget* content = stackPanel(0);
     QLabel* line = designerTextLine(text, 16);
     line->setTextFormat(Qt::PlainText);
@@ -121,7 +121,6 @@ QCoro::Task<> DesignerControls::showMessage(QString text) {
     setDialogContent(*dialog, content);
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     co_await presenter_(*dialog);
-    if (dialog) dialog->deleteLater();
 }
 
 FailureReporter DesignerControls::failureReporter() {
@@ -134,7 +133,7 @@ FailureReporter DesignerControls::failureReporter() {
 QCoro::Task<std::optional<QString>> DesignerControls::requestName(QString title, QString initialName, std::string id,
                                                                   const InvoiceStore& store) {
     const auto held = hold();
-    QPointer<ContentDialog> dialog = styleDialog(title);
+    ScopedDialog dialog = styleDialog(title);
     QWidget* content = stackPanel(8);
     auto* box = new QLineEdit(initialName);
     box->setMaxLength(80);
@@ -152,7 +151,7 @@ QCoro::Task<std::optional<QString>> DesignerControls::requestName(QString title,
     dialog->setDefaultButton(ContentDialogButton::Primary);
     dialog->setInitialFocus(box);
     const std::weak_ptr<const void> owner = held;
-    const auto validate = [owner, &store, box, refusal, dialog = dialog.data(), id] {
+    const auto validate = [owner, &store, box, refusal, dialog = dialog.get(), id] {
         if (!owner.lock()) return;
         const QString problem = toQString(invoice::templateNameProblem(store, toUtf8(box->text()), id));
         showText(refusal, problem);
@@ -164,14 +163,14 @@ QCoro::Task<std::optional<QString>> DesignerControls::requestName(QString title,
     std::optional<QString> name;
     if (dialog) {
         if (result == ContentDialogResult::Primary) name = toQString(trim(toUtf8(box->text())));
-        dialog->deleteLater();
+        dialog.reset();
     }
     co_return name;
 }
 
 QCoro::Task<bool> DesignerControls::askLeave() {
     const auto held = hold();
-    QPointer<ContentDialog> dialog = styleDialog(QStringLiteral("Leave unsaved changes?"));
+    ScopedDialog dialog = styleDialog(QStringLiteral("Leave unsaved changes?"));
     QWidget* content = stackPanel(0);
     append(content, designerTextLine(
                         QStringLiteral("The saved template will be kept. Unsaved edits will be discarded."), 16));
@@ -179,7 +178,6 @@ QCoro::Task<bool> DesignerControls::askLeave() {
     dialog->setPrimaryButtonText(QStringLiteral("Leave"));
     dialog->setCloseButtonText(QStringLiteral("Stay"));
     const ContentDialogResult result = co_await presenter_(*dialog);
-    if (dialog) dialog->deleteLater();
     co_return result == ContentDialogResult::Primary;
 }
 

@@ -2,6 +2,7 @@
 
 #include "UI/Detached.h"
 #include "UI/ui/DialogPresenter.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -47,7 +48,7 @@ public:
     static void buttonRow(QWidget* panel, std::vector<QPushButton*> buttons);
     // A dialog of the designer's window, at most the window's width less 24
     // (200 at least); its primary button is green.
-    ContentDialog* styleDialog(const QString& title);
+    ScopedDialog<> styleDialog(const QString& title);
     // The same size limits and accent for a dialog made elsewhere.
     void style(ContentDialog& dialog) const;
     // Puts the content into a dialog made by styleDialog, at most the

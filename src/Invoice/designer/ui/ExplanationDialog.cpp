@@ -25,10 +25,10 @@ void addText(QWidget* panel, const std::string& text, double size) {
 
 }  // namespace
 
-std::unique_ptr<ContentDialog> explanationDialog(const invoice::Calculation& calculation, std::size_t index,
-                                                 int maximumHeight, QWidget* parent) {
+ScopedDialog<> explanationDialog(const invoice::Calculation& calculation, std::size_t index, int maximumHeight,
+                                 QWidget* parent) {
     const invoice::ItemExplanation explanation = invoice::explainLine(calculation, index);
-    auto dialog = std::make_unique<ContentDialog>(parent);
+    ScopedDialog dialog(parent);
     styleDesignerDialog(*dialog, parent);
     dialog->setTitle(toQString(explanation.title));
 
@@ -60,7 +60,7 @@ QCoro::Task<> explainLine(invoice::Calculation calculation, std::size_t index, Q
     try {
         const QPointer<QWidget> owner(window);
         const int height = std::max((owner ? owner->height() : 0) - 230, 150);
-        const std::unique_ptr<ContentDialog> dialog = explanationDialog(calculation, index, height, owner);
+        const ScopedDialog dialog = explanationDialog(calculation, index, height, owner);
         co_await presenter(*dialog);
         co_return;
     } catch (const std::exception& error) {

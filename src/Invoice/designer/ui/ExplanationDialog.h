@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Invoice/Calculation.h"
-#include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/DialogPresenter.h"
 
 #include <QCoro/QCoroTask>
@@ -20,8 +20,8 @@ namespace pole::ui {
 // the calculation saw, in a scroll area at most `maximumHeight` high; a
 // designer dialog sized for `parent`.
 // Throws what invoice::explainLine throws.
-std::unique_ptr<ContentDialog> explanationDialog(const invoice::Calculation& calculation, std::size_t index,
-                                                 int maximumHeight, QWidget* parent);
+ScopedDialog<> explanationDialog(const invoice::Calculation& calculation, std::size_t index, int maximumHeight,
+                                 QWidget* parent);
 
 // Shows that dialog through the presenter, sized for `window` (its height
 // less 230, at least 150), and waits for it to close. A failure goes to

@@ -5,6 +5,7 @@
 #include "Invoice/designer/ui/FittedScroller.h"
 #include "Invoice/designer/ui/ItemEditorSections.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,14 +25,6 @@ struct ItemPass {
     int request = designer::NoRequest;
     std::uint64_t requestIndex = 0;
     std::optional<Charge> accepted;
-};
-
-// The dialog goes once the pass is over, however it ends.
-struct DeleteLater {
-    QPointer<ContentDialog> dialog;
-    ~DeleteLater() {
-        if (dialog) dialog->deleteLater();
-    }
 };
 
 }  // namespace
@@ -67,13 +60,14 @@ Detached ItemEditorDialog::edit(std::uint64_t index) {
 
         for (;;) {
             auto pass = std::make_shared<ItemPass>();
-            DeleteLater guard{controls_.styleDialog(title)};
-            ContentDialog& dialog = *guard.dialog;
+            // The dialog goes once the pass is over, however it ends.
+            const ScopedDialog guard = controls_.styleDialog(title);
+            ContentDialog& dialog = *guard;
             QWidget* window = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
             const QSize windowSize = window ? window->size() : QSize(1280, 800);
             dialog.setMinimumWidth(std::min(designer::itemDialogMinWidth(windowSize.width()), dialog.maximumWidth()));
 
-            const QPointer<ContentDialog> weakDialog = guard.dialog;
+            const QPointer<ContentDialog> weakDialog = guard.pointer();
             const ItemRequestCallback request = [pass, weakDialog](int code, std::uint64_t at) {
                 pass->request = code;
                 pass->requestIndex = at;
@@ -112,8 +106,8 @@ Detached ItemEditorDialog::edit(std::uint64_t index) {
                     }
                 });
 
-            const ContentDialogResult result = co_await controls_.presenter()(*guard.dialog);
-            if (!guard.dialog) co_return;
+            const ContentDialogResult result = co_await controls_.presenter()(*guard);
+            if (!guard) co_return;
 
             if (pass->request != designer::NoRequest) {
                 // Everything typed so far goes into the next dialog.

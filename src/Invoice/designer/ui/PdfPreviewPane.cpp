@@ -4,6 +4,7 @@
 #include "Invoice/InvoicePdf.h"
 #include "Invoice/designer/ui/DesignerDialog.h"
 #include "Records/Leftovers.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCoro/QCoroFuture>
@@ -370,17 +371,17 @@ QCoro::Task<> view(PdfViewerHost& host, invoice::Calculation calculation,
         // As large as the window lets the dialog be: its margins take about 120 px.
         image->setMinimumSize(image->page().size().scaled(QSize(std::max(root.width() - 120, 180), maximumHeight),
                                                           Qt::KeepAspectRatio));
-        ContentDialog dialog(host.window);
-        styleDesignerDialog(dialog, host.window);
-        dialog.setTitle(QStringLiteral("Invoice - page %1 / %2").arg(index + 1).arg(count));
-        setDesignerDialogContent(dialog, image);
-        dialog.setPrimaryButtonText(QStringLiteral("Next"));
-        dialog.setSecondaryButtonText(QStringLiteral("Previous"));
-        dialog.setCloseButtonText(QStringLiteral("Dismiss"));
-        dialog.setPrimaryButtonEnabled(index + 1 < count);
-        fitThreeButtons(dialog);
-        dialog.secondaryButton()->setEnabled(index != 0);
-        const ContentDialogResult answer = co_await host.presenter(dialog);
+        ScopedDialog dialog(host.window);
+        styleDesignerDialog(*dialog, host.window);
+        dialog->setTitle(QStringLiteral("Invoice - page %1 / %2").arg(index + 1).arg(count));
+        setDesignerDialogContent(*dialog, image);
+        dialog->setPrimaryButtonText(QStringLiteral("Next"));
+        dialog->setSecondaryButtonText(QStringLiteral("Previous"));
+        dialog->setCloseButtonText(QStringLiteral("Dismiss"));
+        dialog->setPrimaryButtonEnabled(index + 1 < count);
+        fitThreeButtons(*dialog);
+        dialog->secondaryButton()->setEnabled(index != 0);
+        const ContentDialogResult answer = co_await host.presenter(*dialog);
         if (answer == ContentDialogResult::Primary && index + 1 < count) {
             ++index;
         } else if (answer == ContentDialogResult::Secondary && index != 0) {

@@ -4,6 +4,7 @@
 #include "Invoice/designer/DesignerState.h"
 #include "Invoice/designer/PreviewOptions.h"
 #include "Invoice/designer/ui/DesignerControls.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCalendarWidget>
@@ -109,7 +110,7 @@ std::int32_t invoiceDayOf(QDate date) {
 
 QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(DesignerControls& controls,
                                                                std::vector<config::Customer> customers) {
-    QPointer<ContentDialog> dialog = controls.styleDialog(QStringLiteral("Invoice options"));
+    ScopedDialog dialog = controls.styleDialog(QStringLiteral("Invoice options"));
     QWidget* panel = stackPanel(12);
     std::vector<std::string> names;
     for (const config::Customer& customer : customers) names.push_back(customer.name);
@@ -124,7 +125,7 @@ QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(DesignerControls&
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     dialog->setPrimaryButtonEnabled(false);
 
-    const auto rule = [dialog = dialog.data(), customer, date, number, dateText] {
+    const auto rule = [dialog = dialog.get(), customer, date, number, dateText] {
         const bool dated = date->date() != noDate;
         const QString shown = dated ? toQString(invoice::longDateText(invoiceDayOf(date->date()))) : QString();
         dateText->setText(shown);
@@ -142,7 +143,7 @@ QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(DesignerControls&
         if (result == ContentDialogResult::Primary && customer->currentIndex() >= 0 && date->date() != noDate) {
             chosen = PreviewChoice{toUtf8(customer->currentText()), invoiceDayOf(date->date()), toUtf8(number->text())};
         }
-        dialog->deleteLater();
+        dialog.reset();
     }
     co_return chosen;
 }

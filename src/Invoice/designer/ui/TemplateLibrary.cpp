@@ -8,6 +8,7 @@
 #include "Invoice/designer/ui/DesignerPanel.h"
 #include "Invoice/designer/ui/TemplateTransferDialogs.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -175,7 +176,7 @@ Detached TemplateLibrary::deleteTemplate(std::string id) {
     const auto held = controls_.hold();
     if (!held) co_return;
     try {
-        QPointer<ContentDialog> dialog = controls_.styleDialog(QStringLiteral("Delete invoice design?"));
+        ScopedDialog dialog = controls_.styleDialog(QStringLiteral("Delete invoice design?"));
         QWidget* content = stackPanel(0);
         append(content, designerTextLine(
                             QStringLiteral("Delete this design? Generated invoice data will be retained."), 16));
@@ -183,7 +184,7 @@ Detached TemplateLibrary::deleteTemplate(std::string id) {
         dialog->setPrimaryButtonText(QStringLiteral("Delete"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
         const ContentDialogResult result = co_await controls_.presenter()(*dialog);
-        if (dialog) dialog->deleteLater();
+        dialog.reset();
         if (result != ContentDialogResult::Primary) co_return;
         store_.deleteInvoiceDesign(id);
         show();

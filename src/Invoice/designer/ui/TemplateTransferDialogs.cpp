@@ -4,6 +4,7 @@
 #include "Invoice/designer/TemplateTransfer.h"
 #include "Invoice/designer/ui/DesignerDialog.h"
 #include "Invoice/designer/ui/PdfPreviewPane.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <exception>
@@ -15,9 +16,9 @@ namespace {
 // A dialog of wrapped texts of size 16 with the given buttons.
 QCoro::Task<ContentDialogResult> showTexts(TemplateTransfer& transfer, const QString& title, const QStringList& texts,
                                            const QString& primary, const QString& secondary, const QString& close) {
-    ContentDialog dialog(transfer.owner);
-    styleDesignerDialog(dialog, transfer.owner);
-    dialog.setTitle(title);
+    ScopedDialog dialog(transfer.owner);
+    styleDesignerDialog(*dialog, transfer.owner);
+    dialog->setTitle(title);
     QWidget* content = stackPanel(8);
     for (const QString& text : texts) {
         QLabel* line = label(content, text, 16);
@@ -25,12 +26,12 @@ QCoro::Task<ContentDialogResult> showTexts(TemplateTransfer& transfer, const QSt
         line->setWordWrap(true);
         line->setAccessibleDescription(text);
     }
-    setDesignerDialogContent(dialog, content);
-    dialog.setPrimaryButtonText(primary);
-    dialog.setSecondaryButtonText(secondary);
-    dialog.setCloseButtonText(close);
-    fitThreeButtons(dialog);
-    co_return co_await transfer.presenter(dialog);
+    setDesignerDialogContent(*dialog, content);
+    dialog->setPrimaryButtonText(primary);
+    dialog->setSecondaryButtonText(secondary);
+    dialog->setCloseButtonText(close);
+    fitThreeButtons(*dialog);
+    co_return co_await transfer.presenter(*dialog);
 }
 
 QCoro::Task<std::optional<std::filesystem::path>> choosePackage(TemplateTransfer& transfer, bool save) {

@@ -5,6 +5,7 @@
 
 #include "Configuration/Text.h"
 #include "Invoice/designer/VariableList.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QFrame>
@@ -95,7 +96,7 @@ QCoro::Task<std::optional<std::vector<invoice::rules::Variable>>> variablesDialo
                                 : new QPushButton(text);
         };
 
-        QPointer<ContentDialog> dialog = controls.styleDialog(QStringLiteral("Invoice variables"));
+        ScopedDialog dialog = controls.styleDialog(QStringLiteral("Invoice variables"));
         dialog->setMinimumWidth(std::clamp(root.width() - 64, 240, 960));
         QWidget* panel = stackPanel(12);
         label(panel,
@@ -151,7 +152,7 @@ QCoro::Task<std::optional<std::vector<invoice::rules::Variable>>> variablesDialo
         });
 
         const ContentDialogResult result = co_await controls.presenter()(*dialog);
-        if (dialog) dialog->deleteLater();
+        dialog.reset();
         if (result != ContentDialogResult::Primary) co_return std::nullopt;
         co_return rows->working;
     }
