@@ -159,7 +159,8 @@ QString literalText(const QString& text);
 
 // A check box and a radio button that take a tap anywhere on the widget,
 // so that the whole 48 px row is the touch target, not only the box or
-// circle and the text.
+// circle and the text; ui::Application reports the row to assistive
+// technology as the control, style sheet or not.
 class RowCheckBox : public QCheckBox {
 public:
     using QCheckBox::QCheckBox;
