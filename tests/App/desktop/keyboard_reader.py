@@ -4,25 +4,24 @@
 usage: keyboard_reader.py PROGRAM_FOLDER
 
 NORV runs on a 390 x 844 virtual display with openbox and the accessibility
-bus. On each screen and dialog reached (HOME, SETTINGS, the Inspector
-dialog, HEADER, the pole screen, NOTES, GPS) the AT-SPI tree is read: no
-focusable object may lack a name (hidden ones included: a dialog keeps no
-unnamed buttons it never shows), each required field that is still
-empty says "required" in its description (Qt 6.4 has no required state),
-and each check box and radio button reports its whole row, 48 px high or
-more, as its place.
-Then the screen is walked with Tab only and with Shift+Tab only: both reach
-every showing, enabled control, Tab in reading order (the order of the tree)
-and Shift+Tab in the reverse one, and every control looks different on the
-screen while it has the focus (a focus frame). A SETTINGS tile carries
-the state its note shows as its description, and so do the HOME tiles
-whose images carry a red mark: HEADER while the record's header misses
-entries, SETTINGS while no inspector is set. The pole screen's method
-menu, opened with Enter, lists its items under the application with the
-current one checked; Tab leaves COMMENTS forwards; Enter presses the focused
-button (SETTINGS from HOME, Save in the Inspector dialog). Exits 77
-(skipped) without Xvfb, openbox, xdotool, xprop, dbus-daemon, ImageMagick's
-import or AT-SPI.
+bus. On each screen and dialog reached (HOME, the PDF export's dialog,
+SETTINGS, the Inspector dialog, HEADER, the pole screen, NOTES, GPS) the
+AT-SPI tree is read: no focusable object may lack a name (hidden ones
+included: a dialog keeps no unnamed buttons it never shows), each required
+field that is still empty says "required" in its description (Qt 6.4 has no
+required state), and each check box and radio button reports its whole row,
+48 px high or more, as its place. Then the screen is walked with Tab only
+and with Shift+Tab only: both reach every showing, enabled control, Tab in
+reading order (the order of the tree) and Shift+Tab in the reverse one, and
+every control looks different on the screen while it has the focus (a focus
+frame). A SETTINGS tile carries the state its note shows as its description,
+and so do the HOME tiles whose images carry a red mark: HEADER while the
+record's header misses entries, SETTINGS while no inspector is set. The pole
+screen's method menu, opened with Enter, lists its items under the
+application with the current one checked; Tab leaves COMMENTS forwards;
+Enter presses the focused button (SETTINGS from HOME, Save in the Inspector
+dialog). Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
+dbus-daemon, ImageMagick's import or AT-SPI.
 """
 import os
 import subprocess
@@ -300,6 +299,16 @@ def handheld(programs, work):
         program.control("push button", "Exit")
         walk_screen(desktop, program, "DWKS NORV - HOME")
         marks(program, "Job Number is required", "INSPECTOR REQUIRED")
+        # The PDF export's radio buttons and check box, read in its dialog.
+        program.click("push button", "File")
+        desktop.window("DWKS NORV - FILE")
+        program.click("push button", "PDF reports")
+        desktop.window("Export PDF Records")
+        read_tree(program, "Export PDF Records")
+        desktop.key("Escape")
+        desktop.gone("Export PDF Records")
+        program.click("push button", "Back to Home")
+        desktop.window("DWKS NORV - HOME")
         press_with_enter(desktop, program, "HOME", "Settings", lambda: desktop.shown("DWKS NORV - SETTINGS"))
         desktop.window("DWKS NORV - SETTINGS")
         walk_screen(desktop, program, "DWKS NORV - SETTINGS")
