@@ -31,7 +31,8 @@ HomeModel homeModel(const Inspection& current, std::vector<RecordListing> record
                       previousId.has_value(), true, previousId};
     model.edit = {selected ? "edit active.png" : "edit inactive.png", "Edit record", "", selected.has_value(),
                   selected.has_value(), selected};
-    model.next = {nextId ? "next active.png" : "next inactive.png", "Next record", "", nextId.has_value(), true, nextId};
+    model.next = {nextId ? "next active.png" : "next inactive.png", "Next record", "", nextId.has_value(), true,
+                  nextId};
     // The header's image marks it red while entries are missing, the
     // settings' while no inspector is set: the description says which.
     model.header = {headerMessages.empty() ? "header_001.png" : "header required_001.png", "Header information",

@@ -206,24 +206,22 @@ HomeScreen::HomeScreen(HomeContext context, IntegrityIndicator& integrity, std::
     auto* navigation = ui::stackPanel(0);
     ui::append(navigation, homeGraphic(model.previous, showRecord(model.previous.target), QStringLiteral("PREV"),
                                        model.previous.enabled, false));
-    QWidget* edit = homeGraphic(model.edit, [context, id = model.edit.target] { editRecord(context, id); }, QStringLiteral("EDIT"),
-                                model.edit.enabled, false);
+    QWidget* edit = homeGraphic(model.edit, [context, id = model.edit.target] { editRecord(context, id); },
+                                QStringLiteral("EDIT"), model.edit.enabled, false);
     ui::append(navigation, edit);
-    ui::append(navigation, homeGraphic(model.next, showRecord(model.next.target), QStringLiteral("NEXT"), model.next.enabled,
-                                       false));
+    ui::append(navigation, homeGraphic(model.next, showRecord(model.next.target), QStringLiteral("NEXT"),
+                                       model.next.enabled, false));
     QWidget* navigationRow = panelRow(navigation);
     edit->setVisible(model.edit.shown);
     ui::append(rows, navigationRow);
 
     auto* places = ui::stackPanel(0);
-    ui::append(places, homeGraphic(
-                           model.header, [&navigator] { navigator.showHeader(); }, QStringLiteral("HEADER"), true, false));
-    ui::append(places, homeGraphic(
-                           HomeButton{"file.png", "File", "", true, true, std::nullopt}, [&navigator] { navigator.showFiles(); },
-                           QStringLiteral("FILE"), true, false));
-    ui::append(places,
-               homeGraphic(
-                   model.settings, [&navigator] { navigator.showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
+    ui::append(places, homeGraphic(model.header, [&navigator] { navigator.showHeader(); }, QStringLiteral("HEADER"),
+                                   true, false));
+    ui::append(places, homeGraphic(HomeButton{"file.png", "File", "", true, true, std::nullopt},
+                                   [&navigator] { navigator.showFiles(); }, QStringLiteral("FILE"), true, false));
+    ui::append(places, homeGraphic(model.settings, [&navigator] { navigator.showSettings(false); },
+                                   QStringLiteral("SETTINGS"), true, false));
     ui::append(rows, panelRow(places));
 
     ui::append(rows, homeGraphic(

@@ -262,7 +262,8 @@ void fitInWindow(QWidget& dialog, const QWidget& owner) {
     // layout's own minimum width and its height at the width given count.
     const QLayout* layout = dialog.layout();
     const int leastWidth = std::max(dialog.minimumWidth(), layout ? layout->totalMinimumSize().width() : 0);
-    const int width = std::min(std::max(std::min(dialog.width(), room.width()), leastWidth), dialog.maximumWidth());
+    const int width =
+        std::min(std::max(std::min(dialog.width(), room.width()), leastWidth), dialog.maximumWidth());
     int leastHeight = dialog.minimumHeight();
     if (layout) {
         leastHeight = std::max(leastHeight, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)

@@ -68,7 +68,7 @@ def run(programs, work, shots, narrow):
 
         def opened(title):
             # The designer's window is wider than a narrow screen: its dialogs
-            # lie over the part of it on the screen, not centred on it.
+            # are centred on the part of it on the screen.
             if narrow == "window":
                 dialog_shown(desktop, title)
             else:
