@@ -140,7 +140,13 @@ class Desktop:
         self.start("openbox")
         # A window mapped before openbox manages the screen is neither placed
         # nor given the focus by it: programs start once it has taken over.
-        wait_for(self.managed, "openbox to manage the display")
+        # A desktop that never comes up goes again: its display server holds
+        # the test's output open.
+        try:
+            wait_for(self.managed, "openbox to manage the display")
+        except BaseException:
+            self.close()
+            raise
 
     def managed(self):
         """Whether a window manager has announced itself on the root window
