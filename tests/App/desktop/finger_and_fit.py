@@ -18,8 +18,8 @@ the row's far end ticks it. A filled-in record then leads to NOTES, which
 is dragged the same way until its complete button is inside the window.
 Then, in the tablet layout on the 1280 x 800 screen, the settings window,
 frame and all, lies inside the screen. Controls are found over AT-SPI by
-role and accessible name. Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
-xwininfo, dbus-daemon or AT-SPI.
+role and accessible name. Exits 77 (skipped) without Xvfb, openbox,
+xdotool, xprop, xwininfo, dbus-daemon or AT-SPI.
 """
 import os
 import subprocess
