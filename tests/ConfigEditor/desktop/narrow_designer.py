@@ -65,16 +65,10 @@ def run(programs, work, shots, narrow):
             desk.wait_for(lambda: desktop.geometry(wid)[2] != started, "the window to be narrowed")
         press(editor, "Invoices")
         dialog_shown(desktop, EDITOR_TITLE + " - Invoices")
-
-        def opened(title):
-            # The designer's window is wider than a narrow screen: its dialogs
-            # are centred on the part of it on the screen.
-            if narrow == "window":
-                dialog_shown(desktop, title)
-            else:
-                desktop.window(re.escape(title))
         press(editor, "New blank")
-        opened("Name new template:")
+        # The designer's window is wider than a narrow screen: its dialogs are
+        # centred on the part of it on the screen.
+        dialog_shown(desktop, "Name new template:")
         editor.fill("Template name", "Narrow")
         press(editor, "ACCEPT", "Name new template:")
         dialog_closed(desktop, "Name new template:")
@@ -97,17 +91,14 @@ def run(programs, work, shots, narrow):
 
         seen[:] = [""]
         press(editor, "BACK")
-        opened(LEAVE)
+        dialog_shown(desktop, LEAVE)
 
         def question_whole():
             dialog = editor.control("dialog", LEAVE)
             text = editor.control("label", LEAVE_TEXT)
             area = extents(dialog)
-            window = desktop.geometry(wid)
             framed = desktop.frame(desktop.window_id(re.escape(LEAVE)))
-            # The window's part on the screen.
-            left, top = max(window[0], 0), max(window[1], 0)
-            shown = (left, top, min(window[0] + window[2], screen[0]) - left, min(window[1] + window[3], screen[1]) - top)
+            shown = desktop.shown_part(wid)
             box = extents(text)
             leave = extents(editor.control("push button", "Leave"))
             stay = extents(editor.control("push button", "Stay"))
