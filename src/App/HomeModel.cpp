@@ -21,20 +21,25 @@ HomeModel homeModel(const Inspection& current, std::vector<RecordListing> record
     const RecordNavigation& navigation = model.navigation;
 
     const bool continuing = current.id != 0 && current.status == InspectionStatus::Draft;
-    model.start = {"new.png", continuing ? "Continue inspection" : "New inspection", true,
+    model.start = {"new.png", continuing ? "Continue inspection" : "New inspection", "", true,
                    current.id != 0 && headerMessages.empty(), std::nullopt};
 
     const auto previousId = navigation.previousId();
     const auto nextId = navigation.nextId();
     const auto selected = navigation.selectedId();
-    model.previous = {previousId ? "previous active.png" : "previous inactive.png", "Previous record",
+    model.previous = {previousId ? "previous active.png" : "previous inactive.png", "Previous record", "",
                       previousId.has_value(), true, previousId};
-    model.edit = {selected ? "edit active.png" : "edit inactive.png", "Edit record", selected.has_value(),
+    model.edit = {selected ? "edit active.png" : "edit inactive.png", "Edit record", "", selected.has_value(),
                   selected.has_value(), selected};
-    model.next = {nextId ? "next active.png" : "next inactive.png", "Next record", nextId.has_value(), true, nextId};
-    model.header = {headerMessages.empty() ? "header_001.png" : "header required_001.png", "Header information", true, true,
-                    std::nullopt};
-    model.settings = {trim(inspector).empty() ? "settings focus.png" : "settings.png", "Settings", true, true, std::nullopt};
+    model.next = {nextId ? "next active.png" : "next inactive.png", "Next record", "", nextId.has_value(), true,
+                  nextId};
+    // The header's image marks it red while entries are missing, the
+    // settings' while no inspector is set: the description says which.
+    model.header = {headerMessages.empty() ? "header_001.png" : "header required_001.png", "Header information",
+                    trim(headerMessages), true, true, std::nullopt};
+    const bool noInspector = trim(inspector).empty();
+    model.settings = {noInspector ? "settings focus.png" : "settings.png", "Settings",
+                      noInspector ? "INSPECTOR REQUIRED" : "", true, true, std::nullopt};
     model.recordsLine = fmt::format("Records:  {}", completed);
     model.afterDeleteId = nextId ? nextId : previousId;
     return model;

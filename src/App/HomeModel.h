@@ -22,6 +22,7 @@ std::uint32_t integrityMarkColour(std::string_view integrityText);
 struct HomeButton {
     std::string image;    // file name in the home-screen icons folder
     std::string caption;  // accessible name and tooltip
+    std::string description;  // what the image's warning mark says, for assistive technology
     bool enabled = true;
     bool shown = true;
     std::optional<std::int64_t> target;  // record the button goes to

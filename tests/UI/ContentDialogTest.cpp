@@ -5,7 +5,9 @@
 #include "UI/ui/DialogPresenter.h"
 #include "UI/ui/Widgets.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -195,15 +197,17 @@ TEST_F(ContentDialogTest, DetachedActionFailureIsLoggedAndReportedAfterCleanUp) 
 // changes size.
 class DialogPlacementTest : public norv::test::ScreenTest {
 protected:
+    // Inside the test's screen.
     DialogPlacementTest() {
-        window.setGeometry(0, 0, 1280, 800);
+        window.setGeometry(0, 0, 780, 580);
         window.show();
     }
     static QPoint centreOf(const QRect& rect) { return rect.topLeft() + QPoint(rect.width() / 2, rect.height() / 2); }
-    bool centredInside(const QWidget& dialog) const {
+    bool centredInside(const QWidget& dialog, QRect area = {}) const {
+        if (area.isEmpty()) area = window.geometry();
         const QRect frame = dialog.frameGeometry();
-        const QPoint offset = centreOf(frame) - centreOf(window.geometry());
-        return window.geometry().contains(frame) && std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+        const QPoint offset = centreOf(frame) - centreOf(area);
+        return area.contains(frame) && std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
     }
 
     QWidget window;
@@ -229,11 +233,52 @@ TEST_F(DialogPlacementTest, NestedDialogsAreCentredOnTheProgramsWindow) {
         << inner->width() << "x" << inner->height();
     EXPECT_GE(inner->width(), 480) << "not squeezed into the dialog below it";
 
-    window.setGeometry(0, 0, 1000, 760);
+    window.setGeometry(0, 0, 720, 560);
     EXPECT_TRUE(norv::test::waitUntil([&] { return centredInside(*inner) && centredInside(*outer); }))
         << "the dialogs follow the window's new size";
     inner->reject();
     outer->reject();
     delete inner;
     delete outer;
+}
+
+// A window held wider and taller than the screen: its dialog lies over the
+// part of it that is on the screen.
+TEST_F(DialogPlacementTest, OverAWindowLargerThanTheScreenADialogIsCentredOnItsPartOnTheScreen) {
+    const QRect screen = window.screen()->availableGeometry();
+    window.setGeometry(screen.left(), screen.top(), screen.width() + 400, screen.height() + 200);
+    ContentDialog dialog(&window);
+    dialog.setTitle("Leave?");
+    dialog.setContent(wrappedText("Unsaved edits will be discarded."));
+    dialog.setPrimaryButtonText("Leave");
+    dialog.setCloseButtonText("Stay");
+    dialog.open();
+    EXPECT_TRUE(norv::test::waitUntil([&] { return dialog.isVisible() && centredInside(dialog, screen); }))
+        << "at " << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " on a screen "
+        << screen.width() << "x" << screen.height();
+}
+
+// Qt lays a new window out at its preferred width, then makes it narrower
+// with the height it had: a dialog with no minimum of its own narrowed to a
+// narrow window grows to what its wrapped text needs there, and its buttons
+// stay whole and apart.
+TEST_F(DialogPlacementTest, ADialogNarrowedToAWindowGrowsToItsWrappedText) {
+    window.setGeometry(0, 0, 390, 580);
+    ContentDialog dialog(&window);
+    dialog.setMinimumWidth(0);
+    dialog.setTitle("Leave unsaved changes?");
+    const QString sentence = "The saved template will be kept. Unsaved edits will be discarded. ";
+    QLabel* text = wrappedText(sentence.repeated(4));
+    dialog.setContent(text);
+    dialog.setPrimaryButtonText("Leave");
+    dialog.setCloseButtonText("Stay");
+    dialog.open();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return dialog.isVisible() && centredInside(dialog); }));
+    EXPECT_LE(dialog.width(), 390);
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the text's last lines are cut";
+    const QRect leave = dialog.primaryButton()->geometry();
+    const QRect stay = dialog.closeButton()->geometry();
+    EXPECT_FALSE(leave.intersects(stay));
+    EXPECT_FALSE(text->geometry().intersects(leave) || text->geometry().intersects(stay));
+    EXPECT_TRUE(dialog.rect().contains(leave) && dialog.rect().contains(stay));
 }

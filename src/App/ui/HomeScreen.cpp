@@ -57,12 +57,14 @@ std::filesystem::path homeIconFolder() {
 }
 
 // An image button of the home screen with an optional label under it.
-QWidget* homeGraphic(const std::string& imageFile, const QString& caption, std::function<void()> action,
-                     const QString& label, bool enabled, bool large) {
+QWidget* homeGraphic(const HomeButton& shown, std::function<void()> action, const QString& label, bool enabled,
+                     bool large) {
     QWidget* panel = ui::stackPanel(2);
-    auto* button = new ui::HomeImageButton(homeIconFolder() / imageFile, large);
+    auto* button = new ui::HomeImageButton(homeIconFolder() / shown.image, large);
     button->setEnabled(enabled);
+    const QString caption = ui::toQString(shown.caption);
     button->setAccessibleName(caption);
+    button->setAccessibleDescription(ui::toQString(shown.description));
     button->setToolTip(caption);
     QObject::connect(button, &QPushButton::clicked, button, reporting([action = std::move(action)] {
         if (action) action();
@@ -182,8 +184,7 @@ HomeScreen::HomeScreen(HomeContext context, IntegrityIndicator& integrity, std::
     tagline->setObjectName("tagline");
     ui::append(rows, tagline);
 
-    QWidget* start = homeGraphic(model.start.image, ui::toQString(model.start.caption),
-                                 [context] { startInspection(context); }, QString(), true, true);
+    QWidget* start = homeGraphic(model.start, [context] { startInspection(context); }, QString(), true, true);
     start->setVisible(model.start.shown);
     ui::append(rows, start);
 
@@ -204,35 +205,28 @@ HomeScreen::HomeScreen(HomeContext context, IntegrityIndicator& integrity, std::
         };
     };
     auto* navigation = ui::stackPanel(0);
-    ui::append(navigation, homeGraphic(model.previous.image, ui::toQString(model.previous.caption),
-                                       showRecord(model.previous.target), QStringLiteral("PREV"),
+    ui::append(navigation, homeGraphic(model.previous, showRecord(model.previous.target), QStringLiteral("PREV"),
                                        model.previous.enabled, false));
-    QWidget* edit = homeGraphic(model.edit.image, ui::toQString(model.edit.caption),
-                                [context, id = model.edit.target] { editRecord(context, id); }, QStringLiteral("EDIT"),
-                                model.edit.enabled, false);
+    QWidget* edit = homeGraphic(model.edit, [context, id = model.edit.target] { editRecord(context, id); },
+                                QStringLiteral("EDIT"), model.edit.enabled, false);
     ui::append(navigation, edit);
-    ui::append(navigation, homeGraphic(model.next.image, ui::toQString(model.next.caption),
-                                       showRecord(model.next.target), QStringLiteral("NEXT"), model.next.enabled,
-                                       false));
+    ui::append(navigation, homeGraphic(model.next, showRecord(model.next.target), QStringLiteral("NEXT"),
+                                       model.next.enabled, false));
     QWidget* navigationRow = panelRow(navigation);
     edit->setVisible(model.edit.shown);
     ui::append(rows, navigationRow);
 
     auto* places = ui::stackPanel(0);
-    ui::append(places, homeGraphic(
-                           model.header.image, ui::toQString(model.header.caption),
-                           [&navigator] { navigator.showHeader(); }, QStringLiteral("HEADER"), true, false));
-    ui::append(places, homeGraphic(
-                           "file.png", QStringLiteral("File"), [&navigator] { navigator.showFiles(); },
-                           QStringLiteral("FILE"), true, false));
-    ui::append(places,
-               homeGraphic(
-                   model.settings.image, ui::toQString(model.settings.caption),
-                   [&navigator] { navigator.showSettings(false); }, QStringLiteral("SETTINGS"), true, false));
+    ui::append(places, homeGraphic(model.header, [&navigator] { navigator.showHeader(); }, QStringLiteral("HEADER"),
+                                   true, false));
+    ui::append(places, homeGraphic(HomeButton{"file.png", "File", "", true, true, std::nullopt},
+                                   [&navigator] { navigator.showFiles(); }, QStringLiteral("FILE"), true, false));
+    ui::append(places, homeGraphic(model.settings, [&navigator] { navigator.showSettings(false); },
+                                   QStringLiteral("SETTINGS"), true, false));
     ui::append(rows, panelRow(places));
 
     ui::append(rows, homeGraphic(
-                         "exit.png", QStringLiteral("Exit"),
+                         HomeButton{"exit.png", "Exit", "", true, true, std::nullopt},
                          [window = QPointer<QWidget>(context.window)] {
                              if (window) window->close();
                          },

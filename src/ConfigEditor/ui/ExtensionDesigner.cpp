@@ -99,8 +99,8 @@ QWidget* sampleControl(const config::CustomControlType& type) {
     QWidget* sample = nullptr;
     switch (type.type) {
     case config::CustomControl::Button: sample = new QPushButton(name); break;
-    case config::CustomControl::Radio: sample = new QRadioButton(name); break;
-    case config::CustomControl::Checkbox: sample = new QCheckBox(name); break;
+    case config::CustomControl::Radio: sample = new ui::RowRadioButton(name); break;
+    case config::CustomControl::Checkbox: sample = new ui::RowCheckBox(name); break;
     case config::CustomControl::Dropdown: {
         auto* list = new QComboBox;
         list->addItem(name);

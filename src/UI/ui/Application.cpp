@@ -3,16 +3,21 @@
 #include "Configuration/Diagnostics.h"
 #include "UI/FailureEvent.h"
 #include "UI/ui/TouchStyle.h"
+#include "UI/ui/Widgets.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <utility>
 #include <vector>
@@ -171,6 +176,82 @@ QAccessibleInterface* menuButtonAccessible(const QString& key, QObject* object) 
     return new MenuButtonAccessible(button);
 }
 
+// Every check box and radio button. One that takes a tap anywhere on its row
+// (RowCheckBox, RowRadioButton) has the row as its place; under a style
+// sheet Qt's own interface reports only the box and the text, whatever the
+// application's style says. Qt makes the interface while the base class is
+// built, before the widget is known to be a row one, and keeps it: which it
+// is, is asked each time.
+class CheckableAccessible final : public QAccessibleWidget {
+public:
+    CheckableAccessible(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+
+    QRect rect() const override {
+        const QRect whole = QAccessibleWidget::rect();
+        const QWidget* shown = widget();
+        if (whole.isEmpty() || dynamic_cast<const RowCheckBox*>(shown) || dynamic_cast<const RowRadioButton*>(shown))
+            return whole;
+        // Else the part the style lets a click toggle.
+        QStyleOptionButton option;
+        option.initFrom(shown);
+        option.text = button()->text();
+        option.icon = button()->icon();
+        option.iconSize = button()->iconSize();
+        const QStyle::SubElement area =
+            role() == QAccessible::RadioButton ? QStyle::SE_RadioButtonClickRect : QStyle::SE_CheckBoxClickRect;
+        return shown->style()->subElementRect(area, &option, shown).translated(whole.topLeft());
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const QAbstractButton* shown = button();
+        state.checkable = true;
+        state.checked = shown->isChecked();
+        const auto* box = qobject_cast<const QCheckBox*>(shown);
+        state.checkStateMixed = box && box->checkState() == Qt::PartiallyChecked;
+        state.pressed = shown->isDown();
+        return state;
+    }
+
+    // Named by its caption unless it has a name of its own; a doubled
+    // ampersand is one, a single one marks a shortcut.
+    QString text(QAccessible::Text type) const override {
+        QString text = QAccessibleWidget::text(type);
+        if (type != QAccessible::Name || !text.isEmpty()) return text;
+        const QString caption = button()->text();
+        for (qsizetype i = 0; i < caption.size(); ++i) {
+            if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+            text += caption[i];
+        }
+        return text;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    // A click, as a tap gives, so the control's own handlers run.
+    void doAction(const QString& action) override {
+        if (action != toggleAction() && action != pressAction()) return QAccessibleWidget::doAction(action);
+        if (widget()->isEnabled()) button()->click();
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* checkableAccessible(const QString& key, QObject* object) {
+    if (key == QLatin1String("QCheckBox")) {
+        if (auto* box = qobject_cast<QCheckBox*>(object)) return new CheckableAccessible(box, QAccessible::CheckBox);
+    } else if (key == QLatin1String("QRadioButton")) {
+        if (auto* radio = qobject_cast<QRadioButton*>(object))
+            return new CheckableAccessible(radio, QAccessible::RadioButton);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 Application::Application(int& argc, char** argv, FailureReporter reporter)
@@ -179,6 +260,7 @@ Application::Application(int& argc, char** argv, FailureReporter reporter)
     installEventFilter(new ItemViewWatch(this));
     installEventFilter(new ButtonKeys(this));
     QAccessible::installFactory(menuButtonAccessible);
+    QAccessible::installFactory(checkableAccessible);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

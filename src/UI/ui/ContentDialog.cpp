@@ -213,7 +213,7 @@ void ContentDialog::placeInWindow() {
         wanted += std::max(button->sizeHint().width(), button->minimumWidth()) + (shown++ ? buttonRow_->spacing() : 0);
     }
     const QBoxLayout::Direction direction =
-        shown > 1 && wanted > owner.width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        shown > 1 && wanted > shownArea(owner).width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     if (buttonRow_->direction() != direction) buttonRow_->setDirection(direction);
     fitInWindow(*this, owner);
 }

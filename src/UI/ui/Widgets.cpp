@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QWindow>
 
@@ -235,9 +236,16 @@ void setCaption(QPushButton* button, const QString& text) {
     button->setAccessibleName(text);
 }
 
+QRect shownArea(const QWidget& window) {
+    const QRect area = window.geometry();
+    const QScreen* screen = window.screen();
+    const QRect seen = screen ? area.intersected(screen->availableGeometry()) : QRect();
+    return seen.isEmpty() ? area : seen;
+}
+
 void fitInWindow(QWidget& dialog, const QWidget& owner) {
     if (!owner.isVisible()) return;
-    const QRect area = owner.geometry();
+    const QRect area = shownArea(owner);
     // The frame as the window system has it now: the widget's own record of
     // it lags behind a window manager that frames the window after mapping.
     const QRect outer = dialog.frameGeometry();
@@ -249,7 +257,19 @@ void fitInWindow(QWidget& dialog, const QWidget& owner) {
     const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();
     const QSize room(std::max(area.width() - frameWidth, 0), std::max(area.height() - frameHeight, 0));
-    const QSize fitted = dialog.size().boundedTo(room).expandedTo(dialog.minimumSize());
+    // Qt sets no minimum size on a window whose layout wraps text, and makes
+    // a new one narrower than the width it found its height for: the
+    // layout's own minimum width and its height at the width given count.
+    const QLayout* layout = dialog.layout();
+    const int leastWidth = std::max(dialog.minimumWidth(), layout ? layout->totalMinimumSize().width() : 0);
+    const int width =
+        std::min(std::max(std::min(dialog.width(), room.width()), leastWidth), dialog.maximumWidth());
+    int leastHeight = dialog.minimumHeight();
+    if (layout) {
+        leastHeight = std::max(leastHeight, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                                        : layout->totalMinimumSize().height());
+    }
+    const QSize fitted(width, std::max(std::min(dialog.height(), room.height()), leastHeight));
     const int left = area.left() + (area.width() - fitted.width() - frameWidth) / 2;
     const int top = area.top() + (area.height() - fitted.height() - frameHeight) / 2;
     // Never above or left of the window, where its title would be lost.

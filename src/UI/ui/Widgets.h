@@ -131,10 +131,16 @@ ResponsiveGrid* responsive(QWidget* source);
 // caption's buddy then describes itself as the caption and ", required".
 void markValid(QLabel* caption, bool valid);
 
-// Keeps a dialog window inside the window `owner` and centred on it: a
-// larger one is made smaller (down to its minimum), and one that grew after
-// it was shown is moved back, since Qt centres a dialog only when it is
-// first shown. Window manager frames count. Nothing while `owner` is hidden.
+// The window's geometry, cut to the screen's available area when the window
+// reaches beyond it (a window held wider than a small screen).
+QRect shownArea(const QWidget& window);
+
+// Keeps a dialog window inside the part of the window `owner` on the screen
+// and centred on it: a larger one is made smaller (down to its minimum), and
+// one that grew after it was shown is moved back, since Qt centres a dialog
+// only when it is first shown. A narrowed dialog grows taller by what its
+// wrapped text needs at the new width. Window manager frames count. Nothing
+// while `owner` is hidden.
 void fitInWindow(QWidget& dialog, const QWidget& owner);
 
 // A switch: a checkable button 48 px high named by `header` that reads
@@ -153,7 +159,8 @@ QString literalText(const QString& text);
 
 // A check box and a radio button that take a tap anywhere on the widget,
 // so that the whole 48 px row is the touch target, not only the box or
-// circle and the text.
+// circle and the text; ui::Application reports the row to assistive
+// technology as the control, style sheet or not.
 class RowCheckBox : public QCheckBox {
 public:
     using QCheckBox::QCheckBox;

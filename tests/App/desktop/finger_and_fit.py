@@ -13,13 +13,13 @@ a button of the page, until NEXT is inside the window: no drag opens what
 the button under it opens, and a tap on NEXT then presses it. A circumference
 entered on the keypad is confirmed where the person sees it, and the decay
 calculator opened from Eff Circ fits the window, nothing of it cut or
-covered, and a tap at the far end of a check box's row ticks it. A filled-in
-record then leads to NOTES, which is dragged the same way until its complete
-button is inside the window. Then, in the tablet layout on the 1280 x 800
-screen, the settings window, frame and all, lies inside the screen. Controls
-are found over AT-SPI by role and
-accessible name. Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
-xwininfo, dbus-daemon or AT-SPI.
+covered, and a check box reports its whole row as its place, and a tap at
+the row's far end ticks it. A filled-in record then leads to NOTES, which
+is dragged the same way until its complete button is inside the window.
+Then, in the tablet layout on the 1280 x 800 screen, the settings window,
+frame and all, lies inside the screen. Controls are found over AT-SPI by
+role and accessible name. Exits 77 (skipped) without Xvfb, openbox,
+xdotool, xprop, xwininfo, dbus-daemon or AT-SPI.
 """
 import os
 import subprocess
@@ -229,20 +229,20 @@ def run_screen(programs, work, size, shots):
         program.click("push button", "Dismiss")
         desktop.gone(CALCULATOR)
 
-        # A tap at the far end of a check box's row, away from its box and
-        # text (which is all assistive technology reports of it), ticks it.
+        # A check box reports its whole row, which a tap at its far end,
+        # away from its box and text, ticks.
         flag = program.control("check box", "IT")
         program.into_view(flag, "IT")
         x, y, w, h = extents(flag)
-        px, py, pw, ph = extents(flag.get_parent())
-        tap = (min(x + w + 12, px + pw - 3), min(y + 40, py + ph - 3))
+        if h < 48:
+            raise SystemExit(f"{name}: the check box IT reports {w}x{h}, not its row a finger high")
+        tap = (x + w - 3, y + h - 3)
         desktop.xdotool("mousemove", "--sync", str(tap[0]), str(tap[1]), "click", "1")
         try:
             desk.wait_for(lambda: desk.states(flag).contains(desk.Atspi.StateType.CHECKED), "IT to be ticked",
                           timeout=20)
         except SystemExit:
-            raise SystemExit(f"{name}: a tap at {tap} on the row of IT ({x},{y} {w}x{h} in {px},{py} {pw}x{ph}) "
-                             "did not tick it")
+            raise SystemExit(f"{name}: a tap at {tap} on the row of IT ({x},{y} {w}x{h}) did not tick it")
 
         # A complete pole record leads to NOTES, whose complete button lies
         # below the window too.

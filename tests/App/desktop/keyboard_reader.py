@@ -4,21 +4,24 @@
 usage: keyboard_reader.py PROGRAM_FOLDER
 
 NORV runs on a 390 x 844 virtual display with openbox and the accessibility
-bus. On each screen and dialog reached (HOME, SETTINGS, the Inspector
-dialog, HEADER, the pole screen, NOTES, GPS) the AT-SPI tree is read: no
-focusable object may lack a name (hidden ones included: a dialog keeps no
-unnamed buttons it never shows), and each required field that is still
-empty says "required" in its description (Qt 6.4 has no required state).
-Then the screen is walked with Tab only and with Shift+Tab only: both reach
-every showing, enabled control, Tab in reading order (the order of the tree)
-and Shift+Tab in the reverse one, and every control looks different on the
-screen while it has the focus (a focus frame). A SETTINGS tile carries
-the state its note shows as its description. The pole screen's method
-menu, opened with Enter, lists its items under the application with the
-current one checked; Tab leaves COMMENTS forwards; Enter presses the focused
-button (SETTINGS from HOME, Save in the Inspector dialog). Exits 77
-(skipped) without Xvfb, openbox, xdotool, xprop, dbus-daemon, ImageMagick's
-import or AT-SPI.
+bus. On each screen and dialog reached (HOME, the PDF export's dialog,
+SETTINGS, the Inspector dialog, HEADER, the pole screen, NOTES, GPS) the
+AT-SPI tree is read: no focusable object may lack a name (hidden ones
+included: a dialog keeps no unnamed buttons it never shows), each required
+field that is still empty says "required" in its description (Qt 6.4 has no
+required state), and each check box and radio button reports its whole row,
+48 px high or more, as its place. Then the screen is walked with Tab only
+and with Shift+Tab only: both reach every showing, enabled control, Tab in
+reading order (the order of the tree) and Shift+Tab in the reverse one, and
+every control looks different on the screen while it has the focus (a focus
+frame). A SETTINGS tile carries the state its note shows as its description,
+and so do the HOME tiles whose images carry a red mark: HEADER while the
+record's header misses entries, SETTINGS while no inspector is set. The pole
+screen's method menu, opened with Enter, lists its items under the
+application with the current one checked; Tab leaves COMMENTS forwards;
+Enter presses the focused button (SETTINGS from HOME, Save in the Inspector
+dialog). Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
+dbus-daemon, ImageMagick's import or AT-SPI.
 """
 import os
 import subprocess
@@ -99,6 +102,10 @@ def read_tree(program, title, required=()):
                 fail(f"{title}: a focusable {role} ({shown}) has no name")
             if name in required and has(node, S.FOCUSABLE) and "required" not in node.get_description().lower():
                 fail(f"{title}: the required {role} {name!r} does not say so (description {node.get_description()!r})")
+            # A check box or radio button is its row a finger high, which a
+            # tap anywhere toggles, not only its box and text.
+            if role in ("check box", "radio button") and has(node, S.SHOWING) and box_of(node)[3] < 48:
+                fail(f"{title}: the {role} {name!r} reports {box_of(node)[2:]} of its row")
         except Exception:  # noqa: BLE001 - gone while read
             continue
     return window
@@ -274,12 +281,34 @@ def method_menu(desktop, program):
     desktop.key("Escape")
 
 
+def marks(program, header, settings):
+    """The HOME tiles whose images carry a red mark while the record's header
+    or the inspector is missing say so in their descriptions: the header's
+    holds the text `header`, the settings' the text `settings`; with None,
+    the tile shows no mark and its description requires nothing."""
+    for name, expected in (("Header information", header), ("Settings", settings)):
+        said = program.control("push button", name).get_description()
+        if not (expected in said if expected else "required" not in said.lower()):
+            fail(f"HOME: the tile {name!r} describes itself as {said!r}; its image's mark says {expected or 'nothing'!r}")
+
+
 def handheld(programs, work):
     desktop = desk.Desktop(os.path.join(work, "runtime"), screen=SIZE)
     with desk.running(desktop, "NORV", os.path.join(programs, "NORV"), "--data-dir", os.path.join(work, "data")) as program:
         desktop.window("DWKS NORV - HOME")
         program.control("push button", "Exit")
         walk_screen(desktop, program, "DWKS NORV - HOME")
+        marks(program, "Job Number is required", "INSPECTOR REQUIRED")
+        # The PDF export's radio buttons and check box, read in its dialog.
+        program.click("push button", "File")
+        desktop.window("DWKS NORV - FILE")
+        program.click("push button", "PDF reports")
+        desktop.window("Export PDF Records")
+        read_tree(program, "Export PDF Records")
+        desktop.key("Escape")
+        desktop.gone("Export PDF Records")
+        program.click("push button", "Back to Home")
+        desktop.window("DWKS NORV - HOME")
         press_with_enter(desktop, program, "HOME", "Settings", lambda: desktop.shown("DWKS NORV - SETTINGS"))
         desktop.window("DWKS NORV - SETTINGS")
         walk_screen(desktop, program, "DWKS NORV - SETTINGS")
@@ -300,6 +329,12 @@ def handheld(programs, work):
         program.fill("Job Number", "WR-0417")
         program.fill("Map number", "Feeder 12")
         choose(desktop, program, "Weather", "Overcast")
+        # A whole header and an inspector: neither tile is marked any more.
+        program.click("push button", "Back to Home")
+        desktop.window("DWKS NORV - HOME")
+        marks(program, None, None)
+        program.click("push button", "Header information")
+        desktop.window("DWKS NORV - HEADER")
         program.click("push button", "Continue to Pole Info")
         desktop.window("DWKS NORV - POLE INFO")
         walk_screen(desktop, program, "DWKS NORV - POLE INFO", required=("Inspection method",))

@@ -140,7 +140,13 @@ class Desktop:
         self.start("openbox")
         # A window mapped before openbox manages the screen is neither placed
         # nor given the focus by it: programs start once it has taken over.
-        wait_for(self.managed, "openbox to manage the display")
+        # A desktop that never comes up goes again: its display server holds
+        # the test's output open.
+        try:
+            wait_for(self.managed, "openbox to manage the display")
+        except BaseException:
+            self.close()
+            raise
 
     def managed(self):
         """Whether a window manager has announced itself on the root window
@@ -215,13 +221,20 @@ class Desktop:
         x, y, w, h = self.geometry(wid)
         return x - left, y - top, w + left + right, h + top + bottom
 
+    def shown_part(self, wid):
+        """The part of the window's content on the screen."""
+        x, y, w, h = self.geometry(wid)
+        left, top = max(x, 0), max(y, 0)
+        return left, top, min(x + w, self.screen[0]) - left, min(y + h, self.screen[1]) - top
+
     def centred(self, title, window):
         """Waits until the dialog of that title, frame and all, lies inside the
-        window of the other title with its middle on the window's middle."""
+        window of the other title with its middle on the window's middle (of
+        its part on the screen, when the window reaches beyond it)."""
         seen = []
 
         def placed():
-            mx, my, mw, mh = self.geometry(self.window_id(window))
+            mx, my, mw, mh = self.shown_part(self.window_id(window))
             x, y, w, h = self.frame(self.window_id(title))
             seen[:] = [f"{title!r} framed {w}x{h} at {x},{y}; {window!r} {mw}x{mh} at {mx},{my}"]
             inside = x >= mx and y >= my and x + w <= mx + mw and y + h <= my + mh

@@ -7,7 +7,8 @@ NORVconfig runs on a 1280 x 800 virtual display with openbox and the
 accessibility bus, with two customers added through the Add dialog. Each
 section is shown through its navigation button; its tree is read (no
 focusable object may lack a name) and the button of the section shown is the
-one navigation button that says it is checked. The Customers section is
+one navigation button that says it is checked; a tap at the far end of the
+row the branding check box reports checks it. The Customers section is
 walked with Tab and Shift+Tab: every control is reached and looks different
 while it has the focus, the customer list's focused row too. Exits 77
 (skipped) without Xvfb, openbox, xdotool, xprop, dbus-daemon, ImageMagick's
@@ -49,6 +50,19 @@ def checked_sections(program):
             and reader.has(node, desk.Atspi.StateType.CHECKED)]
 
 
+def tick_at_row_end(desktop, program, name):
+    """Taps the check box at the far end of the row it reports, away from
+    its box and text, and waits until it is checked."""
+    box = program.control("check box", name)
+    program.into_view(box, name)
+    x, y, w, h = reader.box_of(box)
+    desktop.xdotool("mousemove", "--sync", str(x + w - 3), str(y + h - 3), "click", "1")
+    try:
+        desk.wait_for(lambda: reader.has(box, desk.Atspi.StateType.CHECKED), f"{name} to be checked", timeout=20)
+    except SystemExit:
+        reader.fail(f"a tap at the far end of the row of {name!r} ({x},{y} {w}x{h}) did not check it")
+
+
 def add_customer(desktop, program, name):
     program.click("push button", "Add")
     desktop.window("Add entry")
@@ -73,6 +87,8 @@ def sections(programs, work):
                 desk.wait_for(lambda: checked_sections(program) == [button], f"{button} to be checked", timeout=10)
             except SystemExit:
                 reader.fail(f"the section {button} is shown, the navigation checks {checked_sections(program)}")
+            if button == "Company & Branding":
+                tick_at_row_end(desktop, program, shown)
         # The Customers list has the focus: Down makes a customer row current.
         listed = program.control("list", "Customers")
         desk.wait_for(lambda: reader.has(listed, desk.Atspi.StateType.FOCUSED), "the customer list's focus")
