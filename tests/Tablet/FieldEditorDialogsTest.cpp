@@ -114,7 +114,7 @@ TEST_F(FieldEditorDialogsTest, EveryKeyOfTheKeyTableReachesItsEditor) {
             QTest::keyClick(openEditor(), Qt::Key_Escape);
             ASSERT_TRUE(waitUntil([this] { return openEditor() == nullptr; }));
         } else if (row.choice) {
-            QPointer<QMenu> menu = choiceMenu();
+            QPointer<pole::ui::ChoiceList> menu = choiceMenu();
             ASSERT_NE(menu.data(), nullptr);
             menu->close();
             ASSERT_TRUE(waitUntil([&] { return !menu || !menu->isVisible(); }));
@@ -217,7 +217,7 @@ TEST_F(FieldEditorDialogsTest, ChoiceListsOpenBesideTheTappedRowCell) {
         QAbstractButton* cell = control(QStringLiteral("%1  record %2").arg(QLatin1String(key)).arg(id));
         ASSERT_NE(cell, nullptr);
         norv::test::touch(cell);
-        QMenu* menu = choiceMenu();
+        pole::ui::ChoiceList* menu = choiceMenu();
         ASSERT_NE(menu, nullptr);
         const QRect at(cell->mapToGlobal(QPoint()), cell->size());
         const QRect shown = menu->geometry();
