@@ -98,6 +98,8 @@ void ChoiceList::popUp() {
 
 bool ChoiceList::eventFilter(QObject* watched, QEvent* event) {
     if (!isVisible()) return false;
+    // Placed for the window as it was.
+    if (watched == parentWidget() && event->type() == QEvent::Resize) hide();
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) {
         // A tap elsewhere closes the list and goes on to where it was.
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -119,7 +121,7 @@ bool ChoiceList::key(const QKeyEvent& event) {
     case Qt::Key_Up: {
         const QList<QPushButton*> entries = column_->findChildren<QPushButton*>();
         if (entries.isEmpty()) return true;
-        const qsizetype at = entries.indexOf(qobject_cast<QPushButton*>(focusWidget()));
+        const qsizetype at = entries.indexOf(qobject_cast<QPushButton*>(QApplication::focusWidget()));
         const qsizetype next = at < 0 ? (event.key() == Qt::Key_Down ? 0 : entries.size() - 1)
                                       : std::clamp<qsizetype>(at + (event.key() == Qt::Key_Down ? 1 : -1), 0,
                                                               entries.size() - 1);
@@ -129,7 +131,8 @@ bool ChoiceList::key(const QKeyEvent& event) {
     }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (auto* entry = qobject_cast<QPushButton*>(focusWidget())) entry->click();
+        if (auto* entry = qobject_cast<QPushButton*>(QApplication::focusWidget()); entry && isAncestorOf(entry))
+            entry->click();
         return true;
     case Qt::Key_Escape:
         hide();

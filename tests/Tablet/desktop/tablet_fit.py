@@ -35,7 +35,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import round_trip as desk  # noqa: E402  (the virtual desktop and the AT-SPI helpers)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "App", "desktop"))
-from finger_and_fit import come_to_rest, press_drag, shot  # noqa: E402  (a finger as a mouse)
+from finger_and_fit import come_to_rest, press_drag, shot, windows  # noqa: E402  (a finger as a mouse)
 from handheld_window import extents, inside  # noqa: E402  (boxes on the screen)
 import draft_restart as tablet  # noqa: E402  (the tablet layout's data folder)
 
@@ -80,14 +80,29 @@ def height_list(programs, work, shots):
         program.click("push button", "new + record 0")
         program.control("text", "Pole #")
         desktop.key("Escape")
+        before = windows(desktop, program)
         program.click("push button", HEIGHT_CELL)
-        first = program.control("push button", FIRST_HEIGHT)
+        client = desktop.geometry(wid)
+
+        def opened():
+            popped = windows(desktop, program) - before
+            if popped:
+                return "window", popped.pop()
+            found = desk.find(program.application(), "push button", FIRST_HEIGHT)
+            return found and ("entry", found)
+        kind, first = desk.wait_for(opened, "the Height list to open")
+        if kind == "window":
+            # A list of its own on the screen, where the toolkit places it.
+            box = desktop.geometry(first)
+            shot(desktop, shots, "height-list")
+            if not inside(box, client):
+                raise SystemExit(f"the Height list at {box} leaves the window's content at {client} (its title bar)")
+            raise SystemExit("the Height list is a window of its own, its entries out of assistive technology's reach")
         listed = first
         while listed is not None and listed.get_name() != "Height":
             listed = listed.get_parent()
         if listed is None:
             raise SystemExit("the entry " + FIRST_HEIGHT + " belongs to no list named Height")
-        client = desktop.geometry(wid)
         box = extents(listed)
         seen = f"the list at {box}, the window's content at {client}"
         if not inside(box, client):
