@@ -114,7 +114,7 @@ TEST_F(FieldEditorDialogsTest, EveryKeyOfTheKeyTableReachesItsEditor) {
             QTest::keyClick(openEditor(), Qt::Key_Escape);
             ASSERT_TRUE(waitUntil([this] { return openEditor() == nullptr; }));
         } else if (row.choice) {
-            QPointer<QMenu> menu = choiceMenu();
+            QPointer<pole::ui::ChoiceList> menu = choiceMenu();
             ASSERT_NE(menu.data(), nullptr);
             menu->close();
             ASSERT_TRUE(waitUntil([&] { return !menu || !menu->isVisible(); }));
@@ -206,6 +206,28 @@ TEST_F(FieldEditorDialogsTest, ChoiceListsStoreTheirChoice) {
     EXPECT_EQ(stored(id, "weather"), condition.toStdString() + " 12mph-NW 45F") << "wind and temperature stay";
 }
 
+// The keyboard walks a choice list: Down and Up move between the entries,
+// Enter takes the one with the focus, Escape closes the list unchanged.
+TEST_F(FieldEditorDialogsTest, ChoiceListsTakeTheKeyboard) {
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    tapKey("boron_count");
+    QPointer<pole::ui::ChoiceList> list = choiceMenu();
+    ASSERT_NE(list.data(), nullptr);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Escape})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_TRUE(waitUntil([&] { return !list || !list->isVisible(); })) << "Escape closes the list";
+    EXPECT_EQ(stored(id, "boron_count"), "") << "nothing chosen";
+
+    tapKey("boron_count");
+    list = choiceMenu();
+    ASSERT_NE(list.data(), nullptr);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_TRUE(waitUntil([&] { return !list || !list->isVisible(); }));
+    EXPECT_EQ(stored(id, "boron_count"), "3") << "Clear, 3, 4, back to 3";
+}
+
 // A row's choice list opens beside that row's cell, inside the window, also
 // where the legends below the rows carry the same key.
 TEST_F(FieldEditorDialogsTest, ChoiceListsOpenBesideTheTappedRowCell) {
@@ -217,7 +239,7 @@ TEST_F(FieldEditorDialogsTest, ChoiceListsOpenBesideTheTappedRowCell) {
         QAbstractButton* cell = control(QStringLiteral("%1  record %2").arg(QLatin1String(key)).arg(id));
         ASSERT_NE(cell, nullptr);
         norv::test::touch(cell);
-        QMenu* menu = choiceMenu();
+        pole::ui::ChoiceList* menu = choiceMenu();
         ASSERT_NE(menu, nullptr);
         const QRect at(cell->mapToGlobal(QPoint()), cell->size());
         const QRect shown = menu->geometry();

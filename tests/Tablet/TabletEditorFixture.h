@@ -5,6 +5,7 @@
 #include "FormTouch.h"
 #include "HomeFixture.h"
 #include "Records/ReferenceStore.h"
+#include "Tablet/ui/ChoiceList.h"
 #include "Tablet/ui/FormCanvas.h"
 #include "Tablet/ui/FormView.h"
 #include "Tablet/ui/InlineEditor.h"
@@ -15,7 +16,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
-#include <QMenu>
+#include <QScrollArea>
 #include <QPainter>
 #include <QTest>
 
@@ -128,46 +129,45 @@ protected:
         form->tap(openId(), key);
         QCoreApplication::processEvents();
     }
-    // The shown choice list of the form: a menu popped up from a cell.
-    QMenu* choiceMenu() {
-        QMenu* found = nullptr;
+    // The shown choice list of the form: a list popped up from a cell.
+    pole::ui::ChoiceList* choiceMenu() {
+        pole::ui::ChoiceList* found = nullptr;
         waitUntil([&] {
-            for (QMenu* menu : host->findChildren<QMenu*>())
-                if (menu->isVisible()) found = menu;
+            for (pole::ui::ChoiceList* list : host->window()->findChildren<pole::ui::ChoiceList*>())
+                if (list->isVisible()) found = list;
             return found != nullptr;
         });
         return found;
     }
-    // The items of the shown choice list as assistive technology reads them.
-    QList<QAccessibleInterface*> menuEntries() {
-        QList<QAccessibleInterface*> entries;
-        QMenu* menu = choiceMenu();
-        QAccessibleInterface* list = menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
-        if (!list) return entries;
-        for (int i = 0; i < list->childCount(); ++i) {
-            QAccessibleInterface* item = list->child(i);
-            if (item && item->role() == QAccessible::MenuItem && !item->state().invisible) entries << item;
-        }
-        return entries;
+    // The entries of the shown choice list, in order.
+    QList<QAbstractButton*> menuEntries() {
+        pole::ui::ChoiceList* list = choiceMenu();
+        return list ? list->findChildren<QAbstractButton*>() : QList<QAbstractButton*>{};
     }
+    // Their names as assistive technology reads them.
     QStringList menuItems() {
         QStringList names;
-        for (QAccessibleInterface* item : menuEntries()) names << item->text(QAccessible::Name);
+        for (QAbstractButton* entry : menuEntries()) {
+            QAccessibleInterface* item = QAccessible::queryAccessibleInterface(entry);
+            names << (item ? item->text(QAccessible::Name) : QString());
+        }
         return names;
     }
-    // Taps the item of the shown choice list with that accessible name (an
-    // empty name: the first item) where the menu shows it.
+    // Taps the entry of the shown choice list with that accessible name (an
+    // empty name: the first entry), once the list has scrolled it into view.
     void choose(const QString& name) {
-        QPointer<QMenu> menu = choiceMenu();
-        ASSERT_NE(menu.data(), nullptr) << "no choice list for " << name.toStdString();
-        for (QAccessibleInterface* item : menuEntries()) {
-            if (!name.isEmpty() && item->text(QAccessible::Name) != name) continue;
-            ASSERT_FALSE(item->state().disabled) << name.toStdString();
-            const QPoint at = menu->mapFromGlobal(item->rect().center());
-            ASSERT_TRUE(menu->rect().contains(at)) << name.toStdString() << " is outside its menu";
-            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        QPointer<pole::ui::ChoiceList> list = choiceMenu();
+        ASSERT_NE(list.data(), nullptr) << "no choice list for " << name.toStdString();
+        for (QAbstractButton* entry : menuEntries()) {
+            if (!name.isEmpty() && entry->accessibleName() != name) continue;
+            ASSERT_TRUE(entry->isEnabled()) << name.toStdString();
+            if (auto* area = qobject_cast<QScrollArea*>(entry->parentWidget()->parentWidget()->parentWidget()))
+                area->ensureWidgetVisible(entry, 0, 0);
+            const QPoint at = list->mapFromGlobal(entry->mapToGlobal(entry->rect().center()));
+            ASSERT_TRUE(list->rect().contains(at)) << name.toStdString() << " is outside its list";
+            QTest::mouseClick(entry, Qt::LeftButton);
             QCoreApplication::processEvents();
-            EXPECT_TRUE(waitUntil([&] { return !menu || !menu->isVisible(); })) << "the menu closes";
+            EXPECT_TRUE(waitUntil([&] { return !list || !list->isVisible(); })) << "the list closes";
             return;
         }
         FAIL() << "no item " << name.toStdString() << " in " << menuItems().join('|').toStdString();

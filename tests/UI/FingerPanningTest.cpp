@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -54,9 +55,9 @@ struct Page {
 };
 
 // Moves one finger (a touch point, or the pressed mouse as the widget under
-// it receives it) from `from` up by `rise` pixels over the viewport, in
-// small steps, and lifts it.
-void drag(QWidget* viewport, QPoint from, int rise, bool touch) {
+// it receives it) from `from` by `by` over the viewport, in small steps, and
+// lifts it.
+void drag(QWidget* viewport, QPoint from, QPoint by, bool touch) {
     static QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
     QWidget* under = viewport->childAt(from) ? viewport->childAt(from) : viewport;
     const auto local = [&](QPoint point) { return under->mapFrom(viewport, point); };
@@ -66,7 +67,7 @@ void drag(QWidget* viewport, QPoint from, int rise, bool touch) {
         QTest::mousePress(under, Qt::LeftButton, {}, local(from));
     QPoint point = from;
     for (int step = 0; step < 20; ++step) {
-        point.ry() -= rise / 20;
+        point += by / 20;
         QTest::qWait(10);
         if (touch)
             QTest::touchEvent(viewport, screen).move(0, point, viewport);
@@ -77,6 +78,11 @@ void drag(QWidget* viewport, QPoint from, int rise, bool touch) {
         QTest::touchEvent(viewport, screen).release(0, point, viewport);
     else
         QTest::mouseRelease(under, Qt::LeftButton, {}, local(point));
+}
+
+// The same, up by `rise` pixels.
+void drag(QWidget* viewport, QPoint from, int rise, bool touch) {
+    drag(viewport, from, QPoint(0, -rise), touch);
 }
 
 class FingerPanningTest : public norv::test::ScreenTest {
@@ -113,6 +119,43 @@ TEST_F(FingerPanningTest, DragPansAndTapPresses) {
         }
         EXPECT_TRUE(waitUntil([&] { return page.clicks == 1; }));
         EXPECT_EQ(page.offset(), offset);
+    }
+}
+
+// A grid wider than its area, which scrolls only sideways, on a taller page:
+// a drag sideways that starts on the grid moves the grid, one up moves the
+// page.
+TEST_F(FingerPanningTest, AWideGridTakesSidewaysDragsAndThePageTheRest) {
+    auto* grid = new QScrollArea;
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setFrameShape(QFrame::NoFrame);
+    auto* wide = new QWidget;
+    wide->setFixedSize(1200, 300);
+    grid->setWidget(wide);
+    grid->setFixedHeight(300);
+    Page page(grid);
+    QScrollBar* sideways = grid->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 200);
+    struct Case {
+        QPoint by;
+        bool pagePans;
+    };
+    for (const bool touch : {true, false}) {
+        for (const Case& row : {Case{QPoint(0, -200), true}, Case{QPoint(-200, 0), false}}) {
+            SCOPED_TRACE(std::string(touch ? "touch" : "mouse") + (row.pagePans ? ", up" : ", sideways"));
+            page.area->verticalScrollBar()->setValue(0);
+            sideways->setValue(0);
+            const QPoint start = grid->viewport()->mapTo(page.area->viewport(), QPoint(200, 150));
+            drag(page.area->viewport(), start, row.by, touch);
+            ASSERT_TRUE(waitUntil([&] {
+                return page.settled() && QScroller::scroller(grid->viewport())->state() == QScroller::Inactive;
+            }));
+            EXPECT_EQ(page.offset() >= 150, row.pagePans) << "the page at " << page.offset();
+            EXPECT_EQ(sideways->value() >= 150, !row.pagePans) << "the grid at " << sideways->value();
+            EXPECT_EQ(page.offset() == 0, !row.pagePans);
+            EXPECT_EQ(sideways->value() == 0, row.pagePans);
+        }
     }
 }
 

@@ -13,6 +13,9 @@ namespace pole {
 namespace {
 
 constexpr int settleMilliseconds = 200;
+// How long a window manager has to maximise the window before the window
+// takes the work area itself.
+constexpr int maximiseMilliseconds = 1000;
 
 Rect toRect(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -35,6 +38,9 @@ MainWindow::MainWindow(std::function<bool()> closeGuard, std::function<bool()> i
     : closeGuard_(std::move(closeGuard)) {
     setWindowTitle(QStringLiteral("DWKS NORV"));
     proportions_ = std::make_unique<WindowProportions>(this, std::move(isTabletLayout));
+    maximiseCheck_.setSingleShot(true);
+    maximiseCheck_.setInterval(maximiseMilliseconds);
+    connect(&maximiseCheck_, &QTimer::timeout, this, &MainWindow::fillUnmanaged);
 }
 
 MainWindow::~MainWindow() {
@@ -45,7 +51,7 @@ void MainWindow::showInMode(Mode mode) {
     // Set first: the first Show event fits the handheld window, frame and
     // all, into the work area.
     appliedMode_ = mode;
-    if (mode != Mode::Handheld) showMaximized();
+    if (mode != Mode::Handheld) maximise();
     else show();
 }
 
@@ -55,9 +61,31 @@ void MainWindow::applyMode(Mode mode) {
         showNormal();
         startupGeometry(this, startupMonitor());
     } else {
-        showMaximized();
+        maximise();
     }
     appliedMode_ = mode;
+}
+
+void MainWindow::maximise() {
+    showMaximized();
+    maximiseCheck_.start();
+}
+
+void MainWindow::fillUnmanaged() {
+    // Without a window manager nothing acts on the request and the window
+    // keeps the size it had; Qt still counts it as maximised.
+    if (appliedMode_ == Mode::Handheld || !isVisible() || !isMaximized()) return;
+    QScreen* monitor = screen();
+    if (!monitor) return;
+    const QRect work = monitor->availableGeometry();
+    if (frameGeometry().contains(work)) return;
+    const WindowFrame frame = frameOf(this);
+    const QPoint inset = geometry().topLeft() - frameGeometry().topLeft();
+    setGeometry(work.left() + inset.x(), work.top() + inset.y(), work.width() - frame.horizontal,
+                work.height() - frame.vertical);
+    // Qt drops the state with the new geometry; kept, the tablet proportion
+    // leaves the window alone as it does a maximised one.
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 bool MainWindow::event(QEvent* event) {

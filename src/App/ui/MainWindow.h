@@ -41,11 +41,16 @@ private:
     // Places a handheld window again, frame included, inside the work area
     // once the window manager's frame is known.
     void fitFramedHandheld();
+    // Maximises the window; when nothing has maximised it a moment later
+    // (no window manager), it takes the work area itself.
+    void maximise();
+    void fillUnmanaged();
 
     std::function<bool()> closeGuard_;
     WindowFrame fittedFrame_;
     std::unique_ptr<WindowProportions> proportions_;
     std::optional<Mode> appliedMode_;
+    QTimer maximiseCheck_;
 };
 
 // Keeps the tablet layout's proportion: when a resize of the window has

@@ -11,6 +11,7 @@
 #include "Tablet/FormCells.h"
 #include "Tablet/ui/CalculatorEditor.h"
 #include "Tablet/ui/ChoiceDialog.h"
+#include "Tablet/ui/ChoiceList.h"
 #include "Tablet/ui/ConstructionEditor.h"
 #include "Tablet/ui/DrawingDialog.h"
 #include "Tablet/ui/FormCanvas.h"
@@ -24,7 +25,6 @@
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
@@ -40,21 +40,6 @@ QString plain(const std::string& text) {
     return toQString(text);
 }
 
-
-// Where a list opens: below the cell, else above it, else as low as the
-// window lets it; always inside the window where it fits.
-QPoint popupBeside(const QWidget& cell, const QSize& size) {
-    const QWidget* window = cell.window();
-    const QRect area(window->mapToGlobal(QPoint()), window->size());
-    const QRect at(cell.mapToGlobal(QPoint()), cell.size());
-    int y = at.bottom() + 1;
-    if (y + size.height() > area.bottom() + 1) {
-        y = at.top() - size.height() >= area.top() ? at.top() - size.height()
-                                                   : std::max(area.top(), area.bottom() + 1 - size.height());
-    }
-    const int x = std::clamp(at.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
-    return {x, y};
-}
 
 }  // namespace
 
@@ -405,15 +390,12 @@ void WorkspaceController::pickCell(const std::string& key) {
         choices = countChoices();
     }
     if (choiceFlyout_) choiceFlyout_->deleteLater();
-    auto* menu = new QMenu(found->button);
-    menu->setAccessibleName(toQString(fieldCaption(key)));
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 40px; padding: 4px 24px; }"));
-    choiceFlyout_ = menu;
+    auto* list = new ChoiceList(*found->button, toQString(fieldCaption(key)));
+    choiceFlyout_ = list;
     const std::weak_ptr<WorkspaceController> weak = weak_from_this();
     for (const std::string& choice : choices) {
         const QString text = choice.empty() ? QStringLiteral("Clear") : toQString(choice);
-        QAction* item = menu->addAction(literalText(text));
-        QObject::connect(item, &QAction::triggered, menu, [weak, key, choice] {
+        list->addChoice(text, [weak, key, choice] {
             const auto self = weak.lock();
             if (!self || !self->model_.isEditing()) return;
             if (key == "customer") self->model_.setCustomer(choice);
@@ -425,7 +407,7 @@ void WorkspaceController::pickCell(const std::string& key) {
         });
     }
     inline_->keyboard(false);
-    menu->popup(popupBeside(*found->button, menu->sizeHint()));
+    list->popUp();
 }
 
 // --- Ending a record ---

@@ -6,7 +6,6 @@
 #include "Tablet/ui/NativeTabletWorkspace.h"
 #include "UI/Detached.h"
 
-#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
@@ -15,6 +14,7 @@
 
 namespace pole::ui {
 
+class ChoiceList;
 class InlineEditor;
 
 // The tablet workspace's record life cycle on the form: taps open records
@@ -96,7 +96,7 @@ private:
     WorkspaceModel model_;
     std::shared_ptr<FormView> view_;
     std::shared_ptr<InlineEditor> inline_;
-    QPointer<QMenu> choiceFlyout_;
+    QPointer<ChoiceList> choiceFlyout_;
     QTimer draftTimer_;
     bool released_ = false;
 };

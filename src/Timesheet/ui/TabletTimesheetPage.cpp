@@ -13,9 +13,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace pole::ui {
 
@@ -36,6 +41,69 @@ QWidget* bordered(QWidget* element) {
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(element);
     return frame;
+}
+
+// The editing buttons: three equal columns while every caption fits its
+// column, else one under another, so no caption is cut.
+class EditingButtons final : public QWidget {
+public:
+    explicit EditingButtons(std::vector<QPushButton*> buttons)
+        : grid_(new QGridLayout(this)), buttons_(std::move(buttons)) {
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setSpacing(spacing);
+        for (QPushButton* button : buttons_) {
+            button->setParent(this);
+            button->setSizePolicy(QSizePolicy::Ignored, button->sizePolicy().verticalPolicy());
+        }
+        place(true);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int count = static_cast<int>(buttons_.size());
+        const int share = (event->size().width() - spacing * (count - 1)) / count;
+        place(std::all_of(buttons_.begin(), buttons_.end(),
+                          [share](const QPushButton* button) { return button->sizeHint().width() <= share; }));
+    }
+
+private:
+    static constexpr int spacing = 8;
+
+    void place(bool inRow) {
+        if (placed_ && *placed_ == inRow) return;
+        placed_ = inRow;
+        const int count = static_cast<int>(buttons_.size());
+        for (int k = 0; k < count; ++k) {
+            grid_->removeWidget(buttons_[static_cast<std::size_t>(k)]);
+            grid_->setColumnStretch(k, inRow || k == 0 ? 1 : 0);
+        }
+        for (int k = 0; k < count; ++k) grid_->addWidget(buttons_[static_cast<std::size_t>(k)], inRow ? 0 : k, inRow ? k : 0);
+    }
+
+    QGridLayout* grid_;
+    std::vector<QPushButton*> buttons_;
+    std::optional<bool> placed_;
+};
+
+// A finger-sized bar above the grid that scrolls it sideways, so a narrow
+// window can move the days into view where the grid begins.
+QScrollBar* sidewaysBar(QScrollArea& scroller) {
+    auto* bar = new QScrollBar(Qt::Horizontal);
+    bar->setAccessibleName(QStringLiteral("Time sheet days"));
+    bar->setStyleSheet(QStringLiteral("QScrollBar:horizontal { height: 48px; }"));
+    QScrollBar* own = scroller.horizontalScrollBar();
+    const auto follow = [bar, own] {
+        bar->setRange(own->minimum(), own->maximum());
+        bar->setPageStep(own->pageStep());
+        bar->setSingleStep(own->singleStep());
+        bar->setVisible(own->maximum() > own->minimum());
+    };
+    QObject::connect(own, &QScrollBar::rangeChanged, bar, follow);
+    QObject::connect(own, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    QObject::connect(bar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+    follow();
+    return bar;
 }
 
 void styleCell(QLineEdit* box, bool valid) {
@@ -179,20 +247,21 @@ void TabletTimesheetPage::State::render() {
     scroller->setWidget(grid);
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Its own bar sits above it, in view with the grid's first rows.
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setMinimumHeight(grid->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
+    // As tall as the grid at its narrowest, where its headings wrap most:
+    // the grid never scrolls up and down inside the page.
+    scroller->setMinimumHeight(std::max(grid->sizeHint().height(), grid->heightForWidth(grid->minimumWidth())));
+    append(panel, sidewaysBar(*scroller));
     append(panel, scroller);
 
-    QWidget* edits = stackPanel(8, Qt::Horizontal);
     copyButton_ = button(QStringLiteral("COPY HOURS"), [](State& state) {
         state.change([](timesheet::Sheet& sheet) { timesheet::copyHours(sheet); });
     }, false);
-    append(edits, copyButton_);
-    append(edits, button(QStringLiteral("CLEAR HOURS"), [](State& state) { state.clear(false); }, false));
-    append(edits, button(QStringLiteral("CLEAR ALL"), [](State& state) { state.clear(true); }, false));
-    append(panel, columns(edits, {1, 1, 1}, 8));
-    delete edits;  // left empty
+    append(panel, new EditingButtons({copyButton_,
+                                      button(QStringLiteral("CLEAR HOURS"), [](State& state) { state.clear(false); }, false),
+                                      button(QStringLiteral("CLEAR ALL"), [](State& state) { state.clear(true); }, false)}));
 
     auto* notesCaption = new QLabel(QStringLiteral("NOTES"));
     append(panel, notesCaption);

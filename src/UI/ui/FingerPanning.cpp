@@ -16,18 +16,39 @@
 namespace pole::ui {
 namespace {
 
+bool scrolls(const QScrollBar& bar) {
+    return bar.maximum() > bar.minimum();
+}
+
 bool canScroll(const QAbstractScrollArea& area) {
-    const QScrollBar* vertical = area.verticalScrollBar();
-    const QScrollBar* horizontal = area.horizontalScrollBar();
-    return vertical->maximum() > vertical->minimum() || horizontal->maximum() > horizontal->minimum();
+    return scrolls(*area.verticalScrollBar()) || scrolls(*area.horizontalScrollBar());
+}
+
+// The scroll area whose viewport `widget` is, if any.
+QAbstractScrollArea* areaOf(QWidget& widget) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget.parentWidget());
+    return area && area->viewport() == &widget ? area : nullptr;
+}
+
+// The viewport of the nearest scroll area around `area` that takes the
+// drag and scrolls vertically (else horizontally), or null.
+template <typename Takes>
+QWidget* pageAcross(const QAbstractScrollArea& area, bool vertical, const Takes& takes) {
+    for (QWidget* outer = area.parentWidget(); outer && !outer->isWindow(); outer = outer->parentWidget()) {
+        const QAbstractScrollArea* page = areaOf(*outer);
+        if (page && takes(*page) && scrolls(vertical ? *page->verticalScrollBar() : *page->horizontalScrollBar()))
+            return outer;
+    }
+    return nullptr;
 }
 
 // Whether a drag from `position` in the viewport belongs to a widget below
-// it that takes touches itself (a drawing).
+// it that takes touches itself (a drawing); the viewport of a scroll area
+// inside takes them only to pan, which the drag does here.
 bool childKeepsDrag(QWidget& viewport, const QPoint& position) {
     for (QWidget* widget = viewport.childAt(position); widget && widget != &viewport;
          widget = widget->parentWidget()) {
-        if (widget->testAttribute(Qt::WA_AcceptTouchEvents)) return true;
+        if (widget->testAttribute(Qt::WA_AcceptTouchEvents) && !areaOf(*widget)) return true;
     }
     return false;
 }
@@ -90,10 +111,20 @@ bool FingerPanning::eventFilter(QObject* watched, QEvent* event) {
 bool FingerPanning::press(QWidget& receiver, const QMouseEvent& event) {
     if (event.button() != Qt::LeftButton || event.buttons() != Qt::LeftButton) return false;
     finish();
+    const auto takes = [this, &event](const QAbstractScrollArea& area) {
+        return fromFinger(event) || (input_ == PanInput::TouchAndPress && pressDragPans(area));
+    };
     for (QWidget* up = &receiver; up && !up->isWindow(); up = up->parentWidget()) {
-        auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget());
-        if (!area || area->viewport() != up || !canScroll(*area)) continue;
-        if (!fromFinger(event) && !(input_ == PanInput::TouchAndPress && pressDragPans(*area))) return false;
+        QAbstractScrollArea* area = areaOf(*up);
+        if (!area || !canScroll(*area)) continue;
+        if (!takes(*area)) return false;
+        // A page around an area that scrolls one way only takes the drags
+        // the other way (a wide grid on a tall page).
+        acrossVertical_ = scrolls(*area->horizontalScrollBar());
+        across_ = acrossVertical_ != scrolls(*area->verticalScrollBar()) ? pageAcross(*area, acrossVertical_, takes)
+                                                                          : nullptr;
+        pressedAt_ = event.globalPosition();
+        pressedTime_ = event.timestamp();
         QScroller& scroller = scrollerOf(*up);
         const bool gliding = scroller.state() == QScroller::Scrolling;
         scroller.handleInput(QScroller::InputPress, at(*up, event), static_cast<qint64>(event.timestamp()));
@@ -115,9 +146,11 @@ bool FingerPanning::move(const QMouseEvent& event) {
         finish();
         return false;
     }
+    if (across_ && scrollerOf(*viewport_).state() == QScroller::Pressed) turnAcross(event);
     QScroller& scroller = scrollerOf(*viewport_);
     scroller.handleInput(QScroller::InputMove, at(*viewport_, event), static_cast<qint64>(event.timestamp()));
     if (scroller.state() == QScroller::Dragging) {
+        across_.clear();
         heldPress_.reset();
         if (holdTimer_) killTimer(holdTimer_);
         holdTimer_ = 0;
@@ -125,6 +158,18 @@ bool FingerPanning::move(const QMouseEvent& event) {
         return true;
     }
     return !pressHandedOn_;
+}
+
+void FingerPanning::turnAcross(const QMouseEvent& event) {
+    const QPointF moved = event.globalPosition() - pressedAt_;
+    const qreal along = acrossVertical_ ? std::abs(moved.y()) : std::abs(moved.x());
+    const qreal other = acrossVertical_ ? std::abs(moved.x()) : std::abs(moved.y());
+    if (along < QApplication::startDragDistance() || along <= other) return;
+    scrollerOf(*viewport_).stop();
+    viewport_ = across_;
+    across_.clear();
+    scrollerOf(*viewport_).handleInput(QScroller::InputPress, viewport_->mapFromGlobal(pressedAt_),
+                                       static_cast<qint64>(pressedTime_));
 }
 
 bool FingerPanning::release(const QMouseEvent& event) {
@@ -173,6 +218,7 @@ void FingerPanning::finish() {
     holdTimer_ = 0;
     heldPress_.reset();
     viewport_.clear();
+    across_.clear();
     pressed_.clear();
     pressHandedOn_ = false;
     stoppedGlide_ = false;

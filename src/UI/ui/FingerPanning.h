@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 
 #include <memory>
@@ -20,7 +21,8 @@ enum class PanInput { Touch, TouchAndPress };
 // when the finger lifts, or when it rests there; a drag that starts on a
 // button scrolls and does not press it. A drag that starts on a widget
 // taking touches itself (a drawing) stays with that widget, and one on a
-// scroll area inside another that can scroll pans the inner one. Press-drag
+// scroll area inside another that can scroll pans the inner one, unless the
+// inner one scrolls one way only and the drag goes the other. Press-drag
 // leaves text boxes and item views alone, where it selects.
 class FingerPanning final : public QObject {
 public:
@@ -35,12 +37,19 @@ private:
     bool press(QWidget& receiver, const QMouseEvent& event);
     bool move(const QMouseEvent& event);
     bool release(const QMouseEvent& event);
+    // Hands a drag that goes the way the held area cannot scroll to the
+    // page around it, from where the finger first pressed.
+    void turnAcross(const QMouseEvent& event);
     void handOnPress();
     void cancelPress();
     void finish();
 
     PanInput input_;
     QPointer<QWidget> viewport_;  // of the page the finger holds
+    QPointer<QWidget> across_;    // of the page around it, scrolling the other way
+    bool acrossVertical_ = false;
+    QPointF pressedAt_;
+    quint64 pressedTime_ = 0;
     QPointer<QWidget> pressed_;   // the widget under the finger
     std::unique_ptr<QMouseEvent> heldPress_;
     bool pressHandedOn_ = false;

@@ -76,13 +76,14 @@ def buttons(node, found):
     return found
 
 
-def press_drag(desktop, start, rise):
-    """Press, move upwards in steps, release: a finger's drag as a mouse."""
+def press_drag(desktop, start, rise, across=0):
+    """Press, move upwards (and leftwards by across) in steps, release: a
+    finger's drag as a mouse."""
     x, y = start
     desktop.xdotool("mousemove", "--sync", str(x), str(y), "mousedown", "1")
     steps = 16
     for step in range(1, steps + 1):
-        desktop.xdotool("mousemove", "--sync", str(x), str(y - rise * step // steps))
+        desktop.xdotool("mousemove", "--sync", str(x - across * step // steps), str(y - rise * step // steps))
         time.sleep(0.02)  # pointer motion at a finger's pace, not a wait for a result
     desktop.xdotool("mouseup", "1")
 

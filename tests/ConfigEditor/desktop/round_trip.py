@@ -105,9 +105,10 @@ def read_line(fd):
 
 
 class Desktop:
-    """Xvfb with openbox, a session bus and the accessibility bus."""
+    """Xvfb with openbox (unless told to have no window manager), a session
+    bus and the accessibility bus."""
 
-    def __init__(self, runtime, screen=(1280, 800)):
+    def __init__(self, runtime, screen=(1280, 800), window_manager=True):
         self.processes = []
         # Its own runtime folder: the accessibility bus and the programs keep
         # sockets there, which another desktop on this machine must not share.
@@ -137,16 +138,17 @@ class Desktop:
         sanitizer = os.environ.get("ASAN_OPTIONS")
         if sanitizer:
             self.env["ASAN_OPTIONS"] = sanitizer + ":strict_string_checks=0"
-        self.start("openbox")
-        # A window mapped before openbox manages the screen is neither placed
-        # nor given the focus by it: programs start once it has taken over.
-        # A desktop that never comes up goes again: its display server holds
-        # the test's output open.
-        try:
-            wait_for(self.managed, "openbox to manage the display")
-        except BaseException:
-            self.close()
-            raise
+        if window_manager:
+            self.start("openbox")
+            # A window mapped before openbox manages the screen is neither
+            # placed nor given the focus by it: programs start once it has
+            # taken over. A desktop that never comes up goes again: its
+            # display server holds the test's output open.
+            try:
+                wait_for(self.managed, "openbox to manage the display")
+            except BaseException:
+                self.close()
+                raise
 
     def managed(self):
         """Whether a window manager has announced itself on the root window
