@@ -191,7 +191,20 @@ void ContentDialog::showEvent(QShowEvent* event) {
     if (QWindow* shown = windowHandle()) shown->installEventFilter(this);
     if (QWidget* program = programWindow()) program->installEventFilter(this);
     placeInWindow();
-    if (initialFocus_ && isAncestorOf(initialFocus_)) initialFocus_->setFocus(Qt::OtherFocusReason);
+    // The initial focus, else the first control as the dialog reads (Qt
+    // would give a default button the focus over a first button).
+    if (initialFocus_ && isAncestorOf(initialFocus_)) {
+        initialFocus_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (content_) focusFirstControl(*content_);
+    if (content_ && content_->isAncestorOf(focusWidget())) return;
+    for (QPushButton* button : {primary_, secondary_, close_}) {
+        if (button->parent() == this && !button->isHidden() && button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void ContentDialog::resizeEvent(QResizeEvent* event) {

@@ -82,10 +82,11 @@ def focus_on(desktop, program, title, name):
 
 
 def return_in_box(desktop, program, title, box, text):
-    """Types into the text box (which has the focus) and presses Return:
-    the dialog's primary button closes it."""
+    """Tabs to the text box, types the text and presses Return: the
+    dialog's primary button closes it."""
     focus_on(desktop, program, title, box)
-    desktop.type(text)
+    if text:
+        desktop.type(text)
     desktop.key("Return")
     try:
         desk.wait_for(lambda: not shown(desktop, title), f"Return to press the primary button of {title}", timeout=15)
@@ -224,7 +225,7 @@ def designer(desktop, program):
     visit(desktop, program, "Amount ($)", first="Accept")
     closes_with(desktop, "Amount ($)", "Escape")
     desktop.window(re.escape(title))
-    reader.press_with_enter(desktop, program, title, "Accept item", lambda: not shown(desktop, title))
+    return_in_box(desktop, program, title, "Line item description", "")
     program.control(None, "Trip charge")
     attempt("the quantity menu", lambda: quantity_menu(desktop, program, "Trip charge"))
 
