@@ -197,18 +197,6 @@ void Editor::placeWindow() {
     window_->move(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2);
 }
 
-// The keyboard goes on in the new section: its first control in the tab
-// order takes the focus (the old one's controls are gone).
-void Editor::focusFirstControl() {
-    for (QWidget* next = content_->nextInFocusChain(); next && next != content_; next = next->nextInFocusChain()) {
-        if (content_->isAncestorOf(next) && next->isVisibleTo(content_) && next->isEnabled() &&
-            (next->focusPolicy() & Qt::TabFocus)) {
-            next->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-}
-
 void Editor::clearContent() {
     section_.reset();
     QLayout* layout = content_->layout();
@@ -245,7 +233,8 @@ void Editor::showSection(std::string key) {
         for (QWidget* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
         }
-        focusFirstControl();
+        // The keyboard goes on in the new section (the old one's controls are gone).
+        ui::focusFirstControl(*content_);
     });
     SectionHost& host = *this;
     switch (section.kind) {
@@ -300,6 +289,8 @@ ui::ScopedDialog<> Editor::makeDialog(const QString& title) {
     ui::ScopedDialog dialog(window_.get());
     dialog->setTitle(title);
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
+    // Return in a field presses the primary button, once there is one.
+    dialog->setDefaultButton(ui::ContentDialogButton::Primary);
     const int available = content_ ? content_->window()->width() - 64 : 760;
     const int width = std::clamp(available, 280, 760);
     // Wide enough for the entry boxes to show their text, never wider than allowed.

@@ -83,7 +83,6 @@ private:
     QWidget* navigation();
     void placeWindow();
     void clearContent();
-    void focusFirstControl();
     void markSection();
     // True when the window may close now; otherwise asks (confirmClose).
     bool closeGuard();

@@ -11,11 +11,13 @@
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -111,11 +113,31 @@ public:
     }
 };
 
+// A control that Tab or Shift+Tab gives the focus is scrolled into view in
+// every scroll area around it. A scroll area does so itself only when the
+// focus moves within it, not when it comes in from outside (from a
+// dialog's buttons below it, say).
+class FocusIntoView final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn) return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (!control || (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)) return false;
+        for (QWidget* up = control->parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(control))
+                area->ensureWidgetVisible(control);
+        return false;
+    }
+};
+
 // A push button that opens a menu, with the menu as its child while it is
 // open. Qt lists no popup among the application's windows and no menu among
 // a button's children, so without this the open menu's items are nowhere
-// in the tree a screen reader walks. (Qt's own interface answers for plain
-// QPushButtons; this one for the classes derived from it.)
+// in the tree a screen reader walks. It answers for plain QPushButtons and
+// the classes derived from them that have their menu when first read.
 class MenuButtonAccessible final : public QAccessibleWidget {
 public:
     explicit MenuButtonAccessible(QPushButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
@@ -170,9 +192,9 @@ private:
     }
 };
 
-QAccessibleInterface* menuButtonAccessible(const QString& key, QObject* object) {
+QAccessibleInterface* menuButtonAccessible(const QString&, QObject* object) {
     auto* button = qobject_cast<QPushButton*>(object);
-    if (!button || !button->menu() || key == QLatin1String("QPushButton")) return nullptr;
+    if (!button || !button->menu()) return nullptr;
     return new MenuButtonAccessible(button);
 }
 
@@ -259,6 +281,7 @@ Application::Application(int& argc, char** argv, FailureReporter reporter)
     setStyle(new TouchStyle);  // the application owns it
     installEventFilter(new ItemViewWatch(this));
     installEventFilter(new ButtonKeys(this));
+    installEventFilter(new FocusIntoView(this));
     QAccessible::installFactory(menuButtonAccessible);
     QAccessible::installFactory(checkableAccessible);
 }

@@ -10,7 +10,8 @@ namespace pole::ui {
 // reports: an exception that escapes an event handler (logged and reported
 // instead of ending the process), a failing dialog button handler, or a
 // fire-and-forget coroutine whose owner has no reporter. No accessible
-// object it keeps for an item view's rows outlives the rows' model.
+// object it keeps for an item view's rows outlives the rows' model. A
+// control reached with Tab is scrolled into view.
 class Application : public QApplication {
 public:
     // Without a reporter such failures are only logged.

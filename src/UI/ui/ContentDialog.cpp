@@ -95,6 +95,7 @@ void ContentDialog::setContent(QWidget* content) {
         contentArea_->addWidget(content);
         content->show();
     }
+    keepButtonsLast();
 }
 
 QWidget* ContentDialog::content() const {
@@ -124,6 +125,7 @@ void ContentDialog::setButtonText(QPushButton* button, const QString& text) {
         }
         button->setParent(this);
         buttonRow_->insertWidget(index, button);
+        keepButtonsLast();
         // Only a button inside the dialog can be its default.
         if (button->isDefault()) {
             button->setDefault(false);
@@ -134,6 +136,21 @@ void ContentDialog::setButtonText(QPushButton* button, const QString& text) {
         button->setParent(nullptr);
     }
     button->setVisible(shown);
+}
+
+void ContentDialog::keepButtonsLast() {
+    // The last control of the content in the tab order.
+    QWidget* previous = nullptr;
+    if (content_) {
+        for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain())
+            if (content_->isAncestorOf(next) && next->focusPolicy() != Qt::NoFocus) previous = next;
+    }
+    for (QPushButton* button : {primary_, secondary_, close_}) {
+        if (button->parent() != this) continue;
+        button->raise();  // last among the dialog's children, as a screen reader reads them
+        if (previous) setTabOrder(previous, button);
+        previous = button;
+    }
 }
 
 void ContentDialog::setPrimaryButtonText(const QString& text) {
@@ -174,7 +191,20 @@ void ContentDialog::showEvent(QShowEvent* event) {
     if (QWindow* shown = windowHandle()) shown->installEventFilter(this);
     if (QWidget* program = programWindow()) program->installEventFilter(this);
     placeInWindow();
-    if (initialFocus_ && isAncestorOf(initialFocus_)) initialFocus_->setFocus(Qt::OtherFocusReason);
+    // The initial focus, else the first control as the dialog reads (Qt
+    // would give a default button the focus over a first button).
+    if (initialFocus_ && isAncestorOf(initialFocus_)) {
+        initialFocus_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (content_) focusFirstControl(*content_);
+    if (content_ && content_->isAncestorOf(focusWidget())) return;
+    for (QPushButton* button : {primary_, secondary_, close_}) {
+        if (button->parent() == this && !button->isHidden() && button->isEnabled()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void ContentDialog::resizeEvent(QResizeEvent* event) {

@@ -97,6 +97,9 @@ private:
     QWidget* programWindow() const;
     void placeInWindow();
     void setButtonText(QPushButton* button, const QString& text);
+    // The buttons after the content, in the tree and in the tab order,
+    // whichever was set first.
+    void keepButtonsLast();
     void primaryClicked();
 
     QLabel* titleLabel_;

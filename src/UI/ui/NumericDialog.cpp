@@ -208,6 +208,9 @@ QCoro::Task<std::optional<QString>> showNumericDialog(KeypadEntry entry, QWidget
             QObject::connect(point, &QPushButton::clicked, point,
                              [working, edit] { edit(withPoint(working->entry, working->text)); });
         }
+        // Read before Accept, which stands below them.
+        for (QPushButton* below : {clear, point})
+            if (below) below->stackUnder(accept);
         for (QPushButton* key : keypad->findChildren<QPushButton*>()) {
             if (key->accessibleName() == "Clear") clear = key;
             if (key->accessibleName() == ".") point = key;

@@ -2,6 +2,8 @@
 
 #include "UI/WidgetRules.h"
 
+#include <QAbstractItemView>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStyleOptionMenuItem>
 
@@ -27,6 +29,47 @@ QRect TouchStyle::subElementRect(SubElement element, const QStyleOption* option,
     // high), and assistive technology reports that area as the control.
     if (element == SE_CheckBoxClickRect || element == SE_RadioButtonClickRect) return option->rect;
     return QProxyStyle::subElementRect(element, option, widget);
+}
+
+namespace {
+
+void paintKeyboardFrame(QPainter& painter, const QRect& rect, const QPalette& palette) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(palette.color(QPalette::Text), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.drawRect(rect.adjusted(1, 1, -1, -1));
+    painter.setPen(QPen(palette.color(QPalette::Base), 1));
+    painter.drawRect(rect.adjusted(2, 2, -3, -3));
+    painter.restore();
+}
+
+}  // namespace
+
+void TouchStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const {
+    const bool focused = option->state & State_HasFocus;
+    if (element == PE_FrameFocusRect && (option->state & State_Item)) {
+        paintKeyboardFrame(*painter, option->rect, option->palette);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_PanelButtonCommand && focused) paintKeyboardFrame(*painter, option->rect, option->palette);
+}
+
+void TouchStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // An empty view has no current row to show the focus on.
+    if (element == CE_ShapedFrame && (option->state & State_HasFocus) && qobject_cast<const QAbstractItemView*>(widget))
+        paintKeyboardFrame(*painter, option->rect, option->palette);
+}
+
+void TouchStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                    const QWidget* widget) const {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_ComboBox && (option->state & State_HasFocus))
+        paintKeyboardFrame(*painter, option->rect, option->palette);
 }
 
 void TouchStyle::polish(QWidget* widget) {

@@ -210,6 +210,28 @@ void paintFocusFrame(QPainter& painter, const QWidget& control) {
     painter.restore();
 }
 
+namespace {
+
+// Shown inside the panel, or to be shown with it: nothing between them was
+// hidden on purpose (a widget just added waits for its layout to show it).
+bool shownOrDue(const QWidget& widget, const QWidget& panel) {
+    for (const QWidget* up = &widget; up && up != &panel; up = up->parentWidget())
+        if (up->isHidden() && up->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
+    return true;
+}
+
+}  // namespace
+
+void focusFirstControl(QWidget& panel) {
+    for (QWidget* next = panel.nextInFocusChain(); next && next != &panel; next = next->nextInFocusChain()) {
+        if (panel.isAncestorOf(next) && shownOrDue(*next, panel) && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 void markValid(QLabel* caption, bool valid) {
     setForeground(caption, valid ? opaque(0, 0, 0) : errorColour());
     QFont font = caption->font();

@@ -181,6 +181,10 @@ protected:
 // keyboard focus: a line of the palette's highlight along its edge.
 void paintFocusFrame(QPainter& painter, const QWidget& control);
 
+// Gives the keyboard focus to the panel's first control in the tab order
+// that is shown (or about to be) and enabled.
+void focusFirstControl(QWidget& panel);
+
 // Colours the widgets share.
 QColor errorColour();
 

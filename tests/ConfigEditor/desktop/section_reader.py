@@ -10,7 +10,8 @@ focusable object may lack a name) and the button of the section shown is the
 one navigation button that says it is checked; a tap at the far end of the
 row the branding check box reports checks it. The Customers section is
 walked with Tab and Shift+Tab: every control is reached and looks different
-while it has the focus, the customer list's focused row too. Exits 77
+while it has the focus, the customer list's focused row too, by a frame
+along its edge that stands out from its selection colour. Exits 77
 (skipped) without Xvfb, openbox, xdotool, xprop, dbus-daemon, ImageMagick's
 import or AT-SPI.
 """
@@ -96,6 +97,39 @@ def sections(programs, work):
         desk.wait_for(lambda: any(reader.has(row, desk.Atspi.StateType.SELECTED) for row in desk.children(listed)),
                       "a customer row to be current")
         reader.walk_screen(desktop, program, TITLE)
+        # The walk ends where it began, on the list and its current row.
+        desk.wait_for(lambda: reader.has(program.control("list", "Customers"), desk.Atspi.StateType.FOCUSED),
+                      "the customer list's focus after the walk")
+        row_focus_frame(desktop, program)
+
+
+def contrast(one, other):
+    return sum(abs(a - b) for a, b in zip(one, other))
+
+
+def row_focus_frame(desktop, program):
+    """The focused list's current row shows a frame along its edge that
+    stands out from the row's own (selection) colour."""
+    def framed():
+        listed = program.control("list", "Customers")
+        row = next(row for row in desk.children(listed) if reader.has(row, desk.Atspi.StateType.SELECTED))
+        x, y, w, h = reader.box_of(row)
+        width, pixels = reader.shot(desktop)
+
+        def pixel(px, py):
+            at = 3 * (py * width + px)
+            return tuple(pixels[at:at + 3])
+        inside = [pixel(px, py) for py in range(y + 4, y + h - 4) for px in range(x + 4, x + w - 4)]
+        fill = max(set(inside), key=inside.count)
+        edge = [pixel(px, py) for py in range(y + h // 4, y + 3 * h // 4) for px in (x + 1, x + 2, x + w - 2, x + w - 3)]
+        standing_out = sum(contrast(colour, fill) >= 150 for colour in edge)
+        seen[:] = [f"row {row.get_name()!r} at {(x, y, w, h)}: fill {fill}, edge {sorted(set(edge))[:6]}"]
+        return standing_out * 2 > len(edge)
+    seen = [""]
+    try:
+        desk.wait_for(framed, "the focused customer row's frame", timeout=20)
+    except SystemExit:
+        reader.fail("the focused customer row shows no frame apart from its highlight: " + seen[0])
 
 
 def main(argv):

@@ -71,9 +71,9 @@ int leastWidth(const QWidget* widget) {
 }
 
 // The value editor of a leaf, rebuilt into `host` after each change of its
-// field or comparison.
-void buildValueEditor(QWidget* host, const std::weak_ptr<InvoiceConditionBuilder>& builder,
-                      const designer::ConditionNodePtr& node, const FieldInfo& field) {
+// field or comparison; answers the control made, if any.
+QWidget* buildValueEditor(QWidget* host, const std::weak_ptr<InvoiceConditionBuilder>& builder,
+                          const designer::ConditionNodePtr& node, const FieldInfo& field) {
     clearPanel(host);
     const designer::ValueEditor editor = designer::valueEditorFor(field, node->condition);
     if (editor.kind == designer::ValueEditorKind::None) {
@@ -81,7 +81,7 @@ void buildValueEditor(QWidget* host, const std::weak_ptr<InvoiceConditionBuilder
         note->setContentsMargins(0, 22, 0, 0);
         setTextColour(note, QColor(100, 105, 110));
         append(host, note);
-        return;
+        return nullptr;
     }
     if (editor.kind == designer::ValueEditorKind::Choice) {
         QComboBox* list = choiceList();
@@ -94,7 +94,7 @@ void buildValueEditor(QWidget* host, const std::weak_ptr<InvoiceConditionBuilder
             node->condition.value = toUtf8(list->itemData(index).toString());
         });
         append(host, captioned(QStringLiteral("Value"), list));
-        return;
+        return list;
     }
     auto* box = new QLineEdit;
     box->setMinimumHeight(formControlMinimumHeight);
@@ -107,6 +107,15 @@ void buildValueEditor(QWidget* host, const std::weak_ptr<InvoiceConditionBuilder
         node->condition.value = toUtf8(text);
     });
     append(host, captioned(QStringLiteral("Value"), box));
+    return box;
+}
+
+// A value editor made anew comes after the comparison and before the
+// remove button in the tab order, as it stands between them.
+void orderValueEditor(QWidget* comparison, QWidget* value, QWidget* remove) {
+    if (!value) return;
+    QWidget::setTabOrder(comparison, value);
+    QWidget::setTabOrder(value, remove);
 }
 
 }  // namespace
@@ -212,8 +221,8 @@ QWidget* InvoiceConditionBuilder::leafView(const NodePtr& node, const NodePtr& p
 
     // The comparisons on offer, shared by the chooser and the list's handler.
     auto offered = std::make_shared<std::vector<std::string>>();
-    auto chooseComparison = [self, node, comparisonList, valueHost, offered](const std::vector<FieldInfo>& catalog,
-                                                                             bool keep) {
+    auto chooseComparison = [self, node, comparisonList, valueHost, remove, offered](
+                                const std::vector<FieldInfo>& catalog, bool keep) {
         const FieldInfo& field = designer::fieldInfo(catalog, node->condition.field);
         const designer::ComparisonChoice choice = designer::chooseComparison(field, node->condition.op, keep);
         *offered = choice.offered;
@@ -222,7 +231,7 @@ QWidget* InvoiceConditionBuilder::leafView(const NodePtr& node, const NodePtr& p
         comparisonList->clear();
         for (const std::string& op : choice.offered) comparisonList->addItem(toQString(designer::comparisonLabel(op)));
         comparisonList->setCurrentIndex(choice.selected);
-        buildValueEditor(valueHost, self, node, field);
+        orderValueEditor(comparisonList, buildValueEditor(valueHost, self, node, field), remove);
     };
     chooseComparison(catalog_, true);
 
@@ -235,12 +244,14 @@ QWidget* InvoiceConditionBuilder::leafView(const NodePtr& node, const NodePtr& p
                          chooseComparison(builder->catalog_, false);
                      });
     QObject::connect(comparisonList, &QComboBox::currentIndexChanged, comparisonList,
-                     [self, node, offered, valueHost](int index) {
+                     [self, node, offered, valueHost, comparisonList, remove](int index) {
                          const std::shared_ptr<InvoiceConditionBuilder> builder = self.lock();
                          if (!builder || index < 0 || static_cast<std::size_t>(index) >= offered->size()) return;
                          designer::chooseComparisonOp(node->condition, (*offered)[static_cast<std::size_t>(index)]);
-                         buildValueEditor(valueHost, self, node,
-                                          designer::fieldInfo(builder->catalog_, node->condition.field));
+                         orderValueEditor(comparisonList,
+                                          buildValueEditor(valueHost, self, node,
+                                                           designer::fieldInfo(builder->catalog_, node->condition.field)),
+                                          remove);
                      });
     return grid;
 }

@@ -155,6 +155,9 @@ QCoro::Task<std::optional<QString>> DesignerControls::requestName(QString title,
         if (!owner.lock()) return;
         const QString problem = toQString(invoice::templateNameProblem(store, toUtf8(box->text()), id));
         showText(refusal, problem);
+        // The refusal shows in red: the box says it too.
+        box->setAccessibleDescription(problem.isEmpty() ? QString()
+                                                        : QStringLiteral("Template name, required. ") + problem);
         dialog->setPrimaryButtonEnabled(problem.isEmpty());
     };
     QObject::connect(box, &QLineEdit::textChanged, dialog, validate);

@@ -22,6 +22,8 @@ void styleDesignerDialog(ContentDialog& dialog, const QWidget* window) {
     dialog.setMinimumWidth(0);
     dialog.setMaximumWidth(std::max(width - 24, 200));
     dialog.setProperty(contentMaxWidth, std::max(240, std::min(width - 64, 1120)));
+    // Return in a field presses the primary button.
+    dialog.setDefaultButton(ContentDialogButton::Primary);
     if (QPushButton* primary = dialog.primaryButton()) {
         primary->setStyleSheet(QStringLiteral("QPushButton { background: #147337; color: #FFFFFF; border: none; "
                                               "border-radius: 4px; padding: 8px; }"

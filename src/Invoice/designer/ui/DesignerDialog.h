@@ -10,7 +10,7 @@ namespace pole::ui {
 
 // Gives a dialog of the designer the designer's look for `window`: at most
 // the window's width less 24 wide (200 at least), content at most the width
-// less 64 (240 to 1120), and a green primary button.
+// less 64 (240 to 1120), and a green primary button that Return presses.
 void styleDesignerDialog(ContentDialog& dialog, const QWidget* window);
 
 // Puts the content into a dialog styled as above, within its content width.

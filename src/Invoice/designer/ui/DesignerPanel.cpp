@@ -49,6 +49,9 @@ void DesignerPanel::clear() {
     removePreview();
     if (!host_) return;
     clearPanel(host_);
+    // The keyboard goes on in the screen built now: its first control.
+    QMetaObject::invokeMethod(
+        host_, [host = host_] { if (host) focusFirstControl(*host); }, Qt::QueuedConnection);
     for (QWidget* parent = host_->parentWidget(); parent; parent = parent->parentWidget()) {
         if (auto* scroller = qobject_cast<QScrollArea*>(parent)) {
             scroller->verticalScrollBar()->setValue(0);

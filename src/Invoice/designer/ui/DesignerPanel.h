@@ -37,7 +37,8 @@ public:
     QWidget* host() const { return host_; }
     // Empties the panel for the next screen and scrolls it to the top; the
     // pane's document and its file go, and loads and renders still running
-    // for it change nothing.
+    // for it change nothing. The screen built next gets the keyboard focus
+    // on its first control.
     void clear();
     // Spare height stays below the controls instead of spreading them out.
     void end();

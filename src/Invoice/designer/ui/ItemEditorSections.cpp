@@ -80,6 +80,8 @@ ItemExpander::ItemExpander(const QString& header, QWidget* content, bool expande
     toggle_->setFixedSize(DesignerControls::touchHeight, DesignerControls::touchHeight);
     toggle_->setAccessibleName(header);
     toggle_->setAutoRaise(true);
+    // Checked while expanded: a screen reader tells the state, not the arrow.
+    toggle_->setCheckable(true);
     rowLayout->addWidget(toggle_);
     QLabel* title = wrappedText(header);
     QFont font = title->font();
@@ -99,6 +101,7 @@ ItemExpander::ItemExpander(const QString& header, QWidget* content, bool expande
 void ItemExpander::setExpanded(bool expanded) {
     expanded_ = expanded;
     toggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    toggle_->setChecked(expanded);
     toggle_->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     content_->setVisible(expanded);
 }

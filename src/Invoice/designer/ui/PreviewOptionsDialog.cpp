@@ -64,6 +64,10 @@ public:
     }
 
 protected:
+    // Tab goes on to the next control, not to the date's next part (the
+    // arrow keys move between the parts).
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
     StepEnabled stepEnabled() const override {
         return date() == noDate ? StepUpEnabled | StepDownEnabled : QDateEdit::stepEnabled();
     }
@@ -117,19 +121,26 @@ QCoro::Task<std::optional<PreviewChoice>> previewOptionsDialog(DesignerControls&
     QComboBox* customer =
         choice(panel, QStringLiteral("Customer"), names.empty() ? std::string() : names.front(), names, nullptr, false);
     QDateEdit* date = dateField(panel, QStringLiteral("Invoice Date"));
-    QLineEdit* number = text(panel, QStringLiteral("Invoice Number"), std::string(), 64, nullptr, false, nullptr);
+    QLineEdit* number = text(panel, QStringLiteral("Invoice Number"), std::string(), 64, nullptr, false,
+                             [](const std::string& typed) { return invoice::invoiceNumberAccepted(typed); });
     QLabel* dateText = wrappedText(QString());
     append(panel, dateText);
     DesignerControls::setDialogContent(*dialog, panel);
     dialog->setPrimaryButtonText(QStringLiteral("Preview"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
     dialog->setPrimaryButtonEnabled(false);
+    // The date is wanted until one is chosen.
+    QLabel* dateCaption = nullptr;
+    for (QLabel* line : panel->findChildren<QLabel*>())
+        if (line->buddy() == date) dateCaption = line;
+    if (dateCaption) markValid(dateCaption, false);
 
-    const auto rule = [dialog = dialog.get(), customer, date, number, dateText] {
+    const auto rule = [dialog = dialog.get(), customer, date, number, dateText, dateCaption] {
         const bool dated = date->date() != noDate;
         const QString shown = dated ? toQString(invoice::longDateText(invoiceDayOf(date->date()))) : QString();
         dateText->setText(shown);
         dateText->setAccessibleName(shown);
+        if (dateCaption) markValid(dateCaption, dated);
         dialog->setPrimaryButtonEnabled(customer->currentIndex() >= 0 && dated &&
                                         invoice::invoiceNumberAccepted(toUtf8(number->text())));
     };
