@@ -38,6 +38,8 @@ QCoro::Task<> MeasurementDialog::run(std::string key) {
     box->setContent(panel);
     box->setPrimaryButtonText(QStringLiteral("Accept"));
     box->setCloseButtonText(QStringLiteral("Cancel"));
+    // Return in the value box accepts.
+    box->setDefaultButton(ContentDialogButton::Primary);
     box->setPrimaryButtonClick([this, box, field, value, error](ContentDialogButtonClickEventArgs& click) {
         const std::string reason = validateFieldValue(model_.record(), field, toUtf8(value->text()));
         if (reason.empty()) return;
