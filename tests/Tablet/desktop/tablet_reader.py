@@ -13,8 +13,9 @@ tapped; each dialog's tree is read (every focusable object named), it is
 walked with Tab and Shift+Tab in reading order with a focus frame, and it
 closes with Escape. Disposition says which disposition is the record's as a
 checked state; Return in Clearance's text box presses Accept, and the cell
-shows the value. Each ribbon menu, opened from the keyboard (Alt, the arrow
-keys), lists its items in the tree, and Return on one runs it. Exits 77 (skipped) without Xvfb, openbox, xdotool,
+shows the value. The class cell's choices and each ribbon menu, opened from
+the keyboard (Alt, the arrow keys), list their items in the tree, and Return
+on one runs it. Exits 77 (skipped) without Xvfb, openbox, xdotool,
 xprop, dbus-daemon, ImageMagick's import or AT-SPI.
 """
 import os
@@ -155,6 +156,25 @@ def menu_items(program):
     return found or None
 
 
+def choices(desktop, program):
+    """The class cell's list of classes is a menu whose items are in the tree."""
+    control = cell(program, "class")
+    x, y = desk.middle(control)
+    desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+    try:
+        items = desk.wait_for(lambda: menu_items(program), "the class choices in the tree", timeout=20)
+    except SystemExit:
+        fail("the class cell's choices are not in the tree")
+        desktop.key("Escape")
+        return
+    names = [item.get_name() for item in items]
+    if any(not name.strip() for name in names):
+        fail(f"the class choices include a nameless item: {names}")
+    desktop.key("Down")
+    desktop.key("Return")
+    desk.wait_for(lambda: menu_items(program) is None, "the class choice to close", timeout=20)
+
+
 def ribbon(desktop, program):
     """Each ribbon menu opened from the keyboard lists its items."""
     menus = [node.get_name() for node, _ in objects(window_of(program, FORM))
@@ -210,6 +230,7 @@ def main(argv):
             program.control("text", tablet.POLE)
             cells_described(program)
             field_dialogs(desktop, program)
+            choices(desktop, program)
             ribbon(desktop, program)
     return reader.verdict("the tablet dialogs and ribbon walked")
 
