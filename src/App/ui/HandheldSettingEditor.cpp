@@ -52,6 +52,8 @@ QCoro::Task<> SettingsRoom::editHandheldSetting(std::string key) {
     ui::GraphicButton* save = ui::graphicButton(icons / "Save Back alt.png", QStringLiteral("Save and go back"), 80);
     // Decided once, from the selection the list starts with.
     save->setEnabled(canSaveSetting(editor));
+    // Return anywhere in the dialog saves, as the primary button.
+    save->setDefault(true);
     QObject::connect(save, &QPushButton::clicked, save, [weak, saved] {
         *saved = true;
         if (weak) weak->reject();

@@ -51,6 +51,16 @@ void showChildren(QWidget* panel) {
 
 QString text(const std::string& utf8) { return toQString(utf8); }
 
+// One of a row of choices: the chosen one is checked, for assistive
+// technology, and framed and bold besides its colour.
+QPushButton* choiceOf(QPushButton* button, bool chosen) {
+    button->setCheckable(true);
+    button->setChecked(chosen);
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral("QPushButton:checked { border: 3px solid #0F1419; font-weight: bold; }"));
+    return button;
+}
+
 }  // namespace
 
 DecayCalculator::DecayCalculator(QWidget* owner, std::filesystem::path bulletinPath, std::int32_t original,
@@ -220,16 +230,18 @@ void DecayCalculator::editor() {
         label(QStringLiteral("Coverage"), 14);
         std::vector<QPushButton*> row;
         for (const auto& [caption, coverage] : {std::pair{"Full", 4}, std::pair{"Half", 2}, std::pair{"Quarter", 1}})
-            row.push_back(button(QString::fromLatin1(caption), [this, coverage] { session_.setCoverage(coverage); },
-                                 pending.coverage == coverage ? Color::Blue : Color::Plain, true));
+            row.push_back(choiceOf(button(QString::fromLatin1(caption), [this, coverage] { session_.setCoverage(coverage); },
+                                          pending.coverage == coverage ? Color::Blue : Color::Plain, true),
+                                   pending.coverage == coverage));
         append(contentPanel_, buttonRow(row));
     }
     if (session_.hasSide()) {
         label(QStringLiteral("Side (North is up)"), 14);
         std::vector<QPushButton*> row;
         for (const char side : {'N', 'S', 'E', 'W'})
-            row.push_back(button(QString(QChar::fromLatin1(side)), [this, side] { session_.setSide(side); },
-                                 pending.side == side ? Color::Blue : Color::Plain, true));
+            row.push_back(choiceOf(button(QString(QChar::fromLatin1(side)), [this, side] { session_.setSide(side); },
+                                          pending.side == side ? Color::Blue : Color::Plain, true),
+                                   pending.side == side));
         append(contentPanel_, buttonRow(row));
     }
     if (session_.hasSecondDimension())

@@ -83,6 +83,8 @@ GpsTestDialog::GpsTestDialog(QWidget* root, std::string port, unsigned baud, std
         });
         grid->addWidget(dismiss, 1, 0);
         dialog_->setContent(content);
+        // No title on the screen; assistive technology still names the dialog.
+        dialog_->setAccessibleName(QStringLiteral("GPS diagnostics"));
     } else {
         dialog_->setTitle(toQString("GPS TEST - " + port_));
         dialog_->setCloseButtonText("Close");
@@ -114,6 +116,8 @@ QWidget* GpsTestDialog::buildContent(QWidget* root) {
     rawText_ = new QLabel;
     rawText_->setTextFormat(Qt::PlainText);
     rawText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // It takes a click's focus, empty too.
+    rawText_->setAccessibleName(QStringLiteral("Raw GPS data"));
     rawText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(11);

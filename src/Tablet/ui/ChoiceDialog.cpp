@@ -72,6 +72,11 @@ QCoro::Task<> ChoiceDialog::disposition() {
     const std::string current = inspectionFieldText(model_.record(), "disposition");
     for (const char* word : {"REJECT", "DANGER", "CLEAR"}) {
         QPushButton* button = choiceButton(QString::fromLatin1(word), word == current ? 2 : 0);
+        // The record's disposition is checked, not only red.
+        button->setCheckable(true);
+        button->setChecked(word == current);
+        button->setStyleSheet(button->styleSheet() +
+                              QStringLiteral("QPushButton:checked { border: 3px solid #0F1419; font-weight: bold; }"));
         QObject::connect(button, &QPushButton::clicked, box, [this, box = box.pointer(), word = std::string(word)] {
             model_.setText("disposition", dispositionAfter(inspectionFieldText(model_.record(), "disposition"), word));
             if (box) box->reject();

@@ -213,6 +213,9 @@ void FormView::placeCell(const std::string& key, const std::string& text, const 
     button->setBold(false);
     setName(*button, toQString(cellAutomationName(key, text, recordId)));
     setTip(*button, toQString(cellToolTip(key, text)));
+    // Named by its key; the caption a person sees on the form describes it.
+    if (const QString caption = toQString(fieldCaption(key)); button->accessibleDescription() != caption)
+        button->setAccessibleDescription(caption);
     std::weak_ptr<FormActions> weak = actions_;
     button->setTap([weak, key, recordId] {
         if (const auto actions = weak.lock()) actions->tapCell(recordId, key);

@@ -43,6 +43,8 @@ QCoro::Task<> LocationDialog::run() {
     box->setContent(panel);
     box->setPrimaryButtonText(QStringLiteral("COMMIT"));
     box->setCloseButtonText(QStringLiteral("DISMISS"));
+    // Return in a text box commits.
+    box->setDefaultButton(ContentDialogButton::Primary);
     const ContentDialogResult result = co_await host_.showDialog(*box);
     if (result != ContentDialogResult::Primary || !box || host_.released()) {
         co_return;

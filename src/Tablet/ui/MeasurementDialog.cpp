@@ -40,6 +40,8 @@ QCoro::Task<> MeasurementDialog::run(std::string key) {
     box->setContent(panel);
     box->setPrimaryButtonText(QStringLiteral("Accept"));
     box->setCloseButtonText(QStringLiteral("Cancel"));
+    // Return in the value box accepts.
+    box->setDefaultButton(ContentDialogButton::Primary);
     QPointer<ContentDialog> weak = box.pointer();
     box->setPrimaryButtonClick([this, box = weak, field, value, error](ContentDialogButtonClickEventArgs& click) {
         const std::string reason = validateFieldValue(model_.record(), field, toUtf8(value->text()));

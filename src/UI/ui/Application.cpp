@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolButton>
 
 #include <utility>
 #include <vector>
@@ -133,24 +134,13 @@ public:
     }
 };
 
-// A push button that opens a menu, with the menu as its child while it is
-// open. Qt lists no popup among the application's windows and no menu among
-// a button's children, so without this the open menu's items are nowhere
-// in the tree a screen reader walks. It answers for plain QPushButtons and
-// the classes derived from them that have their menu when first read.
-class MenuButtonAccessible final : public QAccessibleWidget {
+// A button with the menu it opens as its child while the menu is open. Qt
+// lists no popup among the application's windows and no menu among a
+// button's children, so without this the open menu's items are nowhere in
+// the tree a screen reader walks.
+class MenuOwnerAccessible : public QAccessibleWidget {
 public:
-    explicit MenuButtonAccessible(QPushButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
-
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.hasPopup = true;
-        state.expandable = true;
-        state.expanded = openMenu() != nullptr;
-        state.collapsed = !state.expanded;
-        state.pressed = button()->isDown();
-        return state;
-    }
+    MenuOwnerAccessible(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
 
     QString text(QAccessible::Text type) const override {
         QString text = QAccessibleWidget::text(type);
@@ -171,6 +161,27 @@ public:
         return QAccessibleWidget::indexOfChild(child);
     }
 
+protected:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+    virtual QMenu* openMenu() const = 0;
+};
+
+// A push button that opens its menu: plain QPushButtons and the classes
+// derived from them that have their menu when first read.
+class MenuButtonAccessible final : public MenuOwnerAccessible {
+public:
+    explicit MenuButtonAccessible(QPushButton* button) : MenuOwnerAccessible(button, QAccessible::ButtonMenu) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        state.expandable = true;
+        state.expanded = openMenu() != nullptr;
+        state.collapsed = !state.expanded;
+        state.pressed = button()->isDown();
+        return state;
+    }
+
     QStringList actionNames() const override {
         return QStringList{pressAction(), showMenuAction()} + QAccessibleWidget::actionNames();
     }
@@ -178,25 +189,65 @@ public:
     void doAction(const QString& action) override {
         if (action != pressAction() && action != showMenuAction()) return QAccessibleWidget::doAction(action);
         // showMenu() runs the menu's own loop: not inside the caller's request.
-        QPointer<QPushButton> target = button();
+        QPointer<QPushButton> target = pushButton();
         QMetaObject::invokeMethod(
-            button(), [target] { if (target && target->isEnabled()) target->showMenu(); }, Qt::QueuedConnection);
+            pushButton(), [target] { if (target && target->isEnabled()) target->showMenu(); }, Qt::QueuedConnection);
     }
 
 private:
-    QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
+    QPushButton* pushButton() const { return static_cast<QPushButton*>(widget()); }
 
-    QMenu* openMenu() const {
-        QMenu* menu = button()->menu();
+    QMenu* openMenu() const override {
+        QMenu* menu = pushButton()->menu();
         return menu && menu->isVisible() ? menu : nullptr;
     }
 };
 
-QAccessibleInterface* menuButtonAccessible(const QString&, QObject* object) {
-    auto* button = qobject_cast<QPushButton*>(object);
-    if (!button || !button->menu()) return nullptr;
-    return new MenuButtonAccessible(button);
+// A button of the program's own that pops up a child menu of its own.
+class PopupButtonAccessible final : public MenuOwnerAccessible {
+public:
+    explicit PopupButtonAccessible(QAbstractButton* button) : MenuOwnerAccessible(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        state.checkable = button()->isCheckable();
+        state.checked = button()->isChecked();
+        state.expanded = openMenu() != nullptr;
+        return state;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString& action) override {
+        if (action != pressAction()) return QAccessibleWidget::doAction(action);
+        // A press may open a menu or a dialog with a loop of its own.
+        QPointer<QAbstractButton> target = button();
+        QMetaObject::invokeMethod(
+            button(), [target] { if (target && target->isEnabled()) target->click(); }, Qt::QueuedConnection);
+    }
+
+private:
+    QMenu* openMenu() const override {
+        for (QMenu* menu : button()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+            if (menu->isVisible()) return menu;
+        return nullptr;
+    }
+};
+
+QAccessibleInterface* menuButtonAccessible(const QString& key, QObject* object) {
+    if (auto* button = qobject_cast<QPushButton*>(object)) {
+        if (!button->menu()) return nullptr;
+        return new MenuButtonAccessible(button);
+    }
+    // Qt's own buttons keep Qt's interfaces; the program's own get this one.
+    auto* button = qobject_cast<QAbstractButton*>(object);
+    if (!button || qobject_cast<QCheckBox*>(object) || qobject_cast<QRadioButton*>(object) ||
+        qobject_cast<QToolButton*>(object) || key != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    return new PopupButtonAccessible(button);
 }
+
 
 // Every check box and radio button. One that takes a tap anywhere on its row
 // (RowCheckBox, RowRadioButton) has the row as its place; under a style

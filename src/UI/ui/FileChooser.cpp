@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -141,7 +142,9 @@ private:
 // in a narrow window the places bar and the view switches go and files are
 // listed by name.
 void fitToWindow(QFileDialog& dialog, QWidget* owner) {
-    dialog.setStyleSheet(QStringLiteral("QPushButton, QToolButton, QComboBox, QLineEdit { min-height: %1px; }")
+    // A file list shows that it has the focus when it has no rows too.
+    dialog.setStyleSheet(QStringLiteral("QPushButton, QToolButton, QComboBox, QLineEdit { min-height: %1px; }"
+                                        "QAbstractItemView:focus { border: 2px solid #0067C0; }")
                              .arg(formControlMinimumHeight));
     if (!owner) return;
     const QRect area = owner->window()->geometry();
@@ -159,6 +162,25 @@ void fitToWindow(QFileDialog& dialog, QWidget* owner) {
         dialog.setViewMode(QFileDialog::List);
     }
     dialog.resize(dialog.sizeHint().expandedTo(QSize(480, 480)).boundedTo(area.size()));
+}
+
+// Tab in reading order: the folder row, the files, the name, the buttons
+// beside it, then the file type under it (the dialog's own order leaves the
+// buttons for last). The button box hands its focus to a button.
+void readingTabOrder(QFileDialog& dialog) {
+    std::vector<QWidget*> order;
+    for (const char* name : {"lookInCombo", "backButton", "forwardButton", "toParentButton", "newFolderButton",
+                             "listModeButton", "detailModeButton", "sidebar", "listView", "treeView", "fileNameEdit"}) {
+        if (auto* part = dialog.findChild<QWidget*>(QLatin1String(name))) order.push_back(part);
+    }
+    auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    auto* type = dialog.findChild<QWidget*>(QStringLiteral("fileTypeCombo"));
+    if (!box || !type || order.size() < 2) return;
+    box->setFocusProxy(nullptr);
+    box->setFocusPolicy(Qt::NoFocus);
+    for (QAbstractButton* button : box->buttons()) order.push_back(button);
+    order.push_back(type);
+    for (std::size_t index = 1; index < order.size(); ++index) QWidget::setTabOrder(order[index - 1], order[index]);
 }
 
 class DialogFileChooser final : public FileChooser {
@@ -191,6 +213,7 @@ public:
         if (!request.proposedName.isEmpty()) dialog->selectFile(request.proposedName);
 
         fitToWindow(*dialog, owner);
+        readingTabOrder(*dialog);
         dialog->open();
         const int code = co_await qCoro(dialog.data(), &QDialog::finished);
         std::optional<std::filesystem::path> chosen;

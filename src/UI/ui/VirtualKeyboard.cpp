@@ -128,6 +128,8 @@ VirtualKeyboard::VirtualKeyboard(const std::filesystem::path& dismissIcon) : dis
     QWidget* third = row();
     auto* thirdGrid = static_cast<QGridLayout*>(third->layout());
     shift_ = key(thirdGrid, 0, 3);
+    // Shifted is a state assistive technology reads, as the captions show it.
+    shift_->setCheckable(true);
     for (int i = 0; i < 7; ++i) row3_.push_back(key(thirdGrid, 3 + i * 2, 2));
     backspace_ = key(thirdGrid, 17, 3);
     QWidget* fourth = row();
@@ -223,6 +225,7 @@ void VirtualKeyboard::relabel() {
     }
     setKeyCaption(shift_, symbols_ ? QString() : QStringLiteral("\u2191"));
     shift_->setEnabled(!symbols_);
+    shift_->setChecked(!symbols_ && shifted_);
     setKeyCaption(backspace_, QStringLiteral("\u2190"));
     setKeyCaption(mode_, symbols_ ? QStringLiteral("ABC") : QStringLiteral("123"));
     shift_->setAccessibleName(QStringLiteral("Shift"));

@@ -20,9 +20,13 @@ record's header misses entries, SETTINGS while no inspector is set. The pole
 screen's method menu, opened with Enter, lists its items under the
 application with the current one checked; Tab leaves COMMENTS forwards;
 Enter presses the focused button (SETTINGS from HOME, Save in the Inspector
-dialog). Exits 77 (skipped) without Xvfb, openbox, xdotool, xprop,
-dbus-daemon, ImageMagick's import or AT-SPI.
+dialog). The decay calculator, opened with Enter from Eff Circ, is read and
+walked at each step (summary, kinds, the shell rot editor); its chosen
+coverage and side say they are checked, and Escape closes it. Exits 77
+(skipped) without Xvfb, openbox, xdotool, xprop, dbus-daemon, ImageMagick's
+import or AT-SPI.
 """
+import contextlib
 import os
 import subprocess
 import sys
@@ -34,6 +38,8 @@ import round_trip as desk  # noqa: E402  (the virtual desktop and the AT-SPI hel
 SIZE = (390, 844)
 # Roles whose objects belong to a list or a menu, named by their text when
 # there is one (a choice list's empty first row has none).
+# The roles of a push button, pressed or checkable.
+BUTTON_ROLES = ("push button", "toggle button", "check box")
 ITEM_ROLES = ("list item", "menu item", "check menu item", "radio menu item", "list", "popup menu", "menu")
 failures = []
 
@@ -128,17 +134,35 @@ def focused(program, title=None):
     """The control with the focus, in the window of that title if given (a
     closed choice list's row may keep a stale focused state, and a list's
     current row stays focused after the list has lost the focus: a focused
-    list comes before its rows)."""
+    list comes before its rows; a button box that hands its focus on to a
+    button is focused with it, and the button is the one)."""
     application = program.application()
     application.clear_cache()
     S = desk.Atspi.StateType
+    found = None
     for node, _ in objects(window_of(program, title) if title else application):
         try:
             if node.get_role_name() != "list item" and has(node, S.FOCUSED) and has(node, S.SHOWING):
-                return node
+                if found is None:
+                    found = node
+                elif ancestor(found, node) and found.get_role_name() in ("panel", "filler"):
+                    # A focus proxy's owner is focused too: the control is inside it.
+                    found = node
+                else:
+                    break
         except Exception:  # noqa: BLE001 - gone while read
             continue
-    return None
+    return found
+
+
+def ancestor(node, other):
+    """Whether node holds other somewhere below it."""
+    parent = other.get_parent()
+    while parent is not None:
+        if parent.path == node.path:
+            return True
+        parent = parent.get_parent()
+    return False
 
 
 def walk(desktop, program, title, key, expected):
@@ -292,6 +316,56 @@ def marks(program, header, settings):
             fail(f"HOME: the tile {name!r} describes itself as {said!r}; its image's mark says {expected or 'nothing'!r}")
 
 
+def checked_one(program, title, names, chosen):
+    """Of the buttons of those names, only the chosen one says it is checked:
+    the choice is a state, not only the colour of a button."""
+    S = desk.Atspi.StateType
+    window = window_of(program, title)
+    found = {node.get_name(): node for node, _ in objects(window)
+             if node.get_role_name() in BUTTON_ROLES and node.get_name() in names}
+    marked = sorted(name for name, node in found.items() if has(node, S.CHECKED))
+    if marked != [chosen]:
+        fail(f"{title}: of {list(names)} {marked} say they are checked, not only {chosen!r}")
+
+
+def rebuilt(program, title, name):
+    """Whether the window's button of that name has been made anew since
+    this was called (the calculator draws each step afresh on a press)."""
+    before = button(program, title, name).path
+    return lambda: (lambda now: now is not None and now.path != before)(button(program, title, name))
+
+
+def button(program, title, name):
+    """The window's showing button of that name, checkable or not."""
+    return next((node for node, _ in objects(window_of(program, title)) if node.get_role_name() in BUTTON_ROLES
+                 and node.get_name() == name and has(node, desk.Atspi.StateType.SHOWING)), None)
+
+
+def decay_calculator(desktop, program):
+    """The calculator from Eff Circ: each step read and walked, its buttons
+    pressed with Enter, the chosen coverage and side told as checked states,
+    Escape closing it."""
+    title = "Circumference Calculator"
+    press_with_enter(desktop, program, "pole", "Eff Circ calculator", lambda: desktop.shown(title))
+    desktop.window(title)
+    walk_screen(desktop, program, title)
+    press_with_enter(desktop, program, title, "Add Area",
+                     lambda: desk.find(window_of(program, title), "push button", "SHELL ROT"))
+    walk_screen(desktop, program, title)
+    press_with_enter(desktop, program, title, "SHELL ROT",
+                     lambda: button(program, title, "Full"))
+    walk_screen(desktop, program, title)
+    checked_one(program, title, ("Full", "Half", "Quarter"), "Full")
+    press_with_enter(desktop, program, title, "Half",
+                     lambda: button(program, title, "N"))
+    checked_one(program, title, ("Full", "Half", "Quarter"), "Half")
+    press_with_enter(desktop, program, title, "S", rebuilt(program, title, "S"))
+    checked_one(program, title, ("N", "S", "E", "W"), "S")
+    walk_screen(desktop, program, title)
+    desktop.key("Escape")
+    desktop.gone(title)
+
+
 def handheld(programs, work):
     desktop = desk.Desktop(os.path.join(work, "runtime"), screen=SIZE)
     with desk.running(desktop, "NORV", os.path.join(programs, "NORV"), "--data-dir", os.path.join(work, "data")) as program:
@@ -345,6 +419,7 @@ def handheld(programs, work):
         for caption, value in (("Species", "SP"), ("Orig Treat", "CCA"), ("Class", "4"), ("Height", "40")):
             choose(desktop, program, caption, value)
         keypad(desktop, program, "Circumference ", "41")
+        decay_calculator(desktop, program)
         program.click("push button", "Continue to Notes")
         try:
             desk.wait_for(lambda: desktop.shown("DWKS NORV - NOTES"), "the NOTES screen", timeout=15)
@@ -368,16 +443,47 @@ def handheld(programs, work):
         walk_screen(desktop, program, "DWKS NORV - GPS")
 
 
+def verdict(passed):
+    """The exit status: 1 after the faults met, else 0 with what passed."""
+    if failures:
+        print(f"{len(failures)} faults")
+        return 1
+    print(passed)
+    return 0
+
+
+def settings_folder(programs, folder, changes):
+    """A data folder whose settings are the shipped ones with each (shipped,
+    wanted) text of changes replaced."""
+    os.makedirs(folder)
+    with open(os.path.join(programs, "settings.xml"), encoding="utf-8") as shipped:
+        text = shipped.read()
+    for shipped_text, wanted in changes:
+        if shipped_text not in text:
+            raise SystemExit(f"the shipped settings have no {shipped_text}")
+        text = text.replace(shipped_text, wanted)
+    with open(os.path.join(folder, "settings.xml"), "w", encoding="utf-8") as settings:
+        settings.write(text)
+
+
+@contextlib.contextmanager
+def norv(programs, work, screen=SIZE, changes=None):
+    """NORV on a desktop of its own, on a data folder in work whose settings
+    are the shipped ones with changes (see settings_folder), or none."""
+    data = os.path.join(work, "data")
+    if changes is not None:
+        settings_folder(programs, data, changes)
+    desktop = desk.Desktop(os.path.join(work, "runtime"), screen=screen)
+    with desk.running(desktop, "NORV", os.path.join(programs, "NORV"), "--data-dir", data) as program:
+        yield desktop, program
+
+
 def main(argv):
     if desk.tools_missing("import"):
         return 77
     with tempfile.TemporaryDirectory() as work:
         handheld(argv[1], work)
-    if failures:
-        print(f"{len(failures)} faults")
-        return 1
-    print("every screen walked")
-    return 0
+    return verdict("every screen walked")
 
 
 if __name__ == "__main__":
