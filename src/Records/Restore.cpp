@@ -28,6 +28,8 @@
 #include <future>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <stdexcept>
@@ -78,6 +80,47 @@ void writeAssetFiles(sqlite3* backup, const std::vector<RestoredAsset>& assets) 
         writeCellToFile(streamer, backup, {"norv_backup_assets", "data", asset.rowid}, asset.file);
 }
 
+constexpr const char* restoredFileFunction = "norv_restored_file";
+
+// The file an asset's path was restored to, as the SQL function
+// restoredFileFunction(path) of one connection gives it: NULL for any other
+// value.
+class RestoredFiles {
+public:
+    RestoredFiles(sqlite3* connection, const std::vector<RestoredAsset>& assets) : connection_(connection) {
+        files_.reserve(assets.size());
+        for (const auto& asset : assets) files_.emplace(asset.path, asset.file.string());
+        if (sqlite3_create_function_v2(connection, restoredFileFunction, 1,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, this,
+                                       &RestoredFiles::call, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(databaseMessage(connection));
+    }
+    ~RestoredFiles() {
+        sqlite3_create_function_v2(connection_, restoredFileFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+    }
+    RestoredFiles(const RestoredFiles&) = delete;
+    RestoredFiles& operator=(const RestoredFiles&) = delete;
+
+private:
+    static void call(sqlite3_context* context, int, sqlite3_value** values) {
+        const auto& files = static_cast<RestoredFiles*>(sqlite3_user_data(context))->files_;
+        if (sqlite3_value_type(values[0]) != SQLITE_TEXT) return sqlite3_result_null(context);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+        const auto found = files.find(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(values[0]))));
+        if (found == files.end()) return sqlite3_result_null(context);
+        sqlite3_result_text(context, found->second.data(), static_cast<int>(found->second.size()), SQLITE_STATIC);
+    }
+
+    // Hashes and compares the paths' bytes, as text in SQL compares.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    sqlite3* connection_;
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> files_;
+};
+
 // Points the staged records at the written media files. Afterwards every
 // drawing with bytes names a file in `folder`. Returns the drawing files it
 // writes, which are not yet flushed.
@@ -85,30 +128,21 @@ std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, sqlite3* bac
                                                    const std::vector<RestoredAsset>& assets) {
     std::vector<std::filesystem::path> written;
     BlobStreamer streamer;
-    execSql(staged, "CREATE TEMP TABLE restored_paths(path TEXT PRIMARY KEY, file TEXT NOT NULL)");
-    {
-        Statement record(staged, "INSERT INTO temp.restored_paths(path,file) VALUES(?,?)");
-        for (const auto& asset : assets) {
-            record.bindText(1, asset.path);
-            record.bindText(2, asset.file.string());
-            record.stepDone();
-            sqlite3_reset(record.handle());
-        }
-    }
+    const RestoredFiles restoredFiles(staged, assets);
     // Every record naming an asset's path names its file instead; a drawing
     // also takes the asset's bytes, read from the verified backup.
     {
         std::vector<std::string> drawings;
         {
             Statement named(staged,
-                            "SELECT DISTINCT drawing_path FROM inspections "
-                            "WHERE drawing_path IN (SELECT path FROM temp.restored_paths)");
+                            "SELECT DISTINCT drawing_path FROM inspections WHERE norv_restored_file(drawing_path) "
+                            "IS NOT NULL");
             while (named.stepRow()) drawings.push_back(named.columnText(0));
         }
         Statement bytes(backup, "SELECT data FROM norv_backup_assets WHERE path=?");
         Statement update(staged,
-                         "UPDATE inspections SET drawing_data=?1,"
-                         "drawing_path=(SELECT file FROM temp.restored_paths r WHERE r.path=?2) WHERE drawing_path=?2");
+                         "UPDATE inspections SET drawing_data=?1,drawing_path=norv_restored_file(?2) "
+                         "WHERE drawing_path=?2");
         for (const auto& path : drawings) {
             sqlite3_reset(bytes.handle());
             bytes.bindText(1, path);
@@ -122,13 +156,10 @@ std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, sqlite3* bac
     }
     // The three photo columns in one pass over the records.
     execSql(staged,
-            "UPDATE inspections SET "
-            "photo1=coalesce((SELECT file FROM temp.restored_paths r WHERE r.path=inspections.photo1),photo1),"
-            "photo2=coalesce((SELECT file FROM temp.restored_paths r WHERE r.path=inspections.photo2),photo2),"
-            "photo3=coalesce((SELECT file FROM temp.restored_paths r WHERE r.path=inspections.photo3),photo3) "
-            "WHERE photo1 IN (SELECT path FROM temp.restored_paths) OR photo2 IN (SELECT path FROM temp.restored_paths) "
-            "OR photo3 IN (SELECT path FROM temp.restored_paths)");
-    execSql(staged, "DROP TABLE temp.restored_paths");
+            "UPDATE inspections SET photo1=coalesce(norv_restored_file(photo1),photo1),"
+            "photo2=coalesce(norv_restored_file(photo2),photo2),photo3=coalesce(norv_restored_file(photo3),photo3) "
+            "WHERE norv_restored_file(photo1) IS NOT NULL OR norv_restored_file(photo2) IS NOT NULL OR "
+            "norv_restored_file(photo3) IS NOT NULL");
 
     // A drawing whose bytes came without a restored file gets one; a path
     // that names no restored file is never kept, so nothing outside the
