@@ -26,7 +26,6 @@
 #include <cstring>
 #include <exception>
 #include <future>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -395,21 +394,19 @@ void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::
     if (!aside.empty()) replacedMedia.removeLater(aside);
 }
 
-// Copies the bytes of `from` from `begin` up to `end` (or the file's end)
-// into `to` at the same place, in the kernel where it can; the system's
-// error number of a read or a write that fails, else 0.
-int copyFileRange(int from, int to, off_t begin, off_t end) {
-    for (off_t in = begin, out = begin; in < end;) {
-        const ssize_t copied = ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(end - in), 0);
+// Copies the whole of `from` into `to`, in the kernel where it can; the
+// system's error number of a read or a write that fails, else 0.
+int copyFileContent(int from, int to) {
+    constexpr std::size_t runBytes = std::size_t{1} << 30;
+    for (off_t in = 0, out = 0;;) {
+        const ssize_t copied = ::copy_file_range(from, &in, to, &out, runBytes, 0);
         if (copied == 0) return 0;
-        if (copied > 0) continue;
-        if (errno == EINTR) continue;
+        if (copied > 0 || errno == EINTR) continue;
         // Files the kernel cannot copy between are copied here.
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
         std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
-        while (in < end) {
-            const auto wanted = static_cast<std::size_t>(std::min<off_t>(end - in, static_cast<off_t>(buffer.size())));
-            const ssize_t read = ::pread(from, buffer.data(), wanted, in);
+        for (;;) {
+            const ssize_t read = ::pread(from, buffer.data(), buffer.size(), in);
             if (read == 0) return 0;
             if (read < 0 && errno == EINTR) continue;
             if (read < 0) return errno;
@@ -423,12 +420,7 @@ int copyFileRange(int from, int to, off_t begin, off_t end) {
             in += read;
         }
     }
-    return 0;
 }
-
-// Copies the whole of `from` into `to`; the system's error number of a
-// read or a write that fails, else 0.
-int copyFileContent(int from, int to) { return copyFileRange(from, to, 0, std::numeric_limits<off_t>::max()); }
 
 // Copies the backup file, as it is read immutable, into a private file that
 // everything after reads: what is checked is what is copied, whatever comes
@@ -548,6 +540,10 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
     staging.get();
     if (placing) std::rethrow_exception(placing);
     execSql(backup.get(), "COMMIT");
+    // All that is read of the backup's copy has been read.
+    backup.reset();
+    checked.reset();
+    removeFileAndSidecars(copyPath);
     {
         // The drawings' files, then the folder.
         flushRestoredFiles(drawings);
@@ -558,9 +554,6 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
     }
     staged.reset();
     removeFileAndSidecars(stagedPath);
-    backup.reset();
-    checked.reset();
-    removeFileAndSidecars(copyPath);
     mediaHold.reset();
     dataHold.reset();
     tidyMediaFolder(media, restored, backupFile, replacedMedia);
