@@ -22,9 +22,13 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <stdexcept>
@@ -47,26 +51,74 @@ void writeCellToFile(BlobStreamer& streamer, sqlite3* connection, const BlobCell
     if (::close(out.release()) != 0) throw std::runtime_error("Cannot write restored image/drawing.");
 }
 
-// A media file of the backup and the file it was written to.
+// A media file of the backup and the file it is written to.
 struct RestoredAsset {
     std::string path;  // as the records name it
     std::filesystem::path file;
+    std::int64_t rowid = 0;
 };
 
-// Writes the media files of the (verified) backup into `folder`, unflushed.
-std::vector<RestoredAsset> writeAssetFiles(sqlite3* backup, const std::filesystem::path& folder) {
-    std::vector<RestoredAsset> written;
-    BlobStreamer streamer;
-    Statement assets(backup, "SELECT rowid, path, length(data) FROM norv_backup_assets ORDER BY rowid");
-    while (assets.stepRow()) {
-        if (static_cast<std::uintmax_t>(assets.columnInt64(2)) > maxMediaFileBytes)
+// The media files of the backup and their files in `folder`, in the order
+// of their rows.
+std::vector<RestoredAsset> assetFilesOf(sqlite3* backup, const std::filesystem::path& folder) {
+    std::vector<RestoredAsset> assets;
+    Statement listed(backup, "SELECT rowid, path, length(data) FROM norv_backup_assets ORDER BY rowid");
+    while (listed.stepRow()) {
+        if (static_cast<std::uintmax_t>(listed.columnInt64(2)) > maxMediaFileBytes)
             throw std::runtime_error("Backup asset exceeds the supported size.");
-        auto file = folder / fmt::format("asset-{}.bin", written.size() + 1);
-        writeCellToFile(streamer, backup, {"norv_backup_assets", "data", assets.columnInt64(0)}, file);
-        written.push_back({assets.columnText(1), std::move(file)});
+        assets.push_back({listed.columnText(1), folder / fmt::format("asset-{}.bin", assets.size() + 1),
+                          listed.columnInt64(0)});
     }
-    return written;
+    return assets;
 }
+
+// Writes the media files of the (verified) backup, unflushed.
+void writeAssetFiles(sqlite3* backup, const std::vector<RestoredAsset>& assets) {
+    BlobStreamer streamer;
+    for (const auto& asset : assets)
+        writeCellToFile(streamer, backup, {"norv_backup_assets", "data", asset.rowid}, asset.file);
+}
+
+constexpr const char* restoredFileFunction = "norv_restored_file";
+
+// The file an asset's path was restored to, as the SQL function
+// restoredFileFunction(path) of one connection gives it: NULL for any other
+// value.
+class RestoredFiles {
+public:
+    RestoredFiles(sqlite3* connection, const std::vector<RestoredAsset>& assets) : connection_(connection) {
+        files_.reserve(assets.size());
+        for (const auto& asset : assets) files_.emplace(asset.path, asset.file.string());
+        if (sqlite3_create_function_v2(connection, restoredFileFunction, 1,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, this,
+                                       &RestoredFiles::call, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(databaseMessage(connection));
+    }
+    ~RestoredFiles() {
+        sqlite3_create_function_v2(connection_, restoredFileFunction, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+    }
+    RestoredFiles(const RestoredFiles&) = delete;
+    RestoredFiles& operator=(const RestoredFiles&) = delete;
+
+private:
+    static void call(sqlite3_context* context, int, sqlite3_value** values) {
+        const auto& files = static_cast<RestoredFiles*>(sqlite3_user_data(context))->files_;
+        if (sqlite3_value_type(values[0]) != SQLITE_TEXT) return sqlite3_result_null(context);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+        const auto found = files.find(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(values[0]))));
+        if (found == files.end()) return sqlite3_result_null(context);
+        sqlite3_result_text(context, found->second.data(), static_cast<int>(found->second.size()), SQLITE_STATIC);
+    }
+
+    // Hashes and compares the paths' bytes, as text in SQL compares.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    sqlite3* connection_;
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> files_;
+};
 
 // Points the staged records at the written media files. Afterwards every
 // drawing with bytes names a file in `folder`. Returns the drawing files it
@@ -75,30 +127,21 @@ std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, sqlite3* bac
                                                    const std::vector<RestoredAsset>& assets) {
     std::vector<std::filesystem::path> written;
     BlobStreamer streamer;
-    execSql(staged, "CREATE TEMP TABLE restored_paths(path TEXT PRIMARY KEY, file TEXT NOT NULL)");
-    {
-        Statement record(staged, "INSERT INTO temp.restored_paths(path,file) VALUES(?,?)");
-        for (const auto& asset : assets) {
-            record.bindText(1, asset.path);
-            record.bindText(2, asset.file.string());
-            record.stepDone();
-            sqlite3_reset(record.handle());
-        }
-    }
+    const RestoredFiles restoredFiles(staged, assets);
     // Every record naming an asset's path names its file instead; a drawing
     // also takes the asset's bytes, read from the verified backup.
     {
         std::vector<std::string> drawings;
         {
             Statement named(staged,
-                            "SELECT DISTINCT drawing_path FROM inspections "
-                            "WHERE drawing_path IN (SELECT path FROM temp.restored_paths)");
+                            "SELECT DISTINCT drawing_path FROM inspections WHERE norv_restored_file(drawing_path) "
+                            "IS NOT NULL");
             while (named.stepRow()) drawings.push_back(named.columnText(0));
         }
         Statement bytes(backup, "SELECT data FROM norv_backup_assets WHERE path=?");
         Statement update(staged,
-                         "UPDATE inspections SET drawing_data=?1,"
-                         "drawing_path=(SELECT file FROM temp.restored_paths r WHERE r.path=?2) WHERE drawing_path=?2");
+                         "UPDATE inspections SET drawing_data=?1,drawing_path=norv_restored_file(?2) "
+                         "WHERE drawing_path=?2");
         for (const auto& path : drawings) {
             sqlite3_reset(bytes.handle());
             bytes.bindText(1, path);
@@ -112,13 +155,10 @@ std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, sqlite3* bac
     }
     // The three photo columns in one pass over the records.
     execSql(staged,
-            "UPDATE inspections SET "
-            "photo1=coalesce((SELECT file FROM temp.restored_paths r WHERE r.path=inspections.photo1),photo1),"
-            "photo2=coalesce((SELECT file FROM temp.restored_paths r WHERE r.path=inspections.photo2),photo2),"
-            "photo3=coalesce((SELECT file FROM temp.restored_paths r WHERE r.path=inspections.photo3),photo3) "
-            "WHERE photo1 IN (SELECT path FROM temp.restored_paths) OR photo2 IN (SELECT path FROM temp.restored_paths) "
-            "OR photo3 IN (SELECT path FROM temp.restored_paths)");
-    execSql(staged, "DROP TABLE temp.restored_paths");
+            "UPDATE inspections SET photo1=coalesce(norv_restored_file(photo1),photo1),"
+            "photo2=coalesce(norv_restored_file(photo2),photo2),photo3=coalesce(norv_restored_file(photo3),photo3) "
+            "WHERE norv_restored_file(photo1) IS NOT NULL OR norv_restored_file(photo2) IS NOT NULL OR "
+            "norv_restored_file(photo3) IS NOT NULL");
 
     // A drawing whose bytes came without a restored file gets one; a path
     // that names no restored file is never kept, so nothing outside the
@@ -354,17 +394,54 @@ void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::
     if (!aside.empty()) replacedMedia.removeLater(aside);
 }
 
-// Copies the backup file, page by page through one connection, into a
-// private file that everything after reads: what is checked is what is
-// copied, whatever comes to lie at the backup's path meanwhile. Nothing is
-// read before the file's schema is known to be the store's own.
+// Copies the whole of `from` into `to`, in the kernel where it can; the
+// system's error number of a read or a write that fails, else 0.
+int copyFileContent(int from, int to) {
+    constexpr std::size_t runBytes = std::size_t{1} << 30;
+    for (off_t in = 0, out = 0;;) {
+        const ssize_t copied = ::copy_file_range(from, &in, to, &out, runBytes, 0);
+        if (copied == 0) return 0;
+        if (copied > 0 || errno == EINTR) continue;
+        // Files the kernel cannot copy between are copied here.
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+        std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+        for (;;) {
+            const ssize_t read = ::pread(from, buffer.data(), buffer.size(), in);
+            if (read == 0) return 0;
+            if (read < 0 && errno == EINTR) continue;
+            if (read < 0) return errno;
+            for (ssize_t done = 0; done < read;) {
+                const ssize_t written =
+                    ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(read - done), in + done);
+                if (written < 0 && errno == EINTR) continue;
+                if (written <= 0) return written < 0 ? errno : EIO;
+                done += written;
+            }
+            in += read;
+        }
+    }
+}
+
+// Copies the backup file, as it is read immutable, into a private file that
+// everything after reads: what is checked is what is copied, whatever comes
+// to lie at the backup's path meanwhile. Nothing is read before the file's
+// schema is known to be the store's own.
 void copyBackupFile(const std::filesystem::path& backupFile, const std::filesystem::path& copyPath) {
-    const auto original = openOutsideDatabaseFile(backupFile);
-    refuseForeignSchema(original.get(), schemaRefusal);
-    const auto copy = openConnection(copyPath, DatabaseFile::Scratch);
-    execSql(copy.get(), "PRAGMA journal_mode=OFF");
-    execSql(copy.get(), "PRAGMA synchronous=OFF");
-    copyDatabase(copy.get(), original.get());
+    const auto file = outsideDatabaseFile(backupFile, "Cannot open backup");
+    platform::FileDescriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    {
+        const auto original = openOutsideDatabaseFile(backupFile);
+        refuseForeignSchema(original.get(), schemaRefusal);
+    }
+    if (!in) throw std::runtime_error("Cannot open backup");
+    platform::FileDescriptor out(::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    int error = out ? copyFileContent(in.get(), out.get()) : errno;
+    if (!error && ::close(out.release()) != 0) error = errno;
+    if (error) {
+        diagnostics::logFailure("Database copy could not finish:", static_cast<std::uint32_t>(error),
+                                std::strerror(error));
+        throw std::runtime_error("Database copy could not finish; existing records were retained.");
+    }
 }
 
 }  // namespace
@@ -390,22 +467,12 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
     const StoreLayout layout = layoutOf(database_.connection());
     const auto stagedPath = temporaryPathNextTo(liveFile);
     RemovalGuard stagedRemoval(stagedPath, true);
-    // The staged copy is taken through a third connection while the backup
-    // is verified and its media files are written. It is scratch, removed
-    // however the restore ends, so a file that fails verification still
-    // changes nothing.
-    auto staging = std::async(std::launch::async, [&] { stageCopy(copyPath, stagedPath, layout); });
-    auto verifying = std::async(std::launch::async, [&] { verifyBackup(checked.get()); });
-    // The media files are written meanwhile, into a folder removed unless
-    // the restore ends well; a failed verification is what the user is told.
+    // The media files are written into a folder removed unless the restore
+    // ends well; a failed verification is what the user is told.
     std::vector<RestoredAsset> assets;
     std::filesystem::path restored;
     std::optional<RemovalGuard> restoredRemoval;
     std::optional<platform::FolderHold> mediaHold;
-    // The media files reach the disk while the backup is checked and the
-    // records are pointed at them; the wait ends before the point of no
-    // return, and before the folder goes on any failure.
-    std::future<void> assetsFlushed;
     std::exception_ptr writing;
     try {
         const auto media = std::filesystem::weakly_canonical(std::filesystem::absolute(dataFolder)) / "media";
@@ -416,49 +483,77 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
         mediaHold.emplace(media);
         std::filesystem::create_directories(restored);
         restoredRemoval.emplace(restored, false);
-        assets = writeAssetFiles(backup.get(), restored);
-        assetsFlushed = std::async(std::launch::async, [&assets] {
-            std::vector<std::filesystem::path> files;
-            for (const auto& asset : assets) files.push_back(asset.file);
-            flushRestoredFiles(files);
-        });
+        assets = assetFilesOf(backup.get(), restored);
     } catch (...) {
         writing = std::current_exception();
+    }
+    // The staged copy, its records pointed at the media files, and the
+    // drawing files that writes.
+    std::optional<Database> staged;
+    std::vector<std::filesystem::path> drawings;
+    std::exception_ptr placing;
+    // The staged copy is taken, pointed at the media files and checked
+    // through connections of its own while the backup is verified and its
+    // media files are written. It is scratch, removed however the restore
+    // ends, so a file that fails verification still changes nothing.
+    auto staging = std::async(std::launch::async, [&, place = !writing] {
+        stageCopy(copyPath, stagedPath, layout);
+        if (!place) return;
+        try {
+            staged.emplace(stagedPath, database_.inspector(), database_.timeZone(), false);
+            sqlite3* scratch = staged->connection();
+            execSql(scratch, "PRAGMA synchronous=OFF");
+            // Freed pages of the scratch copy need no zeroing: it is deleted.
+            execSql(scratch, "PRAGMA secure_delete=OFF");
+            // The records' pages stay in memory while their paths are rewritten.
+            execSql(scratch, "PRAGMA cache_size=-262144");
+            {
+                SavepointGuard guard(scratch);
+                drawings = placeMediaFiles(scratch, backup.get(), restored, assets);
+                guard.release();
+            }
+            if (staged->integrityCheck() != "ok") throw std::runtime_error("Staged restore integrity check failed.");
+        } catch (...) {
+            placing = std::current_exception();
+        }
+    });
+    auto verifying = std::async(std::launch::async, [&] { verifyBackup(checked.get()); });
+    // The media files reach the disk while the backup is checked and the
+    // records are pointed at them; the wait ends before the point of no
+    // return, and before the folder goes on any failure.
+    std::future<void> assetsFlushed;
+    if (!writing) {
+        try {
+            writeAssetFiles(backup.get(), assets);
+            assetsFlushed = std::async(std::launch::async, [&assets] {
+                std::vector<std::filesystem::path> files;
+                for (const auto& asset : assets) files.push_back(asset.file);
+                flushRestoredFiles(files);
+            });
+        } catch (...) {
+            writing = std::current_exception();
+        }
     }
     verifying.get();
     if (writing) std::rethrow_exception(writing);
     const auto media = restored.parent_path();
     staging.get();
-    {
-        Database staged(stagedPath, database_.inspector(), database_.timeZone(), false);
-        sqlite3* scratch = staged.connection();
-        execSql(scratch, "PRAGMA synchronous=OFF");
-        // Freed pages of the scratch copy need no zeroing: it is deleted.
-        execSql(scratch, "PRAGMA secure_delete=OFF");
-        // The records' pages stay in memory while their paths are rewritten.
-        execSql(scratch, "PRAGMA cache_size=-262144");
-        std::vector<std::filesystem::path> drawings;
-        {
-            SavepointGuard guard(scratch);
-            drawings = placeMediaFiles(scratch, backup.get(), restored, assets);
-            guard.release();
-        }
-        execSql(backup.get(), "COMMIT");
-        // The drawings' files and then the folder follow while the copy is checked.
-        auto flushed = std::async(std::launch::async, [&] {
-            flushRestoredFiles(drawings);
-            if (platform::syncFolder(restored)) throw std::runtime_error("Cannot flush output file.");
-        });
-        if (staged.integrityCheck() != "ok") throw std::runtime_error("Staged restore integrity check failed.");
-        flushed.get();
-        assetsFlushed.get();
-        copyDatabase(database_.connection(), scratch);
-        restoredRemoval->keep();
-    }
-    removeFileAndSidecars(stagedPath);
+    if (placing) std::rethrow_exception(placing);
+    execSql(backup.get(), "COMMIT");
+    // All that is read of the backup's copy has been read.
     backup.reset();
     checked.reset();
     removeFileAndSidecars(copyPath);
+    {
+        // The drawings' files, then the folder.
+        flushRestoredFiles(drawings);
+        if (platform::syncFolder(restored)) throw std::runtime_error("Cannot flush output file.");
+        assetsFlushed.get();
+        copyDatabase(database_.connection(), staged->connection());
+        restoredRemoval->keep();
+    }
+    staged.reset();
+    removeFileAndSidecars(stagedPath);
     mediaHold.reset();
     dataHold.reset();
     tidyMediaFolder(media, restored, backupFile, replacedMedia);

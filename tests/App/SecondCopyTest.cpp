@@ -15,6 +15,7 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -47,6 +48,15 @@ std::size_t filesBelow(const fs::path& folder) {
     std::error_code error;
     for (fs::recursive_directory_iterator walk(folder, error), end; !error && walk != end; walk.increment(error))
         if (walk->is_regular_file(error)) ++count;
+    return count;
+}
+
+// How many entries directly inside `folder` have names starting with `prefix`.
+std::size_t entriesStartingWith(const fs::path& folder, const std::string& prefix) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (fs::directory_iterator entries(folder, error), end; !error && entries != end; entries.increment(error))
+        count += entries->path().filename().string().starts_with(prefix);
     return count;
 }
 
@@ -112,6 +122,16 @@ private:
     bool released_ = false;
 };
 
+// Waits until the condition holds (true) or two minutes have passed.
+bool waitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 // Starts the program offscreen on the data folder and ends it once its
 // window is shown, which is after its start-up sweep.
 void startSecondCopy(const fs::path& folder, const fs::path& data) {
@@ -150,20 +170,25 @@ TEST(SecondCopy, StartingAgainLeavesARunningRestoreOrImportWhole) {
         fs::create_directories(data / "media");
         pole::Database database(live, "Pat", zone, true);
         sqlite(live, "INSERT INTO inspections(uuid,created_local,customer,pole_number) VALUES('old','t','Co','O1')");
-        std::function<bool()> staged;
+        // The operation is held at a database open once its restore (of the
+        // backup, or of the download into the import's folder) has made its
+        // copy of the backup, its staged copy and its media folder, and the
+        // second copy starts once the media files are all there.
+        // The folder of the database restored into, and the name its copies start with.
+        const auto restoring = [&] {
+            return c.operation == Operation::restore ? data : entryStartingWith(data / "media", "sync-import-");
+        };
+        const std::string copies = c.operation == Operation::restore ? "inspections-" : "stage-";
+        const auto restored = [&] {
+            const fs::path folder = restoring();
+            return folder.empty() ? folder : entryStartingWith(folder / "media", "restored-");
+        };
+        const auto staged = [&] { return !restored().empty() && entriesStartingWith(restoring(), copies) == 2; };
+        const auto written = [&] {
+            const fs::path media = restored();
+            return !media.empty() && filesBelow(media) == 2 * recordCount;
+        };
         std::future<void> work;
-        if (c.operation == Operation::restore) {
-            staged = [&] {
-                const fs::path media = entryStartingWith(data / "media", "restored-");
-                return !entryStartingWith(data, "inspections-").empty() && !media.empty() &&
-                       filesBelow(media) == 2 * recordCount;
-            };
-        } else {
-            staged = [&] {
-                const fs::path import = entryStartingWith(data / "media", "sync-import-");
-                return !import.empty() && filesBelow(import / "media") == 2 * recordCount;
-            };
-        }
         OpenGate gate([&] { return staged(); });
         if (c.operation == Operation::restore) {
             work = std::async(std::launch::async, [&] { database.restoreBackup(backup, data); });
@@ -174,6 +199,7 @@ TEST(SecondCopy, StartingAgainLeavesARunningRestoreOrImportWhole) {
             });
         }
         ASSERT_TRUE(gate.waitUntilHeld());
+        ASSERT_TRUE(waitUntil(written));
 
         startSecondCopy(folder.path(), data);
         gate.release();

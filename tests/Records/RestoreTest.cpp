@@ -3,6 +3,7 @@
 #include "LegacyFixtures.h"
 #include "Platform/FolderSweep.h"
 #include "Records/Database.h"
+#include "Records/Statement.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,30 @@ TEST(Restore, TheRestoredDatabaseHasTheBackupsSchemaAndCounters) {
         database.restoreBackup(backup, live.dir.path());
     }
     EXPECT_EQ(sqlite(live.database, state), expected);
+}
+
+// A backup in WAL mode gives the records of its own file: what its -wal
+// beside it holds is not read, as when it was opened elsewhere.
+TEST(Restore, AWalModeBackupGivesTheRecordsOfItsFileAlone) {
+    LiveFolder live;
+    const auto backup = writeBackup(live, live.dir / "b.norvbackup");
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(backup.c_str(), &raw), SQLITE_OK);
+        const pole::ConnectionHandle writer(raw);
+        ASSERT_EQ(sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+        pole::execSql(raw, "PRAGMA journal_mode=WAL");
+        pole::execSql(raw, "DELETE FROM inspections WHERE id=3");
+    }
+    ASSERT_GT(std::filesystem::file_size(backup.string() + "-wal"), 0U);
+    sqlite(live.database, "DELETE FROM inspections");
+    {
+        pole::Database database(live.database, "Pat", zone, false);
+        database.restoreBackup(backup, live.dir.path());
+    }
+    EXPECT_EQ(sqlite(live.database, "SELECT group_concat(pole_number) FROM inspections; PRAGMA integrity_check"),
+              "P1,P2,P3\nok\n");
+    EXPECT_EQ(listing(onlyRestoreFolder(live.media)), "asset-1.bin\nasset-2.bin\nasset-3.bin\n");
 }
 
 TEST(Restore, RestoringTwiceKeepsOnlyTheSecondFolder) {
