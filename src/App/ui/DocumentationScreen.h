@@ -3,8 +3,9 @@
 #include "App/ScreenId.h"
 #include "App/ui/Screen.h"
 #include "Configuration/DeviceSettings.h"
+#include "Entry/FieldViews.h"
+#include "Entry/RecordEditor.h"
 #include "Entry/ui/NotesBox.h"
-#include "Records/Inspection.h"
 
 #include <QPointer>
 #include <QString>
@@ -39,7 +40,7 @@ struct DocumentationContext {
     QWidget* content = nullptr;
     std::function<void(const QString& text)> addText;
     QWidget* window = nullptr;
-    Inspection& record;
+    RecordEditor& record;
     const DeviceSettings& settings;
     StatusLine& status;
     bool& largerBrush;
@@ -52,7 +53,9 @@ struct DocumentationContext {
 // NOTES, the last screen of a record: the drawing with the larger brush
 // and CLEAR, the comments with their abbreviations, the ways to the GPS
 // and IMAGES screens, the transformers box with the position, and the
-// button that completes the record. Every change is saved at once.
+// button that completes the record. Every change is saved at once, and
+// the comments and the transformers box show the record again after its
+// changes.
 class DocumentationScreen : public Screen {
 public:
     static constexpr ScreenId id = ScreenId::Documentation;
@@ -67,6 +70,8 @@ private:
     QPointer<QWidget> window_;
     QPointer<QWidget> backBlock_;
     QPointer<ui::NotesBox> comments_;
+    FieldViews views_;
+    Subscription changes_;
 };
 
 }  // namespace pole

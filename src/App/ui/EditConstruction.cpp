@@ -22,7 +22,7 @@ ui::Detached RecordEntry::editConstruction() {
         context_.status().write(QStringLiteral("Construction picker unavailable: ") + ui::toQString(error.what()));
         co_return;
     }
-    host.current = &context_.current();
+    host.current = &context_.record().heldInPlace();
     host.presenter = context_.presenter();
     host.saveCurrent = [this] { return saveCurrentInspection(); };
     host.status = [this](const QString& text) { context_.status().write(text); };
