@@ -148,6 +148,8 @@ protected:
     Inspection record;
     norv::test::FakeRecordEditor editor{record};
     pole::FieldViews views;
+    // The controls show what the editor tells, as a screen has them do.
+    pole::Subscription shown = editor.subscribe([this](const std::string& key) { views.refresh(key); });
     pole::ui::MeasurementHost host;
     int& changes = editor.changes;
     int calculatorPresses = 0;

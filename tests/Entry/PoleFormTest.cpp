@@ -153,6 +153,8 @@ protected:
     Inspection record;
     norv::test::FakeRecordEditor editor{record};
     std::unique_ptr<pole::FieldViews> views = std::make_unique<pole::FieldViews>();
+    // The controls show what the editor tells, as a screen has them do.
+    pole::Subscription shown = editor.subscribe([this](const std::string& key) { views->refresh(key); });
     int& changes = editor.changes;
     int constructionPresses = 0;
     int datePresses = 0;

@@ -76,10 +76,6 @@ bool RecordEntry::headerValid() const {
     return headerContinues(context_.current(), context_.settings().inspector, context_.settings().timeZone);
 }
 
-void RecordEntry::refreshHeaderContinue() {
-    if (auto* header = context_.screens().shown<HeaderScreen>()) header->refreshContinue();
-}
-
 HeaderScreen::HeaderScreen(HeaderContext context) : context_(std::move(context)) {
     QWidget* content = context_.content;
     const std::vector<std::string> customers = customerList(context_);

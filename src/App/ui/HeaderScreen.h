@@ -46,13 +46,14 @@ public:
 
     explicit HeaderScreen(HeaderContext context);
 
-    // Shows CONTINUE exactly while the application's header rule holds.
-    void refreshContinue();
     // The condition of the record's weather on the weather line, when the
     // settings ask for one ("Unavailable" when empty).
     void showWeatherLine();
 
 private:
+    // Shows CONTINUE exactly while the application's header rule holds.
+    void refreshContinue();
+
     HeaderContext context_;
     FieldViews views_;
     Subscription changes_;
