@@ -22,9 +22,11 @@ ui::Detached RecordEntry::editConstruction() {
         context_.status().write(QStringLiteral("Construction picker unavailable: ") + ui::toQString(error.what()));
         co_return;
     }
-    host.current = &context_.record().heldInPlace();
+    host.current = &context_.current();
     host.presenter = context_.presenter();
-    host.saveCurrent = [this] { return saveCurrentInspection(); };
+    host.keep = [&owner = context_.record()](Inspection changed) {
+        return owner.apply({std::string(wholeRecord), [&changed](Inspection& record) { record = std::move(changed); }});
+    };
     host.status = [this](const QString& text) { context_.status().write(text); };
     host.opener = context_.services().documentOpener;
     const bool saved = co_await ui::editConstruction(std::move(host));
