@@ -60,10 +60,7 @@ protected:
         draft.gps = norv::test::gpsAt(here.latitude, here.longitude);
         records->saveInspection(draft);
         id = draft.id;
-        elsewhere.show();
-        elsewhere.activateWindow();
-        EXPECT_TRUE(waitUntil([this] { return elsewhere.isActiveWindow(); }));
-        settle();
+        norv::test::lookAway(elsewhere);
     }
 
     static void rainCached(norv::test::AppFakes& fakes) {
@@ -166,7 +163,7 @@ TEST_F(HandheldRecordTest, AFailedSaveUndoesTheChangeOfEveryKindOfField) {
          [this] { return boxText("Location"); }, "Elm St"},
         {"header text box", Shown::Header, [this] { QTest::keyClicks(box("Job Number"), "9"); },
          [this] { return boxText("Job Number"); }, "A-1"},
-        {"comments", Shown::Notes, [this] { QTest::keyClicks(comments(), "rot"); },
+        {"comments", Shown::Notes, [this] { QTest::keyClicks(comments(), "r"); },
          [this] { return comments() ? comments()->text() : "none"; }, ""},
         {"pole check box", Shown::Pole, [this] { named<QCheckBox>("Estimated?")->click(); },
          [this] { return checkState("Estimated?"); }, "unchecked"},
@@ -191,9 +188,12 @@ TEST_F(HandheldRecordTest, AFailedSaveUndoesTheChangeOfEveryKindOfField) {
         EXPECT_EQ(c.shown(), c.before) << c.what << ": the control shows the value before the change";
         allowSaves();
         EXPECT_EQ(held(), before) << c.what << ": the record is as it was";
+        c.change();
+        settle();
+        EXPECT_NE(c.shown(), c.before) << c.what << ": made again once saves work, the change is shown";
+        EXPECT_NE(records->loadInspection(id), before) << c.what << ": and stored";
         // Away again, for the next case's screens to be built without a refresh.
-        elsewhere.activateWindow();
-        EXPECT_TRUE(waitUntil([this] { return elsewhere.isActiveWindow(); }));
+        norv::test::lookAway(elsewhere);
     }
 }
 
@@ -258,8 +258,7 @@ TEST_F(HandheldRecordTest, AWeatherRefreshDuringAnEditKeepsTheEdit) {
         }
         EXPECT_EQ(column(fmt::format("{}, weather", c.column)), fmt::format("{}|{}\n", c.stored, rain))
             << nameOf(c.screen) << ": the edit and the weather are both kept";
-        elsewhere.activateWindow();
-        EXPECT_TRUE(waitUntil([this] { return elsewhere.isActiveWindow(); }));
+        norv::test::lookAway(elsewhere);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppFakes.h"
+#include "AppOutside.h"
 #include "Configuration/Folders.h"
 #include "ScreenTest.h"
 #include "Weather/ObservationCache.h"
@@ -38,6 +39,15 @@ inline void cacheRainAt(const pole::weather::Point& at) {
     rain.temperatureF = 51.4;
     std::filesystem::create_directories(pole::dataDirectory());
     writeObservationCache(pole::dataDirectory() / observationCacheName, rain);
+}
+
+// The crew turns to `elsewhere`: the program's window is no longer the
+// active one, so its weather does not refresh.
+inline void lookAway(QWidget& elsewhere) {
+    elsewhere.show();
+    elsewhere.activateWindow();
+    EXPECT_TRUE(waitUntil([&] { return elsewhere.isActiveWindow(); }));
+    settle();
 }
 
 // The crew turns to another window, then back to `window`.

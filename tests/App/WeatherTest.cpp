@@ -36,10 +36,7 @@ protected:
               s.advancedWeatherData = true;
           }) {
         own = norv::test::openRecords();
-        elsewhere.show();
-        elsewhere.activateWindow();
-        EXPECT_TRUE(waitUntil([this] { return elsewhere.isActiveWindow(); }));
-        settle();
+        norv::test::lookAway(elsewhere);
     }
 
     static void rainCached(norv::test::AppFakes& fakes) {

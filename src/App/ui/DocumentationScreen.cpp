@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -179,8 +178,7 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
             if (wideToUtf8(normalizeNotes(utf16Of(box->text()))) == editor.record().notes) return;
         } catch (const std::exception&) {
         }
-        const QSignalBlocker quiet(box);
-        box->setText(ui::toQString(editor.record().notes));
+        box->showText(ui::toQString(editor.record().notes));
     });
 
     const bool gps = context.settings.gpsEnabled;

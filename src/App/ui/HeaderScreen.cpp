@@ -51,7 +51,8 @@ void RecordEntry::showHeader() {
     HandheldRecord& owner = context_.record();
     const DeviceSettings& settings = context_.settings();
     try {
-        if (owner.record().id == 0) owner.begin([&settings](Inspection& created) { created.header.customer = settings.customer; });
+        if (owner.record().id == 0)
+            owner.begin([&settings](Inspection& created) { created.header.customer = settings.customer; });
     } catch (const std::exception& error) {
         setStatus(context_.status(), error.what());
         return;
@@ -59,7 +60,9 @@ void RecordEntry::showHeader() {
     const Inspection& current = owner.record();
     if (current.status != InspectionStatus::Completed && trim(current.header.inspector).empty() &&
         !trim(settings.inspector).empty()) {
-        if (!owner.apply({"inspector", [&settings](Inspection& r) { r.header.inspector = settings.inspector; }})) return;
+        const RecordChange inspector{"inspector",
+                                     [&settings](Inspection& r) { r.header.inspector = settings.inspector; }};
+        if (!owner.apply(inspector)) return;
     }
     context_.screens().enter<HeaderScreen>(HeaderContext{
         context_.screens().content(),

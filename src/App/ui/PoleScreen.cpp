@@ -91,7 +91,9 @@ ui::Detached editPoleField(RecordEditor& editor, ScreenActions& actions, std::st
     const std::int64_t recordId = editor.record().id;
     const std::optional<QString> accepted = co_await actions.numericDialog(editor.record(), key, caption, nullptr);
     if (!accepted || editor.record().id != recordId) co_return;
-    editor.apply({key, [key, value = ui::toUtf8(*accepted)](Inspection& record) { applyPoleFieldEdit(record, key, value); }});
+    editor.apply({key, [key, value = ui::toUtf8(*accepted)](Inspection& record) {
+                      applyPoleFieldEdit(record, key, value);
+                  }});
 }
 
 }  // namespace

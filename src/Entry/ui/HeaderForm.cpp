@@ -69,17 +69,16 @@ void plssText(QWidget* panel, const std::shared_ptr<FormContext>& form, PlssPart
 
 }  // namespace
 
-void headerForm(QWidget* panel, RecordEditor& editor, FieldViews& views, std::function<void(std::string)> report, const std::vector<std::string>& customers,
-                QLabel* weatherLine) {
+void headerForm(QWidget* panel, RecordEditor& editor, FieldViews& views, std::function<void(std::string)> report,
+                const std::vector<std::string>& customers, QLabel* weatherLine) {
     auto form = std::make_shared<FormContext>(FormContext{editor, views, std::move(report)});
     const Header& header = editor.record().header;
 
     QWidget* first = stackPanel();
-    QPointer<QLineEdit> job = text(first, QStringLiteral("Job Number"), header.job_number, 16,
-                                   [form](std::string typed) { form->send("job_number", [&typed](Inspection& r) {
-                                                                   r.header.job_number = typed;
-                                                               }); },
-                                   false, [](const std::string& typed) { return isValidJobNumber(typed); });
+    QPointer<QLineEdit> job = text(
+        first, QStringLiteral("Job Number"), header.job_number, 16,
+        [form](std::string typed) { form->send("job_number", [&typed](Inspection& r) { r.header.job_number = typed; }); },
+        false, [](const std::string& typed) { return isValidJobNumber(typed); });
     job->setValidator(new JobNumberValidator(job));
     views.add("job_number", [form, job] { showText(job, form->record().header.job_number); });
     QPointer<QComboBox> customer =
@@ -104,11 +103,10 @@ void headerForm(QWidget* panel, RecordEditor& editor, FieldViews& views, std::fu
         views.add("weather",
                   [form, weather] { showChoice(weather, weather::conditionText(form->record().header.weather)); });
     }
-    QPointer<QLineEdit> map = text(first, QStringLiteral("Map number"), header.map_number, 55,
-                                   [form](std::string typed) {
-                                       form->send("map_number", [&typed](Inspection& r) { r.header.map_number = typed; });
-                                   },
-                                   false, {});
+    QPointer<QLineEdit> map = text(
+        first, QStringLiteral("Map number"), header.map_number, 55,
+        [form](std::string typed) { form->send("map_number", [&typed](Inspection& r) { r.header.map_number = typed; }); },
+        false, {});
     views.add("map_number", [form, map] { showText(map, form->record().header.map_number); });
     append(panel, responsive(first));
     delete first;

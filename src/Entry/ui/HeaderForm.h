@@ -20,7 +20,7 @@ namespace pole::ui {
 // receives the sentence for an entry that cannot be used. Each control is
 // entered in `views` under the key of its changes. The editor must outlive
 // the widgets.
-void headerForm(QWidget* panel, RecordEditor& editor, FieldViews& views, std::function<void(std::string)> report, const std::vector<std::string>& customers,
-                QLabel* weatherLine);
+void headerForm(QWidget* panel, RecordEditor& editor, FieldViews& views, std::function<void(std::string)> report,
+                const std::vector<std::string>& customers, QLabel* weatherLine);
 
 }  // namespace pole::ui

@@ -183,7 +183,8 @@ QPushButton* measurementCell(QWidget* row, const MeasurementHost& host, const st
         const std::string value = inspectionFieldText(editor->record(), key);
         shown->setText(literalText(toQString(value)));
         shown->setAccessibleName(toQString(fieldButtonName(toUtf8(caption), value)));
-        if (captionPointer && key == "original") markValid(captionPointer, measurementCaptionValid(editor->record(), key));
+        if (captionPointer && key == "original")
+            markValid(captionPointer, measurementCaptionValid(editor->record(), key));
     };
     show();
     host.views->add(key, show);

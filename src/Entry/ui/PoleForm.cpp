@@ -69,14 +69,16 @@ struct Form {
 };
 
 // A one-line box of the field `key`, shown again after its changes.
-QLineEdit* textBox(QWidget* panel, const std::shared_ptr<Form>& form, const QString& caption, const std::string& key, int maximumLength,
-                   std::function<bool(const std::string&)> validate = {}) {
+QLineEdit* textBox(QWidget* panel, const std::shared_ptr<Form>& form, const QString& caption, const std::string& key,
+                   int maximumLength, std::function<bool(const std::string&)> validate = {}) {
     const auto value = [form, key] {
-        return key == "location" ? form->record().header.location
-                                 : key == "pole_number" ? form->record().pole_number : inspectionFieldText(form->record(), key);
+        const Inspection& record = form->record();
+        if (key == "location") return record.header.location;
+        return key == "pole_number" ? record.pole_number : inspectionFieldText(record, key);
     };
-    QLineEdit* box = text(panel, caption, value(), maximumLength,
-                          [form, key](std::string typed) { form->send(key, std::move(typed)); }, false, std::move(validate));
+    QLineEdit* box = text(
+        panel, caption, value(), maximumLength, [form, key](std::string typed) { form->send(key, std::move(typed)); },
+        false, std::move(validate));
     keepSingleLine(box);
     form->views.add(key, [box = QPointer<QLineEdit>(box), value] { showText(box, value()); });
     return box;
