@@ -50,10 +50,6 @@ public:
     // Makes `record` the one the screens work on; saves nothing.
     void replace(Inspection record);
     Subscription subscribe(std::function<void(const std::string& key)> changed) override;
-    // The record for the drawing and the construction codes of the
-    // Documentation area, which write it themselves, then call save() and
-    // restore it on a failure; nobody is told.
-    Inspection& heldInPlace() { return record_; }
 
 private:
     // Writes, saves, and on a failure puts the record back and throws.

@@ -71,14 +71,15 @@ ui::RecordDrawing& RecordEntry::notesDrawing() {
     ScreenContext& context = context_;
     if (!flow_.drawing || flow_.drawingDatabase != context.database()) {
         flow_.drawingDatabase = context.database();
+        HandheldRecord& owner = context.record();
         flow_.drawing = std::make_shared<ui::RecordDrawing>(ui::DrawingHost{
             context.window(),
-            &context.record().heldInPlace(),
-            context.database(),
+            &context.current(),
+            {[&owner](const RecordWrite& write) { return owner.apply({"drawing", write}); },
+             [&owner](const RecordWrite& write) { owner.store({"drawing", write}); }},
             dataDirectory(),
             context.presenter(),
             [&context] { return context.dialogOpen(); },
-            [&context] { return context.actions().saveCurrentInspection(); },
             [&context](const QString& text) { context.status().show(text); },
             [](const Inspection& record) { return decay::calculatorLayer(record); },
         });
