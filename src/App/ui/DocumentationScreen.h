@@ -32,7 +32,7 @@ QWidget* noted(const char* icon, const QString& name, double size, const QString
 
 // What NOTES needs of the application: the panel it builds into and a way
 // to add a line of text to it, the main window (null before it exists),
-// the current record (edited in place), the settings in force, the status
+// the owner of the current record, the settings in force, the status
 // line, the brush choice, the drawing holder (absent until made, or after
 // it is dropped) and the way to make it, the screens it goes to and the
 // record actions.
