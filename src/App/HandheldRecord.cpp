@@ -13,15 +13,24 @@ namespace pole {
 HandheldRecord::HandheldRecord(std::function<Database*()> database, SaveReport& report)
     : database_(std::move(database)), report_(report) {}
 
+// A failed write is always undone; a failed save as the change says, and a
+// kept change leaves the record to be stored by the next save.
 void HandheldRecord::writeAndSave(const RecordChange& change) {
     const Inspection before = record_;
     try {
         if (change.write) change.write(record_);
+    } catch (...) {
+        record_ = before;
+        throw;
+    }
+    try {
         Database* database = database_();
         if (!database) throw std::runtime_error("Local records are not open.");
         database->saveInspection(record_);
+        stored_ = true;
     } catch (...) {
-        record_ = before;
+        if (change.failed == FailedSave::Undone) record_ = before;
+        else stored_ = false;
         throw;
     }
 }
@@ -77,6 +86,7 @@ void HandheldRecord::begin(const std::function<void(Inspection&)>& prepare) {
 
 void HandheldRecord::replace(Inspection record) {
     record_ = std::move(record);
+    stored_ = true;
     tell(std::string(wholeRecord));
 }
 

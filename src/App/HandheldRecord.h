@@ -26,8 +26,8 @@ protected:
 
 // The handheld layout's current record and the one writer of it: screens,
 // actions and the weather send it changes, and it writes each into the
-// record, saves the whole record, and undoes the change when the save
-// fails, then tells its subscribers the key of what changed.
+// record, saves the whole record, and when the save fails undoes or keeps
+// the change as it says, then tells its subscribers the key of what changed.
 class HandheldRecord final : public RecordEditor {
 public:
     // `database` answers the open database, null when none is open.
@@ -36,9 +36,11 @@ public:
     HandheldRecord& operator=(const HandheldRecord&) = delete;
 
     const Inspection& record() const override { return record_; }
+    // False while a change kept after a failed save is not yet stored.
+    bool stored() const { return stored_; }
     bool apply(const RecordChange& change) override;
     // As apply, but tells the report nothing: a failed save is thrown once
-    // the change is undone.
+    // the change is undone or kept.
     void store(const RecordChange& change);
     // Writes a change that the next save stores, and tells its key.
     void prepare(const RecordChange& change);
@@ -52,13 +54,14 @@ public:
     Subscription subscribe(std::function<void(const std::string& key)> changed) override;
 
 private:
-    // Writes, saves, and on a failure puts the record back and throws.
+    // Writes, saves, and on a failure undoes or keeps the change and throws.
     void writeAndSave(const RecordChange& change);
     void tell(const std::string& key);
 
     std::function<Database*()> database_;
     SaveReport& report_;
     Inspection record_;
+    bool stored_ = true;
     std::map<std::uint64_t, std::function<void(const std::string&)>> subscribers_;
     std::uint64_t nextSubscriber_ = 0;
 };

@@ -4,9 +4,10 @@
 
 namespace pole {
 
-RecordChange fieldChange(std::string key, std::string value) {
+RecordChange fieldChange(std::string key, std::string value, FailedSave failed) {
     std::string written = key;
-    return {std::move(key), [key = std::move(written), value = std::move(value)](Inspection& record) {
+    return {std::move(key),
+            [key = std::move(written), value = std::move(value)](Inspection& record) {
                 Header& header = record.header;
                 if (key == "job_number") header.job_number = value;
                 else if (key == "customer") header.customer = value;
@@ -15,7 +16,8 @@ RecordChange fieldChange(std::string key, std::string value) {
                 else if (key == "pole_number") record.pole_number = value;
                 else if (key == "notes") record.notes = value;
                 else record.fields.insert_or_assign(key, value);
-            }};
+            },
+            failed};
 }
 
 }  // namespace pole

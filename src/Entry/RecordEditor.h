@@ -8,11 +8,17 @@
 
 namespace pole {
 
+// What becomes of a change whose save fails: undone in the record, or kept
+// there (and on screen) for a later save to store.
+enum class FailedSave { Undone, Kept };
+
 // One change a handheld screen sends to the record's owner: the key of what
-// it changes, by which the screens refresh their controls, and the write.
+// it changes, by which the screens refresh their controls, the write, and
+// what a failed save does to it.
 struct RecordChange {
     std::string key;
     std::function<void(Inspection&)> write;
+    FailedSave failed = FailedSave::Undone;
 };
 
 // The key every control refreshes by: the whole record was replaced.
@@ -21,7 +27,7 @@ inline constexpr std::string_view wholeRecord = "*";
 // `value` stored under `key`: the header's "job_number", "customer",
 // "map_number" and "location", the "pole_number", the "notes", else the
 // record's field map.
-RecordChange fieldChange(std::string key, std::string value);
+RecordChange fieldChange(std::string key, std::string value, FailedSave failed = FailedSave::Undone);
 
 // Ends a subscription when it goes.
 class Subscription {
@@ -52,7 +58,8 @@ class RecordEditor {
 public:
     virtual const Inspection& record() const = 0;
     // Writes the change and saves the record; a failed save is reported and
-    // undoes the change. Subscribers hear the key either way. True when saved.
+    // undoes or keeps the change as it says. Subscribers hear the key either
+    // way. True when saved.
     virtual bool apply(const RecordChange& change) = 0;
     // `changed` receives the key of every change until the subscription goes.
     [[nodiscard]] virtual Subscription subscribe(std::function<void(const std::string& key)> changed) = 0;

@@ -140,58 +140,80 @@ protected:
     QWidget elsewhere;
 };
 
-// A refused save undoes the change, whatever kind of control made it: the
-// control shows the value before it, the record the application holds is
-// as it was, and the status line says why.
-TEST_F(HandheldRecordTest, AFailedSaveUndoesTheChangeOfEveryKindOfField) {
+// A refused save undoes a keypad edit: the keypad's field shows the value
+// before it and the record keeps it. Every other kind of change stays in
+// the record and in its control. Either way the status line says why, and
+// once saves work the next change (here the weather refresh, which may find
+// no difference) stores the record as it is held.
+TEST_F(HandheldRecordTest, AFailedSaveUndoesAKeypadEditAndKeepsEveryOtherKind) {
     struct Case {
         const char* what;
         Shown screen;
         std::function<void()> change;
         std::function<QString()> shown;
         QString before;
+        QString after;
+        bool undone;
+        const char* column;
+        std::string stored;
+    };
+    const auto circumference = [] {
+        for (auto* button : norv::test::contentPanel()->findChildren<QAbstractButton*>())
+            if (button->accessibleName().startsWith("Circumference ")) return button->text();
+        return QStringLiteral("none");
     };
     const Case cases[] = {
-        {"keypad", Shown::Pole, [this] { keypad("Circumference 40", {"Clear", "4", "2", "Accept"}); },
-         [this] {
-             for (auto* button : norv::test::contentPanel()->findChildren<QAbstractButton*>())
-                 if (button->accessibleName().startsWith("Circumference ")) return button->text();
-             return QStringLiteral("none");
-         },
-         "40"},
+        {"keypad", Shown::Pole, [this] { keypad("Circumference 40", {"Clear", "4", "2", "Accept"}); }, circumference,
+         "40", "42", true, "original", "40"},
         {"pole text box", Shown::Pole, [this] { QTest::keyClicks(box("Location"), " N"); },
-         [this] { return boxText("Location"); }, "Elm St"},
+         [this] { return boxText("Location"); }, "Elm St", "Elm St N", false, "location", "Elm St N"},
         {"header text box", Shown::Header, [this] { QTest::keyClicks(box("Job Number"), "9"); },
-         [this] { return boxText("Job Number"); }, "A-1"},
+         [this] { return boxText("Job Number"); }, "A-1", "A-19", false, "job_number", "A-19"},
         {"comments", Shown::Notes, [this] { QTest::keyClicks(comments(), "r"); },
-         [this] { return comments() ? comments()->text() : "none"; }, ""},
+         [this] { return comments() ? comments()->text() : "none"; }, "", "r", false, "notes", "r"},
         {"pole check box", Shown::Pole, [this] { named<QCheckBox>("Estimated?")->click(); },
-         [this] { return checkState("Estimated?"); }, "unchecked"},
+         [this] { return checkState("Estimated?"); }, "unchecked", "checked", false, "estimated", "1"},
         {"NOTES check box", Shown::Notes, [this] { named<QCheckBox>("Transformer(s)")->click(); },
-         [this] { return checkState("Transformer(s)"); }, "unchecked"},
-        {"pole choice", Shown::Pole, [this] { choose("Class", "H1"); }, [this] { return listText("Class"); }, "4"},
+         [this] { return checkState("Transformer(s)"); }, "unchecked", "checked", false, "transformers", "1"},
+        {"pole choice", Shown::Pole, [this] { choose("Class", "H1"); }, [this] { return listText("Class"); }, "4", "H1",
+         false, "class", "H1"},
         {"count choice", Shown::Pole, [this] { choose("Boron Rods", "6"); }, [this] { return listText("Boron Rods"); },
-         ""},
+         "", "6", false, "boron_count", "6"},
         {"header choice", Shown::Header, [this] { choose("Customer", "Alder Power"); },
-         [this] { return listText("Customer"); }, "Wrenholt Electric Cooperative"},
-        {"weather", Shown::Header, [this] { weatherRefresh(); }, [] { return weatherLine(); }, "Weather: Sunny"},
+         [this] { return listText("Customer"); }, "Wrenholt Electric Cooperative", "Alder Power", false, "customer",
+         "Alder Power"},
+        // The header screen shows the weather the refresh put in the record.
+        {"weather", Shown::Pole,
+         [this] {
+             weatherRefresh();
+             navigator().showHeader();
+             settle();
+         },
+         [] { return weatherLine(); }, "none", "Weather: Rain", false, "weather", rain},
     };
     for (const Case& c : cases) {
-        const pole::Inspection before = records->loadInspection(id);
-        // Refused already while the screen is built: HEADER takes the weather then.
+        query(fmt::format("UPDATE inspections SET weather='Sunny' WHERE id={};", id));
         refuseSaves();
         open(c.screen);
-        EXPECT_EQ(c.shown(), c.before) << c.what << ": as built";
+        // HEADER takes the weather as it is built, and fails to save it.
+        if (c.screen != Shown::Header) {
+            EXPECT_EQ(c.shown(), c.before) << c.what << ": as built";
+        }
         c.change();
         settle();
         EXPECT_EQ(status(), "Save failed: disk is full") << c.what;
-        EXPECT_EQ(c.shown(), c.before) << c.what << ": the control shows the value before the change";
+        EXPECT_EQ(c.shown(), c.undone ? c.before : c.after) << c.what << ": the control after the failed save";
         allowSaves();
-        EXPECT_EQ(held(), before) << c.what << ": the record is as it was";
-        c.change();
-        settle();
-        EXPECT_NE(c.shown(), c.before) << c.what << ": made again once saves work, the change is shown";
-        EXPECT_NE(records->loadInspection(id), before) << c.what << ": and stored";
+        weatherRefresh();
+        EXPECT_EQ(status().left(14), "Saved locally.") << c.what << ": the next change is saved";
+        EXPECT_EQ(column(c.column), c.stored + "\n") << c.what << ": the record as held is stored";
+        EXPECT_EQ(c.shown(), c.undone ? c.before : c.after) << c.what << ": the control after the next change";
+        if (c.undone) {
+            c.change();
+            settle();
+            EXPECT_EQ(c.shown(), c.after) << c.what << ": made again once saves work, the change is shown";
+            EXPECT_EQ(column(c.column), c.after.toStdString() + "\n") << c.what << ": and stored";
+        }
         // Away again, for the next case's screens to be built without a refresh.
         norv::test::lookAway(elsewhere);
     }

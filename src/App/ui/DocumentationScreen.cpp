@@ -170,7 +170,7 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
                                      status.show(ui::toQString(error.what()));
                                      return;
                                  }
-                                 editor.apply(fieldChange("notes", std::move(notes)));
+                                 editor.apply(fieldChange("notes", std::move(notes), FailedSave::Kept));
                              });
     // The box keeps what was typed while the notes hold it normalised.
     views_.add("notes", [&editor, box = comments_] {
@@ -203,7 +203,7 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
     transformers->setMinimumHeight(48);
     transformers->setChecked(inspectionFieldText(current, "transformers") == "1");
     QObject::connect(transformers, &QCheckBox::clicked, transformers, [&editor](bool checked) {
-        editor.apply(fieldChange("transformers", checked ? "1" : "0"));
+        editor.apply(fieldChange("transformers", checked ? "1" : "0", FailedSave::Kept));
     });
     views_.add("transformers", [&editor, box = QPointer<QAbstractButton>(transformers)] {
         ui::showChecked(box, inspectionFieldText(editor.record(), "transformers") == "1");

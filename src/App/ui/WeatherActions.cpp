@@ -105,7 +105,8 @@ void WeatherActions::reset() { room_.reset(); }
 void WeatherActions::windowClosed() { room_.windowClosed(); }
 
 // Sent to the record's owner like any edit: the screens keep what is being
-// typed, and a failed save leaves the weather to the next refresh.
+// typed, and a failed save keeps the weather for the next refresh to store
+// with whatever else is not stored yet.
 void WeatherActions::showStatus() {
     ScreenContext& context = context_;
     if (context.mode() != Mode::Handheld) return;
@@ -117,8 +118,9 @@ void WeatherActions::showStatus() {
     if (current.status != InspectionStatus::Completed && current.id != 0) {
         const std::string text = weather::handheldWeather(current, room_.location(current), room_.observation(),
                                                           weather::nowTicks(), onHeader);
-        if (text != current.header.weather)
-            context.record().apply({"weather", [&text](Inspection& record) { record.header.weather = text; }});
+        if (text != current.header.weather || !context.record().stored())
+            context.record().apply(
+                {"weather", [&text](Inspection& record) { record.header.weather = text; }, FailedSave::Kept});
     }
     if (auto* header = context.screens().shown<HeaderScreen>()) header->showWeatherLine();
 }

@@ -35,12 +35,15 @@ struct FormContext {
     std::function<void(std::string)> report;
 
     const Inspection& record() const { return editor.record(); }
-    // Side goes with an incomplete group, whatever the change.
+    // Side goes with an incomplete group, whatever the change; a failed save
+    // keeps the edit.
     void send(std::string key, std::function<void(Inspection&)> write) {
-        editor.apply({std::move(key), [write = std::move(write)](Inspection& record) {
+        editor.apply({std::move(key),
+                      [write = std::move(write)](Inspection& record) {
                           write(record);
                           pole::refreshSide(record);
-                      }});
+                      },
+                      FailedSave::Kept});
     }
     void reportIf(const std::optional<std::string>& message) {
         if (message && report) report(*message);

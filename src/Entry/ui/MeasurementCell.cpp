@@ -128,13 +128,16 @@ private:
     }
 
     void chooseMethod(const std::string& method, bool checked) {
-        host_.editor->apply({"inspection_methods", [this, &method, checked](Inspection& record) {
+        host_.editor->apply({"inspection_methods",
+                             [this, &method, checked](Inspection& record) {
                                  chooseInspectionMethod(record, method, host_.multipleMethods, checked);
-                             }});
+                             },
+                             FailedSave::Kept});
     }
 
     void press(const char* word) {
-        host_.editor->apply({"disposition", [word](Inspection& record) { pressDisposition(record, word); }});
+        host_.editor->apply(
+            {"disposition", [word](Inspection& record) { pressDisposition(record, word); }, FailedSave::Kept});
     }
 
     MeasurementHost host_;

@@ -65,7 +65,10 @@ struct Form {
     PoleFormOptions options;
 
     const Inspection& record() const { return editor.record(); }
-    void send(std::string key, std::string value) { editor.apply(fieldChange(std::move(key), std::move(value))); }
+    // A failed save keeps the edit.
+    void send(std::string key, std::string value) {
+        editor.apply(fieldChange(std::move(key), std::move(value), FailedSave::Kept));
+    }
 };
 
 // A one-line box of the field `key`, shown again after its changes.
@@ -238,9 +241,11 @@ void treatmentRow(QWidget* panel, const std::shared_ptr<Form>& form) {
         const std::string flag = flagKey;
         QComboBox* list = codeList(cell, QString::fromUtf8(caption), selection.selected, treatmentCountItems(),
                                    [form, key](std::string count) {
-                                       form->editor.apply({key, [&key, &count](Inspection& record) {
-                                                              setTreatmentCount(record, key, count);
-                                                          }});
+                                       form->editor.apply({key,
+                                                           [&key, &count](Inspection& record) {
+                                                               setTreatmentCount(record, key, count);
+                                                           },
+                                                           FailedSave::Kept});
                                    },
                                    false, 6);
         form->views.add(key, [form, key, flag, list = QPointer<QComboBox>(list)] {
