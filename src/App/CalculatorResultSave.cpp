@@ -50,7 +50,8 @@ void removeFormerBitmap(const Database& database, const std::filesystem::path& d
 }  // namespace
 
 Inspection saveCalculatorResult(const Inspection& record, const DecayPlan& plan, Database& database,
-                                const std::filesystem::path& dataFolder) {
+                                const std::filesystem::path& dataFolder,
+                                const std::function<void(const Inspection&)>& store) {
     Inspection copy = record;
     decay::commitCalculatorResult(copy, plan.input, plan.evaluation);
     const std::string formerPath = inspectionFieldText(record, "drawing_path");
@@ -67,7 +68,7 @@ Inspection saveCalculatorResult(const Inspection& record, const DecayPlan& plan,
                              decay::calculatorLayer(copy), {});
         copy.fields["drawing_path"] = target.string();
     }
-    database.saveInspection(copy);
+    store(copy);
     if (newBitmap) {
         newBitmap->keep();
         if (formerPath != inspectionFieldText(copy, "drawing_path")) removeFormerBitmap(database, dataFolder, formerPath);

@@ -18,33 +18,28 @@ std::string nextDrawingFileName(std::string_view drawingPath) {
     return name == "drawing-a.bmp" ? "drawing-b.bmp" : "drawing-a.bmp";
 }
 
-RecordDrawingSave::RecordDrawingSave(Inspection& current, Database& database, std::filesystem::path dataFolder,
-                                     std::function<bool()> saveCurrent,
+RecordDrawingSave::RecordDrawingSave(const Inspection& current, RecordWrites writes, std::filesystem::path dataFolder,
                                      std::function<void(const std::string&)> status,
                                      std::function<decay::Layer(const Inspection&)> layerOf)
     : current_(&current),
-      database_(&database),
+      writes_(std::move(writes)),
       dataFolder_(std::move(dataFolder)),
-      saveCurrent_(std::move(saveCurrent)),
       status_(std::move(status)),
       layerOf_(std::move(layerOf)) {}
 
-bool RecordDrawingSave::save(const std::string& strokesText, const DrawingContent* canvas) const {
-    current_->fields["drawing_strokes"] = strokesText;
-    // Its outcome is reported by the screen's save; the bitmap goes on anyway.
-    if (saveCurrent_) saveCurrent_();
-    std::optional<std::string> oldPath;
-    if (const auto found = current_->fields.find("drawing_path"); found != current_->fields.end())
-        oldPath = found->second;
+bool RecordDrawingSave::save(const std::string& strokesText, const DrawingContent* canvas, bool layerDropped) const {
+    // Its outcome is reported by the change itself; the bitmap goes on anyway.
+    if (writes_.change) {
+        writes_.change([&strokesText, layerDropped](Inspection& record) {
+            record.fields.insert_or_assign("drawing_strokes", strokesText);
+            if (layerDropped) record.fields.insert_or_assign("calculator_layer", std::string("0"));
+        });
+    }
     try {
         saveBitmap(strokesText, canvas);
         if (status_) status_("Drawing saved locally (1024 \u00d7 1024).");
         return true;
     } catch (const std::exception& error) {
-        if (oldPath)
-            current_->fields["drawing_path"] = *oldPath;
-        else
-            current_->fields.erase("drawing_path");
         if (status_) status_(std::string("Drawing save failed: ") + error.what());
         return false;
     }
@@ -60,8 +55,8 @@ void RecordDrawingSave::saveBitmap(const std::string& strokesText, const Drawing
         const auto layer = layerOf_ ? layerOf_(*current_) : decay::Layer{};
         rasterizeDrawing(target, parseStrokes(strokesText), layer, {});
     }
-    current_->fields["drawing_path"] = target.string();
-    database_->saveInspection(*current_);
+    // A failed store leaves "drawing_path" as it was.
+    writes_.store([&target](Inspection& record) { record.fields.insert_or_assign("drawing_path", target.string()); });
 }
 
 }  // namespace pole

@@ -67,4 +67,17 @@ std::string buttonCaption(const std::string& value) {
     return value == "1" ? "Yes" : "No";
 }
 
+void takeExtensionValues(Inspection& record, const Inspection& edited) {
+    for (const char* key : {"reading1", "ground_wire", "ground_rods", "guy_markers", "clearance", "EDM"}) {
+        if (const auto found = edited.fields.find(key); found != edited.fields.end())
+            record.fields.insert_or_assign(key, found->second);
+        else
+            record.fields.erase(key);
+    }
+    record.ext_int = edited.ext_int;
+    record.ext_float = edited.ext_float;
+    record.ext_text = edited.ext_text;
+    record.ext_bool = edited.ext_bool;
+}
+
 }  // namespace pole

@@ -25,4 +25,9 @@ std::string nextButtonValue(const std::string& value);
 // "Yes" for "1", "No" for any other set value, "Not set" for empty.
 std::string buttonCaption(const std::string& value);
 
+// The measurements ("reading1", "ground_wire", "ground_rods",
+// "guy_markers", "clearance", "EDM") and custom values of `edited` into
+// `record`, set or not set as there; the rest of `record` stays.
+void takeExtensionValues(Inspection& record, const Inspection& edited);
+
 }  // namespace pole

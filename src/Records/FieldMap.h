@@ -29,11 +29,7 @@ public:
     void clear() { entries_.clear(); }
     void reserve(size_type count) { entries_.reserve(count); }
 
-    iterator find(std::string_view key) {
-        const auto found = lowerBound(key);
-        return found != entries_.end() && found->first == key ? found : entries_.end();
-    }
-    const_iterator find(std::string_view key) const { return const_cast<FieldMap&>(*this).find(key); }
+    const_iterator find(std::string_view key) const { return const_cast<FieldMap&>(*this).locate(key); }
 
     std::string& operator[](std::string_view key) { return emplace(key, std::string()).first->second; }
 
@@ -45,7 +41,7 @@ public:
     }
 
     size_type erase(std::string_view key) {
-        const auto found = find(key);
+        const auto found = locate(key);
         if (found == end()) return 0;
         entries_.erase(found);
         return 1;
@@ -58,6 +54,10 @@ public:
     friend bool operator==(const FieldMap&, const FieldMap&) = default;
 
 private:
+    iterator locate(std::string_view key) {
+        const auto found = lowerBound(key);
+        return found != entries_.end() && found->first == key ? found : entries_.end();
+    }
     // Inserts when the key is absent; never replaces.
     template <typename Value>
     std::pair<iterator, bool> emplace(std::string_view key, Value&& value) {

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -18,6 +20,11 @@
 #include <vector>
 
 namespace {
+
+// The copy is saved as it stands, as the record's owner saves it.
+std::function<void(const pole::Inspection&)> savedIn(pole::Database& database) {
+    return [&database](const pole::Inspection& copy) { database.saveInspection(copy); };
+}
 
 using norv::test::TempDir;
 using pole::DecayPlan;
@@ -60,7 +67,7 @@ struct CalculatorSaveTest : ::testing::Test {
 };
 
 TEST_F(CalculatorSaveTest, CommitStoresTheResultAndANewDiagram) {
-    const auto saved = pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), database, data.path());
+    const auto saved = pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), database, data.path(), savedIn(database));
     const std::string path = pole::inspectionFieldText(saved, "drawing_path");
     const auto name = std::filesystem::path(path).filename().string();
     EXPECT_TRUE(name.starts_with("calculator-{") && name.ends_with("}.bmp")) << name;
@@ -86,8 +93,8 @@ TEST_F(CalculatorSaveTest, CommitStoresTheResultAndANewDiagram) {
 }
 
 TEST_F(CalculatorSaveTest, EachCommitWritesANewBitmapAndDropsTheFormerOne) {
-    const auto first = pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), database, data.path());
-    const auto second = pole::saveCalculatorResult(first, planOf(fullShell, 26, "REJECT"), database, data.path());
+    const auto first = pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), database, data.path(), savedIn(database));
+    const auto second = pole::saveCalculatorResult(first, planOf(fullShell, 26, "REJECT"), database, data.path(), savedIn(database));
     const std::string firstPath = pole::inspectionFieldText(first, "drawing_path");
     const std::string secondPath = pole::inspectionFieldText(second, "drawing_path");
     EXPECT_NE(firstPath, secondPath);
@@ -97,12 +104,12 @@ TEST_F(CalculatorSaveTest, EachCommitWritesANewBitmapAndDropsTheFormerOne) {
 }
 
 TEST_F(CalculatorSaveTest, AFormerBitmapAnotherRecordNamesStays) {
-    const auto first = pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), database, data.path());
+    const auto first = pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), database, data.path(), savedIn(database));
     auto other = database.createInspection();
     other.fields["drawing_path"] = pole::inspectionFieldText(first, "drawing_path");
     database.saveInspection(other);
 
-    const auto second = pole::saveCalculatorResult(first, planOf(fullShell, 30, ""), database, data.path());
+    const auto second = pole::saveCalculatorResult(first, planOf(fullShell, 30, ""), database, data.path(), savedIn(database));
     EXPECT_TRUE(std::filesystem::exists(pole::inspectionFieldText(first, "drawing_path")));
     EXPECT_TRUE(std::filesystem::exists(pole::inspectionFieldText(second, "drawing_path")));
     EXPECT_EQ(files().size(), 2u);
@@ -113,19 +120,19 @@ TEST_F(CalculatorSaveTest, AFormerPathOutsideTheMediaFolderIsNeverRemoved) {
     norv::test::writeFile(outside, "BM");
     record.fields["drawing_path"] = outside.string();
     database.saveInspection(record);
-    pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), database, data.path());
+    pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), database, data.path(), savedIn(database));
     EXPECT_TRUE(std::filesystem::exists(outside));
 }
 
 TEST_F(CalculatorSaveTest, RefusedNotesWriteNothing) {
-    const auto first = pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), database, data.path());
+    const auto first = pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), database, data.path(), savedIn(database));
     auto longNotes = first;
     longNotes.notes = std::string(250, 'n');
     database.saveInspection(longNotes);
     const std::string before = stored("*", record.id);
 
     EXPECT_EQ(norv::test::refusalOf<std::runtime_error>(
-                  [&] { pole::saveCalculatorResult(longNotes, planOf(fullShell, 26, "REJECT"), database, data.path()); }),
+                  [&] { pole::saveCalculatorResult(longNotes, planOf(fullShell, 26, "REJECT"), database, data.path(), savedIn(database)); }),
               "Calculator comments would exceed 255 characters. Shorten Comments before committing. No calculator "
               "changes were applied.");
     EXPECT_EQ(stored("*", record.id), before);
@@ -136,7 +143,7 @@ TEST_F(CalculatorSaveTest, RefusedNotesWriteNothing) {
 TEST_F(CalculatorSaveTest, WithoutADiagramTheDrawingStays) {
     auto plan = planOf(fullShell, 30, "");
     plan.renderDiagram = false;
-    const auto saved = pole::saveCalculatorResult(record, plan, database, data.path());
+    const auto saved = pole::saveCalculatorResult(record, plan, database, data.path(), savedIn(database));
     EXPECT_EQ(pole::inspectionFieldText(saved, "drawing_path"), "");
     EXPECT_TRUE(files().empty());
     EXPECT_EQ(stored("calculator_layer,effective", record.id), "1|30\n");
@@ -152,7 +159,7 @@ TEST_F(CalculatorSaveTest, AStartupSweepBesideTheSaveKeepsTheBitmapTheRecordName
     using norv::test::HoldPoint;
     HeldChild save(folder(), HoldPoint::afterFolderFlush, [&] {
         pole::Database own(file, "Pat Lee", "Eastern Standard Time", false);
-        pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), own, data.path());
+        pole::saveCalculatorResult(record, planOf(fullShell, 30, ""), own, data.path(), savedIn(own));
     });
     save.resume();
     ASSERT_TRUE(save.held());

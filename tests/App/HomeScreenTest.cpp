@@ -188,7 +188,7 @@ protected:
         screen.reset();
         integrity.check([text] { return text; });
         screen = std::make_unique<pole::HomeScreen>(
-            pole::HomeContext{&page, &scroller, &window, record, live, pole::Mode::Handheld,
+            pole::HomeContext{&page, &scroller, &window, record, [](pole::Inspection) {}, live, pole::Mode::Handheld,
                               [this] { return records.get(); }, [] { return false; },
                               [](const QString&, const QString&) {}, navigator(), actions()},
             integrity, std::nullopt);

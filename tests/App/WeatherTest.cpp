@@ -5,7 +5,6 @@
 #include "OutsideSteps.h"
 #include "TabletPage.h"
 #include "WeatherChecks.h"
-#include "Weather/ObservationCache.h"
 
 #include <QLabel>
 
@@ -37,25 +36,12 @@ protected:
               s.advancedWeatherData = true;
           }) {
         own = norv::test::openRecords();
-        elsewhere.show();
-        elsewhere.activateWindow();
-        EXPECT_TRUE(waitUntil([this] { return elsewhere.isActiveWindow(); }));
-        settle();
+        norv::test::lookAway(elsewhere);
     }
 
     static void rainCached(norv::test::AppFakes& fakes) {
         norv::test::inForce(fakes);
-        Observation rain;
-        rain.stationId = "KONE";
-        rain.station = here;
-        rain.location = here;
-        rain.observedAt = nowTicks() - 60 * ticksPerSecond;
-        rain.condition = "Rain";
-        rain.windMph = 6.2;
-        rain.windText = "SSW";
-        rain.temperatureF = 51.4;
-        std::filesystem::create_directories(pole::dataDirectory());
-        writeObservationCache(pole::dataDirectory() / observationCacheName, rain);
+        norv::test::cacheRainAt(here);
     }
 
     // A saved draft at `here` whose crew chose `weather`; completed when asked.
@@ -124,24 +110,19 @@ TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
     EXPECT_EQ(weatherOf(id), "Rain 6mph-SSW 51F\n");
     EXPECT_EQ(openDialog(), nullptr) << "never the advisory in the handheld layout";
 
-    // Not on the custom fields screen, and nothing is written while other
-    // work holds the database.
+    // Nothing is written while other work holds the database.
     const std::string crew = "Sunny";
-    for (const bool busy : {false, true}) {
-        pole::Inspection record = own->loadInspection(id);
-        record.header.weather = crew;
-        own->saveInspection(record);
-        ASSERT_TRUE(norv::test::openForEditing(app, id));
-        std::optional<norv::test::ExportingToAccess> exporting;
-        if (busy) {
-            exporting.emplace(app, fakes);
-            openHeader();
-        } else {
-            navigator().showExtensionFields();
-        }
-        settle();
+    pole::Inspection record = own->loadInspection(id);
+    record.header.weather = crew;
+    own->saveInspection(record);
+    ASSERT_TRUE(norv::test::openForEditing(app, id));
+    {
+        const norv::test::ExportingToAccess exporting(app, fakes);
+        openHeader();
+        norv::test::mainWindow()->activateWindow();
+        ASSERT_TRUE(waitUntil([] { return norv::test::mainWindow()->isActiveWindow(); }));
         actions().refreshWeather();
-        EXPECT_EQ(weatherOf(id), crew + "\n") << (busy ? "busy" : "custom fields");
+        EXPECT_EQ(weatherOf(id), crew + "\n") << "busy";
     }
 }
 

@@ -50,8 +50,9 @@ TEST_F(ConstructionWorkflowTest, FamilyCodeIsStoredByAccept) {
     auto edited = std::make_shared<std::optional<bool>>();
     startEdit({&window, programFolder(), &record,
        [](pole::ui::ContentDialog& dialog) { return pole::ui::showContentDialog(dialog); },
-       [&] {
+       [&](pole::Inspection changed) {
            ++stores;
+           record = std::move(changed);
            return true;
        },
        [&](const QString& text) { status = text; }, opener},
@@ -322,8 +323,9 @@ TEST_F(ConstructionWorkflowTest, EditReportsFailuresAndRestoresTheRecord) {
         edited->reset();
         startEdit({&window, programFolder(), &record,
            [](pole::ui::ContentDialog& dialog) { return pole::ui::showContentDialog(dialog); },
-           [&] {
+           [&](pole::Inspection changed) {
                if (storeThrows) throw std::logic_error("store broke");
+               if (storeSucceeds) record = std::move(changed);
                return storeSucceeds;
            },
            [&](const QString& text) { status.push_back(text); }, opener},
@@ -383,7 +385,7 @@ TEST_F(ConstructionWorkflowTest, FailureOfTheDialogsEndsTheEditWithItsText) {
            throw std::runtime_error("The dialog has no owner window.");
            co_return pole::ui::ContentDialogResult::None;
        },
-       [] { return true; }, [&](const QString& text) { status = text; }, opener},
+       [](const pole::Inspection&) { return true; }, [&](const QString& text) { status = text; }, opener},
       edited);
     ASSERT_TRUE(waitUntil([&] { return edited->has_value(); }));
     EXPECT_FALSE(**edited);

@@ -26,7 +26,7 @@ Inspection storedRecord() {
 
 struct Harness {
     Inspection current = storedRecord();
-    std::vector<Inspection> savedRecords;  // the current record at each save
+    std::vector<Inspection> savedRecords;  // the record handed over at each save
     std::vector<std::string> statusLines;
     bool saveSucceeds = true;
     bool saveThrows = false;
@@ -34,9 +34,10 @@ struct Harness {
     RecordConstructionSave save() {
         return RecordConstructionSave(
             current,
-            [this] {
-                savedRecords.push_back(current);
+            [this](Inspection changed) {
+                savedRecords.push_back(changed);
                 if (saveThrows) throw std::runtime_error("disk full");
+                if (saveSucceeds) current = std::move(changed);
                 return saveSucceeds;
             },
             [this](const std::string& text) { statusLines.push_back(text); });

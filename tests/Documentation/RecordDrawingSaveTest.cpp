@@ -2,6 +2,7 @@
 #include "Configuration/Files.h"
 #include "Documentation/DrawingRaster.h"
 #include "RecordFields.h"
+#include "RecordWritesInto.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
 #include "TestSupport.h"
@@ -49,15 +50,11 @@ struct DrawingSaveTest : ::testing::Test {
     };
 
     RecordDrawingSave save() {
-        return RecordDrawingSave(
-            current, database, data.path(),
-            [this] {
-                ++recordSaves;
-                database.saveInspection(current);
-                status.push_back("Saved locally.");
-                return true;
-            },
-            [this](const std::string& text) { status.push_back(text); }, layerOf);
+        return RecordDrawingSave(current, norv::test::writesInto(current, database, [this] {
+                                     ++recordSaves;
+                                     status.push_back("Saved locally.");
+                                 }),
+                                 data.path(), [this](const std::string& text) { status.push_back(text); }, layerOf);
     }
 
     std::filesystem::path folder() const { return pole::mediaFolderOf(data.path()) / std::to_string(current.id); }
@@ -184,8 +181,7 @@ TEST_F(DrawingSaveTest, KilledSaveNeverNamesAPartialBitmap) {
             const bool killed = norv::test::killedWhileWriting(limit, [this] {
                 pole::Database own(data / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", false);
                 pole::Inspection record = current;
-                RecordDrawingSave(record, own, data.path(), [&] { own.saveInspection(record); return true; }, {},
-                                  layerOf)
+                RecordDrawingSave(record, norv::test::writesInto(record, own), data.path(), {}, layerOf)
                     .save("35|300,512 700,512 ;", &oneStroke);
             });
             // Past the bitmap's size the kill comes with the record's write,

@@ -1,5 +1,6 @@
 #include "Documentation/ui/Drawing.h"
 #include "Documentation/ui/RecordDrawing.h"
+#include "RecordWritesInto.h"
 #include "RecordFields.h"
 #include "Records/Database.h"
 #include "Records/MediaPaths.h"
@@ -38,14 +39,10 @@ struct RecordDrawingTest : ScreenTest {
         window.resize(300, 300);
         new QVBoxLayout(&window);
         drawing = std::make_unique<RecordDrawing>(pole::ui::DrawingHost{
-            &window, &current, &database, dataFolder(),
-            [](pole::ui::ContentDialog& dialog) { return pole::ui::showContentDialog(dialog); },
+            &window, &current,
+            norv::test::writesInto(current, database, [this] { status = QStringLiteral("Saved locally."); }),
+            dataFolder(), [](pole::ui::ContentDialog& dialog) { return pole::ui::showContentDialog(dialog); },
             [this] { return dialogOpen; },
-            [this] {
-                database.saveInspection(current);
-                status = QStringLiteral("Saved locally.");
-                return true;
-            },
             [this](const QString& text) { status = text; },
             [](const pole::Inspection&) { return pole::decay::Layer{}; }});
         window.show();

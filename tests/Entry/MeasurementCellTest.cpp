@@ -1,3 +1,5 @@
+#include "FakeRecordEditor.h"
+#include "Entry/FieldViews.h"
 #include "ButtonImage.h"
 #include "Entry/MeasurementCell.h"
 #include "Entry/ui/MeasurementCell.h"
@@ -105,13 +107,11 @@ protected:
         window.resize(390, 400);
         panel = pole::ui::stackPanel(12, Qt::Vertical, &window);
         panel->resize(390, 400);
-        host.record = &record;
-        host.changed = [this] { ++changes; };
+        host.editor = &editor;
+        host.views = &views;
         host.helpIcon = norv::test::sourceDir() / "assets" / "help-tooltip.svg";
         host.calculator = [this] { ++calculatorPresses; };
-        host.editField = [this](const std::string& key, const QString& caption, QPushButton* button, QLabel* block) {
-            edits.push_back({key, caption, button, block});
-        };
+        host.editField = [this](const std::string& key, const QString& caption) { edits.push_back({key, caption}); };
     }
 
     void show() {
@@ -141,15 +141,17 @@ protected:
     struct Edit {
         std::string key;
         QString caption;
-        QPushButton* button;
-        QLabel* caption_block;
     };
 
     QWidget window;
     QWidget* panel = nullptr;
     Inspection record;
+    norv::test::FakeRecordEditor editor{record};
+    pole::FieldViews views;
+    // The controls show what the editor tells, as a screen has them do.
+    pole::Subscription shown = editor.subscribe([this](const std::string& key) { views.refresh(key); });
     pole::ui::MeasurementHost host;
-    int changes = 0;
+    int& changes = editor.changes;
     int calculatorPresses = 0;
     std::vector<Edit> edits;
 };
@@ -183,9 +185,6 @@ TEST_F(MeasurementCellTest, ValueButtonHandsTheEditOver) {
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_EQ(edits[0].key, "decay_this");
     EXPECT_EQ(edits[0].caption, "Decay This Cycle");
-    EXPECT_EQ(edits[0].button, decay);
-    ASSERT_NE(edits[0].caption_block, nullptr);
-    EXPECT_EQ(edits[0].caption_block->text(), "Decay This Cycle");
     EXPECT_EQ(changes, 0) << "the cell writes nothing itself";
 }
 

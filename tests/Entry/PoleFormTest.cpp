@@ -1,3 +1,5 @@
+#include "FakeRecordEditor.h"
+#include "Entry/FieldViews.h"
 #include "Entry/PoleForm.h"
 #include "Entry/ui/PoleForm.h"
 #include "RecordFields.h"
@@ -128,15 +130,12 @@ protected:
     // Builds the form with counting callbacks and shows it.
     void build() {
         pole::ui::PoleFormOptions options;
-        options.changed = [this] { ++changes; };
         options.helpIcon = norv::test::sourceDir() / "assets" / "help-tooltip.svg";
         options.reference = &window;
-        options.editDate = [this](QPushButton* button, QLabel* caption) {
-            dateButton = button;
-            dateCaption = caption;
-        };
+        options.editDate = [this] { ++datePresses; };
         options.editConstruction = [this] { ++constructionPresses; };
-        pole::ui::poleForm(panel, record, database, std::move(options));
+        views = std::make_unique<pole::FieldViews>();
+        pole::ui::poleForm(panel, editor, *views, database, std::move(options));
         panel->show();
         window.show();
         QCoreApplication::processEvents();
@@ -152,10 +151,13 @@ protected:
     QWidget* panel = nullptr;
     pole::Database database{dataFolder() / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", false};
     Inspection record;
-    int changes = 0;
+    norv::test::FakeRecordEditor editor{record};
+    std::unique_ptr<pole::FieldViews> views = std::make_unique<pole::FieldViews>();
+    // The controls show what the editor tells, as a screen has them do.
+    pole::Subscription shown = editor.subscribe([this](const std::string& key) { views->refresh(key); });
+    int& changes = editor.changes;
     int constructionPresses = 0;
-    QPushButton* dateButton = nullptr;
-    QLabel* dateCaption = nullptr;
+    int datePresses = 0;
 };
 
 TEST_F(PoleFormTest, LocationRowShowsThePreviousPoleNumber) {
@@ -267,9 +269,9 @@ TEST_F(PoleFormTest, DateButtonShowsTheVintage) {
         QLabel* caption = labelWithText("Date");
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(shownInvalid(caption), !c.captionValid) << c.vintage;
+        const int pressed = datePresses;
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_EQ(dateButton, button);
-        EXPECT_EQ(dateCaption, caption);
+        EXPECT_EQ(datePresses, pressed + 1);
     }
     EXPECT_EQ(changes, 0) << "building and the date button write nothing";
 }
@@ -418,7 +420,7 @@ TEST_F(PoleFormTest, IdentificationColumnsAreAQuarterOfTheReference) {
     panel->resize(360, 800);
     pole::ui::PoleFormOptions options;
     options.reference = &unsized;
-    pole::ui::poleForm(panel, record, database, std::move(options));
+    pole::ui::poleForm(panel, editor, *views, database, std::move(options));
     panel->show();
     QCoreApplication::processEvents();
     date = named<QPushButton>("Date Set Date");

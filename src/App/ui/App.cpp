@@ -223,7 +223,6 @@ Detached App::editConstruction() { return records_.editConstruction(); }
 Detached App::editCalculator() { return records_.editCalculator(); }
 void App::clearDrawing() { return records_.clearDrawing(); }
 bool App::headerValid() const { return records_.headerValid(); }
-void App::refreshHeaderContinue() { return records_.refreshHeaderContinue(); }
 
 // Settings room.
 void App::showSettings(bool inWindow) { return settingsRoom_->showSettings(inWindow); }

@@ -122,7 +122,6 @@ private:
     Detached editCalculator() override;
     void clearDrawing() override;
     bool headerValid() const override;
-    void refreshHeaderContinue() override;
     RecordEntry records_;
     // Settings room.
     void showSettings(bool inWindow) override;

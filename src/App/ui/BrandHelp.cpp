@@ -86,13 +86,7 @@ Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalog) {
         co_await context.showDialog(*dialog);
         dialog.reset();
         if (chosen->empty()) co_return;
-        const Inspection kept = context.current();
-        context.current().fields[target.fieldKey] = *chosen;
-        if (context.actions().saveCurrentInspection()) {
-            context.navigator().showPole();
-        } else {
-            context.setCurrent(kept);
-        }
+        if (context.record().apply(fieldChange(target.fieldKey, *chosen))) context.navigator().showPole();
     } catch (const std::system_error& error) {
         context.status().write(QStringLiteral("Cannot open additional information: ") + ui::toQString(error.what()));
     }

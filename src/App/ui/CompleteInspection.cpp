@@ -33,7 +33,7 @@ Detached RecordEntry::completeInspection() {
     if (!saveDrawing(inspectionFieldText(context_.current(), "drawing_strokes"))) co_return;
     try {
         context_.database()->completeInspection(context_.current());
-        context_.current().status = InspectionStatus::Completed;
+        context_.record().prepare({"status", [](Inspection& record) { record.status = InspectionStatus::Completed; }});
         if (flow_.drawing) flow_.drawing->close();
         context_.navigator().showHome(std::nullopt);
         context_.status().show(QStringLiteral("Inspection saved."));

@@ -43,12 +43,10 @@ Detached RecordEntry::copyPrevious() {
     }
     if (copyTargetHasData(context_.current()) && !co_await confirmOverwrite(context_)) co_return;
 
-    const Inspection before = context_.current();
-    copyPreviousFields(context_.current(), *previous);
-    if (!saveCurrentInspection()) {
-        context_.setCurrent(before);
+    if (!context_.record().apply({std::string(wholeRecord), [&previous](Inspection& record) {
+                                      copyPreviousFields(record, *previous);
+                                  }}))
         co_return;
-    }
     try {
         showPole();
     } catch (const std::exception& error) {

@@ -11,6 +11,7 @@
 #include "Documentation/ui/RecordDrawing.h"
 #include "Entry/HandheldIcons.h"
 #include "Entry/NotesText.h"
+#include "Entry/ui/FieldControls.h"
 #include "Entry/ui/NotesBox.h"
 #include "Records/FieldRules.h"
 #include "UI/Detached.h"
@@ -36,6 +37,10 @@ QWidget* row(QWidget* panel, std::initializer_list<double> weights, int spacing)
     return columns;
 }
 
+std::u16string utf16Of(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
 }  // namespace
 
 void RecordEntry::showDocumentation() {
@@ -44,7 +49,7 @@ void RecordEntry::showDocumentation() {
         screens.content(),
         [&screens](const QString& text) { screens.addText(text); },
         context_.window(),
-        context_.current(),
+        context_.record(),
         context_.settings(),
         context_.status(),
         drawing_.largerBrush,
@@ -66,14 +71,15 @@ ui::RecordDrawing& RecordEntry::notesDrawing() {
     ScreenContext& context = context_;
     if (!flow_.drawing || flow_.drawingDatabase != context.database()) {
         flow_.drawingDatabase = context.database();
+        HandheldRecord& owner = context.record();
         flow_.drawing = std::make_shared<ui::RecordDrawing>(ui::DrawingHost{
             context.window(),
             &context.current(),
-            context.database(),
+            {[&owner](const RecordWrite& write) { return owner.apply({"drawing", write}); },
+             [&owner](const RecordWrite& write) { owner.store({"drawing", write}); }},
             dataDirectory(),
             context.presenter(),
             [&context] { return context.dialogOpen(); },
-            [&context] { return context.actions().saveCurrentInspection(); },
             [&context](const QString& text) { context.status().show(text); },
             [](const Inspection& record) { return decay::calculatorLayer(record); },
         });
@@ -96,7 +102,8 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
     QWidget* content = context.content;
     ScreenNavigator& navigator = context.navigator;
     ScreenActions& actions = context.actions;
-    Inspection& current = context.record;
+    RecordEditor& editor = context.record;
+    const Inspection& current = editor.record();
     StatusLine& status = context.status;
 
     auto* backRow = ui::stackPanel(0, Qt::Horizontal);
@@ -155,17 +162,25 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
     // COMMENTS: each change within the notes rule is stored and saved; a
     // refused one is reported and leaves the stored notes alone.
     comments_ = ui::notesBox(content, QStringLiteral("COMMENTS"), ui::toQString(current.notes),
-                             static_cast<int>(notesLimit), [&current, &status, &actions](const QString& typed) {
+                             static_cast<int>(notesLimit), [&editor, &status](const QString& typed) {
+                                 std::string notes;
                                  try {
-                                     const std::u16string typedText(reinterpret_cast<const char16_t*>(typed.utf16()),
-                                                                    static_cast<std::size_t>(typed.size()));
-                                     current.notes = wideToUtf8(normalizeNotes(typedText));
+                                     notes = wideToUtf8(normalizeNotes(utf16Of(typed)));
                                  } catch (const std::exception& error) {
                                      status.show(ui::toQString(error.what()));
                                      return;
                                  }
-                                 actions.saveCurrentInspection();
+                                 editor.apply(fieldChange("notes", std::move(notes), FailedSave::Kept));
                              });
+    // The box keeps what was typed while the notes hold it normalised.
+    views_.add("notes", [&editor, box = comments_] {
+        if (!box) return;
+        try {
+            if (wideToUtf8(normalizeNotes(utf16Of(box->text()))) == editor.record().notes) return;
+        } catch (const std::exception&) {
+        }
+        box->showText(ui::toQString(editor.record().notes));
+    });
 
     const bool gps = context.settings.gpsEnabled;
     auto* ways = ui::stackPanel(0);
@@ -187,9 +202,11 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
     transformers->setAccessibleName(transformers->text());
     transformers->setMinimumHeight(48);
     transformers->setChecked(inspectionFieldText(current, "transformers") == "1");
-    QObject::connect(transformers, &QCheckBox::clicked, transformers, [&current, &actions](bool checked) {
-        current.fields.insert_or_assign("transformers", std::string(checked ? "1" : "0"));
-        actions.saveCurrentInspection();
+    QObject::connect(transformers, &QCheckBox::clicked, transformers, [&editor](bool checked) {
+        editor.apply(fieldChange("transformers", checked ? "1" : "0", FailedSave::Kept));
+    });
+    views_.add("transformers", [&editor, box = QPointer<QAbstractButton>(transformers)] {
+        ui::showChecked(box, inspectionFieldText(editor.record(), "transformers") == "1");
     });
     ui::append(record, transformers);
     if (gps) {
@@ -209,6 +226,7 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
     QObject::connect(finish, &QPushButton::clicked, finish,
                      reporting([&actions] { actions.completeInspection(); }));
     ui::append(content, finish);
+    changes_ = editor.subscribe([this](const std::string& key) { views_.refresh(key); });
 }
 
 DocumentationScreen::~DocumentationScreen() = default;

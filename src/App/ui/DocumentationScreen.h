@@ -3,8 +3,9 @@
 #include "App/ScreenId.h"
 #include "App/ui/Screen.h"
 #include "Configuration/DeviceSettings.h"
+#include "Entry/FieldViews.h"
+#include "Entry/RecordEditor.h"
 #include "Entry/ui/NotesBox.h"
-#include "Records/Inspection.h"
 
 #include <QPointer>
 #include <QString>
@@ -31,7 +32,7 @@ QWidget* noted(const char* icon, const QString& name, double size, const QString
 
 // What NOTES needs of the application: the panel it builds into and a way
 // to add a line of text to it, the main window (null before it exists),
-// the current record (edited in place), the settings in force, the status
+// the owner of the current record, the settings in force, the status
 // line, the brush choice, the drawing holder (absent until made, or after
 // it is dropped) and the way to make it, the screens it goes to and the
 // record actions.
@@ -39,7 +40,7 @@ struct DocumentationContext {
     QWidget* content = nullptr;
     std::function<void(const QString& text)> addText;
     QWidget* window = nullptr;
-    Inspection& record;
+    RecordEditor& record;
     const DeviceSettings& settings;
     StatusLine& status;
     bool& largerBrush;
@@ -52,7 +53,9 @@ struct DocumentationContext {
 // NOTES, the last screen of a record: the drawing with the larger brush
 // and CLEAR, the comments with their abbreviations, the ways to the GPS
 // and IMAGES screens, the transformers box with the position, and the
-// button that completes the record. Every change is saved at once.
+// button that completes the record. Every change is saved at once, and
+// the comments and the transformers box show the record again after its
+// changes.
 class DocumentationScreen : public Screen {
 public:
     static constexpr ScreenId id = ScreenId::Documentation;
@@ -67,6 +70,8 @@ private:
     QPointer<QWidget> window_;
     QPointer<QWidget> backBlock_;
     QPointer<ui::NotesBox> comments_;
+    FieldViews views_;
+    Subscription changes_;
 };
 
 }  // namespace pole

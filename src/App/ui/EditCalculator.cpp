@@ -80,7 +80,11 @@ Detached RecordEntry::editCalculator() {
             decay::readDecayReferenceText(assetsDirectory() / "reference-data" / "decay-v1.csv"));
         const auto commit = [this, recordId](const DecayPlan& plan) {
             if (context_.current().id != recordId || !context_.database()) return false;
-            context_.setCurrent(saveCalculatorResult(context_.current(), plan, *context_.database(), dataDirectory()));
+            HandheldRecord& owner = context_.record();
+            saveCalculatorResult(owner.record(), plan, *context_.database(), dataDirectory(),
+                                 [&owner](const Inspection& copy) {
+                                     owner.store({std::string(wholeRecord), [&copy](Inspection& record) { record = copy; }});
+                                 });
             context_.status().write(QStringLiteral("Calculator result saved. Eff Circ and drawing remain editable."));
             return true;
         };

@@ -24,7 +24,9 @@ Detached RecordEntry::editConstruction() {
     }
     host.current = &context_.current();
     host.presenter = context_.presenter();
-    host.saveCurrent = [this] { return saveCurrentInspection(); };
+    host.keep = [&owner = context_.record()](Inspection changed) {
+        return owner.apply({std::string(wholeRecord), [&changed](Inspection& record) { record = std::move(changed); }});
+    };
     host.status = [this](const QString& text) { context_.status().write(text); };
     host.opener = context_.services().documentOpener;
     const bool saved = co_await ui::editConstruction(std::move(host));

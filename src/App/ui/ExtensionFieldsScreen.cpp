@@ -2,6 +2,7 @@
 
 #include "App/ui/RecordEntry.h"
 #include "App/ui/ScreenContext.h"
+#include "Entry/ExtensionFields.h"
 #include "Entry/HandheldIcons.h"
 #include "Entry/ui/ExtensionFieldsForm.h"
 #include "UI/Detached.h"
@@ -17,13 +18,13 @@ namespace {
 
 // Only the ways out of the screen are kept past its construction.
 struct WaysBack {
-    std::function<void(Inspection copy)> keep;
+    std::function<void(const Inspection& copy)> keep;
     std::function<void(const QString& title, const QString& text)> notify;
     std::function<void()> showPole;
 };
 
-// Checks every value, saves the copy and makes it the current record; a
-// refusal or a failed save keeps everything as it is.
+// Checks every value and saves the copy's values into the current record;
+// a refusal or a failed save keeps everything as it is.
 void backToPole(const WaysBack& context, const ui::ExtensionFieldsForm& form) {
     try {
         context.keep(form.collect());
@@ -51,9 +52,8 @@ void RecordEntry::showExtensionFields() {
         context_.screens().content(),
         {shown.groundingEnabled, shown.clearancesEnabled, shown.edmEnabled},
         context_.current(),
-        [this](Inspection copy) {
-            if (Database* database = context_.database()) database->saveInspection(copy);
-            context_.setCurrent(std::move(copy));
+        [&owner = context_.record()](const Inspection& copy) {
+            owner.store({"extensions", [&copy](Inspection& record) { takeExtensionValues(record, copy); }});
         },
         [this](const QString& title, const QString& text) { context_.notify(title, text); },
         [this] { showPole(); },

@@ -19,21 +19,23 @@ namespace pole {
 
 // What CUSTOM FIELDS needs of the application: the panel it builds into,
 // the measurements switched on, a copy of the current record, and the
-// ways to keep the edited copy, to show a message and to go back.
+// ways to keep the values edited on the copy, to show a message and to go
+// back.
 struct ExtensionFieldsContext {
     QWidget* content = nullptr;
     ui::ExtensionFieldsForm::Measurements measurements;
     Inspection record;
-    // Saves the checked copy and makes it the current record; throws when
-    // the save fails.
-    std::function<void(Inspection copy)> keep;
+    // Saves the measurements and custom values of the checked copy into the
+    // current record; throws when the save fails, keeping the record.
+    std::function<void(const Inspection& copy)> keep;
     std::function<void(const QString& title, const QString& text)> notify;
     std::function<void()> showPole;
 };
 
 // CUSTOM FIELDS: the measurements and custom fields of the current record,
-// edited on a copy that BACK checks, saves and makes current before it
-// returns to the pole screen. Leaving any other way keeps nothing.
+// edited on a copy whose values BACK checks and saves into the current
+// record (what others changed there meanwhile stays) before it returns to
+// the pole screen. Leaving any other way keeps nothing.
 class ExtensionFieldsScreen : public Screen {
 public:
     static constexpr ScreenId id = ScreenId::Extensions;

@@ -34,7 +34,7 @@ void RecordEntry::storeReading(std::int64_t recordId, const GpsReading& reading)
     context.database()->setGpsPosition(recordId, reading);
     flow_.lastFix = {true, reading.latitude, reading.longitude, context.current().header.job_number,
                      std::chrono::system_clock::now()};
-    context.current().gps = reading;
+    context.record().prepare({"gps", [&reading](Inspection& record) { record.gps = reading; }});
 }
 
 void RecordEntry::leaveGps() {

@@ -47,29 +47,26 @@ QWidget* iconButton(const char* image, const char* name, const char* note, std::
 }  // namespace
 
 void RecordEntry::showHeader() {
-    Database* database = context_.database();
-    if (!database) return;
-    Inspection& current = context_.current();
+    if (!context_.database()) return;
+    HandheldRecord& owner = context_.record();
     const DeviceSettings& settings = context_.settings();
     try {
-        if (current.id == 0) {
-            Inspection created = database->createInspection();
-            created.header.customer = settings.customer;
-            database->saveInspection(created);
-            context_.setCurrent(std::move(created));
-        }
+        if (owner.record().id == 0)
+            owner.begin([&settings](Inspection& created) { created.header.customer = settings.customer; });
     } catch (const std::exception& error) {
         setStatus(context_.status(), error.what());
         return;
     }
+    const Inspection& current = owner.record();
     if (current.status != InspectionStatus::Completed && trim(current.header.inspector).empty() &&
         !trim(settings.inspector).empty()) {
-        current.header.inspector = settings.inspector;
-        if (!saveCurrentInspection()) return;
+        const RecordChange inspector{"inspector",
+                                     [&settings](Inspection& r) { r.header.inspector = settings.inspector; }};
+        if (!owner.apply(inspector)) return;
     }
     context_.screens().enter<HeaderScreen>(HeaderContext{
         context_.screens().content(),
-        current,
+        owner,
         settings,
         context_.status(),
         [this](const QString& title, const QString& text) { context_.notify(title, text); },
@@ -80,10 +77,6 @@ void RecordEntry::showHeader() {
 
 bool RecordEntry::headerValid() const {
     return headerContinues(context_.current(), context_.settings().inspector, context_.settings().timeZone);
-}
-
-void RecordEntry::refreshHeaderContinue() {
-    if (auto* header = context_.screens().shown<HeaderScreen>()) header->refreshContinue();
 }
 
 HeaderScreen::HeaderScreen(HeaderContext context) : context_(std::move(context)) {
@@ -103,13 +96,13 @@ HeaderScreen::HeaderScreen(HeaderContext context) : context_(std::move(context))
         actions.showWeatherStatus();
         showWeatherLine();
     }
-    ui::headerForm(
-        content, context_.record,
-        [&actions] {
-            actions.saveCurrentInspection();
-            actions.refreshHeaderContinue();
-        },
-        [&status](std::string message) { setStatus(status, message); }, customers, weatherLine_);
+    ui::headerForm(content, context_.record, views_, [&status](std::string message) { setStatus(status, message); },
+                   customers, weatherLine_);
+    changes_ = context_.record.subscribe([this](const std::string& key) {
+        views_.refresh(key);
+        if (key == "weather" || key == wholeRecord) showWeatherLine();
+        refreshContinue();
+    });
 
     QWidget* back = iconButton("back_001.png", "Back to Home", "BACK", [&navigator] { navigator.showHome(); });
     QWidget* row = ui::stackPanel();
@@ -123,7 +116,7 @@ HeaderScreen::HeaderScreen(HeaderContext context) : context_(std::move(context))
 
 void HeaderScreen::showWeatherLine() {
     if (weatherLine_) {
-        const std::string condition = weather::conditionText(context_.record.header.weather);
+        const std::string condition = weather::conditionText(context_.record.record().header.weather);
         weatherLine_->setText(ui::toQString("Weather: " + (condition.empty() ? "Unavailable" : condition)));
     }
 }

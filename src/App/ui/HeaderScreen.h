@@ -3,7 +3,8 @@
 #include "App/ScreenId.h"
 #include "App/ui/Screen.h"
 #include "Configuration/DeviceSettings.h"
-#include "Records/Inspection.h"
+#include "Entry/FieldViews.h"
+#include "Entry/RecordEditor.h"
 
 #include <QPointer>
 #include <QString>
@@ -20,12 +21,12 @@ class ScreenNavigator;
 class StatusLine;
 
 // What "Header Info" needs of the application: the panel it builds into,
-// the current record (edited in place), the settings in force, the status
-// line, a way to show a message, the screens it goes to and the actions
-// that save the record and keep CONTINUE and the weather up to date.
+// the owner of the current record, the settings in force, the status line,
+// a way to show a message, the screens it goes to and the actions that
+// save the record and keep CONTINUE and the weather up to date.
 struct HeaderContext {
     QWidget* content = nullptr;
-    Inspection& record;
+    RecordEditor& record;
     const DeviceSettings& settings;
     StatusLine& status;
     std::function<void(const QString& title, const QString& text)> notify;
@@ -35,7 +36,8 @@ struct HeaderContext {
 
 // "Header Info": the header of the current record (job, customer, weather
 // or the weather line, map number, township, range, section and side),
-// saved after every edit; BACK to home and CONTINUE to the pole screen,
+// saved after every edit and shown again after every change of the
+// record; BACK to home and CONTINUE to the pole screen,
 // shown only while the header may go on.
 class HeaderScreen : public Screen {
 public:
@@ -44,14 +46,17 @@ public:
 
     explicit HeaderScreen(HeaderContext context);
 
-    // Shows CONTINUE exactly while the application's header rule holds.
-    void refreshContinue();
     // The condition of the record's weather on the weather line, when the
     // settings ask for one ("Unavailable" when empty).
     void showWeatherLine();
 
 private:
+    // Shows CONTINUE exactly while the application's header rule holds.
+    void refreshContinue();
+
     HeaderContext context_;
+    FieldViews views_;
+    Subscription changes_;
     QPointer<QWidget> continue_;
     QPointer<QLabel> weatherLine_;
 };

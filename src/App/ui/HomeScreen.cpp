@@ -102,14 +102,15 @@ QWidget* panelRow(QWidget* panel) {
 // else a new draft from a completed record, or the draft itself, saved and
 // opened on the pole screen.
 void startInspection(const HomeContext& context) {
-    Inspection& current = context.record;
+    const Inspection& current = context.record;
     if (!validateRecordHeader(current, false).empty()) {
         context.navigator.showHeader();
         return;
     }
     try {
         if (current.id == 0 || current.status != InspectionStatus::Draft) {
-            current = context.database()->createInspection(current.id != 0 ? std::optional(current.id) : std::nullopt);
+            context.replace(
+                context.database()->createInspection(current.id != 0 ? std::optional(current.id) : std::nullopt));
         }
         if (context.actions.saveCurrentInspection()) context.navigator.showPole();
     } catch (const std::exception& error) {
@@ -126,7 +127,7 @@ void editRecord(const HomeContext& context, std::optional<std::int64_t> recordId
         return;
     }
     try {
-        context.record = context.database()->loadInspection(*recordId);
+        context.replace(context.database()->loadInspection(*recordId));
         context.navigator.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
@@ -141,6 +142,7 @@ HomeContext homeContext(ScreenContext& context) {
         context.screens().scroller(),
         context.window(),
         context.current(),
+        [&context](Inspection record) { context.setCurrent(std::move(record)); },
         context.settings(),
         context.mode(),
         [&context] { return context.database(); },

@@ -34,7 +34,9 @@ struct HomeContext {
     QWidget* content = nullptr;
     QScrollArea* scroller = nullptr;
     QWidget* window = nullptr;
-    Inspection& record;
+    const Inspection& record;
+    // Makes another record the current one.
+    std::function<void(Inspection)> replace;
     const DeviceSettings& settings;
     Mode mode = Mode::Handheld;
     std::function<Database*()> database;

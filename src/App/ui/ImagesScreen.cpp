@@ -39,7 +39,7 @@ public:
         return {context_.window(), context_.presenter(), assetsFolder_, context_.mode() == Mode::Handheld};
     }
     const Inspection& current() const override { return context_.current(); }
-    void replaceCurrent(Inspection record) override { context_.current() = std::move(record); }
+    void replaceCurrent(Inspection record) override { context_.setCurrent(std::move(record)); }
     Database& database() const override { return *context_.database(); }
     std::filesystem::path dataFolder() const override { return dataFolder_; }
     bool blocked() const override { return context_.busy() || context_.dialogOpen(); }
@@ -153,6 +153,7 @@ void RecordEntry::showImages() {
     context_.screens().enter<ImagesScreen>(ImagesContext{
         context_.screens().content(),
         context_.current(),
+        [this](Inspection record) { context_.setCurrent(std::move(record)); },
         [this] { return context_.database(); },
         [this] { return photoHost(); },
         [this](const QString& title, const QString& text) { context_.notify(title, text); },
@@ -171,7 +172,7 @@ ImagesScreen::ImagesScreen(ImagesContext context) {
     Database* database = context.database();
     if (!database) return;
     try {
-        context.record = deletePhotoSlot(*database, context.record, std::nullopt);
+        context.replace(deletePhotoSlot(*database, context.record, std::nullopt));
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot organize images"), ui::toQString(error.what()));
         return;

@@ -24,7 +24,9 @@ struct Inspection;
 // it goes to.
 struct ImagesContext {
     QWidget* content = nullptr;
-    Inspection& record;
+    const Inspection& record;
+    // Makes the record with its slots packed the current one.
+    std::function<void(Inspection)> replace;
     std::function<Database*()> database;
     std::function<std::shared_ptr<ui::PhotoHost>()> photos;
     std::function<void(const QString& title, const QString& text)> notify;

@@ -85,32 +85,23 @@ void bottomRow(const PoleContext& context) {
     ui::appendColumns(context.content, row, {1, 1}, weightedRowSpacing);
 }
 
-// The keypad edit of one field, which updates the field's button and
-// caption once saved; the record stays as it was when the save fails.
-Detached editPoleField(Inspection& current, ScreenActions& actions, std::string key, QString caption,
-                           QPointer<QPushButton> button, QPointer<QLabel> captionBlock) {
-    const std::int64_t recordId = current.id;
-    const std::optional<QString> accepted = co_await actions.numericDialog(current, key, caption, nullptr);
-    if (!accepted || current.id != recordId) co_return;
-    const Inspection before = current;
-    applyPoleFieldEdit(current, key, ui::toUtf8(*accepted));
-    if (!actions.saveCurrentInspection()) {
-        current = before;
-        co_return;
-    }
-    if (button) {
-        button->setText(*accepted);
-        button->setAccessibleName(ui::toQString(fieldButtonName(ui::toUtf8(caption), ui::toUtf8(*accepted))));
-    }
-    if (captionBlock && (key == "original" || key == "vintage")) ui::markValid(captionBlock, true);
+// The keypad edit of one field, sent to the record's owner once accepted
+// (unless another record became current meanwhile).
+Detached editPoleField(RecordEditor& editor, ScreenActions& actions, std::string key, QString caption) {
+    const std::int64_t recordId = editor.record().id;
+    const std::optional<QString> accepted = co_await actions.numericDialog(editor.record(), key, caption, nullptr);
+    if (!accepted || editor.record().id != recordId) co_return;
+    editor.apply({key, [key, value = ui::toUtf8(*accepted)](Inspection& record) {
+                      applyPoleFieldEdit(record, key, value);
+                  }});
 }
 
 }  // namespace
 
 PoleScreen::PoleScreen(PoleContext context, const ReferenceWarnings& warnings) {
-    Inspection& current = context.record;
+    RecordEditor& editor = context.record;
     ScreenActions& actions = context.actions;
-    for (const auto& line : plssSummaryLines(current)) context.addText(ui::toQString(line));
+    for (const auto& line : plssSummaryLines(editor.record())) context.addText(ui::toQString(line));
     topRow(context);
     if (!warnings.brand.empty()) {
         context.addText(QStringLiteral("Brand assets unavailable; retained reference data is shown. ") +
@@ -118,36 +109,37 @@ PoleScreen::PoleScreen(PoleContext context, const ReferenceWarnings& warnings) {
     }
 
     ui::PoleFormOptions options;
-    options.changed = [&actions] { actions.saveCurrentInspection(); };
     options.helpIcon = assetsDirectory() / "help-tooltip.svg";
     options.brandHelp = context.brandHelp;
     options.reference = context.reference;
-    options.editDate = [&current, &actions](QPushButton* button, QLabel* caption) {
-        editPoleField(current, actions, "vintage", QStringLiteral("Date"), button, caption);
-    };
+    options.editDate = [&editor, &actions] { editPoleField(editor, actions, "vintage", QStringLiteral("Date")); };
     options.editConstruction = [&actions] { actions.editConstruction(); };
-    options.editField = [&current, &actions](const std::string& key, const QString& caption, QPushButton* button,
-                                             QLabel* block) {
-        editPoleField(current, actions, key, caption, button, block);
+    options.editField = [&editor, &actions](const std::string& key, const QString& caption) {
+        editPoleField(editor, actions, key, caption);
     };
     options.multipleMethods = context.settings.acceptMultipleInspectionMethods;
     options.calculatorEnabled = context.settings.circCalcEnabled;
     options.calculator = [&actions] { actions.editCalculator(); };
-    ui::poleForm(context.content, current, *context.database, std::move(options));
+    ui::poleForm(context.content, editor, views_, *context.database, std::move(options));
+    changes_ = editor.subscribe([this](const std::string& key) { views_.refresh(key); });
 
     bottomRow(context);
 }
 
 void RecordEntry::showPole() {
-    Inspection& current = context_.current();
-    if (current.header.inspector.empty()) current.header.inspector = context_.settings().inspector;
+    HandheldRecord& owner = context_.record();
+    if (owner.record().header.inspector.empty()) {
+        owner.prepare({"inspector", [&settings = context_.settings()](Inspection& record) {
+                           record.header.inspector = settings.inspector;
+                       }});
+    }
     ScreenHost& screens = context_.screens();
     screens.enter<PoleScreen>(
         PoleContext{
             screens.content(),
             [&screens](const QString& text) { screens.addText(text); },
             screens.pageHost(),
-            current,
+            owner,
             context_.settings(),
             context_.database(),
             [this](const QString& caption, const std::vector<Brand>& brands) { showBrandHelp(caption, brands); },

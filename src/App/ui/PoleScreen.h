@@ -4,7 +4,8 @@
 #include "App/ui/Screen.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/DeviceSettings.h"
-#include "Records/Inspection.h"
+#include "Entry/FieldViews.h"
+#include "Entry/RecordEditor.h"
 #include "UI/Detached.h"
 
 #include <QString>
@@ -23,15 +24,15 @@ class ScreenNavigator;
 
 // What ENTER POLE RECORD needs of the application: the panel it builds
 // into and a way to add a line of text to it, the widget the keypad and
-// help place themselves against (null without a window), the current
-// record (edited in place), the settings in force, the open database, the
+// help place themselves against (null without a window), the owner of the
+// current record, the settings in force, the open database, the
 // brand help, a way to show a message, the screens it goes to and the
 // record actions.
 struct PoleContext {
     QWidget* content = nullptr;
     std::function<void(const QString& text)> addText;
     QWidget* reference = nullptr;
-    Inspection& record;
+    RecordEditor& record;
     const DeviceSettings& settings;
     Database* database = nullptr;
     std::function<void(const QString& caption, const std::vector<Brand>& brands)> brandHelp;
@@ -41,7 +42,8 @@ struct PoleContext {
 };
 
 // ENTER POLE RECORD: the record's location summary, COPY PREV and BACK, the
-// pole form of the current record (saved after every change), CUSTOM
+// pole form of the current record (saved after every change and shown
+// again after every change of the record), CUSTOM
 // FIELDS when there is something to enter there, and NEXT to the record
 // check.
 class PoleScreen : public Screen {
@@ -52,6 +54,10 @@ public:
     // Builds the screen into the content panel. Database failures while
     // building propagate.
     PoleScreen(PoleContext context, const ReferenceWarnings& warnings);
+
+private:
+    FieldViews views_;
+    Subscription changes_;
 };
 
 }  // namespace pole

@@ -41,7 +41,7 @@ Detached RecordEntry::checkRecord() {
     if (warningsDue(context_.current(), warnings)) {
         co_await context_.showMessage(QStringLiteral("Inspection warning \u2014 may continue"),
                                       ui::toQString(warnings.text));
-        context_.current().fields["warning_ack"] = warnings.signature;
+        context_.record().prepare(fieldChange("warning_ack", warnings.signature));
     }
 
     ReferenceCheck screening;

@@ -78,7 +78,6 @@ public:
     // CONTINUE is offered while the header passes (location not required),
     // an inspector is set and the time zone is supported.
     bool headerValid() const;
-    void refreshHeaderContinue();
 
     // A close of the main window asked for while the GPS screen is open:
     // stops the capture, then closes the window from "gps-exit". True when

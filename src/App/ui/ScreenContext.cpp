@@ -68,6 +68,17 @@ void StatusLine::setVisible(bool visible) {
     if (line_) line_->setVisible(visible);
 }
 
+void ScreenContext::StatusReport::saved(const std::string& text) {
+    context_.status().write(ui::toQString(text));
+}
+
+// Shown also where the screen hides the line (NOTES): the change was not kept.
+void ScreenContext::StatusReport::failed(const std::string& reason) {
+    context_.status().show(QStringLiteral("Save failed: ") + ui::toQString(reason));
+    if (context_.screens().current() == ScreenId::Home)
+        context_.notify(QStringLiteral("Save failed"), ui::toQString(reason));
+}
+
 ScreenContext::ScreenContext(ScreenNavigator& navigator, ScreenActions& actions, AppServices given)
     : navigator_(navigator), actions_(actions), services_(std::move(given)) {}
 
@@ -89,7 +100,7 @@ void ScreenContext::useDatabase(std::unique_ptr<Database> opened) {
 }
 
 void ScreenContext::setCurrent(Inspection record) {
-    current_ = std::move(record);
+    record_.replace(std::move(record));
 }
 
 std::filesystem::path ScreenContext::keyboardDismissIcon() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/HandheldRecord.h"
 #include "App/Mode.h"
 #include "App/ui/AppServices.h"
 #include "App/ui/ScreenEntries.h"
@@ -104,9 +105,10 @@ public:
     // Replaces the open database (closed first).
     void useDatabase(std::unique_ptr<Database> opened);
 
-    // The record the screens work on, edited in place; its id is 0 until it
-    // is saved.
-    Inspection& current() { return current_; }
+    // The record the screens work on; its id is 0 until it is saved.
+    const Inspection& current() const { return record_.record(); }
+    // Its owner, the one writer of it and of its saves.
+    HandheldRecord& record() { return record_; }
     // Makes `record` the one the screens work on.
     void setCurrent(Inspection record);
 
@@ -123,6 +125,17 @@ private:
     // The application makes the window and the keyboard and releases them.
     friend class App;
 
+    // A save's outcome on the status line; a failure on HOME in a dialog too.
+    class StatusReport final : public SaveReport {
+    public:
+        explicit StatusReport(ScreenContext& context) : context_(context) {}
+        void saved(const std::string& text) override;
+        void failed(const std::string& reason) override;
+
+    private:
+        ScreenContext& context_;
+    };
+
     ScreenNavigator& navigator_;
     ScreenActions& actions_;
     const AppServices services_;
@@ -132,7 +145,8 @@ private:
     DeviceSettings settings_;
     Mode mode_ = Mode::Handheld;
     std::unique_ptr<Database> database_;
-    Inspection current_;
+    StatusReport report_{*this};
+    HandheldRecord record_{[this] { return database_.get(); }, report_};
     BusyCount busy_;
     bool syncRunning_ = false;
     bool dialogOpen_ = false;

@@ -60,7 +60,6 @@ public:
     virtual Detached editCalculator() = 0;
     virtual void clearDrawing() = 0;
     virtual bool headerValid() const = 0;
-    virtual void refreshHeaderContinue() = 0;
     virtual void refreshWeather() = 0;
     virtual void showWeatherStatus() = 0;
     virtual QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title,

@@ -104,22 +104,23 @@ void WeatherActions::reset() { room_.reset(); }
 
 void WeatherActions::windowClosed() { room_.windowClosed(); }
 
+// Sent to the record's owner like any edit: the screens keep what is being
+// typed, and a failed save keeps the weather for the next refresh to store
+// with whatever else is not stored yet.
 void WeatherActions::showStatus() {
     ScreenContext& context = context_;
-    if (context.mode() != Mode::Handheld || context.screens().current() == ScreenId::Extensions) return;
+    if (context.mode() != Mode::Handheld) return;
     if (!context.settings().gpsEnabled || !context.settings().advancedWeatherData) return;
     // Nothing is written while other work or a sync holds the database.
     if (context.busy() || context.syncRunning() || !context.database()) return;
     const bool onHeader = context.screens().current() == ScreenId::Header;
-    Inspection& current = context.current();
+    const Inspection& current = context.current();
     if (current.status != InspectionStatus::Completed && current.id != 0) {
         const std::string text = weather::handheldWeather(current, room_.location(current), room_.observation(),
                                                           weather::nowTicks(), onHeader);
-        if (text != current.header.weather) {
-            current.header.weather = text;
-            context.actions().saveCurrentInspection();
-            context.actions().refreshHeaderContinue();
-        }
+        if (text != current.header.weather || !context.record().stored())
+            context.record().apply(
+                {"weather", [&text](Inspection& record) { record.header.weather = text; }, FailedSave::Kept});
     }
     if (auto* header = context.screens().shown<HeaderScreen>()) header->showWeatherLine();
 }

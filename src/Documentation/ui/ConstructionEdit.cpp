@@ -14,7 +14,7 @@ QCoro::Task<bool> editConstruction(ConstructionEditHost host) {
     const std::int64_t recordId = host.current->id;
     try {
         auto status = host.status;
-        RecordConstructionSave save(*host.current, host.saveCurrent, [status](const std::string& text) {
+        RecordConstructionSave save(*host.current, host.keep, [status](const std::string& text) {
             if (status) status(toQString(text));
         });
         auto workflow = std::make_shared<ConstructionWorkflow>(host.window, host.assetsFolder,

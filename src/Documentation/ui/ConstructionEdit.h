@@ -22,9 +22,11 @@ namespace pole::ui {
 struct ConstructionEditHost {
     QWidget* window = nullptr;
     std::filesystem::path assetsFolder;
-    Inspection* current = nullptr;  // the screen's current record, changed only as a whole
+    const Inspection* current = nullptr;  // the screen's current record
     DialogPresenter presenter;
-    std::function<bool()> saveCurrent;  // stores the current record, reports its own outcome
+    // Makes the changed record current and stores it, reporting its own
+    // outcome; false, the former record kept, when the save failed.
+    std::function<bool(Inspection)> keep;
     std::function<void(const QString&)> status;
     std::shared_ptr<platform::DocumentOpener> opener;
 };

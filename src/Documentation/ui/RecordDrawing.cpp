@@ -36,7 +36,7 @@ Detached RecordDrawing::clearAfterQuestion(std::weak_ptr<RecordDrawing*> handle,
 
 RecordDrawing::RecordDrawing(DrawingHost host)
     : host_(std::move(host)),
-      save_(*host_.current, *host_.database, host_.dataFolder, host_.saveCurrent,
+      save_(*host_.current, host_.writes, host_.dataFolder,
             [status = host_.status](const std::string& text) {
                 if (status) status(toQString(text));
             },
@@ -55,12 +55,14 @@ Drawing& RecordDrawing::open(decay::Layer layer) {
 
 void RecordDrawing::close() { drawing_.reset(); }
 
-void RecordDrawing::saveDrawing(const std::string& strokesText) {
+void RecordDrawing::saveDrawing(const std::string& strokesText) { save(strokesText, droppingLayer_); }
+
+void RecordDrawing::save(const std::string& strokesText, bool layerDropped) {
     if (drawing_) {
         const DrawingContent canvas{drawing_->strokes(), drawing_->layer(), drawing_->background()};
-        saveFailed_ = !save_.save(strokesText, &canvas);
+        saveFailed_ = !save_.save(strokesText, &canvas, layerDropped);
     } else {
-        saveFailed_ = !save_.save(strokesText, nullptr);
+        saveFailed_ = !save_.save(strokesText, nullptr, layerDropped);
     }
 }
 
@@ -72,11 +74,12 @@ void RecordDrawing::clearDrawing() {
         clearNow();
 }
 
-// The canvas's clear reports the empty text, which saves the record.
+// The canvas's clear reports the empty text, which saves the record with
+// the calculator diagram dropped.
 void RecordDrawing::clearNow() {
-    // Not `= "0"`: g++ 12 warns falsely (-Wrestrict) about that at -O2.
-    host_.current->fields.insert_or_assign("calculator_layer", std::string("0"));
+    droppingLayer_ = true;
     drawing_->clear();
+    droppingLayer_ = false;
 }
 
 }  // namespace pole::ui

@@ -15,7 +15,6 @@
 class QWidget;
 
 namespace pole {
-class Database;
 struct Inspection;
 }  // namespace pole
 
@@ -30,12 +29,11 @@ QCoro::Task<bool> confirmClearDrawing(QWidget* window, DialogPresenter presenter
 // What a screen lends to the drawing of its current record.
 struct DrawingHost {
     QWidget* window = nullptr;        // owner of the "Clear drawing?" question
-    Inspection* current = nullptr;    // the screen's current record
-    Database* database = nullptr;
-    std::filesystem::path dataFolder;  // the bitmaps go to its "media/<id>/"
+    const Inspection* current = nullptr;  // the screen's current record
+    RecordWrites writes;                  // how the drawing changes it
+    std::filesystem::path dataFolder;     // the bitmaps go to its "media/<id>/"
     DialogPresenter presenter;
-    std::function<bool()> dialogOpen;   // true while any dialog is open
-    std::function<bool()> saveCurrent;  // stores the current record, reports its own outcome
+    std::function<bool()> dialogOpen;  // true while any dialog is open
     std::function<void(const QString&)> status;
     // The record's calculator layer (it may throw); used when a save comes
     // with no canvas open.
@@ -71,6 +69,7 @@ public:
     void clearDrawing();
 
 private:
+    void save(const std::string& strokesText, bool layerDropped);
     static Detached clearAfterQuestion(std::weak_ptr<RecordDrawing*> handle, DrawingHost host);
     void clearNow();
 
@@ -78,6 +77,8 @@ private:
     RecordDrawingSave save_;
     std::unique_ptr<Drawing> drawing_;
     bool saveFailed_ = false;
+    // The canvas is cleared with the calculator diagram.
+    bool droppingLayer_ = false;
     // Lets the clear action notice, after its question, that this is gone.
     std::shared_ptr<RecordDrawing*> self_;
 };

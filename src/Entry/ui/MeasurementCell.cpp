@@ -1,8 +1,10 @@
 #include "Entry/ui/MeasurementCell.h"
 
 #include "Calculator/ui/CalculatorHelp.h"
+#include "Entry/FieldViews.h"
 #include "Entry/MeasurementCell.h"
 #include "Entry/PoleForm.h"
+#include "Entry/RecordEditor.h"
 #include "Entry/ui/PoleFormWidgets.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/Widgets.h"
@@ -62,6 +64,13 @@ public:
 
         refreshMethods();
         refreshToggles();
+        QPointer<MethodRow> self = this;
+        host_.views->add("inspection_methods", [self] {
+            if (self) self->refreshMethods();
+        });
+        host_.views->add("disposition", [self] {
+            if (self) self->refreshToggles();
+        });
     }
 
 private:
@@ -86,18 +95,21 @@ private:
             // and assistive technology reads it so.
             QAction* action = menu->addAction(literalText(toQString(method)));
             action->setCheckable(true);
-            action->setChecked(host_.record->inspection_methods.contains(method));
             group->addAction(action);
+            methods_.emplace_back(action, method);
             QObject::connect(action, &QAction::triggered, this,
                              [this, method](bool checked) { chooseMethod(method, checked); });
         }
         return menu;
     }
 
+    const Inspection& record() const { return host_.editor->record(); }
+
     void refreshMethods() {
-        const bool any = !host_.record->inspection_methods.empty();
+        for (const auto& [action, method] : methods_) action->setChecked(record().inspection_methods.contains(method));
+        const bool any = !record().inspection_methods.empty();
         markValid(caption_, any);
-        selector_->setWrappedText(toQString(inspectionMethodText(*host_.record)));
+        selector_->setWrappedText(toQString(inspectionMethodText(record())));
         selector_->setAccessibleDescription(any ? selector_->wrappedText()
                                                 : selector_->wrappedText() + QStringLiteral(", required"));
         reject_->setVisible(any);
@@ -109,22 +121,23 @@ private:
 
     void refreshToggles() {
         for (auto [toggle, word] : {std::pair{reject_, rejectWord}, std::pair{danger_, dangerWord}}) {
-            const bool active = dispositionActive(*host_.record, word);
+            const bool active = dispositionActive(record(), word);
             toggle->setChecked(active);
             setToggleColours(toggle, active);
         }
     }
 
     void chooseMethod(const std::string& method, bool checked) {
-        chooseInspectionMethod(*host_.record, method, host_.multipleMethods, checked);
-        if (host_.changed) host_.changed();
-        refreshMethods();
+        host_.editor->apply({"inspection_methods",
+                             [this, &method, checked](Inspection& record) {
+                                 chooseInspectionMethod(record, method, host_.multipleMethods, checked);
+                             },
+                             FailedSave::Kept});
     }
 
     void press(const char* word) {
-        pressDisposition(*host_.record, word);
-        if (host_.changed) host_.changed();
-        refreshToggles();
+        host_.editor->apply(
+            {"disposition", [word](Inspection& record) { pressDisposition(record, word); }, FailedSave::Kept});
     }
 
     MeasurementHost host_;
@@ -133,6 +146,7 @@ private:
     WrappedButton* selector_;
     QPushButton* reject_;
     QPushButton* danger_;
+    std::vector<std::pair<QAction*, std::string>> methods_;
 };
 
 }  // namespace
@@ -142,7 +156,8 @@ QPushButton* measurementCell(QWidget* row, const MeasurementHost& host, const st
     QWidget* cell = bottomPanel(8);
     QLabel* captionBlock = wrappedText(caption);
     captionBlock->setAlignment(Qt::AlignHCenter);
-    if (key == "original") markValid(captionBlock, measurementCaptionValid(*host.record, key));
+    const Inspection& record = host.editor->record();
+    if (key == "original") markValid(captionBlock, measurementCaptionValid(record, key));
 
     if (key == "effective" && host.calculatorEnabled) {
         QWidget* captionRow = stackPanel(0, Qt::Horizontal);
@@ -161,17 +176,24 @@ QPushButton* measurementCell(QWidget* row, const MeasurementHost& host, const st
         append(cell, captionBlock);
     }
 
-    const std::string value = inspectionFieldText(*host.record, key);
-    auto* button = new QPushButton(literalText(toQString(value)));
-    button->setAccessibleName(toQString(fieldButtonName(toUtf8(caption), value)));
+    auto* button = new QPushButton;
     button->setAutoDefault(false);
     button->setMinimumHeight(formControlMinimumHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QPointer<QLabel> captionPointer = captionBlock;
-    QObject::connect(button, &QPushButton::clicked, button,
-                     [editField = host.editField, key, caption, button, captionPointer] {
-                         if (editField) editField(key, caption, button, captionPointer);
-                     });
+    const auto show = [editor = host.editor, key, caption, shown = QPointer<QPushButton>(button),
+                       captionPointer = QPointer<QLabel>(captionBlock)] {
+        if (!shown) return;
+        const std::string value = inspectionFieldText(editor->record(), key);
+        shown->setText(literalText(toQString(value)));
+        shown->setAccessibleName(toQString(fieldButtonName(toUtf8(caption), value)));
+        if (captionPointer && key == "original")
+            markValid(captionPointer, measurementCaptionValid(editor->record(), key));
+    };
+    show();
+    host.views->add(key, show);
+    QObject::connect(button, &QPushButton::clicked, button, [editField = host.editField, key, caption] {
+        if (editField) editField(key, caption);
+    });
     append(cell, button);
     append(row, cell);
     return button;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Records/Inspection.h"
-
 #include <QString>
 
 #include <filesystem>
@@ -12,17 +10,23 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+namespace pole {
+class FieldViews;
+class RecordEditor;
+}  // namespace pole
+
 namespace pole::ui {
 
-// Edits one field of the record: key, caption, the value button and the
-// caption block; the callee updates both after a saved edit.
-using FieldEditCallback =
-    std::function<void(const std::string& key, const QString& caption, QPushButton* button, QLabel* captionBlock)>;
+// Edits one field of the record by key and caption; the field's views show
+// the change.
+using FieldEditCallback = std::function<void(const std::string& key, const QString& caption)>;
 
-// What the measurement cells and the method row use of the pole form.
+// What the measurement cells and the method row use of the pole form: the
+// record's editor, to which every change goes, and the views in which the
+// controls are entered under the key of their changes.
 struct MeasurementHost {
-    Inspection* record = nullptr;
-    std::function<void()> changed;  // after every write into the record
+    RecordEditor* editor = nullptr;
+    FieldViews* views = nullptr;
     FieldEditCallback editField;
     std::filesystem::path helpIcon;
     bool calculatorEnabled = false;
@@ -32,7 +36,8 @@ struct MeasurementHost {
 
 // Appends a measurement cell for `key` to `row`: the caption (with the
 // calculator's help button for "effective" when enabled) above a button
-// showing the value, named "<caption> <value>". Returns the value button.
+// showing the value, named "<caption> <value>", shown again after a change
+// of `key`. Returns the value button.
 QPushButton* measurementCell(QWidget* row, const MeasurementHost& host, const std::string& key,
                              const QString& caption);
 

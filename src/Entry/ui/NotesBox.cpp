@@ -3,6 +3,7 @@
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -18,6 +19,12 @@ NotesBox::NotesBox(int limit, QWidget* parent) : QPlainTextEdit(parent), limit_(
 void NotesBox::setText(const QString& text) {
     setPlainText(text);
     moveCursor(QTextCursor::End);
+}
+
+void NotesBox::showText(const QString& text) {
+    reported_ = text;
+    const QSignalBlocker quiet(this);
+    setText(text);
 }
 
 void NotesBox::noteChange(int position, int, int added) { changeEnd_ = position + added; }

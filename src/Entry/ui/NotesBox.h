@@ -23,6 +23,8 @@ public:
     QString text() const { return toPlainText(); }
     // Replaces the text and puts the cursor at its end; reports the change.
     void setText(const QString& text);
+    // The same, reporting nothing: the text is taken as reported.
+    void showText(const QString& text);
 
 signals:
     void edited(const QString& text);

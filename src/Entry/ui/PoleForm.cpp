@@ -1,7 +1,10 @@
 #include "Entry/ui/PoleForm.h"
 
 #include "Entry/BrandChoice.h"
+#include "Entry/FieldViews.h"
 #include "Entry/PoleForm.h"
+#include "Entry/RecordEditor.h"
+#include "Entry/ui/FieldControls.h"
 #include "Entry/ui/PoleFormWidgets.h"
 #include "Records/ConstructionEntry.h"
 #include "Records/Database.h"
@@ -55,27 +58,48 @@ private:
     QWidget* second_;
 };
 
-QLineEdit* textBox(QWidget* panel, const QString& caption, const std::string& value, int maximumLength,
-                   std::function<void(std::string)> onChange, std::function<bool(const std::string&)> validate = {}) {
-    QLineEdit* box = text(panel, caption, value, maximumLength, std::move(onChange), false, std::move(validate));
+// What every row sends its changes to and enters its controls in.
+struct Form {
+    RecordEditor& editor;
+    FieldViews& views;
+    PoleFormOptions options;
+
+    const Inspection& record() const { return editor.record(); }
+    // A failed save keeps the edit.
+    void send(std::string key, std::string value) {
+        editor.apply(fieldChange(std::move(key), std::move(value), FailedSave::Kept));
+    }
+};
+
+// A one-line box of the field `key`, shown again after its changes.
+QLineEdit* textBox(QWidget* panel, const std::shared_ptr<Form>& form, const QString& caption, const std::string& key,
+                   int maximumLength, std::function<bool(const std::string&)> validate = {}) {
+    const auto value = [form, key] {
+        const Inspection& record = form->record();
+        if (key == "location") return record.header.location;
+        return key == "pole_number" ? record.pole_number : inspectionFieldText(record, key);
+    };
+    QLineEdit* box = text(
+        panel, caption, value(), maximumLength, [form, key](std::string typed) { form->send(key, std::move(typed)); },
+        false, std::move(validate));
     keepSingleLine(box);
+    form->views.add(key, [box = QPointer<QLineEdit>(box), value] { showText(box, value()); });
     return box;
 }
 
 // A check box storing "1" or "0" under `key`.
-QCheckBox* flagBox(QWidget* panel, const QString& caption, Inspection& record, const char* key,
-                   const std::function<void()>& changed) {
-    QCheckBox* box = check(panel, caption, inspectionFieldText(record, key) == "1",
-                           [&record, key, changed](bool checked) {
-                               record.fields[key] = checked ? "1" : "0";
-                               if (changed) changed();
-                           });
+QCheckBox* flagBox(QWidget* panel, const QString& caption, const std::shared_ptr<Form>& form, const char* key) {
+    QCheckBox* box = check(panel, caption, inspectionFieldText(form->record(), key) == "1",
+                           [form, key](bool checked) { form->send(key, checked ? "1" : "0"); });
     box->setAccessibleName(caption);
+    form->views.add(key, [form, key, box = QPointer<QAbstractButton>(box)] {
+        showChecked(box, inspectionFieldText(form->record(), key) == "1");
+    });
     return box;
 }
 
-void locationRow(QWidget* panel, Inspection& record, Database& database, const PoleFormOptions& options) {
-    const auto previous = database.previousInspection(record.id);
+void locationRow(QWidget* panel, const std::shared_ptr<Form>& form, Database& database) {
+    const auto previous = database.previousInspection(form->record().id);
     QWidget* row = stackPanel();
     if (previous) {
         QWidget* last = bottomPanel(0);
@@ -84,16 +108,12 @@ void locationRow(QWidget* panel, Inspection& record, Database& database, const P
         append(last, line);
         append(row, last);
     }
-    textBox(row, QStringLiteral("Location"), record.header.location, locationMaximumLength,
-            [&record, changed = options.changed](std::string text) {
-                record.header.location = std::move(text);
-                if (changed) changed();
-            });
+    textBox(row, form, QStringLiteral("Location"), "location", locationMaximumLength);
     if (previous) appendColumns(panel, row, {1, 2}, weightedRowSpacing);
     else appendColumns(panel, row, {1}, weightedRowSpacing);
 }
 
-void identificationRow(QWidget* panel, Inspection& record, const PoleFormOptions& options) {
+void identificationRow(QWidget* panel, const std::shared_ptr<Form>& form) {
     auto* row = new QWidget;
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -101,44 +121,44 @@ void identificationRow(QWidget* panel, Inspection& record, const PoleFormOptions
     grid->setColumnStretch(2, 1);
 
     QWidget* number = bottomPanel(0);
-    textBox(
-        number, QStringLiteral("Pole #"), record.pole_number, poleNumberMaximumLength,
-        [&record, changed = options.changed](std::string text) {
-            record.pole_number = std::move(text);
-            if (changed) changed();
-        },
-        [](const std::string& text) { return isPoleNumberText(text); });
+    textBox(number, form, QStringLiteral("Pole #"), "pole_number", poleNumberMaximumLength,
+            [](const std::string& text) { return isPoleNumberText(text); });
     grid->addWidget(number, 0, 0);
 
     QWidget* date = bottomPanel(8);
     QLabel* dateCaption = wrappedText(QStringLiteral("Date"));
     dateCaption->setAlignment(Qt::AlignHCenter);
-    markValid(dateCaption, isValidVintage(inspectionFieldText(record, "vintage")));
-    const QString dateText = toQString(dateButtonText(record));
-    auto* dateButton = new QPushButton(dateText);
-    dateButton->setAccessibleName(QStringLiteral("Date ") + dateText);
+    auto* dateButton = new QPushButton;
     dateButton->setAutoDefault(false);
     dateButton->setMinimumHeight(formControlMinimumHeight);
     dateButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFieldButtonStyle(dateButton);
-    QObject::connect(dateButton, &QPushButton::clicked, dateButton,
-                     [editDate = options.editDate, dateButton, caption = QPointer<QLabel>(dateCaption)] {
-                         if (editDate) editDate(dateButton, caption);
-                     });
+    const auto showDate = [form, button = QPointer<QPushButton>(dateButton), caption = QPointer<QLabel>(dateCaption)] {
+        if (!button || !caption) return;
+        const QString dateText = toQString(dateButtonText(form->record()));
+        button->setText(dateText);
+        button->setAccessibleName(QStringLiteral("Date ") + dateText);
+        markValid(caption, isValidVintage(inspectionFieldText(form->record(), "vintage")));
+    };
+    showDate();
+    form->views.add("vintage", showDate);
+    QObject::connect(dateButton, &QPushButton::clicked, dateButton, [editDate = form->options.editDate] {
+        if (editDate) editDate();
+    });
     append(date, dateCaption);
     append(date, dateButton);
     grid->addWidget(date, 0, 1);
 
     QWidget* estimated = bottomPanel(0);
-    flagBox(estimated, QStringLiteral("Estimated?"), record, "estimated", options.changed);
+    flagBox(estimated, QStringLiteral("Estimated?"), form, "estimated");
     grid->addWidget(estimated, 0, 2);
 
-    auto* widths = new IdentificationWidths(row, options.reference, number, date);
+    auto* widths = new IdentificationWidths(row, form->options.reference, number, date);
     widths->apply(panel->width());
     append(panel, row);
 }
 
-void catalogRow(QWidget* panel, Inspection& record, Database& database, const PoleFormOptions& options) {
+void catalogRow(QWidget* panel, const std::shared_ptr<Form>& form, Database& database) {
     const ReferenceStore references(database);
     QWidget* row = stackPanel();
     struct Brandfield {
@@ -150,24 +170,24 @@ void catalogRow(QWidget* panel, Inspection& record, Database& database, const Po
                                  {"Orig Treat", "preservative", {"C", "P", "CCA", "N"}}};
     for (const auto& field : fields) {
         const std::string key = field.key;
-        brandChoice(row, QString::fromUtf8(field.caption), inspectionFieldText(record, key),
-                    brandCatalog(references.referenceValues(key)), options.helpIcon,
-                    [&record, key, changed = options.changed](std::string code) {
-                        record.fields[key] = std::move(code);
-                        if (changed) changed();
-                    },
-                    options.brandHelp, field.codes);
+        QComboBox* list = brandChoice(row, QString::fromUtf8(field.caption), inspectionFieldText(form->record(), key),
+                                      brandCatalog(references.referenceValues(key)), form->options.helpIcon,
+                                      [form, key](std::string code) { form->send(key, std::move(code)); },
+                                      form->options.brandHelp, field.codes);
+        form->views.add(key, [form, key, list = QPointer<QComboBox>(list)] {
+            showChoice(list, inspectionFieldText(form->record(), key));
+        });
     }
 
     QWidget* construction = bottomPanel(8);
     QLabel* caption = wrappedText(QStringLiteral("Construction"));
     caption->setAlignment(Qt::AlignHCenter);
-    const QString selection = toQString(readConstructionSelection(record).text());
+    const QString selection = toQString(readConstructionSelection(form->record()).text());
     auto* button = new WrappedButton(selection);
     button->setAccessibleName(QStringLiteral("Construction ") + selection);
     button->setMinimumWidth(0);
     setFieldButtonStyle(button);
-    QObject::connect(button, &QPushButton::clicked, button, [editConstruction = options.editConstruction] {
+    QObject::connect(button, &QPushButton::clicked, button, [editConstruction = form->options.editConstruction] {
         if (editConstruction) editConstruction();
     });
     append(construction, caption);
@@ -185,49 +205,52 @@ QComboBox* codeList(QWidget* panel, const QString& caption, const std::string& s
     return list;
 }
 
-void sizeRow(QWidget* panel, Inspection& record, Database& database, const PoleFormOptions& options,
-             const MeasurementHost& host) {
+void sizeRow(QWidget* panel, const std::shared_ptr<Form>& form, Database& database, const MeasurementHost& host) {
     const ReferenceStore references(database);
     QWidget* row = stackPanel();
     for (const auto& [caption, key] : {std::pair{"Class", "class"}, std::pair{"Height", "height"}}) {
         const std::string field = key;
-        codeList(row, QString::fromUtf8(caption), inspectionFieldText(record, field), references.referenceCodes(field),
-                 [&record, field, changed = options.changed](std::string text) {
-                     record.fields[field] = std::move(text);
-                     if (changed) changed();
-                 },
-                 true, 8);
+        QComboBox* list = codeList(row, QString::fromUtf8(caption), inspectionFieldText(form->record(), field),
+                                   references.referenceCodes(field),
+                                   [form, field](std::string text) { form->send(field, std::move(text)); }, true, 8);
+        form->views.add(field, [form, field, list = QPointer<QComboBox>(list)] {
+            showChoice(list, inspectionFieldText(form->record(), field));
+        });
     }
     measurementCell(row, host, "original", QStringLiteral("Circumference"));
     appendColumns(panel, row, {1, 1, 1}, weightedRowSpacing);
 }
 
-void treatmentRow(QWidget* panel, Inspection& record, const PoleFormOptions& options) {
+void treatmentRow(QWidget* panel, const std::shared_ptr<Form>& form) {
     QWidget* row = stackPanel();
     QWidget* prior = bottomPanel(0);
-    QLineEdit* priorBox = textBox(prior, QStringLiteral("Prior Insp"), inspectionFieldText(record, "previous_treatment"),
-                                  priorInspectionMaximumLength, [&record, changed = options.changed](std::string text) {
-                                      record.fields["previous_treatment"] = std::move(text);
-                                      if (changed) changed();
-                                  });
+    QLineEdit* priorBox = textBox(prior, form, QStringLiteral("Prior Insp"), "previous_treatment",
+                                  priorInspectionMaximumLength);
     priorBox->setMinimumWidth(0);
     append(row, prior);
 
     QWidget* internal = bottomPanel(0);
-    flagBox(internal, QStringLiteral("IT"), record, "internal_treat", options.changed)->setMinimumWidth(0);
+    flagBox(internal, QStringLiteral("IT"), form, "internal_treat")->setMinimumWidth(0);
     append(row, internal);
 
     for (const auto& [caption, countKey, flagKey] :
          {std::tuple{"Boron Rods", "boron_count", "boron"}, std::tuple{"Tamblex\u2122", "tamblex_count", "tamblex"}}) {
-        const TreatmentSelection selection = treatmentSelection(record, countKey, flagKey);
+        const TreatmentSelection selection = treatmentSelection(form->record(), countKey, flagKey);
         QWidget* cell = bottomPanel(0);
         const std::string key = countKey;
+        const std::string flag = flagKey;
         QComboBox* list = codeList(cell, QString::fromUtf8(caption), selection.selected, treatmentCountItems(),
-                                   [&record, key, changed = options.changed](std::string count) {
-                                       setTreatmentCount(record, key, count);
-                                       if (changed) changed();
+                                   [form, key](std::string count) {
+                                       form->editor.apply({key,
+                                                           [&key, &count](Inspection& record) {
+                                                               setTreatmentCount(record, key, count);
+                                                           },
+                                                           FailedSave::Kept});
                                    },
                                    false, 6);
+        form->views.add(key, [form, key, flag, list = QPointer<QComboBox>(list)] {
+            showChoice(list, treatmentSelection(form->record(), key, flag).selected);
+        });
         if (selection.legacyApplied) {
             list->setPlaceholderText(QString::fromUtf8(legacyAppliedPlaceholder));
             list->setToolTip(QString::fromUtf8(legacyAppliedTip));
@@ -241,18 +264,20 @@ void treatmentRow(QWidget* panel, Inspection& record, const PoleFormOptions& opt
 
 }  // namespace
 
-void poleForm(QWidget* panel, Inspection& record, Database& database, PoleFormOptions options) {
-    const MeasurementHost host{&record,
-                               options.changed,
-                               options.editField,
-                               options.helpIcon,
-                               options.calculatorEnabled,
-                               options.calculator,
-                               options.multipleMethods};
-    locationRow(panel, record, database, options);
-    identificationRow(panel, record, options);
-    catalogRow(panel, record, database, options);
-    sizeRow(panel, record, database, options, host);
+void poleForm(QWidget* panel, RecordEditor& editor, FieldViews& views, Database& database, PoleFormOptions options) {
+    // Kept by the handlers and views of its controls.
+    const auto form = std::make_shared<Form>(Form{editor, views, std::move(options)});
+    const MeasurementHost host{&editor,
+                               &views,
+                               form->options.editField,
+                               form->options.helpIcon,
+                               form->options.calculatorEnabled,
+                               form->options.calculator,
+                               form->options.multipleMethods};
+    locationRow(panel, form, database);
+    identificationRow(panel, form);
+    catalogRow(panel, form, database);
+    sizeRow(panel, form, database, host);
 
     QWidget* circumference = stackPanel();
     measurementCell(circumference, host, "effective", QStringLiteral("Eff Circ"));
@@ -260,7 +285,7 @@ void poleForm(QWidget* panel, Inspection& record, Database& database, PoleFormOp
     measurementCell(circumference, host, "decay_last", QStringLiteral("Decay Last Cycle"));
     appendColumns(panel, circumference, {1, 1, 1}, weightedRowSpacing);
 
-    treatmentRow(panel, record, options);
+    treatmentRow(panel, form);
     inspectionMethodRow(panel, host);
 }
 

@@ -2,7 +2,6 @@
 
 #include "Entry/ui/BrandChoice.h"
 #include "Entry/ui/MeasurementCell.h"
-#include "Records/Inspection.h"
 
 #include <filesystem>
 #include <functional>
@@ -13,21 +12,21 @@ class QWidget;
 
 namespace pole {
 class Database;
-}
+class FieldViews;
+class RecordEditor;
+}  // namespace pole
 
 namespace pole::ui {
 
-// What the pole form is handed besides its panel, record and database.
+// What the pole form is handed besides its panel, editor, views and database.
 struct PoleFormOptions {
-    // After every change the form writes into the record.
-    std::function<void()> changed;
     // The picture of the brand and calculator help buttons.
     std::filesystem::path helpIcon;
     BrandHelpCallback brandHelp;
     // Its width sizes the first two columns of the identification row.
     QWidget* reference = nullptr;
-    // The Set Date button with the "Date" caption.
-    std::function<void(QPushButton* button, QLabel* caption)> editDate;
+    // The Set Date button.
+    std::function<void()> editDate;
     std::function<void()> editConstruction;
     FieldEditCallback editField;
     bool multipleMethods = false;
@@ -35,13 +34,14 @@ struct PoleFormOptions {
     std::function<void()> calculator;
 };
 
-// Appends the seven rows of the pole data of `record` to `panel`: location,
-// identification, species/treatment/construction, class/height/
-// circumference, the other circumference values, treatments, and the
-// inspection method with REJECT/DANGER. Every control writes its field into
-// the record and then calls `changed`; numeric values, the date and the
-// construction codes are handed to the callbacks. Building writes nothing.
-// Database failures propagate, leaving the rows appended so far.
-void poleForm(QWidget* panel, Inspection& record, Database& database, PoleFormOptions options);
+// Appends the seven rows of the pole data of the editor's record to
+// `panel`: location, identification, species/treatment/construction,
+// class/height/circumference, the other circumference values, treatments,
+// and the inspection method with REJECT/DANGER. Every control sends its
+// change to the editor and is entered in `views` under the change's key;
+// numeric values, the date and the construction codes are handed to the
+// callbacks. Building writes nothing. Database failures propagate, leaving
+// the rows appended so far. The editor must outlive the widgets.
+void poleForm(QWidget* panel, RecordEditor& editor, FieldViews& views, Database& database, PoleFormOptions options);
 
 }  // namespace pole::ui
