@@ -13,7 +13,7 @@ tapped; each dialog's tree is read (every focusable object named), it is
 walked with Tab and Shift+Tab in reading order with a focus frame, and it
 closes with Escape. Disposition says which disposition is the record's as a
 checked state; Return in Clearance's text box presses Accept, and the cell
-shows the value. The class cell's choices and each ribbon menu, opened from
+shows the value. The class cell's choice list and each ribbon menu, opened from
 the keyboard (Alt, the arrow keys), list their items in the tree, and Return
 on one runs it. Exits 77 (skipped) without Xvfb, openbox, xdotool,
 xprop, dbus-daemon, ImageMagick's import or AT-SPI.
@@ -156,13 +156,28 @@ def menu_items(program):
     return found or None
 
 
+def choice_entries(program, caption):
+    """The showing entries of the open choice list named `caption`, else None."""
+    application = program.application()
+    application.clear_cache()
+    for node, _ in objects(application):
+        if node.get_name() == caption and node.get_role_name() not in reader.BUTTON_ROLES and has(
+                node, desk.Atspi.StateType.SHOWING):
+            found = [entry for entry, _ in objects(node)
+                     if entry.get_role_name() in reader.BUTTON_ROLES and has(entry, desk.Atspi.StateType.SHOWING)]
+            if found:
+                return found
+    return None
+
+
 def choices(desktop, program):
-    """The class cell's list of classes is a menu whose items are in the tree."""
+    """The class cell's list of classes has its entries in the tree, each
+    named; Down and Return take one and close the list."""
     control = cell(program, "class")
     x, y = desk.middle(control)
     desktop.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
     try:
-        items = desk.wait_for(lambda: menu_items(program), "the class choices in the tree", timeout=20)
+        items = desk.wait_for(lambda: choice_entries(program, "Class"), "the class choices in the tree", timeout=20)
     except SystemExit:
         fail("the class cell's choices are not in the tree")
         desktop.key("Escape")
@@ -172,7 +187,7 @@ def choices(desktop, program):
         fail(f"the class choices include a nameless item: {names}")
     desktop.key("Down")
     desktop.key("Return")
-    desk.wait_for(lambda: menu_items(program) is None, "the class choice to close", timeout=20)
+    desk.wait_for(lambda: choice_entries(program, "Class") is None, "the class choice to close", timeout=20)
 
 
 def ribbon(desktop, program):
