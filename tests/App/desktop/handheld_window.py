@@ -36,10 +36,8 @@ def inside(inner, outer):
 def run_screen(programs, work, size):
     name = "{}x{}".format(*size)
     desktop = desk.Desktop(os.path.join(work, name, "runtime"), screen=size)
-    program = None
-    try:
-        program = desk.Program(desktop, "NORV-" + name, os.path.join(programs, "NORV"), "--data-dir",
-                               os.path.join(work, name, "data"))
+    with desk.running(desktop, "NORV-" + name, os.path.join(programs, "NORV"), "--data-dir",
+                      os.path.join(work, name, "data")) as program:
         desktop.window(TITLE)
         wid = desktop.window_id(TITLE)
         screen = (0, 0, size[0], size[1])
@@ -75,15 +73,6 @@ def run_screen(programs, work, size):
                 raise SystemExit(name + ": the maximised column is not in the middle: " + seen[0])
             if not inside(extents(exit_button), desktop.geometry(wid)):
                 raise SystemExit(name + ": Exit lies outside the maximised window")
-    except SystemExit:
-        if program:
-            program.report()
-        raise
-    finally:
-        if program and program.process.poll() is None:
-            program.process.kill()
-            program.process.wait()
-        desktop.close()
     print(name + " passed")
 
 

@@ -115,6 +115,16 @@ def attempt(what, step):
         reader.fail(f"{what}: {error}")
 
 
+def current_customer(desktop, program):
+    """Once the customer list has the focus again, Down makes a row current."""
+    desk.wait_for(lambda: reader.has(program.control("list", "Customers"), desk.Atspi.StateType.FOCUSED),
+                  "the customer list's focus")
+    desktop.key("Down")
+    desk.wait_for(lambda: any(reader.has(row, desk.Atspi.StateType.SELECTED)
+                              for row in desk.children(program.control("list", "Customers"))),
+                  "a customer row to be current")
+
+
 def list_dialogs(desktop, program):
     section(program, "Customers")
     program.control("list", "Customers")
@@ -123,22 +133,12 @@ def list_dialogs(desktop, program):
     return_in_box(desktop, program, "Add entry", "Customer name", "Ridge Line Power")
     # The section shown again, its list has the focus: Down makes a row
     # current for Edit and Delete.
-    desk.wait_for(lambda: reader.has(program.control("list", "Customers"), desk.Atspi.StateType.FOCUSED),
-                  "the customer list's focus")
-    desktop.key("Down")
-    desk.wait_for(lambda: any(reader.has(row, desk.Atspi.StateType.SELECTED)
-                              for row in desk.children(program.control("list", "Customers"))),
-                  "a customer row to be current")
+    current_customer(desktop, program)
     press(program, "Edit")
     visit(desktop, program, "Edit entry")
     closes_with(desktop, "Edit entry", "Escape")
     # The list is shown again: a row made current again for Delete.
-    desk.wait_for(lambda: reader.has(program.control("list", "Customers"), desk.Atspi.StateType.FOCUSED),
-                  "the customer list's focus")
-    desktop.key("Down")
-    desk.wait_for(lambda: any(reader.has(row, desk.Atspi.StateType.SELECTED)
-                              for row in desk.children(program.control("list", "Customers"))),
-                  "a customer row to be current")
+    current_customer(desktop, program)
     press(program, "Delete")
     visit(desktop, program, "Delete entry")
     reader.press_with_enter(desktop, program, "Delete entry", "Cancel", lambda: not shown(desktop, "Delete entry"))
