@@ -1,4 +1,5 @@
 #include "RecordFlowFixture.h"
+#include "RecordSteps.h"
 
 #include "App/ui/DocumentationScreen.h"
 #include "App/ui/ExtensionFieldsScreen.h"
@@ -41,9 +42,10 @@ protected:
         writeFile(folder / "active.txt", "config-test\n");
         writeFile(folder / "config-test" / "extension-fields.tsv", tsv);
     }
+    // CUSTOM FIELDS of the pole screen, from HOME as the crew opens it.
     void show() {
-        navigator().showExtensionFields();
-        settle();
+        EXPECT_TRUE(norv::test::continueFromHome());
+        EXPECT_TRUE(norv::test::pressShown(QStringLiteral("CUSTOM FIELDS")));
     }
     // The whole row of the record, as the sqlite3 tool prints it.
     std::string storedRow() const {
@@ -72,7 +74,7 @@ TEST_F(ExtensionFieldsScreenTest, BackChecksSavesAndMakesTheCopyCurrent) {
     // The record the screens work on holds them: saved again over a row
     // cleared behind the program's back, it writes them back.
     query("UPDATE inspections SET ext_int_1=NULL, EDM=NULL;");
-    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
+    ASSERT_TRUE(norv::test::saveByWayOfHome());
     EXPECT_EQ(stored("ext_int_1, EDM"), "12|150\n");
 }
 
@@ -105,18 +107,18 @@ TEST_F(ExtensionFieldsScreenTest, LeavingAnotherWayKeepsNothing) {
     settle();
     EXPECT_EQ(stored("ext_int_1 IS NULL, ground_rods IS NULL"), "1|1\n");
     // Nor does the record the screens work on hold them.
-    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Pole Info")));
+    ASSERT_TRUE(norv::test::saveByWayOfHome());
     EXPECT_EQ(stored("ext_int_1 IS NULL, ground_rods IS NULL"), "1|1\n");
 }
 
 TEST_F(ExtensionFieldsScreenTest, RefusedLayoutLeavesTheScreenAsItWas) {
-    navigator().showDocumentation();
-    settle();
+    ASSERT_TRUE(norv::test::continueFromHome());
     useLayout("NORV-EXT-9\n");
-    navigator().showExtensionFields();
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("CUSTOM FIELDS")));
     const QString shown = dismissDialog();
     EXPECT_TRUE(shown.startsWith("Custom fields|")) << shown.toStdString();
-    EXPECT_TRUE(showing<pole::DocumentationScreen>());
+    EXPECT_TRUE(showing<pole::PoleScreen>());
 }
 
 }  // namespace

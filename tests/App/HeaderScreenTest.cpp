@@ -1,5 +1,6 @@
 #include "App/ui/HeaderScreen.h"
 #include "EntryFixture.h"
+#include "RecordSteps.h"
 
 #include "App/ui/HomeScreen.h"
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-using norv::test::actionsOf;
 using norv::test::applyChanged;
 using norv::test::openDialog;
 using norv::test::showing;
@@ -48,10 +48,10 @@ protected:
     }
     bool continueShown() const { return shown(named("Continue to Pole Info")); }
     std::int64_t newestId() const { return std::stoll(query("SELECT max(id) FROM inspections;")); }
-    // The current record as the application holds it: saved as the screens
-    // save it, then read back.
+    // The current record as the application holds it: saved by HEADER's
+    // CONTINUE, then read back.
     pole::Inspection held() {
-        EXPECT_TRUE(actionsOf(app).saveCurrentInspection());
+        EXPECT_TRUE(norv::test::continueFromHeader());
         return records->loadInspection(record);
     }
     // Columns of the test's record as the real sqlite3 prints them.

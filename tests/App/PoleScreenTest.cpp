@@ -7,6 +7,7 @@
 #include "../Entry/PoleFormProbes.h"
 #include "HandheldChecks.h"
 #include "HomeFixture.h"
+#include "RecordSteps.h"
 #include "RecordingFailureReporter.h"
 #include "Records/ReferenceStore.h"
 #include "UI/ui/Widgets.h"
@@ -29,7 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using norv::test::actionsOf;
 using norv::test::applyChanged;
 using norv::test::dialogShown;
 using norv::test::findButton;
@@ -82,15 +82,18 @@ protected:
         settle();
         ASSERT_TRUE(showing<pole::PoleScreen>());
     }
-    // Shows the pole screen of the current record again, as the screens do.
+    // Shows the pole screen of the current record again, in either layout.
     void showPole() {
         navigatorOf(app).showPole();
         settle();
     }
-    // The current record as the application holds it: saved as the screens
-    // save it, then read back.
+    // The current record as the application holds it: saved by HEADER's
+    // CONTINUE (from the pole screen by way of HOME), then read back. The
+    // pole screen is shown again.
     pole::Inspection held() {
-        EXPECT_TRUE(actionsOf(app).saveCurrentInspection());
+        EXPECT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
+        EXPECT_TRUE(norv::test::headerFromHome());
+        EXPECT_TRUE(norv::test::continueFromHeader());
         return records->loadInspection(record);
     }
     // A control of the pole screen shown now, to tell when it has been rebuilt.
@@ -443,11 +446,11 @@ TEST_F(PoleScreenTest, BrandHelpOnlyShowsOtherwise) {
     ASSERT_TRUE(pressDialogButton("Close"));
     ASSERT_TRUE(gone(dialog));
     EXPECT_EQ(stored("species"), "SP\n");
-    EXPECT_EQ(held(), before);
 
     // Handheld, closed without a pick.
     applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
     showPole();
+    EXPECT_EQ(held(), before) << "the close in the tablet layout changed nothing";
     QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
     const QPointer<ContentDialog> picker = waitForDialog();
     ASSERT_NE(picker, nullptr);

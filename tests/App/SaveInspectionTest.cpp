@@ -1,4 +1,5 @@
 #include "EntryFixture.h"
+#include "RecordSteps.h"
 
 #include <fmt/format.h>
 
@@ -7,8 +8,9 @@
 
 namespace {
 
-using norv::test::actionsOf;
-using norv::test::navigatorOf;
+using norv::test::continueFromHeader;
+using norv::test::continueFromHome;
+using norv::test::headerFromHome;
 using norv::test::openDialog;
 
 using norv::test::EntryTest;
@@ -44,6 +46,20 @@ protected:
     void blockUpdates() {
         query("CREATE TRIGGER no_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
     }
+    // Retypes the pole number the pole screen shows, as a person correcting
+    // it does: each change saves the whole record and says so in the status
+    // line.
+    void retypePoleNumber() {
+        QLineEdit* number = box("Pole #");
+        ASSERT_NE(number, nullptr);
+        type("Pole #", number->text());
+    }
+    // Saves the current record as HOME's start button does: true when its
+    // pole screen follows.
+    bool saveFromHome() {
+        showHome();
+        return continueFromHome();
+    }
     std::string stored(const std::string& columns) const {
         return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, record));
     }
@@ -64,7 +80,7 @@ TEST_F(SaveInspectionTest, EveryColumnOfTheRecordIsStored) {
     });
     emptyTheRow();
     ASSERT_EQ(stored("customer, pole_number, notes, vintage, header_section"), "||||\n");
-    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
+    retypePoleNumber();
     EXPECT_EQ(stored("customer, inspector, weather, map_number, location, job_number, township, township_direction, "
                      "range_number, range_direction, section, side"),
               "Cedar Co-op|Pat Lee|Clear 5mph 50F|Map 12|Elm St & 3rd|JOB-9|14|S|35|E|7|NW\n");
@@ -93,7 +109,7 @@ TEST_F(SaveInspectionTest, StatusLineSaysWhatWasSaved) {
     };
     for (const Case& c : cases) {
         open([&c](pole::Inspection& r) { r.fields = c.fields; });
-        EXPECT_TRUE(actionsOf(app).saveCurrentInspection());
+        retypePoleNumber();
         EXPECT_EQ(status(), c.text);
     }
 }
@@ -106,13 +122,13 @@ TEST_F(SaveInspectionTest, AFailureIsReportedAndTheRecordKept) {
     older.pole_number = "P-M-1";
     records->saveInspection(older);
     blockUpdates();
-    navigatorOf(app).showHeader();
-    EXPECT_FALSE(actionsOf(app).saveCurrentInspection());
+    showHome();
+    ASSERT_TRUE(headerFromHome());
+    EXPECT_FALSE(continueFromHeader());
     EXPECT_EQ(status(), "Save failed: disk is full");
     EXPECT_EQ(waitForDialog(300), nullptr) << "away from home only the status line says it";
 
-    showHome();
-    EXPECT_FALSE(actionsOf(app).saveCurrentInspection());
+    EXPECT_FALSE(saveFromHome());
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Save failed");
@@ -120,7 +136,7 @@ TEST_F(SaveInspectionTest, AFailureIsReportedAndTheRecordKept) {
     dialog->reject();
 
     query("DROP TRIGGER no_update;");
-    EXPECT_TRUE(actionsOf(app).saveCurrentInspection());
+    EXPECT_TRUE(saveFromHome());
     EXPECT_EQ(records->loadInspection(record), before) << "the record is kept as it was";
 }
 

@@ -5,6 +5,7 @@
 #include "Configuration/Folders.h"
 #include "EditorDriver.h"
 #include "EntryFixture.h"
+#include "RecordSteps.h"
 #include "Platform/CurlHttpsTransport.h"
 
 #include <QCheckBox>
@@ -29,6 +30,7 @@ public:
     using EntryTest::box;
     using EntryTest::items;
     using EntryTest::openHeader;
+    using EntryTest::saved;
     using EntryTest::settle;
 
 protected:
@@ -105,8 +107,9 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
              fillAndAccept(QStringLiteral("Custom field"), {{"Field label", "Crossarm tag"}}, QStringLiteral("Add"));
          },
          [](RoundTripTest& field) {
-             norv::test::navigatorOf(field.app).showExtensionFields();
-             field.settle();
+             // CUSTOM FIELDS of a saved draft, as the crew opens it.
+             ASSERT_TRUE(norv::test::openForEditing(field.app, field.saved("M-1", false).id));
+             ASSERT_TRUE(norv::test::pressShown(QStringLiteral("CUSTOM FIELDS")));
              EXPECT_NE(field.box(QStringLiteral("Crossarm tag")), nullptr);
          }},
     };

@@ -42,7 +42,17 @@ constexpr const char* buttonStyle =
 }  // namespace
 
 App::App(AppServices given)
-    : context_(*this, *this, std::move(given)), records_(context_) {
+    : context_(*this, *this, std::move(given)),
+      records_(context_,
+               RecordEntry::OtherRooms{
+                   .showHome = [this](std::optional<std::int64_t> recordId) { showHome(recordId); },
+                   .showWeatherStatus = [this] { weather_->showStatus(); },
+                   .refreshWeather = [this] { weather_->refresh(); },
+                   .numericDialog =
+                       [this](const Inspection& record, std::string key, QString title) {
+                           return input_->numericDialog(record, std::move(key), std::move(title));
+                       },
+               }) {
     const AppEnvironment& environment = context_.services().environment;
     if (!environment.dataFolder.empty())
         config::setConfigurationFolders(environment.programFolder, environment.dataFolder);

@@ -1,5 +1,6 @@
+#include "App/ui/BrandHelp.h"
+
 #include "App/ui/MainWindow.h"
-#include "App/ui/RecordEntry.h"
 #include "App/ui/ScreenContext.h"
 #include "Entry/BrandChoice.h"
 #include "Entry/ui/PoleFormWidgets.h"
@@ -45,8 +46,8 @@ QWidget* brandRow(const QString& code, const QString& name, bool bold) {
 
 }  // namespace
 
-Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalog) {
-    ScreenContext& context = context_;
+Detached brandHelpDialog(ScreenContext& context, QString title, std::vector<Brand> catalog,
+                         std::function<void()> showPole) {
     try {
         ui::ScopedDialog dialog(context.window());
         dialog->setTitle(title);
@@ -86,7 +87,7 @@ Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalog) {
         co_await context.showDialog(*dialog);
         dialog.reset();
         if (chosen->empty()) co_return;
-        if (context.record().apply(fieldChange(target.fieldKey, *chosen))) context.navigator().showPole();
+        if (context.record().apply(fieldChange(target.fieldKey, *chosen))) showPole();
     } catch (const std::system_error& error) {
         context.status().write(QStringLiteral("Cannot open additional information: ") + ui::toQString(error.what()));
     }

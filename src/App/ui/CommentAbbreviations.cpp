@@ -1,4 +1,5 @@
-#include "App/ui/RecordEntry.h"
+#include "App/ui/CommentAbbreviations.h"
+
 #include "App/ui/ScreenContext.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Catalogs.h"
@@ -11,21 +12,21 @@
 
 namespace pole {
 
-Detached RecordEntry::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
-    if (context_.dialogOpen()) co_return;
+Detached commentAbbreviationsDialog(ScreenContext& context, QPointer<QPlainTextEdit> comments) {
+    if (context.dialogOpen()) co_return;
     std::vector<config::CommentAbbreviation> entries;
     try {
         entries = config::readCommentAbbreviations(assetsDirectory() / "comment-abbrv.xml");
     } catch (const std::exception& error) {
-        context_.notify(QStringLiteral("Comment abbreviations"), ui::toQString(error.what()));
+        context.notify(QStringLiteral("Comment abbreviations"), ui::toQString(error.what()));
         co_return;
     }
-    ui::ScopedDialog dialog(context_.window());
+    ui::ScopedDialog dialog(context.window());
     dialog->setTitle(QStringLiteral("ABBREVIATIONS"));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
-    const int height = context_.window() ? context_.window()->height() - 200 : 450;
+    const int height = context.window() ? context.window()->height() - 200 : 450;
     dialog->setContent(ui::abbreviationPicker(entries, qobject_cast<ui::NotesBox*>(comments.data()), height));
-    co_await context_.showDialog(*dialog);
+    co_await context.showDialog(*dialog);
 }
 
 }  // namespace pole

@@ -2,10 +2,8 @@
 
 #include "App/ScreenFrame.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/RecordEntry.h"
 #include "App/ui/ScreenContext.h"
 #include "Calculator/CrossSection.h"
-#include "Configuration/Folders.h"
 #include "Configuration/Text.h"
 #include "Documentation/ui/Drawing.h"
 #include "Documentation/ui/RecordDrawing.h"
@@ -43,23 +41,6 @@ std::u16string utf16Of(const QString& text) {
 
 }  // namespace
 
-void RecordEntry::showDocumentation() {
-    ScreenHost& screens = context_.screens();
-    screens.enter<DocumentationScreen>(DocumentationContext{
-        screens.content(),
-        [&screens](const QString& text) { screens.addText(text); },
-        context_.window(),
-        context_.record(),
-        context_.settings(),
-        context_.status(),
-        drawing_.largerBrush,
-        flow_.drawing,
-        [this]() -> ui::RecordDrawing& { return notesDrawing(); },
-        context_.navigator(),
-        context_.actions(),
-    });
-}
-
 QWidget* noted(const char* icon, const QString& name, double size, const QString& note,
                std::function<void()> onClick) {
     ui::GraphicButton* button = ui::graphicButton(handheldIcon(icon), name, size);
@@ -67,48 +48,15 @@ QWidget* noted(const char* icon, const QString& name, double size, const QString
     return ui::withNote(button, note, false);
 }
 
-ui::RecordDrawing& RecordEntry::notesDrawing() {
-    ScreenContext& context = context_;
-    if (!flow_.drawing || flow_.drawingDatabase != context.database()) {
-        flow_.drawingDatabase = context.database();
-        HandheldRecord& owner = context.record();
-        flow_.drawing = std::make_shared<ui::RecordDrawing>(ui::DrawingHost{
-            context.window(),
-            &context.current(),
-            {[&owner](const RecordWrite& write) { return owner.apply({"drawing", write}); },
-             [&owner](const RecordWrite& write) { owner.store({"drawing", write}); }},
-            dataDirectory(),
-            context.presenter(),
-            [&context] { return context.dialogOpen(); },
-            [&context](const QString& text) { context.status().show(text); },
-            [](const Inspection& record) { return decay::calculatorLayer(record); },
-        });
-    }
-    return *flow_.drawing;
-}
-
-bool RecordEntry::saveDrawing(const std::string& strokesText) {
-    if (!context_.database()) return false;
-    ui::RecordDrawing& holder = notesDrawing();
-    holder.saveDrawing(strokesText);
-    return !holder.saveFailed();
-}
-
-void RecordEntry::clearDrawing() {
-    if (context_.database()) notesDrawing().clearDrawing();
-}
-
 DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_(context.window) {
     QWidget* content = context.content;
-    ScreenNavigator& navigator = context.navigator;
-    ScreenActions& actions = context.actions;
     RecordEditor& editor = context.record;
     const Inspection& current = editor.record();
     StatusLine& status = context.status;
 
     auto* backRow = ui::stackPanel(0, Qt::Horizontal);
     backBlock_ = noted("back_001.png", QStringLiteral("Back to Pole Info"), 80, QStringLiteral("BACK"),
-                       [&navigator] { navigator.showPole(); });
+                       context.showPole);
     backRow->layout()->addWidget(backBlock_);
     static_cast<QBoxLayout*>(backRow->layout())->addStretch(1);
     ui::append(content, backRow);
@@ -148,7 +96,7 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
                      });
     ui::append(tools, brush);
     ui::append(tools, noted("clear drawing.png", QStringLiteral("Clear drawing"), 80, QStringLiteral("CLEAR"),
-                            [&actions] { actions.clearDrawing(); }));
+                            context.clearDrawing));
     auto* toolsHost = ui::stackPanel(0);
     static_cast<QBoxLayout*>(toolsHost->layout())->addStretch(1);
     ui::append(toolsHost, tools);
@@ -186,15 +134,15 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
     auto* ways = ui::stackPanel(0);
     if (gps) {
         ui::append(ways, noted("get gps alt.png", QStringLiteral("Acquire GPS"), 80, QStringLiteral("ACQUIRE"),
-                               [&navigator] { navigator.showGpsScreen(); }));
+                               context.showGpsScreen));
     } else {
         ui::append(ways, new QWidget);
     }
     ui::append(ways,
                noted("codes.png", QStringLiteral("Comment abbreviations"), 80, QStringLiteral("CODES"),
-                     [&navigator, box = comments_] { navigator.showCommentAbbreviations(box.data()); }));
+                     [show = context.showCommentAbbreviations, box = comments_] { show(box.data()); }));
     ui::append(ways, noted("camera.png", QStringLiteral("Images"), 80, QStringLiteral("IMAGES"),
-                           [&navigator] { navigator.showImages(); }));
+                           context.showImages));
     ui::append(content, row(ways, {1, 1, 1}, 8));
 
     auto* record = ui::stackPanel(0);
@@ -224,7 +172,7 @@ DocumentationScreen::DocumentationScreen(DocumentationContext context) : window_
     ui::GraphicButton* finish =
         ui::graphicButton(handheldIcon("finish save.png"), QStringLiteral("Finished - save inspection"), 88);
     QObject::connect(finish, &QPushButton::clicked, finish,
-                     reporting([&actions] { actions.completeInspection(); }));
+                     reporting(context.completeInspection));
     ui::append(content, finish);
     changes_ = editor.subscribe([this](const std::string& key) { views_.refresh(key); });
 }

@@ -13,12 +13,11 @@
 #include <functional>
 #include <memory>
 
+class QPlainTextEdit;
 class QWidget;
 
 namespace pole {
 
-class ScreenActions;
-class ScreenNavigator;
 class StatusLine;
 
 namespace ui {
@@ -34,8 +33,7 @@ QWidget* noted(const char* icon, const QString& name, double size, const QString
 // to add a line of text to it, the main window (null before it exists),
 // the owner of the current record, the settings in force, the status
 // line, the brush choice, the drawing holder (absent until made, or after
-// it is dropped) and the way to make it, the screens it goes to and the
-// record actions.
+// it is dropped) and the way to make it, and the calls behind its buttons.
 struct DocumentationContext {
     QWidget* content = nullptr;
     std::function<void(const QString& text)> addText;
@@ -46,8 +44,15 @@ struct DocumentationContext {
     bool& largerBrush;
     std::shared_ptr<ui::RecordDrawing>& drawing;
     std::function<ui::RecordDrawing&()> openDrawing;
-    ScreenNavigator& navigator;
-    ScreenActions& actions;
+    // BACK and CLEAR (which may ask first).
+    std::function<void()> showPole;
+    std::function<void()> clearDrawing;
+    // ACQUIRE, CODES (into the comments box) and IMAGES.
+    std::function<void()> showGpsScreen;
+    std::function<void(QPointer<QPlainTextEdit> comments)> showCommentAbbreviations;
+    std::function<void()> showImages;
+    // The finish button.
+    std::function<void()> completeInspection;
 };
 
 // NOTES, the last screen of a record: the drawing with the larger brush

@@ -1,8 +1,5 @@
 #include "App/ui/ExtensionFieldsScreen.h"
 
-#include "App/ui/RecordEntry.h"
-#include "App/ui/ScreenContext.h"
-#include "Entry/ExtensionFields.h"
 #include "Entry/HandheldIcons.h"
 #include "Entry/ui/ExtensionFieldsForm.h"
 #include "UI/Detached.h"
@@ -36,30 +33,6 @@ void backToPole(const WaysBack& context, const ui::ExtensionFieldsForm& form) {
 }
 
 }  // namespace
-
-// The layout is read first: a refused one is shown under "Custom fields"
-// and leaves the screen shown as it was.
-void RecordEntry::showExtensionFields() {
-    std::vector<config::CustomField> layout;
-    try {
-        layout = config::loadCustomFieldDefinitions();
-    } catch (const std::exception& error) {
-        context_.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
-        return;
-    }
-    const DeviceSettings& shown = context_.settings();
-    ExtensionFieldsContext made{
-        context_.screens().content(),
-        {shown.groundingEnabled, shown.clearancesEnabled, shown.edmEnabled},
-        context_.current(),
-        [&owner = context_.record()](const Inspection& copy) {
-            owner.store({"extensions", [&copy](Inspection& record) { takeExtensionValues(record, copy); }});
-        },
-        [this](const QString& title, const QString& text) { context_.notify(title, text); },
-        [this] { showPole(); },
-    };
-    context_.screens().enter<ExtensionFieldsScreen>(std::move(made), std::move(layout));
-}
 
 // BACK holds the form, not the screen, which showing the pole screen ends.
 ExtensionFieldsScreen::ExtensionFieldsScreen(ExtensionFieldsContext context, std::vector<config::CustomField> layout) {

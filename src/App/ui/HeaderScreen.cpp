@@ -1,6 +1,5 @@
 #include "App/ui/HeaderScreen.h"
 
-#include "App/ui/RecordEntry.h"
 #include "App/ui/ScreenContext.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/Folders.h"
@@ -46,54 +45,21 @@ QWidget* iconButton(const char* image, const char* name, const char* note, std::
 
 }  // namespace
 
-void RecordEntry::showHeader() {
-    if (!context_.database()) return;
-    HandheldRecord& owner = context_.record();
-    const DeviceSettings& settings = context_.settings();
-    try {
-        if (owner.record().id == 0)
-            owner.begin([&settings](Inspection& created) { created.header.customer = settings.customer; });
-    } catch (const std::exception& error) {
-        setStatus(context_.status(), error.what());
-        return;
-    }
-    const Inspection& current = owner.record();
-    if (current.status != InspectionStatus::Completed && trim(current.header.inspector).empty() &&
-        !trim(settings.inspector).empty()) {
-        const RecordChange inspector{"inspector",
-                                     [&settings](Inspection& r) { r.header.inspector = settings.inspector; }};
-        if (!owner.apply(inspector)) return;
-    }
-    context_.screens().enter<HeaderScreen>(HeaderContext{
-        context_.screens().content(),
-        owner,
-        settings,
-        context_.status(),
-        [this](const QString& title, const QString& text) { context_.notify(title, text); },
-        context_.navigator(),
-        context_.actions(),
-    });
-}
-
-bool RecordEntry::headerValid() const {
-    return headerContinues(context_.current(), context_.settings().inspector, context_.settings().timeZone);
-}
-
 HeaderScreen::HeaderScreen(HeaderContext context) : context_(std::move(context)) {
     QWidget* content = context_.content;
     const std::vector<std::string> customers = customerList(context_);
-    ScreenNavigator& navigator = context_.navigator;
-    ScreenActions& actions = context_.actions;
     StatusLine& status = context_.status;
 
-    QWidget* forward = iconButton("simple-continue.png", "Continue to Pole Info", "CONTINUE", [&navigator, &actions] {
-        if (actions.headerValid() && actions.saveCurrentInspection()) navigator.showPole();
-    });
+    QWidget* forward = iconButton("simple-continue.png", "Continue to Pole Info", "CONTINUE",
+                                  [valid = context_.headerValid, save = context_.saveCurrentInspection,
+                                   showPole = context_.showPole] {
+                                      if (valid() && save()) showPole();
+                                  });
     continue_ = forward;
     if (context_.settings.gpsEnabled && context_.settings.advancedWeatherData) {
         weatherLine_ = ui::wrappedText(QString());
         weatherLine_->setObjectName("weatherLine");
-        actions.showWeatherStatus();
+        context_.showWeatherStatus();
         showWeatherLine();
     }
     ui::headerForm(content, context_.record, views_, [&status](std::string message) { setStatus(status, message); },
@@ -104,14 +70,14 @@ HeaderScreen::HeaderScreen(HeaderContext context) : context_(std::move(context))
         refreshContinue();
     });
 
-    QWidget* back = iconButton("back_001.png", "Back to Home", "BACK", [&navigator] { navigator.showHome(); });
+    QWidget* back = iconButton("back_001.png", "Back to Home", "BACK", context_.showHome);
     QWidget* row = ui::stackPanel();
     ui::append(row, back);
     ui::append(row, forward);
     ui::append(content, ui::columns(row, {1, 1}, 8));
     delete row;
     refreshContinue();
-    if (weatherLine_) actions.refreshWeather();
+    if (weatherLine_) context_.refreshWeather();
 }
 
 void HeaderScreen::showWeatherLine() {
@@ -122,7 +88,7 @@ void HeaderScreen::showWeatherLine() {
 }
 
 void HeaderScreen::refreshContinue() {
-    if (continue_) continue_->setVisible(context_.actions.headerValid());
+    if (continue_) continue_->setVisible(context_.headerValid());
 }
 
 }  // namespace pole

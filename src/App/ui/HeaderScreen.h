@@ -16,22 +16,28 @@ class QWidget;
 
 namespace pole {
 
-class ScreenActions;
-class ScreenNavigator;
 class StatusLine;
 
 // What "Header Info" needs of the application: the panel it builds into,
 // the owner of the current record, the settings in force, the status line,
-// a way to show a message, the screens it goes to and the actions that
-// save the record and keep CONTINUE and the weather up to date.
+// a way to show a message, and the calls behind CONTINUE, BACK and the
+// weather line.
 struct HeaderContext {
     QWidget* content = nullptr;
     RecordEditor& record;
     const DeviceSettings& settings;
     StatusLine& status;
     std::function<void(const QString& title, const QString& text)> notify;
-    ScreenNavigator& navigator;
-    ScreenActions& actions;
+    // Whether the header may go on: CONTINUE is shown while it holds.
+    std::function<bool()> headerValid;
+    // CONTINUE saves the record, then shows the pole screen.
+    std::function<bool()> saveCurrentInspection;
+    std::function<void()> showPole;
+    // BACK.
+    std::function<void()> showHome;
+    // The weather line: the weather's state, then a new reading.
+    std::function<void()> showWeatherStatus;
+    std::function<void()> refreshWeather;
 };
 
 // "Header Info": the header of the current record (job, customer, weather

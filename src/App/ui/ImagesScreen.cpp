@@ -1,9 +1,6 @@
 #include "App/ui/ImagesScreen.h"
 
 #include "App/ui/DocumentationScreen.h"
-#include "App/ui/MainWindow.h"
-#include "App/ui/RecordEntry.h"
-#include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "Documentation/PhotoSlots.h"
 #include "Documentation/ui/ImageChooser.h"
@@ -23,45 +20,6 @@
 #include <string>
 
 namespace pole {
-
-namespace {
-
-// The photo actions' view of the application: its window, current record,
-// database, busy state and messages.
-class RecordPhotos final : public ui::PhotoHost {
-public:
-    explicit RecordPhotos(ScreenContext& context)
-        : context_(context), dataFolder_(dataDirectory()), assetsFolder_(assetsDirectory()) {}
-
-    QWidget* window() const override { return context_.window(); }
-    ui::DialogPresenter presenter() const override { return context_.presenter(); }
-    ui::ImageSourceLook sourceLook() const override {
-        return {context_.window(), context_.presenter(), assetsFolder_, context_.mode() == Mode::Handheld};
-    }
-    const Inspection& current() const override { return context_.current(); }
-    void replaceCurrent(Inspection record) override { context_.setCurrent(std::move(record)); }
-    Database& database() const override { return *context_.database(); }
-    std::filesystem::path dataFolder() const override { return dataFolder_; }
-    bool blocked() const override { return context_.busy() || context_.dialogOpen(); }
-    BusyHold holdBusy() override { return context_.holdBusy(); }
-    bool onImagesScreen() const override { return context_.screens().current() == ScreenId::Images; }
-    void showImages() override { context_.navigator().showImages(); }
-    void status(const QString& text) override { context_.status().write(text); }
-    void notify(const QString& title, const QString& text) override { context_.notify(title, text); }
-    ui::FileChooser& fileChooser() const override { return *context_.services().fileChooser; }
-    std::shared_ptr<platform::CameraFrameSource> camera() const override { return context_.services().camera; }
-
-private:
-    ScreenContext& context_;
-    const std::filesystem::path dataFolder_;
-    const std::filesystem::path assetsFolder_;
-};
-
-}  // namespace
-
-std::shared_ptr<ui::PhotoHost> RecordEntry::photoHost() {
-    return std::make_shared<RecordPhotos>(context_);
-}
 
 namespace {
 
@@ -149,26 +107,13 @@ QWidget* thumbnail(const ImagesContext& context, int slot) {
 
 }  // namespace
 
-void RecordEntry::showImages() {
-    context_.screens().enter<ImagesScreen>(ImagesContext{
-        context_.screens().content(),
-        context_.current(),
-        [this](Inspection record) { context_.setCurrent(std::move(record)); },
-        [this] { return context_.database(); },
-        [this] { return photoHost(); },
-        [this](const QString& title, const QString& text) { context_.notify(title, text); },
-        context_.navigator(),
-    });
-}
-
 ImagesScreen::ImagesScreen(ImagesContext context) {
     QWidget* content = context.content;
-    ScreenNavigator& navigator = context.navigator;
     auto* space = new QWidget;
     space->setFixedHeight(20);
     ui::append(content, space);
     ui::append(content, noted("back_001.png", QStringLiteral("Back to Notes"), 80, QStringLiteral("BACK"),
-                              [&navigator] { navigator.showDocumentation(); }));
+                              context.showDocumentation));
     Database* database = context.database();
     if (!database) return;
     try {

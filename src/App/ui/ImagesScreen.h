@@ -14,14 +14,12 @@ class QWidget;
 namespace pole {
 
 class Database;
-class ScreenNavigator;
 struct Inspection;
 
 // What IMAGES needs of the application: the panel it builds into, the
 // current record (replaced as a whole when its slots are packed), the open
 // database as it is at each use (null when none), the photo host for the
-// chooser and the slot actions, a way to show a message, and the screens
-// it goes to.
+// chooser and the slot actions, a way to show a message, and BACK.
 struct ImagesContext {
     QWidget* content = nullptr;
     const Inspection& record;
@@ -30,7 +28,8 @@ struct ImagesContext {
     std::function<Database*()> database;
     std::function<std::shared_ptr<ui::PhotoHost>()> photos;
     std::function<void(const QString& title, const QString& text)> notify;
-    ScreenNavigator& navigator;
+    // BACK.
+    std::function<void()> showDocumentation;
 };
 
 // IMAGES: the record's photos packed into slots 1 to n, each a thumbnail

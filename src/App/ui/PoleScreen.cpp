@@ -1,8 +1,6 @@
 #include "App/ui/PoleScreen.h"
 
 #include "App/ReferenceWarnings.h"
-#include "App/ui/RecordEntry.h"
-#include "App/ui/ScreenContext.h"
 #include "Configuration/CustomFields.h"
 #include "Configuration/Folders.h"
 #include "Entry/HandheldIcons.h"
@@ -29,8 +27,6 @@ QWidget* notedButton(ui::GraphicButton* button, const char* note) {
 }
 
 void topRow(const PoleContext& context) {
-    ScreenNavigator& navigator = context.navigator;
-    ScreenActions& actions = context.actions;
     auto* row = new QWidget;
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -39,12 +35,12 @@ void topRow(const PoleContext& context) {
 
     ui::GraphicButton* copy = ui::graphicButton(handheldIcon("copy last_001.png"), QStringLiteral("Copy Previous Record"), 80);
     copy->setFixedWidth(80);
-    QObject::connect(copy, &QPushButton::clicked, copy, reporting([&actions] { actions.copyPrevious(); }));
+    QObject::connect(copy, &QPushButton::clicked, copy, reporting(context.copyPrevious));
     grid->addWidget(notedButton(copy, "COPY PREV"), 0, 0, Qt::AlignLeft);
 
     ui::GraphicButton* back = ui::graphicButton(handheldIcon("back_001.png"), QStringLiteral("Back to Home"), 80);
     back->setFixedWidth(80);
-    QObject::connect(back, &QPushButton::clicked, back, reporting([&navigator] { navigator.showHome(); }));
+    QObject::connect(back, &QPushButton::clicked, back, reporting(context.showHome));
     grid->addWidget(notedButton(back, "BACK"), 0, 1);
     ui::append(context.content, row);
 }
@@ -63,16 +59,15 @@ bool offersCustomFields(const PoleContext& context) {
 }
 
 void bottomRow(const PoleContext& context) {
-    ScreenActions& actions = context.actions;
     QWidget* row = ui::stackPanel();
     if (offersCustomFields(context)) {
         auto* custom = new QPushButton(QStringLiteral("CUSTOM FIELDS"));
         custom->setAccessibleName(custom->text());
         custom->setAutoDefault(false);
         custom->setMinimumHeight(formControlMinimumHeight);
-        QObject::connect(custom, &QPushButton::clicked, custom, [&navigator = context.navigator, notify = context.notify] {
+        QObject::connect(custom, &QPushButton::clicked, custom, [show = context.showExtensionFields, notify = context.notify] {
             try {
-                navigator.showExtensionFields();
+                show();
             } catch (const std::exception& error) {
                 notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
             }
@@ -80,16 +75,17 @@ void bottomRow(const PoleContext& context) {
         ui::append(row, custom);
     }
     ui::GraphicButton* next = ui::graphicButton(handheldIcon("simple-continue.png"), QStringLiteral("Continue to Notes"), 80);
-    QObject::connect(next, &QPushButton::clicked, next, reporting([&actions] { actions.checkRecord(); }));
+    QObject::connect(next, &QPushButton::clicked, next, reporting(context.checkRecord));
     ui::append(row, notedButton(next, "NEXT"));
     ui::appendColumns(context.content, row, {1, 1}, weightedRowSpacing);
 }
 
 // The keypad edit of one field, sent to the record's owner once accepted
 // (unless another record became current meanwhile).
-Detached editPoleField(RecordEditor& editor, ScreenActions& actions, std::string key, QString caption) {
+Detached editPoleField(RecordEditor& editor, PoleContext::NumericDialog numericDialog, std::string key,
+                       QString caption) {
     const std::int64_t recordId = editor.record().id;
-    const std::optional<QString> accepted = co_await actions.numericDialog(editor.record(), key, caption, nullptr);
+    const std::optional<QString> accepted = co_await numericDialog(editor.record(), key, caption);
     if (!accepted || editor.record().id != recordId) co_return;
     editor.apply({key, [key, value = ui::toUtf8(*accepted)](Inspection& record) {
                       applyPoleFieldEdit(record, key, value);
@@ -100,7 +96,6 @@ Detached editPoleField(RecordEditor& editor, ScreenActions& actions, std::string
 
 PoleScreen::PoleScreen(PoleContext context, const ReferenceWarnings& warnings) {
     RecordEditor& editor = context.record;
-    ScreenActions& actions = context.actions;
     for (const auto& line : plssSummaryLines(editor.record())) context.addText(ui::toQString(line));
     topRow(context);
     if (!warnings.brand.empty()) {
@@ -112,42 +107,20 @@ PoleScreen::PoleScreen(PoleContext context, const ReferenceWarnings& warnings) {
     options.helpIcon = assetsDirectory() / "help-tooltip.svg";
     options.brandHelp = context.brandHelp;
     options.reference = context.reference;
-    options.editDate = [&editor, &actions] { editPoleField(editor, actions, "vintage", QStringLiteral("Date")); };
-    options.editConstruction = [&actions] { actions.editConstruction(); };
-    options.editField = [&editor, &actions](const std::string& key, const QString& caption) {
-        editPoleField(editor, actions, key, caption);
+    options.editDate = [&editor, keypad = context.numericDialog] {
+        editPoleField(editor, keypad, "vintage", QStringLiteral("Date"));
+    };
+    options.editConstruction = context.editConstruction;
+    options.editField = [&editor, keypad = context.numericDialog](const std::string& key, const QString& caption) {
+        editPoleField(editor, keypad, key, caption);
     };
     options.multipleMethods = context.settings.acceptMultipleInspectionMethods;
     options.calculatorEnabled = context.settings.circCalcEnabled;
-    options.calculator = [&actions] { actions.editCalculator(); };
+    options.calculator = context.editCalculator;
     ui::poleForm(context.content, editor, views_, *context.database, std::move(options));
     changes_ = editor.subscribe([this](const std::string& key) { views_.refresh(key); });
 
     bottomRow(context);
-}
-
-void RecordEntry::showPole() {
-    HandheldRecord& owner = context_.record();
-    if (owner.record().header.inspector.empty()) {
-        owner.prepare({"inspector", [&settings = context_.settings()](Inspection& record) {
-                           record.header.inspector = settings.inspector;
-                       }});
-    }
-    ScreenHost& screens = context_.screens();
-    screens.enter<PoleScreen>(
-        PoleContext{
-            screens.content(),
-            [&screens](const QString& text) { screens.addText(text); },
-            screens.pageHost(),
-            owner,
-            context_.settings(),
-            context_.database(),
-            [this](const QString& caption, const std::vector<Brand>& brands) { showBrandHelp(caption, brands); },
-            [this](const QString& title, const QString& text) { context_.notify(title, text); },
-            context_.navigator(),
-            context_.actions(),
-        },
-        warnings_);
 }
 
 }  // namespace pole

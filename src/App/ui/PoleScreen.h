@@ -8,9 +8,12 @@
 #include "Entry/RecordEditor.h"
 #include "UI/Detached.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -18,16 +21,15 @@ class QWidget;
 namespace pole {
 
 class Database;
+struct Inspection;
 struct ReferenceWarnings;
-class ScreenActions;
-class ScreenNavigator;
 
 // What ENTER POLE RECORD needs of the application: the panel it builds
 // into and a way to add a line of text to it, the widget the keypad and
 // help place themselves against (null without a window), the owner of the
 // current record, the settings in force, the open database, the
-// brand help, a way to show a message, the screens it goes to and the
-// record actions.
+// brand help, a way to show a message, and the calls behind its buttons
+// and field editors.
 struct PoleContext {
     QWidget* content = nullptr;
     std::function<void(const QString& text)> addText;
@@ -37,8 +39,19 @@ struct PoleContext {
     Database* database = nullptr;
     std::function<void(const QString& caption, const std::vector<Brand>& brands)> brandHelp;
     std::function<void(const QString& title, const QString& text)> notify;
-    ScreenNavigator& navigator;
-    ScreenActions& actions;
+    // COPY PREV and BACK.
+    std::function<void()> copyPrevious;
+    std::function<void()> showHome;
+    // CUSTOM FIELDS (throws when the screen cannot be shown) and NEXT.
+    std::function<void()> showExtensionFields;
+    std::function<void()> checkRecord;
+    // The keypad of a field: the text accepted, else none.
+    using NumericDialog =
+        std::function<QCoro::Task<std::optional<QString>>(const Inspection& record, std::string key, QString title)>;
+    NumericDialog numericDialog;
+    // The construction codes and the decay calculator.
+    std::function<void()> editConstruction;
+    std::function<void()> editCalculator;
 };
 
 // ENTER POLE RECORD: the record's location summary, COPY PREV and BACK, the

@@ -7,11 +7,13 @@
 #include "Configuration/Catalogs.h"
 #include "UI/Detached.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@ namespace pole {
 
 class Database;
 struct GpsReading;
+struct Inspection;
 class ScreenContext;
 
 namespace ui {
@@ -39,7 +42,20 @@ class PhotoHost;
 // why the reference data could not be set up at start-up.
 class RecordEntry {
 public:
-    explicit RecordEntry(ScreenContext& context);
+    // What record entry asks of the other rooms.
+    struct OtherRooms {
+        // HOME, on the card of `recordId`, else of the current record.
+        std::function<void(std::optional<std::int64_t> recordId)> showHome;
+        // The weather: the state of its line and a new reading.
+        std::function<void()> showWeatherStatus;
+        std::function<void()> refreshWeather;
+        // The numeric keypad for the field `key` of `record`; the text
+        // accepted, else none.
+        std::function<QCoro::Task<std::optional<QString>>(const Inspection& record, std::string key, QString title)>
+            numericDialog;
+    };
+
+    RecordEntry(ScreenContext& context, OtherRooms others);
     ~RecordEntry();
     RecordEntry(const RecordEntry&) = delete;
     RecordEntry& operator=(const RecordEntry&) = delete;
@@ -112,6 +128,7 @@ private:
     Detached closeFromGps(std::shared_ptr<ui::GpsCaptureView> view);
 
     ScreenContext& context_;
+    const OtherRooms others_;
     ReferenceWarnings warnings_;
     RecordFlowState flow_;
     DrawingState drawing_;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Configuration/Catalogs.h"
+#include "UI/Detached.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace pole {
+
+class ScreenContext;
+
+// The catalog help of a brand choice: its codes and names. Where the
+// choice is the handheld's own field, a row picks its code, which is saved
+// into the current record before `showPole` shows the pole screen again.
+Detached brandHelpDialog(ScreenContext& context, QString title, std::vector<Brand> catalog,
+                         std::function<void()> showPole);
+
+}  // namespace pole

@@ -1,0 +1,61 @@
+#pragma once
+
+// The handheld record screens as the crew goes through them: the buttons a
+// person can see on the page, pressed by their accessible names.
+
+#include "App/ui/HeaderScreen.h"
+#include "App/ui/PoleScreen.h"
+#include "AppOutside.h"
+
+#include <QAbstractButton>
+#include <QString>
+#include <QTest>
+
+namespace norv::test {
+
+// The button of the page with that accessible name that a person can see
+// and press now; null when there is none.
+inline QAbstractButton* shownButton(const QString& name) {
+    QWidget* content = contentPanel();
+    if (!content) return nullptr;
+    for (QAbstractButton* button : content->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == name && button->isVisibleTo(mainWindow()) && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
+// Presses that button once the page shows what was built last, and lets
+// the screen it leads to settle; false when there is none to press.
+inline bool pressShown(const QString& name) {
+    settle();
+    QAbstractButton* button = shownButton(name);
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    return true;
+}
+
+// HOME's start button on a draft whose header may go on: the draft is
+// saved, then its pole screen opens. False when it did not get there.
+inline bool continueFromHome() {
+    return pressShown(QStringLiteral("Continue inspection")) && showing<pole::PoleScreen>();
+}
+
+// HEADER's CONTINUE: the record is saved, then its pole screen opens.
+// False when it did not get there.
+inline bool continueFromHeader() {
+    return pressShown(QStringLiteral("Continue to Pole Info")) && showing<pole::PoleScreen>();
+}
+
+// From HEADER or POLE: BACK to HOME, then HOME's start button, which saves
+// the current record and opens its pole screen again.
+inline bool saveByWayOfHome() {
+    return pressShown(QStringLiteral("Back to Home")) && continueFromHome();
+}
+
+// HOME's header button: HEADER of the current record.
+inline bool headerFromHome() {
+    return pressShown(QStringLiteral("Header information")) && showing<pole::HeaderScreen>();
+}
+
+}  // namespace norv::test
