@@ -1,5 +1,6 @@
 #include "EntryFixture.h"
 #include "OutsideSteps.h"
+#include "RecordSteps.h"
 
 #include <fmt/format.h>
 
@@ -72,7 +73,7 @@ protected:
         QStringList titles;
         navigator().showPole();
         norv::test::statusLabel()->clear();
-        actions().checkRecord();
+        EXPECT_TRUE(pressNext());
         for (;;) {
             if (notesShown()) break;
             pole::ui::ContentDialog* dialog = waitForDialog(500);
@@ -83,6 +84,8 @@ protected:
         }
         return titles;
     }
+    // NEXT of the pole screen: the record check, as the crew starts it.
+    static bool pressNext() { return norv::test::pressShown(QStringLiteral("Continue to Notes")); }
     std::string rowSnapshot() const { return query("SELECT * FROM inspections;"); }
 
     std::unique_ptr<pole::Database> own = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
@@ -108,7 +111,7 @@ TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
     changeRow("notes='elsewhere'");
     const std::string before = rowSnapshot();
 
-    actions().checkRecord();
+    ASSERT_TRUE(pressNext());
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Required fields and validation");
@@ -126,7 +129,7 @@ TEST_F(RecordCheckTest, EveryRefusalIsListedInOneDialogAndNothingIsSaved) {
 TEST_F(RecordCheckTest, OnlyTheFirstFailingCustomFieldIsListed) {
     activateConfiguration({{"extension-fields.tsv",
                             "NORV-EXT-1\n0\t3\t0\t1\tCrossarm\t\t\t\n1\t4\t0\t1\tGuy count\t0\t5\t\n"}});
-    actions().checkRecord();
+    ASSERT_TRUE(pressNext());
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialogText(dialog), "Crossarm is required.\n");
@@ -169,7 +172,7 @@ TEST_F(RecordCheckTest, ARecordWithoutWarningsLeavesItsAcknowledgementAlone) {
 TEST_F(RecordCheckTest, CircumferenceScreeningInformsButNeverStops) {
     reopen([](pole::Inspection& record) { record.fields["original"] = "60"; });
     changeRow("original='61'");
-    actions().checkRecord();
+    ASSERT_TRUE(pressNext());
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Circumference out of range");
@@ -196,7 +199,7 @@ TEST_F(MissingReferenceCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
     record.fields["species"] = "WC";
     records->saveInspection(record);
     ASSERT_TRUE(norv::test::openForEditing(app, record.id));
-    actions().checkRecord();
+    ASSERT_TRUE(pressNext());
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Circumference check unavailable") << dialogText(dialog).toStdString();
