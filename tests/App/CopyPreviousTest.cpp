@@ -1,6 +1,8 @@
 #include "EntryFixture.h"
 #include "OutsideSteps.h"
+#include "RecordSteps.h"
 
+#include <QPointer>
 #include <QPushButton>
 
 #include <fmt/format.h>
@@ -21,7 +23,7 @@ using norv::test::waitUntil;
 class CopyPreviousTest : public EntryTest {
 protected:
     // The previous record, then a fresh draft after it with its own header,
-    // the current record, with HOME shown.
+    // the current record, with its pole screen shown.
     CopyPreviousTest() {
         previous = saved("M-1", true);
         previous.fields["effective"] = "33";
@@ -41,11 +43,8 @@ protected:
         open(id);
     }
 
-    // Makes record `record` the current one, then shows HOME.
-    void open(std::int64_t record) {
-        ASSERT_TRUE(norv::test::openForEditing(app, record));
-        showHome();
-    }
+    // Makes record `record` the current one, on its pole screen.
+    void open(std::int64_t record) { ASSERT_TRUE(norv::test::openForEditing(app, record)); }
     // Opens the draft again with `change` made to it in the records file.
     void reopen(const std::function<void(pole::Inspection&)>& change) {
         pole::Inspection draft = own->loadInspection(id);
@@ -56,10 +55,26 @@ protected:
     std::string stored(const std::string& columns) const {
         return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, id));
     }
-    // The draft's whole row once the application has saved the record it holds.
+    // The draft's whole row once the application has saved the record it
+    // holds, as HEADER's CONTINUE saves it (from the pole screen by way of
+    // HOME); the pole screen is shown again.
     std::string savedRow() {
-        EXPECT_TRUE(actions().saveCurrentInspection());
+        EXPECT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
+        EXPECT_TRUE(norv::test::headerFromHome());
+        EXPECT_TRUE(norv::test::continueFromHeader());
         return stored("*");
+    }
+    // COPY PREV of the pole screen shown.
+    void copyPrevious() {
+        settle();
+        shownBefore = norv::test::shownButton(QStringLiteral("Copy Previous Record"));
+        ASSERT_NE(shownBefore, nullptr);
+        QTest::mouseClick(shownBefore, Qt::LeftButton);
+    }
+    // The pole screen has been built again since COPY PREV was pressed.
+    bool poleRebuilt() const {
+        return poleShown() && (!shownBefore || !shownBefore->isVisible()) &&
+               norv::test::shownButton(QStringLiteral("Copy Previous Record"));
     }
 
     std::string copiedColumns() const {
@@ -70,11 +85,12 @@ protected:
     std::unique_ptr<pole::Database> own = std::make_unique<pole::Database>(file, "Pat Lee", "Eastern Standard Time", true);
     pole::Inspection previous;
     std::int64_t id = 0;
+    QPointer<QAbstractButton> shownBefore;
 };
 
 TEST_F(CopyPreviousTest, AnEmptyRecordIsFilledAtOnceWithExactlyTheListedFields) {
-    actions().copyPrevious();
-    ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
+    copyPrevious();
+    ASSERT_TRUE(waitUntil([this] { return poleRebuilt(); }));
     EXPECT_EQ(openDialog(), nullptr) << "nothing to overwrite, nothing asked";
     EXPECT_EQ(copiedColumns(), "P-17|Elm St & 3rd|1975|CCA|40|SP|4|40||J-2|M-2|Rain|mine\n");
 }
@@ -83,7 +99,7 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
     reopen([](pole::Inspection& draft) { draft.fields["height"] = "35"; });
     const std::string before = stored("*");
 
-    actions().copyPrevious();
+    copyPrevious();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Overwrite pole identification and characteristics?");
@@ -98,9 +114,9 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
     EXPECT_EQ(stored("height, pole_number"), "35|\n");
     EXPECT_EQ(savedRow(), before) << "the record held is as it was";
 
-    actions().copyPrevious();
+    copyPrevious();
     ASSERT_TRUE(pressDialogButton("Copy"));
-    ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
+    ASSERT_TRUE(waitUntil([this] { return poleRebuilt(); }));
     EXPECT_EQ(stored("height, pole_number"), "40|P-17\n");
 }
 
@@ -108,9 +124,9 @@ TEST_F(CopyPreviousTest, AMissingPreviousValueIsCopiedAsEmptyText) {
     previous.fields.erase("vintage");
     own->saveInspection(previous);
     reopen([](pole::Inspection& draft) { draft.fields["vintage"] = "1990"; });
-    actions().copyPrevious();
+    copyPrevious();
     ASSERT_TRUE(pressDialogButton("Copy"));
-    ASSERT_TRUE(waitUntil([this] { return poleShown(); }));
+    ASSERT_TRUE(waitUntil([this] { return poleRebuilt(); }));
     EXPECT_EQ(stored("vintage IS NULL OR vintage=''"), "1\n");
     // Held as an empty text, not as no value: saved as such.
     EXPECT_EQ(stored("quote(vintage)"), "''\n");
@@ -118,7 +134,7 @@ TEST_F(CopyPreviousTest, AMissingPreviousValueIsCopiedAsEmptyText) {
 
 TEST_F(CopyPreviousTest, TheFirstRecordHasNothingToCopy) {
     open(previous.id);
-    actions().copyPrevious();
+    copyPrevious();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Copy previous");
@@ -128,9 +144,9 @@ TEST_F(CopyPreviousTest, TheFirstRecordHasNothingToCopy) {
 TEST_F(CopyPreviousTest, AFailedSaveRestoresTheRecordExactly) {
     const std::string before = stored("*");
     query("CREATE TRIGGER no_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
-    actions().copyPrevious();
+    copyPrevious();
     ASSERT_TRUE(waitUntil([this] { return status().startsWith("Save failed: "); }));
-    EXPECT_FALSE(poleShown());
+    EXPECT_FALSE(poleRebuilt());
     query("DROP TRIGGER no_update;");
     EXPECT_EQ(savedRow(), before) << "the record held is as it was";
 }

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "OutsideSteps.h"
+#include "RecordSteps.h"
 #include "Calculator/DecayEvaluation.h"
 #include "Calculator/DecayReference.h"
 #include "Configuration/Folders.h"
@@ -65,7 +66,7 @@ protected:
 
     // Opens the calculator and enters one full shell rot of 1.5 in.
     ContentDialog* enterShellRot() {
-        actions().editCalculator();
+        if (!openCalculator()) return nullptr;
         ContentDialog* dialog = waitForDialog();
         if (!dialog) return nullptr;
         for (const char* name : {"Add Area", "SHELL ROT", "DEPTH", "1", ".", "5", "ACCEPT", "ACCEPT"}) {
@@ -78,6 +79,8 @@ protected:
     }
 
     QString status() const { return norv::test::statusText(); }
+    // The calculator button of the pole screen shown.
+    static bool openCalculator() { return norv::test::pressShown(QStringLiteral("Eff Circ calculator")); }
 
     std::unique_ptr<pole::Database> records = norv::test::openRecords("Pat Lee", "Eastern Standard Time");
     std::int64_t id = 0;
@@ -157,7 +160,7 @@ TEST_F(EditCalculatorTest, OriginalMustBeWholeInchesInRange) {
     };
     for (const auto& c : cases) {
         setOriginal(c.original);
-        actions().editCalculator();
+        ASSERT_TRUE(openCalculator()) << c.original;
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr) << c.original;
         EXPECT_EQ(norv::test::titleOf(dialog), c.title) << c.original;
@@ -172,7 +175,7 @@ TEST_F(EditCalculatorTest, OriginalMustBeWholeInchesInRange) {
 
 TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
     setOriginal("");
-    actions().editCalculator();
+    ASSERT_TRUE(openCalculator());
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     QAbstractButton* bulletin = findButton(dialog, "RUS 1730B-121");
