@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HomeFixture.h"
+#include "RecordSteps.h"
 #include "App/ui/DocumentationScreen.h"
 #include "App/ui/PoleScreen.h"
 #include "Configuration/ConfigurationStore.h"
@@ -49,8 +50,7 @@ protected:
     // Shows the header screen as from the home screen, its widgets settled.
     void openHeader() {
         showHome();
-        navigator().showHeader();
-        settle();
+        EXPECT_TRUE(norv::test::pressShown(QStringLiteral("Header information")));
     }
 
     QLineEdit* box(const QString& name) const { return named<QLineEdit>(name); }

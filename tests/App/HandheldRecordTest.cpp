@@ -72,9 +72,12 @@ protected:
     void open(Shown screen) {
         ASSERT_TRUE(norv::test::openForEditing(app, id));
         switch (screen) {
-        case Shown::Header: navigator().showHeader(); break;
+        case Shown::Header:
+            ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
+            ASSERT_TRUE(norv::test::headerFromHome());
+            break;
         case Shown::Pole: break;
-        case Shown::Extensions: navigator().showExtensionFields(); break;
+        case Shown::Extensions: ASSERT_TRUE(norv::test::pressShown(QStringLiteral("CUSTOM FIELDS"))); break;
         case Shown::Notes: navigator().showDocumentation(); break;
         }
         settle();

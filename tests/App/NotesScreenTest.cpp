@@ -2,6 +2,7 @@
 
 #include "App/ui/DocumentationScreen.h"
 #include "Entry/ui/NotesBox.h"
+#include "RecordSteps.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -162,10 +163,11 @@ TEST_F(NotesScreenTest, StrokeSavesStrokesAndBitmapAndTheBrushChoiceStays) {
     EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
     drawStroke();
     EXPECT_EQ(lastStrokeWidth(), "70");
-    navigator().showImages();  // and across other screens
-    settle();
-    navigator().showPole();
-    settle();
+    // And across other screens.
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Images")));
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Notes")));
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Pole Info")));
+    ASSERT_TRUE(showing<pole::PoleScreen>());
     showNotes();
     EXPECT_TRUE(widget<QAbstractButton>("Larger Brush")->isChecked());
     drawStroke();
