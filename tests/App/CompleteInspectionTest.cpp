@@ -3,6 +3,7 @@
 #include "App/ui/DocumentationScreen.h"
 #include "App/ui/HomeScreen.h"
 #include "Occupying.h"
+#include "RecordSteps.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -67,16 +68,19 @@ TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
     EXPECT_EQ(stored("status, calculator_layer"), "Completed|\n");
     // The record the screens work on is the completed one: saved again, it
     // keeps the typed township of drafts out and has no calculator layer.
-    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
+    ASSERT_TRUE(norv::test::headerFromHome());
+    ASSERT_TRUE(norv::test::continueFromHeader());
     EXPECT_EQ(stored("status, header_township IS NULL, calculator_layer"), "Completed|1|\n");
 }
 
 TEST_F(CompleteInspectionTest, BusyRefusesWithoutWaiting) {
-    // IMAGES waiting for the file of a photo; finishing is asked for as
-    // NOTES' button asks.
+    // IMAGES waiting for the file of a photo; back on NOTES meanwhile, its
+    // finish button is pressed.
     const norv::test::ChoosingPhoto choosing(app, fileChooser);
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Notes")));
+    ASSERT_TRUE(showing<pole::DocumentationScreen>());
     const QString screen = norv::test::mainWindow()->windowTitle();
-    actionsOf(app).completeInspection();
+    finish();
     settle();
     EXPECT_EQ(status(), "Wait for GPS or camera operation to finish.");
     EXPECT_TRUE(statusShown());
