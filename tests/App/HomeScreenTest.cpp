@@ -190,7 +190,7 @@ protected:
         screen = std::make_unique<pole::HomeScreen>(
             pole::HomeContext{&page, &scroller, &window, record, [](pole::Inspection) {}, live, pole::Mode::Handheld,
                               [this] { return records.get(); }, [] { return false; },
-                              [](const QString&, const QString&) {}, navigator(), actions()},
+                              [](const QString&, const QString&) {}, pole::HomeCalls{}},
             integrity, std::nullopt);
         EXPECT_TRUE(norv::test::waitUntil([&] { return mark(QStringLiteral("Database integrity: ") + text.c_str()); }));
         settle();
