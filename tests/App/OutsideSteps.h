@@ -7,14 +7,31 @@
 #include "ScreenTest.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace norv::test {
+
+// The tablet ribbon's item of `word`, whose trigger is the crew's choice of
+// it (nothing when it is disabled); null when the ribbon has none.
+inline QAction* ribbonItem(const std::string& word) {
+    QMenuBar* ribbon = ribbonBar();
+    if (!ribbon) return nullptr;
+    for (QAction* menu : ribbon->actions()) {
+        if (!menu->menu()) continue;
+        for (QAction* entry : menu->menu()->actions()) {
+            if (entry->data().toString() == QString::fromStdString(word)) return entry;
+        }
+    }
+    return nullptr;
+}
 
 // The application busy for as long as this lives, in either layout and on
 // any screen: it exports its records to an Access file, and the export's
