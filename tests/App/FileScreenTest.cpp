@@ -242,12 +242,11 @@ TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWor
     edit(saved("M-1", true));
     norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
     showHome();
-    ASSERT_NE(norv::test::ribbonItem("clear"), nullptr);
-    norv::test::ribbonItem("clear")->trigger();
+    ASSERT_TRUE(norv::test::chooseOnRibbon("clear"));
     answer(clearTitle, "Cancel");
     EXPECT_EQ(count(), "1\n");
 
-    norv::test::ribbonItem("clear")->trigger();
+    ASSERT_TRUE(norv::test::chooseOnRibbon("clear"));
     answer(clearTitle, "Clear");
     settle();
     EXPECT_EQ(count(), "0\n");

@@ -167,12 +167,18 @@ TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
         EXPECT_GE(named(name)->height(), 48) << name;
     }
     // The screens reached from home, each with its BACK.
-    navigator().showSettings(false);
+    QTest::mouseClick(named("Settings"), Qt::LeftButton);
     settle();
     norv::test::expectHandheldLayout("settings");
-    navigator().showFiles();
+    QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(showing<pole::HomeScreen>());
+    QTest::mouseClick(named("File"), Qt::LeftButton);
     settle();
     norv::test::expectHandheldLayout("file");
+    QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(showing<pole::HomeScreen>());
 }
 
 // The home screen built into a window of the test's own over an integrity
@@ -255,7 +261,7 @@ TEST_F(HomeTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
     const QPointer<QWidget> fill = contentPanel()->findChild<QWidget*>("homeLayout");
     ASSERT_NE(fill, nullptr);
 
-    navigator().showSettings(false);
+    QTest::mouseClick(named("Settings"), Qt::LeftButton);
     EXPECT_FALSE(timer && timer->isActive());
     EXPECT_FALSE(flyout && flyout->isVisible());
     EXPECT_EQ(shownFlyout(window), nullptr);

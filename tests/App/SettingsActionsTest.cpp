@@ -294,7 +294,7 @@ TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
 }
 
 TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
-    navigator().showSettings(false);
+    openSettings();
     // The GPS tile asks for the rebuild once its change is applied.
     QPointer<QWidget> first = named("GPS on");
     ASSERT_NE(first, nullptr);

@@ -87,10 +87,10 @@ protected:
         norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
         resizeWindow(QSize(1280, 800));
     }
-    // The tablet layout at tablet size, on its screen: POLE RECORDS.
+    // The tablet layout at tablet size, on its screen.
     void openTablet() {
         useTabletLayout();
-        item("records")->trigger();
+        navigator().showTablet();
         settle();
     }
     // Taps the form cell or control with this accessible name once it shows.
@@ -288,12 +288,12 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     EXPECT_TRUE(showing<pole::TabletScreen>()) << "the workspace held every word";
     {
         const LoginExchange busy(app, *fakes.transport);
-        item("pdf")->trigger();
+        EXPECT_TRUE(norv::test::chooseOnRibbon("pdf"));
         EXPECT_NE(openTitle(), "Finish editing this record?") << "busy: the workspace is not asked";
     }
     {
         const norv::test::HeldKeypad held(app);
-        item("pdf")->trigger();
+        EXPECT_TRUE(norv::test::chooseOnRibbon("pdf"));
         EXPECT_EQ(openTitle(), "Held") << "over a dialog: the workspace is not asked";
     }
     EXPECT_TRUE(mainWindow()->isVisible());
