@@ -1,7 +1,9 @@
 #include "App/ui/HomeScreen.h"
+#include "App/ui/FileScreen.h"
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/PoleScreen.h"
 #include "App/ui/RecordCards.h"
+#include "App/ui/SettingsPage.h"
 #include "Configuration/Folders.h"
 #include "CurrentRecord.h"
 #include "HandheldChecks.h"
@@ -169,12 +171,14 @@ TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
     // The screens reached from home, each with its BACK.
     QTest::mouseClick(named("Settings"), Qt::LeftButton);
     settle();
+    ASSERT_TRUE(showing<pole::ui::SettingsPage>());
     norv::test::expectHandheldLayout("settings");
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
     ASSERT_TRUE(showing<pole::HomeScreen>());
     QTest::mouseClick(named("File"), Qt::LeftButton);
     settle();
+    ASSERT_TRUE(showing<pole::FileScreen>());
     norv::test::expectHandheldLayout("file");
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
