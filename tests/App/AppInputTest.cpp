@@ -2,6 +2,7 @@
 #include "App/ui/SettingsPage.h"
 #include "App/ui/TimesheetScreen.h"
 #include "KeyboardProbe.h"
+#include "OutsideSteps.h"
 #include "Records/Inspection.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/DialogKeyboard.h"
@@ -146,7 +147,10 @@ TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
 
 // A day of the handheld timesheet takes its hours on the keypad.
 TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
-    navigatorOf(app).showTimesheet();
+    // TIME SHEET on FILE, from HOME.
+    ASSERT_TRUE(norv::test::showing<pole::HomeScreen>());
+    ASSERT_TRUE(norv::test::pressOnPage("File"));
+    ASSERT_TRUE(norv::test::pressOnPage("Time Sheet"));
     ASSERT_TRUE(norv::test::showing<pole::TimesheetScreen>());
     // The page is drawn anew after each change.
     const auto monday = [this]() -> QAbstractButton* {

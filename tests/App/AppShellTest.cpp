@@ -43,11 +43,10 @@ using norv::test::PlainScreen;
 using pole::ScreenId;
 
 // A screen host of the test's own, over a window, a status line and a
-// keyboard of its own, as the application makes its page; the ribbon
-// follows `actions`.
+// keyboard of its own, as the application makes its page; no sync login.
 class OwnHost {
 public:
-    explicit OwnHost(const pole::ScreenActions& actions) : host_({status_, window_, keyboard_, mode_, actions}) {
+    OwnHost() : host_({status_, window_, keyboard_, mode_, [] { return false; }, [] { return false; }}) {
         window_ = std::make_unique<pole::MainWindow>([] { return true; }, [] { return false; });
         line_ = pole::ui::wrappedText(QString());
         status_.attach(line_);
@@ -83,7 +82,7 @@ void useLayout(pole::App& app, pole::Mode mode) {
 
 TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
     ASSERT_NE(norv::test::ribbonBar(), nullptr) << "the window content makes the ribbon";
-    OwnHost own(actionsOf(app));
+    OwnHost own;
     struct Case {
         const char* label;
         const char* title;
@@ -156,7 +155,7 @@ TEST(Ribbon, ItemsFollowScreenAndSyncState) {
 // A screen's status message stays with that screen: another screen starts
 // with an empty line, the same screen built again keeps it.
 TEST_F(AppTest, TheStatusLineIsClearedForAnotherScreen) {
-    OwnHost own(actionsOf(app));
+    OwnHost own;
     int alive = 0;
     auto text = [&own] { return own.line().text(); };
     own.host().enter<PlainScreen<ScreenId::Settings>>(alive);
@@ -171,7 +170,7 @@ TEST_F(AppTest, TheStatusLineIsClearedForAnotherScreen) {
 }
 
 TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
-    OwnHost own(actionsOf(app));
+    OwnHost own;
     pole::ScreenHost& host = own.host();
     int alive = 0;
     host.enter<PlainScreen<ScreenId::Pole>>(alive);

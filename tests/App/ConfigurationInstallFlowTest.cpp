@@ -1,4 +1,5 @@
 #include "App/ui/HomeScreen.h"
+#include "App/ui/SettingsPage.h"
 #include "App/ui/TabletScreen.h"
 #include "AppFixture.h"
 #include "ConfigSetFixture.h"
@@ -300,16 +301,18 @@ TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {
     set.write("sync.ini", norv::test::syncIni("https://sync.example.com/device"));
     offer(package(set));
     // Installed from the settings page.
-    navigator().showSettings(false);
-
-    auto task = actions().installConfiguration();
+    click("Settings");
+    ASSERT_TRUE(showing<pole::ui::SettingsPage>());
+    click("Install configuration file");
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(lines(confirm).back(), "This configuration also replaces the sync server and API key.");
     ASSERT_TRUE(pressDialogButton("Install"));
     expectMessage("Configuration installed");
     ASSERT_TRUE(pressDialogButton("Dismiss"));
-    QCoro::waitFor(task);
+    // The install ends on HOME once its message is done with.
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    ASSERT_TRUE(waitUntil([] { return showing<pole::HomeScreen>(); }));
 
     EXPECT_FALSE(tabletLayout());
     EXPECT_EQ(settingsInForce().mode, "Handheld");

@@ -6,6 +6,7 @@
 #include "Configuration/Folders.h"
 #include "FileFixture.h"
 #include "Occupying.h"
+#include "OutsideSteps.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
@@ -241,11 +242,11 @@ TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWor
     edit(saved("M-1", true));
     norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
     showHome();
-    actions().requestTabletAction("clear");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("clear"));
     answer(clearTitle, "Cancel");
     EXPECT_EQ(count(), "1\n");
 
-    actions().requestTabletAction("clear");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("clear"));
     answer(clearTitle, "Clear");
     settle();
     EXPECT_EQ(count(), "0\n");

@@ -132,8 +132,7 @@ protected:
 
     // Opens an editor by its tile on the handheld settings screen.
     pole::ui::ContentDialog* openEditor(const QString& tile) {
-        navigator().showSettings(false);
-        settle();
+        openSettings();
         QAbstractButton* button = named(tile);
         if (!button) return nullptr;
         QTest::mouseClick(button, Qt::LeftButton);

@@ -61,6 +61,14 @@ protected:
         settle();
     }
     static void settle() { norv::test::settle(); }
+    // The handheld settings page as the crew opens it: SETTINGS on HOME.
+    void openSettings() {
+        showHome();
+        QAbstractButton* settings = named("Settings");
+        ASSERT_NE(settings, nullptr) << "HOME of the handheld layout";
+        QTest::mouseClick(settings, Qt::LeftButton);
+        settle();
+    }
 
     // Lets the tablet page go as a visit to the handheld home does; the
     // next tablet screen makes a new one.

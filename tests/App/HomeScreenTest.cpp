@@ -1,7 +1,9 @@
 #include "App/ui/HomeScreen.h"
+#include "App/ui/FileScreen.h"
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/PoleScreen.h"
 #include "App/ui/RecordCards.h"
+#include "App/ui/SettingsPage.h"
 #include "Configuration/Folders.h"
 #include "CurrentRecord.h"
 #include "HandheldChecks.h"
@@ -167,12 +169,20 @@ TEST_F(HomeTest, HandheldLayoutFitsAndCanBeTouched) {
         EXPECT_GE(named(name)->height(), 48) << name;
     }
     // The screens reached from home, each with its BACK.
-    navigator().showSettings(false);
+    QTest::mouseClick(named("Settings"), Qt::LeftButton);
     settle();
+    ASSERT_TRUE(showing<pole::ui::SettingsPage>());
     norv::test::expectHandheldLayout("settings");
-    navigator().showFiles();
+    QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
+    ASSERT_TRUE(showing<pole::HomeScreen>());
+    QTest::mouseClick(named("File"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(showing<pole::FileScreen>());
     norv::test::expectHandheldLayout("file");
+    QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(showing<pole::HomeScreen>());
 }
 
 // The home screen built into a window of the test's own over an integrity
@@ -190,7 +200,7 @@ protected:
         screen = std::make_unique<pole::HomeScreen>(
             pole::HomeContext{&page, &scroller, &window, record, [](pole::Inspection) {}, live, pole::Mode::Handheld,
                               [this] { return records.get(); }, [] { return false; },
-                              [](const QString&, const QString&) {}, navigator(), actions()},
+                              [](const QString&, const QString&) {}, pole::HomeCalls{}},
             integrity, std::nullopt);
         EXPECT_TRUE(norv::test::waitUntil([&] { return mark(QStringLiteral("Database integrity: ") + text.c_str()); }));
         settle();
@@ -255,7 +265,7 @@ TEST_F(HomeTest, LeavingHomeStopsTheIntegrityTimerAndReleasesTheScreen) {
     const QPointer<QWidget> fill = contentPanel()->findChild<QWidget*>("homeLayout");
     ASSERT_NE(fill, nullptr);
 
-    navigator().showSettings(false);
+    QTest::mouseClick(named("Settings"), Qt::LeftButton);
     EXPECT_FALSE(timer && timer->isActive());
     EXPECT_FALSE(flyout && flyout->isVisible());
     EXPECT_EQ(shownFlyout(window), nullptr);

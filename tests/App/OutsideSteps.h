@@ -7,14 +7,57 @@
 #include "ScreenTest.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace norv::test {
+
+// Presses the enabled button of the page shown with that accessible name,
+// as the crew does; false when the page has none.
+inline bool pressOnPage(const QString& name) {
+    QWidget* content = contentPanel();
+    if (!content) return false;
+    for (QAbstractButton* button : content->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() != name || !button->isEnabled()) continue;
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        return true;
+    }
+    return false;
+}
+
+// The tablet ribbon's item of `word`, whose trigger is the crew's choice of
+// it (nothing when it is disabled); null when the ribbon has none.
+inline QAction* ribbonItem(const std::string& word) {
+    QMenuBar* ribbon = ribbonBar();
+    if (!ribbon) return nullptr;
+    for (QAction* menu : ribbon->actions()) {
+        if (!menu->menu()) continue;
+        for (QAction* entry : menu->menu()->actions()) {
+            if (entry->data().toString() == QString::fromStdString(word)) return entry;
+        }
+    }
+    return nullptr;
+}
+
+// Chooses the ribbon's item of `word` as the crew does; false when the
+// ribbon is not shown (the handheld layout) or the item is not there to
+// choose.
+inline bool chooseOnRibbon(const std::string& word) {
+    QMenuBar* ribbon = ribbonBar();
+    QAction* item = ribbonItem(word);
+    if (!ribbon || ribbon->isHidden() || !item || !item->isVisible() || !item->isEnabled()) return false;
+    item->trigger();
+    return true;
+}
 
 // The application busy for as long as this lives, in either layout and on
 // any screen: it exports its records to an Access file, and the export's

@@ -5,6 +5,7 @@
 #include "GpsReadings.h"
 #include "HomeFixture.h"
 #include "Occupying.h"
+#include "OutsideSteps.h"
 #include "Sync/SyncMessage.h"
 #include "WeatherChecks.h"
 
@@ -294,7 +295,7 @@ TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
 }
 
 TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
-    navigator().showSettings(false);
+    openSettings();
     // The GPS tile asks for the rebuild once its change is applied.
     QPointer<QWidget> first = named("GPS on");
     ASSERT_NE(first, nullptr);
@@ -447,17 +448,9 @@ protected:
                                                             std::string(64, '7') + "\r\n");
                               }) {
         completed = saved("N-1", true).id;
-        navigator().showSettings(false);
-        settle();
+        openSettings();
     }
-    QAction* syncItem() const {
-        for (QAction* menu : norv::test::ribbonBar()->actions()) {
-            for (QAction* entry : menu->menu()->actions()) {
-                if (entry->data().toString() == "sync") return entry;
-            }
-        }
-        return nullptr;
-    }
+    static QAction* syncItem() { return norv::test::ribbonItem("sync"); }
     // Whether the settings page shows `text` on one of its labels.
     bool pageShows(const QString& text) const {
         for (QLabel* label : norv::test::contentPanel()->findChildren<QLabel*>()) {

@@ -116,7 +116,8 @@ TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) 
     // While the server has not answered a sync, another one begins nothing.
     showFiles();
     peer.setMode({{"ops", {{"prepare", {{"hold", true}}}}}});
-    actions().syncData();
+    ASSERT_NE(named("Sync data"), nullptr);
+    named("Sync data")->click();
     ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
     const std::size_t asked = peer.requests().size();
     actions().syncData();
@@ -130,7 +131,10 @@ TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) 
     const std::size_t synced = peer.requests().size();
 
     fs::remove(pole::syncCredentialsPath());
-    actions().syncData();
+    // The FILE screen the sync ended on was built with the login stored.
+    ASSERT_TRUE(norv::test::showing<pole::FileScreen>());
+    ASSERT_NE(named("Sync data"), nullptr);
+    named("Sync data")->click();
     settle();
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(peer.requests().size(), synced);

@@ -9,6 +9,7 @@
 #include "Configuration/Folders.h"
 #include "Tablet/ui/FormCanvas.h"
 #include "HomeFixture.h"
+#include "OutsideSteps.h"
 #include "TabletPage.h"
 #include "Sync/SyncMessage.h"
 
@@ -80,14 +81,7 @@ private:
 
 class TabletDispatchTest : public HomeTest {
 protected:
-    QAction* item(const std::string& word) const {
-        for (QAction* menu : norv::test::ribbonBar()->actions()) {
-            for (QAction* entry : menu->menu()->actions()) {
-                if (entry->data().toString() == QString::fromStdString(word)) return entry;
-            }
-        }
-        return nullptr;
-    }
+    static QAction* item(const std::string& word) { return norv::test::ribbonItem(word); }
     static QString status() { return norv::test::statusText(); }
     void useTabletLayout() {
         norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
@@ -294,12 +288,12 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     EXPECT_TRUE(showing<pole::TabletScreen>()) << "the workspace held every word";
     {
         const LoginExchange busy(app, *fakes.transport);
-        actions().requestTabletAction("pdf");
+        EXPECT_TRUE(norv::test::chooseOnRibbon("pdf"));
         EXPECT_NE(openTitle(), "Finish editing this record?") << "busy: the workspace is not asked";
     }
     {
         const norv::test::HeldKeypad held(app);
-        actions().requestTabletAction("pdf");
+        EXPECT_TRUE(norv::test::chooseOnRibbon("pdf"));
         EXPECT_EQ(openTitle(), "Held") << "over a dialog: the workspace is not asked";
     }
     EXPECT_TRUE(mainWindow()->isVisible());
@@ -414,7 +408,7 @@ TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
     savedFor("M-2", false, "C-2");
     makeCurrent(done.id);
     showHome();
-    actions().requestTabletAction("cycle-mode");
+    QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
     navigator().showTimesheet();
     EXPECT_EQ(customerShown(), "C-2") << "the draft is current, not the completed record";
@@ -427,7 +421,7 @@ TEST_F(TabletDispatchTest, FailedModeSaveChangesNothingAndShowsOneMessage) {
     {
         // The save fails as on a full disk.
         const norv::test::FileSizeLimit full(16);
-        actions().requestTabletAction("cycle-mode");
+        QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     }
     pole::ui::ContentDialog* message = openDialog();
     ASSERT_NE(message, nullptr);

@@ -3,6 +3,7 @@
 #include "App/ui/TabletScreen.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
+#include "OutsideSteps.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -82,7 +83,7 @@ protected:
 };
 
 TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
-    actions().requestTabletAction("settings");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("settings"));
     QWidget* shown = waitForWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isWindow());
@@ -117,7 +118,7 @@ TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
 }
 
 TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowReopens) {
-    actions().requestTabletAction("settings");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("settings"));
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
     QPointer<QWidget> firstGuard = first;
@@ -143,7 +144,7 @@ TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowRe
 }
 
 TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
-    actions().requestTabletAction("settings");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("settings"));
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
     // The GPS switch rebuilds the page inside the window.
@@ -174,7 +175,7 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
 }
 
 TEST_F(TabletSettingsWindowTest, SettingsEditedFromTheWindowShowWhenItReopens) {
-    actions().requestTabletAction("settings");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("settings"));
     QWidget* shown = waitForWindow();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(tile("Select serial port"), nullptr) << "no serial row while the source is the location service";

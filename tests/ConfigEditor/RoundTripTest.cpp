@@ -139,9 +139,13 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
     const auto tested = norv::test::runCommand("python3 -m zipfile -t " + norv::test::shellQuote(package.string()));
     EXPECT_EQ(tested.exitCode, 0) << tested.output;
 
-    // The field program: its install flow, then each check.
+    // The field program: its install flow from the settings page, then
+    // each check.
     fileChooser->answers.push_back(package);
-    auto task = actions().installConfiguration();
+    openSettings();
+    QAbstractButton* install = named("Install configuration file");
+    ASSERT_NE(install, nullptr);
+    QTest::mouseClick(install, Qt::LeftButton);
     pole::ui::ContentDialog* confirm = norv::test::waitForDialog();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(norv::test::titleOf(confirm), QStringLiteral("Install configuration"));
@@ -150,7 +154,9 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(norv::test::titleOf(done), QStringLiteral("Configuration installed"));
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
-    QCoro::waitFor(task);
+    // The install ends on HOME once its message is done with.
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    ASSERT_TRUE(norv::test::waitUntil([] { return norv::test::showing<pole::HomeScreen>(); }));
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.check(*this);

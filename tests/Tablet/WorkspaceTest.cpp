@@ -3,6 +3,7 @@
 #include "AppOutside.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
+#include "OutsideSteps.h"
 #include "TabletPage.h"
 #include "TitledDialog.h"
 
@@ -465,9 +466,9 @@ TEST_F(WorkspaceTest, ChangeByAnotherSessionIsNeverOverwritten) {
     ASSERT_TRUE(waitUntil([&] { return !editingRecord(); }));
     EXPECT_EQ(column(done.id, "notes"), "changed elsewhere");
     // Away and back by the ribbon: the rows are read again.
-    actions().requestTabletAction("timesheet");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("timesheet"));
     ASSERT_TRUE(waitUntil([] { return norv::test::showing<pole::TimesheetScreen>(); }));
-    actions().requestTabletAction("records");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("records"));
     ASSERT_TRUE(waitUntil([] { return norv::test::showing<pole::TabletScreen>(); }));
     ASSERT_TRUE(tap(poleCell(done)));
     ASSERT_TRUE(pressDialogButton("YES"));
@@ -488,7 +489,7 @@ TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
     const std::int64_t id = selectedRecord();
 
     // A ribbon word: Stay keeps the record open and drops the word.
-    actions().requestTabletAction("timesheet");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("timesheet"));
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
     ASSERT_TRUE(pressDialogButton("Stay"));
     QCoreApplication::processEvents();
@@ -505,7 +506,7 @@ TEST_F(WorkspaceTest, LeavingAsksSaveDiscardOrStay) {
     EXPECT_TRUE(editingRecord());
 
     // Discard: the record goes, then the word runs.
-    actions().requestTabletAction("timesheet");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("timesheet"));
     ASSERT_TRUE(pressDialogButton("Discard"));
     EXPECT_TRUE(waitUntil([&] { return norv::test::showing<pole::TimesheetScreen>(); }));
     EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(id)), "0")
@@ -554,7 +555,7 @@ TEST_F(WorkspaceTest, ReleasingTheWorkspaceWritesTheOpenDraft) {
     ASSERT_NE(pole, nullptr);
     const std::int64_t id = selectedRecord();
     QTest::keyClicks(pole, "R-2");
-    actions().requestTabletAction("timesheet");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("timesheet"));
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
     releaseTabletPage();
     openTablet();

@@ -56,36 +56,79 @@ App::App(AppServices given)
     const AppEnvironment& environment = context_.services().environment;
     if (!environment.dataFolder.empty())
         config::setConfigurationFolders(environment.programFolder, environment.dataFolder);
-    home_ = std::make_unique<HomeRoom>(context_);
-    tablet_ = std::make_unique<TabletMode>(context_, *home_);
+    const auto showHome = [this] { tablet_->showHome(std::nullopt); };
+    home_ = std::make_unique<HomeRoom>(
+        context_,
+        HomeCalls{.showHome = [this](std::optional<std::int64_t> recordId) { tablet_->showHome(recordId); },
+                  .showHeader = [this] { records_.showHeader(); },
+                  .showPole = [this] { records_.showPole(); },
+                  .showFiles = [this] { files_->showFiles(); },
+                  .showSettings = [this](bool inWindow) { settingsRoom_->showSettings(inWindow); },
+                  .saveCurrentInspection = [this] { return records_.saveCurrentInspection(); },
+                  .deleteRecord =
+                      [this](std::int64_t id, std::string uuid, std::string poleNumber,
+                             std::optional<std::int64_t> afterDeleteId) {
+                          return records_.deleteRecord(id, std::move(uuid), std::move(poleNumber), afterDeleteId);
+                      },
+                  .requestTabletAction = [this](std::string word) { tablet_->requestTabletAction(std::move(word)); }});
+    tablet_ = std::make_unique<TabletMode>(
+        context_, *home_,
+        TabletCalls{.applySettings = [this](DeviceSettings changed) { settingsRoom_->applySettings(std::move(changed)); },
+                    .fileOperation = [this](FileOperation kind) { return files_->fileOperation(kind); },
+                    .exportPdfReport = [this] { return files_->exportPdfReport(); },
+                    .clearRecords = [this] { return files_->clearRecords(); },
+                    .tabletSettings = [this] { return settingsRoom_->tabletSettings(); },
+                    .syncData = [this] { return sync_->syncData(); }});
     input_ = std::make_unique<InputRoom>(context_);
     // The file, sync, configuration-install and weather rooms; the stored
     // sync login is made once the data folder in force is known.
-    const auto syncReplacedRecords = [this] {
-        records_.recordsReplaced();
-        tablet_->releaseWorkspace();
-    };
     sync_ = std::make_unique<SyncRoom>(
-        context_, SyncFollowUps{.recordsReplaced = syncReplacedRecords,
-                                 .inspectorNamed = [this] { settingsRoom_->refreshPage(); }});
-    files_ = std::make_unique<FileRoom>(context_, RecordsReplaced{.cleared = [this] { records_.recordsCleared(); }});
+        context_, SyncFollowUps{.recordsReplaced =
+                                    [this] {
+                                        records_.recordsReplaced();
+                                        tablet_->releaseWorkspace();
+                                    },
+                                .applySettings =
+                                    [this](DeviceSettings changed) { settingsRoom_->applySettings(std::move(changed)); },
+                                .inspectorNamed = [this] { settingsRoom_->refreshPage(); },
+                                .showFiles = [this] { files_->showFiles(); },
+                                .showHome = showHome});
+    files_ = std::make_unique<FileRoom>(
+        context_, FileCalls{.cleared = [this] { records_.recordsCleared(); },
+                            .showHome = showHome,
+                            .showTablet = [this] { tablet_->showTablet(); },
+                            .showTimesheet = [this] { tablet_->showTimesheet(); },
+                            .syncData = [this] { return sync_->syncData(); },
+                            .isSyncDisabled = [this] { return sync_->isSyncDisabled(); },
+                            .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
+                            .hasSyncServer = [this] { return sync_->hasSyncServer(); }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
         context_, InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
                                     .layoutChanged = [this] { settingsRoom_->dropPendingAction(); },
-                                    .settingsWindowOpen = [this] { return settingsRoom_->windowOpen(); }});
+                                    .settingsWindowOpen = [this] { return settingsRoom_->windowOpen(); },
+                                    .resetWeather = [this] { weather_->reset(); },
+                                    .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
+                                    .showHome = showHome});
     weather_ = std::make_unique<WeatherActions>(
         context_,
         WeatherSources{.tabletRecord =
                            [this] { return tablet_->workspace() ? tablet_->workspace()->currentRecord() : std::nullopt; },
                        .tabletIdle = [this] { return tablet_->workspace() && !tablet_->workspace()->isEditing(); },
                        .lastFix = [this]() -> const LastFix& { return records_.lastFix(); }});
-    SettingsRoom::Effects settingsEffects;
-    settingsEffects.weatherChanged = [this] {
-        weather_->reset();
-        weather_->refresh();
-    };
-    settingsEffects.gpsWarningsStale = [this] { records_.forgetGpsWarnings(); };
-    settingsRoom_ = std::make_unique<SettingsRoom>(context_, std::move(settingsEffects));
+    settingsRoom_ = std::make_unique<SettingsRoom>(
+        context_, SettingsRoom::Calls{.weatherChanged =
+                                          [this] {
+                                              weather_->reset();
+                                              weather_->refresh();
+                                          },
+                                      .gpsWarningsStale = [this] { records_.forgetGpsWarnings(); },
+                                      .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
+                                      .isSyncDisabled = [this] { return sync_->isSyncDisabled(); },
+                                      .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
+                                      .showHome = showHome,
+                                      .installConfiguration =
+                                          [this] { return configurationInstall_->installConfiguration(); },
+                                      .authenticationDialog = [this] { return sync_->authenticationDialog(); }});
     diagnostics::log(startup::applicationConstructed);
 }
 
@@ -140,7 +183,7 @@ void App::createWindowContent() {
     auto* ribbonLayout = new QVBoxLayout(ribbonHost);
     ribbonLayout->setContentsMargins(0, 0, 0, 0);
     context_.screens().setRibbon(
-        ui::tabletRibbon([this](std::string word) { requestTabletAction(std::move(word)); }));
+        ui::tabletRibbon([this](std::string word) { tablet_->requestTabletAction(std::move(word)); }));
     if (QMenuBar* ribbon = context_.screens().ribbon()) {
         ribbonLayout->addWidget(ribbon);
         ribbon->hide();
@@ -148,7 +191,7 @@ void App::createWindowContent() {
     rootLayout->addWidget(ribbonHost);
     rootLayout->addWidget(pageHost, 1);
     context_.keyboard_ = input_->createMainKeyboard();
-    applyKeyboardSetting();
+    input_->applyKeyboardSetting();
     rootLayout->addWidget(context_.keyboard()->root());
     context_.window()->setCentralWidget(root);
     context_.screens().applyChrome();
@@ -163,17 +206,7 @@ void App::placeStartupWindow(QScreen* monitor) {
     diagnostics::log(startup::windowActivated);
 }
 
-void App::applyWindowMode() {
-    if (context_.window()) context_.window()->applyMode(context_.mode());
-}
-
-void App::showHome(std::optional<std::int64_t> recordId) {
-    applyWindowMode();
-    if (context_.mode() == Mode::Tablet) return tablet_->showHome(recordId);
-    // The handheld layout has no tablet workspace.
-    tablet_->releaseWorkspace();
-    home_->showHome(recordId);
-}
+void App::showHome(std::optional<std::int64_t> recordId) { tablet_->showHome(recordId); }
 
 bool App::closeGuard() {
     if (context_.syncRunning()) return false;

@@ -72,7 +72,6 @@ private:
     void createMainWindow();
     void createWindowContent();
     void placeStartupWindow(QScreen* monitor);
-    void applyWindowMode();
 
     // True when the window may close now; otherwise the close is cancelled.
     bool closeGuard();

@@ -32,7 +32,7 @@ QCoro::Task<> SyncRoom::authenticationDialog() {
     login.signedIn = [this](const std::string& inspector) {
         DeviceSettings changed = context_.settings();
         changed.inspector = inspector;
-        context_.actions().applySettings(std::move(changed));
+        followUps_.applySettings(std::move(changed));
         // The handheld settings page shows the inspector on a tile.
         followUps_.inspectorNamed();
     };

@@ -56,11 +56,11 @@ Detached FileRoom::clearRecords() {
         const std::string mediaFailure =
             clearMedia(*context.database(), dataDirectory(), *context.services().folderRemoval);
         context.setCurrent(Inspection());
-        replaced_.cleared();
+        calls_.cleared();
         if (fromFiles) {
             showFiles();
         } else {
-            context.navigator().showHome();
+            calls_.showHome();
         }
         context.status().show(ui::toQString(clearedStatusText(mediaFailure)));
         if (!mediaFailure.empty())

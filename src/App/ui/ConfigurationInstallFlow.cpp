@@ -119,12 +119,13 @@ Confirmation confirmationDialog(QWidget* owner, bool hasSyncIni) {
 }
 
 // Brings the running program up to the installed configuration.
-void reloadAfterInstall(ScreenContext& context, bool deviceSettingsApplied, Mode keptMode) {
-    context.actions().resetAfterConfigurationInstall();
+void reloadAfterInstall(ScreenContext& context, const InstallFollowUps& followUps, bool deviceSettingsApplied,
+                        Mode keptMode) {
+    followUps.resetWeather();
     DeviceSettings loaded = readSettings(settingsPath());
     if (!deviceSettingsApplied) loaded.mode = modeText(keptMode);
     context.useSettings(std::move(loaded));
-    context.actions().applyKeyboardSetting();
+    followUps.applyKeyboardSetting();
     if (context.database()) {
         context.database()->setRecordDefaults(context.settings().inspector, context.settings().timeZone);
         context.database()->setGpsEnabled(context.settings().gpsEnabled);
@@ -192,13 +193,13 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
         }
         installed = done.take();
 
-        reloadAfterInstall(context, apply, keptMode);
+        reloadAfterInstall(context, followUps_, apply, keptMode);
         followUps_.settingsReplaced();
         co_await context.showMessage(
             QStringLiteral("Configuration installed"),
             QStringLiteral("Configuration is ready. Existing inspection records were retained."));
         if (context.mode() != keptMode) followUps_.layoutChanged();
-        if (!followUps_.settingsWindowOpen()) context.navigator().showHome();
+        if (!followUps_.settingsWindowOpen()) followUps_.showHome();
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {

@@ -18,6 +18,12 @@ struct InstallFollowUps {
     std::function<void()> layoutChanged;
     // The tablet settings window is open; it stays in front of the screens.
     std::function<bool()> settingsWindowOpen;
+    // The weather refresh starts anew; the keyboard follows the installed
+    // settings.
+    std::function<void()> resetWeather;
+    std::function<void()> applyKeyboardSetting;
+    // The home of the layout in force, once the install is reported.
+    std::function<void()> showHome;
 };
 
 // Installing a configuration package ("NORV.cfg") chosen by the crew: read

@@ -121,7 +121,7 @@ Detached FileRoom::fileOperation(FileOperation kind) {
             if (fromFiles) {
                 showFiles();
             } else {
-                context.navigator().showHome();
+                calls_.showHome();
             }
         }
         co_await context.showMessage(ui::toQString(std::string(what.resultTitle)), ui::toQString(chosen->string()));

@@ -11,11 +11,21 @@ namespace pole {
 
 class ScreenContext;
 
-// What the rest of the application drops when the records are replaced
-// under the screens.
-struct RecordsReplaced {
-    // Every record and the media folder were cleared.
+// What the file room asks of the other rooms.
+struct FileCalls {
+    // Every record and the media folder were cleared: what the other rooms
+    // kept of the old records goes.
     std::function<void()> cleared;
+    // The home of the layout in force, the tablet workspace (FILE in the
+    // tablet layout) and the timesheet.
+    std::function<void()> showHome;
+    std::function<void()> showTablet;
+    std::function<void()> showTimesheet;
+    // SYNC on the FILE screen.
+    std::function<Detached()> syncData;
+    std::function<bool()> isSyncDisabled;
+    std::function<bool()> isSyncConfigured;
+    std::function<bool()> hasSyncServer;
 };
 
 // The FILE screen and what it starts: the file operations (backup, restore
@@ -24,7 +34,7 @@ struct RecordsReplaced {
 // home screen is shown anew, whichever it started from.
 class FileRoom {
 public:
-    FileRoom(ScreenContext& context, RecordsReplaced replaced);
+    FileRoom(ScreenContext& context, FileCalls calls);
     FileRoom(const FileRoom&) = delete;
     FileRoom& operator=(const FileRoom&) = delete;
 
@@ -46,7 +56,7 @@ private:
     std::vector<Inspection> loadExportInspections();
 
     ScreenContext& context_;
-    RecordsReplaced replaced_;
+    const FileCalls calls_;
     FileOperationState state_;
 };
 

@@ -1,7 +1,5 @@
 #include "App/ui/FileScreen.h"
 
-#include "App/ui/FileRoom.h"
-#include "App/ui/ScreenContext.h"
 #include "Configuration/Folders.h"
 #include "UI/Detached.h"
 #include "UI/ui/Widgets.h"
@@ -27,12 +25,12 @@ QWidget* fileButton(const fs::path& image, const QString& name, const QString& c
 
 // SYNC, and when it cannot be used, why: no sync server set up, or no
 // stored login.
-QWidget* syncButton(const fs::path& icons, ScreenActions& app) {
-    const bool configured = app.isSyncConfigured();
+QWidget* syncButton(const fs::path& icons, const FileScreenCalls& calls) {
+    const bool configured = calls.isSyncConfigured();
     QWidget* cell = fileButton(icons / (configured ? "sync.png" : "sync inactive.png"), QStringLiteral("Sync data"),
-                               QStringLiteral("SYNC"), [&app] { app.syncData(); }, configured);
+                               QStringLiteral("SYNC"), [syncData = calls.syncData] { syncData(); }, configured);
     if (configured) return cell;
-    const QString reason = app.hasSyncServer() ? QStringLiteral("Sign in with AUTHENTICATION first.")
+    const QString reason = calls.hasSyncServer() ? QStringLiteral("Sign in with AUTHENTICATION first.")
                                                : QStringLiteral("Sync is not set up on this device.");
     QLabel* line = ui::wrappedText(reason);
     line->setAlignment(Qt::AlignHCenter);
@@ -55,51 +53,46 @@ QWidget* cellRow(std::initializer_list<QWidget*> cells) {
 
 }  // namespace
 
-void FileRoom::showFiles() {
-    if (context_.mode() == Mode::Tablet) {
-        context_.navigator().showTablet();
-        return;
-    }
-    context_.screens().enter<FileScreen>(context_.screens().content(), context_.navigator(), context_.actions());
-}
-
-// The actions capture the navigator and the actions (the application),
-// never the screen, which the screens they open release.
-FileScreen::FileScreen(QWidget* content, ScreenNavigator& navigator, ScreenActions& actions) {
+// The buttons capture copies of the calls, never the screen, which the
+// screens they open release.
+FileScreen::FileScreen(QWidget* content, const FileScreenCalls& calls) {
+    const auto operation = [&calls](FileOperation kind) {
+        return [fileOperation = calls.fileOperation, kind] { fileOperation(kind); };
+    };
     const fs::path icons = assetsDirectory() / "icons" / "handheld" / "filescreen" / "optimized";
     // Started operations run up to their first wait inside the click.
     QWidget* first = cellRow({
         fileButton(icons / "pdf.png", QStringLiteral("PDF reports"), QStringLiteral("EXPORT PDF"),
-                   [&actions] { actions.exportPdfReport(); }),
+                   [exportPdfReport = calls.exportPdfReport] { exportPdfReport(); }),
         fileButton(icons / "geopackage.png", QStringLiteral("Export GeoPackage"), QStringLiteral("EXPORT GPKG"),
-                   [&actions] { actions.fileOperation(FileOperation::GeoPackage); }),
+                   operation(FileOperation::GeoPackage)),
         fileButton(icons / "excel.png", QStringLiteral("Export Excel"), QStringLiteral("EXPORT EXCEL"),
-                   [&actions] { actions.fileOperation(FileOperation::Excel); }),
+                   operation(FileOperation::Excel)),
     });
     first->layout()->setContentsMargins(0, 10, 0, 0);
     QWidget* second = cellRow({
         fileButton(icons / "access.png", QStringLiteral("Export Access"), QStringLiteral("EXPORT ACCESS"),
-                   [&actions] { actions.fileOperation(FileOperation::Access); }),
+                   operation(FileOperation::Access)),
         fileButton(icons / "time.png", QStringLiteral("Time Sheet"), QStringLiteral("TIME SHEET"),
-                   [&navigator] { navigator.showTimesheet(); }),
+                   calls.showTimesheet),
     });
     QWidget* backup = fileButton(icons / "backup.png", QStringLiteral("Backup"), QStringLiteral("BACKUP"),
-                                 [&actions] { actions.fileOperation(FileOperation::Backup); });
+                                 operation(FileOperation::Backup));
     QWidget* restore = fileButton(icons / "restore.png", QStringLiteral("Restore"), QStringLiteral("RESTORE"),
-                                  [&actions] { actions.fileOperation(FileOperation::Restore); });
+                                  operation(FileOperation::Restore));
     QWidget* third = nullptr;
-    if (actions.isSyncDisabled()) {
+    if (calls.isSyncDisabled()) {
         third = cellRow({backup, restore});
     } else {
-        third = cellRow({backup, restore, syncButton(icons, actions)});
+        third = cellRow({backup, restore, syncButton(icons, calls)});
     }
     const fs::path back = icons.parent_path().parent_path() / "optimized" / "back_001.png";
     QWidget* fourth = cellRow({
         fileButton(back, QStringLiteral("Back to Home"), QStringLiteral("BACK"),
-                   [&navigator] { navigator.showHome(); }),
+                   calls.showHome),
         new QWidget,
         fileButton(icons / "clear.png", QStringLiteral("Clear all records"), QStringLiteral("CLEAR ALL"),
-                   [&actions] { actions.clearRecords(); }),
+                   [clearRecords = calls.clearRecords] { clearRecords(); }),
     });
     for (QWidget* each : {first, second, third, fourth}) ui::append(content, each);
 }

@@ -9,16 +9,16 @@
 
 namespace pole {
 
-HomeRoom::HomeRoom(ScreenContext& context) : context_(context) {}
+HomeRoom::HomeRoom(ScreenContext& context, HomeCalls calls) : context_(context), calls_(std::move(calls)) {}
 
 HomeRoom::~HomeRoom() = default;
 
 void HomeRoom::showHome(std::optional<std::int64_t> recordId) {
-    context_.screens().enter<HomeScreen>(homeContext(context_), integrity_, recordId);
+    context_.screens().enter<HomeScreen>(homeContext(context_, calls_), integrity_, recordId);
 }
 
 std::shared_ptr<ui::TabletWorkspace> HomeRoom::homePage(std::function<void(std::string)> command) {
-    return std::make_shared<HomeWorkspace>([this] { return homeContext(context_); }, integrity_, std::move(command));
+    return std::make_shared<HomeWorkspace>([this] { return homeContext(context_, calls_); }, integrity_, std::move(command));
 }
 
 void HomeRoom::checkIntegrity() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/ui/HomeScreen.h"
 #include "App/ui/IntegrityIndicator.h"
 
 #include <cstdint>
@@ -20,7 +21,8 @@ class TabletWorkspace;
 // runs at start-up.
 class HomeRoom {
 public:
-    explicit HomeRoom(ScreenContext& context);
+    // The home screen's buttons ask `calls` of the other rooms.
+    HomeRoom(ScreenContext& context, HomeCalls calls);
     ~HomeRoom();
     HomeRoom(const HomeRoom&) = delete;
     HomeRoom& operator=(const HomeRoom&) = delete;
@@ -39,6 +41,7 @@ public:
 
 private:
     ScreenContext& context_;
+    const HomeCalls calls_;
     IntegrityIndicator integrity_;
 };
 

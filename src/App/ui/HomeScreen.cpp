@@ -85,7 +85,7 @@ QWidget* homeGraphic(const HomeButton& shown, std::function<void()> action, cons
 QWidget* handheldBadge(const HomeContext& context) {
     QWidget* button = ui::modeIcon(
         assetsDirectory(), std::string(modeText(context.mode)),
-        [&actions = context.actions] { actions.requestTabletAction("cycle-mode"); }, 32);
+        [request = context.calls.requestTabletAction] { request("cycle-mode"); }, 32);
     // The 32 px image inside a target a fingertip can hit.
     button->setFixedSize(48, 48);
     return button;
@@ -104,7 +104,7 @@ QWidget* panelRow(QWidget* panel) {
 void startInspection(const HomeContext& context) {
     const Inspection& current = context.record;
     if (!validateRecordHeader(current, false).empty()) {
-        context.navigator.showHeader();
+        context.calls.showHeader();
         return;
     }
     try {
@@ -112,7 +112,7 @@ void startInspection(const HomeContext& context) {
             context.replace(
                 context.database()->createInspection(current.id != 0 ? std::optional(current.id) : std::nullopt));
         }
-        if (context.actions.saveCurrentInspection()) context.navigator.showPole();
+        if (context.calls.saveCurrentInspection()) context.calls.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
     }
@@ -128,7 +128,7 @@ void editRecord(const HomeContext& context, std::optional<std::int64_t> recordId
     }
     try {
         context.replace(context.database()->loadInspection(*recordId));
-        context.navigator.showPole();
+        context.calls.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
     }
@@ -136,7 +136,7 @@ void editRecord(const HomeContext& context, std::optional<std::int64_t> recordId
 
 }  // namespace
 
-HomeContext homeContext(ScreenContext& context) {
+HomeContext homeContext(ScreenContext& context, const HomeCalls& calls) {
     return HomeContext{
         context.screens().content(),
         context.screens().scroller(),
@@ -148,19 +148,17 @@ HomeContext homeContext(ScreenContext& context) {
         [&context] { return context.database(); },
         [&context] { return context.busy(); },
         [&context](const QString& title, const QString& text) { context.notify(title, text); },
-        context.navigator(),
-        context.actions(),
+        calls,
     };
 }
 
-// The actions capture the application, never the screen, which the
+// The buttons capture copies of the calls, never the screen, which the
 // screens they open release.
 HomeScreen::HomeScreen(HomeContext context, IntegrityIndicator& integrity, std::optional<std::int64_t> recordId)
     : integrity_(integrity) {
     Database* database = context.database();
     if (!database) throw std::runtime_error("Local records are not open.");
-    ScreenNavigator& navigator = context.navigator;
-    ScreenActions& actions = context.actions;
+    const HomeCalls& calls = context.calls;
 
     const std::string headerMessages = validateRecordHeader(context.record, false);
     // Ids and statuses of every record; in full only the one on the card.
@@ -196,14 +194,15 @@ HomeScreen::HomeScreen(HomeContext context, IntegrityIndicator& integrity, std::
     ui::append(rows, count);
     std::function<void()> deleteShown;
     if (shown) {
-        deleteShown = [&actions, id = shown->id, uuid = shown->uuid, pole = shown->pole_number,
-                       after = model.afterDeleteId] { actions.deleteRecord(id, uuid, pole, after); };
+        deleteShown = [deleteRecord = calls.deleteRecord, id = shown->id, uuid = shown->uuid,
+                       pole = shown->pole_number,
+                       after = model.afterDeleteId] { deleteRecord(id, uuid, pole, after); };
     }
     ui::append(rows, ui::recordSummary(shown ? &*shown : nullptr, std::move(deleteShown)));
 
-    const auto showRecord = [&navigator](std::optional<std::int64_t> id) {
-        return [&navigator, id] {
-            if (id) navigator.showHome(id);
+    const auto showRecord = [&calls](std::optional<std::int64_t> id) {
+        return [showHome = calls.showHome, id] {
+            if (id) showHome(id);
         };
     };
     auto* navigation = ui::stackPanel(0);
@@ -219,11 +218,11 @@ HomeScreen::HomeScreen(HomeContext context, IntegrityIndicator& integrity, std::
     ui::append(rows, navigationRow);
 
     auto* places = ui::stackPanel(0);
-    ui::append(places, homeGraphic(model.header, [&navigator] { navigator.showHeader(); }, QStringLiteral("HEADER"),
+    ui::append(places, homeGraphic(model.header, calls.showHeader, QStringLiteral("HEADER"),
                                    true, false));
     ui::append(places, homeGraphic(HomeButton{"file.png", "File", "", true, true, std::nullopt},
-                                   [&navigator] { navigator.showFiles(); }, QStringLiteral("FILE"), true, false));
-    ui::append(places, homeGraphic(model.settings, [&navigator] { navigator.showSettings(false); },
+                                   calls.showFiles, QStringLiteral("FILE"), true, false));
+    ui::append(places, homeGraphic(model.settings, [showSettings = calls.showSettings] { showSettings(false); },
                                    QStringLiteral("SETTINGS"), true, false));
     ui::append(rows, panelRow(places));
 

@@ -9,9 +9,12 @@
 #include <QPointer>
 #include <QString>
 
+#include "UI/Detached.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QScrollArea;
 class QWidget;
@@ -20,16 +23,33 @@ namespace pole {
 
 class Database;
 class IntegrityIndicator;
-class ScreenActions;
 class ScreenContext;
-class ScreenNavigator;
+
+// What the home screen's buttons ask of the other rooms.
+struct HomeCalls {
+    // The home of the layout in force with the card of `recordId` (PREV, NEXT).
+    std::function<void(std::optional<std::int64_t> recordId)> showHome;
+    // The header, pole, FILE and settings screens.
+    std::function<void()> showHeader;
+    std::function<void()> showPole;
+    std::function<void()> showFiles;
+    std::function<void(bool inWindow)> showSettings;
+    // Saves the current record; false when the save failed.
+    std::function<bool()> saveCurrentInspection;
+    // Asks, then deletes the record on the card.
+    std::function<Detached(std::int64_t id, std::string uuid, std::string poleNumber,
+                           std::optional<std::int64_t> afterDeleteId)>
+        deleteRecord;
+    // The mode button's word ("cycle-mode").
+    std::function<void(std::string word)> requestTabletAction;
+};
 
 // What the home screen needs of the application: the panel it builds into
 // and the scroller whose viewport it fills, the main window (null before
 // it exists), the current record (replaced as a whole by start and EDIT),
 // the settings in force and the layout shown, the open database as it is
 // at each use (null when none), whether work is in progress, a way to show
-// a message, the screens it goes to and the record and layout actions.
+// a message, and what its buttons ask of the other rooms.
 struct HomeContext {
     QWidget* content = nullptr;
     QScrollArea* scroller = nullptr;
@@ -42,12 +62,11 @@ struct HomeContext {
     std::function<Database*()> database;
     std::function<bool()> busy;
     std::function<void(const QString& title, const QString& text)> notify;
-    ScreenNavigator& navigator;
-    ScreenActions& actions;
+    HomeCalls calls;
 };
 
 // The home screen's context as the application has it now.
-HomeContext homeContext(ScreenContext& context);
+HomeContext homeContext(ScreenContext& context, const HomeCalls& calls);
 
 // The home screen of the handheld layout: the header band with the logo,
 // the integrity mark and the mode button; the start button; the count of

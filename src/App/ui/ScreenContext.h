@@ -151,7 +151,8 @@ private:
     bool syncRunning_ = false;
     bool dialogOpen_ = false;
     // Released first.
-    ScreenHost screens_{{status_, window_, keyboard_, mode_, actions_}};
+    ScreenHost screens_{{status_, window_, keyboard_, mode_, [this] { return actions_.isSyncConfigured(); },
+                         [this] { return actions_.isSyncDisabled(); }}};
 };
 
 // "dismiss.png" of the handheld settings-screen icons.

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace pole {
 namespace {
@@ -47,7 +48,7 @@ void setSheet(QWidget* widget, const QString& sheet) {
 
 }  // namespace
 
-ScreenHost::ScreenHost(ScreenHostContext context) : context_(context) {}
+ScreenHost::ScreenHost(ScreenHostContext context) : context_(std::move(context)) {}
 
 ScreenHost::~ScreenHost() = default;
 
@@ -99,7 +100,7 @@ void ScreenHost::clearStatus() {
 void ScreenHost::screenFrame(const QString& label) {
     const std::string text = ui::toUtf8(label);
     if (context_.window) context_.window->setWindowTitle(ui::toQString(frameWindowTitle(text)));
-    ui::updateRibbon(ribbon_, current_, context_.actions.isSyncConfigured(), context_.actions.isSyncDisabled());
+    ui::updateRibbon(ribbon_, current_, context_.isSyncConfigured(), context_.isSyncDisabled());
     context_.status.setVisible(statusLineVisible(text));
 }
 

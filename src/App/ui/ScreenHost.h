@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -18,7 +19,6 @@ class QWidget;
 namespace pole {
 
 class MainWindow;
-class ScreenActions;
 class StatusLine;
 
 namespace ui {
@@ -33,7 +33,9 @@ struct ScreenHostContext {
     const std::unique_ptr<MainWindow>& window;
     const QPointer<ui::VirtualKeyboard>& keyboard;
     const Mode& mode;
-    const ScreenActions& actions;
+    // A stored sync login, and the active configuration's sync switch.
+    std::function<bool()> isSyncConfigured;
+    std::function<bool()> isSyncDisabled;
 };
 
 // Enters and leaves the screens of the main window. It owns the page (the

@@ -16,8 +16,8 @@
 namespace pole {
 namespace {
 
-QCoro::Task<> editSetting(ScreenActions& actions, std::string word) {
-    return actions.editHandheldSetting(std::move(word));
+QCoro::Task<> editSetting(const SettingsWordCalls& calls, std::string word) {
+    return calls.editHandheldSetting(std::move(word));
 }
 
 // Each operation reports its own failures.
@@ -26,16 +26,17 @@ const SettingsCommand settingsWords[] = {
     {"time-zone", editSetting},
     {"serial-port", editSetting},
     {"gps-source", editSetting, true},
-    {"layout", [](ScreenActions& actions, std::string) { return actions.reportLayoutDialog(); }},
-    {"data", [](ScreenActions& actions, std::string) { return actions.dataControlsDialog(); }},
-    {"config", [](ScreenActions& actions, std::string) { return actions.installConfiguration(); }},
-    {"gps", [](ScreenActions& actions, std::string) { return actions.gpsTest(); }},
-    {"gps-scan", [](ScreenActions& actions, std::string) { return actions.gpsPortScan(); }},
-    {"authentication", [](ScreenActions& actions, std::string) { return actions.authenticationDialog(); }},
+    {"layout", [](const SettingsWordCalls& calls, std::string) { return calls.reportLayoutDialog(); }},
+    {"data", [](const SettingsWordCalls& calls, std::string) { return calls.dataControlsDialog(); }},
+    {"config", [](const SettingsWordCalls& calls, std::string) { return calls.installConfiguration(); }},
+    {"gps", [](const SettingsWordCalls& calls, std::string) { return calls.gpsTest(); }},
+    {"gps-scan", [](const SettingsWordCalls& calls, std::string) { return calls.gpsPortScan(); }},
+    {"authentication", [](const SettingsWordCalls& calls, std::string) { return calls.authenticationDialog(); }},
 };
 
-Detached start(const SettingsCommand& command, ScreenActions& actions, std::string word) {
-    co_await command.run(actions, std::move(word));
+// `calls` is the room's own, which outlives the operation.
+Detached start(const SettingsCommand& command, const SettingsWordCalls& calls, std::string word) {
+    co_await command.run(calls, std::move(word));
 }
 
 }  // namespace
@@ -51,8 +52,16 @@ const SettingsCommand* settingsCommand(std::string_view word) {
     return nullptr;
 }
 
-SettingsRoom::SettingsRoom(ScreenContext& context, Effects effects)
-    : context_(context), effects_(std::move(effects)) {}
+SettingsRoom::SettingsRoom(ScreenContext& context, Calls calls)
+    : context_(context),
+      calls_(std::move(calls)),
+      words_{.editHandheldSetting = [this](std::string key) { return editHandheldSetting(std::move(key)); },
+             .reportLayoutDialog = [this] { return reportLayoutDialog(); },
+             .dataControlsDialog = [this] { return dataControlsDialog(); },
+             .installConfiguration = calls_.installConfiguration,
+             .gpsTest = [this] { return gpsTest(); },
+             .gpsPortScan = [this] { return gpsPortScan(); },
+             .authenticationDialog = calls_.authenticationDialog} {}
 
 bool SettingsRoom::windowOpen() const {
     return !window_.window.isNull();
@@ -72,7 +81,7 @@ void SettingsRoom::showSettings(bool inWindow) {
                 window_.pendingAction.clear();
                 window_.window->close();
             } else {
-                context_.navigator().showHome();
+                calls_.showHome();
             }
         },
         assetsDirectory());
@@ -102,7 +111,7 @@ void SettingsRoom::settingsAction(std::string word) {
         return;
     }
     const SettingsCommand* command = settingsCommand(word);
-    if (command && !command->windowOnly) start(*command, context_.actions(), std::move(word));
+    if (command && !command->windowOnly) start(*command, words_, std::move(word));
 }
 
 void SettingsRoom::applySettings(DeviceSettings changed) {
@@ -120,12 +129,12 @@ void SettingsRoom::applySettings(DeviceSettings changed) {
         const bool weatherChanged = gpsSwitched || changed.advancedWeatherData != live.advancedWeatherData;
 
         context_.useSettings(std::move(changed));
-        if (weatherChanged && effects_.weatherChanged) effects_.weatherChanged();
-        ui::updateRibbon(context_.screens().ribbon(), context_.screens().current(),
-                         context_.actions().isSyncConfigured(), context_.actions().isSyncDisabled());
+        if (weatherChanged && calls_.weatherChanged) calls_.weatherChanged();
+        ui::updateRibbon(context_.screens().ribbon(), context_.screens().current(), calls_.isSyncConfigured(),
+                         calls_.isSyncDisabled());
         if (context_.database()) context_.database()->setGpsEnabled(context_.settings().gpsEnabled);
-        if ((locationCheck || receiver) && effects_.gpsWarningsStale) effects_.gpsWarningsStale();
-        context_.actions().applyKeyboardSetting();
+        if ((locationCheck || receiver) && calls_.gpsWarningsStale) calls_.gpsWarningsStale();
+        calls_.applyKeyboardSetting();
         context_.status().write(
             QStringLiteral("Settings saved to settings.xml. New records will use this inspector and time zone."));
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/ui/Commands.h"
 #include "App/ui/SettingsWindowState.h"
 #include "Configuration/DeviceSettings.h"
 #include "UI/Detached.h"
@@ -19,15 +20,25 @@ class ScreenContext;
 // thread.
 class SettingsRoom {
 public:
-    // What a settings change touches beyond the settings: the weather
-    // refresh (GPS or advanced weather switched) and the GPS warnings
-    // already shown (location check or receiver changed).
-    struct Effects {
+    // What the settings room asks of the other rooms.
+    struct Calls {
+        // What a settings change touches beyond the settings: the weather
+        // refresh (GPS or advanced weather switched), the GPS warnings
+        // already shown (location check or receiver changed), the ribbon's
+        // sync items and the keyboard.
         std::function<void()> weatherChanged;
         std::function<void()> gpsWarningsStale;
+        std::function<bool()> isSyncConfigured;
+        std::function<bool()> isSyncDisabled;
+        std::function<void()> applyKeyboardSetting;
+        // BACK of the page, and where the settings window returns.
+        std::function<void()> showHome;
+        // The words run by another room.
+        std::function<QCoro::Task<>()> installConfiguration;
+        std::function<QCoro::Task<>()> authenticationDialog;
     };
 
-    SettingsRoom(ScreenContext& context, Effects effects);
+    SettingsRoom(ScreenContext& context, Calls calls);
     SettingsRoom(const SettingsRoom&) = delete;
     SettingsRoom& operator=(const SettingsRoom&) = delete;
 
@@ -66,7 +77,9 @@ private:
     void settingsAction(std::string word);
 
     ScreenContext& context_;
-    const Effects effects_;
+    const Calls calls_;
+    // What the page's and the window's words run.
+    const SettingsWordCalls words_;
     SettingsWindowState window_;
 };
 

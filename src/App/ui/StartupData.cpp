@@ -2,6 +2,8 @@
 #include "App/ui/App.h"
 #include "App/ui/WeatherActions.h"
 #include "App/ui/HomeRoom.h"
+#include "App/ui/InputRoom.h"
+#include "App/ui/TabletMode.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
 #include "Configuration/Folders.h"
@@ -16,7 +18,7 @@ void App::loadData() {
         const std::filesystem::path settingsFile = settingsPath();
         sweepTemporariesOf(settingsFile);  // what killed saves of it left
         context_.useSettings(readSettings(settingsFile));
-        applyKeyboardSetting();
+        input_->applyKeyboardSetting();
 
         context_.useDatabase(nullptr);
         context_.useDatabase(std::make_unique<Database>(dataDirectory() / "inspections.sqlite3",
@@ -35,7 +37,7 @@ void App::loadData() {
         context_.setCurrent(startupRecord(*context_.database(), context_.settings()));
         weather_->start();
         home_->checkIntegrity();
-        showHome();
+        tablet_->showHome(std::nullopt);
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Local records initialization failed: ") + error.what());
         context_.screens().screenFrame(QStringLiteral("Ardvane"));

@@ -70,7 +70,7 @@ Detached SyncRoom::syncData() {
 
     if (!failure.empty()) {
         diagnostics::log("Sync did not finish: " + failure);
-        if (fromFiles && !isSyncConfigured()) context.navigator().showFiles();
+        if (fromFiles && !isSyncConfigured()) followUps_.showFiles();
         co_await context.showMessage(QStringLiteral("Sync did not finish"),
                                      ui::toQString(failure) +
                                          QStringLiteral("\nAny backup created for this upload is retained in the "
@@ -88,9 +88,9 @@ Detached SyncRoom::syncData() {
         context.setCurrent(Inspection());
     }
     if (fromFiles) {
-        context.navigator().showFiles();
+        followUps_.showFiles();
     } else {
-        context.navigator().showHome();
+        followUps_.showHome();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Configuration/DeviceSettings.h"
 #include "Sync/SyncLogin.h"
 #include "UI/Detached.h"
 
@@ -17,8 +18,14 @@ struct SyncFollowUps {
     // A sync may have cleared and replaced the records: what the screens
     // kept of the old ones goes.
     std::function<void()> recordsReplaced;
-    // A login named the inspector: the settings page shows it anew.
+    // A login names the inspector: the change is saved and put in force,
+    // then the settings page shows it anew.
+    std::function<void(DeviceSettings changed)> applySettings;
     std::function<void()> inspectorNamed;
+    // Where a sync ends: the FILE screen when it started there, else the
+    // home of the layout in force.
+    std::function<void()> showFiles;
+    std::function<void()> showHome;
 };
 
 // Sync and its login: the stored login of the data folder in force, the

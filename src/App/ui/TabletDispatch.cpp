@@ -1,6 +1,5 @@
 #include "App/FileOperations.h"
 #include "App/TabletCommands.h"
-#include "App/ui/ScreenEntries.h"
 #include "App/ui/Commands.h"
 
 #include <QWidget>
@@ -12,21 +11,21 @@ namespace pole {
 namespace {
 
 void startFileOperation(const TabletCommandContext& context, std::string_view word) {
-    if (const std::optional<FileOperation> operation = fileOperationFor(word)) context.actions.fileOperation(*operation);
+    if (const std::optional<FileOperation> operation = fileOperationFor(word)) context.fileOperation(*operation);
 }
 
 constexpr TabletCommand tabletWords[] = {
-    {"cycle-mode", [](const TabletCommandContext& context, std::string_view) { context.actions.cycleMode(); }},
-    {"records", [](const TabletCommandContext& context, std::string_view) { context.navigator.showTablet(); }},
+    {"cycle-mode", [](const TabletCommandContext& context, std::string_view) { context.cycleMode(); }},
+    {"records", [](const TabletCommandContext& context, std::string_view) { context.showTablet(); }},
     {"exit",
      [](const TabletCommandContext& context, std::string_view) {
          if (context.window) context.window->close();
      }},
-    {"pdf", [](const TabletCommandContext& context, std::string_view) { context.actions.exportPdfReport(); }},
-    {"settings", [](const TabletCommandContext& context, std::string_view) { context.actions.tabletSettings(); }},
-    {"clear", [](const TabletCommandContext& context, std::string_view) { context.actions.clearRecords(); }},
-    {"timesheet", [](const TabletCommandContext& context, std::string_view) { context.navigator.showTimesheet(); }},
-    {"sync", [](const TabletCommandContext& context, std::string_view) { context.actions.syncData(); }},
+    {"pdf", [](const TabletCommandContext& context, std::string_view) { context.exportPdfReport(); }},
+    {"settings", [](const TabletCommandContext& context, std::string_view) { context.tabletSettings(); }},
+    {"clear", [](const TabletCommandContext& context, std::string_view) { context.clearRecords(); }},
+    {"timesheet", [](const TabletCommandContext& context, std::string_view) { context.showTimesheet(); }},
+    {"sync", [](const TabletCommandContext& context, std::string_view) { context.syncData(); }},
 };
 
 }  // namespace

@@ -52,7 +52,8 @@ std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
 
 }  // namespace
 
-TabletMode::TabletMode(ScreenContext& context, HomeRoom& home) : context_(context), home_(home) {}
+TabletMode::TabletMode(ScreenContext& context, HomeRoom& home, TabletCalls calls)
+    : context_(context), home_(home), calls_(std::move(calls)) {}
 
 TabletMode::~TabletMode() = default;
 
@@ -63,19 +64,27 @@ void TabletMode::showTablet() {
 }
 
 void TabletMode::showHome(std::optional<std::int64_t> recordId) {
-    if (auto* home = dynamic_cast<HomeWorkspace*>(workspace_.get())) home->showCard(recordId);
-    showTablet();
+    if (context_.window()) context_.window()->applyMode(context_.mode());
+    if (context_.mode() == Mode::Tablet) {
+        if (auto* home = dynamic_cast<HomeWorkspace*>(workspace_.get())) home->showCard(recordId);
+        showTablet();
+        return;
+    }
+    // The handheld layout has no tablet workspace.
+    releaseWorkspace();
+    home_.showHome(recordId);
 }
 
 void TabletMode::showTimesheet() {
     if (context_.busy() || context_.dialogOpen()) return;
     try {
-        context_.screens().enter<TimesheetScreen>(timesheetContext(context_), context_.screens().content(),
+        context_.screens().enter<TimesheetScreen>(timesheetContext(context_, [this] { showHome(std::nullopt); }),
+                                                  context_.screens().content(),
                                                   context_.mode() == Mode::Handheld);
     } catch (const std::exception& error) {
         diagnostics::logFailure("Timesheet could not open:", 0U, error.what());
         context_.notify(QStringLiteral("Timesheet unavailable"), ui::toQString(error.what()));
-        context_.navigator().showHome();
+        showHome(std::nullopt);
     }
 }
 
@@ -98,8 +107,18 @@ void TabletMode::requestTabletAction(std::string word) {
 
 void TabletMode::tabletCommand(std::string word) {
     if (context_.busy() || context_.dialogOpen()) return;
-    if (const TabletHandler run = tabletHandler(word))
-        run({context_.navigator(), context_.actions(), context_.window()}, word);
+    const TabletHandler run = tabletHandler(word);
+    if (!run) return;
+    run(TabletCommandContext{.cycleMode = [this] { cycleMode(); },
+                             .showTablet = [this] { showTablet(); },
+                             .showTimesheet = [this] { showTimesheet(); },
+                             .fileOperation = calls_.fileOperation,
+                             .exportPdfReport = calls_.exportPdfReport,
+                             .clearRecords = calls_.clearRecords,
+                             .tabletSettings = calls_.tabletSettings,
+                             .syncData = calls_.syncData,
+                             .window = context_.window()},
+        word);
 }
 
 void TabletMode::workspaceCommand(std::string word) {
@@ -112,11 +131,11 @@ void TabletMode::cycleMode() {
     if (context_.busy() || context_.dialogOpen()) return;
     DeviceSettings changed = context_.settings();
     changed.mode = nextMode(context_.settings().mode);
-    context_.actions().applySettings(changed);
+    calls_.applySettings(changed);
     // A refused save has been reported; nothing else changes.
     if (context_.settings().mode != changed.mode) return;
     if (context_.database()) context_.setCurrent(modeSwitchRecord(*context_.database(), context_.current()));
-    context_.navigator().showHome();
+    showHome(std::nullopt);
 }
 
 void TabletMode::releaseWorkspace() {

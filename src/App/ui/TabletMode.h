@@ -1,6 +1,11 @@
 #pragma once
 
+#include "App/FileOperations.h"
+#include "Configuration/DeviceSettings.h"
+#include "UI/Detached.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,22 +19,37 @@ namespace ui {
 class TabletWorkspace;
 }
 
-// The tablet layout's page and the commands of its ribbon, and the
-// timesheet screens of both layouts. The page is made on the first visit
-// to the tablet screen and kept across screens while the layout stays the
-// tablet one.
+// What the tablet layout's words and the layout switch ask of the other
+// rooms.
+struct TabletCalls {
+    // Saves a settings change and puts it in force.
+    std::function<void(DeviceSettings changed)> applySettings;
+    std::function<Detached(FileOperation kind)> fileOperation;
+    std::function<Detached()> exportPdfReport;
+    std::function<Detached()> clearRecords;
+    std::function<Detached()> tabletSettings;
+    std::function<Detached()> syncData;
+};
+
+// The home screen of the layout in force, the tablet layout's page and the
+// commands of its ribbon, and the timesheet screens of both layouts. The
+// page is made on the first visit to the tablet screen and kept across
+// screens while the layout stays the tablet one.
 class TabletMode {
 public:
-    // The home page of the tablet layout comes from `home`.
-    TabletMode(ScreenContext& context, HomeRoom& home);
+    // The handheld home screen and the tablet layout's page without a
+    // database come from `home`.
+    TabletMode(ScreenContext& context, HomeRoom& home, TabletCalls calls);
     ~TabletMode();
     TabletMode(const TabletMode&) = delete;
     TabletMode& operator=(const TabletMode&) = delete;
 
     // The tablet workspace screen; makes the workspace when there is none.
     void showTablet();
-    // The tablet layout's home: the tablet screen, whose home page (no
-    // database open) shows the card of `recordId`, else of the current record.
+    // The home of the layout in force, in a window framed for it: the
+    // tablet screen, whose home page (no database open) shows the card of
+    // `recordId`, else of the current record; in the handheld layout the
+    // home screen, and the tablet workspace is let go.
     void showHome(std::optional<std::int64_t> recordId);
     // The timesheet of the layout in force; nothing while busy or while a
     // dialog is open. A page that cannot load is reported and home shown.
@@ -61,6 +81,7 @@ private:
 
     ScreenContext& context_;
     HomeRoom& home_;
+    const TabletCalls calls_;
     std::shared_ptr<ui::TabletWorkspace> workspace_;
 };
 

@@ -142,18 +142,18 @@ struct MainWindowBack {
 };
 
 // The operation of a word chosen in the settings window, run over the main
-// window; a word without one does nothing.
-QCoro::Task<> runSettingsWord(ScreenContext& context, std::string word) {
-    if (const SettingsCommand* command = settingsCommand(word)) co_await command->run(context.actions(), std::move(word));
+// window; a word without one does nothing. `calls` outlives the operation.
+QCoro::Task<> runSettingsWord(const SettingsWordCalls& calls, std::string word) {
+    if (const SettingsCommand* command = settingsCommand(word)) co_await command->run(calls, std::move(word));
 }
 
-// Builds the settings page into a panel of its own; the main window keeps
-// showing what it shows, framed as the settings screen.
-QWidget* settingsPanel(ScreenContext& context) {
+// Builds the settings page (`showPage`) into a panel of its own; the main
+// window keeps showing what it shows, framed as the settings screen.
+QWidget* settingsPanel(ScreenContext& context, const std::function<void()>& showPage) {
     QWidget* panel = ui::stackPanel(12);
     QWidget* kept = context.screens().swapContent(panel);
     try {
-        context.navigator().showSettings(true);
+        showPage();
     } catch (...) {
         context.screens().swapContent(kept);
         delete panel;
@@ -169,7 +169,7 @@ Detached SettingsRoom::tabletSettings() {
     if (window_.window || !context_.window()) co_return;
     try {
         for (;;) {
-            QWidget* panel = settingsPanel(context_);
+            QWidget* panel = settingsPanel(context_, [this] { showSettings(true); });
             {
                 MainWindowBack back{context_, window_};
                 SettingsWindow* shown = settingsWindowFor(context_.window(), panel);
@@ -183,16 +183,16 @@ Detached SettingsRoom::tabletSettings() {
             if (!context_.window()) co_return;
             const std::string word = std::exchange(window_.pendingAction, std::string());
             if (word.empty()) {
-                context_.navigator().showHome();
+                calls_.showHome();
                 co_return;
             }
-            co_await runSettingsWord(context_, word);
+            co_await runSettingsWord(words_, word);
             if (!context_.window()) co_return;
         }
     } catch (...) {
         reportUnhandledException(std::current_exception());
         try {
-            if (context_.window()) context_.navigator().showHome();
+            if (context_.window()) calls_.showHome();
         } catch (...) {
             // The failure has been reported; the screen stays as it is.
         }

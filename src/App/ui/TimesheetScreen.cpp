@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace pole {
 namespace {
@@ -38,16 +39,16 @@ ui::TimesheetPdfContext pdfContext(ScreenContext& context) {
 }  // namespace
 
 // The callbacks capture the context, which outlives every screen.
-ui::TimesheetContext timesheetContext(ScreenContext& context) {
+ui::TimesheetContext timesheetContext(ScreenContext& context, std::function<void()> showHome) {
     ui::TimesheetContext sheet;
     sheet.window = context.window();
     sheet.database = context.database();
     sheet.presenter = context.presenter();
     // Home is shown once the page's own click has returned: showing it
     // releases this screen and its page.
-    sheet.returnHome = [&context] {
-        QTimer::singleShot(0, context.window(), [&context] {
-            if (context.screens().current() == ScreenId::Timesheet) context.navigator().showHome();
+    sheet.returnHome = [&context, showHome = std::move(showHome)] {
+        QTimer::singleShot(0, context.window(), [&context, showHome] {
+            if (context.screens().current() == ScreenId::Timesheet) showHome();
         });
     };
     sheet.setTitle = [&context](const QString& title) { context.screens().screenFrame(title); };

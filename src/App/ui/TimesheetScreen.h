@@ -3,6 +3,7 @@
 #include "App/ScreenId.h"
 #include "App/ui/Screen.h"
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -32,7 +33,8 @@ private:
     std::shared_ptr<ui::TimesheetView> page_;
 };
 
-// The timesheet's context as the application has it now.
-ui::TimesheetContext timesheetContext(ScreenContext& context);
+// The timesheet's context as the application has it now; RETURN calls
+// `showHome`.
+ui::TimesheetContext timesheetContext(ScreenContext& context, std::function<void()> showHome);
 
 }  // namespace pole
