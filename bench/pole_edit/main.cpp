@@ -11,7 +11,6 @@
 // the record opened as the crew opens it: its card on HOME, then EDIT.
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenEntries.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/Folders.h"
 #include "Records/Database.h"
@@ -155,10 +154,9 @@ int main(int argc, char** argv) {
 
         pole::App app;
         app.onLaunched();
-        pole::ScreenNavigator& navigator = app;
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* window = qobject_cast<pole::MainWindow*>(widget)) window->resize(390, 844);
-        navigator.showHome(id);
+        app.showHome(id);
         QCoreApplication::processEvents();
         press(content(), QStringLiteral("Edit record"));
         std::string original = "40";
@@ -183,7 +181,7 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("the value was not saved");
             const auto saved = Clock::now();
             original = value;
-            navigator.showPole();
+            app.showPole();
             const auto built = Clock::now();
             // The old screen's widgets go, the new one is laid out and painted.
             QCoreApplication::processEvents();

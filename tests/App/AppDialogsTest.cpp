@@ -23,12 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pole;
 using namespace pole::ui;
-using norv::test::actionsOf;
 using norv::test::AppTest;
 using norv::test::applicationFailures;
 using norv::test::dialogShown;
 using norv::test::findButton;
-using norv::test::navigatorOf;
 using norv::test::openDialog;
 using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
@@ -94,8 +92,8 @@ private:
 // window: the dialogs it is asked to show it reports as unavailable.
 class OwnContext {
 public:
-    OwnContext(pole::App& app, const norv::test::AppFakes& fakes)
-        : context_(navigatorOf(app), actionsOf(app), fakes.services()) {
+    explicit OwnContext(const norv::test::AppFakes& fakes)
+        : context_(fakes.services(), {}) {
         context_.status().attach(&line_);
         pole::DeviceSettings settings;
         settings.mode = "Handheld";
@@ -111,7 +109,7 @@ private:
 
 // The keypad of the application for a record's "original" field.
 QCoro::Task<std::optional<QString>> keypad(pole::App& app, const QString& title) {
-    return actionsOf(app).numericDialog(pole::Inspection{}, "original", title, nullptr);
+    return app.numericDialog(pole::Inspection{}, "original", title);
 }
 
 TEST_F(AppTest, PresenterShowsOneDialogAtATime) {
@@ -134,7 +132,7 @@ TEST_F(AppTest, PresenterShowsOneDialogAtATime) {
 }
 
 TEST_F(AppTest, PresenterReportsADialogThatCannotBeShown) {
-    OwnContext own(app, fakes);
+    OwnContext own(fakes);
     ContentDialog stray;  // no owner window
     auto task = own.screenContext().showDialog(stray);
     EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
@@ -173,7 +171,7 @@ protected:
     void sync() {
         pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
                                      pole::dataDirectory() / "sync.ini", {"CREWONE", "4821"});
-        actionsOf(app).syncData();
+        app->syncData();
         if (norv::test::settingsInForce().mode != "Tablet") return;
         ASSERT_NE(waitForTitled("SYNC DATA"), nullptr);
         ASSERT_TRUE(pressDialogButton("Upload"));
@@ -183,7 +181,7 @@ protected:
     void exportTo(const fs::path& file) {
         fs::create_directories(file.parent_path());
         fileChooser->answers.push_back(file);
-        actionsOf(app).fileOperation(pole::FileOperation::Excel);
+        app->fileOperation(pole::FileOperation::Excel);
     }
 };
 
@@ -240,7 +238,7 @@ TEST_F(AppMessages, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
 
 // Only the message titled exactly so gets the image button.
 TEST_F(AppTest, OnlyTheSyncFailureTitleGetsTheImageDismiss) {
-    OwnContext own(app, fakes);
+    OwnContext own(fakes);
     struct Case {
         const char* title;
         bool imageButton;
@@ -269,11 +267,11 @@ TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
         for (auto* dialog : norv::test::mainWindow()->findChildren<ContentDialog*>()) all.insert(dialog);
         return all;
     };
-    actionsOf(app).applySettings(settings);
+    app->applySettings(settings);
     ContentDialog* first = waitForDialog();
     ASSERT_NE(first, nullptr);
     const std::set<ContentDialog*> before = made();
-    actionsOf(app).applySettings(settings);
+    app->applySettings(settings);
     QPointer<ContentDialog> second;
     for (ContentDialog* dialog : made())
         if (!before.count(dialog)) second = dialog;
@@ -289,7 +287,7 @@ TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
 }
 
 TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
-    OwnContext own(app, fakes);
+    OwnContext own(fakes);
     QWidget owner;
     owner.resize(390, 844);
     owner.show();
@@ -342,7 +340,7 @@ Detached failingAction(pole::ScreenContext& context) {
 }
 
 TEST_F(AppTest, FailedActionIsLoggedReportedToItsContextAndTheProgramGoesOn) {
-    OwnContext own(app, fakes);
+    OwnContext own(fakes);
     const LetGoDialogs letGo;
     applicationFailures().clear();
     failingAction(own.screenContext());

@@ -50,6 +50,7 @@ public:
     LaunchedApp& operator=(const LaunchedApp&) = delete;
 
     operator pole::App&() { return *app_; }
+    pole::App* operator->() { return app_.get(); }
 
     // Closes the program and launches it again on the files it left, as
     // changed since.
@@ -92,9 +93,6 @@ protected:
         }
     }
 
-    // The interfaces the screens call the application through.
-    pole::ScreenActions& actions() { return app; }
-    pole::ScreenNavigator& navigator() { return app; }
     // The status line is shown within the window (the window itself may be hidden).
     bool statusShown() const { return !norv::test::statusLabel()->isHidden(); }
     // Resizes the shown window and waits until its size has settled: in the

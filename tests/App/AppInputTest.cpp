@@ -20,11 +20,9 @@ namespace {
 
 using namespace pole;
 using namespace pole::ui;
-using norv::test::actionsOf;
 using norv::test::AppTest;
 using norv::test::findButton;
 using norv::test::mainWindow;
-using norv::test::navigatorOf;
 using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
@@ -48,7 +46,7 @@ protected:
     static VirtualKeyboard* mainKeyboard() { return mainWindow()->centralWidget()->findChild<VirtualKeyboard*>(); }
     // The setting editor's inspector dialog, open: a dialog of the application with a text box.
     QCoro::Task<> editInspector() {
-        QCoro::Task<> editing = actionsOf(app).editHandheldSetting("inspector");
+        QCoro::Task<> editing = app->editHandheldSetting("inspector");
         EXPECT_NE(waitForDialog(), nullptr);
         return editing;
     }
@@ -92,7 +90,7 @@ TEST_F(AppInputTest, MainKeyboardFollowsTheSettingAndScreenChanges) {
     keyboardSetting(true, Mode::Handheld);
     tap(box);
     ASSERT_TRUE(norv::test::keyboardUp(*mainKeyboard()));
-    navigatorOf(app).showSettings(false);
+    app->showSettings(false);
     ASSERT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
     EXPECT_FALSE(norv::test::keyboardUp(*mainKeyboard())) << "a new screen hides it";
 }
@@ -199,7 +197,7 @@ TEST_F(AppInputTest, NumericDialogTakesDigitsByTheFieldsRules) {
         SCOPED_TRACE(std::string(c.key) + " " + c.start);
         pole::Inspection record;
         if (*c.start) record.fields[c.key] = c.start;
-        auto task = actionsOf(app).numericDialog(record, c.key, "Field", nullptr);
+        auto task = app->numericDialog(record, c.key, "Field");
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         for (const char* key : c.keys) {
@@ -218,7 +216,7 @@ TEST_F(AppInputTest, NumericDialogWhileAnotherDialogIsOpenGivesNothing) {
     norv::test::HeldKeypad held(app);
     pole::Inspection record;
     record.fields["original"] = "40";
-    auto task = actionsOf(app).numericDialog(record, "original", "Original", nullptr);
+    auto task = app->numericDialog(record, "original", "Original");
     EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
     held.close();
     EXPECT_EQ(norv::test::openDialog(), nullptr);

@@ -75,10 +75,6 @@ bool showing() {
     return window && window->windowTitle().toStdString() == pole::frameWindowTitle(S::label);
 }
 
-// The interfaces the application's screens call it through.
-inline pole::ScreenNavigator& navigatorOf(pole::App& app) { return app; }
-inline pole::ScreenActions& actionsOf(pole::App& app) { return app; }
-
 // A dialog of the application is open.
 inline bool dialogShown() { return openDialog() != nullptr; }
 
@@ -106,7 +102,7 @@ inline pole::DeviceSettings settingsInForce() { return pole::readSettings(pole::
 inline void applyChanged(pole::App& app, const std::function<void(pole::DeviceSettings&)>& change) {
     pole::DeviceSettings changed = settingsInForce();
     change(changed);
-    actionsOf(app).applySettings(std::move(changed));
+    app.applySettings(std::move(changed));
 }
 
 // A connection of the test's own to the records the application keeps
@@ -121,7 +117,7 @@ inline std::unique_ptr<pole::Database> openRecords(const std::string& inspector 
 // in the handheld layout: HOME shows its card and EDIT opens it on POLE,
 // read afresh from the records file. False when that is not possible now.
 inline bool openForEditing(pole::App& app, std::int64_t id) {
-    navigatorOf(app).showHome(id);
+    app.showHome(id);
     // The screen replaced goes first, with its buttons.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!showing<pole::HomeScreen>()) return false;
@@ -156,7 +152,7 @@ public:
 private:
     static pole::Detached hold(pole::App& app, std::shared_ptr<bool> answered) {
         const pole::Inspection record;
-        co_await actionsOf(app).numericDialog(record, "original", QStringLiteral("Held"), nullptr);
+        co_await app.numericDialog(record, "original", QStringLiteral("Held"));
         *answered = true;
     }
 

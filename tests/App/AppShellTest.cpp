@@ -34,11 +34,8 @@
 #include <memory>
 
 namespace {
-
-using norv::test::actionsOf;
 using norv::test::AppTest;
 using norv::test::mainWindow;
-using norv::test::navigatorOf;
 using norv::test::PlainScreen;
 using pole::ScreenId;
 
@@ -204,7 +201,7 @@ TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
 TEST_F(AppTest, TheNotesBrushHoldsForTheLifeOfTheProgram) {
     // The brush toggle of NOTES as the crew finds it.
     const auto notesBrush = [this]() -> QAbstractButton* {
-        navigatorOf(app).showDocumentation();
+        app->showDocumentation();
         for (auto* toggle : norv::test::contentPanel()->findChildren<QAbstractButton*>())
             if (toggle->accessibleName() == "Larger Brush") return toggle;
         return nullptr;
@@ -213,8 +210,8 @@ TEST_F(AppTest, TheNotesBrushHoldsForTheLifeOfTheProgram) {
     ASSERT_NE(larger, nullptr);
     ASSERT_FALSE(larger->isChecked());
     QTest::mouseClick(larger, Qt::LeftButton);
-    for (const auto& elsewhere : {std::function<void()>([this] { navigatorOf(app).showHome(); }),
-                                  std::function<void()>([this] { navigatorOf(app).showSettings(false); })}) {
+    for (const auto& elsewhere : {std::function<void()>([this] { app->showHome(); }),
+                                  std::function<void()>([this] { app->showSettings(false); })}) {
         elsewhere();
         ASSERT_FALSE(norv::test::showing<pole::DocumentationScreen>());
         QAbstractButton* again = notesBrush();
@@ -227,14 +224,14 @@ TEST_F(AppTest, ChromeFollowsLayoutAndScreen) {
     QMenuBar* ribbon = norv::test::ribbonBar();
     ASSERT_NE(ribbon, nullptr);
     useLayout(app, pole::Mode::Handheld);
-    navigatorOf(app).showHome();
+    app->showHome();
     ASSERT_TRUE(norv::test::showing<pole::HomeScreen>());
     EXPECT_EQ(norv::test::pageHost()->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
     EXPECT_EQ(norv::test::pageScroller()->widget()->layout()->spacing(), 16);
     EXPECT_TRUE(ribbon->isHidden());
 
     useLayout(app, pole::Mode::Tablet);
-    navigatorOf(app).showHome();
+    app->showHome();
     ASSERT_TRUE(norv::test::showing<pole::TabletScreen>());
     EXPECT_EQ(norv::test::pageHost()->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
     EXPECT_EQ(norv::test::pageScroller()->widget()->layout()->spacing(), 0);
@@ -277,7 +274,7 @@ TEST_F(AppTest, CloseIsRefusedWhileSyncRuns) {
     refused.failAt = pole::platform::HttpsStage::Send;
     fakes.transport->replies = {refused};
     HeldServer server(*fakes.transport);
-    actionsOf(app).syncData();
+    app->syncData();
     ASSERT_TRUE(norv::test::waitUntil([&] { return server.asked(); })) << "the sync reaches the server";
     EXPECT_FALSE(mainWindow()->close());
     EXPECT_TRUE(mainWindow()->isVisible());
@@ -330,12 +327,12 @@ TEST_F(StartupWindow, WindowModeSwitchMaximisesAndRestores) {
     EXPECT_NE(logText().find("Window activated"), std::string::npos);
     // The home screen puts the window in the mode of the layout in force.
     useLayout(app, pole::Mode::Tablet);
-    navigatorOf(app).showHome();
+    app.showHome();
     EXPECT_TRUE(mainWindow()->isMaximized());
     EXPECT_TRUE(norv::test::waitUntil([&] { return mainWindow()->frameGeometry() == work; }))
         << "maximised over the work area";
     useLayout(app, pole::Mode::Handheld);
-    navigatorOf(app).showHome();
+    app.showHome();
     EXPECT_FALSE(mainWindow()->isMaximized());
     EXPECT_TRUE(norv::test::waitUntil([&] { return mainWindow()->frameGeometry() == placed; }))
         << "back at its start-up place and size";

@@ -12,8 +12,6 @@
 #include <functional>
 
 namespace {
-
-using norv::test::actionsOf;
 using norv::test::openDialog;
 using norv::test::pressDialogButton;
 using norv::test::showing;
@@ -24,7 +22,7 @@ class CompleteInspectionTest : public norv::test::RecordFlowTest {
 protected:
     CompleteInspectionTest() { showNotes(); }
     void showNotes() {
-        navigator().showDocumentation();
+        app->showDocumentation();
         settle();
     }
     std::int64_t recordId() const { return std::stoll(query("SELECT max(id) FROM inspections;")); }
@@ -64,7 +62,7 @@ TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
     EXPECT_EQ(stored("status, header_township IS NULL"), "Completed|1\n");
     EXPECT_EQ(std::filesystem::path(stored("drawing_path")).filename(), "drawing-a.bmp\n");
     // The canvas is released: CLEAR reaches no drawing of the completed record.
-    actionsOf(app).clearDrawing();
+    app->clearDrawing();
     EXPECT_EQ(stored("status, calculator_layer"), "Completed|\n");
     // The record the screens work on is the completed one: saved again, it
     // keeps the typed township of drafts out and has no calculator layer.

@@ -111,11 +111,11 @@ protected:
     // Whether the application is busy while a dialog is open, as completing
     // the record says: refused in the status line while busy. The current
     // record cannot be completed, so the completion goes no further.
-    static bool busyBehindTheDialog(pole::ScreenActions& actions) {
+    static bool busyBehindTheDialog(pole::App& app) {
         const QString waitText = QStringLiteral("Wait for GPS or camera operation to finish.");
         EXPECT_TRUE(norv::test::dialogShown());
         EXPECT_NE(statusText(), waitText);
-        actions.completeInspection();
+        app.completeInspection();
         return statusText() == waitText;
     }
     // The main keyboard, a part of the window.
@@ -147,10 +147,10 @@ protected:
     // Opens the record from HOME and completes it; true when the warning was
     // shown, which is then dismissed.
     bool warnedOnCompletion(std::int64_t id) {
-        navigator().showHome(id);
+        app->showHome(id);
         click("Edit record");
         EXPECT_TRUE(statusText().isEmpty()) << "a new screen, a clear status line";
-        actions().completeInspection();
+        app->completeInspection();
         const auto stoppedAtTheDrawing = [] { return statusText().startsWith("Drawing save failed: "); };
         // A warning due comes before the drawing.
         EXPECT_TRUE(waitUntil([&] { return norv::test::dialogShown() || stoppedAtTheDrawing(); }))
@@ -224,16 +224,16 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
         seeding->saveInspection(record);
         located = record.id;
     }
-    navigator().showHome(located);
+    app->showHome(located);
     click("Edit record");
     applyChanged(app, [](pole::DeviceSettings& s) { s.advancedWeatherData = true; });
     norv::test::returnToWindow(mainWindow());
     ASSERT_EQ(norv::test::weatherRequests(fakes), 1U);
 
-    auto task = actions().installConfiguration();
+    auto task = app->installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_FALSE(busyBehindTheDialog(actions())) << "not busy while asking";
+    EXPECT_FALSE(busyBehindTheDialog(app)) << "not busy while asking";
     EXPECT_EQ(lines(confirm).size(), 2) << "no sync line without sync.ini";
     auto* apply = confirm->content()->findChild<QCheckBox*>();
     ASSERT_NE(apply, nullptr);
@@ -245,7 +245,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     ContentDialog* done = expectMessage("Configuration installed");
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(lines(done), QStringList{"Configuration is ready. Existing inspection records were retained."});
-    EXPECT_FALSE(busyBehindTheDialog(actions()));
+    EXPECT_FALSE(busyBehindTheDialog(app));
     dismiss(done);
     QCoro::waitFor(task);
 
@@ -256,7 +256,7 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     EXPECT_TRUE(showing<pole::TabletScreen>()) << "no settings window: home is shown";
     applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
     norv::test::returnToWindow(mainWindow());
-    actions().refreshWeather();
+    app->refreshWeather();
     EXPECT_EQ(norv::test::weatherRequests(fakes), 2U) << "the weather schedule was reset";
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog.
@@ -276,7 +276,7 @@ TEST_F(InstallFlowTest, ARecordBegunAfterTheInstallIsThePackagesInspectors) {
     ConfigSetFixture set;
     setSetting(set, "Inspector", "Dana Reyes");
     offer(package(set));
-    auto task = actions().installConfiguration();
+    auto task = app->installConfiguration();
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->content()->findChild<QCheckBox*>(), Qt::LeftButton);
@@ -335,7 +335,7 @@ TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
     ASSERT_FALSE(reason.empty());
     const std::string before = active();
 
-    auto task = actions().installConfiguration();
+    auto task = app->installConfiguration();
     QCoro::waitFor(task);
     ContentDialog* message = expectMessage("Configuration not installed");
     ASSERT_NE(message, nullptr);
@@ -344,7 +344,7 @@ TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
     EXPECT_EQ(active(), before);
     EXPECT_EQ(copiesLeft(), 0);
     // Not left busy: another install asks for a package again.
-    auto again = actions().installConfiguration();
+    auto again = app->installConfiguration();
     QCoro::waitFor(again);
     EXPECT_EQ(chooserCalls(), 2);
 }
@@ -359,7 +359,7 @@ TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
         offer(packages.path() / "big.cfg");
         { std::ofstream create(*chosen); }
         fs::resize_file(*chosen, c.size);
-        auto task = actions().installConfiguration();
+        auto task = app->installConfiguration();
         QCoro::waitFor(task);
         ContentDialog* message = expectMessage("Configuration not installed");
         ASSERT_NE(message, nullptr);
@@ -380,7 +380,7 @@ TEST_F(InstallFlowTest, APickThatIsNoFileCannotBeRead) {
     for (const char* name : {"folder.cfg", "dangling.cfg", "pipe.cfg"}) {
         SCOPED_TRACE(name);
         offer(packages.path() / name);
-        auto task = actions().installConfiguration();
+        auto task = app->installConfiguration();
         QCoro::waitFor(task);
         ContentDialog* message = expectMessage("Configuration not installed");
         ASSERT_NE(message, nullptr);
@@ -394,7 +394,7 @@ TEST_F(InstallFlowTest, APickThatIsNoFileCannotBeRead) {
 TEST_F(InstallFlowTest, CancellingChangesNothing) {
     const std::string before = active();
     // At the chooser.
-    auto atChooser = actions().installConfiguration();
+    auto atChooser = app->installConfiguration();
     QCoro::waitFor(atChooser);
     EXPECT_EQ(chooserCalls(), 1);
     EXPECT_EQ(norv::test::openDialog(), nullptr);
@@ -402,7 +402,7 @@ TEST_F(InstallFlowTest, CancellingChangesNothing) {
     // At the confirmation.
     ConfigSetFixture set;
     offer(package(set));
-    auto atConfirmation = actions().installConfiguration();
+    auto atConfirmation = app->installConfiguration();
     ASSERT_NE(expectMessage("Install configuration"), nullptr);
     EXPECT_EQ(copiesLeft(), 1) << "the private copy exists while asking";
     pole::sweepDataFolderTemporaries(data());  // another program starting meanwhile
@@ -441,12 +441,12 @@ TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
         const std::unique_ptr<pole::Database> seeding = norv::test::openRecords();
         opened = seeding->createInspection().id;
     }
-    navigator().showHome(opened);
+    app->showHome(opened);
     click("Edit record");
     for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
         const norv::test::Engagement engaged(app, fileChooser, what);
         const std::size_t asked = fileChooser->requests.size();
-        auto task = actions().installConfiguration();
+        auto task = app->installConfiguration();
         EXPECT_TRUE(task.isReady());
         EXPECT_EQ(fileChooser->requests.size(), asked) << "no package asked for";
     }

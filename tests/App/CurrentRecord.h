@@ -28,7 +28,7 @@ struct CurrentRecord {
 inline CurrentRecord currentRecord(pole::App& app) {
     CurrentRecord found;
     const std::string before = records("SELECT count(*) FROM inspections");
-    navigatorOf(app).showHeader();
+    app.showHeader();
     settle();
     for (auto* box : contentPanel()->findChildren<QLineEdit*>()) {
         if (box->accessibleName() == "Map number") found.mapNumber = box->text().toStdString();
@@ -39,7 +39,7 @@ inline CurrentRecord currentRecord(pole::App& app) {
     }
     const std::string mark = "|mark";
     records("UPDATE inspections SET pole_number = pole_number || '" + mark + "'");
-    const bool saved = actionsOf(app).saveCurrentInspection();
+    const bool saved = app.saveCurrentInspection();
     const std::string id = records("SELECT id FROM inspections WHERE pole_number NOT LIKE '%" + mark + "'");
     records("UPDATE inspections SET pole_number = substr(pole_number, 1, length(pole_number) - " +
             std::to_string(mark.size()) + ") WHERE pole_number LIKE '%" + mark + "'");

@@ -43,7 +43,7 @@ protected:
     std::string count() const { return query("SELECT count(*) FROM inspections"); }
     // NOTES of the current record, where the crew picks the brush.
     QAbstractButton* largerBrush() {
-        navigator().showDocumentation();
+        app->showDocumentation();
         settle();
         return named<QAbstractButton>("Larger Brush");
     }
@@ -165,7 +165,7 @@ TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
     QTest::mouseClick(named("Delete record"), Qt::LeftButton);
     pole::ui::ContentDialog* first = norv::test::waitForDialog();
     ASSERT_NE(first, nullptr);
-    actions().deleteRecord(record.id, record.uuid, record.pole_number, std::nullopt);
+    app->deleteRecord(record.id, record.uuid, record.pole_number, std::nullopt);
     settle();
     int open = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) {

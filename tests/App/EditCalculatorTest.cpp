@@ -109,7 +109,7 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
         path.pop_back();
         bitmaps.push_back(path);
         // The record the screens hold names the same diagram: saved again, the row keeps it.
-        ASSERT_TRUE(actions().saveCurrentInspection());
+        ASSERT_TRUE(app->saveCurrentInspection());
         EXPECT_EQ(stored("drawing_path"), path + "\n");
         EXPECT_EQ(norv::test::runCommand("identify -format '%m %wx%h' - < " + norv::test::shellQuote(path)).output,
                   "BMP3 1024x1024");
@@ -194,7 +194,7 @@ TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
 TEST_F(EditCalculatorTest, NothingOpensWhileBusy) {
     const norv::test::ExportingToAccess exporting(app, fakes);
     norv::test::statusLabel()->clear();
-    actions().editCalculator();
+    app->editCalculator();
     EXPECT_EQ(status(), "Wait for the current operation to finish.");
     EXPECT_EQ(openDialog(), nullptr);
 }

@@ -71,7 +71,7 @@ protected:
 
     // Opens the layout dialog, sets it up and presses "Continue".
     void chooseLayout(const QString& layout, bool rejectOnly) {
-        actions().exportPdfReport();
+        app->exportPdfReport();
         pole::ui::ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_EQ(norv::test::titleOf(dialog), "Export PDF Records");
@@ -100,7 +100,7 @@ protected:
     // The layout a new export preselects, after which it is cancelled; empty
     // when the export is refused (the application is busy), its message dismissed.
     QString nextExportLayout() {
-        actions().exportPdfReport();
+        app->exportPdfReport();
         pole::ui::ContentDialog* dialog = waitForDialog();
         if (!dialog) return QStringLiteral("no dialog");
         QString layout;
@@ -196,7 +196,7 @@ TEST_F(ExportPdfReportTest, NothingSavedAndNothingAsked) {
                                         QString("There are no saved inspection records to export.")));
     EXPECT_TRUE(chooser->requests.empty());
 
-    actions().exportPdfReport();
+    app->exportPdfReport();
     auto* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     findButton(dialog, "Cancel")->click();
@@ -208,7 +208,7 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
     norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
     saved(1, true);
     chooser->answers.push_back(out / "r.pdf");
-    actions().exportPdfReport();
+    app->exportPdfReport();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(findButton(dialog, "Continue"), nullptr);
@@ -236,7 +236,7 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
 TEST_F(ExportPdfReportTest, AskingWhileBusyIsRefused) {
     saved(1, true);
     const norv::test::ExportingToAccess exporting(app, fakes);
-    actions().exportPdfReport();
+    app->exportPdfReport();
     EXPECT_EQ(message(), std::make_pair(QString("Export report"), QString("Wait for the current operation to finish.")));
     EXPECT_EQ(nextExportLayout(), "") << "still busy";
 }

@@ -12,8 +12,6 @@
 #include <QTest>
 
 namespace {
-
-using norv::test::actionsOf;
 using norv::test::pressDialogButton;
 using norv::test::showing;
 using norv::test::waitForDialog;
@@ -95,7 +93,7 @@ TEST_F(ExtensionFieldsScreenTest, RefusalKeepsTheRecordAndTheScreen) {
     EXPECT_EQ(stored("ext_int_1 IS NULL"), "1\n");
     EXPECT_TRUE(showing<pole::ExtensionFieldsScreen>());
     // The record the screens work on is as it was: saving it changes nothing.
-    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
+    ASSERT_TRUE(app->saveCurrentInspection());
     EXPECT_EQ(storedRow(), before);
 }
 
@@ -103,7 +101,7 @@ TEST_F(ExtensionFieldsScreenTest, LeavingAnotherWayKeepsNothing) {
     show();
     box("Poles set")->setText("7");
     widget<QComboBox>("Ground rods installed")->setCurrentIndex(2);  // at once into the copy only
-    navigator().showDocumentation();
+    app->showDocumentation();
     settle();
     EXPECT_EQ(stored("ext_int_1 IS NULL, ground_rods IS NULL"), "1|1\n");
     // Nor does the record the screens work on hold them.

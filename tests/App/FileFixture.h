@@ -17,7 +17,7 @@ protected:
     FileTest() : HomeTest(inForce) {}
 
     void showFiles() {
-        navigator().showFiles();
+        app->showFiles();
         settle();
     }
     // Clicks the screen's button like a person would.
@@ -69,7 +69,7 @@ protected:
     // screen shows it. A record never saved is saved, as a new row, when
     // its header opens.
     QString currentMapNumber() {
-        navigator().showHeader();
+        app->showHeader();
         settle();
         auto* box = named<QLineEdit>("Map number");
         return box ? box->text() : QStringLiteral("(no header shown)");

@@ -163,7 +163,7 @@ TEST_F(FileScreenTest, TimeSheetOpensTheTimesheetAndBothBackButtonsGoHome) {
         const norv::test::Engagement engaged(app, fileChooser, what);
         const QString shownBefore = mainWindow()->windowTitle();
         if (what == Engaged::Dialog) click("Time Sheet");
-        else navigator().showTimesheet();
+        else app->showTimesheet();
         EXPECT_EQ(mainWindow()->windowTitle(), shownBefore);
         EXPECT_EQ(showing<pole::ImagesScreen>(), what == Engaged::Busy);
     }
@@ -259,7 +259,7 @@ TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     withRecordsAndMedia();
     {
         const norv::test::Engagement busy(app, fileChooser, Engaged::Busy);
-        actions().clearRecords();
+        app->clearRecords();
         const auto [title, text] = message();
         EXPECT_EQ(title, "Clear");
         EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
@@ -269,7 +269,7 @@ TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     // The presenter refuses a second dialog: not confirmed.
     {
         const norv::test::HeldKeypad held(app);
-        actions().clearRecords();
+        app->clearRecords();
         settle();
     }
     EXPECT_EQ(openDialog(), nullptr);

@@ -68,7 +68,7 @@ protected:
     // once the dialogs shown before are done with.
     bool busy() {
         EXPECT_TRUE(waitUntil([] { return mainWindow()->findChildren<pole::ui::ContentDialog*>().isEmpty(); }));
-        actions().clearRecords();
+        app->clearRecords();
         pole::ui::ContentDialog* dialog = waitForDialog();
         if (!dialog) {
             ADD_FAILURE() << "CLEAR ALL neither asked nor refused";
@@ -141,7 +141,7 @@ TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackup
     records()->createBackup(backup);
     edit(saved("M-1", true));
     fileChooser->answers.push_back(backup);
-    actions().requestTabletAction("restore");
+    app->requestTabletAction("restore");
     answer(restoreTitle, "Continue");
     const auto [title, text] = message();
     EXPECT_EQ(title, "Restore complete");
@@ -210,7 +210,7 @@ TEST_F(FileTransferTest, WaitsForTheCurrentOperation) {
         showFiles();
         std::optional<norv::test::Engagement> engaged(std::in_place, app, fileChooser, what);
         const std::size_t asked = fileChooser->requests.size();
-        if (what == Engaged::Busy) actions().fileOperation(pole::FileOperation::Excel);
+        if (what == Engaged::Busy) app->fileOperation(pole::FileOperation::Excel);
         else click("Export Excel");
         settle();
         if (what == Engaged::Busy) {
@@ -379,7 +379,7 @@ TEST_F(FileTransferTest, AFolderMovedWithMvIsBackedUpExportedAndReportedWithItsM
 
     const fs::path report = out / "moved.pdf";
     fileChooser->answers.push_back(report);
-    actions().exportPdfReport();
+    app->exportPdfReport();
     ASSERT_TRUE(norv::test::pressDialogButton("Start PDF export"));
     const auto [reportTitle, reportText] = message();
     EXPECT_EQ(reportTitle, "Report saved");

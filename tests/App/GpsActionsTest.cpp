@@ -44,7 +44,7 @@ protected:
     bool busy() {
         const bool otherDialog = norv::test::dialogShown();
         norv::test::statusLabel()->clear();
-        actions().completeInspection();
+        app->completeInspection();
         const bool refused = norv::test::statusText() == "Wait for GPS or camera operation to finish.";
         if (!otherDialog && norv::test::dialogShown()) {
             EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
@@ -58,7 +58,7 @@ protected:
     unsigned rateTestedAt() {
         receiver.setRate(9600);
         const std::size_t seen = receiver.rates().size();
-        auto test = actions().gpsTest();
+        auto test = app->gpsTest();
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
         if (!dialog) return 0;
         EXPECT_EQ(norv::test::titleOf(dialog), "GPS TEST - COM100");
@@ -79,11 +79,11 @@ TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
     norv::test::openRecords()->createInspection();
     {
         const norv::test::ExportingToAccess exporting(app, fakes);
-        auto scan = actions().gpsPortScan();
+        auto scan = app->gpsPortScan();
         EXPECT_TRUE(scan.isReady());
         EXPECT_EQ(norv::test::openDialog(), nullptr);
 
-        auto test = actions().gpsTest();
+        auto test = app->gpsTest();
         auto* message = norv::test::waitForDialog();
         ASSERT_TRUE(message);
         EXPECT_EQ(norv::test::titleOf(message), "GPS test");
@@ -98,8 +98,8 @@ TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
     }
 
     norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.gpsEnabled = false; });
-    auto scanOff = actions().gpsPortScan();
-    auto testOff = actions().gpsTest();
+    auto scanOff = app->gpsPortScan();
+    auto testOff = app->gpsTest();
     EXPECT_TRUE(scanOff.isReady());
     EXPECT_TRUE(testOff.isReady());
     EXPECT_EQ(norv::test::openDialog(), nullptr);
@@ -108,7 +108,7 @@ TEST_F(GpsActionsTest, RefusedWhileBusyOrWithoutGps) {
 
 TEST_F(GpsActionsTest, ChosenReceiverBecomesTheSetting) {
     receiver.setRate(9600);
-    auto scan = actions().gpsPortScan();
+    auto scan = app->gpsPortScan();
     EXPECT_TRUE(busy());
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
@@ -129,7 +129,7 @@ TEST_F(GpsActionsTest, ChosenReceiverBecomesTheSetting) {
 TEST_F(GpsActionsTest, HandheldScanDismissedChangesNothingButRebuildsSettings) {
     norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
     const std::string file = norv::test::readFile(pole::settingsPath());
-    auto scan = actions().gpsPortScan();
+    auto scan = app->gpsPortScan();
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(norv::test::titleOf(dialog), "PORT SCAN UTILITY");
@@ -144,7 +144,7 @@ TEST_F(GpsActionsTest, HandheldScanDismissedChangesNothingButRebuildsSettings) {
 }
 
 TEST_F(GpsActionsTest, TestDialogReleasesThePortWhenClosed) {
-    auto test = actions().gpsTest();
+    auto test = app->gpsTest();
     auto* dialog = norv::test::waitForDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(norv::test::titleOf(dialog), "GPS TEST - COM100");
@@ -159,7 +159,7 @@ TEST_F(GpsActionsTest, TestDialogReleasesThePortWhenClosed) {
 
 TEST_F(GpsActionsTest, SettingsWordsOpenTheDialogs) {
     norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
-    navigator().showSettings(false);
+    app->showSettings(false);
     QPointer<QAbstractButton> scanTile = pageButton("Port scan utility");
     ASSERT_NE(scanTile, nullptr);
     QTest::mouseClick(scanTile, Qt::LeftButton);
@@ -176,7 +176,7 @@ TEST_F(GpsActionsTest, SettingsWordsOpenTheDialogs) {
         s.gpsAdvancedMode = true;
         s.mode = "Tablet";
     });
-    navigator().showSettings(false);
+    app->showSettings(false);
     QAbstractButton* testButton = pageButton("TEST");
     ASSERT_NE(testButton, nullptr);
     QTest::mouseClick(testButton, Qt::LeftButton);

@@ -20,8 +20,6 @@
 #include <optional>
 
 namespace {
-
-using norv::test::actionsOf;
 using norv::test::applyChanged;
 using norv::test::contentPanel;
 using norv::test::showing;
@@ -38,7 +36,7 @@ protected:
             s.gpsBaudRate = 4800;
         });
         receiver.linkAs(fakes.devices->path(), "ttyUSB0");
-        navigator().showDocumentation();
+        app->showDocumentation();
         settle();
     }
     ~GpsScreenTest() override { leaveGpsScreen(); }
@@ -67,13 +65,13 @@ protected:
     // The program starts on these settings and records, its weather with them.
     void startProgram() {
         restart();
-        navigator().showDocumentation();
+        app->showDocumentation();
         settle();
     }
     // Other work is held off: EXPORT asks to wait for the current operation
     // instead of offering the export. Either dialog is closed again.
     bool holdsOtherWorkOff() {
-        actionsOf(app).exportPdfReport();
+        app->exportPdfReport();
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
         if (!dialog) {
             ADD_FAILURE() << "EXPORT shows a dialog";
@@ -96,7 +94,7 @@ protected:
             records->saveInspection(made);
             other = made.id;
         }
-        navigator().showHome(other);
+        app->showHome(other);
         settle();
         QTest::mouseClick(widget<QAbstractButton>("Edit record"), Qt::LeftButton);
         EXPECT_TRUE(waitUntil([] { return showing<pole::PoleScreen>(); }));
@@ -107,15 +105,15 @@ protected:
             s.advancedWeatherData = true;
         });
         norv::test::returnToWindow(norv::test::mainWindow());
-        actionsOf(app).refreshWeather();
+        app->refreshWeather();
         const auto& requests = std::static_pointer_cast<norv::test::FakeHttpsTransport>(fakes.weather.transport)->requests;
         return norv::test::weatherRequests(fakes) > before ? requests[before].target : std::string();
     }
     // CLEAR reaches a drawing only while its canvas is open: it then marks
     // the calculator layer off, which the saved record shows.
     bool canvasOpen() {
-        actionsOf(app).clearDrawing();
-        actionsOf(app).saveCurrentInspection();
+        app->clearDrawing();
+        app->saveCurrentInspection();
         return stored("calculator_layer") == "0\n";
     }
 
@@ -142,25 +140,25 @@ TEST_F(GpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout) {
          [this](pole::App&, Held&) {
              query("DELETE FROM inspections;");
              restart();
-             navigator().showDocumentation();
+             app->showDocumentation();
              settle();
          }},
     };
     const pole::DeviceSettings settings = norv::test::settingsInForce();
     for (const Case& c : cases) {
         leaveGpsScreen();  // where a case before opened it
-        navigator().showDocumentation();
+        app->showDocumentation();
         settle();
         Held held;
         c.change(app, held);
         const QString screen = norv::test::mainWindow()->windowTitle();
-        navigator().showGpsScreen();
+        app->showGpsScreen();
         settle();
         EXPECT_EQ(norv::test::mainWindow()->windowTitle(), screen) << c.what;
         EXPECT_FALSE(showing<pole::GpsScreen>()) << c.what;
         EXPECT_FALSE(captureShown()) << c.what;
         held.reset();
-        actionsOf(app).applySettings(settings);
+        app->applySettings(settings);
     }
 }
 
@@ -240,7 +238,7 @@ TEST_F(GpsScreenTest, ClosingTheWindowStopsTheCaptureThenCloses) {
     EXPECT_TRUE(waitUntil([] { return !norv::test::mainWindow()->isVisible(); }, 5000));
     EXPECT_FALSE(captureShown());
     // No longer busy: finishing the inspection is not asked to wait.
-    actionsOf(app).completeInspection();
+    app->completeInspection();
     settle();
     EXPECT_NE(norv::test::statusText(), "Wait for GPS or camera operation to finish.");
 }

@@ -78,7 +78,7 @@ protected:
             break;
         case Shown::Pole: break;
         case Shown::Extensions: ASSERT_TRUE(norv::test::pressShown(QStringLiteral("CUSTOM FIELDS"))); break;
-        case Shown::Notes: navigator().showDocumentation(); break;
+        case Shown::Notes: app->showDocumentation(); break;
         }
         settle();
     }
@@ -86,7 +86,7 @@ protected:
     void weatherRefresh() {
         norv::test::mainWindow()->activateWindow();
         EXPECT_TRUE(waitUntil([] { return norv::test::mainWindow()->isActiveWindow(); }));
-        actions().refreshWeather();
+        app->refreshWeather();
         settle();
     }
 
@@ -97,7 +97,7 @@ protected:
     // The record as the application holds it: saved as the screens save
     // it, then read back.
     pole::Inspection held() {
-        EXPECT_TRUE(actions().saveCurrentInspection());
+        EXPECT_TRUE(app->saveCurrentInspection());
         return records->loadInspection(id);
     }
     std::string column(const std::string& name) const {
@@ -189,7 +189,7 @@ TEST_F(HandheldRecordTest, AFailedSaveUndoesAKeypadEditAndKeepsEveryOtherKind) {
         {"weather", Shown::Pole,
          [this] {
              weatherRefresh();
-             navigator().showHeader();
+             app->showHeader();
              settle();
          },
          [] { return weatherLine(); }, "none", "Weather: Rain", false, "weather", rain},
@@ -230,7 +230,7 @@ TEST_F(HandheldRecordTest, WeatherThatFailedToSaveIsStoredByTheNextRefresh) {
     weatherRefresh();
     EXPECT_EQ(status(), "Save failed: disk is full");
     allowSaves();
-    actions().refreshWeather();
+    app->refreshWeather();
     EXPECT_EQ(column("weather"), std::string(rain) + "\n");
 }
 

@@ -175,7 +175,7 @@ TEST_F(HandheldSettingEditorTest, InspectorIsSavedAsTypedAndTheTileShowsIt) {
     EXPECT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
     EXPECT_EQ(tileNote("Inspector"), "  Jo Park  ") << "the handheld screen is rebuilt";
     // HEADER starts the unsaved current record as a new one, with the inspector now in force.
-    navigator().showHeader();
+    app->showHeader();
     EXPECT_EQ(query("SELECT count(*) FROM inspections"), "1\n");
     EXPECT_EQ(norv::test::openRecords()->searchInspections("").at(0).header.inspector, "  Jo Park  ");
 }
@@ -221,7 +221,7 @@ TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
 
 TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
     for (const auto& [choice, serial] : {std::pair{"Serial GPS", true}, std::pair{"Windows Location", false}}) {
-        QCoro::Task<> editing = actions().editHandheldSetting("gps-source");
+        QCoro::Task<> editing = app->editHandheldSetting("gps-source");
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(norv::test::titleOf(dialog), "GPS Source");
@@ -234,7 +234,7 @@ TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
         EXPECT_EQ(norv::test::settingsInForce().gpsAdvancedMode, serial) << choice;
     }
     // The editor opened again starts from the source in force.
-    QCoro::Task<> editing = actions().editHandheldSetting("gps-source");
+    QCoro::Task<> editing = app->editHandheldSetting("gps-source");
     pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "GPS Source");
@@ -283,17 +283,17 @@ TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
     ASSERT_TRUE(norv::test::openForEditing(app, saved("M-1", false).id));
     {
         const norv::test::ChoosingPhoto busy(app, fileChooser);
-        navigator().showSettings(false);
+        app->showSettings(false);
         settle();
         QTest::mouseClick(named("Inspector"), Qt::LeftButton);
         settle();
         EXPECT_EQ(openDialog(), nullptr);
     }
 
-    QCoro::Task<> choosing = actions().reportLayoutDialog();
+    QCoro::Task<> choosing = app->reportLayoutDialog();
     pole::ui::ContentDialog* layout = norv::test::waitForDialog();
     ASSERT_NE(layout, nullptr);
-    QCoro::Task<> editing = actions().editHandheldSetting("serial-port");
+    QCoro::Task<> editing = app->editHandheldSetting("serial-port");
     EXPECT_TRUE(editing.isReady()) << "ended at once";
     EXPECT_EQ(openDialog(), layout);
     layout->reject();

@@ -57,7 +57,7 @@ protected:
 
     // Builds the home screen and lets the replaced one go.
     void showHome(std::optional<std::int64_t> id = std::nullopt) {
-        navigator().showHome(id);
+        app->showHome(id);
         settle();
     }
     static void settle() { norv::test::settle(); }

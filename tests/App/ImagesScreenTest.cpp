@@ -21,7 +21,7 @@ using norv::test::waitUntil;
 class ImagesScreenTest : public norv::test::RecordFlowTest {
 protected:
     void showImages() {
-        navigator().showImages();
+        app->showImages();
         settle();
     }
     // The record the screens work on, the one the fixture stored.
@@ -29,7 +29,7 @@ protected:
     // Opens the record again from HOME, as the crew does, after the test
     // changed it in the records file.
     void reopen() {
-        navigator().showHome(recordId());
+        app->showHome(recordId());
         settle();
         QTest::mouseClick(widget<QAbstractButton>("Edit record"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([] { return showing<pole::PoleScreen>(); }));

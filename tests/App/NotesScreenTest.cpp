@@ -25,7 +25,7 @@ using norv::test::waitUntil;
 class NotesScreenTest : public norv::test::RecordFlowTest {
 protected:
     void showNotes() {
-        navigator().showDocumentation();
+        app->showDocumentation();
         settle();
     }
     // The program starts again on its record as `change` left it in the

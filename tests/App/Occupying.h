@@ -22,7 +22,7 @@ public:
     ChoosingPhoto(pole::App& app, std::shared_ptr<FakeFileChooser> chooser) : chooser_(std::move(chooser)) {
         const std::size_t asked = chooser_->requests.size();
         chooser_->held = true;
-        navigatorOf(app).showImages();
+        app.showImages();
         EXPECT_TRUE(showing<pole::ImagesScreen>()) << "IMAGES opens";
         QAbstractButton* image = nullptr;
         waitUntil([&] {

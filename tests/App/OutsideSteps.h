@@ -71,7 +71,7 @@ public:
             pole::dataDirectory() / ("held-export-" + std::to_string(++made) + ".accdb");
         fakes.accessEngine->holdCreates();
         fakes.fileChooser->answers.push_back(target);
-        actionsOf(app).fileOperation(pole::FileOperation::Access);
+        app.fileOperation(pole::FileOperation::Access);
         EXPECT_TRUE(waitUntil([this] { return fakes_.accessEngine->waitingCreates() == 1; }))
             << "the export reaches the Access engine";
     }

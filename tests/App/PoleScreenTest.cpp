@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 using norv::test::applyChanged;
 using norv::test::dialogShown;
 using norv::test::findButton;
-using norv::test::navigatorOf;
 using norv::test::openDialog;
 using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
@@ -84,7 +83,7 @@ protected:
     }
     // Shows the pole screen of the current record again, in either layout.
     void showPole() {
-        navigatorOf(app).showPole();
+        app->showPole();
         settle();
     }
     // The current record as the application holds it: saved by HEADER's

@@ -43,7 +43,7 @@ protected:
     }
     // Sets Eff Circ to two digits on POLE's keypad, as the crew does.
     void enterEffective(const char* tens, const char* ones) {
-        navigator().showPole();
+        app->showPole();
         settle();
         QAbstractButton* field = nullptr;
         for (QAbstractButton* button : norv::test::contentPanel()->findChildren<QAbstractButton*>())
@@ -71,7 +71,7 @@ protected:
     // pole screen, as NEXT does.
     QStringList runCheck() {
         QStringList titles;
-        navigator().showPole();
+        app->showPole();
         norv::test::statusLabel()->clear();
         EXPECT_TRUE(pressNext());
         for (;;) {
@@ -142,14 +142,14 @@ TEST_F(RecordCheckTest, WarningsShowOnceForEachCombinationOfTheirValues) {
     EXPECT_TRUE(notesShown());
     EXPECT_EQ(stored("effective"), "18\n");
 
-    navigator().showHome();
+    app->showHome();
     EXPECT_EQ(runCheck(), QStringList()) << "nothing changed since it was seen";
 
-    navigator().showPole();
+    app->showPole();
     settle();
     choose("Height", "45");
     EXPECT_EQ(runCheck(), (QStringList{"Inspection warning \u2014 may continue", "Circumference check unavailable"}));
-    navigator().showPole();
+    app->showPole();
     settle();
     choose("Height", "40");
     EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"}) << "the earlier values again";

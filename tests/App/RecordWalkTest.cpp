@@ -173,7 +173,7 @@ protected:
 // code, a photo from a file, a GPS fix from the receiver, then finished;
 // the database then holds the completed record with everything entered.
 TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
-    navigator().showHome();
+    app->showHome();
     settle();
     shoot("walk-01-home");
     ASSERT_EQ(query("SELECT count(*) FROM inspections;"), "0\n");

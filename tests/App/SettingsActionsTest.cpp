@@ -95,7 +95,7 @@ protected:
         return saved;
     }
     static pole::Detached startReportLayout(pole::App& app) {
-        co_await norv::test::actionsOf(app).reportLayoutDialog();
+        co_await app.reportLayoutDialog();
     }
 };
 
@@ -122,7 +122,7 @@ public:
     // is then dismissed.
     static bool warnsOnCompletion(pole::App& app) {
         norv::test::statusLabel()->clear();
-        norv::test::actionsOf(app).completeInspection();
+        app.completeInspection();
         bool warned = false;
         const bool ended = norv::test::waitUntil([&] {
             if (pole::ui::ContentDialog* dialog = openDialog();
@@ -158,7 +158,7 @@ protected:
         const std::string row = " WHERE id=" + std::to_string(id);
         const std::string latitude = inRecords("SELECT latitude FROM inspections" + row);
         inRecords("UPDATE inspections SET latitude=NULL" + row);
-        EXPECT_TRUE(actions().saveCurrentInspection());
+        EXPECT_TRUE(app->saveCurrentInspection());
         const bool written = inRecords("SELECT latitude IS NOT NULL FROM inspections" + row) == "1\n";
         if (!written) inRecords("UPDATE inspections SET latitude=" + latitude + row);
         return written;
@@ -204,7 +204,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         const std::size_t fetches = norv::test::weatherRequests(fakes);
         // A dialog may have taken the window's focus.
         norv::test::returnToWindow(mainWindow());
-        actions().refreshWeather();
+        app->refreshWeather();
         return norv::test::weatherRequests(fakes) > fetches;
     };
     const auto warnsOnCompletion = [&] {
@@ -228,7 +228,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         makeCurrent(located.id);
         DeviceSettings changed = before;
         c.change(changed);
-        actions().applySettings(changed);
+        app->applySettings(changed);
 
         const DeviceSettings read = pole::readSettings(file());
         c.stored(read);
@@ -242,7 +242,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         if (read.mode == "Handheld") {
             EXPECT_EQ(newRecordInspector(completed), read.inspector) << c.name;
         }
-        actions().applySettings(before);
+        app->applySettings(before);
         // The way back changes the weather and location settings exactly
         // when the way there did.
         EXPECT_EQ(warnsOnCompletion(), c.warningsCleared) << c.name;
@@ -257,7 +257,7 @@ TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
     DeviceSettings changed = live;
     changed.gpsComPort = "COM0";
     changed.inspector = "Jo Park";
-    actions().applySettings(changed);
+    app->applySettings(changed);
 
     EXPECT_EQ(settingsFile(), bytes);
     EXPECT_TRUE(wellFormed());
@@ -282,7 +282,7 @@ TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
             s.virtualKeyboardEnabled = true;
         });
         // A text box of the header screen is tapped.
-        navigator().showHeader();
+        app->showHeader();
         settle();
         auto* box = norv::test::contentPanel()->findChild<QLineEdit*>();
         ASSERT_NE(box, nullptr) << mode;
@@ -315,7 +315,7 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
 
 TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
     // The window form of the page in the main window: its window word does nothing there.
-    navigator().showSettings(true);
+    app->showSettings(true);
     norv::test::statusLabel()->setText("before");
     QTest::mouseClick(named("GPS Source"), Qt::LeftButton);
     settle();
@@ -324,7 +324,7 @@ TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
 
     // While the settings window is open, a word closes it and runs once it has closed.
     showHome();
-    actions().tabletSettings();
+    app->tabletSettings();
     ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; }));
     QWidget* shown = settingsWindow();
     QAbstractButton* source = nullptr;
@@ -349,13 +349,13 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     makeCurrent(saved("N-1", true).id);
     {
         const norv::test::ChoosingPhoto busy(app, fileChooser);
-        QCoro::Task<> refused = actions().reportLayoutDialog();
+        QCoro::Task<> refused = app->reportLayoutDialog();
         EXPECT_TRUE(refused.isReady());
         EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
     }
 
     // The choices as the dialog shows them when it opens: from the settings in force.
-    QCoro::Task<> choosing = actions().reportLayoutDialog();
+    QCoro::Task<> choosing = app->reportLayoutDialog();
     pole::ui::ContentDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Report Layout");
@@ -372,7 +372,7 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     const auto reopen = [&] {
         EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
         EXPECT_TRUE(norv::test::dialogsClosed());
-        choosing = actions().reportLayoutDialog();
+        choosing = app->reportLayoutDialog();
         return dialogShown() && findChoices();
     };
     ASSERT_TRUE(findChoices());
@@ -471,7 +471,7 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
         QTest::mouseClick(tile, Qt::LeftButton);
     }
     EXPECT_EQ(openDialog(), nullptr) << "nothing opens over a dialog";
-    EXPECT_FALSE(actions().isSyncConfigured());
+    EXPECT_FALSE(app->isSyncConfigured());
     ASSERT_NE(syncItem(), nullptr);
     EXPECT_FALSE(syncItem()->isEnabled());
 
@@ -505,7 +505,7 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     answering = true;
 
     ASSERT_TRUE(norv::test::waitUntil([] { return settingsInForce().inspector == "Dana Whitfield"; }, 20000));
-    EXPECT_TRUE(actions().isSyncConfigured());
+    EXPECT_TRUE(app->isSyncConfigured());
     EXPECT_NE(readFile(pole::settingsPath()).find("Dana Whitfield"), std::string::npos);
     ASSERT_EQ(fakes.transport->requests.size(), 1U);
     EXPECT_EQ(fakes.transport->requests[0].target, "/norv?op=authenticate");

@@ -14,7 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using norv::test::actionsOf;
 using norv::test::AppTest;
 using norv::test::showing;
 using norv::test::statusText;
@@ -158,7 +157,7 @@ TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     EXPECT_FALSE(showing<pole::HomeScreen>());
     EXPECT_NE(logText().find("] Local records initialization failed: "), std::string::npos);
     // No records are open to save into.
-    EXPECT_FALSE(actionsOf(app).saveCurrentInspection());
+    EXPECT_FALSE(app.saveCurrentInspection());
     EXPECT_EQ(statusText(), "Save failed: Local records are not open.");
 }
 
@@ -179,7 +178,7 @@ TEST_F(StartupData, DraftWithABlankInspectorIsFilledFromTheSettings) {
     pole::App& app = start();
     EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
     // The draft made current holds the inspector too: saving it keeps the name.
-    ASSERT_TRUE(actionsOf(app).saveCurrentInspection());
+    ASSERT_TRUE(app.saveCurrentInspection());
     EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
 }
 

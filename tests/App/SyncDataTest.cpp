@@ -61,7 +61,7 @@ protected:
         return text;
     }
     void showFiles() {
-        navigator().showFiles();
+        app->showFiles();
         settle();
     }
     // Whether the window would close now, asked as the desktop asks it.
@@ -78,7 +78,7 @@ protected:
         std::optional<QCoro::Task<>> probe;
         const bool opened = waitUntil([&] {
             if (openDialog() && norv::test::titleOf(openDialog()) == "Data Controls") return true;
-            if (!norv::test::dialogShown()) probe.emplace(actions().dataControlsDialog());
+            if (!norv::test::dialogShown()) probe.emplace(app->dataControlsDialog());
             return false;
         });
         if (!opened) return false;
@@ -87,7 +87,7 @@ protected:
     }
     // Work in progress makes completing the record wait, as the status line says.
     bool busy() {
-        actions().completeInspection();
+        app->completeInspection();
         return norv::test::statusText() == "Wait for GPS or camera operation to finish.";
     }
 
@@ -102,7 +102,7 @@ TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) 
     for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
         {
             const norv::test::Engagement engaged(app, fileChooser, what);
-            actions().syncData();
+            app->syncData();
             // A sync begun would show its progress at once.
             const pole::ui::ContentDialog* shown = openDialog();
             EXPECT_EQ(shown ? norv::test::titleOf(shown) : QString(),
@@ -120,7 +120,7 @@ TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) 
     named("Sync data")->click();
     ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
     const std::size_t asked = peer.requests().size();
-    actions().syncData();
+    app->syncData();
     settle();
     EXPECT_EQ(peer.requests().size(), asked);
     peer.release();

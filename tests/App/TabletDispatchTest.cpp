@@ -72,7 +72,7 @@ public:
     LoginExchange& operator=(const LoginExchange&) = delete;
 
 private:
-    static pole::Detached login(pole::App& app) { co_await norv::test::actionsOf(app).authenticationDialog(); }
+    static pole::Detached login(pole::App& app) { co_await app.authenticationDialog(); }
 
     norv::test::FakeHttpsTransport& transport_;
     std::atomic<bool> asked_{false};
@@ -90,7 +90,7 @@ protected:
     // The tablet layout at tablet size, on its screen.
     void openTablet() {
         useTabletLayout();
-        navigator().showTablet();
+        app->showTablet();
         settle();
     }
     // Taps the form cell or control with this accessible name once it shows.
@@ -127,7 +127,7 @@ protected:
         return answer("Dismiss");
     }
     static pole::Detached startReportLayout(pole::App& app) {
-        co_await norv::test::actionsOf(app).reportLayoutDialog();
+        co_await app.reportLayoutDialog();
     }
     // The line of the timesheet that names the job and customer of the
     // current record; empty when the timesheet is not shown.
@@ -188,7 +188,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     showHome();
     norv::test::statusLabel()->clear();
     EXPECT_FALSE(item("sync")->isEnabled()) << "no sync login is stored";
-    actions().requestTabletAction("sync");
+    app->requestTabletAction("sync");
     EXPECT_EQ(status(), QString());
     EXPECT_FALSE(dialogShown());
     EXPECT_TRUE(takesActions()) << "neither busy nor over a dialog";
@@ -236,7 +236,7 @@ TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
     const auto everyWordDropped = [&](const char* what) {
         norv::test::statusLabel()->setText("before");
         for (const char* word : {"records", "pdf", "exit", "cycle-mode"}) {
-            actions().requestTabletAction(word);
+            app->requestTabletAction(word);
         }
         EXPECT_TRUE(showing<pole::HomeScreen>()) << what;
         EXPECT_EQ(status(), "before") << what;
@@ -276,7 +276,7 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
             // are sent straight to the gate.
             QAction* action = item(std::string(entry.word));
             if (action->isEnabled()) action->trigger();
-            else actions().requestTabletAction(std::string(entry.word));
+            else app->requestTabletAction(std::string(entry.word));
             if (entry.word != "records") sent.emplace_back(entry.word);  // already shown: dropped
             if (openTitle() == "Finish editing this record?") {
                 asked.emplace_back(entry.word);
@@ -323,23 +323,23 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     }
     EXPECT_EQ(status(), "");
     EXPECT_EQ(norv::test::settingsInForce().mode, "Tablet") << "the mode did not switch";
-    navigator().showTimesheet();
+    app->showTimesheet();
     ASSERT_TRUE(showing<pole::TimesheetScreen>());
     EXPECT_EQ(customerShown(), "C-7") << "the page's record was not made current";
 }
 
 TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
-    navigator().showTimesheet();
+    app->showTimesheet();
     ASSERT_TRUE(showing<pole::TimesheetScreen>());
     const QPointer<QLabel> sheet = norv::test::contentPanel()->findChild<QLabel*>();
     ASSERT_NE(sheet, nullptr);
     norv::test::statusLabel()->setText("before");
-    actions().requestTabletAction("timesheet");
+    app->requestTabletAction("timesheet");
     settle();
     EXPECT_EQ(status(), "before");
     EXPECT_TRUE(showing<pole::TimesheetScreen>());
     EXPECT_FALSE(sheet.isNull()) << "the sheet shown is not built again";
-    actions().requestTabletAction("records");
+    app->requestTabletAction("records");
     EXPECT_FALSE(showing<pole::TimesheetScreen>()) << "another word passes";
 }
 
@@ -378,7 +378,7 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     const pole::Inspection added = saved("M-1", true);
 
     // The workspace is kept while the layout stays the tablet one.
-    navigator().showHome();
+    app->showHome();
     settle();
     EXPECT_TRUE(showing<pole::TabletScreen>());
     EXPECT_TRUE(norv::test::shownRecords().contains(record.id));
@@ -410,7 +410,7 @@ TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
     showHome();
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
-    navigator().showTimesheet();
+    app->showTimesheet();
     EXPECT_EQ(customerShown(), "C-2") << "the draft is current, not the completed record";
 }
 

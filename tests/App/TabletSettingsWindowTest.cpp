@@ -164,7 +164,7 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
     EXPECT_EQ(openDialog(), nullptr);
 
     // A second start while it is open does nothing.
-    actions().requestTabletAction("settings");
+    app->requestTabletAction("settings");
     settle();
     EXPECT_EQ(settingsWindow(), second);
     second->close();

@@ -66,7 +66,7 @@ protected:
     // The tablet screen at tablet size on the records saved so far.
     void openTablet() {
         resizeWindow(QSize(1280, 800));
-        navigator().showTablet();
+        app->showTablet();
         settle();
     }
     // Taps the form cell with this accessible name once it shows.
@@ -106,7 +106,7 @@ TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
     EXPECT_EQ(weatherLine(), "Weather: Rain");
     // The record the screens hold has it too: saved again, the row has it back.
     query(fmt::format("UPDATE inspections SET weather='Sunny' WHERE id={};", id));
-    ASSERT_TRUE(actions().saveCurrentInspection());
+    ASSERT_TRUE(app->saveCurrentInspection());
     EXPECT_EQ(weatherOf(id), "Rain 6mph-SSW 51F\n");
     EXPECT_EQ(openDialog(), nullptr) << "never the advisory in the handheld layout";
 
@@ -121,7 +121,7 @@ TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
         openHeader();
         norv::test::mainWindow()->activateWindow();
         ASSERT_TRUE(waitUntil([] { return norv::test::mainWindow()->isActiveWindow(); }));
-        actions().refreshWeather();
+        app->refreshWeather();
         EXPECT_EQ(weatherOf(id), crew + "\n") << "busy";
     }
 }
@@ -131,7 +131,7 @@ TEST_F(WeatherTest, CompletingARecordRefreshesItsWeatherFirst) {
     ASSERT_TRUE(norv::test::openForEditing(app, id));
     // The window is not active: no refresh has run.
     EXPECT_EQ(weatherOf(id), "Sunny\n");
-    actions().completeInspection();
+    app->completeInspection();
     waitUntil([] { return norv::test::showing<pole::HomeScreen>(); });
     EXPECT_EQ(query(fmt::format("SELECT weather, status FROM inspections WHERE id={};", id)),
               "Rain 6mph-SSW 51F|Completed\n");
@@ -154,7 +154,7 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     ASSERT_TRUE(answer("YES"));
     ASSERT_TRUE(waitUntil([] { return norv::test::editingRecord(); }));
     activateWindow();
-    actions().refreshWeather();
+    app->refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "not while a record is being edited";
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_NE(norv::test::waitForDialog(), nullptr);
@@ -164,14 +164,14 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     {
         const norv::test::ExportingToAccess exporting(app, fakes);
         activateWindow();
-        actions().refreshWeather();
+        app->refreshWeather();
         EXPECT_EQ(openDialog(), nullptr) << "not while busy";
     }
     // The export's message had the window's attention; the crew comes back
     // to the window, whose refresh may show the advisory at once.
     norv::test::mainWindow()->activateWindow();
 
-    actions().refreshWeather();
+    app->refreshWeather();
     pole::ui::ContentDialog* advisory = norv::test::waitForDialog();
     ASSERT_NE(advisory, nullptr);
     EXPECT_EQ(norv::test::titleOf(advisory), "Weather Advisory");
@@ -187,7 +187,7 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     ASSERT_TRUE(norv::test::pressDialogButton("OKAY"));
     norv::test::dialogsClosed();
 
-    actions().refreshWeather();
+    app->refreshWeather();
     EXPECT_EQ(openDialog(), nullptr) << "the same disagreement is shown once";
 }
 

@@ -113,7 +113,7 @@ protected:
             store->completeInspection(record);
             records.push_back(store->loadInspection(record.id));
         }
-        navigator().showTablet();
+        app->showTablet();
         settle();
     }
     static FormCanvas* canvas() {
@@ -313,7 +313,7 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
         EXPECT_TRUE(after.tabStaysOnTheForm);
 
         // The same state on a new form.
-        navigator().showTablet();
+        app->showTablet();
         settle();
         const Page fresh = page();
         ASSERT_EQ(after.elements.size(), fresh.elements.size());

@@ -97,7 +97,7 @@ protected:
     }
     // Shows the tablet screen: its page drawn anew.
     void showTablet() {
-        navigator().showTablet();
+        app->showTablet();
         settle();
     }
     static pole::ui::FormCanvas* canvas() { return shownForm(); }
@@ -333,7 +333,7 @@ protected:
         return store->loadInspection(record.id);
     }
     void show() {
-        navigator().showTablet();
+        app->showTablet();
         settle();
     }
     static QRect screenBox(const pole::FormBox& box) { return onForm(shownForm(), box); }

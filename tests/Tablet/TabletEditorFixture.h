@@ -55,7 +55,7 @@ protected:
             .importBrandCatalogs(
                 {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
                  pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
-        navigator().showTablet();
+        app->showTablet();
         settle();
         // The form of this test takes the tablet screen's panel.
         QWidget* content = norv::test::contentPanel();

@@ -48,7 +48,7 @@ protected:
 
     // Shows the tablet screen with the records saved so far.
     void openTablet() {
-        navigator().showTablet();
+        app->showTablet();
         settle();
     }
 

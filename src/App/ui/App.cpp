@@ -42,43 +42,44 @@ constexpr const char* buttonStyle =
 }  // namespace
 
 App::App(AppServices given)
-    : context_(*this, *this, std::move(given)),
+    : context_(std::move(given), SyncState{.configured = [this] { return isSyncConfigured(); },
+                                           .disabled = [this] { return isSyncDisabled(); }}),
       records_(context_,
                RecordEntry::OtherRooms{
                    .showHome = [this](std::optional<std::int64_t> recordId) { showHome(recordId); },
-                   .showWeatherStatus = [this] { weather_->showStatus(); },
-                   .refreshWeather = [this] { weather_->refresh(); },
+                   .showWeatherStatus = [this] { showWeatherStatus(); },
+                   .refreshWeather = [this] { refreshWeather(); },
                    .numericDialog =
                        [this](const Inspection& record, std::string key, QString title) {
-                           return input_->numericDialog(record, std::move(key), std::move(title));
+                           return numericDialog(record, std::move(key), std::move(title));
                        },
                }) {
     const AppEnvironment& environment = context_.services().environment;
     if (!environment.dataFolder.empty())
         config::setConfigurationFolders(environment.programFolder, environment.dataFolder);
-    const auto showHome = [this] { tablet_->showHome(std::nullopt); };
+    const auto toHome = [this] { showHome(); };
     home_ = std::make_unique<HomeRoom>(
         context_,
-        HomeCalls{.showHome = [this](std::optional<std::int64_t> recordId) { tablet_->showHome(recordId); },
-                  .showHeader = [this] { records_.showHeader(); },
-                  .showPole = [this] { records_.showPole(); },
-                  .showFiles = [this] { files_->showFiles(); },
-                  .showSettings = [this](bool inWindow) { settingsRoom_->showSettings(inWindow); },
-                  .saveCurrentInspection = [this] { return records_.saveCurrentInspection(); },
+        HomeCalls{.showHome = [this](std::optional<std::int64_t> recordId) { showHome(recordId); },
+                  .showHeader = [this] { showHeader(); },
+                  .showPole = [this] { showPole(); },
+                  .showFiles = [this] { showFiles(); },
+                  .showSettings = [this](bool inWindow) { showSettings(inWindow); },
+                  .saveCurrentInspection = [this] { return saveCurrentInspection(); },
                   .deleteRecord =
                       [this](std::int64_t id, std::string uuid, std::string poleNumber,
                              std::optional<std::int64_t> afterDeleteId) {
-                          return records_.deleteRecord(id, std::move(uuid), std::move(poleNumber), afterDeleteId);
+                          return deleteRecord(id, std::move(uuid), std::move(poleNumber), afterDeleteId);
                       },
-                  .requestTabletAction = [this](std::string word) { tablet_->requestTabletAction(std::move(word)); }});
+                  .requestTabletAction = [this](std::string word) { requestTabletAction(std::move(word)); }});
     tablet_ = std::make_unique<TabletMode>(
         context_, *home_,
-        TabletCalls{.applySettings = [this](DeviceSettings changed) { settingsRoom_->applySettings(std::move(changed)); },
-                    .fileOperation = [this](FileOperation kind) { return files_->fileOperation(kind); },
-                    .exportPdfReport = [this] { return files_->exportPdfReport(); },
-                    .clearRecords = [this] { return files_->clearRecords(); },
-                    .tabletSettings = [this] { return settingsRoom_->tabletSettings(); },
-                    .syncData = [this] { return sync_->syncData(); }});
+        TabletCalls{.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); },
+                    .fileOperation = [this](FileOperation kind) { return fileOperation(kind); },
+                    .exportPdfReport = [this] { return exportPdfReport(); },
+                    .clearRecords = [this] { return clearRecords(); },
+                    .tabletSettings = [this] { return tabletSettings(); },
+                    .syncData = [this] { return syncData(); }});
     input_ = std::make_unique<InputRoom>(context_);
     // The file, sync, configuration-install and weather rooms; the stored
     // sync login is made once the data folder in force is known.
@@ -89,26 +90,26 @@ App::App(AppServices given)
                                         tablet_->releaseWorkspace();
                                     },
                                 .applySettings =
-                                    [this](DeviceSettings changed) { settingsRoom_->applySettings(std::move(changed)); },
+                                    [this](DeviceSettings changed) { applySettings(std::move(changed)); },
                                 .inspectorNamed = [this] { settingsRoom_->refreshPage(); },
-                                .showFiles = [this] { files_->showFiles(); },
-                                .showHome = showHome});
+                                .showFiles = [this] { showFiles(); },
+                                .showHome = toHome});
     files_ = std::make_unique<FileRoom>(
         context_, FileCalls{.cleared = [this] { records_.recordsCleared(); },
-                            .showHome = showHome,
-                            .showTablet = [this] { tablet_->showTablet(); },
-                            .showTimesheet = [this] { tablet_->showTimesheet(); },
-                            .syncData = [this] { return sync_->syncData(); },
-                            .isSyncDisabled = [this] { return sync_->isSyncDisabled(); },
-                            .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
-                            .hasSyncServer = [this] { return sync_->hasSyncServer(); }});
+                            .showHome = toHome,
+                            .showTablet = [this] { showTablet(); },
+                            .showTimesheet = [this] { showTimesheet(); },
+                            .syncData = [this] { return syncData(); },
+                            .isSyncDisabled = [this] { return isSyncDisabled(); },
+                            .isSyncConfigured = [this] { return isSyncConfigured(); },
+                            .hasSyncServer = [this] { return hasSyncServer(); }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
         context_, InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
                                     .layoutChanged = [this] { settingsRoom_->dropPendingAction(); },
                                     .settingsWindowOpen = [this] { return settingsRoom_->windowOpen(); },
-                                    .resetWeather = [this] { weather_->reset(); },
-                                    .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
-                                    .showHome = showHome});
+                                    .resetWeather = [this] { resetAfterConfigurationInstall(); },
+                                    .applyKeyboardSetting = [this] { applyKeyboardSetting(); },
+                                    .showHome = toHome});
     weather_ = std::make_unique<WeatherActions>(
         context_,
         WeatherSources{.tabletRecord =
@@ -119,16 +120,16 @@ App::App(AppServices given)
         context_, SettingsRoom::Calls{.weatherChanged =
                                           [this] {
                                               weather_->reset();
-                                              weather_->refresh();
+                                              refreshWeather();
                                           },
                                       .gpsWarningsStale = [this] { records_.forgetGpsWarnings(); },
-                                      .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
-                                      .isSyncDisabled = [this] { return sync_->isSyncDisabled(); },
-                                      .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
-                                      .showHome = showHome,
+                                      .isSyncConfigured = [this] { return isSyncConfigured(); },
+                                      .isSyncDisabled = [this] { return isSyncDisabled(); },
+                                      .applyKeyboardSetting = [this] { applyKeyboardSetting(); },
+                                      .showHome = toHome,
                                       .installConfiguration =
-                                          [this] { return configurationInstall_->installConfiguration(); },
-                                      .authenticationDialog = [this] { return sync_->authenticationDialog(); }});
+                                          [this] { return installConfiguration(); },
+                                      .authenticationDialog = [this] { return authenticationDialog(); }});
     diagnostics::log(startup::applicationConstructed);
 }
 
@@ -249,9 +250,6 @@ void App::showHeader() { return records_.showHeader(); }
 void App::showPole() { return records_.showPole(); }
 void App::showExtensionFields() { return records_.showExtensionFields(); }
 void App::showDocumentation() { return records_.showDocumentation(); }
-Detached App::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
-    return records_.showCommentAbbreviations(std::move(comments));
-}
 void App::showImages() { return records_.showImages(); }
 void App::showGpsScreen() { return records_.showGpsScreen(); }
 bool App::saveCurrentInspection() { return records_.saveCurrentInspection(); }
@@ -285,8 +283,7 @@ void App::cycleMode() { tablet_->cycleMode(); }
 
 // The keyboard and the numeric keypad (InputRoom).
 void App::applyKeyboardSetting() { input_->applyKeyboardSetting(); }
-QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title,
-                                                       std::shared_ptr<bool>) {
+QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title) {
     return input_->numericDialog(record, std::move(key), std::move(title));
 }
 

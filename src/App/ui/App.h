@@ -43,12 +43,12 @@ class SyncRoom;
 class TabletMode;
 class WeatherActions;
 
-// The one application object of the field program. Its public part is the
-// launch, what shows the failures nobody else reports, and the entry points
-// of the screens and actions; the shared state (`ScreenContext`) is a
-// private member and each feature's state is its room's. Everything runs on
-// the UI thread.
-class App : public ScreenNavigator, public ScreenActions {
+// The one application object of the field program. It makes the rooms,
+// wires each to what it asks of the others and offers the program's entry
+// points, each handed to the room that owns it; the shared state
+// (`ScreenContext`) and the rooms are private. Everything runs on the UI
+// thread.
+class App {
 public:
     // The desktop's services unless others are given (tests).
     explicit App(AppServices services = AppServices::desktop());
@@ -61,6 +61,69 @@ public:
 
     // Shows the failure of an action nobody awaits: a message titled "Ardvane".
     FailureReporter failureReporter();
+
+    // The home screen of the layout in force, on the card of `recordId`,
+    // else of the current record (TabletMode).
+    void showHome(std::optional<std::int64_t> recordId = std::nullopt);
+
+    // The FILE screen and its operations (FileRoom).
+    void showFiles();
+    Detached fileOperation(FileOperation kind);
+    Detached exportPdfReport();
+    Detached clearRecords();
+
+    // Sync and its login (SyncRoom).
+    bool isSyncConfigured() const;
+    bool isSyncDisabled() const;
+    bool hasSyncServer() const;
+    QCoro::Task<> authenticationDialog();
+    Detached syncData();
+
+    // Installing a configuration package (ConfigurationInstallFlow).
+    QCoro::Task<> installConfiguration();
+
+    // The weather (WeatherActions).
+    void refreshWeather();
+    void showWeatherStatus();
+    void resetAfterConfigurationInstall();
+
+    // The handheld record flow (RecordEntry).
+    void showHeader();
+    void showPole();
+    void showExtensionFields();
+    void showDocumentation();
+    void showImages();
+    void showGpsScreen();
+    bool saveCurrentInspection();
+    Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
+                          std::optional<std::int64_t> afterDeleteId);
+    Detached checkRecord();
+    Detached copyPrevious();
+    Detached completeInspection();
+    Detached editConstruction();
+    Detached editCalculator();
+    void clearDrawing();
+    bool headerValid() const;
+
+    // Settings (SettingsRoom).
+    void showSettings(bool inWindow);
+    void applySettings(DeviceSettings changed);
+    QCoro::Task<> editHandheldSetting(std::string key);
+    QCoro::Task<> dataControlsDialog();
+    QCoro::Task<> reportLayoutDialog();
+    Detached tabletSettings();
+    QCoro::Task<> gpsPortScan();
+    QCoro::Task<> gpsTest();
+
+    // Tablet and timesheet modes (TabletMode).
+    void showTablet();
+    void showTimesheet();
+    void requestTabletAction(std::string word);
+    void cycleMode();
+
+    // The keyboard and the numeric keypad (InputRoom).
+    void applyKeyboardSetting();
+    QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title);
 
 private:
     // Start-up data: the settings in force, the records, the current record
@@ -78,75 +141,14 @@ private:
 
     // Made first: every room is handed it.
     ScreenContext context_;
-
-    // The FILE screen and its operations: FileRoom.
-    void showFiles() override;
-    Detached fileOperation(FileOperation kind) override;
-    Detached exportPdfReport() override;
-    Detached clearRecords() override;
     std::unique_ptr<FileRoom> files_;
-
-    // Sync and its login: SyncRoom.
-    bool isSyncConfigured() const override;
-    bool isSyncDisabled() const override;
-    bool hasSyncServer() const override;
-    QCoro::Task<> authenticationDialog() override;
-    Detached syncData() override;
     std::unique_ptr<SyncRoom> sync_;
-
-    // Installing a configuration package: ConfigurationInstallFlow.
-    QCoro::Task<> installConfiguration() override;
     std::unique_ptr<ConfigurationInstallFlow> configurationInstall_;
-
-    // The weather: WeatherActions.
-    void refreshWeather() override;
-    void showWeatherStatus() override;
-    void resetAfterConfigurationInstall() override;
     std::unique_ptr<WeatherActions> weather_;
-    // Record entry (RecordEntry): the handheld record flow.
-    void showHeader() override;
-    void showPole() override;
-    void showExtensionFields() override;
-    void showDocumentation() override;
-    Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments) override;
-    void showImages() override;
-    void showGpsScreen() override;
-    bool saveCurrentInspection() override;
-    Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
-                              std::optional<std::int64_t> afterDeleteId) override;
-    Detached checkRecord() override;
-    Detached copyPrevious() override;
-    Detached completeInspection() override;
-    Detached editConstruction() override;
-    Detached editCalculator() override;
-    void clearDrawing() override;
-    bool headerValid() const override;
     RecordEntry records_;
-    // Settings room.
-    void showSettings(bool inWindow) override;
-    void applySettings(DeviceSettings changed) override;
-    QCoro::Task<> editHandheldSetting(std::string key) override;
-    QCoro::Task<> dataControlsDialog() override;
-    QCoro::Task<> reportLayoutDialog() override;
-    Detached tabletSettings() override;
-    QCoro::Task<> gpsPortScan() override;
-    QCoro::Task<> gpsTest() override;
     std::unique_ptr<SettingsRoom> settingsRoom_;
-    // The home screen: the tablet layout's, else the handheld one (HomeRoom).
-    void showHome(std::optional<std::int64_t> recordId = std::nullopt) override;
     std::unique_ptr<HomeRoom> home_;
-
-    // Tablet and timesheet modes (TabletMode).
-    void showTablet() override;
-    void showTimesheet() override;
-    void requestTabletAction(std::string word) override;
-    void cycleMode() override;
     std::unique_ptr<TabletMode> tablet_;
-
-    // The keyboard and the numeric keypad (InputRoom).
-    void applyKeyboardSetting() override;
-    QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title,
-                                                      std::shared_ptr<bool> estimate) override;
     std::unique_ptr<InputRoom> input_;
 };
 

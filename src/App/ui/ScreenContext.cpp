@@ -79,8 +79,9 @@ void ScreenContext::StatusReport::failed(const std::string& reason) {
         context_.notify(QStringLiteral("Save failed"), ui::toQString(reason));
 }
 
-ScreenContext::ScreenContext(ScreenNavigator& navigator, ScreenActions& actions, AppServices given)
-    : navigator_(navigator), actions_(actions), services_(std::move(given)) {}
+ScreenContext::ScreenContext(AppServices given, SyncState syncState)
+    : services_(std::move(given)),
+      screens_({status_, window_, keyboard_, mode_, std::move(syncState.configured), std::move(syncState.disabled)}) {}
 
 ScreenContext::~ScreenContext() = default;
 

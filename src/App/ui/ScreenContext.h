@@ -3,7 +3,6 @@
 #include "App/HandheldRecord.h"
 #include "App/Mode.h"
 #include "App/ui/AppServices.h"
-#include "App/ui/ScreenEntries.h"
 #include "App/ui/ScreenHost.h"
 #include "Configuration/DeviceSettings.h"
 #include "Records/Database.h"
@@ -18,6 +17,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -50,16 +50,22 @@ private:
     QPointer<QLabel> line_;
 };
 
-// What every screen shares, handed to each screen when it is made: the
-// screens to go to and the actions to ask for, the outside services, the
-// window and its dialog presenter, the status line and keyboard, the
-// settings in force and their mode, the database, the current record, the
-// guard flags and the screen host. A screen reaches nothing else of the
-// application; the state of one feature is handed to the screens of that
-// feature on their own.
+// What the screen frame reads of sync.
+struct SyncState {
+    std::function<bool()> configured;
+    std::function<bool()> disabled;
+};
+
+// What every room shares: the outside services, the window and its dialog
+// presenter, the status line and keyboard, the settings in force and their
+// mode, the database, the owner of the current record, the guard flags and
+// the screen host. What a room asks of another comes through the room's own
+// constructor; a screen gets only the calls it makes.
 class ScreenContext {
 public:
-    ScreenContext(ScreenNavigator& navigator, ScreenActions& actions, AppServices services);
+    // `syncState` is what the screen frame shows of sync: a stored login,
+    // and the active configuration's sync switch.
+    ScreenContext(AppServices services, SyncState syncState);
     ~ScreenContext();
     ScreenContext(const ScreenContext&) = delete;
     ScreenContext& operator=(const ScreenContext&) = delete;
@@ -80,9 +86,6 @@ public:
     // "keyboard-dismiss.svg" of the program folder.
     static std::filesystem::path keyboardDismissIcon();
 
-    // The screens to go to and the actions beyond a screen's own page.
-    ScreenNavigator& navigator() const { return navigator_; }
-    ScreenActions& actions() const { return actions_; }
     const AppServices& services() const { return services_; }
 
     // The main window; null until created.
@@ -136,8 +139,6 @@ private:
         ScreenContext& context_;
     };
 
-    ScreenNavigator& navigator_;
-    ScreenActions& actions_;
     const AppServices services_;
     std::unique_ptr<MainWindow> window_;
     StatusLine status_;
@@ -151,8 +152,7 @@ private:
     bool syncRunning_ = false;
     bool dialogOpen_ = false;
     // Released first.
-    ScreenHost screens_{{status_, window_, keyboard_, mode_, [this] { return actions_.isSyncConfigured(); },
-                         [this] { return actions_.isSyncDisabled(); }}};
+    ScreenHost screens_;
 };
 
 // "dismiss.png" of the handheld settings-screen icons.
