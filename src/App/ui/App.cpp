@@ -42,44 +42,44 @@ constexpr const char* buttonStyle =
 }  // namespace
 
 App::App(AppServices given)
-    : context_(std::move(given), SyncState{.configured = [this] { return isSyncConfigured(); },
-                                           .disabled = [this] { return isSyncDisabled(); }}),
+    : context_(std::move(given), SyncState{.configured = [this] { return sync_->isSyncConfigured(); },
+                                           .disabled = [this] { return sync_->isSyncDisabled(); }}),
       records_(context_,
                RecordEntry::OtherRooms{
-                   .showHome = [this](std::optional<std::int64_t> recordId) { showHome(recordId); },
-                   .showWeatherStatus = [this] { showWeatherStatus(); },
-                   .refreshWeather = [this] { refreshWeather(); },
+                   .showHome = [this](std::optional<std::int64_t> recordId) { tablet_->showHome(recordId); },
+                   .showWeatherStatus = [this] { weather_->showStatus(); },
+                   .refreshWeather = [this] { weather_->refresh(); },
                    .numericDialog =
                        [this](const Inspection& record, std::string key, QString title) {
-                           return numericDialog(record, std::move(key), std::move(title));
+                           return input_->numericDialog(record, std::move(key), std::move(title));
                        },
                }) {
     const AppEnvironment& environment = context_.services().environment;
     if (!environment.dataFolder.empty())
         config::setConfigurationFolders(environment.programFolder, environment.dataFolder);
-    const auto toHome = [this] { showHome(); };
+    const auto showHome = [this] { tablet_->showHome(std::nullopt); };
     home_ = std::make_unique<HomeRoom>(
         context_,
-        HomeCalls{.showHome = [this](std::optional<std::int64_t> recordId) { showHome(recordId); },
-                  .showHeader = [this] { showHeader(); },
-                  .showPole = [this] { showPole(); },
-                  .showFiles = [this] { showFiles(); },
-                  .showSettings = [this](bool inWindow) { showSettings(inWindow); },
-                  .saveCurrentInspection = [this] { return saveCurrentInspection(); },
+        HomeCalls{.showHome = [this](std::optional<std::int64_t> recordId) { tablet_->showHome(recordId); },
+                  .showHeader = [this] { records_.showHeader(); },
+                  .showPole = [this] { records_.showPole(); },
+                  .showFiles = [this] { files_->showFiles(); },
+                  .showSettings = [this](bool inWindow) { settingsRoom_->showSettings(inWindow); },
+                  .saveCurrentInspection = [this] { return records_.saveCurrentInspection(); },
                   .deleteRecord =
                       [this](std::int64_t id, std::string uuid, std::string poleNumber,
                              std::optional<std::int64_t> afterDeleteId) {
-                          return deleteRecord(id, std::move(uuid), std::move(poleNumber), afterDeleteId);
+                          return records_.deleteRecord(id, std::move(uuid), std::move(poleNumber), afterDeleteId);
                       },
-                  .requestTabletAction = [this](std::string word) { requestTabletAction(std::move(word)); }});
+                  .requestTabletAction = [this](std::string word) { tablet_->requestTabletAction(std::move(word)); }});
     tablet_ = std::make_unique<TabletMode>(
         context_, *home_,
-        TabletCalls{.applySettings = [this](DeviceSettings changed) { applySettings(std::move(changed)); },
-                    .fileOperation = [this](FileOperation kind) { return fileOperation(kind); },
-                    .exportPdfReport = [this] { return exportPdfReport(); },
-                    .clearRecords = [this] { return clearRecords(); },
-                    .tabletSettings = [this] { return tabletSettings(); },
-                    .syncData = [this] { return syncData(); }});
+        TabletCalls{.applySettings = [this](DeviceSettings changed) { settingsRoom_->applySettings(std::move(changed)); },
+                    .fileOperation = [this](FileOperation kind) { return files_->fileOperation(kind); },
+                    .exportPdfReport = [this] { return files_->exportPdfReport(); },
+                    .clearRecords = [this] { return files_->clearRecords(); },
+                    .tabletSettings = [this] { return settingsRoom_->tabletSettings(); },
+                    .syncData = [this] { return sync_->syncData(); }});
     input_ = std::make_unique<InputRoom>(context_);
     // The file, sync, configuration-install and weather rooms; the stored
     // sync login is made once the data folder in force is known.
@@ -90,26 +90,26 @@ App::App(AppServices given)
                                         tablet_->releaseWorkspace();
                                     },
                                 .applySettings =
-                                    [this](DeviceSettings changed) { applySettings(std::move(changed)); },
+                                    [this](DeviceSettings changed) { settingsRoom_->applySettings(std::move(changed)); },
                                 .inspectorNamed = [this] { settingsRoom_->refreshPage(); },
-                                .showFiles = [this] { showFiles(); },
-                                .showHome = toHome});
+                                .showFiles = [this] { files_->showFiles(); },
+                                .showHome = showHome});
     files_ = std::make_unique<FileRoom>(
         context_, FileCalls{.cleared = [this] { records_.recordsCleared(); },
-                            .showHome = toHome,
-                            .showTablet = [this] { showTablet(); },
-                            .showTimesheet = [this] { showTimesheet(); },
-                            .syncData = [this] { return syncData(); },
-                            .isSyncDisabled = [this] { return isSyncDisabled(); },
-                            .isSyncConfigured = [this] { return isSyncConfigured(); },
-                            .hasSyncServer = [this] { return hasSyncServer(); }});
+                            .showHome = showHome,
+                            .showTablet = [this] { tablet_->showTablet(); },
+                            .showTimesheet = [this] { tablet_->showTimesheet(); },
+                            .syncData = [this] { return sync_->syncData(); },
+                            .isSyncDisabled = [this] { return sync_->isSyncDisabled(); },
+                            .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
+                            .hasSyncServer = [this] { return sync_->hasSyncServer(); }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
         context_, InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
                                     .layoutChanged = [this] { settingsRoom_->dropPendingAction(); },
                                     .settingsWindowOpen = [this] { return settingsRoom_->windowOpen(); },
-                                    .resetWeather = [this] { resetAfterConfigurationInstall(); },
-                                    .applyKeyboardSetting = [this] { applyKeyboardSetting(); },
-                                    .showHome = toHome});
+                                    .resetWeather = [this] { weather_->reset(); },
+                                    .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
+                                    .showHome = showHome});
     weather_ = std::make_unique<WeatherActions>(
         context_,
         WeatherSources{.tabletRecord =
@@ -120,16 +120,16 @@ App::App(AppServices given)
         context_, SettingsRoom::Calls{.weatherChanged =
                                           [this] {
                                               weather_->reset();
-                                              refreshWeather();
+                                              weather_->refresh();
                                           },
                                       .gpsWarningsStale = [this] { records_.forgetGpsWarnings(); },
-                                      .isSyncConfigured = [this] { return isSyncConfigured(); },
-                                      .isSyncDisabled = [this] { return isSyncDisabled(); },
-                                      .applyKeyboardSetting = [this] { applyKeyboardSetting(); },
-                                      .showHome = toHome,
+                                      .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
+                                      .isSyncDisabled = [this] { return sync_->isSyncDisabled(); },
+                                      .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
+                                      .showHome = showHome,
                                       .installConfiguration =
-                                          [this] { return installConfiguration(); },
-                                      .authenticationDialog = [this] { return authenticationDialog(); }});
+                                          [this] { return configurationInstall_->installConfiguration(); },
+                                      .authenticationDialog = [this] { return sync_->authenticationDialog(); }});
     diagnostics::log(startup::applicationConstructed);
 }
 
@@ -207,8 +207,6 @@ void App::placeStartupWindow(QScreen* monitor) {
     diagnostics::log(startup::windowActivated);
 }
 
-void App::showHome(std::optional<std::int64_t> recordId) { tablet_->showHome(recordId); }
-
 bool App::closeGuard() {
     if (context_.syncRunning()) return false;
     if (files_->operationRunning()) {
@@ -222,69 +220,6 @@ bool App::closeGuard() {
     if (tablet_->holdClose()) return false;
     weather_->windowClosed();
     return true;
-}
-
-// FileRoom.
-void App::showFiles() { return files_->showFiles(); }
-Detached App::fileOperation(FileOperation kind) { return files_->fileOperation(kind); }
-Detached App::exportPdfReport() { return files_->exportPdfReport(); }
-Detached App::clearRecords() { return files_->clearRecords(); }
-
-// SyncRoom.
-bool App::isSyncConfigured() const { return sync_->isSyncConfigured(); }
-bool App::isSyncDisabled() const { return sync_->isSyncDisabled(); }
-bool App::hasSyncServer() const { return sync_->hasSyncServer(); }
-QCoro::Task<> App::authenticationDialog() { return sync_->authenticationDialog(); }
-Detached App::syncData() { return sync_->syncData(); }
-
-// ConfigurationInstallFlow.
-QCoro::Task<> App::installConfiguration() { return configurationInstall_->installConfiguration(); }
-
-// WeatherActions.
-void App::refreshWeather() { return weather_->refresh(); }
-void App::showWeatherStatus() { return weather_->showStatus(); }
-void App::resetAfterConfigurationInstall() { return weather_->reset(); }
-
-// Record entry (RecordEntry): the handheld record flow.
-void App::showHeader() { return records_.showHeader(); }
-void App::showPole() { return records_.showPole(); }
-void App::showExtensionFields() { return records_.showExtensionFields(); }
-void App::showDocumentation() { return records_.showDocumentation(); }
-void App::showImages() { return records_.showImages(); }
-void App::showGpsScreen() { return records_.showGpsScreen(); }
-bool App::saveCurrentInspection() { return records_.saveCurrentInspection(); }
-Detached App::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
-                               std::optional<std::int64_t> afterDeleteId) {
-    return records_.deleteRecord(id, std::move(uuid), std::move(poleNumber), afterDeleteId);
-}
-Detached App::checkRecord() { return records_.checkRecord(); }
-Detached App::copyPrevious() { return records_.copyPrevious(); }
-Detached App::completeInspection() { return records_.completeInspection(); }
-Detached App::editConstruction() { return records_.editConstruction(); }
-Detached App::editCalculator() { return records_.editCalculator(); }
-void App::clearDrawing() { return records_.clearDrawing(); }
-bool App::headerValid() const { return records_.headerValid(); }
-
-// Settings room.
-void App::showSettings(bool inWindow) { return settingsRoom_->showSettings(inWindow); }
-void App::applySettings(DeviceSettings changed) { return settingsRoom_->applySettings(std::move(changed)); }
-QCoro::Task<> App::editHandheldSetting(std::string key) { return settingsRoom_->editHandheldSetting(std::move(key)); }
-QCoro::Task<> App::dataControlsDialog() { return settingsRoom_->dataControlsDialog(); }
-QCoro::Task<> App::reportLayoutDialog() { return settingsRoom_->reportLayoutDialog(); }
-Detached App::tabletSettings() { return settingsRoom_->tabletSettings(); }
-QCoro::Task<> App::gpsPortScan() { return settingsRoom_->gpsPortScan(); }
-QCoro::Task<> App::gpsTest() { return settingsRoom_->gpsTest(); }
-
-// Tablet and timesheet modes (TabletMode).
-void App::showTablet() { tablet_->showTablet(); }
-void App::showTimesheet() { tablet_->showTimesheet(); }
-void App::requestTabletAction(std::string word) { tablet_->requestTabletAction(std::move(word)); }
-void App::cycleMode() { tablet_->cycleMode(); }
-
-// The keyboard and the numeric keypad (InputRoom).
-void App::applyKeyboardSetting() { input_->applyKeyboardSetting(); }
-QCoro::Task<std::optional<QString>> App::numericDialog(const Inspection& record, std::string key, QString title) {
-    return input_->numericDialog(record, std::move(key), std::move(title));
 }
 
 }  // namespace pole

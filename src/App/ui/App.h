@@ -43,11 +43,9 @@ class SyncRoom;
 class TabletMode;
 class WeatherActions;
 
-// The one application object of the field program. It makes the rooms,
-// wires each to what it asks of the others and offers the program's entry
-// points, each handed to the room that owns it; the shared state
-// (`ScreenContext`) and the rooms are private. Everything runs on the UI
-// thread.
+// The one application object of the field program. It makes the rooms and
+// hands each what it asks of the others; the shared state (`ScreenContext`)
+// and the rooms are private. Everything runs on the UI thread.
 class App {
 public:
     // The desktop's services unless others are given (tests).
@@ -61,69 +59,6 @@ public:
 
     // Shows the failure of an action nobody awaits: a message titled "Ardvane".
     FailureReporter failureReporter();
-
-    // The home screen of the layout in force, on the card of `recordId`,
-    // else of the current record (TabletMode).
-    void showHome(std::optional<std::int64_t> recordId = std::nullopt);
-
-    // The FILE screen and its operations (FileRoom).
-    void showFiles();
-    Detached fileOperation(FileOperation kind);
-    Detached exportPdfReport();
-    Detached clearRecords();
-
-    // Sync and its login (SyncRoom).
-    bool isSyncConfigured() const;
-    bool isSyncDisabled() const;
-    bool hasSyncServer() const;
-    QCoro::Task<> authenticationDialog();
-    Detached syncData();
-
-    // Installing a configuration package (ConfigurationInstallFlow).
-    QCoro::Task<> installConfiguration();
-
-    // The weather (WeatherActions).
-    void refreshWeather();
-    void showWeatherStatus();
-    void resetAfterConfigurationInstall();
-
-    // The handheld record flow (RecordEntry).
-    void showHeader();
-    void showPole();
-    void showExtensionFields();
-    void showDocumentation();
-    void showImages();
-    void showGpsScreen();
-    bool saveCurrentInspection();
-    Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
-                          std::optional<std::int64_t> afterDeleteId);
-    Detached checkRecord();
-    Detached copyPrevious();
-    Detached completeInspection();
-    Detached editConstruction();
-    Detached editCalculator();
-    void clearDrawing();
-    bool headerValid() const;
-
-    // Settings (SettingsRoom).
-    void showSettings(bool inWindow);
-    void applySettings(DeviceSettings changed);
-    QCoro::Task<> editHandheldSetting(std::string key);
-    QCoro::Task<> dataControlsDialog();
-    QCoro::Task<> reportLayoutDialog();
-    Detached tabletSettings();
-    QCoro::Task<> gpsPortScan();
-    QCoro::Task<> gpsTest();
-
-    // Tablet and timesheet modes (TabletMode).
-    void showTablet();
-    void showTimesheet();
-    void requestTabletAction(std::string word);
-    void cycleMode();
-
-    // The keyboard and the numeric keypad (InputRoom).
-    void applyKeyboardSetting();
-    QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title);
 
 private:
     // Start-up data: the settings in force, the records, the current record
