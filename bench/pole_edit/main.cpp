@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 
 #include <fmt/format.h>
 
@@ -156,8 +157,14 @@ int main(int argc, char** argv) {
         app.onLaunched();
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* window = qobject_cast<pole::MainWindow*>(widget)) window->resize(390, 844);
-        app.showHome(id);
+        // The record saved last is HOME's last card.
         QCoreApplication::processEvents();
+        while (QAbstractButton* next = button(content(), QStringLiteral("Next record"))) {
+            if (!next->isEnabled()) break;
+            press(content(), QStringLiteral("Next record"));
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         press(content(), QStringLiteral("Edit record"));
         std::string original = "40";
         if (!waitFor([&] { return button(content(), QString::fromStdString("Circumference " + original)); }))
@@ -181,12 +188,17 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("the value was not saved");
             const auto saved = Clock::now();
             original = value;
-            app.showPole();
+            // Back on HOME, EDIT builds the pole screen again.
+            press(content(), QStringLiteral("Back to Home"));
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const auto editing = Clock::now();
+            press(content(), QStringLiteral("Edit record"));
             const auto built = Clock::now();
             // The old screen's widgets go, the new one is laid out and painted.
             QCoreApplication::processEvents();
             const auto rebuilt = Clock::now();
-            times.push_back({milliseconds(saved - accepted), milliseconds(built - saved), milliseconds(rebuilt - built)});
+            times.push_back({milliseconds(saved - accepted), milliseconds(built - editing), milliseconds(rebuilt - built)});
         }
         std::vector<double> save;
         std::vector<double> build;

@@ -73,6 +73,16 @@ private:
     std::unique_ptr<pole::App> app_;
 };
 
+// Writes the settings in force with `change` made to them to the settings
+// file and launches the program again on them: what a record not saved
+// held is gone, and the start-up shows the home of the layout.
+inline void applyChanged(LaunchedApp& app, const std::function<void(pole::DeviceSettings&)>& change) {
+    pole::DeviceSettings changed = settingsInForce();
+    change(changed);
+    changed.save(pole::settingsPath());
+    app.restart();
+}
+
 // The program launched from the fakes bundle. A fixture that needs other
 // fakes changes them in `adjust`; the files the program reads at start
 // (the settings file, the records, the configuration folders) are put in

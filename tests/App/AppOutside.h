@@ -3,18 +3,18 @@
 // What a test sees of the field program from outside, as a person or the
 // desktop's automation does: the main window and the named parts of its
 // page, the screen its title frames, the dialogs it shows, the files it
-// keeps, and the interfaces its own screens call.
+// keeps, and the ways a person goes between its screens.
 
 #include "App/ScreenFrame.h"
 #include "App/ui/HomeScreen.h"
 #include "App/ui/PoleScreen.h"
+#include "App/ui/TabletScreen.h"
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/Folders.h"
 #include "Records/Database.h"
 #include "ScreenTest.h"
-#include "UI/Detached.h"
 #include "UI/ui/ContentDialog.h"
 
 #include <QAbstractButton>
@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -97,14 +98,6 @@ inline bool dialogsClosed(int timeoutMs = 3000) {
 // The settings in force, as the application last saved or read them.
 inline pole::DeviceSettings settingsInForce() { return pole::readSettings(pole::settingsPath()); }
 
-// Applies the settings in force with `change` made to them, as the
-// settings screens do: saved to the settings file and put in force.
-inline void applyChanged(pole::App& app, const std::function<void(pole::DeviceSettings&)>& change) {
-    pole::DeviceSettings changed = settingsInForce();
-    change(changed);
-    app.applySettings(std::move(changed));
-}
-
 // A connection of the test's own to the records the application keeps
 // ("inspections.sqlite3" of the data folder), beside the application's.
 inline std::unique_ptr<pole::Database> openRecords(const std::string& inspector = "Pat Lee",
@@ -113,29 +106,86 @@ inline std::unique_ptr<pole::Database> openRecords(const std::string& inspector 
                                             true);
 }
 
+// The button of the page with that accessible name that a person can see
+// and press now; null when there is none.
+inline QAbstractButton* shownButton(const QString& name) {
+    QWidget* content = contentPanel();
+    if (!content) return nullptr;
+    for (QAbstractButton* button : content->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == name && button->isVisibleTo(mainWindow()) && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
+// Presses that button once the page shows what was built last, and lets
+// the screen it leads to settle; false when there is none to press.
+inline bool pressShown(const QString& name) {
+    settle();
+    QAbstractButton* button = shownButton(name);
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    return true;
+}
+
+// Back to HOME as the crew gets there: the BACK of each screen until HOME
+// is shown. The tablet layout's home is its tablet screen. False when no
+// way back was shown.
+inline bool goHome() {
+    const bool tablet = settingsInForce().mode == "Tablet";
+    for (int step = 0; step < 6; ++step) {
+        settle();
+        if (tablet ? showing<pole::TabletScreen>() : showing<pole::HomeScreen>()) return true;
+        bool pressed = false;
+        for (const char* back : {"Back to Home", "Back to Pole Records", "Back to Notes", "Back to Pole Info"})
+            if (!pressed) pressed = pressShown(QString::fromLatin1(back));
+        if (!pressed) return false;
+    }
+    return false;
+}
+
+// HOME built afresh on the current record's card, as it is after the crew
+// comes back from FILE.
+inline bool freshHome() {
+    if (!goHome()) return false;
+    if (!showing<pole::HomeScreen>()) return true;
+    return pressShown(QStringLiteral("File")) && pressShown(QStringLiteral("Back to Home")) &&
+           showing<pole::HomeScreen>();
+}
+
+// HOME showing the card of the saved record `id`: the crew goes back to
+// the first card with PREV, then on with NEXT, the cards in order of id.
+inline bool showCard(std::int64_t id) {
+    const std::filesystem::path file = pole::dataDirectory() / "inspections.sqlite3";
+    const std::string key = std::to_string(id);
+    if (sqlite(file, "SELECT count(*) FROM inspections WHERE id=" + key) != "1\n") return false;
+    const int before = std::stoi(sqlite(file, "SELECT count(*) FROM inspections WHERE id<" + key));
+    const int all = std::stoi(sqlite(file, "SELECT count(*) FROM inspections"));
+    if (!goHome() || !showing<pole::HomeScreen>()) return false;
+    for (int step = 0; step < all && shownButton(QStringLiteral("Previous record")); ++step)
+        pressShown(QStringLiteral("Previous record"));
+    if (shownButton(QStringLiteral("Previous record"))) return false;
+    for (int step = 0; step < before; ++step)
+        if (!pressShown(QStringLiteral("Next record"))) return false;
+    return showing<pole::HomeScreen>();
+}
+
 // Makes the saved record `id` the one the screens work on, as the crew does
 // in the handheld layout: HOME shows its card and EDIT opens it on POLE,
 // read afresh from the records file. False when that is not possible now.
-inline bool openForEditing(pole::App& app, std::int64_t id) {
-    app.showHome(id);
-    // The screen replaced goes first, with its buttons.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (!showing<pole::HomeScreen>()) return false;
-    QAbstractButton* edit = nullptr;
-    if (QWidget* content = contentPanel())
-        for (QAbstractButton* button : content->findChildren<QAbstractButton*>())
-            if (button->accessibleName() == QStringLiteral("Edit record") && button->isEnabled()) edit = button;
-    if (!edit) return false;
-    edit->click();
+inline bool openForEditing(std::int64_t id) {
+    if (!showCard(id) || !pressShown(QStringLiteral("Edit record"))) return false;
     return waitUntil([] { return showing<pole::PoleScreen>(); });
 }
 
-// The numeric keypad dialog of the application held open until closed, so
-// that the application refuses other dialogs meanwhile.
+// The numeric keypad of POLE's date held open until closed, so that the
+// application refuses other dialogs meanwhile. Needs POLE shown; closed,
+// the date stays as it was.
 class HeldKeypad {
 public:
-    explicit HeldKeypad(pole::App& app) : answered_(std::make_shared<bool>(false)) {
-        hold(app, answered_);
+    HeldKeypad() {
+        EXPECT_TRUE(showing<pole::PoleScreen>()) << "the keypad opens from POLE";
+        EXPECT_TRUE(pressShown(QStringLiteral("Date Set Date"))) << "POLE offers its date";
         EXPECT_TRUE(waitUntil([] { return dialogShown(); })) << "the keypad opens";
     }
     ~HeldKeypad() { close(); }
@@ -144,19 +194,14 @@ public:
 
     // Closes the dialog and waits until the application has its answer.
     void close() {
-        if (*answered_) return;
+        if (closed_) return;
+        closed_ = true;
         if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
-        EXPECT_TRUE(waitUntil([this] { return *answered_; }, 10000));
+        EXPECT_TRUE(dialogsClosed(10000));
     }
 
 private:
-    static pole::Detached hold(pole::App& app, std::shared_ptr<bool> answered) {
-        const pole::Inspection record;
-        co_await app.numericDialog(record, "original", QStringLiteral("Held"));
-        *answered = true;
-    }
-
-    std::shared_ptr<bool> answered_;
+    bool closed_ = false;
 };
 
 }  // namespace norv::test

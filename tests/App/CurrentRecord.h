@@ -3,6 +3,8 @@
 // The current record of the field program as its screens and its records
 // file show it.
 
+#include "App/ui/HeaderScreen.h"
+#include "App/ui/PoleScreen.h"
 #include "AppOutside.h"
 #include "Configuration/Folders.h"
 #include "TestSupport.h"
@@ -23,13 +25,16 @@ struct CurrentRecord {
 };
 
 // The current record as HEADER shows it; HEADER is left shown. HEADER
-// saves a record never saved as a new row; else the current record's save
-// rewrites its row, which tells it from the others once they are marked.
-inline CurrentRecord currentRecord(pole::App& app) {
+// saves a record never saved as a new row; else HEADER's CONTINUE saves the
+// current record, which rewrites its row and tells it from the others once
+// they are marked. Its header must pass the rules for CONTINUE.
+inline CurrentRecord currentRecord() {
     CurrentRecord found;
     const std::string before = records("SELECT count(*) FROM inspections");
-    app.showHeader();
-    settle();
+    const auto showHeader = [] {
+        return goHome() && pressShown(QStringLiteral("Header information")) && showing<pole::HeaderScreen>();
+    };
+    EXPECT_TRUE(showHeader()) << "HEADER opens from HOME";
     for (auto* box : contentPanel()->findChildren<QLineEdit*>()) {
         if (box->accessibleName() == "Map number") found.mapNumber = box->text().toStdString();
     }
@@ -39,11 +44,15 @@ inline CurrentRecord currentRecord(pole::App& app) {
     }
     const std::string mark = "|mark";
     records("UPDATE inspections SET pole_number = pole_number || '" + mark + "'");
-    const bool saved = app.saveCurrentInspection();
+    const bool saved = pressShown(QStringLiteral("Continue to Pole Info")) && showing<pole::PoleScreen>();
+    EXPECT_TRUE(saved) << "HEADER's CONTINUE saves the current record";
     const std::string id = records("SELECT id FROM inspections WHERE pole_number NOT LIKE '%" + mark + "'");
     records("UPDATE inspections SET pole_number = substr(pole_number, 1, length(pole_number) - " +
             std::to_string(mark.size()) + ") WHERE pole_number LIKE '%" + mark + "'");
     if (saved && !id.empty() && id.find('\n') == id.size() - 1) found.id = std::stoll(id);
+    if (saved) {
+        EXPECT_TRUE(showHeader()) << "HEADER opens again";
+    }
     return found;
 }
 

@@ -16,9 +16,11 @@ class FileTest : public HomeTest {
 protected:
     FileTest() : HomeTest(inForce) {}
 
+    // FILE as the crew opens it: HOME's FILE.
     void showFiles() {
-        app->showFiles();
-        settle();
+        EXPECT_TRUE(norv::test::goHome() && norv::test::pressShown(QStringLiteral("File")) &&
+                    norv::test::showing<pole::FileScreen>())
+            << "FILE opens from HOME";
     }
     // Clicks the screen's button like a person would.
     void click(const QString& name) {
@@ -62,15 +64,14 @@ protected:
     // Makes a saved record the one the screens work on, as a person does:
     // shown on HOME, then EDIT.
     void edit(const pole::Inspection& record) {
-        norv::test::openForEditing(app, record.id);
-        settle();
+        EXPECT_TRUE(norv::test::openForEditing(record.id)) << "record " << record.id << " opens";
     }
     // The map number of the record the screens work on, as its header
-    // screen shows it. A record never saved is saved, as a new row, when
-    // its header opens.
+    // screen shows it, opened from HOME. A record never saved is saved, as
+    // a new row, when its header opens.
     QString currentMapNumber() {
-        app->showHeader();
-        settle();
+        if (!norv::test::goHome() || !norv::test::pressShown(QStringLiteral("Header information")))
+            return QStringLiteral("(no header shown)");
         auto* box = named<QLineEdit>("Map number");
         return box ? box->text() : QStringLiteral("(no header shown)");
     }

@@ -55,10 +55,14 @@ protected:
         return records->loadInspection(record.id);
     }
 
-    // Builds the home screen and lets the replaced one go.
+    // HOME as the crew gets back to it, built afresh on the current
+    // record's card, or on the card of the saved record `id`.
     void showHome(std::optional<std::int64_t> id = std::nullopt) {
-        app->showHome(id);
-        settle();
+        if (id) {
+            EXPECT_TRUE(norv::test::showCard(*id)) << "HOME shows the card of record " << *id;
+        } else {
+            EXPECT_TRUE(norv::test::freshHome()) << "back to HOME";
+        }
     }
     static void settle() { norv::test::settle(); }
     // The handheld settings page as the crew opens it: SETTINGS on HOME.
@@ -70,14 +74,9 @@ protected:
         settle();
     }
 
-    // Lets the tablet page go as a visit to the handheld home does; the
-    // next tablet screen makes a new one.
-    void releaseTabletPage() {
-        const std::string mode = norv::test::settingsInForce().mode;
-        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
-        showHome();
-        norv::test::applyChanged(app, [&mode](pole::DeviceSettings& s) { s.mode = mode; });
-    }
+    // Lets the tablet page go: the program closes and starts again on its
+    // files, and the next tablet screen makes a new page.
+    void releaseTabletPage() { restart(); }
 
     template <typename T = QAbstractButton>
     T* named(const QString& name) const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "App/ui/DocumentationScreen.h"
 #include "App/ui/ImagesScreen.h"
+#include "App/ui/PoleScreen.h"
 #include "AppOutside.h"
 #include "FakeFileChooser.h"
 
@@ -16,13 +18,19 @@ namespace norv::test {
 
 // The application busy taking a photo for the current record from a file:
 // IMAGES shown and the file dialog of its first image not yet answered.
-// Needs the handheld layout and a current record that is saved.
+// Needs the handheld layout and a current record that is saved and passes
+// the record check: the crew opens it with EDIT on HOME, goes on to NOTES
+// with the pole screen's NEXT and to IMAGES from there.
 class ChoosingPhoto {
 public:
-    ChoosingPhoto(pole::App& app, std::shared_ptr<FakeFileChooser> chooser) : chooser_(std::move(chooser)) {
+    explicit ChoosingPhoto(std::shared_ptr<FakeFileChooser> chooser) : chooser_(std::move(chooser)) {
         const std::size_t asked = chooser_->requests.size();
         chooser_->held = true;
-        app.showImages();
+        EXPECT_TRUE(freshHome() && pressShown(QStringLiteral("Edit record")) && showing<pole::PoleScreen>())
+            << "the current record opens on POLE";
+        EXPECT_TRUE(pressShown(QStringLiteral("Continue to Notes")) && showing<pole::DocumentationScreen>())
+            << "NOTES opens";
+        EXPECT_TRUE(pressShown(QStringLiteral("Images"))) << "NOTES offers IMAGES";
         EXPECT_TRUE(showing<pole::ImagesScreen>()) << "IMAGES opens";
         QAbstractButton* image = nullptr;
         waitUntil([&] {
@@ -57,9 +65,10 @@ enum class Engaged { Busy, Dialog };
 // Keeps the application engaged for as long as it lives.
 class Engagement {
 public:
-    Engagement(pole::App& app, std::shared_ptr<FakeFileChooser> chooser, Engaged what) {
-        if (what == Engaged::Busy) photo_.emplace(app, std::move(chooser));
-        if (what == Engaged::Dialog) keypad_.emplace(app);
+    // A dialog held needs POLE shown.
+    Engagement(std::shared_ptr<FakeFileChooser> chooser, Engaged what) {
+        if (what == Engaged::Busy) photo_.emplace(std::move(chooser));
+        if (what == Engaged::Dialog) keypad_.emplace();
     }
     Engagement(const Engagement&) = delete;
     Engagement& operator=(const Engagement&) = delete;

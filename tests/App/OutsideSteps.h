@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/FileOperations.h"
+#include "App/ui/FileScreen.h"
 #include "AppFakes.h"
 #include "AppOutside.h"
 #include "Configuration/Folders.h"
@@ -59,19 +59,24 @@ inline bool chooseOnRibbon(const std::string& word) {
     return true;
 }
 
-// The application busy for as long as this lives, in either layout and on
-// any screen: it exports its records to an Access file, and the export's
+// The application busy for as long as this lives: it exports its records
+// to an Access file, chosen on the tablet ribbon or, in the handheld
+// layout, on FILE (opened from HOME, where it is left), and the export's
 // worker is held inside the Access engine. Then the export ends and its
 // message is dismissed. Needs the records open with a record saved.
 class ExportingToAccess {
 public:
-    ExportingToAccess(pole::App& app, const AppFakes& fakes) : fakes_(fakes) {
+    explicit ExportingToAccess(const AppFakes& fakes) : fakes_(fakes) {
         static int made = 0;
         const std::filesystem::path target =
             pole::dataDirectory() / ("held-export-" + std::to_string(++made) + ".accdb");
         fakes.accessEngine->holdCreates();
         fakes.fileChooser->answers.push_back(target);
-        app.fileOperation(pole::FileOperation::Access);
+        if (!chooseOnRibbon("access")) {
+            EXPECT_TRUE(goHome() && pressShown(QStringLiteral("File")) && showing<pole::FileScreen>())
+                << "FILE opens from HOME";
+            EXPECT_TRUE(pressOnPage(QStringLiteral("Export Access"))) << "FILE offers the Access export";
+        }
         EXPECT_TRUE(waitUntil([this] { return fakes_.accessEngine->waitingCreates() == 1; }))
             << "the export reaches the Access engine";
     }

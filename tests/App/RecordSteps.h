@@ -7,33 +7,9 @@
 #include "App/ui/PoleScreen.h"
 #include "AppOutside.h"
 
-#include <QAbstractButton>
 #include <QString>
-#include <QTest>
 
 namespace norv::test {
-
-// The button of the page with that accessible name that a person can see
-// and press now; null when there is none.
-inline QAbstractButton* shownButton(const QString& name) {
-    QWidget* content = contentPanel();
-    if (!content) return nullptr;
-    for (QAbstractButton* button : content->findChildren<QAbstractButton*>())
-        if (button->accessibleName() == name && button->isVisibleTo(mainWindow()) && button->isEnabled())
-            return button;
-    return nullptr;
-}
-
-// Presses that button once the page shows what was built last, and lets
-// the screen it leads to settle; false when there is none to press.
-inline bool pressShown(const QString& name) {
-    settle();
-    QAbstractButton* button = shownButton(name);
-    if (!button) return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    settle();
-    return true;
-}
 
 // HOME's start button on a draft whose header may go on: the draft is
 // saved, then its pole screen opens. False when it did not get there.

@@ -55,7 +55,8 @@ protected:
             .importBrandCatalogs(
                 {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
                  pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
-        app->showTablet();
+        // The start-up shows the tablet screen.
+        EXPECT_TRUE(waitUntil([] { return norv::test::showing<pole::TabletScreen>(); }));
         settle();
         // The form of this test takes the tablet screen's panel.
         QWidget* content = norv::test::contentPanel();
