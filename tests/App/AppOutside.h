@@ -5,6 +5,7 @@
 // page, the screen its title frames, the dialogs it shows, the files it
 // keeps, and the ways a person goes between its screens.
 
+#include "App/Mode.h"
 #include "App/ScreenFrame.h"
 #include "App/ui/HomeScreen.h"
 #include "App/ui/PoleScreen.h"
@@ -170,6 +171,19 @@ inline bool showCard(std::int64_t id) {
     return showing<pole::HomeScreen>();
 }
 
+// Puts the layout `mode` in force as the crew does: back to HOME, then the
+// mode button there (in the tablet layout the form's), until that layout
+// shows its home. False when it did not get there.
+inline bool switchLayout(pole::Mode mode) {
+    const std::string wanted(pole::modeText(mode));
+    for (int step = 0; step < 3 && settingsInForce().mode != wanted; ++step) {
+        const std::string shown = settingsInForce().mode;
+        if (!goHome() || !pressShown(QString::fromStdString(shown + " mode - switch mode"))) return false;
+        if (!waitUntil([&shown] { return settingsInForce().mode != shown; })) return false;
+    }
+    return goHome() && settingsInForce().mode == wanted;
+}
+
 // Makes the saved record `id` the one the screens work on, as the crew does
 // in the handheld layout: HOME shows its card and EDIT opens it on POLE,
 // read afresh from the records file. False when that is not possible now.
@@ -185,7 +199,14 @@ class HeldKeypad {
 public:
     HeldKeypad() {
         EXPECT_TRUE(showing<pole::PoleScreen>()) << "the keypad opens from POLE";
-        EXPECT_TRUE(pressShown(QStringLiteral("Date Set Date"))) << "POLE offers its date";
+        // The date's button is named after the date it shows.
+        QAbstractButton* date = nullptr;
+        if (QWidget* content = contentPanel())
+            for (QAbstractButton* button : content->findChildren<QAbstractButton*>())
+                if (button->accessibleName().startsWith(QStringLiteral("Date ")) && button->isVisibleTo(mainWindow()))
+                    date = button;
+        EXPECT_NE(date, nullptr) << "POLE offers its date";
+        if (date) QTest::mouseClick(date, Qt::LeftButton);
         EXPECT_TRUE(waitUntil([] { return dialogShown(); })) << "the keypad opens";
     }
     ~HeldKeypad() { close(); }

@@ -3,6 +3,7 @@
 // The handheld record screens as the crew goes through them: the buttons a
 // person can see on the page, pressed by their accessible names.
 
+#include "App/ui/DocumentationScreen.h"
 #include "App/ui/HeaderScreen.h"
 #include "App/ui/PoleScreen.h"
 #include "AppOutside.h"
@@ -32,6 +33,24 @@ inline bool saveByWayOfHome() {
 // HOME's header button: HEADER of the current record.
 inline bool headerFromHome() {
     return pressShown(QStringLiteral("Header information")) && showing<pole::HeaderScreen>();
+}
+
+// NOTES of the current draft as the crew opens it: back to HOME, on to the
+// pole screen by HOME's start button (the draft saved) and to NOTES by the
+// pole screen's NEXT, the record check's warnings dismissed. False when it
+// did not get there, as when the check refuses the record.
+inline bool notesFromHome() {
+    if (!goHome() || !continueFromHome() || !pressShown(QStringLiteral("Continue to Notes"))) return false;
+    bool refused = false;
+    const bool shown = waitUntil([&refused] {
+        if (pole::ui::ContentDialog* dialog = openDialog()) {
+            refused = titleOf(dialog) == QStringLiteral("Required fields and validation");
+            if (!refused) dialog->reject();
+            return refused;
+        }
+        return showing<pole::DocumentationScreen>();
+    });
+    return shown && !refused;
 }
 
 }  // namespace norv::test
