@@ -162,7 +162,8 @@ inline bool showCard(std::int64_t id) {
     if (sqlite(file, "SELECT count(*) FROM inspections WHERE id=" + key) != "1\n") return false;
     const int before = std::stoi(sqlite(file, "SELECT count(*) FROM inspections WHERE id<" + key));
     const int all = std::stoi(sqlite(file, "SELECT count(*) FROM inspections"));
-    if (!goHome() || !showing<pole::HomeScreen>()) return false;
+    // Built afresh, HOME lists the records saved meanwhile.
+    if (!freshHome() || !showing<pole::HomeScreen>()) return false;
     for (int step = 0; step < all && shownButton(QStringLiteral("Previous record")); ++step)
         pressShown(QStringLiteral("Previous record"));
     if (shownButton(QStringLiteral("Previous record"))) return false;

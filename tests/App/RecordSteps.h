@@ -50,6 +50,8 @@ inline bool notesFromHome() {
         }
         return showing<pole::DocumentationScreen>();
     });
+    // The new screen's widgets are shown once the events queued for it run.
+    settle();
     return shown && !refused;
 }
 
