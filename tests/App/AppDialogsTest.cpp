@@ -1,4 +1,7 @@
 #include "AppFixture.h"
+#include "OutsideSteps.h"
+#include "RecordFlowFixture.h"
+#include "RecordSteps.h"
 #include "ButtonImage.h"
 #include "Platform/HttpsTransport.h"
 #include "RecordingFailureReporter.h"
@@ -107,27 +110,37 @@ private:
     pole::ScreenContext context_;
 };
 
-// The keypad of the application for a record's "original" field.
-QCoro::Task<std::optional<QString>> keypad(pole::App& app, const QString& title) {
-    return app.numericDialog(pole::Inspection{}, "original", title);
-}
+// The draft on its pole screen, whose circumference (40) opens the keypad.
+class PoleKeypad : public norv::test::RecordFlowTest {
+protected:
+    PoleKeypad() {
+        EXPECT_TRUE(norv::test::goHome() && norv::test::continueFromHome()) << "the pole screen opens";
+    }
+    // The circumference button of the pole screen, as it shows `value`.
+    static QAbstractButton* circumference(const char* value) {
+        return norv::test::shownButton(QStringLiteral("Circumference ") + QString::fromLatin1(value));
+    }
+};
 
-TEST_F(AppTest, PresenterShowsOneDialogAtATime) {
+TEST_F(PoleKeypad, PresenterShowsOneDialogAtATime) {
     const ShownDialogs shown;
-    auto firstTask = keypad(app, "First");
+    QAbstractButton* field = circumference("40");
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
     ContentDialog* first = waitForDialog();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(dialogShown());
-    auto secondTask = keypad(app, "Second");
-    ASSERT_TRUE(secondTask.isReady()) << "refused at once";
-    EXPECT_EQ(QCoro::waitFor(secondTask), std::nullopt);
+    const QString title = norv::test::titleOf(first);
+    // A second press that reaches the page behind the keypad asks for another.
+    field->click();
+    QCoreApplication::processEvents();
     EXPECT_EQ(openDialog(), first);
 
-    for (const char* key : {"4", "0"}) ASSERT_TRUE(pressDialogButton(key));
+    for (const char* key : {"Clear", "3", "8"}) ASSERT_TRUE(pressDialogButton(key));
     ASSERT_TRUE(pressDialogButton("Accept"));
-    EXPECT_EQ(QCoro::waitFor(firstTask), std::optional<QString>("40"));
-    EXPECT_FALSE(dialogShown());
-    EXPECT_EQ(shown.titles(), QStringList{"First"}) << "the second is never shown";
+    EXPECT_TRUE(waitUntil([this] { return stored("original") == "38\n"; })) << "the first keypad's answer is saved";
+    EXPECT_TRUE(norv::test::dialogsClosed());
+    EXPECT_EQ(shown.titles(), QStringList{title}) << "the second is never shown";
     EXPECT_EQ(openDialog(), nullptr);
 }
 
@@ -141,11 +154,19 @@ TEST_F(AppTest, PresenterReportsADialogThatCannotBeShown) {
     EXPECT_EQ(own.statusText(), "Dialog unavailable: The dialog has no owner window.");
 }
 
-TEST_F(AppTest, PresenterEscapeGivesNone) {
-    auto task = keypad(app, "Esc");
-    QTest::keyClick(waitForDialog(), Qt::Key_Escape);
-    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+TEST_F(PoleKeypad, PresenterEscapeGivesNone) {
+    QAbstractButton* field = circumference("40");
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    ContentDialog* keypad = waitForDialog();
+    ASSERT_NE(keypad, nullptr);
+    for (const char* key : {"Clear", "3", "8"}) ASSERT_TRUE(pressDialogButton(key));
+    QTest::keyClick(keypad, Qt::Key_Escape);
+    EXPECT_TRUE(norv::test::dialogsClosed());
     EXPECT_FALSE(dialogShown());
+    // Nothing was answered: the value stays.
+    EXPECT_NE(circumference("40"), nullptr);
+    EXPECT_EQ(stored("original"), "40\n");
 }
 
 // The application with its records open, a stored sync login for a server
@@ -171,8 +192,13 @@ protected:
     void sync() {
         pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
                                      pole::dataDirectory() / "sync.ini", {"CREWONE", "4821"});
-        app->syncData();
-        if (norv::test::settingsInForce().mode != "Tablet") return;
+        if (norv::test::settingsInForce().mode != "Tablet") {
+            // FILE's sync, opened from HOME.
+            ASSERT_TRUE(norv::test::goHome() && norv::test::pressShown("File") &&
+                        norv::test::pressShown("Sync data"));
+            return;
+        }
+        ASSERT_TRUE(norv::test::chooseOnRibbon("sync"));
         ASSERT_NE(waitForTitled("SYNC DATA"), nullptr);
         ASSERT_TRUE(pressDialogButton("Upload"));
     }
@@ -181,14 +207,16 @@ protected:
     void exportTo(const fs::path& file) {
         fs::create_directories(file.parent_path());
         fileChooser->answers.push_back(file);
-        app->fileOperation(pole::FileOperation::Excel);
+        // FILE's Excel export, opened from HOME.
+        ASSERT_TRUE(norv::test::goHome() && norv::test::pressShown("File") &&
+                    norv::test::pressShown("Export Excel"));
     }
 };
 
 TEST_F(AppMessages, MessageShowsPlainTextWithADismissButton) {
     // Shown as it is, not as markup.
     const fs::path file = dataFolder() / "<b>C:<" / "b> 3 records.xlsx";
-    exportTo(file);
+    ASSERT_NO_FATAL_FAILURE(exportTo(file));
     ContentDialog* dialog = waitForDialog(10000);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Export saved");
@@ -217,9 +245,12 @@ TEST_F(AppMessages, SyncFailureMessageGetsAnImageDismissOnHandheldOnly) {
                           Case{Mode::Tablet, "sync", "Sync did not finish", false},
                           Case{Mode::Handheld, "export", "Export saved", false}}) {
         SCOPED_TRACE(std::string(pole::modeText(c.mode)) + " " + c.title);
-        norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.mode = std::string(pole::modeText(c.mode)); });
-        if (std::string(c.what) == "sync") ASSERT_NO_FATAL_FAILURE(sync());
-        else exportTo(dataFolder() / "exports" / "records.xlsx");
+        ASSERT_TRUE(norv::test::switchLayout(c.mode));
+        if (std::string(c.what) == "sync") {
+            ASSERT_NO_FATAL_FAILURE(sync());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(exportTo(dataFolder() / "exports" / "records.xlsx"));
+        }
         ContentDialog* dialog = waitForTitled(c.title);
         ASSERT_NE(dialog, nullptr);
         QAbstractButton* dismiss = findButton(dialog, "Dismiss");
@@ -256,9 +287,14 @@ TEST_F(AppTest, OnlyTheSyncFailureTitleGetsTheImageDismiss) {
 }
 
 TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
+    // The settings page, opened from HOME; its GPS tile changes a setting.
+    ASSERT_TRUE(norv::test::goHome() && norv::test::pressShown("Settings"));
+    const auto gpsTile = [] {
+        QAbstractButton* tile = norv::test::shownButton("GPS off");
+        return tile ? tile : norv::test::shownButton("GPS on");
+    };
     const ShownDialogs shown;
     // A settings file that cannot be replaced: each apply tells of it.
-    const pole::DeviceSettings settings = norv::test::settingsInForce();
     const fs::path file = pole::settingsPath();
     fs::remove(file);
     fs::create_directory(file);
@@ -267,11 +303,14 @@ TEST_F(AppTest, SecondNotifyWhileTheFirstIsOpenIsDropped) {
         for (auto* dialog : norv::test::mainWindow()->findChildren<ContentDialog*>()) all.insert(dialog);
         return all;
     };
-    app->applySettings(settings);
+    ASSERT_NE(gpsTile(), nullptr);
+    QTest::mouseClick(gpsTile(), Qt::LeftButton);
     ContentDialog* first = waitForDialog();
     ASSERT_NE(first, nullptr);
     const std::set<ContentDialog*> before = made();
-    app->applySettings(settings);
+    // A second click that reaches the page behind the notice.
+    ASSERT_NE(gpsTile(), nullptr);
+    gpsTile()->click();
     QPointer<ContentDialog> second;
     for (ContentDialog* dialog : made())
         if (!before.count(dialog)) second = dialog;

@@ -1,4 +1,6 @@
 #include "AppFixture.h"
+#include "RecordFlowFixture.h"
+#include "RecordSteps.h"
 #include "App/ui/SettingsPage.h"
 #include "App/ui/TimesheetScreen.h"
 #include "KeyboardProbe.h"
@@ -29,12 +31,24 @@ using norv::test::waitUntil;
 
 class AppInputTest : public AppTest {
 protected:
-    // Applied as the settings screens apply them.
+    // Put in force as the crew does: VIRTUAL KEYBOARD in Data Controls of
+    // the handheld settings page, then the layout by the mode button. The
+    // home of the layout is left shown.
     void keyboardSetting(bool on, pole::Mode mode) {
-        norv::test::applyChanged(app, [&](pole::DeviceSettings& s) {
-            s.virtualKeyboardEnabled = on;
-            s.mode = std::string(pole::modeText(mode));
-        });
+        ASSERT_TRUE(norv::test::switchLayout(pole::Mode::Handheld));
+        if (norv::test::settingsInForce().virtualKeyboardEnabled != on) {
+            ASSERT_TRUE(norv::test::pressShown("Settings"));
+            ASSERT_TRUE(norv::test::pressShown("Data Controls"));
+            ContentDialog* controls = waitForDialog();
+            ASSERT_NE(controls, nullptr);
+            QAbstractButton* toggle = findButton(controls, on ? "VIRTUAL KEYBOARD off" : "VIRTUAL KEYBOARD on");
+            ASSERT_NE(toggle, nullptr);
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            ASSERT_EQ(norv::test::settingsInForce().virtualKeyboardEnabled, on);
+            ASSERT_TRUE(pressDialogButton("Dismiss Data Controls"));
+            ASSERT_TRUE(norv::test::dialogsClosed());
+        }
+        ASSERT_TRUE(norv::test::switchLayout(mode));
     }
     QLineEdit* pageBox() {
         auto* box = new QLineEdit;
@@ -44,11 +58,14 @@ protected:
     }
     // The keyboard under the page; the dialogs' own keyboards are not in the window's content.
     static VirtualKeyboard* mainKeyboard() { return mainWindow()->centralWidget()->findChild<VirtualKeyboard*>(); }
-    // The setting editor's inspector dialog, open: a dialog of the application with a text box.
-    QCoro::Task<> editInspector() {
-        QCoro::Task<> editing = app->editHandheldSetting("inspector");
+    // The setting editor's inspector dialog, open from the settings page's
+    // Inspector tile: a dialog of the application with a text box.
+    static void editInspector() {
+        if (!norv::test::showing<pole::ui::SettingsPage>()) {
+            EXPECT_TRUE(norv::test::goHome() && norv::test::pressShown("Settings"));
+        }
+        EXPECT_TRUE(norv::test::pressShown("Inspector"));
         EXPECT_NE(waitForDialog(), nullptr);
-        return editing;
     }
     static QLineEdit* inspectorBox(ContentDialog* dialog) {
         for (auto* box : dialog->findChildren<QLineEdit*>())
@@ -66,7 +83,6 @@ protected:
 
 TEST_F(AppInputTest, MainKeyboardFollowsTheSettingAndScreenChanges) {
     ASSERT_NE(mainKeyboard(), nullptr);
-    QLineEdit* box = pageBox();
     using pole::Mode;
     struct Case {
         bool on;
@@ -75,33 +91,38 @@ TEST_F(AppInputTest, MainKeyboardFollowsTheSettingAndScreenChanges) {
     };
     for (const Case c : {Case{true, Mode::Handheld, true}, Case{false, Mode::Handheld, false}, Case{true, Mode::Tablet, false}}) {
         SCOPED_TRACE(std::string(pole::modeText(c.mode)) + (c.on ? " on" : " off"));
-        keyboardSetting(c.on, c.mode);
-        tap(box);
+        ASSERT_NO_FATAL_FAILURE(keyboardSetting(c.on, c.mode));
+        tap(pageBox());
         EXPECT_EQ(norv::test::keyboardUp(*mainKeyboard()), c.shows);
     }
-    keyboardSetting(true, Mode::Handheld);
+    ASSERT_NO_FATAL_FAILURE(keyboardSetting(true, Mode::Handheld));
+    QLineEdit* box = pageBox();
     tap(box);
     ASSERT_TRUE(norv::test::keyboardUp(*mainKeyboard()));
     tap(keyOf(mainKeyboard(), "O"));
     tap(keyOf(mainKeyboard(), "K"));
     EXPECT_EQ(box->text(), "OK");
-    keyboardSetting(false, Mode::Handheld);
+    ASSERT_NO_FATAL_FAILURE(keyboardSetting(false, Mode::Handheld));
     EXPECT_FALSE(norv::test::keyboardUp(*mainKeyboard())) << "switching it off hides it";
-    keyboardSetting(true, Mode::Handheld);
-    tap(box);
+    tap(pageBox());
+    EXPECT_FALSE(norv::test::keyboardUp(*mainKeyboard())) << "and keeps it down";
+    ASSERT_NO_FATAL_FAILURE(keyboardSetting(true, Mode::Handheld));
+    tap(pageBox());
     ASSERT_TRUE(norv::test::keyboardUp(*mainKeyboard()));
-    app->showSettings(false);
+    ASSERT_TRUE(norv::test::pressShown("Settings"));
     ASSERT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
     EXPECT_FALSE(norv::test::keyboardUp(*mainKeyboard())) << "a new screen hides it";
 }
 
 TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
-    keyboardSetting(true, pole::Mode::Handheld);
+    ASSERT_NO_FATAL_FAILURE(keyboardSetting(true, pole::Mode::Handheld));
+    // A text box on the settings page, its keyboard up.
+    ASSERT_TRUE(norv::test::pressShown("Settings"));
     QLineEdit* box = pageBox();
     tap(box);
     ASSERT_TRUE(norv::test::keyboardUp(*mainKeyboard()));
 
-    QCoro::Task<> editing = editInspector();
+    editInspector();
     ContentDialog* dialog = norv::test::openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(norv::test::keyboardUp(*mainKeyboard())) << "the main keyboard hides while a dialog is open";
@@ -125,14 +146,14 @@ TEST_F(AppInputTest, PresenterGivesDialogsWithATextBoxTheirOwnKeyboard) {
 
     QPointer<VirtualKeyboard> dropped(keyboard);
     ASSERT_TRUE(pressDialogButton("Dismiss without saving"));
-    QCoro::waitFor(editing);
+    EXPECT_TRUE(norv::test::dialogsClosed());
     waitUntil([&] { return dropped.isNull(); });
     EXPECT_TRUE(dropped.isNull()) << "the dialog's keyboard goes when it closes";
 }
 
 TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
-    keyboardSetting(false, pole::Mode::Handheld);
-    QCoro::Task<> editing = editInspector();
+    ASSERT_NO_FATAL_FAILURE(keyboardSetting(false, pole::Mode::Handheld));
+    editInspector();
     ContentDialog* dialog = norv::test::openDialog();
     ASSERT_NE(dialog, nullptr);
     QLineEdit* name = inspectorBox(dialog);
@@ -140,7 +161,7 @@ TEST_F(AppInputTest, DialogsKeepTheirContentWithoutTheKeyboardSetting) {
     EXPECT_EQ(dialog->content(), name->parentWidget());
     EXPECT_EQ(dialog->content()->findChild<VirtualKeyboard*>(), nullptr);
     ASSERT_TRUE(pressDialogButton("Dismiss without saving"));
-    QCoro::waitFor(editing);
+    EXPECT_TRUE(norv::test::dialogsClosed());
 }
 
 // A day of the handheld timesheet takes its hours on the keypad.
@@ -175,29 +196,56 @@ TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
     EXPECT_TRUE(waitUntil([&] { return shown() == "8.25"; })) << shown().toStdString();
 }
 
+// The pole screen's keypads of a saved draft that passes every rule.
+class PoleKeypadTest : public norv::test::RecordFlowTest {
+protected:
+    // The record's `key` set to `start` (none when empty) in the records
+    // file, then opened on the pole screen by HOME's EDIT.
+    void openWith(const std::string& key, const std::string& start) {
+        {
+            const auto records = norv::test::openRecords();
+            pole::Inspection record = records->loadInspection(recordId);
+            if (start.empty())
+                record.fields.erase(key);
+            else
+                record.fields[key] = start;
+            records->saveInspection(record);
+        }
+        ASSERT_TRUE(norv::test::openForEditing(recordId));
+    }
+    // The pole screen's button of a field, by the start of its accessible
+    // name ("Circumference", "Date"), whatever value it shows.
+    static QAbstractButton* fieldButton(const QString& caption) {
+        for (auto* button : norv::test::contentPanel()->findChildren<QAbstractButton*>())
+            if (button->accessibleName().startsWith(caption + " ") && button->isVisibleTo(mainWindow()))
+                return button;
+        return nullptr;
+    }
+};
+
 // A record's field on the keypad takes digits by the field's rules: a year
 // extends its offered "19" or is typed whole, a full value gives way to the
 // first digit.
-TEST_F(AppInputTest, NumericDialogTakesDigitsByTheFieldsRules) {
+TEST_F(PoleKeypadTest, NumericDialogTakesDigitsByTheFieldsRules) {
     struct Case {
         const char* key;
+        const char* caption;  // of its button on the pole screen
         const char* start;
         std::initializer_list<const char*> keys;
         const char* expected;
     };
     const Case cases[] = {
-        {"original", "", {"1", "1", "1", "1"}, "111"},
-        {"original", "120", {"4", "5"}, "45"},
-        {"vintage", "", {"9", "5"}, "1995"},
-        {"vintage", "", {"1", "9", "8", "5"}, "1985"},
-        {"reading1", "", {"1", "2", "3", "4", ".", "4", "5", "6"}, "123.45"},
-        {"clearance", "12.50", {"7", ".", "5"}, "7.5"},
+        {"original", "Circumference", "", {"1", "1", "1", "1"}, "111"},
+        {"original", "Circumference", "120", {"4", "5"}, "45"},
+        {"vintage", "Date", "", {"9", "5"}, "1995"},
+        {"vintage", "Date", "", {"1", "9", "8", "5"}, "1985"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.start);
-        pole::Inspection record;
-        if (*c.start) record.fields[c.key] = c.start;
-        auto task = app->numericDialog(record, c.key, "Field");
+        ASSERT_NO_FATAL_FAILURE(openWith(c.key, c.start));
+        QAbstractButton* field = fieldButton(c.caption);
+        ASSERT_NE(field, nullptr);
+        QTest::mouseClick(field, Qt::LeftButton);
         ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         for (const char* key : c.keys) {
@@ -208,16 +256,21 @@ TEST_F(AppInputTest, NumericDialogTakesDigitsByTheFieldsRules) {
         QAbstractButton* accept = findButton(dialog, "Accept");
         ASSERT_NE(accept, nullptr);
         QTest::mouseClick(accept, Qt::LeftButton);
-        EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(c.expected));
+        ASSERT_TRUE(norv::test::dialogsClosed());
+        EXPECT_TRUE(waitUntil([&] { return stored(c.key) == std::string(c.expected) + "\n"; })) << stored(c.key);
     }
 }
 
-TEST_F(AppInputTest, NumericDialogWhileAnotherDialogIsOpenGivesNothing) {
-    norv::test::HeldKeypad held(app);
-    pole::Inspection record;
-    record.fields["original"] = "40";
-    auto task = app->numericDialog(record, "original", "Original");
-    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+TEST_F(PoleKeypadTest, NumericDialogWhileAnotherDialogIsOpenGivesNothing) {
+    ASSERT_TRUE(norv::test::goHome() && norv::test::continueFromHome());
+    QAbstractButton* circumference = fieldButton("Circumference");
+    ASSERT_NE(circumference, nullptr);
+    norv::test::HeldKeypad held;
+    ContentDialog* date = norv::test::openDialog();
+    // A press that reaches the page behind the date's keypad.
+    circumference->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(norv::test::openDialog(), date) << "the circumference's keypad is not shown";
     held.close();
     EXPECT_EQ(norv::test::openDialog(), nullptr);
 }

@@ -1,4 +1,6 @@
 #include "AppFixture.h"
+#include "RecordFlowFixture.h"
+#include "RecordSteps.h"
 #include "App/ui/DocumentationScreen.h"
 #include "App/ui/HomeScreen.h"
 #include "App/ui/Ribbon.h"
@@ -37,6 +39,7 @@ namespace {
 using norv::test::AppTest;
 using norv::test::mainWindow;
 using norv::test::PlainScreen;
+using norv::test::RecordFlowTest;
 using pole::ScreenId;
 
 // A screen host of the test's own, over a window, a status line and a
@@ -72,9 +75,10 @@ private:
     pole::ScreenHost host_;
 };
 
-// Puts the layout in force as the settings screens do.
-void useLayout(pole::App& app, pole::Mode mode) {
-    norv::test::applyChanged(app, [mode](pole::DeviceSettings& s) { s.mode = std::string(pole::modeText(mode)); });
+// Puts the layout in force as the crew does, with the mode button, and
+// shows its home.
+void useLayout(pole::Mode mode) {
+    ASSERT_TRUE(norv::test::switchLayout(mode)) << pole::modeText(mode);
 }
 
 TEST_F(AppTest, ScreenFrameSetsTitleAndStatusLine) {
@@ -198,10 +202,10 @@ TEST_F(AppTest, EnteringAScreenReleasesThePreviousOneAndStartsEmptyAtTheTop) {
     EXPECT_EQ(alive, 0);
 }
 
-TEST_F(AppTest, TheNotesBrushHoldsForTheLifeOfTheProgram) {
+TEST_F(RecordFlowTest, TheNotesBrushHoldsForTheLifeOfTheProgram) {
     // The brush toggle of NOTES as the crew finds it.
-    const auto notesBrush = [this]() -> QAbstractButton* {
-        app->showDocumentation();
+    const auto notesBrush = []() -> QAbstractButton* {
+        if (!norv::test::notesFromHome()) return nullptr;
         for (auto* toggle : norv::test::contentPanel()->findChildren<QAbstractButton*>())
             if (toggle->accessibleName() == "Larger Brush") return toggle;
         return nullptr;
@@ -210,9 +214,11 @@ TEST_F(AppTest, TheNotesBrushHoldsForTheLifeOfTheProgram) {
     ASSERT_NE(larger, nullptr);
     ASSERT_FALSE(larger->isChecked());
     QTest::mouseClick(larger, Qt::LeftButton);
-    for (const auto& elsewhere : {std::function<void()>([this] { app->showHome(); }),
-                                  std::function<void()>([this] { app->showSettings(false); })}) {
-        elsewhere();
+    for (const auto& elsewhere : {std::function<bool()>([] { return norv::test::goHome(); }),
+                                  std::function<bool()>([] {
+                                      return norv::test::goHome() && norv::test::pressShown("Settings");
+                                  })}) {
+        ASSERT_TRUE(elsewhere());
         ASSERT_FALSE(norv::test::showing<pole::DocumentationScreen>());
         QAbstractButton* again = notesBrush();
         ASSERT_NE(again, nullptr);
@@ -223,15 +229,13 @@ TEST_F(AppTest, TheNotesBrushHoldsForTheLifeOfTheProgram) {
 TEST_F(AppTest, ChromeFollowsLayoutAndScreen) {
     QMenuBar* ribbon = norv::test::ribbonBar();
     ASSERT_NE(ribbon, nullptr);
-    useLayout(app, pole::Mode::Handheld);
-    app->showHome();
+    useLayout(pole::Mode::Handheld);
     ASSERT_TRUE(norv::test::showing<pole::HomeScreen>());
     EXPECT_EQ(norv::test::pageHost()->layout()->contentsMargins(), QMargins(10, 15, 24, 24));
     EXPECT_EQ(norv::test::pageScroller()->widget()->layout()->spacing(), 16);
     EXPECT_TRUE(ribbon->isHidden());
 
-    useLayout(app, pole::Mode::Tablet);
-    app->showHome();
+    useLayout(pole::Mode::Tablet);
     ASSERT_TRUE(norv::test::showing<pole::TabletScreen>());
     EXPECT_EQ(norv::test::pageHost()->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
     EXPECT_EQ(norv::test::pageScroller()->widget()->layout()->spacing(), 0);
@@ -274,7 +278,8 @@ TEST_F(AppTest, CloseIsRefusedWhileSyncRuns) {
     refused.failAt = pole::platform::HttpsStage::Send;
     fakes.transport->replies = {refused};
     HeldServer server(*fakes.transport);
-    app->syncData();
+    // FILE's sync, opened from HOME.
+    ASSERT_TRUE(norv::test::goHome() && norv::test::pressShown("File") && norv::test::pressShown("Sync data"));
     ASSERT_TRUE(norv::test::waitUntil([&] { return server.asked(); })) << "the sync reaches the server";
     EXPECT_FALSE(mainWindow()->close());
     EXPECT_TRUE(mainWindow()->isVisible());
@@ -326,20 +331,18 @@ TEST_F(StartupWindow, WindowModeSwitchMaximisesAndRestores) {
         << logText();
     EXPECT_NE(logText().find("Window activated"), std::string::npos);
     // The home screen puts the window in the mode of the layout in force.
-    useLayout(app, pole::Mode::Tablet);
-    app.showHome();
+    useLayout(pole::Mode::Tablet);
     EXPECT_TRUE(mainWindow()->isMaximized());
     EXPECT_TRUE(norv::test::waitUntil([&] { return mainWindow()->frameGeometry() == work; }))
         << "maximised over the work area";
-    useLayout(app, pole::Mode::Handheld);
-    app.showHome();
+    useLayout(pole::Mode::Handheld);
     EXPECT_FALSE(mainWindow()->isMaximized());
     EXPECT_TRUE(norv::test::waitUntil([&] { return mainWindow()->frameGeometry() == placed; }))
         << "back at its start-up place and size";
 }
 
 TEST_F(AppTest, TabletLayoutSnapsToItsProportionAfterAResize) {
-    useLayout(app, pole::Mode::Tablet);
+    useLayout(pole::Mode::Tablet);
     mainWindow()->resize(1000, 300);
     // As wide as the work area allows, and 1008 : 592 below the caption band.
     const int frameWidth = mainWindow()->frameGeometry().width() - mainWindow()->width();
@@ -365,7 +368,7 @@ TEST(WindowSettle, HandheldLayoutResizesFreely) {
 
 TEST_F(AppTest, TabletLayoutFollowsTheDraggedEdge) {
     QWidget& window = *mainWindow();
-    useLayout(app, pole::Mode::Tablet);
+    useLayout(pole::Mode::Tablet);
     window.resize(500, 200);
     ASSERT_TRUE(norv::test::waitUntil([&] { return window.size() == QSize(500, 328); }));
     // 1008 : 592 below the caption band of 34.

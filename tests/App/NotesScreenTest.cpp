@@ -24,10 +24,8 @@ using norv::test::waitUntil;
 
 class NotesScreenTest : public norv::test::RecordFlowTest {
 protected:
-    void showNotes() {
-        app->showDocumentation();
-        settle();
-    }
+    // NOTES as the crew opens it: from HOME by way of the pole screen.
+    void showNotes() { ASSERT_TRUE(norv::test::notesFromHome()) << "NOTES opens"; }
     // The program starts again on its record as `change` left it in the
     // records file.
     void restartWith(const std::function<void(pole::Database&, pole::Inspection&)>& change) {
@@ -111,9 +109,18 @@ TEST_F(NotesScreenTest, ARefusedSaveIsShownWhereTheCrewSeesIt) {
                  if (box->text() == "Transformer(s)") QTest::mouseClick(box, Qt::LeftButton);
          }},
     };
+    // NOTES opens by way of saves of the record: it is shown before the
+    // saves are refused, and again by way of IMAGES, which saves nothing.
+    showNotes();
     query("CREATE TRIGGER refuse_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+    bool first = true;
     for (const auto& [what, change] : changes) {
-        showNotes();
+        if (!first) {
+            ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Images"))) << what;
+            ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Notes"))) << what;
+        }
+        first = false;
+        ASSERT_TRUE(showing<pole::DocumentationScreen>()) << what;
         ASSERT_FALSE(statusShown()) << what << ": NOTES starts without the status line";
         change();
         EXPECT_EQ(status(), "Save failed: disk is full") << what;

@@ -173,8 +173,8 @@ protected:
 // code, a photo from a file, a GPS fix from the receiver, then finished;
 // the database then holds the completed record with everything entered.
 TEST_F(RecordWalkTest, AnInspectionFromHomeToTheCompletedRecordInTheDatabase) {
-    app->showHome();
-    settle();
+    // The start-up shows HOME.
+    ASSERT_TRUE(norv::test::goHome() && norv::test::showing<pole::HomeScreen>());
     shoot("walk-01-home");
     ASSERT_EQ(query("SELECT count(*) FROM inspections;"), "0\n");
     press("Header information");

@@ -1,8 +1,12 @@
 #include "HomeFixture.h"
 #include "App/ui/HomeScreen.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Platform/KnownFolders.h"
 
 #include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QThreadPool>
 
@@ -146,7 +150,7 @@ TEST_F(StartupData, HomeShowsBeforeTheIntegrityCheckEnds) {
 
 TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     fs::create_directories(pole::dataDirectory() / "inspections.sqlite3");
-    pole::App& app = start();
+    start();
     EXPECT_TRUE(statusText().startsWith("Unable to open local records: ")) << statusText().toStdString();
     EXPECT_GT(statusText().size(), QString("Unable to open local records: ").size());
     QAccessibleInterface* status = QAccessible::queryAccessibleInterface(norv::test::statusLabel());
@@ -156,9 +160,14 @@ TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     EXPECT_EQ(norv::test::mainWindow()->windowTitle(), "DWKS NORV - Ardvane");
     EXPECT_FALSE(showing<pole::HomeScreen>());
     EXPECT_NE(logText().find("] Local records initialization failed: "), std::string::npos);
-    // No records are open to save into.
-    EXPECT_FALSE(app.saveCurrentInspection());
-    EXPECT_EQ(statusText(), "Save failed: Local records are not open.");
+    // No records are open to save into. No screen shows to save from: the
+    // record room of a context of the test's own, with no records either.
+    pole::ScreenContext own(fakes.services(), {});
+    QLabel line;
+    own.status().attach(&line);
+    pole::RecordEntry entry(own, {});
+    EXPECT_FALSE(entry.saveCurrentInspection());
+    EXPECT_EQ(line.text(), "Save failed: Local records are not open.");
 }
 
 TEST_F(StartupData, DraftWithABlankInspectorIsFilledFromTheSettings) {
@@ -175,10 +184,18 @@ TEST_F(StartupData, DraftWithABlankInspectorIsFilledFromTheSettings) {
     settings.replace(at, settings.find("</Inspector>") - at, "<Inspector>Jo Park");
     norv::test::writeFile(pole::dataDirectory() / "settings.xml", settings);
 
-    pole::App& app = start();
+    start();
     EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
-    // The draft made current holds the inspector too: saving it keeps the name.
-    ASSERT_TRUE(app.saveCurrentInspection());
+    // The draft made current holds the inspector too: saving it keeps the
+    // name. HEADER, opened from HOME, saves after each edit.
+    ASSERT_TRUE(norv::test::pressShown("Header information"));
+    QLineEdit* job = nullptr;
+    for (auto* box : norv::test::contentPanel()->findChildren<QLineEdit*>())
+        if (box->accessibleName() == "Job Number") job = box;
+    ASSERT_NE(job, nullptr);
+    job->setFocus();
+    QTest::keyClicks(job, "J");
+    ASSERT_TRUE(norv::test::waitUntil([&] { return sqlite(file, "SELECT job_number FROM inspections") == "J\n"; }));
     EXPECT_EQ(sqlite(file, "SELECT inspector FROM inspections"), "Jo Park\n");
 }
 
