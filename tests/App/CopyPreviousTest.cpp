@@ -44,7 +44,7 @@ protected:
     }
 
     // Makes record `record` the current one, on its pole screen.
-    void open(std::int64_t record) { ASSERT_TRUE(norv::test::openForEditing(app, record)); }
+    void open(std::int64_t record) { ASSERT_TRUE(norv::test::openForEditing(record)); }
     // Opens the draft again with `change` made to it in the records file.
     void reopen(const std::function<void(pole::Inspection&)>& change) {
         pole::Inspection draft = own->loadInspection(id);

@@ -44,13 +44,13 @@ inline CurrentRecord currentRecord() {
     }
     const std::string mark = "|mark";
     records("UPDATE inspections SET pole_number = pole_number || '" + mark + "'");
+    // Not saved when the record's row is gone.
     const bool saved = pressShown(QStringLiteral("Continue to Pole Info")) && showing<pole::PoleScreen>();
-    EXPECT_TRUE(saved) << "HEADER's CONTINUE saves the current record";
     const std::string id = records("SELECT id FROM inspections WHERE pole_number NOT LIKE '%" + mark + "'");
     records("UPDATE inspections SET pole_number = substr(pole_number, 1, length(pole_number) - " +
             std::to_string(mark.size()) + ") WHERE pole_number LIKE '%" + mark + "'");
     if (saved && !id.empty() && id.find('\n') == id.size() - 1) found.id = std::stoll(id);
-    if (saved) {
+    if (!showing<pole::HeaderScreen>()) {
         EXPECT_TRUE(showHeader()) << "HEADER opens again";
     }
     return found;

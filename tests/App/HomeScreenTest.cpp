@@ -34,14 +34,14 @@ class HomeTest : public norv::test::HomeTest {
 protected:
     std::string query(const std::string& sql) const { return norv::test::records(sql); }
     // Makes the record current as EDIT on its card does.
-    void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::openForEditing(app, id)); }
+    void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::openForEditing(id)); }
     // An unsaved current record, as start-up makes over no records.
     void startWithoutRecords() {
         query("DELETE FROM inspections");
         restart();
         settle();
     }
-    norv::test::CurrentRecord current() { return norv::test::currentRecord(app); }
+    norv::test::CurrentRecord current() { return norv::test::currentRecord(); }
 };
 
 // Whether the widget draws some pixel in exactly that colour.
@@ -334,7 +334,7 @@ TEST_F(HomeTest, EditWaitsForABusyOperationAndReportsAMissingRecord) {
     makeCurrent(draft.id);
     {
         // Busy choosing a photo for the current record.
-        const norv::test::ChoosingPhoto busy(app, fileChooser);
+        const norv::test::ChoosingPhoto busy(fileChooser);
         showHome(card.id);
         ASSERT_TRUE(shown(named("Edit record")));
         ASSERT_TRUE(named("Edit record")->isEnabled());

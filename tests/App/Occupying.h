@@ -5,6 +5,7 @@
 #include "App/ui/PoleScreen.h"
 #include "AppOutside.h"
 #include "FakeFileChooser.h"
+#include "RecordSteps.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ namespace norv::test {
 // IMAGES shown and the file dialog of its first image not yet answered.
 // Needs the handheld layout and a current record that is saved and passes
 // the record check: the crew opens it with EDIT on HOME, goes on to NOTES
-// with the pole screen's NEXT and to IMAGES from there.
+// with the pole screen's NEXT (its notices dismissed) and to IMAGES.
 class ChoosingPhoto {
 public:
     explicit ChoosingPhoto(std::shared_ptr<FakeFileChooser> chooser) : chooser_(std::move(chooser)) {
@@ -28,8 +29,7 @@ public:
         chooser_->held = true;
         EXPECT_TRUE(freshHome() && pressShown(QStringLiteral("Edit record")) && showing<pole::PoleScreen>())
             << "the current record opens on POLE";
-        EXPECT_TRUE(pressShown(QStringLiteral("Continue to Notes")) && showing<pole::DocumentationScreen>())
-            << "NOTES opens";
+        EXPECT_TRUE(notesFromPole()) << "NOTES opens";
         EXPECT_TRUE(pressShown(QStringLiteral("Images"))) << "NOTES offers IMAGES";
         EXPECT_TRUE(showing<pole::ImagesScreen>()) << "IMAGES opens";
         QAbstractButton* image = nullptr;

@@ -35,12 +35,11 @@ inline bool headerFromHome() {
     return pressShown(QStringLiteral("Header information")) && showing<pole::HeaderScreen>();
 }
 
-// NOTES of the current draft as the crew opens it: back to HOME, on to the
-// pole screen by HOME's start button (the draft saved) and to NOTES by the
-// pole screen's NEXT, the record check's warnings dismissed. False when it
-// did not get there, as when the check refuses the record.
-inline bool notesFromHome() {
-    if (!goHome() || !continueFromHome() || !pressShown(QStringLiteral("Continue to Notes"))) return false;
+// NOTES from the pole screen by its NEXT, the record check's warnings and
+// notices dismissed. False when it did not get there, as when the check
+// refuses the record.
+inline bool notesFromPole() {
+    if (!pressShown(QStringLiteral("Continue to Notes"))) return false;
     bool refused = false;
     const bool shown = waitUntil([&refused] {
         if (pole::ui::ContentDialog* dialog = openDialog()) {
@@ -54,5 +53,9 @@ inline bool notesFromHome() {
     settle();
     return shown && !refused;
 }
+
+// NOTES of the current draft as the crew opens it: back to HOME, on to the
+// pole screen by HOME's start button (the draft saved), then its NEXT.
+inline bool notesFromHome() { return goHome() && continueFromHome() && notesFromPole(); }
 
 }  // namespace norv::test

@@ -108,7 +108,7 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
          },
          [](RoundTripTest& field) {
              // CUSTOM FIELDS of a saved draft, as the crew opens it.
-             ASSERT_TRUE(norv::test::openForEditing(field.app, field.saved("M-1", false).id));
+             ASSERT_TRUE(norv::test::openForEditing(field.saved("M-1", false).id));
              ASSERT_TRUE(norv::test::pressShown(QStringLiteral("CUSTOM FIELDS")));
              EXPECT_NE(field.box(QStringLiteral("Crossarm tag")), nullptr);
          }},
