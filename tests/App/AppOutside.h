@@ -133,7 +133,9 @@ inline bool pressShown(const QString& name) {
 // is shown. The tablet layout's home is its tablet screen. False when no
 // way back was shown.
 inline bool goHome() {
-    const bool tablet = settingsInForce().mode == "Tablet";
+    // The ribbon shows in the tablet layout only.
+    QMenuBar* ribbon = ribbonBar();
+    const bool tablet = ribbon && !ribbon->isHidden();
     for (int step = 0; step < 6; ++step) {
         settle();
         if (tablet ? showing<pole::TabletScreen>() : showing<pole::HomeScreen>()) return true;
