@@ -92,7 +92,7 @@ protected:
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
     // Opens Data Controls from the settings page, shown first when another screen is.
     pole::ui::ContentDialog* openControls() {
-        if (!norv::test::showing<pole::ui::SettingsPage>()) app->showSettings(false);
+        if (!norv::test::showing<pole::ui::SettingsPage>()) openSettings();
         settle();
         QAbstractButton* data = named("Data Controls");
         if (!data) return nullptr;
@@ -116,7 +116,7 @@ protected:
 };
 
 TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
-    app->showSettings(false);
+    openSettings();
     pole::ui::ContentDialog* dialog = openControls();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Data Controls");
@@ -245,11 +245,12 @@ TEST_F(DataControlsTest, SwitchesOfferedFollowGpsAndLayoutOnScreen) {
 }
 
 TEST_F(DataControlsTest, NothingOpensWhileAnotherDialogIsOpen) {
-    QCoro::Task<> choosing = app->reportLayoutDialog();
+    openSettings();
+    QTest::mouseClick(named("Report Layout"), Qt::LeftButton);
     pole::ui::ContentDialog* layout = norv::test::waitForDialog();
     ASSERT_NE(layout, nullptr);
-    QCoro::Task<> controls = app->dataControlsDialog();
-    EXPECT_TRUE(controls.isReady());
+    QTest::mouseClick(named("Data Controls"), Qt::LeftButton);
+    settle();
     EXPECT_EQ(openDialog(), layout);
     layout->reject();
 }

@@ -4,6 +4,7 @@
 #include "CurrentRecord.h"
 #include "HomeFixture.h"
 #include "Occupying.h"
+#include "SettingsRoomSteps.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -175,7 +176,7 @@ TEST_F(HandheldSettingEditorTest, InspectorIsSavedAsTypedAndTheTileShowsIt) {
     EXPECT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
     EXPECT_EQ(tileNote("Inspector"), "  Jo Park  ") << "the handheld screen is rebuilt";
     // HEADER starts the unsaved current record as a new one, with the inspector now in force.
-    app->showHeader();
+    ASSERT_TRUE(norv::test::goHome() && norv::test::headerFromHome()) << "HEADER opens from HOME";
     EXPECT_EQ(query("SELECT count(*) FROM inspections"), "1\n");
     EXPECT_EQ(norv::test::openRecords()->searchInspections("").at(0).header.inspector, "  Jo Park  ");
 }
@@ -221,8 +222,7 @@ TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
 
 TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
     for (const auto& [choice, serial] : {std::pair{"Serial GPS", true}, std::pair{"Windows Location", false}}) {
-        QCoro::Task<> editing = app->editHandheldSetting("gps-source");
-        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        pole::ui::ContentDialog* dialog = openEditor("GPS Source");
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(norv::test::titleOf(dialog), "GPS Source");
         auto* list = dialog->findChild<QComboBox*>();
@@ -230,12 +230,10 @@ TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
         EXPECT_EQ(list->currentText(), serial ? "Windows Location" : "Serial GPS") << "the live source";
         list->setCurrentIndex(list->findText(choice));
         ASSERT_TRUE(pressAndWait("Save and go back"));
-        EXPECT_TRUE(norv::test::waitUntil([&] { return editing.isReady(); }));
         EXPECT_EQ(norv::test::settingsInForce().gpsAdvancedMode, serial) << choice;
     }
     // The editor opened again starts from the source in force.
-    QCoro::Task<> editing = app->editHandheldSetting("gps-source");
-    pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+    pole::ui::ContentDialog* dialog = openEditor("GPS Source");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "GPS Source");
     ASSERT_NE(dialog->findChild<QComboBox*>(), nullptr);
@@ -279,22 +277,24 @@ TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLive
 }
 
 TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
-    // Busy choosing a photo for the current record.
-    ASSERT_TRUE(norv::test::openForEditing(app, saved("M-1", false).id));
+    // Busy: ended at once, before it asks for a dialog (which has no window
+    // to open in).
     {
-        const norv::test::ChoosingPhoto busy(app, fileChooser);
-        app->showSettings(false);
-        settle();
-        QTest::mouseClick(named("Inspector"), Qt::LeftButton);
-        settle();
-        EXPECT_EQ(openDialog(), nullptr);
+        norv::test::OwnSettingsRoom own(fakes);
+        own.context().status().write(QStringLiteral("before"));
+        const auto busy = own.context().holdBusy();
+        QCoro::Task<> editing = own.room().editHandheldSetting("inspector");
+        EXPECT_TRUE(editing.isReady()) << "ended at once";
+        EXPECT_EQ(own.status(), "before") << "nothing opens while busy";
     }
 
-    QCoro::Task<> choosing = app->reportLayoutDialog();
+    // The report layout open over the page: its tile does nothing.
+    openSettings();
+    QTest::mouseClick(named("Report Layout"), Qt::LeftButton);
     pole::ui::ContentDialog* layout = norv::test::waitForDialog();
     ASSERT_NE(layout, nullptr);
-    QCoro::Task<> editing = app->editHandheldSetting("serial-port");
-    EXPECT_TRUE(editing.isReady()) << "ended at once";
+    QTest::mouseClick(named("Select serial port"), Qt::LeftButton);
+    settle();
     EXPECT_EQ(openDialog(), layout);
     layout->reject();
 }
