@@ -4,6 +4,8 @@
 #include "CurrentRecord.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
+#include "OutsideSteps.h"
+#include "SettingsRoomSteps.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCheckBox>
@@ -90,8 +92,16 @@ protected:
         norv::test::applyChanged(app, [](DeviceSettings& s) { s.gpsEnabled = true; });
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
-    // Opens Data Controls from the settings page, shown first when another screen is.
+    // Opens Data Controls from the settings page, shown first when another
+    // screen is, or in the tablet layout from the settings window, which
+    // closes for it.
     pole::ui::ContentDialog* openControls() {
+        if (norv::test::settingsInForce().mode == "Tablet") {
+            if (!settingsWindow() && !norv::test::chooseOnRibbon("settings")) return nullptr;
+            if (!norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) return nullptr;
+            if (!norv::test::pressInWindow(settingsWindow(), "Data Controls")) return nullptr;
+            return norv::test::waitForDialog();
+        }
         if (!norv::test::showing<pole::ui::SettingsPage>()) openSettings();
         settle();
         QAbstractButton* data = named("Data Controls");
@@ -242,11 +252,14 @@ TEST_F(DataControlsTest, SwitchesOfferedFollowGpsAndLayoutOnScreen) {
     EXPECT_EQ(dialog->maximumWidth(), 200);
     EXPECT_EQ(control(dialog, "VARDEX EDM off"), nullptr);
     dialog->reject();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "the window opens again";
+    settingsWindow()->close();
+    EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() == nullptr; }));
 }
 
 TEST_F(DataControlsTest, NothingOpensWhileAnotherDialogIsOpen) {
     openSettings();
-    QTest::mouseClick(named("Report Layout"), Qt::LeftButton);
+    QTest::mouseClick(named("Inspector"), Qt::LeftButton);
     pole::ui::ContentDialog* layout = norv::test::waitForDialog();
     ASSERT_NE(layout, nullptr);
     QTest::mouseClick(named("Data Controls"), Qt::LeftButton);

@@ -4,6 +4,8 @@
 #include "CurrentRecord.h"
 #include "HomeFixture.h"
 #include "Occupying.h"
+#include "RecordSteps.h"
+#include "OutsideSteps.h"
 #include "SettingsRoomSteps.h"
 
 #include <QComboBox>
@@ -221,8 +223,17 @@ TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
 }
 
 TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
+    // The source is a tile of the tablet settings window, which opens again
+    // once its editor has closed.
+    norv::test::applyChanged(app, [](DeviceSettings& s) { s.mode = "Tablet"; });
+    ASSERT_TRUE(norv::test::chooseOnRibbon("settings"));
+    const auto openSource = [this] {
+        EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "the settings window opens";
+        EXPECT_TRUE(norv::test::pressInWindow(settingsWindow(), "GPS Source"));
+        return norv::test::waitForDialog();
+    };
     for (const auto& [choice, serial] : {std::pair{"Serial GPS", true}, std::pair{"Windows Location", false}}) {
-        pole::ui::ContentDialog* dialog = openEditor("GPS Source");
+        pole::ui::ContentDialog* dialog = openSource();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(norv::test::titleOf(dialog), "GPS Source");
         auto* list = dialog->findChild<QComboBox*>();
@@ -233,12 +244,15 @@ TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
         EXPECT_EQ(norv::test::settingsInForce().gpsAdvancedMode, serial) << choice;
     }
     // The editor opened again starts from the source in force.
-    pole::ui::ContentDialog* dialog = openEditor("GPS Source");
+    pole::ui::ContentDialog* dialog = openSource();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "GPS Source");
     ASSERT_NE(dialog->findChild<QComboBox*>(), nullptr);
     EXPECT_EQ(dialog->findChild<QComboBox*>()->currentText(), "Windows Location");
     ASSERT_TRUE(pressAndWait("Dismiss without saving"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "the window opens again";
+    settingsWindow()->close();
+    EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() == nullptr; }));
 }
 
 TEST_F(HandheldSettingEditorTest, DismissChangesNothingButRebuildsTheScreen) {
@@ -288,10 +302,8 @@ TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
         EXPECT_EQ(own.status(), "before") << "nothing opens while busy";
     }
 
-    // The report layout open over the page: its tile does nothing.
-    openSettings();
-    QTest::mouseClick(named("Report Layout"), Qt::LeftButton);
-    pole::ui::ContentDialog* layout = norv::test::waitForDialog();
+    // The time zone's editor open over the page: another tile does nothing.
+    pole::ui::ContentDialog* layout = openEditor("Time Zone");
     ASSERT_NE(layout, nullptr);
     QTest::mouseClick(named("Select serial port"), Qt::LeftButton);
     settle();

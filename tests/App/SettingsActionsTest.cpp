@@ -6,6 +6,7 @@
 #include "HomeFixture.h"
 #include "Occupying.h"
 #include "OutsideSteps.h"
+#include "RecordSteps.h"
 #include "SettingsRoomSteps.h"
 #include "Sync/SyncMessage.h"
 #include "WeatherChecks.h"
@@ -75,27 +76,28 @@ protected:
         if (!inspector.empty() && inspector.back() == '\n') inspector.pop_back();
         return inspector;
     }
-    // The settings in force as the application saves them next: the report
-    // layout dialog saves them with the other layout, then with this one
-    // again. Empty when the dialog does not open (work in progress or
-    // another dialog).
+    // The settings in force as the application saves them next: a switch
+    // of Data Controls, opened from the handheld settings page, saves them
+    // with the other value, then with this one again. Empty when the dialog
+    // does not open (work in progress or another dialog).
     std::optional<DeviceSettings> savedNext() {
         openSettings();
-        QAbstractButton* tile = named("Report Layout");
+        QAbstractButton* tile = named("Data Controls");
         if (!tile) return std::nullopt;
         QTest::mouseClick(tile, Qt::LeftButton);
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
-        if (!dialog || norv::test::titleOf(dialog) != "Report Layout") return std::nullopt;
-        QRadioButton* chosen = nullptr;
-        QRadioButton* other = nullptr;
-        for (auto* choice : dialog->findChildren<QRadioButton*>()) (choice->isChecked() ? chosen : other) = choice;
-        EXPECT_TRUE(chosen && other) << "one layout is chosen";
-        if (chosen && other) {
-            QTest::mouseClick(other, Qt::LeftButton);
-            QTest::mouseClick(chosen, Qt::LeftButton);
+        if (!dialog || norv::test::titleOf(dialog) != "Data Controls") return std::nullopt;
+        QAbstractButton* grounding = nullptr;
+        for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName().startsWith("GROUNDING ")) grounding = button;
+        }
+        EXPECT_NE(grounding, nullptr) << "Data Controls offers GROUNDING";
+        if (grounding) {
+            QTest::mouseClick(grounding, Qt::LeftButton);
+            QTest::mouseClick(grounding, Qt::LeftButton);
         }
         const DeviceSettings saved = pole::readSettings(file());
-        EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
+        dialog->reject();
         EXPECT_TRUE(norv::test::dialogsClosed());
         return saved;
     }
@@ -103,6 +105,7 @@ protected:
 
 class SettingsActionsTest : public SettingsInForceTest {
 protected:
+    using SettingsInForceTest::SettingsInForceTest;
     std::string settingsFile() const { return readFile(file()); }
     bool wellFormed() const { return runCommand("xmllint --noout " + shellQuote(file().string()) + " 2>&1").exitCode == 0; }
     // Whether the records of `own` write the position of record `located`
@@ -192,20 +195,23 @@ TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
     DeviceSettings changed = live;
     changed.gpsComPort = "COM0";
     changed.inspector = "Jo Park";
-    const int weather = own.weatherChanges();
     own.room().applySettings(changed);
 
     EXPECT_EQ(settingsFile(), bytes);
     EXPECT_TRUE(wellFormed());
-    EXPECT_EQ(own.status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
+    // The refusal's message was asked for, over a context with no window.
+    EXPECT_EQ(own.status(), "Dialog unavailable: The dialog has no owner window.");
     EXPECT_EQ(own.context().settings(), live);
-    EXPECT_EQ(own.weatherChanges(), weather);
+    EXPECT_EQ(own.weatherChanges(), 0);
+    EXPECT_EQ(own.warningsStale(), 0);
     EXPECT_EQ(own.context().database()->createInspection().header.inspector, "Pat Lee");
     // The program itself keeps the settings it started with.
     EXPECT_EQ(savedNext(), live);
 }
 
 TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
+    // A draft for the tablet form to show.
+    saved("N-1", false);
     for (const char* mode : {"Handheld", "Tablet"}) {
         norv::test::applyChanged(app, [mode](DeviceSettings& s) {
             s.mode = mode;
@@ -218,12 +224,38 @@ TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
             ASSERT_TRUE(norv::test::headerFromHome()) << "HEADER opens from HOME";
         }
         settle();
-        auto* box = norv::test::contentPanel()->findChild<QLineEdit*>();
+        QLineEdit* box = nullptr;
+        if (std::string(mode) == "Handheld") {
+            box = norv::test::contentPanel()->findChild<QLineEdit*>();
+        } else {
+            // The form's location cell opens its text box in an editor.
+            QWidget* cell = nullptr;
+            for (QWidget* part : mainWindow()->findChildren<QWidget*>()) {
+                if (part->accessibleName().startsWith("location ") && part->isVisibleTo(mainWindow())) cell = part;
+            }
+            ASSERT_NE(cell, nullptr) << "the tablet form shows the draft's location";
+            QTest::mouseClick(cell, Qt::LeftButton);
+            pole::ui::ContentDialog* editor = norv::test::waitForDialog();
+            ASSERT_NE(editor, nullptr) << "the location's editor opens";
+            // The draft is edited once asked.
+            if (norv::test::titleOf(editor) == "Edit Record?") {
+                ASSERT_TRUE(norv::test::pressDialogButton("YES"));
+                QTest::mouseClick(cell, Qt::LeftButton);
+            }
+            ASSERT_TRUE(norv::test::waitUntil([&] {
+                for (QLineEdit* edit : mainWindow()->findChildren<QLineEdit*>()) {
+                    if (edit->isVisible()) box = edit;
+                }
+                return box != nullptr;
+            })) << "the location's text box opens";
+        }
         ASSERT_NE(box, nullptr) << mode;
         QTest::mouseClick(box, Qt::LeftButton);
         QWidget* keyboard = norv::test::windowPart("virtualKeyboard");
         ASSERT_NE(keyboard, nullptr);
         EXPECT_EQ(keyboard->isVisibleTo(mainWindow()), std::string(mode) == "Handheld") << mode;
+        if (pole::ui::ContentDialog* editor = openDialog()) editor->reject();
+        EXPECT_TRUE(norv::test::dialogsClosed());
     }
 }
 
@@ -283,10 +315,14 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     }
 
     // The choices as the dialog shows them when it opens: from the settings in force.
+    // The report layout is a tile of the tablet settings window.
+    norv::test::applyChanged(app, [](DeviceSettings& s) { s.mode = "Tablet"; });
     const auto openLayout = [&] {
-        openSettings();
-        QAbstractButton* tile = named("Report Layout");
-        if (tile) QTest::mouseClick(tile, Qt::LeftButton);
+        if (!settingsWindow()) {
+            EXPECT_TRUE(norv::test::chooseOnRibbon("settings"));
+        }
+        EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "the settings window opens";
+        EXPECT_TRUE(norv::test::pressInWindow(settingsWindow(), "Report Layout"));
         return norv::test::waitForDialog();
     };
     pole::ui::ContentDialog* dialog = openLayout();
@@ -334,6 +370,9 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
     EXPECT_TRUE(norv::test::waitUntil([] { return openDialog() == nullptr; }));
     EXPECT_NE(settingsFile().find("<ReportLayout>WRZN</ReportLayout>"), std::string::npos);
+    ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "the window opens again";
+    settingsWindow()->close();
+    EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() == nullptr; }));
 }
 
 TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
@@ -400,10 +439,21 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     QAbstractButton* tile = named("Authentication");
     ASSERT_NE(tile, nullptr);
     {
-        const norv::test::HeldKeypad held(app);
+        // The inspector's editor open over the page.
+        QTest::mouseClick(named("Inspector"), Qt::LeftButton);
+        pole::ui::ContentDialog* layout = norv::test::waitForDialog();
+        ASSERT_NE(layout, nullptr);
         QTest::mouseClick(tile, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(openDialog(), layout) << "nothing opens over a dialog";
+        layout->reject();
+        ASSERT_TRUE(norv::test::dialogsClosed());
+        settle();
     }
-    EXPECT_EQ(openDialog(), nullptr) << "nothing opens over a dialog";
+    EXPECT_EQ(openDialog(), nullptr) << "nor once it has closed";
+    // The page was built again.
+    tile = named("Authentication");
+    ASSERT_NE(tile, nullptr);
     ASSERT_NE(syncItem(), nullptr);
     EXPECT_FALSE(syncItem()->isEnabled());
 

@@ -6,11 +6,25 @@
 #include "App/ui/SettingsRoom.h"
 #include "Configuration/Folders.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 
 #include <QCoro/QCoroTask>
 
 namespace norv::test {
+
+// Presses the button named `name` of the tablet settings window `window`,
+// as the crew does; false when it has none.
+inline bool pressInWindow(QWidget* window, const QString& name) {
+    if (!window) return false;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() != name || !button->isVisible()) continue;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+    return false;
+}
 
 // The settings room on a context of the test's own, with the records of
 // the data folder open and the settings of the settings file in force; it
