@@ -4,6 +4,8 @@
 #include "CurrentRecord.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
+#include "OutsideSteps.h"
+#include "SettingsRoomSteps.h"
 #include "UI/ui/Widgets.h"
 
 #include <QCheckBox>
@@ -90,9 +92,17 @@ protected:
         norv::test::applyChanged(app, [](DeviceSettings& s) { s.gpsEnabled = true; });
     }
     std::string settingsFile() const { return readFile(pole::settingsPath()); }
-    // Opens Data Controls from the settings page, shown first when another screen is.
+    // Opens Data Controls from the settings page, shown first when another
+    // screen is, or in the tablet layout from the settings window, which
+    // closes for it.
     pole::ui::ContentDialog* openControls() {
-        if (!norv::test::showing<pole::ui::SettingsPage>()) app->showSettings(false);
+        if (norv::test::settingsInForce().mode == "Tablet") {
+            if (!settingsWindow() && !norv::test::chooseOnRibbon("settings")) return nullptr;
+            if (!norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) return nullptr;
+            if (!norv::test::pressInWindow(settingsWindow(), "Data Controls")) return nullptr;
+            return norv::test::waitForDialog();
+        }
+        if (!norv::test::showing<pole::ui::SettingsPage>()) openSettings();
         settle();
         QAbstractButton* data = named("Data Controls");
         if (!data) return nullptr;
@@ -116,7 +126,7 @@ protected:
 };
 
 TEST_F(DataControlsTest, EachClickSavesTheOtherValueAndShowsIt) {
-    app->showSettings(false);
+    openSettings();
     pole::ui::ContentDialog* dialog = openControls();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Data Controls");
@@ -242,14 +252,18 @@ TEST_F(DataControlsTest, SwitchesOfferedFollowGpsAndLayoutOnScreen) {
     EXPECT_EQ(dialog->maximumWidth(), 200);
     EXPECT_EQ(control(dialog, "VARDEX EDM off"), nullptr);
     dialog->reject();
+    ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "the window opens again";
+    settingsWindow()->close();
+    EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() == nullptr; }));
 }
 
 TEST_F(DataControlsTest, NothingOpensWhileAnotherDialogIsOpen) {
-    QCoro::Task<> choosing = app->reportLayoutDialog();
+    openSettings();
+    QTest::mouseClick(named("Inspector"), Qt::LeftButton);
     pole::ui::ContentDialog* layout = norv::test::waitForDialog();
     ASSERT_NE(layout, nullptr);
-    QCoro::Task<> controls = app->dataControlsDialog();
-    EXPECT_TRUE(controls.isReady());
+    QTest::mouseClick(named("Data Controls"), Qt::LeftButton);
+    settle();
     EXPECT_EQ(openDialog(), layout);
     layout->reject();
 }

@@ -4,6 +4,9 @@
 #include "CurrentRecord.h"
 #include "HomeFixture.h"
 #include "Occupying.h"
+#include "RecordSteps.h"
+#include "OutsideSteps.h"
+#include "SettingsRoomSteps.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -175,7 +178,7 @@ TEST_F(HandheldSettingEditorTest, InspectorIsSavedAsTypedAndTheTileShowsIt) {
     EXPECT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
     EXPECT_EQ(tileNote("Inspector"), "  Jo Park  ") << "the handheld screen is rebuilt";
     // HEADER starts the unsaved current record as a new one, with the inspector now in force.
-    app->showHeader();
+    ASSERT_TRUE(norv::test::goHome() && norv::test::headerFromHome()) << "HEADER opens from HOME";
     EXPECT_EQ(query("SELECT count(*) FROM inspections"), "1\n");
     EXPECT_EQ(norv::test::openRecords()->searchInspections("").at(0).header.inspector, "  Jo Park  ");
 }
@@ -220,9 +223,17 @@ TEST_F(HandheldSettingEditorTest, ListsSelectTheLiveValueAndSaveTheChosenOne) {
 }
 
 TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
+    // The source is a tile of the tablet settings window, which opens again
+    // once its editor has closed.
+    norv::test::applyChanged(app, [](DeviceSettings& s) { s.mode = "Tablet"; });
+    ASSERT_TRUE(norv::test::chooseOnRibbon("settings"));
+    const auto openSource = [this] {
+        EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "the settings window opens";
+        EXPECT_TRUE(norv::test::pressInWindow(settingsWindow(), "GPS Source"));
+        return norv::test::waitForDialog();
+    };
     for (const auto& [choice, serial] : {std::pair{"Serial GPS", true}, std::pair{"Windows Location", false}}) {
-        QCoro::Task<> editing = app->editHandheldSetting("gps-source");
-        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        pole::ui::ContentDialog* dialog = openSource();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(norv::test::titleOf(dialog), "GPS Source");
         auto* list = dialog->findChild<QComboBox*>();
@@ -230,17 +241,18 @@ TEST_F(HandheldSettingEditorTest, GpsSourceChoiceSetsTheReceiverSwitch) {
         EXPECT_EQ(list->currentText(), serial ? "Windows Location" : "Serial GPS") << "the live source";
         list->setCurrentIndex(list->findText(choice));
         ASSERT_TRUE(pressAndWait("Save and go back"));
-        EXPECT_TRUE(norv::test::waitUntil([&] { return editing.isReady(); }));
         EXPECT_EQ(norv::test::settingsInForce().gpsAdvancedMode, serial) << choice;
     }
     // The editor opened again starts from the source in force.
-    QCoro::Task<> editing = app->editHandheldSetting("gps-source");
-    pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+    pole::ui::ContentDialog* dialog = openSource();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "GPS Source");
     ASSERT_NE(dialog->findChild<QComboBox*>(), nullptr);
     EXPECT_EQ(dialog->findChild<QComboBox*>()->currentText(), "Windows Location");
     ASSERT_TRUE(pressAndWait("Dismiss without saving"));
+    ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "the window opens again";
+    settingsWindow()->close();
+    EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() == nullptr; }));
 }
 
 TEST_F(HandheldSettingEditorTest, DismissChangesNothingButRebuildsTheScreen) {
@@ -279,22 +291,22 @@ TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLive
 }
 
 TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
-    // Busy choosing a photo for the current record.
-    ASSERT_TRUE(norv::test::openForEditing(app, saved("M-1", false).id));
+    // Busy: ended at once, before it asks for a dialog (which has no window
+    // to open in).
     {
-        const norv::test::ChoosingPhoto busy(app, fileChooser);
-        app->showSettings(false);
-        settle();
-        QTest::mouseClick(named("Inspector"), Qt::LeftButton);
-        settle();
-        EXPECT_EQ(openDialog(), nullptr);
+        norv::test::OwnSettingsRoom own(fakes);
+        own.context().status().write(QStringLiteral("before"));
+        const auto busy = own.context().holdBusy();
+        QCoro::Task<> editing = own.room().editHandheldSetting("inspector");
+        EXPECT_TRUE(editing.isReady()) << "ended at once";
+        EXPECT_EQ(own.status(), "before") << "nothing opens while busy";
     }
 
-    QCoro::Task<> choosing = app->reportLayoutDialog();
-    pole::ui::ContentDialog* layout = norv::test::waitForDialog();
+    // The time zone's editor open over the page: another tile does nothing.
+    pole::ui::ContentDialog* layout = openEditor("Time Zone");
     ASSERT_NE(layout, nullptr);
-    QCoro::Task<> editing = app->editHandheldSetting("serial-port");
-    EXPECT_TRUE(editing.isReady()) << "ended at once";
+    QTest::mouseClick(named("Select serial port"), Qt::LeftButton);
+    settle();
     EXPECT_EQ(openDialog(), layout);
     layout->reject();
 }

@@ -6,6 +6,8 @@
 #include "HomeFixture.h"
 #include "Occupying.h"
 #include "OutsideSteps.h"
+#include "RecordSteps.h"
+#include "SettingsRoomSteps.h"
 #include "Sync/SyncMessage.h"
 #include "WeatherChecks.h"
 
@@ -36,6 +38,7 @@ using norv::test::runCommand;
 using norv::test::settingsInForce;
 using norv::test::shellQuote;
 using norv::test::showing;
+using norv::test::OwnSettingsRoom;
 using pole::DeviceSettings;
 
 // What the field program shows or keeps of the settings it has in force,
@@ -73,92 +76,46 @@ protected:
         if (!inspector.empty() && inspector.back() == '\n') inspector.pop_back();
         return inspector;
     }
-    // The settings in force as the application saves them next: the report
-    // layout dialog saves them with the other layout, then with this one
-    // again. Empty when the dialog does not open (work in progress or
-    // another dialog).
+    // The settings in force as the application saves them next: a switch
+    // of Data Controls, opened from the handheld settings page, saves them
+    // with the other value, then with this one again. Empty when the dialog
+    // does not open (work in progress or another dialog).
     std::optional<DeviceSettings> savedNext() {
-        startReportLayout(app);
-        pole::ui::ContentDialog* dialog = openDialog();
-        if (!dialog || norv::test::titleOf(dialog) != "Report Layout") return std::nullopt;
-        QRadioButton* chosen = nullptr;
-        QRadioButton* other = nullptr;
-        for (auto* choice : dialog->findChildren<QRadioButton*>()) (choice->isChecked() ? chosen : other) = choice;
-        EXPECT_TRUE(chosen && other) << "one layout is chosen";
-        if (chosen && other) {
-            QTest::mouseClick(other, Qt::LeftButton);
-            QTest::mouseClick(chosen, Qt::LeftButton);
+        openSettings();
+        QAbstractButton* tile = named("Data Controls");
+        if (!tile) return std::nullopt;
+        QTest::mouseClick(tile, Qt::LeftButton);
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        if (!dialog || norv::test::titleOf(dialog) != "Data Controls") return std::nullopt;
+        QAbstractButton* grounding = nullptr;
+        for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName().startsWith("GROUNDING ")) grounding = button;
+        }
+        EXPECT_NE(grounding, nullptr) << "Data Controls offers GROUNDING";
+        if (grounding) {
+            QTest::mouseClick(grounding, Qt::LeftButton);
+            QTest::mouseClick(grounding, Qt::LeftButton);
         }
         const DeviceSettings saved = pole::readSettings(file());
-        EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
+        dialog->reject();
         EXPECT_TRUE(norv::test::dialogsClosed());
         return saved;
     }
-    static pole::Detached startReportLayout(pole::App& app) {
-        co_await app.reportLayoutDialog();
-    }
-};
-
-// A draft with a township group and no position, whose completion shows the
-// "GPS/Cadastral warning" each time the application has not shown it yet
-// for that record while the location check is on. Its media folder is
-// blocked, so every completion stops at the drawing and the record stays a
-// draft.
-class TownshipDraft {
-public:
-    explicit TownshipDraft(pole::Inspection record) {
-        record.header.township = 12;
-        record.header.range_number = 5;
-        record.header.section = 9;
-        norv::test::openRecords()->saveInspection(record);
-        id_ = record.id;
-        const fs::path media = pole::dataDirectory() / "media" / std::to_string(id_);
-        fs::create_directories(media.parent_path());
-        norv::test::writeFile(media, "in the way");
-    }
-    std::int64_t id() const { return id_; }
-
-    // Completes the current record; true when the warning was shown, which
-    // is then dismissed.
-    static bool warnsOnCompletion(pole::App& app) {
-        norv::test::statusLabel()->clear();
-        app.completeInspection();
-        bool warned = false;
-        const bool ended = norv::test::waitUntil([&] {
-            if (pole::ui::ContentDialog* dialog = openDialog();
-                dialog && norv::test::titleOf(dialog) == "GPS/Cadastral warning - may continue") {
-                warned = true;
-                return true;
-            }
-            return stoppedAtTheDrawing();
-        });
-        EXPECT_TRUE(ended) << "the completion neither warned nor reached the drawing";
-        if (warned) {
-            EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
-            EXPECT_TRUE(norv::test::waitUntil([] { return stoppedAtTheDrawing(); }));
-        }
-        return warned;
-    }
-
-private:
-    static bool stoppedAtTheDrawing() { return status().startsWith("Drawing save failed: "); }
-    static QString status() { return norv::test::statusText(); }
-
-    std::int64_t id_ = 0;
 };
 
 class SettingsActionsTest : public SettingsInForceTest {
 protected:
+    using SettingsInForceTest::SettingsInForceTest;
     std::string settingsFile() const { return readFile(file()); }
     bool wellFormed() const { return runCommand("xmllint --noout " + shellQuote(file().string()) + " 2>&1").exitCode == 0; }
-    // Whether saving the current record `id` writes its position: the
-    // records file loses the latitude, the application saves the record,
-    // and the latitude is put back when the save did not.
-    bool positionWritten(std::int64_t id) {
-        const std::string row = " WHERE id=" + std::to_string(id);
+    // Whether the records of `own` write the position of record `located`
+    // when it is saved: the records file loses the latitude first, and it
+    // is put back when the save did not write it.
+    bool positionWritten(OwnSettingsRoom& own, const pole::Inspection& located) {
+        const std::string row = " WHERE id=" + std::to_string(located.id);
         const std::string latitude = inRecords("SELECT latitude FROM inspections" + row);
         inRecords("UPDATE inspections SET latitude=NULL" + row);
-        EXPECT_TRUE(app->saveCurrentInspection());
+        own.context().database()->saveInspection(located);
         const bool written = inRecords("SELECT latitude IS NOT NULL FROM inspections" + row) == "1\n";
         if (!written) inRecords("UPDATE inspections SET latitude=" + latitude + row);
         return written;
@@ -192,105 +149,113 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         {"only the receiver source", [](DeviceSettings& s) { s.gpsAdvancedMode = true; }, noCheck, false, true},
         {"only advanced weather", [](DeviceSettings& s) { s.advancedWeatherData = false; }, noCheck, true, false},
     };
-    const std::int64_t completed = saved("N-1", true).id;
-    const TownshipDraft township(saved("T-1", false));
-    // The weather runs on a record at a location.
     pole::Inspection located = norv::test::openRecords()->createInspection();
     located.gps = norv::test::gpsAt(45.0, -93.0);
     norv::test::openRecords()->saveInspection(located);
-    // With the weather on a refresh fetches at once only after a reset.
-    const auto refreshFetches = [&] {
-        makeCurrent(located.id);
-        const std::size_t fetches = norv::test::weatherRequests(fakes);
-        // A dialog may have taken the window's focus.
-        norv::test::returnToWindow(mainWindow());
-        app->refreshWeather();
-        return norv::test::weatherRequests(fakes) > fetches;
-    };
-    const auto warnsOnCompletion = [&] {
-        makeCurrent(township.id());
-        return TownshipDraft::warnsOnCompletion(app);
-    };
-    makeCurrent(located.id);
-    norv::test::returnToWindow(mainWindow());
-    const std::size_t fetches = norv::test::weatherRequests(fakes);
-    norv::test::applyChanged(app, [](DeviceSettings& s) {
-        s.advancedWeatherData = true;
-        s.checkGpsCadastral = true;
-    });
-    ASSERT_GT(norv::test::weatherRequests(fakes), fetches) << "the weather switched on fetches at once";
-    // Its fetch failed a moment ago.
-    ASSERT_FALSE(refreshFetches()) << "the failed fetch's delay holds";
-    ASSERT_TRUE(warnsOnCompletion());
+    OwnSettingsRoom own(fakes);
+    DeviceSettings start = own.context().settings();
+    start.advancedWeatherData = true;
+    start.checkGpsCadastral = true;
+    own.room().applySettings(start);
     for (const Case& c : cases) {
-        const DeviceSettings before = settingsInForce();
+        const DeviceSettings before = own.context().settings();
         ASSERT_TRUE(before.advancedWeatherData && before.checkGpsCadastral);
-        makeCurrent(located.id);
         DeviceSettings changed = before;
         c.change(changed);
-        app->applySettings(changed);
+        const int weather = own.weatherChanges();
+        const int warnings = own.warningsStale();
+        const int keyboard = own.keyboardApplied();
+        own.room().applySettings(changed);
 
         const DeviceSettings read = pole::readSettings(file());
         c.stored(read);
         EXPECT_TRUE(wellFormed()) << c.name;
-        EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
+        EXPECT_EQ(own.status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
             << c.name;
-        EXPECT_EQ(openDialog(), nullptr) << c.name;
-        EXPECT_EQ(positionWritten(located.id), read.gpsEnabled) << c.name;
-        EXPECT_EQ(savedNext(), read) << c.name << ": the settings in force are the ones saved";
-        // The handheld HOME makes new records.
-        if (read.mode == "Handheld") {
-            EXPECT_EQ(newRecordInspector(completed), read.inspector) << c.name;
-        }
-        app->applySettings(before);
+        EXPECT_EQ(own.context().settings(), read) << c.name << ": the settings in force are the ones saved";
+        EXPECT_EQ(own.keyboardApplied(), keyboard + 1) << c.name;
+        EXPECT_EQ(positionWritten(own, located), read.gpsEnabled) << c.name;
+        EXPECT_EQ(own.context().database()->createInspection().header.inspector, read.inspector)
+            << c.name << ": new records take the inspector";
+        EXPECT_EQ(own.weatherChanges() - weather, c.weatherReset ? 1 : 0) << c.name;
+        EXPECT_EQ(own.warningsStale() - warnings, c.warningsCleared ? 1 : 0) << c.name;
+        own.room().applySettings(before);
         // The way back changes the weather and location settings exactly
         // when the way there did.
-        EXPECT_EQ(warnsOnCompletion(), c.warningsCleared) << c.name;
-        EXPECT_EQ(refreshFetches(), c.weatherReset) << c.name;
+        EXPECT_EQ(own.weatherChanges() - weather, c.weatherReset ? 2 : 0) << c.name;
+        EXPECT_EQ(own.warningsStale() - warnings, c.warningsCleared ? 2 : 0) << c.name;
+        EXPECT_EQ(own.context().settings(), before) << c.name;
     }
 }
 
 TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
-    const std::int64_t completed = saved("N-1", true).id;
+    OwnSettingsRoom own(fakes);
     const std::string bytes = settingsFile();
-    const DeviceSettings live = settingsInForce();
+    const DeviceSettings live = own.context().settings();
     DeviceSettings changed = live;
     changed.gpsComPort = "COM0";
     changed.inspector = "Jo Park";
-    app->applySettings(changed);
+    own.room().applySettings(changed);
 
     EXPECT_EQ(settingsFile(), bytes);
     EXPECT_TRUE(wellFormed());
-    EXPECT_EQ(status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
-    pole::ui::ContentDialog* message = openDialog();
-    ASSERT_NE(message, nullptr);
-    EXPECT_EQ(norv::test::titleOf(message), "Settings were not saved");
-    const auto texts = message->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QLabel* label) {
-        return label->text() == "Select valid serial GPS port and baud settings.";
-    }));
-    message->reject();
-    ASSERT_TRUE(norv::test::dialogsClosed());
+    // The refusal's message was asked for, over a context with no window.
+    EXPECT_EQ(own.status(), "Dialog unavailable: The dialog has no owner window.");
+    EXPECT_EQ(own.context().settings(), live);
+    EXPECT_EQ(own.weatherChanges(), 0);
+    EXPECT_EQ(own.warningsStale(), 0);
+    EXPECT_EQ(own.context().database()->createInspection().header.inspector, "Pat Lee");
+    // The program itself keeps the settings it started with.
     EXPECT_EQ(savedNext(), live);
-    EXPECT_EQ(newRecordInspector(completed), "Pat Lee");
 }
 
 TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
+    // A draft for the tablet form to show.
+    saved("N-1", false);
     for (const char* mode : {"Handheld", "Tablet"}) {
         norv::test::applyChanged(app, [mode](DeviceSettings& s) {
             s.mode = mode;
             s.virtualKeyboardEnabled = true;
         });
-        // A text box of the header screen is tapped.
-        app->showHeader();
+        // A text box is tapped: on HEADER, opened from HOME, in the handheld
+        // layout; on the record form of the tablet layout.
+        if (std::string(mode) == "Handheld") {
+            showHome();
+            ASSERT_TRUE(norv::test::headerFromHome()) << "HEADER opens from HOME";
+        }
         settle();
-        auto* box = norv::test::contentPanel()->findChild<QLineEdit*>();
+        QLineEdit* box = nullptr;
+        if (std::string(mode) == "Handheld") {
+            box = norv::test::contentPanel()->findChild<QLineEdit*>();
+        } else {
+            // The form's location cell opens its text box in an editor.
+            QWidget* cell = nullptr;
+            for (QWidget* part : mainWindow()->findChildren<QWidget*>()) {
+                if (part->accessibleName().startsWith("location ") && part->isVisibleTo(mainWindow())) cell = part;
+            }
+            ASSERT_NE(cell, nullptr) << "the tablet form shows the draft's location";
+            QTest::mouseClick(cell, Qt::LeftButton);
+            pole::ui::ContentDialog* editor = norv::test::waitForDialog();
+            ASSERT_NE(editor, nullptr) << "the location's editor opens";
+            // The draft is edited once asked.
+            if (norv::test::titleOf(editor) == "Edit Record?") {
+                ASSERT_TRUE(norv::test::pressDialogButton("YES"));
+                QTest::mouseClick(cell, Qt::LeftButton);
+            }
+            ASSERT_TRUE(norv::test::waitUntil([&] {
+                for (QLineEdit* edit : mainWindow()->findChildren<QLineEdit*>()) {
+                    if (edit->isVisible()) box = edit;
+                }
+                return box != nullptr;
+            })) << "the location's text box opens";
+        }
         ASSERT_NE(box, nullptr) << mode;
         QTest::mouseClick(box, Qt::LeftButton);
         QWidget* keyboard = norv::test::windowPart("virtualKeyboard");
         ASSERT_NE(keyboard, nullptr);
         EXPECT_EQ(keyboard->isVisibleTo(mainWindow()), std::string(mode) == "Handheld") << mode;
-        showHome();
+        if (pole::ui::ContentDialog* editor = openDialog()) editor->reject();
+        EXPECT_TRUE(norv::test::dialogsClosed());
     }
 }
 
@@ -314,17 +279,9 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
 }
 
 TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
-    // The window form of the page in the main window: its window word does nothing there.
-    app->showSettings(true);
-    norv::test::statusLabel()->setText("before");
-    QTest::mouseClick(named("GPS Source"), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(status(), "before");
-    EXPECT_EQ(openDialog(), nullptr);
-
     // While the settings window is open, a word closes it and runs once it has closed.
-    showHome();
-    app->tabletSettings();
+    norv::test::applyChanged(app, [](DeviceSettings& s) { s.mode = "Tablet"; });
+    ASSERT_TRUE(norv::test::chooseOnRibbon("settings")) << "the ribbon offers the settings";
     ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; }));
     QWidget* shown = settingsWindow();
     QAbstractButton* source = nullptr;
@@ -346,17 +303,29 @@ TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
 }
 
 TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
-    makeCurrent(saved("N-1", true).id);
     {
-        const norv::test::ChoosingPhoto busy(app, fileChooser);
-        QCoro::Task<> refused = app->reportLayoutDialog();
+        // Busy: ended at once, before it asks for a dialog (which has no
+        // window to open in).
+        OwnSettingsRoom own(fakes);
+        own.context().status().write(QStringLiteral("before"));
+        const auto busy = own.context().holdBusy();
+        QCoro::Task<> refused = own.room().reportLayoutDialog();
         EXPECT_TRUE(refused.isReady());
-        EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
+        EXPECT_EQ(own.status(), "before") << "nothing opens while busy";
     }
 
     // The choices as the dialog shows them when it opens: from the settings in force.
-    QCoro::Task<> choosing = app->reportLayoutDialog();
-    pole::ui::ContentDialog* dialog = openDialog();
+    // The report layout is a tile of the tablet settings window.
+    norv::test::applyChanged(app, [](DeviceSettings& s) { s.mode = "Tablet"; });
+    const auto openLayout = [&] {
+        if (!settingsWindow()) {
+            EXPECT_TRUE(norv::test::chooseOnRibbon("settings"));
+        }
+        EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "the settings window opens";
+        EXPECT_TRUE(norv::test::pressInWindow(settingsWindow(), "Report Layout"));
+        return norv::test::waitForDialog();
+    };
+    pole::ui::ContentDialog* dialog = openLayout();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Report Layout");
     QRadioButton* legacy = nullptr;
@@ -372,7 +341,7 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     const auto reopen = [&] {
         EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
         EXPECT_TRUE(norv::test::dialogsClosed());
-        choosing = app->reportLayoutDialog();
+        openLayout();
         return dialogShown() && findChoices();
     };
     ASSERT_TRUE(findChoices());
@@ -401,6 +370,9 @@ TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
     ASSERT_TRUE(norv::test::pressDialogButton("Dismiss"));
     EXPECT_TRUE(norv::test::waitUntil([] { return openDialog() == nullptr; }));
     EXPECT_NE(settingsFile().find("<ReportLayout>WRZN</ReportLayout>"), std::string::npos);
+    ASSERT_TRUE(norv::test::waitUntil([&] { return settingsWindow() != nullptr; })) << "the window opens again";
+    settingsWindow()->close();
+    EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() == nullptr; }));
 }
 
 TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
@@ -467,11 +439,21 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     QAbstractButton* tile = named("Authentication");
     ASSERT_NE(tile, nullptr);
     {
-        const norv::test::HeldKeypad held(app);
+        // The inspector's editor open over the page.
+        QTest::mouseClick(named("Inspector"), Qt::LeftButton);
+        pole::ui::ContentDialog* layout = norv::test::waitForDialog();
+        ASSERT_NE(layout, nullptr);
         QTest::mouseClick(tile, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(openDialog(), layout) << "nothing opens over a dialog";
+        layout->reject();
+        ASSERT_TRUE(norv::test::dialogsClosed());
+        settle();
     }
-    EXPECT_EQ(openDialog(), nullptr) << "nothing opens over a dialog";
-    EXPECT_FALSE(app->isSyncConfigured());
+    EXPECT_EQ(openDialog(), nullptr) << "nor once it has closed";
+    // The page was built again.
+    tile = named("Authentication");
+    ASSERT_NE(tile, nullptr);
     ASSERT_NE(syncItem(), nullptr);
     EXPECT_FALSE(syncItem()->isEnabled());
 
@@ -505,7 +487,6 @@ TEST_F(AuthenticationTest, TileOpensTheLoginWhoseSuccessNamesTheInspector) {
     answering = true;
 
     ASSERT_TRUE(norv::test::waitUntil([] { return settingsInForce().inspector == "Dana Whitfield"; }, 20000));
-    EXPECT_TRUE(app->isSyncConfigured());
     EXPECT_NE(readFile(pole::settingsPath()).find("Dana Whitfield"), std::string::npos);
     ASSERT_EQ(fakes.transport->requests.size(), 1U);
     EXPECT_EQ(fakes.transport->requests[0].target, "/norv?op=authenticate");

@@ -164,7 +164,7 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
     EXPECT_EQ(openDialog(), nullptr);
 
     // A second start while it is open does nothing.
-    app->requestTabletAction("settings");
+    EXPECT_TRUE(norv::test::chooseOnRibbon("settings")) << "the ribbon item is still offered";
     settle();
     EXPECT_EQ(settingsWindow(), second);
     second->close();
