@@ -1,4 +1,9 @@
+#include "App/ui/ConfigurationInstallFlow.h"
+#include "App/ui/DocumentationScreen.h"
+#include "App/ui/HeaderScreen.h"
 #include "App/ui/HomeScreen.h"
+#include "App/ui/PoleScreen.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/SettingsPage.h"
 #include "App/ui/TabletScreen.h"
 #include "AppFixture.h"
@@ -108,15 +113,25 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return shown.isNull(); })) << "the message is done with";
     }
 
-    // Whether the application is busy while a dialog is open, as completing
-    // the record says: refused in the status line while busy. The current
-    // record cannot be completed, so the completion goes no further.
-    static bool busyBehindTheDialog(pole::App& app) {
-        const QString waitText = QStringLiteral("Wait for GPS or camera operation to finish.");
-        EXPECT_TRUE(norv::test::dialogShown());
-        EXPECT_NE(statusText(), waitText);
-        app.completeInspection();
-        return statusText() == waitText;
+    // Starts the install as the crew does: INSTALL on the settings page,
+    // opened from HOME.
+    static void startInstall() {
+        ASSERT_TRUE(norv::test::goHome()) << "back to HOME";
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Settings"))) << "HOME offers the settings";
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Install configuration file")))
+            << "the settings page offers the install";
+    }
+    // The install has ended: no dialog open, a home shown.
+    static bool installEnded() {
+        return waitUntil([] {
+            return !norv::test::dialogShown() &&
+                   (showing<pole::HomeScreen>() || showing<pole::TabletScreen>() ||
+                    showing<pole::ui::SettingsPage>());
+        });
+    }
+    // Opens the saved record `id` from HOME on POLE.
+    static void openRecord(std::int64_t id) {
+        ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(id)) << "record " << id << " opens";
     }
     // The main keyboard, a part of the window.
     static VirtualKeyboard& keyboard() { return *mainWindow()->findChild<VirtualKeyboard*>(); }
@@ -147,10 +162,17 @@ protected:
     // Opens the record from HOME and completes it; true when the warning was
     // shown, which is then dismissed.
     bool warnedOnCompletion(std::int64_t id) {
-        app->showHome(id);
-        click("Edit record");
+        openRecord(id);
+        // POLE's CONTINUE notes what it cannot check and goes on to NOTES.
+        EXPECT_TRUE(norv::test::pressShown(QStringLiteral("Continue to Notes")));
+        EXPECT_TRUE(waitUntil([] {
+            ContentDialog* notice = norv::test::openDialog();
+            if (notice && notice->isVisible() && norv::test::titleOf(notice) == "Circumference check unavailable")
+                notice->reject();
+            return !norv::test::dialogShown() && showing<pole::DocumentationScreen>();
+        })) << "NOTES opens";
         EXPECT_TRUE(statusText().isEmpty()) << "a new screen, a clear status line";
-        app->completeInspection();
+        EXPECT_TRUE(norv::test::pressShown(QStringLiteral("Finished - save inspection")));
         const auto stoppedAtTheDrawing = [] { return statusText().startsWith("Drawing save failed: "); };
         // A warning due comes before the drawing.
         EXPECT_TRUE(waitUntil([&] { return norv::test::dialogShown() || stoppedAtTheDrawing(); }))
@@ -224,16 +246,14 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
         seeding->saveInspection(record);
         located = record.id;
     }
-    app->showHome(located);
-    click("Edit record");
     applyChanged(app, [](pole::DeviceSettings& s) { s.advancedWeatherData = true; });
+    openRecord(located);
     norv::test::returnToWindow(mainWindow());
     ASSERT_EQ(norv::test::weatherRequests(fakes), 1U);
 
-    auto task = app->installConfiguration();
+    startInstall();
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
-    EXPECT_FALSE(busyBehindTheDialog(app)) << "not busy while asking";
     EXPECT_EQ(lines(confirm).size(), 2) << "no sync line without sync.ini";
     auto* apply = confirm->content()->findChild<QCheckBox*>();
     ASSERT_NE(apply, nullptr);
@@ -245,18 +265,22 @@ TEST_F(InstallFlowTest, InstallsAPackageWithItsDeviceSettingsAndReloads) {
     ContentDialog* done = expectMessage("Configuration installed");
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(lines(done), QStringList{"Configuration is ready. Existing inspection records were retained."});
-    EXPECT_FALSE(busyBehindTheDialog(app));
     dismiss(done);
-    QCoro::waitFor(task);
+    ASSERT_TRUE(installEnded());
 
     EXPECT_NE(active(), before);
     EXPECT_EQ(settingsInForce().inspector, "Dana Reyes");
     EXPECT_TRUE(tabletLayout()) << "Desktop runs the tablet layout";
     EXPECT_EQ(settingsInForce().mode, "Tablet") << "Desktop is normalised";
     EXPECT_TRUE(showing<pole::TabletScreen>()) << "no settings window: home is shown";
-    applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
+    // Back to the handheld layout by the page's mode switch; HEADER of the
+    // record located refreshes the weather.
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Tablet mode - switch mode")));
+    ASSERT_TRUE(waitUntil([] { return showing<pole::HomeScreen>(); }));
+    openRecord(located);
     norv::test::returnToWindow(mainWindow());
-    app->refreshWeather();
+    ASSERT_TRUE(norv::test::goHome() && norv::test::pressShown(QStringLiteral("Header information")) &&
+                showing<pole::HeaderScreen>());
     EXPECT_EQ(norv::test::weatherRequests(fakes), 2U) << "the weather schedule was reset";
     EXPECT_EQ(pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species").version, "7");
     // The open database took the new catalog.
@@ -276,13 +300,13 @@ TEST_F(InstallFlowTest, ARecordBegunAfterTheInstallIsThePackagesInspectors) {
     ConfigSetFixture set;
     setSetting(set, "Inspector", "Dana Reyes");
     offer(package(set));
-    auto task = app->installConfiguration();
+    startInstall();
     ContentDialog* confirm = expectMessage("Install configuration");
     ASSERT_NE(confirm, nullptr);
     QTest::mouseClick(confirm->content()->findChild<QCheckBox*>(), Qt::LeftButton);
     ASSERT_TRUE(pressDialogButton("Install"));
     dismiss(expectMessage("Configuration installed"));
-    QCoro::waitFor(task);
+    ASSERT_TRUE(installEnded());
 
     ASSERT_TRUE(showing<pole::HomeScreen>());
     click("New inspection");
@@ -335,18 +359,18 @@ TEST_F(InstallFlowTest, DamagedPackageIsRefusedBeforeAnyConfirmation) {
     ASSERT_FALSE(reason.empty());
     const std::string before = active();
 
-    auto task = app->installConfiguration();
-    QCoro::waitFor(task);
+    startInstall();
     ContentDialog* message = expectMessage("Configuration not installed");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(lines(message), QStringList{QString::fromStdString(reason)});
     dismiss(message);
+    ASSERT_TRUE(installEnded());
     EXPECT_EQ(active(), before);
     EXPECT_EQ(copiesLeft(), 0);
     // Not left busy: another install asks for a package again.
-    auto again = app->installConfiguration();
-    QCoro::waitFor(again);
-    EXPECT_EQ(chooserCalls(), 2);
+    startInstall();
+    EXPECT_TRUE(waitUntil([&] { return chooserCalls() == 2; }));
+    EXPECT_TRUE(installEnded());
 }
 
 TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
@@ -359,8 +383,7 @@ TEST_F(InstallFlowTest, PackagesOverTwentyFourMegabytesAreNotCopied) {
         offer(packages.path() / "big.cfg");
         { std::ofstream create(*chosen); }
         fs::resize_file(*chosen, c.size);
-        auto task = app->installConfiguration();
-        QCoro::waitFor(task);
+        startInstall();
         ContentDialog* message = expectMessage("Configuration not installed");
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(lines(message).front() == "NORV.cfg exceeds the 24 MB limit.", c.refusedForSize);
@@ -380,8 +403,7 @@ TEST_F(InstallFlowTest, APickThatIsNoFileCannotBeRead) {
     for (const char* name : {"folder.cfg", "dangling.cfg", "pipe.cfg"}) {
         SCOPED_TRACE(name);
         offer(packages.path() / name);
-        auto task = app->installConfiguration();
-        QCoro::waitFor(task);
+        startInstall();
         ContentDialog* message = expectMessage("Configuration not installed");
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(lines(message).join(u'\n').toStdString(), std::string("Cannot read ") + name);
@@ -394,24 +416,24 @@ TEST_F(InstallFlowTest, APickThatIsNoFileCannotBeRead) {
 TEST_F(InstallFlowTest, CancellingChangesNothing) {
     const std::string before = active();
     // At the chooser.
-    auto atChooser = app->installConfiguration();
-    QCoro::waitFor(atChooser);
-    EXPECT_EQ(chooserCalls(), 1);
+    startInstall();
+    EXPECT_TRUE(waitUntil([&] { return chooserCalls() == 1; }));
+    ASSERT_TRUE(installEnded());
     EXPECT_EQ(norv::test::openDialog(), nullptr);
 
     // At the confirmation.
     ConfigSetFixture set;
     offer(package(set));
-    auto atConfirmation = app->installConfiguration();
+    startInstall();
     ASSERT_NE(expectMessage("Install configuration"), nullptr);
     EXPECT_EQ(copiesLeft(), 1) << "the private copy exists while asking";
     pole::sweepDataFolderTemporaries(data());  // another program starting meanwhile
     EXPECT_EQ(copiesLeft(), 1) << "and outlives another program's start";
     ASSERT_TRUE(pressDialogButton("Cancel"));
-    QCoro::waitFor(atConfirmation);
+    ASSERT_TRUE(installEnded());
+    EXPECT_TRUE(waitUntil([&] { return copiesLeft() == 0; })) << "the private copy goes";
     EXPECT_EQ(norv::test::openDialog(), nullptr) << "no message";
     EXPECT_EQ(active(), before);
-    EXPECT_EQ(copiesLeft(), 0);
 }
 
 TEST_F(InstallFlowTest, TheCopyOfAKilledInstallGoesAtTheNextStart) {
@@ -433,24 +455,48 @@ TEST_F(InstallFlowTest, TheCopyOfAKilledInstallGoesAtTheNextStart) {
     for (const std::string& name : others) EXPECT_TRUE(fs::exists(data() / name)) << name;
 }
 
-// Busy taking a photo for a record opened from HOME, or with a dialog open,
-// an install asks for no package.
-TEST_F(InstallFlowTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
-    std::int64_t opened = 0;
+// The install asks for no package while the application is busy: the
+// flow on a context of the test's own, whose follow-ups record what is asked
+// of the rest of the application.
+TEST_F(InstallFlowTest, DoesNothingWhileBusy) {
+    pole::ScreenContext own(fakes.services(), {});
+    std::vector<std::string> asked;
+    const auto note = [&asked](const char* what) { return [&asked, what] { asked.emplace_back(what); }; };
+    pole::ConfigurationInstallFlow flow(own, pole::InstallFollowUps{.settingsReplaced = note("settings"),
+                                                                   .layoutChanged = note("layout"),
+                                                                   .settingsWindowOpen = [] { return false; },
+                                                                   .resetWeather = note("weather"),
+                                                                   .applyKeyboardSetting = note("keyboard"),
+                                                                   .showHome = note("home")});
+    const std::size_t before = fileChooser->requests.size();
     {
-        const std::unique_ptr<pole::Database> seeding = norv::test::openRecords();
-        opened = seeding->createInspection().id;
-    }
-    app->showHome(opened);
-    click("Edit record");
-    for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
-        const norv::test::Engagement engaged(app, fileChooser, what);
-        const std::size_t asked = fileChooser->requests.size();
-        auto task = app->installConfiguration();
+        const auto busy = own.holdBusy();
+        auto task = flow.installConfiguration();
         EXPECT_TRUE(task.isReady());
-        EXPECT_EQ(fileChooser->requests.size(), asked) << "no package asked for";
+        EXPECT_EQ(fileChooser->requests.size(), before) << "no package asked for";
     }
+    // Free again, it asks; the chooser is cancelled and nothing else follows.
+    auto task = flow.installConfiguration();
+    QCoro::waitFor(task);
+    EXPECT_EQ(fileChooser->requests.size(), before + 1);
+    EXPECT_EQ(asked, std::vector<std::string>{});
     EXPECT_EQ(norv::test::openDialog(), nullptr);
+}
+
+// With a dialog open on the settings page, its install asks for no package.
+TEST_F(InstallFlowTest, DoesNothingWhileADialogIsOpen) {
+    ASSERT_TRUE(norv::test::goHome() && norv::test::pressShown(QStringLiteral("Settings")));
+    QAbstractButton* install = norv::test::shownButton(QStringLiteral("Install configuration file"));
+    ASSERT_NE(install, nullptr);
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Data Controls")));
+    ASSERT_TRUE(waitUntil([] { return norv::test::dialogShown(); }));
+    const std::size_t asked = fileChooser->requests.size();
+    install->click();
+    norv::test::settle();
+    EXPECT_EQ(fileChooser->requests.size(), asked) << "no package asked for";
+    ASSERT_TRUE(pressDialogButton("Dismiss Data Controls"));
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    EXPECT_EQ(fileChooser->requests.size(), asked);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "App/TabletCommands.h"
 #include "App/ui/HomeScreen.h"
 #include "App/ui/PoleScreen.h"
+#include "App/ui/FileScreen.h"
+#include "App/ui/SettingsPage.h"
 #include "App/ui/Ribbon.h"
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TabletWorkspace.h"
@@ -36,10 +38,12 @@ using norv::test::openDialog;
 using norv::test::showing;
 
 // The application busy exchanging a login with the sync server named in
-// "sync.ini", which answers (accepting it) once this ends.
+// "sync.ini", which answers (accepting it) once this ends. The login is
+// asked for on the handheld settings page, opened from HOME; the crew goes
+// back to HOME while the exchange runs.
 class LoginExchange {
 public:
-    LoginExchange(pole::App& app, norv::test::FakeHttpsTransport& transport) : transport_(transport) {
+    explicit LoginExchange(norv::test::FakeHttpsTransport& transport) : transport_(transport) {
         fs::create_directories(pole::dataDirectory());
         norv::test::writeFile(pole::dataDirectory() / "sync.ini",
                               "Endpoint=https://sync.example/norv\r\nApiKey=" + std::string(64, '7') + "\r\n");
@@ -50,7 +54,10 @@ public:
             asked_ = true;
             while (!answering_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
-        login(app);
+        EXPECT_TRUE(norv::test::goHome() && norv::test::pressShown(QStringLiteral("Settings")) &&
+                    showing<pole::ui::SettingsPage>())
+            << "the settings page opens from HOME";
+        EXPECT_TRUE(norv::test::pressShown(QStringLiteral("Authentication"))) << "the page offers the login";
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
         EXPECT_TRUE(dialog && norv::test::titleOf(dialog) == "AUTHENTICATION") << "the login opens";
         if (!dialog) return;
@@ -61,6 +68,7 @@ public:
         EXPECT_NE(accept, nullptr);
         if (accept) accept->click();
         EXPECT_TRUE(norv::test::waitUntil([this] { return asked_.load(); })) << "the login is sent";
+        EXPECT_TRUE(norv::test::goHome()) << "back to HOME";
     }
     // The server answers; the login ends.
     ~LoginExchange() {
@@ -72,17 +80,39 @@ public:
     LoginExchange& operator=(const LoginExchange&) = delete;
 
 private:
-    static pole::Detached login(pole::App& app) { co_await app.authenticationDialog(); }
-
     norv::test::FakeHttpsTransport& transport_;
     std::atomic<bool> asked_{false};
     std::atomic<bool> answering_{false};
+};
+
+// The delete prompt of the record card on HOME held open until this ends,
+// when it is closed and the record kept.
+class DeleteAsked {
+public:
+    DeleteAsked() {
+        EXPECT_TRUE(showing<pole::HomeScreen>()) << "the prompt opens from HOME";
+        EXPECT_TRUE(norv::test::pressShown(QStringLiteral("Delete record"))) << "the card offers its delete";
+        EXPECT_TRUE(norv::test::waitUntil([] { return dialogShown(); })) << "the prompt opens";
+    }
+    ~DeleteAsked() {
+        if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
+        EXPECT_TRUE(norv::test::dialogsClosed());
+    }
+    DeleteAsked(const DeleteAsked&) = delete;
+    DeleteAsked& operator=(const DeleteAsked&) = delete;
 };
 
 class TabletDispatchTest : public HomeTest {
 protected:
     static QAction* item(const std::string& word) { return norv::test::ribbonItem(word); }
     static QString status() { return norv::test::statusText(); }
+    // The ribbon's item of `word` sends its word, enabled or not, shown or
+    // not, as the item's trigger does.
+    static void send(const std::string& word) {
+        QAction* action = item(word);
+        ASSERT_NE(action, nullptr) << word;
+        emit action->triggered(false);
+    }
     void useTabletLayout() {
         norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
         resizeWindow(QSize(1280, 800));
@@ -90,8 +120,8 @@ protected:
     // The tablet layout at tablet size, on its screen.
     void openTablet() {
         useTabletLayout();
-        app->showTablet();
         settle();
+        EXPECT_TRUE(showing<pole::TabletScreen>()) << "the start-up shows the tablet screen";
     }
     // Taps the form cell or control with this accessible name once it shows.
     bool tap(const QString& name) {
@@ -117,17 +147,17 @@ protected:
     static bool answer(const QString& button) {
         return norv::test::pressDialogButton(button) && norv::test::dialogsClosed();
     }
-    // Whether the application begins an action now: the report layout
-    // dialog, refused while it is busy or shows a dialog, opens; it is
-    // dismissed again.
-    bool takesActions() {
-        startReportLayout(app);
+    // Whether the application begins an action now: the data controls
+    // dialog of the settings page (opened from HOME), refused while it is
+    // busy or shows a dialog, opens; it is dismissed and HOME shown again.
+    static bool takesActions() {
+        if (!norv::test::goHome() || !norv::test::pressShown(QStringLiteral("Settings")) ||
+            !norv::test::pressShown(QStringLiteral("Data Controls")))
+            return false;
         pole::ui::ContentDialog* dialog = openDialog();
-        if (!dialog || norv::test::titleOf(dialog) != "Report Layout") return false;
-        return answer("Dismiss");
-    }
-    static pole::Detached startReportLayout(pole::App& app) {
-        co_await app.reportLayoutDialog();
+        const bool opened = dialog && norv::test::titleOf(dialog) == "Data Controls" &&
+                            answer("Dismiss Data Controls");
+        return norv::test::goHome() && opened;
     }
     // The line of the timesheet that names the job and customer of the
     // current record; empty when the timesheet is not shown.
@@ -153,14 +183,23 @@ protected:
         return own.loadInspection(record.id);
     }
     // Makes record `id` current as a person does: EDIT on its card on HOME.
-    void makeCurrent(std::int64_t id) {
-        showHome(id);
-        if (QAbstractButton* edit = named("Edit record")) edit->click();
-        settle();
-        EXPECT_TRUE(showing<pole::PoleScreen>()) << "record " << id << " is open";
+    static void makeCurrent(std::int64_t id) {
+        // HOME built afresh reads the records saved meanwhile.
+        EXPECT_TRUE(norv::test::freshHome() && norv::test::openForEditing(id)) << "record " << id << " is open";
     }
     static QString poleCell(const pole::Inspection& record) {
         return QString::fromStdString("pole " + record.pole_number + " record " + std::to_string(record.id));
+    }
+    // Opens the images dialog of the record open on the page; its title.
+    std::string openImages() {
+        QAbstractButton* images = named("images");
+        EXPECT_NE(images, nullptr) << "the page offers its images";
+        if (!images) return {};
+        images->click();
+        EXPECT_TRUE(norv::test::waitUntil([] { return dialogShown(); })) << "the images dialog opens";
+        const std::string title = openTitle();
+        EXPECT_NE(title, "") << "the images dialog is titled";
+        return title;
     }
     std::string settingsFile() const { return norv::test::readFile(pole::settingsPath()); }
 };
@@ -188,7 +227,7 @@ TEST_F(TabletDispatchTest, RibbonCarriesTheTableAndEachWordReachesTheDispatcher)
     showHome();
     norv::test::statusLabel()->clear();
     EXPECT_FALSE(item("sync")->isEnabled()) << "no sync login is stored";
-    app->requestTabletAction("sync");
+    send("sync");
     EXPECT_EQ(status(), QString());
     EXPECT_FALSE(dialogShown());
     EXPECT_TRUE(takesActions()) << "neither busy nor over a dialog";
@@ -235,9 +274,12 @@ TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
     showHome();
     const auto everyWordDropped = [&](const char* what) {
         norv::test::statusLabel()->setText("before");
-        for (const char* word : {"records", "pdf", "exit", "cycle-mode"}) {
-            app->requestTabletAction(word);
-        }
+        for (const char* word : {"records", "pdf", "exit"}) send(word);
+        // HOME's mode button sends "cycle-mode".
+        QAbstractButton* mode = named("Handheld mode - switch mode");
+        ASSERT_NE(mode, nullptr) << what;
+        mode->click();
+        settle();
         EXPECT_TRUE(showing<pole::HomeScreen>()) << what;
         EXPECT_EQ(status(), "before") << what;
         EXPECT_TRUE(mainWindow()->isVisible()) << what;
@@ -245,13 +287,13 @@ TEST_F(TabletDispatchTest, GateDropsEveryWordWhileBusyOrADialogIsOpen) {
         EXPECT_FALSE(shown(norv::test::ribbonBar())) << what << ": the handheld layout stays";
     };
     {
-        const LoginExchange busy(app, *fakes.transport);
+        const LoginExchange busy(*fakes.transport);
         everyWordDropped("busy");
     }
     {
-        const norv::test::HeldKeypad held(app);
+        const DeleteAsked held;
         everyWordDropped("a dialog");
-        EXPECT_EQ(openTitle(), "Held") << "nothing else opens";
+        EXPECT_EQ(openTitle(), "Delete record?") << "nothing else opens";
     }
 }
 
@@ -276,7 +318,7 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
             // are sent straight to the gate.
             QAction* action = item(std::string(entry.word));
             if (action->isEnabled()) action->trigger();
-            else app->requestTabletAction(std::string(entry.word));
+            else send(std::string(entry.word));
             if (entry.word != "records") sent.emplace_back(entry.word);  // already shown: dropped
             if (openTitle() == "Finish editing this record?") {
                 asked.emplace_back(entry.word);
@@ -287,14 +329,10 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
     EXPECT_EQ(asked, sent);
     EXPECT_TRUE(showing<pole::TabletScreen>()) << "the workspace held every word";
     {
-        const LoginExchange busy(app, *fakes.transport);
+        const std::string held = openImages();
         EXPECT_TRUE(norv::test::chooseOnRibbon("pdf"));
-        EXPECT_NE(openTitle(), "Finish editing this record?") << "busy: the workspace is not asked";
-    }
-    {
-        const norv::test::HeldKeypad held(app);
-        EXPECT_TRUE(norv::test::chooseOnRibbon("pdf"));
-        EXPECT_EQ(openTitle(), "Held") << "over a dialog: the workspace is not asked";
+        EXPECT_EQ(openTitle(), held) << "over a dialog: the workspace is not asked";
+        ASSERT_TRUE(answer("DISMISS"));
     }
     EXPECT_TRUE(mainWindow()->isVisible());
 
@@ -307,39 +345,40 @@ TEST_F(TabletDispatchTest, OnTheTabletScreenEveryWordGoesToTheLeaveRequestFirst)
 
     // While a dialog is open a word of the page is dropped and its record
     // not made current.
-    showHome();
+    ASSERT_TRUE(norv::test::chooseOnRibbon("records"));
     ASSERT_TRUE(showing<pole::TabletScreen>());
     ASSERT_TRUE(tap(poleCell(other)));
     ASSERT_TRUE(waitTitled("Edit Record?"));
     ASSERT_TRUE(answer("YES"));
     ASSERT_TRUE(norv::test::waitUntil([] { return norv::test::editingRecord(); }));
     {
-        const norv::test::HeldKeypad held(app);
+        const std::string held = openImages();
         norv::test::statusLabel()->clear();
         // The page's own mode switch leaves the open record first.
         ASSERT_TRUE(tap("Tablet mode - switch mode"));
         settle();
-        EXPECT_EQ(openTitle(), "Held") << "the page asks nothing over the open dialog";
+        EXPECT_EQ(openTitle(), held) << "the page asks nothing over the open dialog";
+        ASSERT_TRUE(answer("DISMISS"));
     }
     EXPECT_EQ(status(), "");
     EXPECT_EQ(norv::test::settingsInForce().mode, "Tablet") << "the mode did not switch";
-    app->showTimesheet();
-    ASSERT_TRUE(showing<pole::TimesheetScreen>());
-    EXPECT_EQ(customerShown(), "C-7") << "the page's record was not made current";
+    EXPECT_TRUE(norv::test::editingRecord()) << "the page's record stays open";
+    EXPECT_TRUE(showing<pole::TabletScreen>());
 }
 
 TEST_F(TabletDispatchTest, TimesheetIsDroppedOnTheTimesheetScreen) {
-    app->showTimesheet();
+    ASSERT_TRUE(norv::test::goHome() && norv::test::pressShown("File") && showing<pole::FileScreen>());
+    ASSERT_TRUE(norv::test::pressShown("Time Sheet"));
     ASSERT_TRUE(showing<pole::TimesheetScreen>());
     const QPointer<QLabel> sheet = norv::test::contentPanel()->findChild<QLabel*>();
     ASSERT_NE(sheet, nullptr);
     norv::test::statusLabel()->setText("before");
-    app->requestTabletAction("timesheet");
+    send("timesheet");
     settle();
     EXPECT_EQ(status(), "before");
     EXPECT_TRUE(showing<pole::TimesheetScreen>());
     EXPECT_FALSE(sheet.isNull()) << "the sheet shown is not built again";
-    app->requestTabletAction("records");
+    send("records");
     EXPECT_FALSE(showing<pole::TimesheetScreen>()) << "another word passes";
 }
 
@@ -377,14 +416,18 @@ TEST_F(TabletDispatchTest, ModeButtonSwitchesToTheTabletLayoutAndBack) {
     // A record saved behind the program's back: a page reads the rows once.
     const pole::Inspection added = saved("M-1", true);
 
-    // The workspace is kept while the layout stays the tablet one.
-    app->showHome();
-    settle();
-    EXPECT_TRUE(showing<pole::TabletScreen>());
-    EXPECT_TRUE(norv::test::shownRecords().contains(record.id));
-    EXPECT_FALSE(norv::test::shownRecords().contains(added.id)) << "the same page, on the rows it read";
+    EXPECT_FALSE(norv::test::shownRecords().contains(added.id)) << "the page is on the rows it read";
     ASSERT_TRUE(tap("Next page"));
     ASSERT_TRUE(norv::test::waitUntil([&] { return norv::test::shownRecords().contains(later.id); }));
+    // The workspace is kept while the layout stays the tablet one: back from
+    // the timesheet, the page it showed.
+    ASSERT_TRUE(norv::test::chooseOnRibbon("timesheet"));
+    ASSERT_TRUE(norv::test::waitUntil([] { return showing<pole::TimesheetScreen>(); }));
+    ASSERT_TRUE(norv::test::chooseOnRibbon("records"));
+    settle();
+    EXPECT_TRUE(showing<pole::TabletScreen>());
+    EXPECT_TRUE(norv::test::waitUntil([&] { return norv::test::shownRecords().contains(later.id); }))
+        << "the page the workspace showed";
 
     QTest::mouseClick(named("Tablet mode - switch mode"), Qt::LeftButton);
     settle();
@@ -410,7 +453,14 @@ TEST_F(TabletDispatchTest, ModeSwitchMakesTheDraftCurrent) {
     showHome();
     QTest::mouseClick(named("Handheld mode - switch mode"), Qt::LeftButton);
     settle();
-    app->showTimesheet();
+    ASSERT_TRUE(showing<pole::TabletScreen>());
+    // Back to the handheld layout by the page's mode switch, which hands on
+    // the page's record (the completed one); the switch makes the draft
+    // current again. The handheld timesheet is on FILE.
+    ASSERT_TRUE(tap("Tablet mode - switch mode"));
+    settle();
+    ASSERT_TRUE(showing<pole::HomeScreen>());
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("File")) && norv::test::pressShown(QStringLiteral("Time Sheet")));
     EXPECT_EQ(customerShown(), "C-2") << "the draft is current, not the completed record";
 }
 

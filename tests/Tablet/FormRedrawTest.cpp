@@ -1,4 +1,5 @@
 #include "HomeFixture.h"
+#include "TabletLaunch.h"
 #include "TabletPage.h"
 #include "Tablet/ui/FormCanvas.h"
 
@@ -22,7 +23,6 @@
 namespace {
 
 using norv::test::editingRecord;
-using norv::test::HomeTest;
 using norv::test::openDialog;
 using norv::test::pressDialogButton;
 using norv::test::waitUntil;
@@ -100,11 +100,9 @@ std::string describe(QWidget* widget) {
 
 // Pages drawn in place after each change, compared with the page a new
 // form shows for the same state.
-class FormRedrawTest : public HomeTest {
+class FormRedrawTest : public norv::test::TabletLaunchTest {
 protected:
     FormRedrawTest() {
-        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
-        resizeWindow(QSize(1280, 800));
         // Two full pages and five rows, each pole with a number of its own.
         const auto store = norv::test::openRecords();
         for (int i = 0; i < 45; ++i) {
@@ -113,8 +111,7 @@ protected:
             store->completeInspection(record);
             records.push_back(store->loadInspection(record.id));
         }
-        app->showTablet();
-        settle();
+        showTablet();
     }
     static FormCanvas* canvas() {
         const QList<FormCanvas*> forms = norv::test::pageWidgets<FormCanvas>();
@@ -312,9 +309,10 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
         step.check(before, after);
         EXPECT_TRUE(after.tabStaysOnTheForm);
 
-        // The same state on a new form.
-        app->showTablet();
-        settle();
+        // The same state on a new form. A record open on the page holds the
+        // crew on it: the page cannot be left without finishing the record.
+        if (editingRecord()) continue;
+        ASSERT_TRUE(visitTimesheet());
         const Page fresh = page();
         ASSERT_EQ(after.elements.size(), fresh.elements.size());
         for (std::size_t i = 0; i < fresh.elements.size(); ++i)

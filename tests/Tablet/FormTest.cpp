@@ -1,6 +1,7 @@
 #include "Configuration/Catalogs.h"
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
+#include "TabletLaunch.h"
 #include "TabletPage.h"
 #include "Records/ReferenceStore.h"
 #include "Tablet/FormGeometry.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-using norv::test::HomeTest;
 using norv::test::pageWidgets;
 using norv::test::waitUntil;
 
@@ -87,18 +87,11 @@ private:
 };
 
 // The form of a full page and one more record, at tablet size.
-class FormTest : public HomeTest {
+class FormTest : public norv::test::TabletLaunchTest {
 protected:
     FormTest() {
-        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
-        resizeWindow(QSize(1280, 800));
         for (int i = 0; i < 21; ++i) records.push_back(saved("M-1", true));
         showTablet();
-    }
-    // Shows the tablet screen: its page drawn anew.
-    void showTablet() {
-        app->showTablet();
-        settle();
     }
     static pole::ui::FormCanvas* canvas() { return shownForm(); }
     static QString statusLine() {
@@ -196,8 +189,7 @@ TEST_F(FormTest, TextAndMarksAreDrawnInsideTheirBoxes) {
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.reportLayout = layout.name; });
-        releaseTabletPage();  // rows read anew in this layout
-        showTablet();
+        showTablet();  // rows read anew in this layout
         pole::ui::FormCanvas* form = canvas();
         ASSERT_NE(form, nullptr);
         for (const Box& box : layout.boxes) {
@@ -320,22 +312,16 @@ TEST_F(FormTest, FormFillsTheWindowInBothLayoutsAndSizes) {
 namespace {
 
 // A few records with the marks a row may carry, at tablet size.
-class FormRowsTest : public HomeTest {
+class FormRowsTest : public norv::test::TabletLaunchTest {
 protected:
-    FormRowsTest() {
-        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
-        resizeWindow(QSize(1280, 800));
-    }
     static pole::Inspection changed(pole::Inspection record, const std::function<void(pole::Inspection&)>& change) {
         change(record);
         const auto store = norv::test::openRecords();
         store->completeInspection(record);
         return store->loadInspection(record.id);
     }
-    void show() {
-        app->showTablet();
-        settle();
-    }
+    // The tablet screen on the records saved so far.
+    void show() { showTablet(); }
     static QRect screenBox(const pole::FormBox& box) { return onForm(shownForm(), box); }
     static QString cellName(const std::string& key, const std::string& text, std::int64_t id) {
         return QString::fromStdString(key + " " + text + " record " + std::to_string(id));

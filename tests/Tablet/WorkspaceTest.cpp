@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
 #include "OutsideSteps.h"
+#include "TabletLaunch.h"
 #include "TabletPage.h"
 #include "TitledDialog.h"
 
@@ -27,7 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using norv::test::HomeTest;
 using norv::test::openDialog;
 using norv::test::press;
 using norv::test::waitUntil;
@@ -36,21 +36,15 @@ using norv::test::pageWidgets;
 using norv::test::selectedRecord;
 
 // The tablet layout at tablet size, on an open database.
-class WorkspaceTest : public HomeTest {
+class WorkspaceTest : public norv::test::TabletLaunchTest {
 protected:
     WorkspaceTest() {
-        norv::test::applyChanged(app, [](pole::DeviceSettings& s) {
-            s.mode = "Tablet";
-            s.customer = "Brookfield Power";
-        });
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.customer = "Brookfield Power"; });
         resizeWindow(QSize(1280, 800));
     }
 
     // Shows the tablet screen with the records saved so far.
-    void openTablet() {
-        app->showTablet();
-        settle();
-    }
+    void openTablet() { showTablet(); }
 
     // The form cell or control with this accessible name, once it is shown.
     QAbstractButton* control(const QString& name) {
@@ -557,15 +551,15 @@ TEST_F(WorkspaceTest, ReleasingTheWorkspaceWritesTheOpenDraft) {
     QTest::keyClicks(pole, "R-2");
     ASSERT_TRUE(norv::test::chooseOnRibbon("timesheet"));
     EXPECT_EQ(dialogTitle(), "Finish editing this record?");
+    // The crew stays on the record; the program ends with it open.
+    ASSERT_TRUE(pressDialogButton("Stay"));
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    EXPECT_TRUE(editingRecord());
     releaseTabletPage();
-    openTablet();
     EXPECT_EQ(column(id, "pole_number"), "R-2") << "written at once, without waiting for the pause";
-
-    // The leave prompt outlived the workspace: its answer does nothing.
-    ASSERT_TRUE(pressDialogButton("Discard"));
-    QCoreApplication::processEvents();
+    openTablet();
     EXPECT_TRUE(norv::test::showing<pole::TabletScreen>());
-    EXPECT_EQ(column(id, "pole_number"), "R-2") << "not discarded by a workspace that is gone";
+    EXPECT_EQ(column(id, "pole_number"), "R-2") << "not discarded by the workspace let go";
 }
 
 TEST_F(WorkspaceTest, DiscardPutsTheOpenedPhotosBack) {
