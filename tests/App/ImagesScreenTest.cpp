@@ -27,7 +27,14 @@ protected:
         ASSERT_TRUE(norv::test::freshHome());
         ASSERT_TRUE(norv::test::pressShown("Edit record"));
         ASSERT_TRUE(norv::test::pressShown("Continue to Notes"));
-        ASSERT_TRUE(showing<pole::DocumentationScreen>());
+        // No circumference data to check the record against: that notice is
+        // dismissed, and NOTES opens.
+        pole::ui::ContentDialog* notice = norv::test::waitForDialog();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(norv::test::titleOf(notice), "Circumference check unavailable");
+        notice->reject();
+        ASSERT_TRUE(norv::test::dialogsClosed());
+        ASSERT_TRUE(waitUntil([] { return showing<pole::DocumentationScreen>(); }));
         ASSERT_TRUE(norv::test::pressShown("Images"));
         ASSERT_TRUE(showing<pole::ImagesScreen>());
     }
