@@ -1,4 +1,5 @@
 #include "HandheldChecks.h"
+#include "AppOutside.h"
 #include "RecordFlowFixture.h"
 
 #include "App/ui/DocumentationScreen.h"
@@ -20,20 +21,28 @@ using norv::test::waitUntil;
 
 class ImagesScreenTest : public norv::test::RecordFlowTest {
 protected:
+    // IMAGES as the crew reaches it: EDIT on HOME's card of the current
+    // record, NEXT on POLE to NOTES, then IMAGES.
     void showImages() {
-        app->showImages();
-        settle();
+        ASSERT_TRUE(norv::test::freshHome());
+        ASSERT_TRUE(norv::test::pressShown("Edit record"));
+        ASSERT_TRUE(norv::test::pressShown("Continue to Notes"));
+        // No circumference data to check the record against: that notice is
+        // dismissed, and NOTES opens.
+        pole::ui::ContentDialog* notice = norv::test::waitForDialog();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(norv::test::titleOf(notice), "Circumference check unavailable");
+        notice->reject();
+        ASSERT_TRUE(norv::test::dialogsClosed());
+        ASSERT_TRUE(waitUntil([] { return showing<pole::DocumentationScreen>(); }));
+        ASSERT_TRUE(norv::test::pressShown("Images"));
+        ASSERT_TRUE(showing<pole::ImagesScreen>());
     }
     // The record the screens work on, the one the fixture stored.
     std::int64_t recordId() const { return std::stoll(query("SELECT max(id) FROM inspections;")); }
     // Opens the record again from HOME, as the crew does, after the test
     // changed it in the records file.
-    void reopen() {
-        app->showHome(recordId());
-        settle();
-        QTest::mouseClick(widget<QAbstractButton>("Edit record"), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([] { return showing<pole::PoleScreen>(); }));
-    }
+    void reopen() { ASSERT_TRUE(norv::test::openForEditing(recordId())); }
     std::filesystem::path picture(const std::string& name, QColor colour, QSize size = {40, 30}) const {
         const auto path = dataFolder() / name;
         QImage image(size, QImage::Format_RGB32);

@@ -1,5 +1,7 @@
+#include "App/ui/DocumentationScreen.h"
 #include "App/ui/HeaderScreen.h"
 #include "App/ui/HomeScreen.h"
+#include "App/ui/PoleScreen.h"
 #include "EntryFixture.h"
 #include "GpsReadings.h"
 #include "OutsideSteps.h"
@@ -52,21 +54,34 @@ protected:
         own->saveInspection(record);
         return own->loadInspection(record.id);
     }
+    // The saved record `id` opened with EDIT on HOME, built afresh so that
+    // its cards include the records saved since.
+    static bool editSaved(std::int64_t id) { return norv::test::freshHome() && norv::test::openForEditing(id); }
     // The crew's weather of record `id` as the records file has it.
     std::string weatherOf(std::int64_t id) const {
         return query(fmt::format("SELECT weather FROM inspections WHERE id={};", id));
     }
 
+    // The crew turns to another window and back, which refreshes the
+    // weather at once.
+    void refreshByReturning(int line = __builtin_LINE()) {
+        SCOPED_TRACE(line);
+        norv::test::returnToWindow(norv::test::mainWindow());
+    }
     // The crew comes back to the program's window.
     void activateWindow() {
         norv::test::mainWindow()->activateWindow();
         EXPECT_TRUE(waitUntil([] { return norv::test::mainWindow()->isActiveWindow(); }));
         settle();
     }
-    // The tablet screen at tablet size on the records saved so far.
+    // The tablet screen at tablet size on the records saved so far, as the
+    // crew opens it again from the ribbon.
     void openTablet() {
         resizeWindow(QSize(1280, 800));
-        app->showTablet();
+        // POLE RECORDS is offered away from the tablet screen: by way of TIME SHEET.
+        ASSERT_TRUE(norv::test::chooseOnRibbon("timesheet"));
+        settle();
+        ASSERT_TRUE(norv::test::chooseOnRibbon("records"));
         settle();
     }
     // Taps the form cell with this accessible name once it shows.
@@ -99,14 +114,15 @@ protected:
 
 TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
     const std::int64_t id = draftAtHere("Sunny").id;
-    ASSERT_TRUE(norv::test::openForEditing(app, id));
+    ASSERT_TRUE(editSaved(id));
     activateWindow();
     EXPECT_EQ(weatherOf(id), "Rain 6mph-SSW 51F\n");
     openHeader();
     EXPECT_EQ(weatherLine(), "Weather: Rain");
     // The record the screens hold has it too: saved again, the row has it back.
     query(fmt::format("UPDATE inspections SET weather='Sunny' WHERE id={};", id));
-    ASSERT_TRUE(app->saveCurrentInspection());
+    ASSERT_TRUE(norv::test::pressShown("Continue to Pole Info"));
+    ASSERT_TRUE(norv::test::showing<pole::PoleScreen>()) << "HEADER's CONTINUE saved the record";
     EXPECT_EQ(weatherOf(id), "Rain 6mph-SSW 51F\n");
     EXPECT_EQ(openDialog(), nullptr) << "never the advisory in the handheld layout";
 
@@ -115,23 +131,34 @@ TEST_F(WeatherTest, TheHandheldRecordTakesTheObservedWeather) {
     pole::Inspection record = own->loadInspection(id);
     record.header.weather = crew;
     own->saveInspection(record);
-    ASSERT_TRUE(norv::test::openForEditing(app, id));
+    ASSERT_TRUE(editSaved(id));
     {
-        const norv::test::ExportingToAccess exporting(app, fakes);
-        openHeader();
+        // FILE shown, its controls held off while the export runs.
+        const norv::test::ExportingToAccess exporting(fakes);
         norv::test::mainWindow()->activateWindow();
         ASSERT_TRUE(waitUntil([] { return norv::test::mainWindow()->isActiveWindow(); }));
-        app->refreshWeather();
+        refreshByReturning();
         EXPECT_EQ(weatherOf(id), crew + "\n") << "busy";
     }
 }
 
 TEST_F(WeatherTest, CompletingARecordRefreshesItsWeatherFirst) {
     const std::int64_t id = draftAtHere("Sunny").id;
-    ASSERT_TRUE(norv::test::openForEditing(app, id));
+    ASSERT_TRUE(editSaved(id));
     // The window is not active: no refresh has run.
     EXPECT_EQ(weatherOf(id), "Sunny\n");
-    app->completeInspection();
+    ASSERT_TRUE(norv::test::pressShown("Continue to Notes"));
+    // The record has no circumference data to check against: that notice
+    // is dismissed, and NOTES opens.
+    pole::ui::ContentDialog* notice = norv::test::waitForDialog();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(norv::test::titleOf(notice), "Circumference check unavailable");
+    notice->reject();
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    ASSERT_TRUE(waitUntil([] { return norv::test::showing<pole::DocumentationScreen>(); }))
+        << norv::test::mainWindow()->windowTitle().toStdString();
+    EXPECT_EQ(weatherOf(id), "Sunny\n") << "the window is still not active";
+    ASSERT_TRUE(norv::test::pressShown("Finished - save inspection"));
     waitUntil([] { return norv::test::showing<pole::HomeScreen>(); });
     EXPECT_EQ(query(fmt::format("SELECT weather, status FROM inspections WHERE id={};", id)),
               "Rain 6mph-SSW 51F|Completed\n");
@@ -154,7 +181,7 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     ASSERT_TRUE(answer("YES"));
     ASSERT_TRUE(waitUntil([] { return norv::test::editingRecord(); }));
     activateWindow();
-    app->refreshWeather();
+    refreshByReturning();
     EXPECT_EQ(openDialog(), nullptr) << "not while a record is being edited";
     ASSERT_TRUE(tap("Cancel Edit"));
     ASSERT_NE(norv::test::waitForDialog(), nullptr);
@@ -162,17 +189,17 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     ASSERT_TRUE(waitUntil([] { return !norv::test::editingRecord(); }));
     ASSERT_EQ(norv::test::selectedRecord(), record.id) << "the record stays selected";
     {
-        const norv::test::ExportingToAccess exporting(app, fakes);
+        const norv::test::ExportingToAccess exporting(fakes);
         activateWindow();
-        app->refreshWeather();
+        refreshByReturning();
         EXPECT_EQ(openDialog(), nullptr) << "not while busy";
     }
     // The export's message had the window's attention; the crew comes back
-    // to the window, whose refresh may show the advisory at once.
+    // to the window, whose next refresh (on activation, at the latest the
+    // 10 s one) shows the advisory.
+    ASSERT_TRUE(norv::test::dialogsClosed());
     norv::test::mainWindow()->activateWindow();
-
-    app->refreshWeather();
-    pole::ui::ContentDialog* advisory = norv::test::waitForDialog();
+    pole::ui::ContentDialog* advisory = norv::test::waitForDialog(15000);
     ASSERT_NE(advisory, nullptr);
     EXPECT_EQ(norv::test::titleOf(advisory), "Weather Advisory");
     EXPECT_EQ(advisory->closeButtonText(), "OKAY");
@@ -187,7 +214,7 @@ TEST_F(WeatherTest, TheTabletAdvisoryShowsOnceWhereTheCrewIsNotEditing) {
     ASSERT_TRUE(norv::test::pressDialogButton("OKAY"));
     norv::test::dialogsClosed();
 
-    app->refreshWeather();
+    refreshByReturning();
     EXPECT_EQ(openDialog(), nullptr) << "the same disagreement is shown once";
 }
 
