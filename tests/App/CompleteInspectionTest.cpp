@@ -74,7 +74,7 @@ TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
 TEST_F(CompleteInspectionTest, BusyRefusesWithoutWaiting) {
     // IMAGES waiting for the file of a photo; back on NOTES meanwhile, its
     // finish button is pressed.
-    const norv::test::ChoosingPhoto choosing(app, fileChooser);
+    const norv::test::ChoosingPhoto choosing(fileChooser);
     ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Notes")));
     ASSERT_TRUE(showing<pole::DocumentationScreen>());
     const QString screen = norv::test::mainWindow()->windowTitle();

@@ -2,6 +2,7 @@
 #include "CurrentRecord.h"
 #include "HomeFixture.h"
 #include "Occupying.h"
+#include "RecordSteps.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -42,9 +43,23 @@ protected:
     }
     std::string count() const { return query("SELECT count(*) FROM inspections"); }
     // NOTES of the current record, where the crew picks the brush.
+    // POLE's NEXT leads there, from EDIT on HOME's card.
     QAbstractButton* largerBrush() {
-        app->showDocumentation();
-        settle();
+        if (!norv::test::showing<pole::DocumentationScreen>()) {
+            // The record check's notices are dismissed on the way.
+            // The current record's POLE: HOME's start button on a draft, else
+            // HEADER's CONTINUE.
+            const auto toPole = [] {
+                return norv::test::goHome() &&
+                       (norv::test::continueFromHome() ||
+                        (norv::test::headerFromHome() && norv::test::continueFromHeader()));
+            };
+            EXPECT_TRUE(toPole() && norv::test::pressShown(QStringLiteral("Continue to Notes")) && norv::test::waitUntil([] {
+                            if (norv::test::dialogShown()) norv::test::pressDialogButton(QStringLiteral("Dismiss"));
+                            return norv::test::showing<pole::DocumentationScreen>();
+                        }))
+                << "NOTES opens";
+        }
         return named<QAbstractButton>("Larger Brush");
     }
     void chooseLargerBrush() {
@@ -54,8 +69,8 @@ protected:
         ASSERT_TRUE(largerBrush()->isChecked());
     }
     // Makes the record current as EDIT on its card does.
-    void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::openForEditing(app, id)); }
-    norv::test::CurrentRecord current() { return norv::test::currentRecord(app); }
+    void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(id)); }
+    norv::test::CurrentRecord current() { return norv::test::currentRecord(); }
 };
 
 TEST_F(DeleteRecordTest, TheCurrentRecordIsReplacedByDraftThenShownRecordThenDefault) {
@@ -154,7 +169,7 @@ TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
     makeCurrent(record.id);
     {
         // Busy choosing a photo for the current record.
-        const norv::test::ChoosingPhoto busy(app, fileChooser);
+        const norv::test::ChoosingPhoto busy(fileChooser);
         showHome();
         QTest::mouseClick(named("Delete record"), Qt::LeftButton);
         settle();
@@ -165,7 +180,9 @@ TEST_F(DeleteRecordTest, NothingHappensWhileBusyOrWhileTheQuestionIsOpen) {
     QTest::mouseClick(named("Delete record"), Qt::LeftButton);
     pole::ui::ContentDialog* first = norv::test::waitForDialog();
     ASSERT_NE(first, nullptr);
-    app->deleteRecord(record.id, record.uuid, record.pole_number, std::nullopt);
+    // The button behind the question, pressed as by a stray signal: the
+    // question is shown once.
+    named("Delete record")->click();
     settle();
     int open = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -6,9 +6,12 @@
 #include "Configuration/Folders.h"
 #include "FakeDocumentOpener.h"
 #include "Records/MediaPaths.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QTest>
 
@@ -49,7 +52,7 @@ protected:
         pole::Inspection record = records->loadInspection(id);
         record.fields["original"] = original;
         records->saveInspection(record);
-        ASSERT_TRUE(norv::test::openForEditing(app, id));
+        ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(id));
     }
 
     std::string stored(const std::string& columns) const {
@@ -57,6 +60,13 @@ protected:
                                   fmt::format("SELECT {} FROM inspections WHERE id={};", columns, id));
     }
 
+    // The page's control with that accessible name; null when none.
+    template <typename T>
+    static T* findNamed(const QString& name) {
+        for (T* found : norv::test::contentPanel()->findChildren<T*>())
+            if (found->accessibleName() == name) return found;
+        return nullptr;
+    }
     static QStringList shownTexts(ContentDialog* dialog) {
         QStringList texts;
         for (QLabel* label : dialog->findChildren<QLabel*>())
@@ -108,8 +118,16 @@ TEST_F(EditCalculatorTest, ShellRotIsCommittedWithItsDiagram) {
         ASSERT_FALSE(path.empty());
         path.pop_back();
         bitmaps.push_back(path);
-        // The record the screens hold names the same diagram: saved again, the row keeps it.
-        ASSERT_TRUE(app->saveCurrentInspection());
+        // The record the screens hold names the same diagram: saved again by
+        // a change on POLE, the row keeps it.
+        ASSERT_TRUE(norv::test::showing<pole::PoleScreen>());
+        auto* rods = findNamed<QComboBox>(QStringLiteral("Boron Rods"));
+        ASSERT_NE(rods, nullptr);
+        const int chosen = rods->currentIndex() == 2 ? 3 : 2;
+        const std::string count = rods->itemText(chosen).toStdString();
+        rods->setCurrentIndex(chosen);
+        norv::test::settle();
+        ASSERT_EQ(stored("boron_count"), count + "\n") << "saved";
         EXPECT_EQ(stored("drawing_path"), path + "\n");
         EXPECT_EQ(norv::test::runCommand("identify -format '%m %wx%h' - < " + norv::test::shellQuote(path)).output,
                   "BMP3 1024x1024");
@@ -130,7 +148,7 @@ TEST_F(EditCalculatorTest, RecordSwitchedWhileOpenIsNotWritten) {
     ASSERT_NE(dialog, nullptr);
     // A newer draft made the current record meanwhile, as EDIT on HOME does.
     const std::int64_t other = records->createInspection().id;
-    ASSERT_TRUE(norv::test::openForEditing(app, other));
+    ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(other));
     ASSERT_TRUE(pressDialogButton("Commit"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(shownTexts(dialog).contains("Unable to save. Existing record retained; see application status."));
@@ -191,11 +209,34 @@ TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
     EXPECT_TRUE(opener->opened.empty());
 }
 
+// Record entry over a context of the test's own, in the handheld layout,
+// writing its status line into a label of its own.
+class OwnEntry {
+public:
+    explicit OwnEntry(const norv::test::AppFakes& fakes) : context_(fakes.services(), {}), entry_(context_, {}) {
+        context_.status().attach(&line_);
+        pole::DeviceSettings settings;
+        settings.mode = "Handheld";
+        context_.useSettings(std::move(settings));
+    }
+    pole::ScreenContext& context() { return context_; }
+    pole::RecordEntry& entry() { return entry_; }
+    QString statusText() const { return line_.text(); }
+
+private:
+    QLabel line_;
+    pole::ScreenContext context_;
+    pole::RecordEntry entry_;
+};
+
+// Busy with another operation (no person can open the calculator then):
+// the calculator asks nothing and says why.
 TEST_F(EditCalculatorTest, NothingOpensWhileBusy) {
-    const norv::test::ExportingToAccess exporting(app, fakes);
-    norv::test::statusLabel()->clear();
-    app->editCalculator();
-    EXPECT_EQ(status(), "Wait for the current operation to finish.");
+    OwnEntry own(fakes);
+    const auto busy = own.context().holdBusy();
+    own.entry().editCalculator();
+    norv::test::settle();
+    EXPECT_EQ(own.statusText(), "Wait for the current operation to finish.");
     EXPECT_EQ(openDialog(), nullptr);
 }
 

@@ -69,9 +69,17 @@ protected:
         return record;
     }
 
+    // EXPORT PDF as the crew asks for it: the ribbon's item in the tablet
+    // layout, FILE's button (FILE opened from HOME) in the handheld one.
+    static void askForExport() {
+        if (norv::test::chooseOnRibbon("pdf")) return;
+        EXPECT_TRUE(norv::test::goHome() && norv::test::pressShown(QStringLiteral("File")) &&
+                    norv::test::pressOnPage(QStringLiteral("PDF reports")))
+            << "EXPORT PDF is offered";
+    }
     // Opens the layout dialog, sets it up and presses "Continue".
     void chooseLayout(const QString& layout, bool rejectOnly) {
-        app->exportPdfReport();
+        askForExport();
         pole::ui::ContentDialog* dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_EQ(norv::test::titleOf(dialog), "Export PDF Records");
@@ -98,11 +106,15 @@ protected:
     }
 
     // The layout a new export preselects, after which it is cancelled; empty
-    // when the export is refused (the application is busy), its message dismissed.
+    // when the export is refused (the application is busy): the ribbon's
+    // choice then opens nothing, or a message, which is dismissed.
+    // The ribbon's choice is handled at once: a dialog it opens is open when
+    // the choice returns.
     QString nextExportLayout() {
-        app->exportPdfReport();
-        pole::ui::ContentDialog* dialog = waitForDialog();
-        if (!dialog) return QStringLiteral("no dialog");
+        askForExport();
+        norv::test::settle();
+        pole::ui::ContentDialog* dialog = norv::test::openDialog();
+        if (!dialog) return QString();
         QString layout;
         if (norv::test::titleOf(dialog) == "Export PDF Records") {
             layout = findButton(dialog, "w/ PARTIAL")->isChecked() ? "w/ PARTIAL" : "Legacy";
@@ -196,7 +208,7 @@ TEST_F(ExportPdfReportTest, NothingSavedAndNothingAsked) {
                                         QString("There are no saved inspection records to export.")));
     EXPECT_TRUE(chooser->requests.empty());
 
-    app->exportPdfReport();
+    askForExport();
     auto* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     findButton(dialog, "Cancel")->click();
@@ -208,7 +220,7 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
     norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Handheld"; });
     saved(1, true);
     chooser->answers.push_back(out / "r.pdf");
-    app->exportPdfReport();
+    askForExport();
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(findButton(dialog, "Continue"), nullptr);
@@ -235,9 +247,12 @@ TEST_F(ExportPdfReportTest, OnAHandheldTheStartImageActsAsContinue) {
 
 TEST_F(ExportPdfReportTest, AskingWhileBusyIsRefused) {
     saved(1, true);
-    const norv::test::ExportingToAccess exporting(app, fakes);
-    app->exportPdfReport();
-    EXPECT_EQ(message(), std::make_pair(QString("Export report"), QString("Wait for the current operation to finish.")));
+    const norv::test::ExportingToAccess exporting(fakes);
+    const std::size_t asked = chooser->requests.size();
+    askForExport();
+    norv::test::settle();
+    EXPECT_EQ(norv::test::openDialog(), nullptr) << "the ribbon's choice opens nothing while busy";
+    EXPECT_EQ(chooser->requests.size(), asked);
     EXPECT_EQ(nextExportLayout(), "") << "still busy";
 }
 
@@ -251,7 +266,7 @@ TEST_F(ExportPdfReportTest, AReportEndingDuringAnotherOperationLeavesItBusy) {
     chooseLayout("Legacy", false);
     ASSERT_TRUE(waitUntil([&] { return chooser->requests.size() == 1; })) << "the report's save dialog is open";
     {
-        const norv::test::ExportingToAccess exporting(app, fakes);
+        const norv::test::ExportingToAccess exporting(fakes);
         chooser->answers.push_back(out / "report.pdf");
         chooser->heldTitle.clear();
         EXPECT_EQ(message().first, "Report saved");

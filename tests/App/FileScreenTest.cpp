@@ -160,7 +160,7 @@ TEST_F(FileScreenTest, TimeSheetOpensTheTimesheetAndBothBackButtonsGoHome) {
     // TIME SHEET asks for opens nothing.
     for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
         showFiles();
-        const norv::test::Engagement engaged(app, fileChooser, what);
+        const norv::test::Engagement engaged(fileChooser, what);
         const QString shownBefore = mainWindow()->windowTitle();
         if (what == Engaged::Dialog) click("Time Sheet");
         else app->showTimesheet();
@@ -258,7 +258,7 @@ TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWor
 TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     withRecordsAndMedia();
     {
-        const norv::test::Engagement busy(app, fileChooser, Engaged::Busy);
+        const norv::test::Engagement busy(fileChooser, Engaged::Busy);
         app->clearRecords();
         const auto [title, text] = message();
         EXPECT_EQ(title, "Clear");
@@ -268,7 +268,7 @@ TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
 
     // The presenter refuses a second dialog: not confirmed.
     {
-        const norv::test::HeldKeypad held(app);
+        const norv::test::HeldKeypad held;
         app->clearRecords();
         settle();
     }

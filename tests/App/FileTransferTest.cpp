@@ -208,7 +208,7 @@ TEST_F(FileTransferTest, WaitsForTheCurrentOperation) {
     edit(saved("M-1", false));
     for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
         showFiles();
-        std::optional<norv::test::Engagement> engaged(std::in_place, app, fileChooser, what);
+        std::optional<norv::test::Engagement> engaged(std::in_place, fileChooser, what);
         const std::size_t asked = fileChooser->requests.size();
         if (what == Engaged::Busy) app->fileOperation(pole::FileOperation::Excel);
         else click("Export Excel");

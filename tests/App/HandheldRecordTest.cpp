@@ -70,7 +70,7 @@ protected:
 
     // Opens the draft with EDIT on HOME, then goes to `screen`.
     void open(Shown screen) {
-        ASSERT_TRUE(norv::test::openForEditing(app, id));
+        ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(id));
         switch (screen) {
         case Shown::Header:
             ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
@@ -78,15 +78,24 @@ protected:
             break;
         case Shown::Pole: break;
         case Shown::Extensions: ASSERT_TRUE(norv::test::pressShown(QStringLiteral("CUSTOM FIELDS"))); break;
-        case Shown::Notes: app->showDocumentation(); break;
+        case Shown::Notes:
+            // POLE's NEXT: the record check, whose notices are dismissed, saves
+            // the record and shows NOTES.
+            ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Continue to Notes")));
+            ASSERT_TRUE(waitUntil([] {
+                if (norv::test::dialogShown()) norv::test::pressDialogButton(QStringLiteral("Dismiss"));
+                return showing<pole::DocumentationScreen>();
+            }));
+            break;
         }
         settle();
     }
     // The crew comes back to the program's window, whose weather refreshes.
+    // Already back, the crew turns away first.
     void weatherRefresh() {
+        if (norv::test::mainWindow()->isActiveWindow()) norv::test::lookAway(elsewhere);
         norv::test::mainWindow()->activateWindow();
         EXPECT_TRUE(waitUntil([] { return norv::test::mainWindow()->isActiveWindow(); }));
-        app->refreshWeather();
         settle();
     }
 
@@ -94,12 +103,6 @@ protected:
         query("CREATE TRIGGER refuse_update BEFORE UPDATE ON inspections BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
     }
     void allowSaves() { query("DROP TRIGGER IF EXISTS refuse_update;"); }
-    // The record as the application holds it: saved as the screens save
-    // it, then read back.
-    pole::Inspection held() {
-        EXPECT_TRUE(app->saveCurrentInspection());
-        return records->loadInspection(id);
-    }
     std::string column(const std::string& name) const {
         return query(fmt::format("SELECT {} FROM inspections WHERE id={};", name, id));
     }
@@ -189,15 +192,17 @@ TEST_F(HandheldRecordTest, AFailedSaveUndoesAKeypadEditAndKeepsEveryOtherKind) {
         {"weather", Shown::Pole,
          [this] {
              weatherRefresh();
-             app->showHeader();
-             settle();
+             ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
+             ASSERT_TRUE(norv::test::headerFromHome());
          },
          [] { return weatherLine(); }, "none", "Weather: Rain", false, "weather", rain},
     };
     for (const Case& c : cases) {
         query(fmt::format("UPDATE inspections SET weather='Sunny' WHERE id={};", id));
-        refuseSaves();
+        // NOTES is reached by a save.
+        if (c.screen != Shown::Notes) refuseSaves();
         open(c.screen);
+        if (c.screen == Shown::Notes) refuseSaves();
         // HEADER takes the weather as it is built, and fails to save it.
         if (c.screen != Shown::Header) {
             EXPECT_EQ(c.shown(), c.before) << c.what << ": as built";
@@ -230,7 +235,7 @@ TEST_F(HandheldRecordTest, WeatherThatFailedToSaveIsStoredByTheNextRefresh) {
     weatherRefresh();
     EXPECT_EQ(status(), "Save failed: disk is full");
     allowSaves();
-    app->refreshWeather();
+    weatherRefresh();
     EXPECT_EQ(column("weather"), std::string(rain) + "\n");
 }
 

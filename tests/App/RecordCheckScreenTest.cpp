@@ -23,7 +23,7 @@ protected:
     explicit RecordCheckTest(const Adjust& adjust = norv::test::inForce) : EntryTest(adjust) {
         installCircumferenceReference();
         id = saved("M-1", false).id;
-        EXPECT_TRUE(norv::test::openForEditing(app, id));
+        EXPECT_TRUE(norv::test::freshHome() && norv::test::openForEditing(id));
     }
 
     // Opens the record again with `change` made to it in the records file.
@@ -31,7 +31,7 @@ protected:
         pole::Inspection record = own->loadInspection(id);
         change(record);
         own->saveInspection(record);
-        ASSERT_TRUE(norv::test::openForEditing(app, id));
+        ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(id));
     }
     // Changes the record's row behind the application's back: the record
     // the application holds is written again only by a save of its own.
@@ -43,8 +43,7 @@ protected:
     }
     // Sets Eff Circ to two digits on POLE's keypad, as the crew does.
     void enterEffective(const char* tens, const char* ones) {
-        app->showPole();
-        settle();
+        ASSERT_TRUE(backToPole());
         QAbstractButton* field = nullptr;
         for (QAbstractButton* button : norv::test::contentPanel()->findChildren<QAbstractButton*>())
             if (button->accessibleName().startsWith("Eff Circ")) field = button;
@@ -71,7 +70,7 @@ protected:
     // pole screen, as NEXT does.
     QStringList runCheck() {
         QStringList titles;
-        app->showPole();
+        EXPECT_TRUE(backToPole());
         norv::test::statusLabel()->clear();
         EXPECT_TRUE(pressNext());
         for (;;) {
@@ -83,6 +82,16 @@ protected:
             norv::test::dialogsClosed();
         }
         return titles;
+    }
+    // POLE of the record as the crew gets back to it: BACK from NOTES, HOME's
+    // start button on the record held, or (after a start) EDIT on its card.
+    bool backToPole() {
+        settle();
+        if (norv::test::showing<pole::PoleScreen>()) return true;
+        if (norv::test::pressShown(QStringLiteral("Back to Pole Info")) && norv::test::showing<pole::PoleScreen>())
+            return true;
+        if (norv::test::showing<pole::HomeScreen>() && norv::test::continueFromHome()) return true;
+        return norv::test::freshHome() && norv::test::openForEditing(id);
     }
     // NEXT of the pole screen: the record check, as the crew starts it.
     static bool pressNext() { return norv::test::pressShown(QStringLiteral("Continue to Notes")); }
@@ -142,15 +151,13 @@ TEST_F(RecordCheckTest, WarningsShowOnceForEachCombinationOfTheirValues) {
     EXPECT_TRUE(notesShown());
     EXPECT_EQ(stored("effective"), "18\n");
 
-    app->showHome();
+    showHome();
     EXPECT_EQ(runCheck(), QStringList()) << "nothing changed since it was seen";
 
-    app->showPole();
-    settle();
+    ASSERT_TRUE(backToPole());
     choose("Height", "45");
     EXPECT_EQ(runCheck(), (QStringList{"Inspection warning \u2014 may continue", "Circumference check unavailable"}));
-    app->showPole();
-    settle();
+    ASSERT_TRUE(backToPole());
     choose("Height", "40");
     EXPECT_EQ(runCheck(), QStringList{"Inspection warning \u2014 may continue"}) << "the earlier values again";
     norv::test::applyChanged(app, [&](pole::DeviceSettings& s) { s.effectiveCircumferenceWarningPercent = 60; });
@@ -198,7 +205,7 @@ TEST_F(MissingReferenceCheckTest, NoReferenceNamesTheStartUpLoadingFailure) {
     pole::Inspection record = records->loadInspection(saved("M-1", false).id);
     record.fields["species"] = "WC";
     records->saveInspection(record);
-    ASSERT_TRUE(norv::test::openForEditing(app, record.id));
+    ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(record.id));
     ASSERT_TRUE(pressNext());
     pole::ui::ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);

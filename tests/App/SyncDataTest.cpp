@@ -97,11 +97,11 @@ protected:
 
 TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) {
     // A saved current record to choose a photo for.
-    ASSERT_TRUE(norv::test::openForEditing(app, saved("1", false).id));
+    ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(saved("1", false).id));
     showFiles();
     for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
         {
-            const norv::test::Engagement engaged(app, fileChooser, what);
+            const norv::test::Engagement engaged(fileChooser, what);
             app->syncData();
             // A sync begun would show its progress at once.
             const pole::ui::ContentDialog* shown = openDialog();
@@ -143,7 +143,7 @@ TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) 
 
 TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     saved("1", true);
-    ASSERT_TRUE(norv::test::openForEditing(app, saved("2", false).id));
+    ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(saved("2", false).id));
     showFiles();
     QAbstractButton* sync = named("Sync data");
     ASSERT_NE(sync, nullptr);
@@ -180,12 +180,12 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     EXPECT_TRUE(norv::test::openRecords()->searchInspections("").empty());
     EXPECT_EQ(peer.operations().back(), "receipt");
     EXPECT_EQ(peer.requests()[2]["fields"]["decision:" + uid], "replace");
-    EXPECT_EQ(norv::test::currentRecord(app).id, 0) << "a new default record";
+    EXPECT_EQ(norv::test::currentRecord().id, 0) << "a new default record";
 }
 
 TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
     const pole::Inspection record = saved("1", false);
-    ASSERT_TRUE(norv::test::openForEditing(app, record.id));
+    ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(record.id));
     storeLogin("0000");
     showFiles();
     QTest::mouseClick(named("Sync data"), Qt::LeftButton);
@@ -198,7 +198,7 @@ TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
     ASSERT_TRUE(norv::test::dialogsClosed());
     EXPECT_TRUE(idle());
     EXPECT_EQ(norv::test::openRecords()->searchInspections("").size(), 1U);
-    EXPECT_EQ(norv::test::currentRecord(app).id, record.id) << "the current record stays";
+    EXPECT_EQ(norv::test::currentRecord().id, record.id) << "the current record stays";
 }
 
 TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) {
@@ -240,7 +240,7 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
     EXPECT_TRUE(norv::test::showing<pole::TabletScreen>());
     const std::vector<pole::Inspection> records = norv::test::openRecords()->searchInspections("");
     EXPECT_EQ(records.size(), 2U);
-    const std::int64_t current = norv::test::currentRecord(app).id;
+    const std::int64_t current = norv::test::currentRecord().id;
     EXPECT_EQ(query("SELECT pole_number FROM inspections WHERE id = " + std::to_string(current)), "S-9\n")
         << "the newest draft";
 }
