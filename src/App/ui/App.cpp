@@ -136,7 +136,7 @@ App::App(AppServices given)
 App::~App() {
     context_.screens().leave();
     tablet_->releaseWorkspace();
-    context_.window_.reset();
+    context_.useWindow(nullptr);
     if (!context_.services().environment.dataFolder.empty()) config::setConfigurationFolders({}, {});
 }
 
@@ -160,8 +160,8 @@ void App::onLaunched() {
 FailureReporter App::failureReporter() { return context_.failureReporter(); }
 
 void App::createMainWindow() {
-    context_.window_ =
-        std::make_unique<MainWindow>([this] { return closeGuard(); }, [this] { return context_.mode() == Mode::Tablet; });
+    context_.useWindow(
+        std::make_unique<MainWindow>([this] { return closeGuard(); }, [this] { return context_.mode() == Mode::Tablet; }));
     context_.window()->setWindowIcon(QIcon(ui::toQString((assetsDirectory() / "icons" / "NORV.png").string())));
 }
 
@@ -191,7 +191,7 @@ void App::createWindowContent() {
     }
     rootLayout->addWidget(ribbonHost);
     rootLayout->addWidget(pageHost, 1);
-    context_.keyboard_ = input_->createMainKeyboard();
+    context_.useKeyboard(input_->createMainKeyboard());
     input_->applyKeyboardSetting();
     rootLayout->addWidget(context_.keyboard()->root());
     context_.window()->setCentralWidget(root);

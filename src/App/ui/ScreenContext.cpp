@@ -89,6 +89,14 @@ ui::VirtualKeyboard* ScreenContext::keyboard() const {
     return keyboard_;
 }
 
+void ScreenContext::useWindow(std::unique_ptr<MainWindow> window) {
+    window_ = std::move(window);
+}
+
+void ScreenContext::useKeyboard(ui::VirtualKeyboard* keyboard) {
+    keyboard_ = keyboard;
+}
+
 void ScreenContext::useSettings(DeviceSettings loaded) {
     loaded.mode = normalizeMode(loaded);
     mode_ = parseMode(loaded.mode);

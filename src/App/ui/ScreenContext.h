@@ -88,8 +88,13 @@ public:
 
     const AppServices& services() const { return services_; }
 
-    // The main window; null until created.
+    // The main window; null until one is given.
     MainWindow* window() const { return window_.get(); }
+    // Makes `window` the main window, the owner of every dialog; null
+    // releases the one in use.
+    void useWindow(std::unique_ptr<MainWindow> window);
+    // Makes `keyboard` (a part of the window content) the main keyboard.
+    void useKeyboard(ui::VirtualKeyboard* keyboard);
     StatusLine& status() { return status_; }
     // The main keyboard; null until the window content exists.
     ui::VirtualKeyboard* keyboard() const;
@@ -125,9 +130,6 @@ public:
     bool dialogOpen() const { return dialogOpen_; }
 
 private:
-    // The application makes the window and the keyboard and releases them.
-    friend class App;
-
     // A save's outcome on the status line; a failure on HOME in a dialog too.
     class StatusReport final : public SaveReport {
     public:
