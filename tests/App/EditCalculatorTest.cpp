@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "OwnContext.h"
 #include "OutsideSteps.h"
 #include "RecordSteps.h"
 #include "Calculator/DecayEvaluation.h"
@@ -209,35 +210,37 @@ TEST_F(EditCalculatorTest, NoCircumferenceOffersTheBulletin) {
     EXPECT_TRUE(opener->opened.empty());
 }
 
-// Record entry over a context of the test's own, in the handheld layout,
-// writing its status line into a label of its own.
-class OwnEntry {
-public:
-    explicit OwnEntry(const norv::test::AppFakes& fakes) : context_(fakes.services(), {}), entry_(context_, {}) {
-        context_.status().attach(&line_);
-        pole::DeviceSettings settings;
-        settings.mode = "Handheld";
-        context_.useSettings(std::move(settings));
-    }
-    pole::ScreenContext& context() { return context_; }
-    pole::RecordEntry& entry() { return entry_; }
-    QString statusText() const { return line_.text(); }
-
-private:
-    QLabel line_;
-    pole::ScreenContext context_;
-    pole::RecordEntry entry_;
-};
-
 // Busy with another operation (no person can open the calculator then):
 // the calculator asks nothing and says why.
-TEST_F(EditCalculatorTest, NothingOpensWhileBusy) {
-    OwnEntry own(fakes);
-    const auto busy = own.context().holdBusy();
-    own.entry().editCalculator();
-    norv::test::settle();
-    EXPECT_EQ(own.statusText(), "Wait for the current operation to finish.");
-    EXPECT_EQ(openDialog(), nullptr);
+class OwnEntryTest : public norv::test::ScreenTest {
+protected:
+    norv::test::AppFakes fakes;
+};
+
+TEST_F(OwnEntryTest, CalculatorOpensNothingWhileBusy) {
+    norv::test::OwnContext own(fakes);
+    pole::DeviceSettings settings = own.context().settings();
+    settings.circCalcEnabled = true;
+    own.context().useSettings(settings);
+    own.context().setCurrent(own.context().database()->createInspection());
+    pole::RecordEntry entry(own.context(),
+                            {.showHome = [](std::optional<std::int64_t>) {},
+                             .showWeatherStatus = [] {},
+                             .refreshWeather = [] {},
+                             .numericDialog = [](const pole::Inspection&, std::string, QString)
+                                 -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
+    entry.showPole();
+    ASSERT_TRUE(norv::test::showing<pole::PoleScreen>());
+    {
+        const auto busy = own.context().holdBusy();
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Eff Circ calculator")));
+        EXPECT_EQ(own.status(), "Wait for the current operation to finish.");
+        EXPECT_EQ(openDialog(), nullptr);
+    }
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Eff Circ calculator")));
+    EXPECT_NE(waitForDialog(), nullptr);
+    openDialog()->reject();
+    norv::test::dialogsClosed();
 }
 
 }  // namespace

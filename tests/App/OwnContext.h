@@ -9,6 +9,7 @@
 #include "Configuration/Folders.h"
 
 #include <QLabel>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -16,35 +17,45 @@
 namespace norv::test {
 
 // The shared state of the rooms as a test of one room makes it: the fakes'
-// services, a main window of its own (shown, so the room's dialogs open in
-// it as they do in the program), the settings of the settings file in force
-// in `mode`, the records of the data folder open and a status line the test
-// reads. Nothing of the program's other rooms exists.
+// services, a main window of its own with the page the screens are built in
+// and the status line under it (shown, so that the room's screens and
+// dialogs open in it as they do in the program), the settings of the
+// settings file in force in `mode` and the records of the data folder open.
+// Nothing of the program's other rooms exists: a test presses the room's
+// screens, found in the window as `AppOutside.h` finds them.
 class OwnContext {
 public:
     explicit OwnContext(const AppFakes& fakes, pole::Mode mode = pole::Mode::Handheld)
-        : context_(fakes.services(), {}) {
-        context_.status().attach(&line_);
+        : context_(fakes.services(), {.configured = [] { return false; }, .disabled = [] { return false; }}) {
         pole::DeviceSettings settings = pole::readSettings(pole::settingsPath());
         settings.mode = mode == pole::Mode::Handheld ? "Handheld" : "Tablet";
         context_.useSettings(std::move(settings));
         context_.useDatabase(openRecords());
         context_.useWindow(std::make_unique<pole::MainWindow>([] { return true; },
                                                               [this] { return context_.mode() == pole::Mode::Tablet; }));
+        line_ = new QLabel;
+        line_->setObjectName("statusText");
+        context_.status().attach(line_);
+        context_.window()->setCentralWidget(context_.screens().createPage(line_));
+        context_.screens().applyChrome();
         context_.window()->resize(390, 844);
         context_.window()->show();
     }
-    ~OwnContext() { context_.useWindow(nullptr); }
+    ~OwnContext() {
+        context_.screens().leave();
+        context_.useWindow(nullptr);
+    }
     OwnContext(const OwnContext&) = delete;
     OwnContext& operator=(const OwnContext&) = delete;
 
     pole::ScreenContext& context() { return context_; }
     // What the room last wrote in the status line.
-    QString status() const { return line_.text(); }
+    QString status() const { return line_ ? line_->text() : QString(); }
 
 private:
-    QLabel line_;
     pole::ScreenContext context_;
+    // Owned by the window.
+    QPointer<QLabel> line_;
 };
 
 }  // namespace norv::test
