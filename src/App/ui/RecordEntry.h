@@ -63,10 +63,7 @@ public:
     // Each screen is rebuilt from the current record when it is shown.
     void showHeader();
     void showPole();
-    void showExtensionFields();
     void showDocumentation();
-    Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
-    void showImages();
     void showGpsScreen();
 
     // Imports the brand catalogs and installs the circumference reference of
@@ -79,21 +76,9 @@ public:
     // Asks, then deletes a saved record; parameters are copied into the frame.
     Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId);
-    // NEXT on the pole screen: the record check, then save and NOTES.
-    Detached checkRecord();
-    // COPY PREV: the previous record's pole fields into the current one.
-    Detached copyPrevious();
     Detached completeInspection();
-    // The construction codes, after whose save the pole screen is shown again.
-    Detached editConstruction();
-    // The decay calculator; its commit saves the result and a new diagram
-    // bitmap into the record.
-    Detached editCalculator();
     // CLEAR on NOTES; may ask first.
     void clearDrawing();
-    // CONTINUE is offered while the header passes (location not required),
-    // an inspector is set and the time zone is supported.
-    bool headerValid() const;
 
     // A close of the main window asked for while the GPS screen is open:
     // stops the capture, then closes the window from "gps-exit". True when
@@ -111,6 +96,23 @@ public:
     void recordsReplaced();
 
 private:
+    // The screens only record entry leads to.
+    void showExtensionFields();
+    Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
+    void showImages();
+    // NEXT on the pole screen: the record check, then save and NOTES.
+    Detached checkRecord();
+    // COPY PREV: the previous record's pole fields into the current one.
+    Detached copyPrevious();
+    // The construction codes, after whose save the pole screen is shown again.
+    Detached editConstruction();
+    // The decay calculator; its commit saves the result and a new diagram
+    // bitmap into the record.
+    Detached editCalculator();
+    // CONTINUE is offered while the header passes (location not required),
+    // an inspector is set and the time zone is supported.
+    bool headerValid() const;
+
     // Stores the stroke text and the next drawing bitmap of the current
     // record; false when it was not saved.
     bool saveDrawing(const std::string& strokesText);

@@ -59,8 +59,6 @@ public:
     // the tablet screen lets the workspace's leave request pass it on; the
     // dispatcher runs the word's operation.
     void requestTabletAction(std::string word);
-    // Switches between the handheld and tablet layouts and saves the mode.
-    void cycleMode();
 
     // The page kept across screens; null when none is made.
     ui::TabletWorkspace* workspace() const { return workspace_.get(); }
@@ -73,6 +71,9 @@ public:
     bool holdClose();
 
 private:
+    // Switches between the handheld and tablet layouts and saves the mode.
+    void cycleMode();
+
     void tabletCommand(std::string word);
     // A word from the page: nothing while busy or while a dialog is open;
     // otherwise the page's record becomes the current one and the word goes
