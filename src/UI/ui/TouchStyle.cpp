@@ -2,6 +2,7 @@
 
 #include "UI/WidgetRules.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QScrollArea>
@@ -51,6 +52,13 @@ void TouchStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     const bool focused = option->state & State_HasFocus;
     if (element == PE_FrameFocusRect && (option->state & State_Item)) {
         paintKeyboardFrame(*painter, option->rect, option->palette);
+        return;
+    }
+    // A button under a style sheet is drawn by the sheet, and the base
+    // style frames its focus only once a Tab has moved it in that window:
+    // a dialog opened with Enter would show none on its first button.
+    if (element == PE_FrameFocusRect && focused && qobject_cast<const QAbstractButton*>(widget)) {
+        paintKeyboardFrame(*painter, widget->rect(), option->palette);
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
