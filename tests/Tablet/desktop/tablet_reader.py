@@ -41,8 +41,8 @@ FORM = "DWKS NORV - TABLET"
 MENU_ROLES = ("menu item", "check menu item", "radio menu item")
 # The cells tapped and the dialogs they open.
 DIALOG_CELLS = (("disposition", "Disposition"), ("resistance", "Resistance testing"),
-                ("clearance", "Clearance"), ("plss", None), ("images", None), ("species additional information", "Species"),
-                ("preservative additional information", "Orig Treat"),
+                ("clearance", "Clearance"), ("plss", None), ("images", None),
+                ("species additional information", "Species"), ("preservative additional information", "Orig Treat"),
                 ("comments additional information", "Comment abbreviations"))
 # The reference dialogs' cells, the catalogs they list, the row picked and
 # the key that picks it.
