@@ -1,6 +1,7 @@
 #include "UI/ui/TouchStyle.h"
 
 #include "UI/WidgetRules.h"
+#include "UI/ui/Widgets.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -79,7 +80,7 @@ void TouchStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
 
 void TouchStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
-    if (qobject_cast<QScrollArea*>(widget)) widget->setFocusPolicy(Qt::NoFocus);
+    if (qobject_cast<QScrollArea*>(widget) && !scrollsByKeyboard(*widget)) widget->setFocusPolicy(Qt::NoFocus);
 }
 
 }  // namespace pole::ui
