@@ -207,8 +207,10 @@ def walk(desktop, program, title, key, expected):
     return met, shots
 
 
-def walk_screen(desktop, program, title, required=()):
-    """Reads the tree, then walks the window with Tab and Shift+Tab."""
+def walk_screen(desktop, program, title, required=(), frames=None):
+    """Reads the tree, then walks the window with Tab and Shift+Tab;
+    frames(box, focused, unfocused), given, judges each focus frame from
+    the screenshots of the control with and without the focus."""
     window = read_tree(program, title, required)
     expected = [key_of(node) for node in stops(window)]
     if len(expected) < 2:
@@ -249,7 +251,8 @@ def walk_screen(desktop, program, title, required=()):
         fail(f"{title}: the {opened[0][0]} {opened[0][1]!r} it opens on shows no focus")
     for index, (control, box, image) in enumerate(images):
         other = images[index - 1][2] if index else images[-1][2]
-        if len(images) > 1 and box[2] > 0 and crop(image, box) == crop(other, box):
+        shows = frames(box, image, other) if frames else crop(image, box) != crop(other, box)
+        if len(images) > 1 and box[2] > 0 and not shows:
             fail(f"{title}: the focused {control[0]} {control[1]!r} shows no focus")
     print(f"{title}: {len(order)} stops walked")
     return forward
