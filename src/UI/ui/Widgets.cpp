@@ -239,8 +239,11 @@ bool scrollsByKeyboard(const QWidget& widget) { return widget.property(keyboardS
 
 void focusFirstControl(QWidget& panel) {
     for (QWidget* next = panel.nextInFocusChain(); next && next != &panel; next = next->nextInFocusChain()) {
-        if (panel.isAncestorOf(next) && shownOrDue(*next, panel) && next->isEnabled() &&
-            (next->focusPolicy() & Qt::TabFocus)) {
+        if (!panel.isAncestorOf(next)) continue;
+        // A control added just now is not polished yet: its style may still
+        // take its focus away (a scroll area's, for one).
+        next->ensurePolished();
+        if (shownOrDue(*next, panel) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
             next->setFocus(Qt::TabFocusReason);
             return;
         }
