@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,8 +19,6 @@
 namespace pole::reports {
 
 namespace {
-
-constexpr std::size_t hugePage = std::size_t{2} << 20;
 
 void release(void* memory) { std::free(memory); }
 
@@ -61,10 +60,13 @@ QImage largeImage(QSize size, QImage::Format format) {
     // Rows start on 32-bit boundaries, as in any QImage.
     const auto bytesPerLine = (static_cast<qsizetype>(size.width()) * depth / 8 + 3) / 4 * 4;
     const auto bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height());
-    const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-    void* memory = std::aligned_alloc(hugePage, rounded);
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t rounded = (bytes + page - 1) / page * page;
+    void* memory = std::aligned_alloc(page, rounded);
     if (memory == nullptr) return {};
-    madvise(memory, rounded, MADV_HUGEPAGE);  // a hint; 4 KB pages still work
+    // No 2 MB pages: they come from whole free blocks, which a virtual
+    // machine may have handed back to its host, and taking those in again
+    // costs up to 0.3 s a page bitmap against 0.02 s in small pages.
 #if defined(MADV_POPULATE_WRITE)
     // Taken now in one call rather than by a fault per page while drawing;
     // refused by older kernels, which leaves the faults.

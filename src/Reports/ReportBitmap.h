@@ -10,10 +10,10 @@ namespace pole::reports {
 // JPEG encoder reads its rows as they are.
 inline constexpr QImage::Format reportPageFormat = QImage::Format_RGB32;
 
-// A blank image whose memory is taken in 2 MB pages where the system offers
-// them: a report page is 43 MB, and taking it in 4 KB pages costs more than
-// drawing the page. The memory is taken before this returns, so the thread
-// that asks pays for it. Null when the memory is not there.
+// A blank image whose memory is taken before this returns, in one call
+// rather than a fault per page while drawing: a report page is 43 MB, and
+// its faults cost more than drawing the page. The thread that asks pays for
+// it. Null when the memory is not there.
 QImage largeImage(QSize size, QImage::Format format);
 
 // The report form background from an image file of any format, kept as

@@ -2,15 +2,19 @@
 #include "Configuration/Folders.h"
 #include "ScreenTest.h"
 #include "UI/WidgetRules.h"
+#include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -335,6 +339,35 @@ TEST_F(WidgetsTest, SetCaptionNamesTheButton) {
     setCaption(&button, "Sound & Bore");
     EXPECT_TRUE(QKeySequence::mnemonic(button.text()).isEmpty());
     EXPECT_EQ(button.accessibleName(), "Sound & Bore");
+}
+
+// A screen rebuilt in its shown window hands the focus on before its new
+// controls are shown: a scroll area the style keeps from the keyboard is
+// passed over for the control inside it; one the keyboard scrolls keeps it.
+TEST_F(WidgetsTest, FocusFirstControlGoesWhereTheStyleLetsTheKeyboard) {
+    for (const bool scrolls : {false, true}) {
+        SCOPED_TRACE(scrolls ? "scrolled by keyboard" : "plain scroll area");
+        TouchStyle style;
+        const std::unique_ptr<QWidget> screen{stackPanel(8)};
+        screen->resize(400, 300);
+        screen->show();
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        auto* area = new QScrollArea;
+        area->setStyle(&style);
+        area->setAccessibleName(QStringLiteral("Controls"));
+        QWidget* column = stackPanel(8);
+        auto* save = new QPushButton(QStringLiteral("Save"));
+        append(column, save);
+        area->setWidget(column);
+        if (scrolls) scrollByKeyboard(*area);
+        append(screen.get(), area);
+        focusFirstControl(*screen);
+        QWidget* const first = scrolls ? static_cast<QWidget*>(area) : save;
+        EXPECT_TRUE(waitUntil([first] { return QApplication::focusWidget() == first; }))
+            << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                                   : "nothing");
+    }
 }
 
 }  // namespace

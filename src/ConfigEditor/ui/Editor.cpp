@@ -264,6 +264,7 @@ QPushButton* Editor::button(const QString& caption, std::function<void()> action
     result->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid #8A9096;"
                                          " border-radius: 4px; padding: 7px 12px; }"
                                          "QPushButton:hover { border-color: #1E1E1E; }"
+                                         "QPushButton:focus { border: 2px solid #000000; padding: 6px 11px; }"
                                          "QPushButton:pressed { background: %3; }")
                               .arg(colour.name(), text.name(), colour.darker(115).name()));
     QObject::connect(result, &QPushButton::clicked, result, [this, action = std::move(action)] {

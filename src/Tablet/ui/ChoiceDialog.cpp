@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -32,8 +33,25 @@ QPushButton* choiceButton(const QString& caption, int style) {
     return button;
 }
 
+// Nothing scrolls sideways: the list asks for its widest button's width
+// beside the scroll bar, and in a narrower window the buttons narrow and
+// cut their text, not their sides and focus frames.
+class ButtonList final : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        QSize hint = QScrollArea::sizeHint();
+        if (widget())
+            hint.setWidth(widget()->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
+        return hint;
+    }
+};
+
 QScrollArea* scrolled(QWidget* panel) {
-    auto* scroller = new QScrollArea;
+    for (QPushButton* button : panel->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        button->setMinimumWidth(1);
+        button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
+    }
+    auto* scroller = new ButtonList;
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -143,7 +143,7 @@ void ContentDialog::keepButtonsLast() {
     QWidget* previous = nullptr;
     if (content_) {
         for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain())
-            if (content_->isAncestorOf(next) && next->focusPolicy() != Qt::NoFocus) previous = next;
+            if ((next == content_ || content_->isAncestorOf(next)) && next->focusPolicy() != Qt::NoFocus) previous = next;
     }
     for (QPushButton* button : {primary_, secondary_, close_}) {
         if (button->parent() != this) continue;
@@ -195,6 +195,11 @@ void ContentDialog::showEvent(QShowEvent* event) {
     // would give a default button the focus over a first button).
     if (initialFocus_ && isAncestorOf(initialFocus_)) {
         initialFocus_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A content that is a tab stop itself (a scrolled text) is the first control.
+    if (content_ && (content_->focusPolicy() & Qt::TabFocus) && content_->isEnabled()) {
+        content_->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (content_) focusFirstControl(*content_);

@@ -173,6 +173,8 @@ void readingTabOrder(QFileDialog& dialog) {
                              "listModeButton", "detailModeButton", "sidebar", "listView", "treeView", "fileNameEdit"}) {
         if (auto* part = dialog.findChild<QWidget*>(QLatin1String(name))) order.push_back(part);
     }
+    // The places bar stands left of the files: a screen reader reads it first too.
+    if (auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"))) places->lower();
     auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     auto* type = dialog.findChild<QWidget*>(QStringLiteral("fileTypeCombo"));
     if (!box || !type || order.size() < 2) return;

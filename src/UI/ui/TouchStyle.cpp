@@ -1,7 +1,9 @@
 #include "UI/ui/TouchStyle.h"
 
 #include "UI/WidgetRules.h"
+#include "UI/ui/Widgets.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QScrollArea>
@@ -53,6 +55,13 @@ void TouchStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
         paintKeyboardFrame(*painter, option->rect, option->palette);
         return;
     }
+    // A button under a style sheet is drawn by the sheet, and the base
+    // style frames its focus only once a Tab has moved it in that window:
+    // a dialog opened with Enter would show none on its first button.
+    if (element == PE_FrameFocusRect && focused && qobject_cast<const QAbstractButton*>(widget)) {
+        paintKeyboardFrame(*painter, widget->rect(), option->palette);
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     if (element == PE_PanelButtonCommand && focused) paintKeyboardFrame(*painter, option->rect, option->palette);
 }
@@ -60,21 +69,26 @@ void TouchStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
 void TouchStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
     QProxyStyle::drawControl(element, option, painter, widget);
+    const bool focused = option->state & State_HasFocus;
     // An empty view has no current row to show the focus on.
-    if (element == CE_ShapedFrame && (option->state & State_HasFocus) && qobject_cast<const QAbstractItemView*>(widget))
+    if (element == CE_ShapedFrame && focused && qobject_cast<const QAbstractItemView*>(widget))
+        paintKeyboardFrame(*painter, option->rect, option->palette);
+    // A check box or radio button is framed along its whole row, not only
+    // faintly around its text.
+    if ((element == CE_CheckBox || element == CE_RadioButton) && focused)
         paintKeyboardFrame(*painter, option->rect, option->palette);
 }
 
 void TouchStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                     const QWidget* widget) const {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
-    if (control == CC_ComboBox && (option->state & State_HasFocus))
+    if ((control == CC_ComboBox || control == CC_ToolButton) && (option->state & State_HasFocus))
         paintKeyboardFrame(*painter, option->rect, option->palette);
 }
 
 void TouchStyle::polish(QWidget* widget) {
     QProxyStyle::polish(widget);
-    if (qobject_cast<QScrollArea*>(widget)) widget->setFocusPolicy(Qt::NoFocus);
+    if (qobject_cast<QScrollArea*>(widget) && !scrollsByKeyboard(*widget)) widget->setFocusPolicy(Qt::NoFocus);
 }
 
 }  // namespace pole::ui

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSvgRenderer>
 #include <QWindow>
 
@@ -220,12 +221,29 @@ bool shownOrDue(const QWidget& widget, const QWidget& panel) {
     return true;
 }
 
+constexpr const char* keyboardScrolling = "scrollsByKeyboard";
+
 }  // namespace
+
+void scrollByKeyboard(QScrollArea& area) {
+    area.setProperty(keyboardScrolling, true);
+    area.setFocusPolicy(Qt::StrongFocus);
+    // The area, not its viewport (which hands its focus to the area), is
+    // the one control assistive technology hears focused.
+    area.viewport()->setFocusProxy(nullptr);
+    area.setStyleSheet(QStringLiteral("QScrollArea { border: 2px solid transparent; }"
+                                      "QScrollArea:focus { border-color: #000000; }"));
+}
+
+bool scrollsByKeyboard(const QWidget& widget) { return widget.property(keyboardScrolling).toBool(); }
 
 void focusFirstControl(QWidget& panel) {
     for (QWidget* next = panel.nextInFocusChain(); next && next != &panel; next = next->nextInFocusChain()) {
-        if (panel.isAncestorOf(next) && shownOrDue(*next, panel) && next->isEnabled() &&
-            (next->focusPolicy() & Qt::TabFocus)) {
+        if (!panel.isAncestorOf(next)) continue;
+        // A control added just now is not polished yet: its style may still
+        // take its focus away (a scroll area's, for one).
+        next->ensurePolished();
+        if (shownOrDue(*next, panel) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
             next->setFocus(Qt::TabFocusReason);
             return;
         }

@@ -19,6 +19,7 @@ class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QPainter;
+class QScrollArea;
 class QSvgRenderer;
 
 namespace pole::ui {
@@ -180,6 +181,12 @@ protected:
 // The frame a self-painted control draws around itself while it has the
 // keyboard focus: a line of the palette's highlight along its edge.
 void paintFocusFrame(QPainter& painter, const QWidget& control);
+
+// Makes the scroll area of a text a keyboard reads through a tab stop of
+// its own (the arrow and page keys scroll it), framed while it has the focus.
+void scrollByKeyboard(QScrollArea& area);
+// Whether the widget is such a scroll area.
+bool scrollsByKeyboard(const QWidget& widget);
 
 // Gives the keyboard focus to the panel's first control in the tab order
 // that is shown (or about to be) and enabled.

@@ -14,7 +14,7 @@ required state), and each check box and radio button reports its whole row,
 and with Shift+Tab only: both reach every showing, enabled control, Tab in
 reading order (the order of the tree) and Shift+Tab in the reverse one, and
 every control looks different on the screen while it has the focus (a focus
-frame). A SETTINGS tile carries the state its note shows as its description,
+frame), the control a window opens on included. A SETTINGS tile carries the state its note shows as its description,
 and so do the HOME tiles whose images carry a red mark: HEADER while the
 record's header misses entries, SETTINGS while no inspector is set. The pole
 screen's method menu, opened with Enter, lists its items under the
@@ -22,15 +22,21 @@ application with the current one checked; Tab leaves COMMENTS forwards;
 Enter presses the focused button (SETTINGS from HOME, Save in the Inspector
 dialog). The decay calculator, opened with Enter from Eff Circ, is read and
 walked at each step (summary, kinds, the shell rot editor); its chosen
-coverage and side say they are checked, and Escape closes it. Exits 77
+coverage and side say they are checked, and Escape closes it. The catalog
+help of Species and Orig Treat and ABBREVIATIONS on NOTES, opened with
+Enter, are read and walked: a row for each catalog entry, Return and Space
+pick a row (the choice list shows its code, COMMENTS gains the code), and
+Escape closes them. Exits 77
 (skipped) without Xvfb, openbox, xdotool, xprop, dbus-daemon, ImageMagick's
 import or AT-SPI.
 """
 import contextlib
 import os
+import re
 import subprocess
 import sys
 import tempfile
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ConfigEditor", "desktop"))
 import round_trip as desk  # noqa: E402  (the virtual desktop and the AT-SPI helpers)
@@ -165,6 +171,19 @@ def ancestor(node, other):
     return False
 
 
+def drawn(desktop, control):
+    """A screenshot once the control looks the same in two in a row (the
+    frame is painted after the focus moves)."""
+    box = box_of(control)
+    seen = [shot(desktop)]
+
+    def settled():
+        seen.append(shot(desktop))
+        return crop(seen[-1], box) == crop(seen[-2], box)
+    desk.wait_for(settled, f"the {control.get_role_name()} {control.get_name()!r} to be drawn", timeout=20)
+    return seen[-1]
+
+
 def walk(desktop, program, title, key, expected):
     """Presses key until the focus comes back where it started; returns the
     controls met in order and a screenshot of each while it was focused."""
@@ -178,15 +197,7 @@ def walk(desktop, program, title, key, expected):
                                 f"{key} to move the focus on {title}", timeout=20)
         met_key = key_of(control)
         box = box_of(control)
-        # The frame is painted after the focus moves: the control as the
-        # screen keeps showing it.
-        seen = [shot(desktop)]
-
-        def settled():
-            seen.append(shot(desktop))
-            return crop(seen[-1], box) == crop(seen[-2], box)
-        desk.wait_for(settled, f"the {met_key[0]} {met_key[1]!r} to be drawn", timeout=20)
-        image = seen[-1]
+        image = drawn(desktop, control)
         if start is None:
             start = met_key
         elif met_key == start:
@@ -196,8 +207,10 @@ def walk(desktop, program, title, key, expected):
     return met, shots
 
 
-def walk_screen(desktop, program, title, required=()):
-    """Reads the tree, then walks the window with Tab and Shift+Tab."""
+def walk_screen(desktop, program, title, required=(), frames=None):
+    """Reads the tree, then walks the window with Tab and Shift+Tab;
+    frames(box, focused, unfocused), given, judges each focus frame from
+    the screenshots of the control with and without the focus."""
     window = read_tree(program, title, required)
     expected = [key_of(node) for node in stops(window)]
     if len(expected) < 2:
@@ -207,6 +220,12 @@ def walk_screen(desktop, program, title, required=()):
             fail(f"{title}: the focus is on {key_of(here)[:2]}, not its one control {expected[0][:2]}")
         print(f"{title}: one stop")
         return [here]
+    # The control the window opens on, before any Tab (read once the tree
+    # is: a screen that gives none the focus has none to judge).
+    here = focused(program, title)
+    opened = (key_of(here), box_of(here), drawn(desktop, here)) if here is not None else None
+    if here is None:
+        print(f"{title}: opens with nothing focused")
     forward, images = walk(desktop, program, title, "Tab", expected)
     order = [key_of(node) for node in forward]
     for node in forward:
@@ -225,29 +244,36 @@ def walk_screen(desktop, program, title, required=()):
     back = [key_of(node) for node in backward]
     if sorted(back) != sorted(order):
         fail(f"{title}: Shift+Tab reaches {[k[:2] for k in back]}, Tab {[k[:2] for k in order]}")
-    # A focus frame: each control looks different focused and not.
+    # A focus frame: each control looks different focused and not, the
+    # one the window opens on too (the focus had not moved by a key yet).
+    unfocused = next((image for control, box, image in images if opened and control != opened[0]), None)
+    if unfocused and opened[1][2] > 0 and crop(opened[2], opened[1]) == crop(unfocused, opened[1]):
+        fail(f"{title}: the {opened[0][0]} {opened[0][1]!r} it opens on shows no focus")
     for index, (control, box, image) in enumerate(images):
         other = images[index - 1][2] if index else images[-1][2]
-        if len(images) > 1 and box[2] > 0 and crop(image, box) == crop(other, box):
+        shows = frames(box, image, other) if frames else crop(image, box) != crop(other, box)
+        if len(images) > 1 and box[2] > 0 and not shows:
             fail(f"{title}: the focused {control[0]} {control[1]!r} shows no focus")
     print(f"{title}: {len(order)} stops walked")
     return forward
 
 
-def press_with_enter(desktop, program, title, name, pressed):
-    """Moves the focus with Tab to the button of that name and presses
-    Return until pressed() holds; a Return that presses nothing is a fault,
-    and Space presses the button instead."""
+def press_with_enter(desktop, program, title, name, pressed, key="Return"):
+    """Moves the focus with Tab to the button of that name and presses key
+    (Return unless told) until pressed() holds; a key that presses nothing
+    is a fault, and the other of Return and Space presses the button
+    instead."""
+    other = "Return" if key == "space" else "space"
     for _ in range(60):
         control = focused(program)
         if control is not None and control.get_name() == name:
-            desktop.key("Return")
+            desktop.key(key)
             try:
-                desk.wait_for(pressed, f"Return to press {name!r}", timeout=15)
+                desk.wait_for(pressed, f"{key} to press {name!r}", timeout=15)
             except SystemExit:
-                fail(f"{title}: Return on the focused {name!r} presses nothing")
-                desktop.key("space")
-                desk.wait_for(pressed, f"Space to press {name!r}", timeout=20)
+                fail(f"{title}: {key} on the focused {name!r} presses nothing")
+                desktop.key(other)
+                desk.wait_for(pressed, f"{other} to press {name!r}", timeout=20)
             return
         desktop.key("Tab")
         desk.wait_for(lambda: focused(program) is not None, "the focus", timeout=10)
@@ -303,6 +329,82 @@ def method_menu(desktop, program):
     except SystemExit as error:
         fail(f"the method menu's items are not in the tree ({error})")
     desktop.key("Escape")
+
+
+def catalog(programs, name):
+    """The "code name" of each entry of a shipped catalog file, as the dialogs
+    that list it name their rows."""
+    root = ElementTree.parse(os.path.join(programs, name)).getroot()
+    return [f"{entry.get('code')} {entry.get('name')}" for entry in root]
+
+
+def texts(node):
+    return desk.Atspi.Text.get_text(node, 0, -1)
+
+
+def choice_list(program, title, caption):
+    """The window's choice list of that caption: Qt names one by its current
+    text once it has one, and the caption then describes it."""
+    return next((node for node, _ in objects(window_of(program, title)) if node.get_role_name() == "combo box"
+                 and caption in (node.get_name(), node.get_description().split(",")[0])), None)
+
+
+def brand_help(desktop, program, programs):
+    """The catalog help of Species and Orig Treat, opened with Enter from the
+    caption's help button: read and walked, a row for every catalog entry,
+    each named by its code and name; Return on a row picks it (Species),
+    Space too (Orig Treat), and the list then shows its code; Escape closes
+    the help with nothing picked."""
+    cases = (("Species", "SpeciesBrands.xml", "DF Douglas Fir", "DF", "Return"),
+             ("Orig Treat", "TreatBrands.xml", "P Pentachlorophenol", "P", "space"))
+    for caption, shipped, row, code, key in cases:
+        press_with_enter(desktop, program, "pole", caption + " additional information",
+                         lambda: desktop.shown(caption))
+        desktop.window(caption)
+        window = read_tree(program, caption)
+        rows = [node.get_name() for node, _ in objects(window) if node.get_role_name() == "push button"]
+        missing = [entry for entry in catalog(programs, shipped) if entry not in rows]
+        if missing:
+            fail(f"{caption}: the catalog help has no row for {missing} (rows {rows})")
+        walk_screen(desktop, program, caption)
+        press_with_enter(desktop, program, caption, row,
+                         lambda: not desktop.shown(caption) and
+                         choice_list(program, "DWKS NORV - POLE INFO", caption).get_name() == code, key=key)
+        desktop.window("DWKS NORV - POLE INFO")
+    press_with_enter(desktop, program, "pole", "Species additional information", lambda: desktop.shown("Species"))
+    desktop.window("Species")
+    desktop.key("Escape")
+    try:
+        desk.wait_for(lambda: not desktop.shown("Species"), "Escape to close Species", timeout=20)
+    except SystemExit:
+        fail("Species: Escape does not close the catalog help")
+        raise
+    if choice_list(program, "DWKS NORV - POLE INFO", "Species").get_name() != "DF":
+        fail("Species: Escape in the catalog help changed the species")
+
+
+def abbreviations(desktop, program):
+    """ABBREVIATIONS, opened with Enter from CODES on NOTES: read and walked;
+    Return on an entry adds its code to COMMENTS, Space on another adds
+    that one, the dialog stays open for more, and Escape closes it."""
+    title = "ABBREVIATIONS"
+    comments = program.control("text", "COMMENTS")
+    press_with_enter(desktop, program, "NOTES", "Comment abbreviations", lambda: desktop.shown(title))
+    desktop.window(title)
+    walk_screen(desktop, program, title)
+    for entry, code, key in (("WP Woodpecker holes", "WP", "Return"), ("SR Shell rot at groundline", "SR", "space")):
+        press_with_enter(desktop, program, title, entry,
+                         lambda: re.search(rf"\b{code}\b", texts(comments)) is not None, key=key)
+    if not desktop.shown(title):
+        fail(f"{title}: a pick closed the dialog")
+    else:
+        desktop.key("Escape")
+        try:
+            desk.wait_for(lambda: not desktop.shown(title), f"Escape to close {title}", timeout=20)
+        except SystemExit:
+            fail(f"{title}: Escape does not close it")
+            raise
+    desktop.window("DWKS NORV - NOTES")
 
 
 def marks(program, header, settings):
@@ -418,6 +520,7 @@ def handheld(programs, work):
         keypad(desktop, program, "Date Set Date", "75")
         for caption, value in (("Species", "SP"), ("Orig Treat", "CCA"), ("Class", "4"), ("Height", "40")):
             choose(desktop, program, caption, value)
+        brand_help(desktop, program, programs)
         keypad(desktop, program, "Circumference ", "41")
         decay_calculator(desktop, program)
         program.click("push button", "Continue to Notes")
@@ -438,6 +541,7 @@ def handheld(programs, work):
                       "Tab to leave COMMENTS forwards", timeout=20)
         if "\t" in desk.Atspi.Text.get_text(comments, 0, -1):
             fail("Tab typed a tab character into COMMENTS")
+        abbreviations(desktop, program)
         program.click("push button", "Acquire GPS")
         desktop.window("DWKS NORV - GPS")
         walk_screen(desktop, program, "DWKS NORV - GPS")

@@ -54,11 +54,12 @@ def shown(desktop, title):
     return desktop.shown(re.escape(title))
 
 
-def visit(desktop, program, title, required=(), first=None):
-    """A dialog or screen just shown: its first focus, tree and Tab walks."""
+def visit(desktop, program, title, required=(), first=None, frames=None):
+    """A dialog or screen just shown: its first focus, tree and Tab walks
+    (frames as keyboard_reader.walk_screen takes it)."""
     desktop.window(re.escape(title))
     first_focus(program, title, first)
-    reader.walk_screen(desktop, program, title, required)
+    reader.walk_screen(desktop, program, title, required, frames)
 
 
 def closes_with(desktop, title, key):
@@ -71,14 +72,16 @@ def closes_with(desktop, title, key):
 
 
 def focus_on(desktop, program, title, name):
-    """Tabs until the control of that name has the focus."""
+    """Tabs until the control of that name (or for which `name`, a test,
+    holds) has the focus."""
+    matches = name if callable(name) else (lambda control: control.get_name() == name)
     for _ in range(60):
         control = reader.focused(program, title)
-        if control is not None and control.get_name() == name:
+        if control is not None and matches(control):
             return control
         desktop.key("Tab")
         desk.wait_for(lambda: reader.focused(program, title) is not None, "the focus", timeout=10)
-    raise SystemExit(f"{title}: Tab never reached {name!r}")
+    raise SystemExit(f"{title}: Tab never reached {'the control sought' if callable(name) else repr(name)}")
 
 
 def return_in_box(desktop, program, title, box, text):

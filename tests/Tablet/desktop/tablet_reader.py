@@ -8,15 +8,19 @@ NORV runs in the tablet layout on a 1280 x 800 virtual display with openbox
 and the accessibility bus, grounding and clearances switched on. A new
 record is opened on the form: every cell is named by its field key and
 described by its caption. The cells that open dialogs (Disposition,
-Resistance testing, Clearance, the location and the images) are
-tapped; each dialog's tree is read (every focusable object named), it is
-walked with Tab and Shift+Tab in reading order with a focus frame, and it
-closes with Escape. Disposition says which disposition is the record's as a
-checked state; Return in Clearance's text box presses Accept, and the cell
-shows the value. The class cell's choice list and each ribbon menu, opened from
-the keyboard (Alt, the arrow keys), list their items in the tree, and Return
-on one runs it. Exits 77 (skipped) without Xvfb, openbox, xdotool,
-xprop, dbus-daemon, ImageMagick's import or AT-SPI.
+Resistance testing, Clearance, the location, the images, and the help of
+species, treatment and comments) are tapped; each dialog's tree is read
+(every focusable object named), it is walked with Tab and Shift+Tab in
+reading order with a focus frame, and it closes with Escape. Disposition
+says which disposition is the record's as a checked state; Return in
+Clearance's text box presses Accept, and the cell shows the value; Return
+in a text box of the location presses COMMIT. Species and Orig Treat list
+every catalog entry, Return and Space pick one and the record's row shows
+its code; no list's rows are cut at the sides. The class cell's choice
+list and each ribbon menu, opened from the keyboard (Alt, the arrow keys),
+list their items in the tree, and Return on one runs it. Exits 77
+(skipped) without Xvfb, openbox, xdotool, xprop, dbus-daemon,
+ImageMagick's import or AT-SPI.
 """
 import os
 import re
@@ -37,7 +41,13 @@ FORM = "DWKS NORV - TABLET"
 MENU_ROLES = ("menu item", "check menu item", "radio menu item")
 # The cells tapped and the dialogs they open.
 DIALOG_CELLS = (("disposition", "Disposition"), ("resistance", "Resistance testing"),
-                ("clearance", "Clearance"), ("plss", None), ("images", None))
+                ("clearance", "Clearance"), ("plss", None), ("images", None),
+                ("species additional information", "Species"), ("preservative additional information", "Orig Treat"),
+                ("comments additional information", "Comment abbreviations"))
+# The reference dialogs' cells, the catalogs they list, the row picked and
+# the key that picks it.
+REFERENCES = (("species additional information", "Species", "SpeciesBrands.xml", "WC", "Return"),
+              ("preservative additional information", "Orig Treat", "TreatBrands.xml", "CUN", "space"))
 
 
 # The tablet layout, with grounding and clearances.
@@ -115,6 +125,8 @@ def field_dialogs(desktop, program):
     for key, title in DIALOG_CELLS:
         name = open_cell(desktop, program, key, title)
         reader.walk_screen(desktop, program, name)
+        if title == "Comment abbreviations":
+            rows_inside(program, name)
         close(desktop, program, name)
     # The record's disposition is a state of its button, not only its colour.
     name = open_cell(desktop, program, "disposition", "Disposition")
@@ -144,6 +156,71 @@ def field_dialogs(desktop, program):
     if desk.Atspi.Text.get_text(box, 0, -1) != "12":
         fail(f"Clearance: Return in the value box does not press Accept (it reads "
              f"{desk.Atspi.Text.get_text(box, 0, -1)!r})")
+    close(desktop, program, name)
+
+
+def spoken(name):
+    return " ".join(name.split())
+
+
+def rows_inside(program, name):
+    """Each row button of the list dialog lies across inside the area that
+    scrolls it (its panel's parent), so no row's sides, its focus frame's
+    among them, are cut off."""
+    for node, _ in objects(window_of(program, name)):
+        if node.get_role_name() != "push button" or node.get_parent().get_role_name() == "dialog":
+            continue
+        x, _, width, _ = reader.box_of(node)
+        left, _, room, _ = reader.box_of(node.get_parent().get_parent())
+        if x < left or x + width > left + room:
+            fail(f"{name}: the row {node.get_name()!r} spans {x}..{x + width}, its list shows {left}..{left + room}")
+            return
+
+
+def references(desktop, program, programs):
+    """Species and Orig Treat list a row for every catalog entry, named by
+    its code and name; Return on a row picks it, Space too, and the record's
+    row then shows the code."""
+    for key, title, shipped, code, press in REFERENCES:
+        name = open_cell(desktop, program, key, title)
+        rows = [spoken(node.get_name()) for node, _ in objects(window_of(program, name))
+                if node.get_role_name() == "push button"]
+        missing = [entry for entry in reader.catalog(programs, shipped) if entry not in rows]
+        if missing:
+            fail(f"{name}: no row for {missing} (rows {rows})")
+        rows_inside(program, name)
+        row = next(node.get_name() for node, _ in objects(window_of(program, name))
+                   if node.get_role_name() == "push button" and node.get_name().split()[:1] == [code])
+        category = "species" if title == "Species" else "preservative"
+        reader.press_with_enter(desktop, program, name, row, lambda: gone(program, name) and any(
+            re.fullmatch(rf"{category} {re.escape(code)} record \d+", node.get_name())
+            for node, _ in objects(window_of(program, FORM)) if node.get_role_name() == "push button"), key=press)
+
+
+def location(desktop, program):
+    """Return in a text box of the location presses COMMIT: the group typed
+    is the record's when the dialog opens again."""
+    name = open_cell(desktop, program, "plss", None)
+    typed = (("Township", "12N"), ("Range", "3E"), ("Section", "5"))
+    for caption, value in typed:
+        box = desk.wait_for(lambda: (lambda here: here if here is not None and here.get_name() == caption else None)(
+            reader.focused(program, name)), f"the focus in {caption}", timeout=20)
+        desktop.type(value)
+        desk.wait_for(lambda: reader.texts(box) == value, f"{caption} to read {value}", timeout=20)
+        if caption != "Section":
+            desktop.key("Tab")
+    desktop.key("Return")
+    try:
+        desk.wait_for(lambda: gone(program, name), f"Return to close {name}", timeout=15)
+    except SystemExit:
+        fail(f"{name}: Return in a text box does not press COMMIT")
+        close(desktop, program, name)
+        return
+    name = open_cell(desktop, program, "plss", None)
+    window = window_of(program, name)
+    read = {caption: reader.texts(desk.find(window, "text", caption)) for caption, _ in typed}
+    if read != dict(typed):
+        fail(f"{name}: Return in a text box does not press COMMIT (it reads {read})")
     close(desktop, program, name)
 
 
@@ -245,6 +322,8 @@ def main(argv):
             program.control("text", tablet.POLE)
             cells_described(program)
             field_dialogs(desktop, program)
+            references(desktop, program, argv[1])
+            location(desktop, program)
             choices(desktop, program)
             ribbon(desktop, program)
     return reader.verdict("the tablet dialogs and ribbon walked")

@@ -58,6 +58,7 @@ QPushButton* DesignerControls::action(const QString& text, std::function<void()>
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; "
                                              "border-radius: 4px; padding: 8px; }"
                                              "QPushButton:hover, QPushButton:pressed { background: %1; }"
+                                             "QPushButton:focus { border: 2px solid #000000; padding: 6px; }"
                                              "QPushButton:disabled { background: %2; color: #4A4A4A; }")
                                   .arg(fill, faded.name(QColor::HexArgb)));
     }

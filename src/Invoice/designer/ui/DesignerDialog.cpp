@@ -27,6 +27,7 @@ void styleDesignerDialog(ContentDialog& dialog, const QWidget* window) {
     if (QPushButton* primary = dialog.primaryButton()) {
         primary->setStyleSheet(QStringLiteral("QPushButton { background: #147337; color: #FFFFFF; border: none; "
                                               "border-radius: 4px; padding: 8px; }"
+                                              "QPushButton:focus { border: 2px solid #000000; padding: 6px; }"
                                               "QPushButton:disabled { background: #60147337; color: #4A4A4A; }"));
     }
 }

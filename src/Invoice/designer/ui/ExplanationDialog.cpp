@@ -47,6 +47,7 @@ ScopedDialog<> explanationDialog(const invoice::Calculation& calculation, std::s
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAccessibleName(QStringLiteral("Calculation details"));
+    scrollByKeyboard(*scroll);
     scroll->setWidget(panel);
     scroll->setMaximumHeight(maximumHeight);
     setDesignerDialogContent(*dialog, scroll);

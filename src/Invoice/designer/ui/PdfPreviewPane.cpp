@@ -55,6 +55,18 @@ std::unique_ptr<QPdfDocument> loadPdf(const std::filesystem::path& path) {
     return document;
 }
 
+// Enables the page buttons; the keyboard goes from the one that can go no
+// further to the other, rather than on to the next control.
+void enablePageButtons(QPushButton* previous, QPushButton* next, bool back, bool forward) {
+    // A disabled button takes no focus: each is enabled before either is disabled.
+    if (back) previous->setEnabled(true);
+    if (forward) next->setEnabled(true);
+    if (!forward && back && next->hasFocus()) previous->setFocus(Qt::OtherFocusReason);
+    if (!back && forward && previous->hasFocus()) next->setFocus(Qt::OtherFocusReason);
+    previous->setEnabled(back);
+    next->setEnabled(forward);
+}
+
 QPushButton* pageButton(QWidget* row, QPushButton* button) {
     button->setMinimumHeight(48);
     button->setEnabled(false);
@@ -314,8 +326,7 @@ void PdfPreviewPane::render(int index, std::uint64_t documentGeneration, std::ui
     }
     const int count = document_->pageCount();
     setStatus(QStringLiteral("Page %1 of %2").arg(index + 1).arg(count));
-    previous_->setEnabled(index != 0);
-    next_->setEnabled(index + 1 < count);
+    enablePageButtons(previous_, next_, index != 0, index + 1 < count);
     emit pageShown(index);
 }
 

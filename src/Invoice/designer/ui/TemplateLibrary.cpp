@@ -67,6 +67,11 @@ void TemplateLibrary::show() {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setMinimumHeight(96);
     list->setMaximumHeight(240);
+    // The row the keyboard's focus lands on is the chosen one, as a row the
+    // arrow keys move to is.
+    QObject::connect(list, &QListWidget::currentItemChanged, list, [](QListWidgetItem* current) {
+        if (current) current->setSelected(true);
+    });
     for (const Design& stored : *templates) {
         const QString state = stored.published ? QStringLiteral("Published") : QStringLiteral("Draft");
         auto* entry = new QListWidgetItem(list);
