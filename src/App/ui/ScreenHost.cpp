@@ -7,6 +7,7 @@
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QBoxLayout>
 #include <QLayout>
@@ -95,6 +96,31 @@ QWidget* ScreenHost::createPage(QLabel* statusLine) {
 
 void ScreenHost::clearStatus() {
     context_.status.write(QString());
+}
+
+QString ScreenHost::focusedControl() const {
+    QWidget* focused = QApplication::focusWidget();
+    return content_ && focused && content_->isAncestorOf(focused) ? focused->accessibleName() : QString();
+}
+
+void ScreenHost::focusScreen(const QString& name) {
+    if (!content_) return;
+    QWidget* named = nullptr;
+    if (!name.isEmpty()) {
+        for (QWidget* control : content_->findChildren<QWidget*>()) {
+            if (control->accessibleName() == name && control->isVisibleTo(content_) && control->isEnabled() &&
+                (control->focusPolicy() & Qt::TabFocus)) {
+                named = control;
+                break;
+            }
+        }
+    }
+    if (named) {
+        named->setFocus(Qt::OtherFocusReason);
+    } else {
+        ui::focusFirstControl(*content_);
+    }
+    if (context_.keyboard) context_.keyboard->hide();
 }
 
 void ScreenHost::screenFrame(const QString& label) {

@@ -59,8 +59,11 @@ public:
     // S::label, the screen begins (the previous screen is released and the
     // content panel emptied), then S is made from `args` and builds into
     // content(). A screen's constructor enters no screen.
+    // The focus then goes to the screen's first control; a screen built
+    // again keeps it on the control of the same name where it has one.
     template <typename S, typename... Args>
     S& enter(Args&&... args) {
+        const QString kept = current_ == S::id ? focusedControl() : QString();
         if (current_ != S::id) clearStatus();
         current_ = S::id;
         screenFrame(QString::fromUtf8(S::label));
@@ -68,6 +71,7 @@ public:
         auto screen = std::make_unique<S>(std::forward<Args>(args)...);
         S& made = *screen;
         shown_ = std::move(screen);
+        focusScreen(kept);
         return made;
     }
 
@@ -108,6 +112,11 @@ private:
     void beginScreen();
     // Empties the status line: a message belongs to the screen it was shown on.
     void clearStatus();
+    // The accessible name of the content's control that has the focus.
+    QString focusedControl() const;
+    // Focuses the content's control named `name`, else its first control;
+    // the on-screen keyboard stays down until a text box is tapped.
+    void focusScreen(const QString& name);
 
     ScreenHostContext context_;
     ScreenId current_ = ScreenId::None;

@@ -225,7 +225,7 @@ def walk_screen(desktop, program, title, required=(), frames=None):
     here = focused(program, title)
     opened = (key_of(here), box_of(here), drawn(desktop, here)) if here is not None else None
     if here is None:
-        print(f"{title}: opens with nothing focused")
+        fail(f"{title}: opens with nothing focused")
     forward, images = walk(desktop, program, title, "Tab", expected)
     order = [key_of(node) for node in forward]
     for node in forward:

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "documents/InvoiceFixture.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -180,6 +181,38 @@ TEST_F(ItemExplanationTest, PresenterShowsTheDialogAndFailuresGoToTheMessage) {
     QCoro::waitFor(pole::ui::explainLine(calculation, 4, &window, present, message));
     EXPECT_EQ(heights.size(), 2u);
     EXPECT_EQ(messages.size(), 1u);
+}
+
+// A record's UUID does not wrap: on a tablet the dialog is as wide as its
+// longest line, and on a handheld it still stays within the window.
+TEST_F(ItemExplanationTest, TheDialogIsAsWideAsItsLongestLineWithinTheWindow) {
+    Calculation calculation;
+    calculation.lines.resize(1);
+    rules::Source source;
+    source.id = 12;
+    source.pole = "P-12";
+    source.uuid = "5b2c8f6e-93a1-4d7e-b0c4-2f9e71a8d635";
+    source.values = preparedValues({{"height", rules::FieldValue{"40", {}, 4000, std::nullopt, true}}});
+    calculation.sources.push_back(source);
+    calculation.lines[0].contributions.push_back({0, true, false, false, 1});
+    for (const int windowWidth : {1280, 390}) {
+        SCOPED_TRACE(windowWidth);
+        QWidget window;
+        window.resize(windowWidth, 800);
+        const auto dialog = pole::ui::explanationDialog(calculation, 0, 500, &window);
+        dialog->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(dialog->width(), windowWidth - 24);
+        const auto lines = dialog->content()->findChildren<QLabel*>();
+        const auto uuid = std::find_if(lines.begin(), lines.end(),
+                                       [](QLabel* line) { return line->text().startsWith("UUID: "); });
+        ASSERT_NE(uuid, lines.end());
+        const int natural = (*uuid)->fontMetrics().size(0, (*uuid)->text()).width();
+        if (windowWidth == 1280) {
+            EXPECT_GE((*uuid)->width(), natural) << "the UUID line is cut";
+        }
+        dialog->hide();
+    }
 }
 
 }  // namespace

@@ -42,9 +42,13 @@ QLabel* designerTextLine(const QString& text, int size, bool bold) {
 }
 
 void setDesignerDialogContent(ContentDialog& dialog, QWidget* content) {
-    const QVariant limit = dialog.property(contentMaxWidth);
-    if (limit.isValid()) content->setMaximumWidth(limit.toInt());
+    content->setMaximumWidth(designerContentWidth(dialog));
     dialog.setContent(content);
+}
+
+int designerContentWidth(const ContentDialog& dialog) {
+    const QVariant limit = dialog.property(contentMaxWidth);
+    return limit.isValid() ? limit.toInt() : QWIDGETSIZE_MAX;
 }
 
 }  // namespace pole::ui

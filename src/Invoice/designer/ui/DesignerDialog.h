@@ -15,6 +15,8 @@ void styleDesignerDialog(ContentDialog& dialog, const QWidget* window);
 
 // Puts the content into a dialog styled as above, within its content width.
 void setDesignerDialogContent(ContentDialog& dialog, QWidget* content);
+// The widest content a dialog styled as above takes.
+int designerContentWidth(const ContentDialog& dialog);
 
 // A wrapping line of text in the designer's pixel sizes.
 QLabel* designerTextLine(const QString& text, int size, bool bold = false);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <exception>
@@ -50,6 +51,13 @@ ScopedDialog<> explanationDialog(const invoice::Calculation& calculation, std::s
     scrollByKeyboard(*scroll);
     scroll->setWidget(panel);
     scroll->setMaximumHeight(maximumHeight);
+    // As wide as its longest line, within the dialog's limit: a record's
+    // UUID does not wrap.
+    int widest = 0;
+    for (const QLabel* line : panel->findChildren<QLabel*>())
+        widest = std::max(widest, line->fontMetrics().size(0, line->text()).width());
+    scroll->setMinimumWidth(
+        std::min(designerContentWidth(*dialog), widest + scroll->verticalScrollBar()->sizeHint().width() + 8));
     setDesignerDialogContent(*dialog, scroll);
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     return dialog;
