@@ -2,7 +2,9 @@
 
 #include "App/ui/DocumentationScreen.h"
 #include "App/ui/HomeScreen.h"
+#include "HandheldChecks.h"
 #include "Occupying.h"
+#include "OwnRecordEntry.h"
 #include "RecordSteps.h"
 
 #include <QAbstractButton>
@@ -10,6 +12,8 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 using norv::test::openDialog;
@@ -21,10 +25,8 @@ using norv::test::waitUntil;
 class CompleteInspectionTest : public norv::test::RecordFlowTest {
 protected:
     CompleteInspectionTest() { showNotes(); }
-    void showNotes() {
-        app->showDocumentation();
-        settle();
-    }
+    // NOTES as the crew opens it: HOME's start button, then POLE's NEXT.
+    void showNotes() { EXPECT_TRUE(norv::test::notesFromHome()) << "NOTES opens"; }
     std::int64_t recordId() const { return std::stoll(query("SELECT max(id) FROM inspections;")); }
     // The program starts again, on NOTES, on its record as `change` left it
     // in the records file.
@@ -61,9 +63,6 @@ TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
     EXPECT_TRUE(statusShown());
     EXPECT_EQ(stored("status, header_township IS NULL"), "Completed|1\n");
     EXPECT_EQ(std::filesystem::path(stored("drawing_path")).filename(), "drawing-a.bmp\n");
-    // The canvas is released: CLEAR reaches no drawing of the completed record.
-    app->clearDrawing();
-    EXPECT_EQ(stored("status, calculator_layer"), "Completed|\n");
     // The record the screens work on is the completed one: saved again, it
     // keeps the typed township of drafts out and has no calculator layer.
     ASSERT_TRUE(norv::test::headerFromHome());
@@ -85,25 +84,6 @@ TEST_F(CompleteInspectionTest, BusyRefusesWithoutWaiting) {
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(norv::test::mainWindow()->windowTitle(), screen) << "the screen stays";
     EXPECT_EQ(stored("status"), "Draft\n");
-}
-
-TEST_F(CompleteInspectionTest, AllRefusalsInOneDialogAndNothingChanges) {
-    restartWith([](pole::Inspection& record) {
-        record.header.location.clear();
-        record.fields.erase("species");
-        record.fields["vintage"] = "12";
-    });
-    finish();
-    ASSERT_NE(waitForDialog(), nullptr);
-    shoot("cannot-complete");
-    norv::test::expectDialogFits("cannot complete");
-    const QString shown = dismissDialog();
-    EXPECT_TRUE(shown.startsWith("Cannot complete inspection|")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("Enter a map number, a location, or a complete township/range/section group."));
-    EXPECT_GE(shown.count('\n'), 2) << shown.toStdString();
-    EXPECT_TRUE(showing<pole::DocumentationScreen>());
-    EXPECT_EQ(stored("status"), "Draft\n");
-    EXPECT_EQ(stored("drawing_path"), "\n");  // stopped before the drawing
 }
 
 TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOncePerChange) {
@@ -146,10 +126,84 @@ TEST_F(CompleteInspectionTest, FailedDrawingStopsAndTheCadastralWarningShowsOnce
 
 TEST_F(CompleteInspectionTest, NoTownshipGroupNoCadastralDialog) {
     norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.checkGpsCadastral = true; });
+    showNotes();
     blockMedia();
     finish();
     EXPECT_TRUE(waitUntil([this] { return status().startsWith("Drawing save failed: "); }));
     EXPECT_EQ(openDialog(), nullptr);
+}
+
+// Completing in record entry alone, where asking for HOME leaves NOTES
+// shown, for what no person reaches in the program: a record on NOTES that
+// the record check would have refused, and NOTES' CLEAR after completion.
+class OwnCompletionTest : public norv::test::ScreenTest {
+protected:
+    OwnCompletionTest() {
+        norv::test::RecordFlowTest::seedDraft();
+        room.emplace(fakes);
+        recordId = std::stoll(stored("max(id)"));
+        room->useRecord(recordId);
+        room->entry().showPole();
+        EXPECT_TRUE(norv::test::notesFromPole()) << "NOTES opens";
+    }
+    ~OwnCompletionTest() override {
+        if (pole::ui::ContentDialog* dialog = openDialog()) dialog->reject();
+        norv::test::dialogsClosed();
+    }
+    std::string stored(const std::string& columns) const {
+        return norv::test::sqlite(pole::dataDirectory() / "inspections.sqlite3",
+                                  "SELECT " + columns + " FROM inspections" +
+                                      (recordId ? " WHERE id=" + std::to_string(recordId) : std::string()));
+    }
+    bool finish() { return norv::test::pressShown(QStringLiteral("Finished - save inspection")); }
+
+    norv::test::AppFakes fakes;
+    std::optional<norv::test::OwnRecordEntry> room;
+    std::int64_t recordId = 0;
+};
+
+TEST_F(OwnCompletionTest, AllRefusalsInOneDialogAndNothingChanges) {
+    // The record as the records file holds it after an earlier session.
+    {
+        const auto records = norv::test::openRecords();
+        pole::Inspection record = records->loadInspection(recordId);
+        record.header.location.clear();
+        record.fields.erase("species");
+        record.fields["vintage"] = "12";
+        records->saveInspection(record);
+    }
+    room->useRecord(recordId);
+    ASSERT_TRUE(finish());
+    ASSERT_NE(waitForDialog(), nullptr);
+    norv::test::screenshot("cannot-complete");
+    norv::test::expectDialogFits("cannot complete");
+    pole::ui::ContentDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* text = qobject_cast<QLabel*>(dialog->content());
+    const QString shown = norv::test::titleOf(dialog) + "|" + (text ? text->text() : QString());
+    EXPECT_TRUE(shown.startsWith("Cannot complete inspection|")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Enter a map number, a location, or a complete township/range/section group."));
+    EXPECT_GE(shown.count('\n'), 2) << shown.toStdString();
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    EXPECT_TRUE(showing<pole::DocumentationScreen>());
+    EXPECT_EQ(room->homesShown(), 0);
+    EXPECT_EQ(stored("status"), "Draft\n");
+    EXPECT_EQ(stored("drawing_path"), "\n");  // stopped before the drawing
+}
+
+TEST_F(OwnCompletionTest, TheCompletedRecordsCanvasIsReleased) {
+    ASSERT_TRUE(finish());
+    ASSERT_TRUE(waitUntil([this] { return room->homesShown() == 1; }));
+    EXPECT_EQ(room->status(), "Inspection saved.");
+    const std::string completed = stored("*");
+    EXPECT_EQ(stored("status, calculator_layer"), "Completed|\n");
+    // NOTES stays shown here: its CLEAR reaches no drawing of the completed record.
+    ASSERT_TRUE(showing<pole::DocumentationScreen>());
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Clear drawing")));
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(stored("status, calculator_layer"), "Completed|\n");
+    EXPECT_EQ(stored("*"), completed);
 }
 
 }  // namespace

@@ -42,31 +42,31 @@ protected:
         return text;
     }
     std::string count() const { return query("SELECT count(*) FROM inspections"); }
-    // NOTES of the current record, where the crew picks the brush.
-    // POLE's NEXT leads there, from EDIT on HOME's card.
+    // NOTES of the current record, where the crew picks the brush: POLE's
+    // NEXT leads there, the record check's notices dismissed; off POLE, the
+    // current record's POLE opens by HEADER's CONTINUE (HOME's start button
+    // would begin a new draft from a completed record).
     QAbstractButton* largerBrush() {
         if (!norv::test::showing<pole::DocumentationScreen>()) {
-            // The record check's notices are dismissed on the way.
-            // The current record's POLE: HOME's start button on a draft, else
-            // HEADER's CONTINUE.
-            const auto toPole = [] {
-                return norv::test::goHome() &&
-                       (norv::test::continueFromHome() ||
-                        (norv::test::headerFromHome() && norv::test::continueFromHeader()));
-            };
-            EXPECT_TRUE(toPole() && norv::test::pressShown(QStringLiteral("Continue to Notes")) && norv::test::waitUntil([] {
-                            if (norv::test::dialogShown()) norv::test::pressDialogButton(QStringLiteral("Dismiss"));
-                            return norv::test::showing<pole::DocumentationScreen>();
-                        }))
-                << "NOTES opens";
+            if (!norv::test::showing<pole::PoleScreen>()) {
+                EXPECT_TRUE(norv::test::goHome() && norv::test::headerFromHome() && norv::test::continueFromHeader())
+                    << "POLE opens";
+            }
+            EXPECT_TRUE(norv::test::notesFromPole()) << "NOTES opens";
         }
         return named<QAbstractButton>("Larger Brush");
+    }
+    // Whether the brush chosen on NOTES of the current record is the larger one.
+    bool largerBrushChosen() {
+        QAbstractButton* toggle = largerBrush();
+        EXPECT_NE(toggle, nullptr) << "NOTES offers the brush";
+        return toggle && toggle->isChecked();
     }
     void chooseLargerBrush() {
         QAbstractButton* toggle = largerBrush();
         ASSERT_NE(toggle, nullptr);
         if (!toggle->isChecked()) QTest::mouseClick(toggle, Qt::LeftButton);
-        ASSERT_TRUE(largerBrush()->isChecked());
+        ASSERT_TRUE(largerBrushChosen());
     }
     // Makes the record current as EDIT on its card does.
     void makeCurrent(std::int64_t id) { ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(id)); }
@@ -99,13 +99,19 @@ TEST_F(DeleteRecordTest, TheCurrentRecordIsReplacedByDraftThenShownRecordThenDef
         if (none) {
             EXPECT_TRUE(screenSays("No inspection records.")) << c.name;
             EXPECT_EQ(count(), "0\n");
+            // A new default record, never saved, which the record check
+            // refuses on POLE: the brush is looked at on NOTES of the record
+            // the crew opens next, as EDIT keeps it.
+            const norv::test::CurrentRecord now = current();
+            EXPECT_EQ(now.mapNumber, c.current) << c.name;
+            EXPECT_EQ(now.id, 0) << c.name;
+            makeCurrent(saved("M-2", true).id);
+            EXPECT_FALSE(largerBrushChosen()) << c.name << ": the drawing went with the record";
+            continue;
         }
-        EXPECT_FALSE(largerBrush()->isChecked()) << c.name << ": the drawing went with the record";
+        EXPECT_FALSE(largerBrushChosen()) << c.name << ": the drawing went with the record";
         const norv::test::CurrentRecord now = current();
         EXPECT_EQ(now.mapNumber, c.current) << c.name;
-        if (none) {
-            EXPECT_EQ(now.id, 0) << c.name;
-        }
     }
 }
 
@@ -122,7 +128,7 @@ TEST_F(DeleteRecordTest, ANonCurrentRecordLeavesTheCurrentOneAndShowsANeighbour)
     showHome(newest.id);
     deleteShown();
     EXPECT_EQ(cardTitle(), "Map #: M-1") << "no next record: the previous one";
-    EXPECT_TRUE(largerBrush()->isChecked()) << "the current record's drawing is kept";
+    EXPECT_TRUE(largerBrushChosen()) << "the current record's drawing is kept";
     EXPECT_EQ(count(), "1\n");
     EXPECT_EQ(current().id, oldest.id);
 }

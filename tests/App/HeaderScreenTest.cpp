@@ -1,5 +1,6 @@
 #include "App/ui/HeaderScreen.h"
 #include "EntryFixture.h"
+#include "OwnRecordEntry.h"
 #include "RecordSteps.h"
 
 #include "App/ui/HomeScreen.h"
@@ -116,16 +117,50 @@ TEST_F(HeaderScreenTest, ContinueAppearsOnlyOnceTheHeaderIsFilledIn) {
 
 TEST_F(HeaderScreenTest, ContinueNeverShowsWithoutAnInspectorOrASupportedZone) {
     openRecord(saved("M-1", false).id);
-    for (const auto& [inspector, zone] : {std::pair{"", "Eastern Standard Time"}, std::pair{"Pat Lee", "UTC"}}) {
-        applyChanged(app, [&](pole::DeviceSettings& s) {
-            s.inspector = inspector;
-            s.timeZone = zone;
-        });
-        openHeader();
-        settle();
-        EXPECT_FALSE(continueShown()) << inspector << "/" << zone;
-        type("Map number", "M-2");
-        EXPECT_FALSE(continueShown()) << inspector << "/" << zone;
+    // No settings file names a zone the program does not support (neither
+    // saved nor read): one in force is tried on record entry alone below.
+    applyChanged(app, [&](pole::DeviceSettings& s) { s.inspector = ""; });
+    openHeader();
+    settle();
+    EXPECT_FALSE(continueShown());
+    type("Map number", "M-2");
+    EXPECT_FALSE(continueShown());
+}
+
+// HEADER of record entry alone, with settings in force that no settings
+// file can hold.
+class OwnHeaderTest : public norv::test::ScreenTest {
+protected:
+    norv::test::AppFakes fakes;
+    norv::test::OwnRecordEntry room{fakes};
+};
+
+TEST_F(OwnHeaderTest, ContinueNeverShowsWithoutASupportedZone) {
+    pole::Inspection draft = room.context().database()->createInspection();
+    draft.header.job_number = "A-1";
+    draft.header.inspector = "Pat Lee";
+    draft.header.weather = "Sunny";
+    draft.header.location = "Elm St";
+    room.context().database()->saveInspection(draft);
+    room.useRecord(draft.id);
+    for (const auto& [zone, continues] : {std::pair{"Eastern Standard Time", true}, std::pair{"UTC", false}}) {
+        pole::DeviceSettings settings = room.context().settings();
+        settings.inspector = "Pat Lee";
+        settings.timeZone = zone;
+        room.context().useSettings(settings);
+        room.entry().showHeader();
+        norv::test::settle();
+        ASSERT_TRUE(showing<pole::HeaderScreen>()) << zone;
+        EXPECT_EQ(norv::test::shownButton(QStringLiteral("Continue to Pole Info")) != nullptr, continues) << zone;
+        QLineEdit* map = nullptr;
+        for (QLineEdit* box : norv::test::contentPanel()->findChildren<QLineEdit*>())
+            if (box->accessibleName() == "Map number") map = box;
+        ASSERT_NE(map, nullptr) << zone;
+        map->setFocus();
+        map->selectAll();
+        QTest::keyClick(map, Qt::Key_Backspace);
+        QTest::keyClicks(map, QStringLiteral("M-2"));
+        EXPECT_EQ(norv::test::shownButton(QStringLiteral("Continue to Pole Info")) != nullptr, continues) << zone;
     }
 }
 

@@ -102,7 +102,9 @@ protected:
         screenshot(name);
     }
 
-    // The settings file and the saved draft the program starts on.
+public:
+    // The settings file and the saved draft the program starts on (also
+    // of record entry tried alone).
     static void seedDraft() {
         std::filesystem::create_directories(pole::dataDirectory());
         pole::DeviceSettings settings;
@@ -123,6 +125,7 @@ protected:
         records->saveInspection(draft);
     }
 
+protected:
     std::shared_ptr<SyntheticCamera> cameras = fakes.camera;
     std::filesystem::path file = pole::dataDirectory() / "inspections.sqlite3";
     // The saved draft the program starts on.

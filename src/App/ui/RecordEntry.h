@@ -76,9 +76,6 @@ public:
     // Asks, then deletes a saved record; parameters are copied into the frame.
     Detached deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                               std::optional<std::int64_t> afterDeleteId);
-    Detached completeInspection();
-    // CLEAR on NOTES; may ask first.
-    void clearDrawing();
 
     // A close of the main window asked for while the GPS screen is open:
     // stops the capture, then closes the window from "gps-exit". True when
@@ -100,6 +97,11 @@ private:
     void showExtensionFields();
     Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
     void showImages();
+    // NOTES' finish button: the record's checks, then its drawing is saved
+    // and it is completed.
+    Detached completeInspection();
+    // CLEAR on NOTES; may ask first.
+    void clearDrawing();
     // NEXT on the pole screen: the record check, then save and NOTES.
     Detached checkRecord();
     // COPY PREV: the previous record's pole fields into the current one.
