@@ -169,6 +169,32 @@ TEST_F(PoleKeypad, PresenterEscapeGivesNone) {
     EXPECT_EQ(stored("original"), "40\n");
 }
 
+// The program closed while the pole screen awaits its keypad: the keypad
+// goes with the window, and what awaited it goes on while the program it
+// belongs to still exists, never after.
+TEST_F(PoleKeypad, ProgramClosedWhileADialogIsAwaited) {
+    QAbstractButton* field = circumference("40");
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    const QPointer<ContentDialog> keypad = waitForDialog();
+    ASSERT_NE(keypad, nullptr);
+    ASSERT_TRUE(pressDialogButton("Clear"));
+    restart();
+    EXPECT_TRUE(keypad.isNull()) << "the keypad went with its window";
+    settle();
+    EXPECT_EQ(stored("original"), "40\n") << "nothing was answered";
+
+    // The program started again shows and answers its dialogs.
+    ASSERT_TRUE(norv::test::goHome() && norv::test::continueFromHome());
+    ASSERT_NE(circumference("40"), nullptr);
+    QTest::mouseClick(circumference("40"), Qt::LeftButton);
+    ASSERT_NE(waitForDialog(), nullptr);
+    for (const char* key : {"Clear", "3", "8"}) ASSERT_TRUE(pressDialogButton(key));
+    ASSERT_TRUE(pressDialogButton("Accept"));
+    EXPECT_TRUE(waitUntil([this] { return stored("original") == "38\n"; }));
+    EXPECT_TRUE(norv::test::dialogsClosed());
+}
+
 // The application with its records open, a stored sync login for a server
 // it cannot reach, and exports the chooser answers.
 class AppMessages : public AppTest {

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "OwnContext.h"
+#include "OwnEntry.h"
 #include "OutsideSteps.h"
 #include "RecordSteps.h"
 #include "Calculator/DecayEvaluation.h"
@@ -223,12 +224,7 @@ TEST_F(OwnEntryTest, CalculatorOpensNothingWhileBusy) {
     settings.circCalcEnabled = true;
     own.context().useSettings(settings);
     own.context().setCurrent(own.context().database()->createInspection());
-    pole::RecordEntry entry(own.context(),
-                            {.showHome = [](std::optional<std::int64_t>) {},
-                             .showWeatherStatus = [] {},
-                             .refreshWeather = [] {},
-                             .numericDialog = [](const pole::Inspection&, std::string, QString)
-                                 -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
+    pole::RecordEntry entry(own.context(), norv::test::idleRooms());
     entry.showPole();
     ASSERT_TRUE(norv::test::showing<pole::PoleScreen>());
     {

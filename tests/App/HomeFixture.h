@@ -17,6 +17,36 @@
 
 namespace norv::test {
 
+// A record that passes the header rules, saved; completed when asked.
+inline pole::Inspection savedRecord(const std::string& mapNumber, bool complete) {
+    const std::unique_ptr<pole::Database> records = norv::test::openRecords();
+    pole::Inspection record = records->createInspection();
+    record.header.job_number = "A-1";
+    record.header.inspector = "Pat Lee";
+    record.header.weather = "Sunny";
+    record.header.location = "Elm St";
+    record.header.map_number = mapNumber;
+    record.pole_number = "P-" + mapNumber;
+    record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
+                     {"class", "4"},      {"height", "40"},  {"original", "40"}};
+    record.inspection_methods = {"Sound & Bore"};
+    if (complete)
+        records->completeInspection(record);
+    else
+        records->saveInspection(record);
+    return records->loadInspection(record.id);
+}
+
+// The widget of the page with that accessible name, shown or not; null
+// when there is none.
+template <typename T = QAbstractButton>
+T* pageNamed(const QString& name) {
+    for (T* widget : norv::test::contentPanel()->findChildren<T*>()) {
+        if (widget->accessibleName() == name) return widget;
+    }
+    return nullptr;
+}
+
 // The application started on a settings file of inspector "Pat Lee" in
 // Eastern Standard Time, with `settings` made to it, and the records in the
 // data folder, beside what `prepare` puts there: the start-up opens them
@@ -36,23 +66,8 @@ protected:
           }) {}
 
     // A record that passes the header rules, saved; completed when asked.
-    pole::Inspection saved(const std::string& mapNumber, bool complete) {
-        const std::unique_ptr<pole::Database> records = norv::test::openRecords();
-        pole::Inspection record = records->createInspection();
-        record.header.job_number = "A-1";
-        record.header.inspector = "Pat Lee";
-        record.header.weather = "Sunny";
-        record.header.location = "Elm St";
-        record.header.map_number = mapNumber;
-        record.pole_number = "P-" + mapNumber;
-        record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
-                         {"class", "4"},      {"height", "40"},  {"original", "40"}};
-        record.inspection_methods = {"Sound & Bore"};
-        if (complete)
-            records->completeInspection(record);
-        else
-            records->saveInspection(record);
-        return records->loadInspection(record.id);
+    static pole::Inspection saved(const std::string& mapNumber, bool complete) {
+        return savedRecord(mapNumber, complete);
     }
 
     // HOME as the crew gets back to it, built afresh on the current
@@ -80,10 +95,7 @@ protected:
 
     template <typename T = QAbstractButton>
     T* named(const QString& name) const {
-        for (T* widget : norv::test::contentPanel()->findChildren<T*>()) {
-            if (widget->accessibleName() == name) return widget;
-        }
-        return nullptr;
+        return pageNamed<T>(name);
     }
     QString labelText(const char* objectName) const {
         auto* label = norv::test::contentPanel()->findChild<QLabel*>(objectName);

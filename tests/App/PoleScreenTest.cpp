@@ -1,4 +1,5 @@
 #include "App/ui/HomeScreen.h"
+#include "App/ui/RecordEntry.h"
 #include "App/ui/PoleScreen.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationStore.h"
@@ -7,6 +8,8 @@
 #include "../Entry/PoleFormProbes.h"
 #include "HandheldChecks.h"
 #include "HomeFixture.h"
+#include "OwnContext.h"
+#include "OwnEntry.h"
 #include "RecordSteps.h"
 #include "RecordingFailureReporter.h"
 #include "Records/ReferenceStore.h"
@@ -439,17 +442,42 @@ TEST_F(PoleScreenTest, BrandHelpOnlyShowsOtherwise) {
     EXPECT_EQ(held(), before);
 }
 
-// The pole screen's brand help while the tablet layout is in force lists
-// the rows without picking. No person reaches the handheld pole screen in
-// the tablet layout (its home is the tablet form), so this waits for a way
-// that does not call the program from inside.
-TEST_F(PoleScreenTest, BrandHelpInTheTabletLayoutOnlyShows) {
-    GTEST_SKIP() << "the handheld pole screen is not shown in the tablet layout";
-    importCatalogs();
-    changeRecord([](pole::Inspection& r) { r.fields["species"] = "SP"; });
-    openPole();
-    ASSERT_TRUE(norv::test::switchLayout(pole::Mode::Tablet));
-    QTest::mouseClick(named("Species additional information"), Qt::LeftButton);
+// Record entry alone over a window of the test's own in the tablet layout:
+// the pole screen's brand help lists the rows without picking.
+class OwnPoleScreenTest : public norv::test::ScreenTest {
+protected:
+    norv::test::AppFakes fakes;
+};
+
+TEST_F(OwnPoleScreenTest, BrandHelpInTheTabletLayoutOnlyShows) {
+    norv::test::OwnContext own(fakes, pole::Mode::Tablet);
+    pole::Database& records = *own.context().database();
+    pole::ReferenceStore(records).importBrandCatalogs(
+        {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
+         pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
+    pole::Inspection made = records.createInspection();
+    made.header.job_number = "J-7";
+    made.header.weather = "Sunny";
+    made.fields["species"] = "SP";
+    records.saveInspection(made);
+    const pole::Inspection before = records.loadInspection(made.id);
+    own.context().setCurrent(before);
+    pole::RecordEntry entry(own.context(), norv::test::idleRooms());
+    entry.showPole();
+    ASSERT_TRUE(showing<pole::PoleScreen>());
+    const auto stored = [&made] {
+        return norv::test::sqlite(pole::dataDirectory() / "inspections.sqlite3",
+                                  fmt::format("SELECT species FROM inspections WHERE id={};", made.id));
+    };
+    // The record as record entry holds it: saved as the screens save it, then read back.
+    const auto held = [&] {
+        EXPECT_TRUE(entry.saveCurrentInspection());
+        return records.loadInspection(made.id);
+    };
+
+    QAbstractButton* help = norv::test::pageNamed(QStringLiteral("Species additional information"));
+    ASSERT_NE(help, nullptr);
+    QTest::mouseClick(help, Qt::LeftButton);
     const QPointer<ContentDialog> dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "Species");
@@ -458,8 +486,9 @@ TEST_F(PoleScreenTest, BrandHelpInTheTabletLayoutOnlyShows) {
     for (QLabel* text : dialog->findChildren<QLabel*>()) listed = listed || text->text() == "Douglas Fir";
     EXPECT_TRUE(listed);
     ASSERT_TRUE(pressDialogButton("Close"));
-    ASSERT_TRUE(gone(dialog));
-    EXPECT_EQ(stored("species"), "SP\n");
+    ASSERT_TRUE(waitUntil([&dialog] { return dialog.isNull(); }));
+    EXPECT_EQ(stored(), "SP\n");
+    EXPECT_EQ(held(), before);
 }
 
 TEST_F(PoleScreenTest, BrandHelpPickIsUndoneWhenTheSaveFails) {

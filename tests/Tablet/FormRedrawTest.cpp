@@ -1,5 +1,5 @@
 #include "HomeFixture.h"
-#include "TabletLaunch.h"
+#include "OwnTablet.h"
 #include "TabletPage.h"
 #include "Tablet/ui/FormCanvas.h"
 
@@ -100,18 +100,31 @@ std::string describe(QWidget* widget) {
 
 // Pages drawn in place after each change, compared with the page a new
 // form shows for the same state.
-class FormRedrawTest : public norv::test::TabletLaunchTest {
+class FormRedrawTest : public norv::test::OwnTabletTest {
 protected:
     FormRedrawTest() {
         // Two full pages and five rows, each pole with a number of its own.
         const auto store = norv::test::openRecords();
         for (int i = 0; i < 45; ++i) {
-            pole::Inspection record = saved("M-1", true);
+            pole::Inspection record = norv::test::savedRecord("M-1", true);
             record.pole_number = "P-" + std::to_string(i);
             store->completeInspection(record);
             records.push_back(store->loadInspection(record.id));
         }
         showTablet();
+    }
+    // The tablet screen on a new form for the page as it stands.
+    void showTablet() {
+        tablet.showTablet();
+        settle();
+    }
+    static void settle() { norv::test::settle(); }
+    template <typename T = QAbstractButton>
+    static T* named(const QString& name) {
+        return norv::test::pageNamed<T>(name);
+    }
+    static std::string query(const std::string& sql) {
+        return norv::test::sqlite(pole::dataDirectory() / "inspections.sqlite3", sql);
     }
     static FormCanvas* canvas() {
         const QList<FormCanvas*> forms = norv::test::pageWidgets<FormCanvas>();
@@ -309,10 +322,8 @@ TEST_F(FormRedrawTest, PageDrawnInPlaceIsThePageANewFormShows) {
         step.check(before, after);
         EXPECT_TRUE(after.tabStaysOnTheForm);
 
-        // The same state on a new form. A record open on the page holds the
-        // crew on it: the page cannot be left without finishing the record.
-        if (editingRecord()) continue;
-        ASSERT_TRUE(visitTimesheet());
+        // The same state on a new form.
+        showTablet();
         const Page fresh = page();
         ASSERT_EQ(after.elements.size(), fresh.elements.size());
         for (std::size_t i = 0; i < fresh.elements.size(); ++i)

@@ -4,6 +4,7 @@
 #include "Configuration/Folders.h"
 #include "HomeFixture.h"
 #include "OutsideSteps.h"
+#include "OwnTablet.h"
 #include "TabletLaunch.h"
 #include "TabletPage.h"
 #include "TitledDialog.h"
@@ -35,34 +36,25 @@ using norv::test::editingRecord;
 using norv::test::pageWidgets;
 using norv::test::selectedRecord;
 
-// The tablet layout at tablet size, on an open database.
-class WorkspaceTest : public norv::test::TabletLaunchTest {
-protected:
-    WorkspaceTest() {
-        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.customer = "Brookfield Power"; });
-        resizeWindow(QSize(1280, 800));
-    }
-
-    // Shows the tablet screen with the records saved so far.
-    void openTablet() { showTablet(); }
-
+// What the tests do on the tablet form, in the window shown.
+struct FormSteps {
     // The form cell or control with this accessible name, once it is shown.
-    QAbstractButton* control(const QString& name) {
+    static QAbstractButton* control(const QString& name) {
         QAbstractButton* found = nullptr;
         waitUntil([&] {
-            found = named(name);
+            found = norv::test::pageNamed(name);
             return found && found->isVisible();
         });
         return found;
     }
-    bool tap(const QString& name) {
+    static bool tap(const QString& name) {
         QAbstractButton* button = control(name);
         if (!button) return false;
         button->click();
         return true;
     }
     // The open inline editor of the field with this caption.
-    QLineEdit* editor(const QString& caption) {
+    static QLineEdit* editor(const QString& caption) {
         QLineEdit* found = nullptr;
         waitUntil([&] {
             for (auto* box : pageWidgets<QLineEdit>()) {
@@ -72,18 +64,18 @@ protected:
         });
         return found;
     }
-    QString dialogTitle() {
+    static QString dialogTitle() {
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
         return dialog ? norv::test::titleOf(dialog) : QString();
     }
-    QString dialogText() {
+    static QString dialogText() {
         pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
         auto* text = dialog ? qobject_cast<QLabel*>(dialog->content()) : nullptr;
         return text ? text->text() : QString();
     }
     // Answers the open dialog and waits until the presenter has let it go
     // (and so deleted it) or shows the next one.
-    bool pressDialogButton(const QString& name) {
+    static bool pressDialogButton(const QString& name) {
         QPointer<pole::ui::ContentDialog> pressed = norv::test::waitForDialog();
         if (!norv::test::pressDialogButton(name)) return false;
         return waitUntil([&] {
@@ -106,18 +98,31 @@ protected:
         auto* label = panel ? panel->findChild<QLabel*>("tabletStatus") : nullptr;
         return label ? label->text() : QString();
     }
-    std::string column(std::int64_t id, const std::string& name) {
-        return value("SELECT " + name + " FROM inspections WHERE id=" + std::to_string(id));
-    }
     // One value of the database, read by the sqlite3 program.
-    std::string value(const std::string& sql) {
-        std::string text = query(sql);
+    static std::string value(const std::string& sql) {
+        std::string text = norv::test::sqlite(pole::dataDirectory() / "inspections.sqlite3", sql);
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
+    }
+    static std::string column(std::int64_t id, const std::string& name) {
+        return value("SELECT " + name + " FROM inspections WHERE id=" + std::to_string(id));
     }
     static QString poleCell(const pole::Inspection& record) {
         return QString::fromStdString("pole " + record.pole_number + " record " + std::to_string(record.id));
     }
+};
+
+// The tablet layout at tablet size, on an open database.
+class WorkspaceTest : public norv::test::TabletLaunchTest, public FormSteps {
+protected:
+    WorkspaceTest() {
+        norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.customer = "Brookfield Power"; });
+        resizeWindow(QSize(1280, 800));
+    }
+
+    // Shows the tablet screen with the records saved so far.
+    void openTablet() { showTablet(); }
+
     // A saved record with a whole township, range and section, so the
     // cadastral check applies (and, with no boundaries installed, warns).
     pole::Inspection withPlss(const std::string& mapNumber) {
@@ -705,6 +710,114 @@ TEST_F(WorkspaceTest, TapsWhileADialogIsOpenAreRefused) {
     ASSERT_TRUE(tap("new + record 0"));
     EXPECT_NE(editor("Pole #"), nullptr);
     EXPECT_EQ(value("SELECT count(*) FROM inspections"), "2");
+}
+
+// The tablet room alone, its tablet screen shown, for the crew of
+// "Brookfield Power"; the words of its ribbon are asked of it as the ribbon
+// asks them.
+class TabletRoomTest : public norv::test::OwnTabletTest, public FormSteps {
+protected:
+    TabletRoomTest() : norv::test::OwnTabletTest("Brookfield Power") { tablet.showTablet(); }
+
+    // A new record opened on the form, its pole number typed; its id.
+    static std::int64_t openNewRecord(const char* poleNumber) {
+        EXPECT_TRUE(tap("new + record 0"));
+        QLineEdit* pole = editor("Pole #");
+        EXPECT_NE(pole, nullptr);
+        if (!pole) return 0;
+        QTest::keyClicks(pole, poleNumber);
+        return selectedRecord();
+    }
+};
+
+// The workspace let go while its leave question is open: the draft is
+// written at once, and the question's answer then does nothing.
+TEST_F(TabletRoomTest, LeavePromptOutlivesTheWorkspace) {
+    const std::int64_t id = openNewRecord("R-2");
+    tablet.requestTabletAction("timesheet");
+    EXPECT_EQ(dialogTitle(), "Finish editing this record?");
+    tablet.releaseWorkspace();
+    EXPECT_EQ(column(id, "pole_number"), "R-2") << "written at once, without waiting for the pause";
+    tablet.showTablet();
+
+    // The leave prompt outlived the workspace: its answer does nothing.
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(norv::test::showing<pole::TabletScreen>());
+    EXPECT_EQ(column(id, "pole_number"), "R-2") << "not discarded by a workspace that is gone";
+}
+
+// Off the tablet screen a word is dropped while work is in progress or a
+// dialog is open, and runs once neither is.
+TEST_F(TabletRoomTest, WordsAreDroppedWhileBusyOrWhileADialogIsOpen) {
+    tablet.requestTabletAction("timesheet");
+    ASSERT_TRUE(waitUntil([] { return norv::test::showing<pole::TimesheetScreen>(); }));
+    for (const bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "busy" : "a dialog open");
+        pole::BusyHold held;
+        if (busy) {
+            held = own.context().holdBusy();
+        } else {
+            own.context().notify(QStringLiteral("Note"), QStringLiteral("Read this first."));
+            ASSERT_EQ(dialogTitle(), "Note");
+        }
+        for (const char* word : {"sync", "settings", "records"}) tablet.requestTabletAction(word);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(syncs, 0);
+        EXPECT_EQ(settingsWindows, 0);
+        EXPECT_TRUE(norv::test::showing<pole::TimesheetScreen>()) << "RECORDS is dropped too";
+        if (busy) {
+            EXPECT_EQ(openDialog(), nullptr);
+            held.release();
+        } else {
+            EXPECT_EQ(dialogTitle(), "Note") << "the open dialog stays the only one";
+            ASSERT_TRUE(pressDialogButton("Dismiss"));
+            ASSERT_TRUE(dialogsClosed());
+            QCoreApplication::processEvents();
+        }
+    }
+    tablet.requestTabletAction("sync");
+    tablet.requestTabletAction("settings");
+    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(settingsWindows, 1);
+    tablet.requestTabletAction("records");
+    EXPECT_TRUE(waitUntil([] { return norv::test::showing<pole::TabletScreen>(); }));
+}
+
+// On the tablet screen a word goes by way of the open record's leave
+// question; the screen's own word, and the timesheet's on the timesheet,
+// ask nothing and leave the page as it is.
+TEST_F(TabletRoomTest, OnTheTabletScreenTheOpenRecordIsFinishedFirst) {
+    const std::int64_t id = openNewRecord("R-3");
+    tablet.requestTabletAction("sync");
+    EXPECT_EQ(dialogTitle(), "Finish editing this record?");
+    EXPECT_EQ(syncs, 0) << "the word waits for the answer";
+    ASSERT_TRUE(pressDialogButton("Stay"));
+    ASSERT_TRUE(dialogsClosed());
+    EXPECT_TRUE(editingRecord());
+    EXPECT_EQ(syncs, 0) << "Stay drops the word";
+
+    tablet.requestTabletAction("records");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr) << "RECORDS on the tablet screen asks nothing";
+    EXPECT_TRUE(editingRecord());
+
+    tablet.requestTabletAction("sync");
+    ASSERT_TRUE(pressDialogButton("Discard"));
+    EXPECT_TRUE(waitUntil([this] { return syncs == 1; })) << "the word runs after the answer";
+    EXPECT_FALSE(editingRecord());
+    EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(id)), "0");
+
+    tablet.requestTabletAction("timesheet");
+    ASSERT_TRUE(waitUntil([] { return norv::test::showing<pole::TimesheetScreen>(); }));
+    norv::test::settle();
+    const QList<QAbstractButton*> buttons = norv::test::contentPanel()->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    const QPointer<QAbstractButton> first = buttons.front();
+    tablet.requestTabletAction("timesheet");
+    norv::test::settle();
+    EXPECT_FALSE(first.isNull()) << "the timesheet shown is not built again";
+    EXPECT_TRUE(norv::test::showing<pole::TimesheetScreen>());
 }
 
 }  // namespace

@@ -90,7 +90,12 @@ ui::VirtualKeyboard* ScreenContext::keyboard() const {
 }
 
 void ScreenContext::useWindow(std::unique_ptr<MainWindow> window) {
+    const bool awaited = dialogOpen_;
     window_ = std::move(window);
+    // A dialog open in the window let go went with it, and what awaits it
+    // resumes from the event loop: it does so now, while this context and
+    // the rooms it works for still exist.
+    if (awaited) QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
 }
 
 void ScreenContext::useKeyboard(ui::VirtualKeyboard* keyboard) {

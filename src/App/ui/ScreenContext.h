@@ -91,7 +91,8 @@ public:
     // The main window; null until one is given.
     MainWindow* window() const { return window_.get(); }
     // Makes `window` the main window, the owner of every dialog; null
-    // releases the one in use.
+    // releases the one in use. What awaits a dialog that goes with the
+    // window let go has gone on when this returns.
     void useWindow(std::unique_ptr<MainWindow> window);
     // Makes `keyboard` (a part of the window content) the main keyboard.
     void useKeyboard(ui::VirtualKeyboard* keyboard);
