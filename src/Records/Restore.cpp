@@ -120,11 +120,12 @@ private:
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> files_;
 };
 
-// Points the staged records at the written media files. Afterwards every
-// drawing with bytes names a file in `folder`. Returns the drawing files it
-// writes, which are not yet flushed.
+// Points the staged records at the written media files; the photo columns
+// too unless `photosPlaced` (the staged copy did). Afterwards every drawing
+// with bytes names a file in `folder`. Returns the drawing files it writes,
+// which are not yet flushed.
 std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, sqlite3* backup, const std::filesystem::path& folder,
-                                                   const std::vector<RestoredAsset>& assets) {
+                                                   const std::vector<RestoredAsset>& assets, bool photosPlaced) {
     std::vector<std::filesystem::path> written;
     BlobStreamer streamer;
     const RestoredFiles restoredFiles(staged, assets);
@@ -154,11 +155,12 @@ std::vector<std::filesystem::path> placeMediaFiles(sqlite3* staged, sqlite3* bac
         }
     }
     // The three photo columns in one pass over the records.
-    execSql(staged,
-            "UPDATE inspections SET photo1=coalesce(norv_restored_file(photo1),photo1),"
-            "photo2=coalesce(norv_restored_file(photo2),photo2),photo3=coalesce(norv_restored_file(photo3),photo3) "
-            "WHERE norv_restored_file(photo1) IS NOT NULL OR norv_restored_file(photo2) IS NOT NULL OR "
-            "norv_restored_file(photo3) IS NOT NULL");
+    if (!photosPlaced)
+        execSql(staged,
+                "UPDATE inspections SET photo1=coalesce(norv_restored_file(photo1),photo1),"
+                "photo2=coalesce(norv_restored_file(photo2),photo2),photo3=coalesce(norv_restored_file(photo3),photo3) "
+                "WHERE norv_restored_file(photo1) IS NOT NULL OR norv_restored_file(photo2) IS NOT NULL OR "
+                "norv_restored_file(photo3) IS NOT NULL");
 
     // A drawing whose bytes came without a restored file gets one; a path
     // that names no restored file is never kept, so nothing outside the
@@ -245,6 +247,23 @@ StoreLayout layoutOf(sqlite3* store) {
     return {pragmaNumber(store, "page_size"), encoding.columnText(0)};
 }
 
+// The backup's columns of inspections in their order, each photo path
+// replaced by the file it was restored to (a path of no asset is kept).
+std::string photosPlacedColumns(sqlite3* copy) {
+    std::string columns;
+    Statement listed(copy, "SELECT name FROM pragma_table_info('inspections','backup') ORDER BY cid");
+    while (listed.stepRow()) {
+        const std::string name = listed.columnText(0);
+        const std::string quoted = quotedName(name);
+        if (!columns.empty()) columns += ',';
+        columns += name == "photo1" || name == "photo2" || name == "photo3"
+                       ? fmt::format("coalesce({}({}),{})", restoredFileFunction, quoted, quoted)
+                       : quoted;
+    }
+    if (columns.empty()) throw std::runtime_error(databaseMessage(copy));
+    return columns;
+}
+
 // A counter this far past its table's largest id is no count the store
 // made; at its end it would fail every later insert.
 constexpr std::int64_t counterMargin = std::int64_t{1} << 32;
@@ -277,12 +296,15 @@ void fitCounters(sqlite3* copy) {
 // (page size, text encoding), so its pages can replace the store's: the
 // auto-vacuum setting, each table's rows and then its indexes, the
 // AUTOINCREMENT counters (fitted to the rows) and the header numbers the
-// store reads. Planner statistics stay behind. The staged file is scratch
-// until its content is copied into the live database, so it is never
-// flushed: it is switched to WAL here, unflushed, so the store's own open
-// finds nothing to switch.
-void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::path& stagedPath,
-               const StoreLayout& layout) {
+// store reads. Planner statistics stay behind. The records of a backup
+// already in the wide layout (schema 16 on) have their photo paths pointed
+// at the restored files as they are copied, which saves rewriting every
+// record after; returns whether it did. The staged file is scratch until
+// its content is copied into the live database, so it is never flushed: it
+// is switched to WAL here, unflushed, so the store's own open finds nothing
+// to switch.
+bool stageCopy(const std::filesystem::path& backupFile, const std::filesystem::path& stagedPath,
+               const StoreLayout& layout, const std::vector<RestoredAsset>& assets) {
     const auto backup = openOutsideDatabaseFile(backupFile);
     const auto staged = openConnection(stagedPath, DatabaseFile::Staging);
     sqlite3* copy = staged.get();
@@ -293,6 +315,8 @@ void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::p
     execSql(copy, fmt::format("PRAGMA auto_vacuum={}", pragmaNumber(backup.get(), "auto_vacuum")));
     execSql(copy, "PRAGMA encoding='" + layout.encoding + "'");
     attachBackup(copy, backup.get(), backupFile);
+    const RestoredFiles restoredFiles(copy, assets);
+    const bool placePhotos = pragmaNumber(backup.get(), "user_version") >= 16;
     execSql(copy, "BEGIN");
     const std::string skipped = "('norv_backup_assets','norv_backup_metadata')";
     struct SchemaObject {
@@ -312,9 +336,15 @@ void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::p
     }
     for (const auto& object : objects) {
         Statement(copy, object.sql).stepDone();
-        if (object.table)
-            execSql(copy, "INSERT INTO main." + quotedName(object.name) + " SELECT * FROM backup." +
-                              quotedName(object.name));
+        if (!object.table) continue;
+        const bool records = placePhotos && object.name == "inspections";
+        // Rows go in as they are stored, rules unchecked, as the copy of a
+        // whole table does: the staged copy's check judges them.
+        if (records) execSql(copy, "PRAGMA ignore_check_constraints=ON");
+        execSql(copy, "INSERT INTO main." + quotedName(object.name) + " SELECT " +
+                          (records ? photosPlacedColumns(copy) : std::string("*")) + " FROM backup." +
+                          quotedName(object.name));
+        if (records) execSql(copy, "PRAGMA ignore_check_constraints=OFF");
     }
     const auto hasSequence = [copy](const char* schema) {
         Statement table(copy, fmt::format("SELECT 1 FROM {}.sqlite_master WHERE name='sqlite_sequence'", schema));
@@ -331,6 +361,7 @@ void stageCopy(const std::filesystem::path& backupFile, const std::filesystem::p
     execSql(copy, "COMMIT");
     execSql(copy, "DETACH backup");
     execSql(copy, "PRAGMA journal_mode=WAL");
+    return placePhotos;
 }
 
 // Removes the paths with everything below them, errors ignored. The files
@@ -497,7 +528,7 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
     // media files are written. It is scratch, removed however the restore
     // ends, so a file that fails verification still changes nothing.
     auto staging = std::async(std::launch::async, [&, place = !writing] {
-        stageCopy(copyPath, stagedPath, layout);
+        const bool photosPlaced = stageCopy(copyPath, stagedPath, layout, assets);
         if (!place) return;
         try {
             staged.emplace(stagedPath, database_.inspector(), database_.timeZone(), false);
@@ -509,7 +540,7 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
             execSql(scratch, "PRAGMA cache_size=-262144");
             {
                 SavepointGuard guard(scratch);
-                drawings = placeMediaFiles(scratch, backup.get(), restored, assets);
+                drawings = placeMediaFiles(scratch, backup.get(), restored, assets, photosPlaced);
                 guard.release();
             }
             if (staged->integrityCheck() != "ok") throw std::runtime_error("Staged restore integrity check failed.");
