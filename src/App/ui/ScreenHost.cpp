@@ -105,22 +105,19 @@ QString ScreenHost::focusedControl() const {
 
 void ScreenHost::focusScreen(const QString& name) {
     if (!content_) return;
-    QWidget* named = nullptr;
-    if (!name.isEmpty()) {
-        for (QWidget* control : content_->findChildren<QWidget*>()) {
-            if (control->accessibleName() == name && control->isVisibleTo(content_) && control->isEnabled() &&
-                (control->focusPolicy() & Qt::TabFocus)) {
-                named = control;
-                break;
-            }
-        }
-    }
-    if (named) {
-        named->setFocus(Qt::OtherFocusReason);
-    } else {
-        ui::focusFirstControl(*content_);
-    }
-    if (context_.keyboard) context_.keyboard->hide();
+    // The layout shows the new controls from the event loop; the focus
+    // follows them there, unless another screen was entered meanwhile.
+    const std::uint64_t entry = ++*entries_;
+    QMetaObject::invokeMethod(
+        content_,
+        [panel = content_, keyboard = context_.keyboard, entries = std::weak_ptr<std::uint64_t>(entries_), entry,
+         name] {
+            const auto latest = entries.lock();
+            if (!latest || *latest != entry || !panel) return;
+            if (name.isEmpty() || !ui::focusNamedControl(*panel, name)) ui::focusFirstControl(*panel);
+            if (keyboard) keyboard->hide();
+        },
+        Qt::QueuedConnection);
 }
 
 void ScreenHost::screenFrame(const QString& label) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -121,6 +122,9 @@ private:
     ScreenHostContext context_;
     ScreenId current_ = ScreenId::None;
     std::unique_ptr<Screen> shown_;
+    // Counts the screens entered, so that a focus still waiting for its
+    // screen's controls lets a later screen's go first.
+    std::shared_ptr<std::uint64_t> entries_ = std::make_shared<std::uint64_t>(0);
     QPointer<QWidget> content_;
     QPointer<QScrollArea> scroller_;
     QPointer<QWidget> page_;

@@ -250,6 +250,18 @@ void focusFirstControl(QWidget& panel) {
     }
 }
 
+bool focusNamedControl(QWidget& panel, const QString& name) {
+    for (QWidget* control : panel.findChildren<QWidget*>()) {
+        if (control->accessibleName() != name) continue;
+        control->ensurePolished();
+        if (shownOrDue(*control, panel) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+            control->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void markValid(QLabel* caption, bool valid) {
     setForeground(caption, valid ? opaque(0, 0, 0) : errorColour());
     QFont font = caption->font();

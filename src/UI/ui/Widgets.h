@@ -191,6 +191,9 @@ bool scrollsByKeyboard(const QWidget& widget);
 // Gives the keyboard focus to the panel's first control in the tab order
 // that is shown (or about to be) and enabled.
 void focusFirstControl(QWidget& panel);
+// Focuses the panel's control named `name` that Tab can reach; false when
+// it has none.
+bool focusNamedControl(QWidget& panel, const QString& name);
 
 // Colours the widgets share.
 QColor errorColour();
