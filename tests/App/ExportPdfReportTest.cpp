@@ -5,6 +5,7 @@
 #include "FakeFileChooser.h"
 #include "HandheldChecks.h"
 #include "OutsideSteps.h"
+#include "OwnFileRoom.h"
 #include "ScreenTest.h"
 
 #include <QAbstractButton>
@@ -291,6 +292,37 @@ TEST_F(ExportPdfReportTest, AFailedExportLeavesTheEarlierReport) {
     EXPECT_EQ(nextExportLayout(), "Legacy") << "not busy";
     EXPECT_EQ(namesIn(out), std::vector<std::string>{"report.pdf"});
     EXPECT_EQ(norv::test::readFile(target), "earlier report");
+}
+
+// While an Access export's worker runs (no person asks for a report then:
+// FILE's buttons are disabled and the ribbon's word is dropped), the report
+// is refused with a message, each time it is asked for.
+class OwnReportTest : public norv::test::ScreenTest {
+protected:
+    norv::test::AppFakes fakes;
+};
+
+TEST_F(OwnReportTest, AskingWhileAnExportRunsIsRefused) {
+    norv::test::storedRecord("M-1", true);
+    norv::test::OwnFileRoom files(fakes);
+    ASSERT_TRUE(files.holdExport(fakes, dataFolder() / "held.accdb"));
+    const std::size_t asked = fakes.fileChooser->requests.size();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        files.room().exportPdfReport();
+        EXPECT_EQ(norv::test::dismissedMessage(),
+                  std::make_pair(QString("Export report"), QString("Wait for the current operation to finish.")))
+            << "attempt " << attempt;
+    }
+    EXPECT_EQ(fakes.fileChooser->requests.size(), asked) << "no report file asked for";
+    EXPECT_EQ(fakes.accessEngine->waitingCreates(), 1) << "the export is still held";
+    EXPECT_TRUE(files.releaseExport(fakes));
+
+    files.room().exportPdfReport();
+    pole::ui::ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(norv::test::titleOf(dialog), "Export PDF Records") << "asked once the export is done";
+    dialog->reject();
+    EXPECT_TRUE(norv::test::dialogsClosed());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "App/ui/FileScreen.h"
 #include "Configuration/ConfigurationStore.h"
 #include "HomeFixture.h"
+#include "OwnFileRoom.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -28,20 +29,9 @@ protected:
         ASSERT_NE(button, nullptr) << name.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    // Waits for a message other than `except`; answers its title and text
-    // and dismisses it (by its close button or image).
-    std::pair<QString, QString> message(int timeoutMs = 30000) {
-        if (!waitUntil([] { return openDialog() != nullptr; }, timeoutMs)) return {};
-        pole::ui::ContentDialog* dialog = openDialog();
-        QString text;
-        if (auto* label = dialog->content() ? dialog->content()->findChild<QLabel*>() : nullptr) text = label->text();
-        if (auto* label = qobject_cast<QLabel*>(dialog->content())) text = label->text();
-        std::pair<QString, QString> shown{norv::test::titleOf(dialog), text};
-        QAbstractButton* dismiss = findButton(dialog, "Dismiss");
-        if (dismiss) QTest::mouseClick(dismiss, Qt::LeftButton);
-        else dialog->reject();
-        norv::test::dialogsClosed();
-        return shown;
+    // Waits for a message; answers its title and text and dismisses it.
+    static std::pair<QString, QString> message(int timeoutMs = 30000) {
+        return norv::test::dismissedMessage(timeoutMs);
     }
     // Presses a button of the dialog that is open, once it is.
     void answer(const QString& title, const QString& button) {

@@ -1,5 +1,7 @@
+#include "App/ui/HomeRoom.h"
 #include "App/ui/HomeScreen.h"
 #include "App/ui/ImagesScreen.h"
+#include "App/ui/TabletMode.h"
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TimesheetScreen.h"
 #include "ButtonImage.h"
@@ -7,6 +9,7 @@
 #include "FileFixture.h"
 #include "Occupying.h"
 #include "OutsideSteps.h"
+#include "OwnFileRoom.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
@@ -14,6 +17,9 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +35,7 @@ using norv::test::openDialog;
 using norv::test::showing;
 using norv::test::statusText;
 using norv::test::waitForDialog;
+using norv::test::settle;
 using norv::test::waitUntil;
 using norv::test::writeFile;
 
@@ -144,30 +151,12 @@ TEST_F(FileScreenTest, InactiveSyncSaysWhatItWaitsFor) {
     }
 }
 
-TEST_F(FileScreenTest, TabletModeShowsTheWorkspaceInstead) {
-    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
-    showFiles();
-    EXPECT_TRUE(showing<pole::TabletScreen>());
-    EXPECT_FALSE(norv::test::ribbonBar()->isHidden()) << "the tablet layout";
-    EXPECT_EQ(named("Clear all records"), nullptr) << "no FILE screen";
-}
-
 TEST_F(FileScreenTest, TimeSheetOpensTheTimesheetAndBothBackButtonsGoHome) {
     edit(saved("M-1", false));
     showFiles();
     EXPECT_FALSE(statusShown()) << "the FILE screen has no status line of its own";
-    // Busy (taking a photo, so IMAGES is shown) or with a dialog open, what
-    // TIME SHEET asks for opens nothing.
-    for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
-        showFiles();
-        const norv::test::Engagement engaged(fileChooser, what);
-        const QString shownBefore = mainWindow()->windowTitle();
-        if (what == Engaged::Dialog) click("Time Sheet");
-        else app->showTimesheet();
-        EXPECT_EQ(mainWindow()->windowTitle(), shownBefore);
-        EXPECT_EQ(showing<pole::ImagesScreen>(), what == Engaged::Busy);
-    }
-
+    // Busy or with a dialog open, TIME SHEET opens nothing: see
+    // OwnFileScreenTest.TimeSheetOpensNothingWhileBusyOrWhileADialogIsOpen.
     showFiles();
     click("Time Sheet");
     settle();
@@ -251,31 +240,7 @@ TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWor
     settle();
     EXPECT_EQ(count(), "0\n");
     EXPECT_TRUE(showing<pole::TabletScreen>());
-    EXPECT_EQ(currentMapNumber(), "");
-    EXPECT_EQ(count(), "1\n") << "the current record is a new one, saved first when its header opened";
-}
-
-TEST_F(FileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
-    withRecordsAndMedia();
-    {
-        const norv::test::Engagement busy(fileChooser, Engaged::Busy);
-        app->clearRecords();
-        const auto [title, text] = message();
-        EXPECT_EQ(title, "Clear");
-        EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
-    }
-    EXPECT_EQ(count(), "2\n");
-
-    // The presenter refuses a second dialog: not confirmed.
-    {
-        const norv::test::HeldKeypad held;
-        app->clearRecords();
-        settle();
-    }
-    EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_EQ(count(), "2\n");
-    EXPECT_EQ(currentMapNumber(), "M-2");
-    EXPECT_EQ(count(), "2\n") << "the current record is still the saved one";
+    // The record made current: OwnFileScreenTest.TabletClearMakesANewRecordCurrent.
 }
 
 TEST_F(FileScreenTest, ARedirectedMediaFolderIsRefusedAndNothingIsDeleted) {
@@ -320,6 +285,129 @@ TEST_F(FileScreenTest, AFailedMediaRemovalIsReportedAndASecondClearFinishes) {
     EXPECT_EQ(statusText(), cleared);
     EXPECT_FALSE(fs::exists(pole::dataDirectory() / "media"));
     EXPECT_EQ(folderRemoval->calls.size(), 2u);
+}
+
+// The file room alone over a window of the test's own, for what no person
+// can press: FILE's buttons while another operation is busy or a dialog is
+// open. The records are those of the data folder.
+class OwnFileScreenTest : public norv::test::ScreenTest {
+protected:
+    // The file room and the tablet room (with the home room it needs) over
+    // one context in `mode`; TIME SHEET and the tablet workspace are the
+    // tablet room's.
+    norv::test::OwnFileRoom& rooms(pole::Mode mode) {
+        files.emplace(
+            fakes,
+            [this](pole::FileCalls& calls) {
+                calls.showTimesheet = [this] { tablet->showTimesheet(); };
+                calls.showTablet = [this] { tablet->showTablet(); };
+            },
+            mode);
+        home = std::make_unique<pole::HomeRoom>(
+            files->context(),
+            pole::HomeCalls{.showHome = [](std::optional<std::int64_t>) {},
+                            .showHeader = [] {},
+                            .showPole = [] {},
+                            .showFiles = [] {},
+                            .showSettings = [](bool) {},
+                            .saveCurrentInspection = [] { return true; },
+                            .deleteRecord = [](std::int64_t, std::string, std::string,
+                                               std::optional<std::int64_t>) -> pole::Detached { co_return; },
+                            .requestTabletAction = [](std::string) {}});
+        tablet = std::make_unique<pole::TabletMode>(
+            files->context(), *home,
+            pole::TabletCalls{.applySettings = [](pole::DeviceSettings) {},
+                              .fileOperation = [](pole::FileOperation) -> pole::Detached { co_return; },
+                              .exportPdfReport = []() -> pole::Detached { co_return; },
+                              .clearRecords = []() -> pole::Detached { co_return; },
+                              .tabletSettings = []() -> pole::Detached { co_return; },
+                              .syncData = []() -> pole::Detached { co_return; }});
+        return *files;
+    }
+    ~OwnFileScreenTest() override {
+        if (files) files->context().screens().leave();
+        if (tablet) tablet->releaseWorkspace();
+    }
+
+    norv::test::AppFakes fakes;
+    // Let go in the reverse order: the tablet room first.
+    std::optional<norv::test::OwnFileRoom> files;
+    std::unique_ptr<pole::HomeRoom> home;
+    std::unique_ptr<pole::TabletMode> tablet;
+};
+
+// In the tablet layout the FILE screen is the tablet workspace.
+TEST_F(OwnFileScreenTest, TabletModeShowsTheWorkspaceInstead) {
+    norv::test::OwnFileRoom& own = rooms(pole::Mode::Tablet);
+    own.room().showFiles();
+    settle();
+    EXPECT_TRUE(showing<pole::TabletScreen>());
+    EXPECT_EQ(norv::test::shownButton(QStringLiteral("Clear all records")), nullptr) << "no FILE screen";
+    EXPECT_FALSE(showing<pole::FileScreen>());
+}
+
+TEST_F(OwnFileScreenTest, TimeSheetOpensNothingWhileBusyOrWhileADialogIsOpen) {
+    norv::test::OwnFileRoom& own = rooms(pole::Mode::Handheld);
+    for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
+        SCOPED_TRACE(what == Engaged::Busy ? "busy" : "dialog open");
+        ASSERT_TRUE(own.showFiles());
+        const QString shownBefore = mainWindow()->windowTitle();
+        const norv::test::OwnEngagement engaged(own.context(), what);
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Time Sheet")));
+        EXPECT_EQ(mainWindow()->windowTitle(), shownBefore);
+        EXPECT_TRUE(showing<pole::FileScreen>());
+    }
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Time Sheet")));
+    EXPECT_TRUE(showing<pole::TimesheetScreen>()) << "once nothing holds it, it opens";
+}
+
+// The ribbon's CLEAR ALL in the tablet layout: afterwards a new record is
+// the current one, and home is shown.
+TEST_F(OwnFileScreenTest, TabletClearMakesANewRecordCurrent) {
+    const pole::Inspection edited = norv::test::storedRecord("M-1", true);
+    norv::test::OwnFileRoom& own = rooms(pole::Mode::Tablet);
+    own.context().setCurrent(edited);
+    own.room().clearRecords();
+    pole::ui::ContentDialog* asked = waitForDialog();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(norv::test::titleOf(asked), clearTitle);
+    ASSERT_TRUE(norv::test::pressDialogButton(QStringLiteral("Clear")));
+    EXPECT_TRUE(norv::test::dialogsClosed());
+    EXPECT_EQ(norv::test::storedCount(), "0\n");
+    EXPECT_EQ(own.homesShown(), 1);
+    EXPECT_EQ(own.context().current().id, 0) << "a new record, not yet saved";
+    EXPECT_EQ(own.context().current().header.map_number, "");
+}
+
+TEST_F(OwnFileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
+    norv::test::storedRecord("M-1", true);
+    const pole::Inspection draft = norv::test::storedRecord("M-2", false);
+    fs::create_directories(pole::dataDirectory() / "media" / "photos");
+    writeFile(pole::dataDirectory() / "media" / "photos" / "a.jpg", "jpeg");
+    norv::test::OwnFileRoom& files = rooms(pole::Mode::Handheld);
+    files.context().setCurrent(draft);
+    ASSERT_TRUE(files.showFiles());
+    {
+        const pole::BusyHold busy = files.context().holdBusy();
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Clear all records")));
+        const auto [title, text] = norv::test::dismissedMessage();
+        EXPECT_EQ(title, "Clear");
+        EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
+    }
+    EXPECT_EQ(norv::test::storedCount(), "2\n");
+
+    // The presenter refuses a second dialog: not confirmed.
+    {
+        const norv::test::HeldDialog held(files.context());
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Clear all records")));
+        settle();
+        EXPECT_EQ(openDialog(), held.dialog()) << "no question beside the held dialog";
+    }
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(norv::test::storedCount(), "2\n");
+    EXPECT_TRUE(fs::exists(pole::dataDirectory() / "media" / "photos" / "a.jpg"));
+    EXPECT_EQ(files.context().current().id, draft.id) << "the current record is still the saved one";
+    EXPECT_EQ(files.context().current().header.map_number, "M-2");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Configuration/ExportDefinition.h"
 #include "App/ui/HomeScreen.h"
+#include "App/ui/TabletScreen.h"
 #include "FileFixture.h"
 #include "Occupying.h"
 #include "UI/ui/Widgets.h"
@@ -63,12 +64,16 @@ protected:
         }
         return states;
     }
-    // Whether the application is busy, as CLEAR ALL says: refused with a
-    // message while busy, else asked (the question is dismissed here). Asked
-    // once the dialogs shown before are done with.
+    // Whether the application is busy, as FILE's CLEAR ALL says: refused
+    // with a message while busy, else asked (the question is dismissed
+    // here). Asked once the dialogs shown before are done with.
     bool busy() {
         EXPECT_TRUE(waitUntil([] { return mainWindow()->findChildren<pole::ui::ContentDialog*>().isEmpty(); }));
-        app->clearRecords();
+        EXPECT_TRUE(showing<pole::FileScreen>()) << "CLEAR ALL is on FILE";
+        if (!norv::test::pressShown(QStringLiteral("Clear all records"))) {
+            ADD_FAILURE() << "CLEAR ALL is not there to press";
+            return false;
+        }
         pole::ui::ContentDialog* dialog = waitForDialog();
         if (!dialog) {
             ADD_FAILURE() << "CLEAR ALL neither asked nor refused";
@@ -136,20 +141,24 @@ TEST_F(FileTransferTest, BackupThenRestoreThroughTheScreenGivesBackTheSameRecord
     EXPECT_EQ(digest(), backedUp) << "and saved: no new record";
 }
 
-TEST_F(FileTransferTest, RestoreFromTheRibbonEndsHomeWithANewRecordWhenTheBackupIsEmpty) {
+// The ribbon's RESTORE ends on the home of the tablet layout; the record
+// made current then is tried in
+// OwnFileTransferTest.ARestoreBegunElsewhereEndsHomeWithANewRecordWhenTheBackupIsEmpty.
+TEST_F(FileTransferTest, RestoreFromTheRibbonEndsOnTheTabletWorkspace) {
     const fs::path backup = out / "empty.norvbackup";
     records()->createBackup(backup);
-    edit(saved("M-1", true));
+    saved("M-1", true);
+    norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
+    showHome();
+    ASSERT_TRUE(showing<pole::TabletScreen>());
     fileChooser->answers.push_back(backup);
-    app->requestTabletAction("restore");
+    ASSERT_TRUE(norv::test::chooseOnRibbon("restore"));
     answer(restoreTitle, "Continue");
     const auto [title, text] = message();
     EXPECT_EQ(title, "Restore complete");
     EXPECT_EQ(text.toStdString(), backup.string());
     EXPECT_EQ(count(), "0\n");
-    EXPECT_TRUE(showing<pole::HomeScreen>());
-    EXPECT_EQ(currentMapNumber(), "");
-    EXPECT_EQ(count(), "1\n") << "the current record is a new one, saved first when its header opened";
+    EXPECT_TRUE(showing<pole::TabletScreen>());
 }
 
 TEST_F(FileTransferTest, RestoreAnsweredWithCancelOpensNoFileDialog) {
@@ -199,32 +208,6 @@ TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {
     }
     EXPECT_FALSE(fs::exists(out / "records.csv"));
     EXPECT_FALSE(fs::exists(out / "records.xlsx"));
-}
-
-// Busy taking a photo for the current record (IMAGES shown, so the export
-// is asked for as the FILE screen's button does) or with a dialog open, an
-// export asks for no file.
-TEST_F(FileTransferTest, WaitsForTheCurrentOperation) {
-    edit(saved("M-1", false));
-    for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
-        showFiles();
-        std::optional<norv::test::Engagement> engaged(std::in_place, fileChooser, what);
-        const std::size_t asked = fileChooser->requests.size();
-        if (what == Engaged::Busy) app->fileOperation(pole::FileOperation::Excel);
-        else click("Export Excel");
-        settle();
-        if (what == Engaged::Busy) {
-            const auto [title, text] = message();
-            EXPECT_EQ(title, "Please wait");
-            EXPECT_EQ(text, "Wait for the current operation to finish.");
-            EXPECT_EQ(fileChooser->requests.size(), asked);
-            engaged.reset();
-        } else {
-            EXPECT_EQ(fileChooser->requests.size(), asked);
-            engaged.reset();
-            EXPECT_EQ(openDialog(), nullptr) << "the presenter shows no second dialog";
-        }
-    }
 }
 
 TEST_F(FileTransferTest, AFailedExportGivesEveryControlBackAsItWas) {
@@ -277,7 +260,8 @@ TEST_F(FileTransferTest, ALargeExportRunsWhileTheWindowKeepsAnswering) {
     click("Export Access");
     ASSERT_TRUE(waitUntil([&] { return fakes.accessEngine->waitingCreates() == 1; })) << "the worker reached the engine";
 
-    ASSERT_TRUE(busy());
+    // That CLEAR ALL is refused meanwhile is tried in
+    // OwnFileTransferTest.ClearIsRefusedWhileAnExportRuns.
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
     EXPECT_TRUE(waitUntil([&] { return ticked; })) << "the event loop runs while the worker is held";
@@ -379,7 +363,7 @@ TEST_F(FileTransferTest, AFolderMovedWithMvIsBackedUpExportedAndReportedWithItsM
 
     const fs::path report = out / "moved.pdf";
     fileChooser->answers.push_back(report);
-    app->exportPdfReport();
+    click("PDF reports");
     ASSERT_TRUE(norv::test::pressDialogButton("Start PDF export"));
     const auto [reportTitle, reportText] = message();
     EXPECT_EQ(reportTitle, "Report saved");
@@ -403,6 +387,83 @@ TEST_F(FileTransferTest, AFolderMovedWithMvIsBackedUpExportedAndReportedWithItsM
         }
     }
     EXPECT_GT(blue, 20);
+}
+
+// The file room alone over a window of the test's own, for what no person
+// can reach: FILE's buttons while busy or while a dialog is open, a restore
+// begun elsewhere than FILE in the handheld layout, CLEAR ALL while FILE's
+// buttons are disabled for an export.
+class OwnFileTransferTest : public norv::test::ScreenTest {
+protected:
+    OwnFileTransferTest() { fs::create_directories(out); }
+
+    norv::test::AppFakes fakes;
+    fs::path out = dataFolder() / "out";
+};
+
+// Busy or with a dialog open, an export asks for no file.
+TEST_F(OwnFileTransferTest, WaitsForTheCurrentOperation) {
+    const pole::Inspection draft = norv::test::storedRecord("M-1", false);
+    norv::test::OwnFileRoom files(fakes);
+    files.context().setCurrent(draft);
+    for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
+        SCOPED_TRACE(what == Engaged::Busy ? "busy" : "dialog open");
+        ASSERT_TRUE(files.showFiles());
+        std::optional<norv::test::OwnEngagement> engaged(std::in_place, files.context(), what);
+        const std::size_t asked = fakes.fileChooser->requests.size();
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Export Excel")));
+        if (what == Engaged::Busy) {
+            const auto [title, text] = norv::test::dismissedMessage();
+            EXPECT_EQ(title, "Please wait");
+            EXPECT_EQ(text, "Wait for the current operation to finish.");
+            EXPECT_EQ(fakes.fileChooser->requests.size(), asked);
+            engaged.reset();
+        } else {
+            EXPECT_EQ(fakes.fileChooser->requests.size(), asked);
+            engaged.reset();
+            norv::test::settle();
+            EXPECT_EQ(openDialog(), nullptr) << "the presenter shows no second dialog";
+        }
+    }
+}
+
+// A restore not begun on FILE (the ribbon's word) ends on the home of the
+// layout, its new record current.
+TEST_F(OwnFileTransferTest, ARestoreBegunElsewhereEndsHomeWithANewRecordWhenTheBackupIsEmpty) {
+    const fs::path backup = out / "empty.norvbackup";
+    openRecords()->createBackup(backup);
+    const pole::Inspection edited = norv::test::storedRecord("M-1", true);
+    norv::test::OwnFileRoom files(fakes);
+    files.context().setCurrent(edited);
+    fakes.fileChooser->answers.push_back(backup);
+    files.room().fileOperation(pole::FileOperation::Restore);
+    pole::ui::ContentDialog* asked = waitForDialog();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(norv::test::titleOf(asked), restoreTitle);
+    ASSERT_TRUE(norv::test::pressDialogButton(QStringLiteral("Continue")));
+    const auto [title, text] = norv::test::dismissedMessage();
+    EXPECT_EQ(title, "Restore complete");
+    EXPECT_EQ(text.toStdString(), backup.string());
+    EXPECT_EQ(norv::test::storedCount(), "0\n");
+    EXPECT_EQ(files.homesShown(), 1);
+    EXPECT_FALSE(showing<pole::FileScreen>());
+    EXPECT_EQ(files.context().current().id, 0) << "a new record, not yet saved";
+    EXPECT_EQ(files.context().current().header.map_number, "");
+}
+
+// While an export's worker runs, CLEAR ALL (its button disabled on FILE,
+// the ribbon's word dropped) is refused with its message.
+TEST_F(OwnFileTransferTest, ClearIsRefusedWhileAnExportRuns) {
+    norv::test::storedRecord("M-1", true);
+    norv::test::OwnFileRoom files(fakes);
+    ASSERT_TRUE(files.holdExport(fakes, out / "records.accdb"));
+    files.room().clearRecords();
+    const auto [title, text] = norv::test::dismissedMessage();
+    EXPECT_EQ(title, "Clear");
+    EXPECT_EQ(text, "Wait for GPS or camera operation to finish before clearing records.");
+    EXPECT_EQ(fakes.accessEngine->waitingCreates(), 1) << "still held";
+    EXPECT_TRUE(files.releaseExport(fakes));
+    EXPECT_EQ(norv::test::storedCount(), "1\n");
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 // server: the guards, the flags held during a sync, the message of a failed
 // sync and the record and screen afterwards.
 #include "App/ui/FileScreen.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/SyncRoom.h"
 #include "App/ui/TabletScreen.h"
 #include "CurrentRecord.h"
 #include "HomeFixture.h"
 #include "Occupying.h"
+#include "OutsideSteps.h"
+#include "OwnFileRoom.h"
+#include "RecordSteps.h"
+#include "SettingsRoomSteps.h"
 #include "Platform/CurlHttpsTransport.h"
 #include "Sync/SyncCredentials.h"
 #include "SyncDialogs.h"
@@ -20,7 +26,9 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -30,6 +38,22 @@ using norv::test::SyncPeer;
 using norv::test::waitUntil;
 
 const QString retained = QStringLiteral("Any backup created for this upload is retained in the sync-backup folder.");
+
+void storeLogin(const std::string& pin) {
+    pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
+                                 pole::dataDirectory() / "sync.ini", {"CREWONE", pin});
+}
+
+// The server holds a draft of another device, pole "S-9", to download.
+void serveDraft(const SyncPeer& peer) {
+    norv::test::TempDir other;
+    pole::Database server(other / "inspections.sqlite3", "Lee", "Eastern Standard Time", false);
+    pole::Inspection draft = server.createInspection();
+    draft.pole_number = "S-9";
+    server.saveInspection(draft);
+    server.prepareSyncUpload(other / "server.norvbackup");
+    peer.setDownload(norv::test::readFile(other / "server.norvbackup"));
+}
 
 class SyncDataTest : public norv::test::HomeTest {
 protected:
@@ -42,10 +66,6 @@ protected:
         storeLogin("4821");
     }
     std::string query(const std::string& sql) const { return norv::test::records(sql); }
-    void storeLogin(const std::string& pin) {
-        pole::sync::writeCredentials(pole::platform::ProtectedData(), pole::syncCredentialsPath(),
-                                     pole::dataDirectory() / "sync.ini", {"CREWONE", pin});
-    }
     QAction* ribbonItem(const QString& word) const {
         for (QAction* menu : norv::test::ribbonBar()->actions())
             for (QAction* entry : menu->menu()->actions())
@@ -60,9 +80,11 @@ protected:
                 if (label->text().contains('\n')) text = label->text();
         return text;
     }
+    // FILE as the crew opens it: HOME's FILE.
     void showFiles() {
-        app->showFiles();
-        settle();
+        EXPECT_TRUE(norv::test::goHome() && norv::test::pressShown(QStringLiteral("File")) &&
+                    norv::test::showing<pole::FileScreen>())
+            << "FILE opens from HOME";
     }
     // Whether the window would close now, asked as the desktop asks it.
     static bool windowMayClose() {
@@ -72,57 +94,54 @@ protected:
     }
     // Nothing holds the application (soon): no sync keeps the window from
     // closing, and once no dialog is open, neither work in progress nor a
-    // dialog keeps Data Controls shut.
+    // dialog keeps Data Controls shut. Data Controls is asked for as the
+    // crew does, on the settings page (in the tablet layout in the settings
+    // window, which opens again after it and is closed); then the screen
+    // shown before is shown again (FILE built anew).
     bool idle() {
         if (!waitUntil([] { return windowMayClose(); }, norv::test::syncWait)) return false;
-        std::optional<QCoro::Task<>> probe;
+        const bool tablet = norv::test::settingsInForce().mode == "Tablet";
+        const bool onFiles = norv::test::showing<pole::FileScreen>();
+        if (!tablet && !(norv::test::goHome() && norv::test::pressShown(QStringLiteral("Settings")))) return false;
         const bool opened = waitUntil([&] {
             if (openDialog() && norv::test::titleOf(openDialog()) == "Data Controls") return true;
-            if (!norv::test::dialogShown()) probe.emplace(app->dataControlsDialog());
+            if (norv::test::dialogShown()) return false;
+            if (!tablet) norv::test::pressShown(QStringLiteral("Data Controls"));
+            else if (!settingsWindow()) norv::test::chooseOnRibbon("settings");
+            else norv::test::pressInWindow(settingsWindow(), QStringLiteral("Data Controls"));
             return false;
         });
         if (!opened) return false;
         openDialog()->reject();
-        return norv::test::dialogsClosed();
-    }
-    // Work in progress makes completing the record wait, as the status line says.
-    bool busy() {
-        app->completeInspection();
-        return norv::test::statusText() == "Wait for GPS or camera operation to finish.";
+        if (!norv::test::dialogsClosed()) return false;
+        if (tablet) {
+            if (!waitUntil([&] { return settingsWindow() != nullptr; })) return false;
+            settingsWindow()->close();
+            if (!waitUntil([&] { return settingsWindows().isEmpty(); })) return false;
+            settle();
+            return norv::test::showing<pole::TabletScreen>();
+        }
+        if (!norv::test::goHome()) return false;
+        return !onFiles || (norv::test::pressShown(QStringLiteral("File")) && norv::test::showing<pole::FileScreen>());
     }
 
     norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
     SyncPeer peer;
 };
 
-TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) {
-    // A saved current record to choose a photo for.
+// What a sync begins while the application is occupied is tried in
+// OwnSyncTest.NothingBeginsWhileOccupiedAndARunningSyncHoldsTheRest.
+TEST_F(SyncDataTest, NothingBeginsWithoutALogin) {
     ASSERT_TRUE(norv::test::freshHome() && norv::test::openForEditing(saved("1", false).id));
     showFiles();
-    for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
-        {
-            const norv::test::Engagement engaged(fileChooser, what);
-            app->syncData();
-            // A sync begun would show its progress at once.
-            const pole::ui::ContentDialog* shown = openDialog();
-            EXPECT_EQ(shown ? norv::test::titleOf(shown) : QString(),
-                      what == norv::test::Engaged::Dialog ? QStringLiteral("Held") : QString());
-        }
-        settle();
-    }
     EXPECT_TRUE(idle());
     EXPECT_TRUE(peer.requests().empty());
 
-    // While the server has not answered a sync, another one begins nothing.
-    showFiles();
     peer.setMode({{"ops", {{"prepare", {{"hold", true}}}}}});
     ASSERT_NE(named("Sync data"), nullptr);
     named("Sync data")->click();
     ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
-    const std::size_t asked = peer.requests().size();
-    app->syncData();
-    settle();
-    EXPECT_EQ(peer.requests().size(), asked);
+    EXPECT_FALSE(windowMayClose()) << "no closing while a sync runs";
     peer.release();
     ASSERT_TRUE(norv::test::waitForTitled("Sync complete"));
     norv::test::answerDialog("Sync complete", "Dismiss");
@@ -130,9 +149,9 @@ TEST_F(SyncDataTest, NothingBeginsWithoutALoginOrWhileTheApplicationIsOccupied) 
     EXPECT_TRUE(idle());
     const std::size_t synced = peer.requests().size();
 
-    fs::remove(pole::syncCredentialsPath());
-    // The FILE screen the sync ended on was built with the login stored.
+    // The FILE screen shown was built with the login stored.
     ASSERT_TRUE(norv::test::showing<pole::FileScreen>());
+    fs::remove(pole::syncCredentialsPath());
     ASSERT_NE(named("Sync data"), nullptr);
     named("Sync data")->click();
     settle();
@@ -152,7 +171,8 @@ TEST_F(SyncDataTest, AnUploadFromTheFileScreenEndsThereWithANewRecord) {
     peer.setMode({{"ops", {{"prepare", {{"hold", true}, {"conflicts", {{uid, "P-1"}}}}}}}});
     QTest::mouseClick(sync, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
-    EXPECT_TRUE(busy());
+    // That the record's completion waits meanwhile is tried in
+    // OwnSyncTest.NothingBeginsWhileOccupiedAndARunningSyncHoldsTheRest.
     EXPECT_FALSE(norv::test::mainWindow()->close()) << "no closing while a sync runs";
     norv::test::screenshot("sync-busy-handheld");
     peer.release();
@@ -203,16 +223,7 @@ TEST_F(SyncDataTest, ARefusedLoginShowsTheFileScreenAgainAndOneMessage) {
 
 TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) {
     saved("1", true);
-    // The server holds a draft of another device.
-    norv::test::TempDir other;
-    {
-        pole::Database server(other / "inspections.sqlite3", "Lee", "Eastern Standard Time", false);
-        pole::Inspection draft = server.createInspection();
-        draft.pole_number = "S-9";
-        server.saveInspection(draft);
-        server.prepareSyncUpload(other / "server.norvbackup");
-    }
-    peer.setDownload(norv::test::readFile(other / "server.norvbackup"));
+    serveDraft(peer);
     norv::test::applyChanged(app, [](pole::DeviceSettings& s) { s.mode = "Tablet"; });
     resizeWindow(QSize(1280, 800));
     showHome();
@@ -240,9 +251,115 @@ TEST_F(SyncDataTest, ADownloadFromTheRibbonRebuildsTheTabletWithTheNewestDraft) 
     EXPECT_TRUE(norv::test::showing<pole::TabletScreen>());
     const std::vector<pole::Inspection> records = norv::test::openRecords()->searchInspections("");
     EXPECT_EQ(records.size(), 2U);
-    const std::int64_t current = norv::test::currentRecord().id;
-    EXPECT_EQ(query("SELECT pole_number FROM inspections WHERE id = " + std::to_string(current)), "S-9\n")
-        << "the newest draft";
+    // The record made current: OwnSyncTest.ADownloadMakesTheNewestDraftCurrent.
+}
+
+// The file, sync and record entry rooms alone over a window of the test's
+// own, against the test sync server: what no person can press while the
+// application is occupied, or while a sync's progress is shown.
+class OwnSyncTest : public norv::test::ScreenTest {
+protected:
+    OwnSyncTest() {
+        fakes.server = std::make_shared<pole::platform::CurlHttpsTransport>(SyncPeer::trust());
+        fs::create_directories(pole::dataDirectory());
+        norv::test::writeFile(pole::dataDirectory() / "sync.ini", peer.syncIni());
+        storeLogin("4821");
+    }
+    // The rooms over a context in `mode`.
+    void rooms(pole::Mode mode) {
+        files.emplace(
+            fakes,
+            [this](pole::FileCalls& calls) {
+                calls.syncData = [this] { return sync->syncData(); };
+                calls.isSyncConfigured = [this] { return sync->isSyncConfigured(); };
+                calls.hasSyncServer = [this] { return sync->hasSyncServer(); };
+            },
+            mode);
+        sync = std::make_unique<pole::SyncRoom>(
+            files->context(), pole::SyncFollowUps{.recordsReplaced = [] {},
+                                                  .applySettings = [](pole::DeviceSettings) {},
+                                                  .inspectorNamed = [] {},
+                                                  .showFiles = [this] { files->room().showFiles(); },
+                                                  .showHome = [this] { ++homes; }});
+        entry = std::make_unique<pole::RecordEntry>(
+            files->context(),
+            pole::RecordEntry::OtherRooms{.showHome = [](std::optional<std::int64_t>) {},
+                                          .showWeatherStatus = [] {},
+                                          .refreshWeather = [] {},
+                                          .numericDialog = [](const pole::Inspection&, std::string, QString)
+                                              -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }});
+    }
+    ~OwnSyncTest() override {
+        if (files) files->context().screens().leave();
+    }
+
+    norv::test::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
+    SyncPeer peer;
+    norv::test::AppFakes fakes;
+    int homes = 0;
+    // Let go in the reverse order: record entry first.
+    std::optional<norv::test::OwnFileRoom> files;
+    std::unique_ptr<pole::SyncRoom> sync;
+    std::unique_ptr<pole::RecordEntry> entry;
+};
+
+TEST_F(OwnSyncTest, NothingBeginsWhileOccupiedAndARunningSyncHoldsTheRest) {
+    rooms(pole::Mode::Handheld);
+    files->context().setCurrent(norv::test::storedRecord("1", false));
+    ASSERT_TRUE(files->showFiles());
+    for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
+        SCOPED_TRACE(what == norv::test::Engaged::Busy ? "busy" : "dialog open");
+        const norv::test::OwnEngagement engaged(files->context(), what);
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Sync data")));
+        // A sync begun would show its progress at once.
+        const pole::ui::ContentDialog* shown = openDialog();
+        EXPECT_EQ(shown ? norv::test::titleOf(shown) : QString(),
+                  what == norv::test::Engaged::Dialog ? QStringLiteral("Held") : QString());
+    }
+    norv::test::settle();
+    EXPECT_TRUE(peer.requests().empty());
+
+    // While the server has not answered a sync (its progress shown over
+    // NOTES), completing the record waits, as the status line says, and
+    // another sync begins nothing.
+    entry->showPole();
+    ASSERT_TRUE(norv::test::notesFromPole());
+    peer.setMode({{"ops", {{"prepare", {{"hold", true}}}}}});
+    sync->syncData();
+    ASSERT_TRUE(waitUntil([&] { return peer.operations().size() == 2; }, norv::test::syncWait));
+    ASSERT_NE(openDialog(), nullptr) << "the progress is shown";
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Finished - save inspection")));
+    EXPECT_EQ(files->status(), "Wait for GPS or camera operation to finish.");
+    const std::size_t asked = peer.requests().size();
+    sync->syncData();
+    norv::test::settle();
+    EXPECT_EQ(peer.requests().size(), asked);
+    peer.release();
+    norv::test::answerDialog("Sync complete", "Dismiss");
+    ASSERT_TRUE(norv::test::dialogsClosed(norv::test::syncWait));
+    EXPECT_EQ(homes, 1) << "begun elsewhere than FILE, it ends home";
+    EXPECT_EQ(peer.operations().back(), "receipt");
+}
+
+// The SYNC DATA download in the tablet layout: the records downloaded are
+// merged with the device's, and the newest draft is the current record.
+TEST_F(OwnSyncTest, ADownloadMakesTheNewestDraftCurrent) {
+    const pole::Inspection completed = norv::test::storedRecord("1", true);
+    serveDraft(peer);
+    rooms(pole::Mode::Tablet);
+    files->context().setCurrent(completed);
+    sync->syncData();
+    norv::test::answerDialog("SYNC DATA", "Download");
+    norv::test::downloadWithPin("4821");
+    norv::test::answerDialog("Records already on this device", "Merge");
+    norv::test::answerDialog("Download complete", "Dismiss");
+    ASSERT_TRUE(norv::test::dialogsClosed(norv::test::syncWait));
+    EXPECT_EQ(homes, 1);
+    EXPECT_EQ(norv::test::openRecords()->searchInspections("").size(), 2U);
+    const pole::Inspection& current = files->context().current();
+    EXPECT_EQ(current.pole_number, "S-9") << "the newest draft";
+    EXPECT_EQ(norv::test::records("SELECT pole_number FROM inspections WHERE id = " + std::to_string(current.id)),
+              "S-9\n");
 }
 
 }  // namespace

@@ -54,8 +54,6 @@ public:
     // Edits one setting ("inspector", "time-zone", "serial-port",
     // "gps-source") in a small dialog and applies it when saved.
     QCoro::Task<> editHandheldSetting(std::string key);
-    // The switches of optional data capture, each saved when clicked.
-    QCoro::Task<> dataControlsDialog();
     // The report layout choice; each choice is applied at once.
     QCoro::Task<> reportLayoutDialog();
     // The settings page in a window of its own; the main window takes no
@@ -75,6 +73,8 @@ public:
 private:
     // Runs a settings page's action word.
     void settingsAction(std::string word);
+    // The switches of optional data capture, each saved when clicked.
+    QCoro::Task<> dataControlsDialog();
 
     ScreenContext& context_;
     const Calls calls_;
