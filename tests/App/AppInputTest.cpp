@@ -4,6 +4,8 @@
 #include "App/ui/SettingsPage.h"
 #include "App/ui/TimesheetScreen.h"
 #include "KeyboardProbe.h"
+#include "OwnContext.h"
+#include "App/ui/InputRoom.h"
 #include "OutsideSteps.h"
 #include "Records/Inspection.h"
 #include "UI/WidgetRules.h"
@@ -28,6 +30,20 @@ using norv::test::mainWindow;
 using norv::test::pressDialogButton;
 using norv::test::waitForDialog;
 using norv::test::waitUntil;
+
+// Presses `keys` on the keypad that opens, then Accept.
+void typeOnTheKeypad(std::initializer_list<const char*> keys) {
+    ContentDialog* dialog = waitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (const char* key : keys) {
+        QAbstractButton* button = findButton(dialog, key);
+        ASSERT_NE(button, nullptr) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QAbstractButton* accept = findButton(dialog, "Accept");
+    ASSERT_NE(accept, nullptr);
+    QTest::mouseClick(accept, Qt::LeftButton);
+}
 
 class AppInputTest : public AppTest {
 protected:
@@ -246,16 +262,7 @@ TEST_F(PoleKeypadTest, NumericDialogTakesDigitsByTheFieldsRules) {
         QAbstractButton* field = fieldButton(c.caption);
         ASSERT_NE(field, nullptr);
         QTest::mouseClick(field, Qt::LeftButton);
-        ContentDialog* dialog = waitForDialog();
-        ASSERT_NE(dialog, nullptr);
-        for (const char* key : c.keys) {
-            QAbstractButton* button = findButton(dialog, key);
-            ASSERT_NE(button, nullptr) << key;
-            QTest::mouseClick(button, Qt::LeftButton);
-        }
-        QAbstractButton* accept = findButton(dialog, "Accept");
-        ASSERT_NE(accept, nullptr);
-        QTest::mouseClick(accept, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(typeOnTheKeypad(c.keys));
         ASSERT_TRUE(norv::test::dialogsClosed());
         EXPECT_TRUE(waitUntil([&] { return stored(c.key) == std::string(c.expected) + "\n"; })) << stored(c.key);
     }
@@ -273,6 +280,38 @@ TEST_F(PoleKeypadTest, NumericDialogWhileAnotherDialogIsOpenGivesNothing) {
     EXPECT_EQ(norv::test::openDialog(), date) << "the circumference's keypad is not shown";
     held.close();
     EXPECT_EQ(norv::test::openDialog(), nullptr);
+}
+
+// The keypad of the decimal fields, resistance ("reading1") and clearance:
+// no screen opens it (the handheld custom fields screen and the tablet's
+// measurement dialog take them in text boxes), so the input room alone
+// over a window of the test's own opens it as the pole screen does hers.
+class OwnKeypadTest : public norv::test::ScreenTest {
+protected:
+    norv::test::AppFakes fakes;
+};
+
+TEST_F(OwnKeypadTest, DecimalFieldsTakeDigitsByTheFieldsRules) {
+    norv::test::OwnContext own(fakes);
+    pole::InputRoom input(own.context());
+    struct Case {
+        const char* key;
+        const char* start;
+        std::initializer_list<const char*> keys;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"reading1", "", {"1", "2", "3", "4", ".", "4", "5", "6"}, "123.45"},
+        {"clearance", "12.50", {"7", ".", "5"}, "7.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.start);
+        pole::Inspection record;
+        if (*c.start) record.fields[c.key] = c.start;
+        auto task = input.numericDialog(record, c.key, "Field");
+        ASSERT_NO_FATAL_FAILURE(typeOnTheKeypad(c.keys));
+        EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(c.expected));
+    }
 }
 
 }  // namespace

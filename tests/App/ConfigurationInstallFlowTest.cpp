@@ -12,6 +12,7 @@
 #include "GpsReadings.h"
 #include "KeyboardProbe.h"
 #include "Occupying.h"
+#include "OwnContext.h"
 #include "WeatherChecks.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
@@ -31,10 +32,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,16 @@ using norv::test::waitForDialog;
 using norv::test::waitUntil;
 using norv::test::writeFile;
 
+// A package `out` of the set's files, written by python's zipfile.
+fs::path makePackage(const fs::path& out, const ConfigSetFixture& set) {
+    std::string command = "python3 " +
+                          shellQuote((norv::test::sourceDir() / "tests/Configuration/make_package.py").string()) + " " +
+                          shellQuote(out.string());
+    for (const auto& file : set.files()) command += " " + shellQuote(file.string());
+    EXPECT_EQ(norv::test::runCommand(command).exitCode, 0) << command;
+    return out;
+}
+
 class InstallFlowTest : public AppTest {
 protected:
     fs::path data() const { return dataFolder() / "share" / "Ardvane"; }
@@ -71,15 +85,9 @@ protected:
         return count;
     }
 
-    // A package of the set's files, written by python's zipfile.
+    // A package of the set's files in the packages folder.
     fs::path package(const ConfigSetFixture& set) {
-        const fs::path out = packages.path() / ("NORV" + std::to_string(++packageCount) + ".cfg");
-        std::string command = "python3 " +
-                              shellQuote((norv::test::sourceDir() / "tests/Configuration/make_package.py").string()) +
-                              " " + shellQuote(out.string());
-        for (const auto& file : set.files()) command += " " + shellQuote(file.string());
-        EXPECT_EQ(norv::test::runCommand(command).exitCode, 0) << command;
-        return out;
+        return makePackage(packages.path() / ("NORV" + std::to_string(++packageCount) + ".cfg"), set);
     }
 
     static void setSetting(const ConfigSetFixture& set, const std::string& key, const std::string& value) {
@@ -455,32 +463,83 @@ TEST_F(InstallFlowTest, TheCopyOfAKilledInstallGoesAtTheNextStart) {
     for (const std::string& name : others) EXPECT_TRUE(fs::exists(data() / name)) << name;
 }
 
-// The install asks for no package while the application is busy: the
-// flow on a context of the test's own, whose follow-ups record what is asked
-// of the rest of the application.
-TEST_F(InstallFlowTest, DoesNothingWhileBusy) {
-    pole::ScreenContext own(fakes.services(), {});
-    std::vector<std::string> asked;
-    const auto note = [&asked](const char* what) { return [&asked, what] { asked.emplace_back(what); }; };
-    pole::ConfigurationInstallFlow flow(own, pole::InstallFollowUps{.settingsReplaced = note("settings"),
-                                                                   .layoutChanged = note("layout"),
-                                                                   .settingsWindowOpen = [] { return false; },
-                                                                   .resetWeather = note("weather"),
-                                                                   .applyKeyboardSetting = note("keyboard"),
-                                                                   .showHome = note("home")});
-    const std::size_t before = fileChooser->requests.size();
-    {
-        const auto busy = own.holdBusy();
-        auto task = flow.installConfiguration();
-        EXPECT_TRUE(task.isReady());
-        EXPECT_EQ(fileChooser->requests.size(), before) << "no package asked for";
+// The install flow alone over a window of the test's own: busy, or with a
+// dialog open, no person can start an install, and only the flow itself
+// shows whether it holds the busy state while its dialogs ask. Its
+// follow-ups record what is asked of the rest of the application.
+class InstallAloneTest : public norv::test::ScreenTest {
+protected:
+    InstallAloneTest()
+        : flow(own.context(), pole::InstallFollowUps{.settingsReplaced = note("settings"),
+                                                     .layoutChanged = note("layout"),
+                                                     .settingsWindowOpen = [] { return false; },
+                                                     .resetWeather = note("weather"),
+                                                     .applyKeyboardSetting = note("keyboard"),
+                                                     .showHome = note("home")}) {}
+    std::function<void()> note(const char* what) {
+        return [this, what] { asked.emplace_back(what); };
     }
+    std::size_t chooserCalls() const { return fakes.fileChooser->requests.size(); }
+
+    norv::test::AppFakes fakes;
+    norv::test::PrivateLockFolder locks;
+    norv::test::TempDir packages;
+    norv::test::OwnContext own{fakes};
+    std::vector<std::string> asked;
+    pole::ConfigurationInstallFlow flow;
+};
+
+TEST_F(InstallAloneTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
+    const auto refused = [this](const char* what) {
+        const std::size_t before = chooserCalls();
+        auto task = flow.installConfiguration();
+        EXPECT_TRUE(task.isReady()) << what;
+        EXPECT_EQ(chooserCalls(), before) << what << ": no package asked for";
+    };
+    {
+        const auto busy = own.context().holdBusy();
+        refused("busy");
+    }
+    {
+        QCoro::Task<> message = own.context().showMessage(QStringLiteral("Held"), QStringLiteral("Open"));
+        ASSERT_NE(waitForDialog(), nullptr);
+        refused("a dialog open");
+        norv::test::openDialog()->reject();
+        ASSERT_TRUE(norv::test::dialogsClosed());
+        QCoro::waitFor(message);
+    }
+    EXPECT_EQ(norv::test::openDialog(), nullptr);
     // Free again, it asks; the chooser is cancelled and nothing else follows.
+    const std::size_t before = chooserCalls();
     auto task = flow.installConfiguration();
     QCoro::waitFor(task);
-    EXPECT_EQ(fileChooser->requests.size(), before + 1);
+    EXPECT_EQ(chooserCalls(), before + 1);
     EXPECT_EQ(asked, std::vector<std::string>{});
     EXPECT_EQ(norv::test::openDialog(), nullptr);
+}
+
+TEST_F(InstallAloneTest, NotBusyWhileItsDialogsAsk) {
+    ConfigSetFixture set;
+    fakes.fileChooser->answers.push_back(makePackage(packages.path() / "NORV.cfg", set));
+    auto task = flow.installConfiguration();
+    ContentDialog* confirm = waitForDialog();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(norv::test::titleOf(confirm), "Install configuration");
+    EXPECT_FALSE(own.context().busy()) << "not busy while asking";
+    ASSERT_TRUE(pressDialogButton("Install"));
+    ContentDialog* done = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        done = norv::test::openDialog();
+        return done && done != confirm && norv::test::titleOf(done) == "Configuration installed";
+    }));
+    EXPECT_FALSE(own.context().busy()) << "not busy while the install is reported";
+    ASSERT_TRUE(pressDialogButton("Dismiss"));
+    QCoro::waitFor(task);
+    EXPECT_FALSE(own.context().busy());
+    // It went through: the settings were replaced, then HOME was asked for.
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "settings"), asked.end());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "home");
 }
 
 // With a dialog open on the settings page, its install asks for no package.

@@ -290,18 +290,8 @@ TEST_F(HandheldSettingEditorTest, RefusedValueIsReportedAndTheScreenShowsTheLive
     EXPECT_EQ(tileNote("Inspector"), "Pat Lee");
 }
 
-TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
-    // Busy: ended at once, before it asks for a dialog (which has no window
-    // to open in).
-    {
-        norv::test::OwnSettingsRoom own(fakes);
-        own.context().status().write(QStringLiteral("before"));
-        const auto busy = own.context().holdBusy();
-        QCoro::Task<> editing = own.room().editHandheldSetting("inspector");
-        EXPECT_TRUE(editing.isReady()) << "ended at once";
-        EXPECT_EQ(own.status(), "before") << "nothing opens while busy";
-    }
-
+// While busy: see SettingEditorAloneTest.NothingOpensWhileBusy.
+TEST_F(HandheldSettingEditorTest, NothingOpensWithAnotherDialog) {
     // The time zone's editor open over the page: another tile does nothing.
     pole::ui::ContentDialog* layout = openEditor("Time Zone");
     ASSERT_NE(layout, nullptr);
@@ -309,6 +299,30 @@ TEST_F(HandheldSettingEditorTest, NothingOpensWhileBusyOrWithAnotherDialog) {
     settle();
     EXPECT_EQ(openDialog(), layout);
     layout->reject();
+}
+
+// Busy with another operation (no person can press a tile then): the
+// settings room alone over a window of the test's own.
+class SettingEditorAloneTest : public norv::test::ScreenTest {
+protected:
+    norv::test::AppFakes fakes;
+};
+
+TEST_F(SettingEditorAloneTest, NothingOpensWhileBusy) {
+    norv::test::SettingsRoomAlone own(fakes);
+    own.room().showSettings(false);
+    ASSERT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
+    norv::test::statusLabel()->setText("before");
+    {
+        const auto busy = own.context().holdBusy();
+        for (const char* tile : {"Inspector", "Time Zone", "Select serial port"}) {
+            ASSERT_TRUE(norv::test::pressShown(QString::fromUtf8(tile))) << tile;
+            EXPECT_EQ(openDialog(), nullptr) << tile << ": nothing opens while busy";
+        }
+        EXPECT_EQ(own.status(), "before");
+    }
+    EXPECT_TRUE(norv::test::tileOpens(QStringLiteral("Inspector"), QStringLiteral("Inspector")))
+        << "free again, the editor opens";
 }
 
 }  // namespace

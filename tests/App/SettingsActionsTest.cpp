@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -188,27 +189,6 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
     }
 }
 
-TEST_F(SettingsActionsTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
-    OwnSettingsRoom own(fakes);
-    const std::string bytes = settingsFile();
-    const DeviceSettings live = own.context().settings();
-    DeviceSettings changed = live;
-    changed.gpsComPort = "COM0";
-    changed.inspector = "Jo Park";
-    own.room().applySettings(changed);
-
-    EXPECT_EQ(settingsFile(), bytes);
-    EXPECT_TRUE(wellFormed());
-    // The refusal's message was asked for, over a context with no window.
-    EXPECT_EQ(own.status(), "Dialog unavailable: The dialog has no owner window.");
-    EXPECT_EQ(own.context().settings(), live);
-    EXPECT_EQ(own.weatherChanges(), 0);
-    EXPECT_EQ(own.warningsStale(), 0);
-    EXPECT_EQ(own.context().database()->createInspection().header.inspector, "Pat Lee");
-    // The program itself keeps the settings it started with.
-    EXPECT_EQ(savedNext(), live);
-}
-
 TEST_F(SettingsActionsTest, KeyboardIsOnOnlyInTheHandheldLayout) {
     // A draft for the tablet form to show.
     saved("N-1", false);
@@ -278,6 +258,8 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
     EXPECT_TRUE(showing<pole::HomeScreen>()) << "the screen changed first: nothing is rebuilt";
 }
 
+// The window form of the page in the main window: see
+// SettingsRoomAloneTest.WindowWordsOfThePageInTheMainWindowDoNothing.
 TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
     // While the settings window is open, a word closes it and runs once it has closed.
     norv::test::applyChanged(app, [](DeviceSettings& s) { s.mode = "Tablet"; });
@@ -302,18 +284,8 @@ TEST_F(SettingsActionsTest, WordsOfTheSettingsWindowWaitForItToClose) {
     EXPECT_TRUE(norv::test::waitUntil([&] { return settingsWindow() == nullptr; }));
 }
 
+// While busy, see SettingsRoomAloneTest.ReportLayoutOpensNothingWhileBusy.
 TEST_F(SettingsActionsTest, ReportLayoutChoiceIsSavedAtOnce) {
-    {
-        // Busy: ended at once, before it asks for a dialog (which has no
-        // window to open in).
-        OwnSettingsRoom own(fakes);
-        own.context().status().write(QStringLiteral("before"));
-        const auto busy = own.context().holdBusy();
-        QCoro::Task<> refused = own.room().reportLayoutDialog();
-        EXPECT_TRUE(refused.isReady());
-        EXPECT_EQ(own.status(), "before") << "nothing opens while busy";
-    }
-
     // The choices as the dialog shows them when it opens: from the settings in force.
     // The report layout is a tile of the tablet settings window.
     norv::test::applyChanged(app, [](DeviceSettings& s) { s.mode = "Tablet"; });
@@ -394,6 +366,80 @@ TEST_F(SettingsActionsTest, SettingsFromTheHomeScreenSaveAndGoBack) {
     QTest::mouseClick(named("Back to Home"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(showing<pole::HomeScreen>());
+}
+
+// The settings room alone over a window of the test's own, for what no
+// person reaches in the program: a change the settings page cannot make, the
+// window form of the page shown in the main window, a word while busy.
+class SettingsRoomAloneTest : public norv::test::ScreenTest {
+protected:
+    SettingsRoomAloneTest() {
+        DeviceSettings given;
+        given.inspector = "Pat Lee";
+        given.timeZone = "Eastern Standard Time";
+        given.save(pole::settingsPath());
+    }
+    static std::string settingsFile() { return readFile(pole::settingsPath()); }
+
+    norv::test::AppFakes fakes;
+};
+
+TEST_F(SettingsRoomAloneTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
+    norv::test::SettingsRoomAlone own(fakes);
+    const std::string bytes = settingsFile();
+    const DeviceSettings live = own.context().settings();
+    DeviceSettings changed = live;
+    changed.gpsComPort = "COM0";
+    changed.inspector = "Jo Park";
+    own.room().applySettings(changed);
+
+    EXPECT_EQ(settingsFile(), bytes);
+    EXPECT_EQ(runCommand("xmllint --noout " + shellQuote(pole::settingsPath().string()) + " 2>&1").exitCode, 0);
+    EXPECT_EQ(own.status(), "Settings were not saved: Select valid serial GPS port and baud settings.");
+    pole::ui::ContentDialog* message = openDialog();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(norv::test::titleOf(message), "Settings were not saved");
+    const auto texts = message->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QLabel* label) {
+        return label->text() == "Select valid serial GPS port and baud settings.";
+    }));
+    message->reject();
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    EXPECT_EQ(own.context().settings(), live) << "the settings in force are kept";
+    EXPECT_EQ(own.counts().weatherChanges(), 0);
+    EXPECT_EQ(own.counts().warningsStale(), 0);
+    EXPECT_EQ(own.counts().keyboardApplied(), 0);
+    EXPECT_EQ(own.context().database()->createInspection().header.inspector, "Pat Lee")
+        << "new records keep the inspector";
+}
+
+TEST_F(SettingsRoomAloneTest, WindowWordsOfThePageInTheMainWindowDoNothing) {
+    norv::test::SettingsRoomAlone own(fakes);
+    // The window form of the page in the main window: its window word does nothing there.
+    own.room().showSettings(true);
+    norv::test::statusLabel()->setText("before");
+    norv::test::settle();
+    QAbstractButton* source = norv::test::shownButton(QStringLiteral("GPS Source"));
+    ASSERT_NE(source, nullptr);
+    QTest::mouseClick(source, Qt::LeftButton);
+    norv::test::settle();
+    EXPECT_EQ(own.status(), "before");
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+TEST_F(SettingsRoomAloneTest, ReportLayoutOpensNothingWhileBusy) {
+    norv::test::SettingsRoomAlone own(fakes);
+    // The report layout is a tile of the window form of the page.
+    own.room().showSettings(true);
+    norv::test::statusLabel()->setText("before");
+    {
+        const auto busy = own.context().holdBusy();
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Report Layout")));
+        EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
+        EXPECT_EQ(own.status(), "before");
+    }
+    EXPECT_TRUE(norv::test::tileOpens(QStringLiteral("Report Layout"), QStringLiteral("Report Layout")))
+        << "free again, it opens";
 }
 
 }  // namespace

@@ -51,11 +51,6 @@ public:
     // reported in the status line and a message.
     void applySettings(DeviceSettings changed);
 
-    // Edits one setting ("inspector", "time-zone", "serial-port",
-    // "gps-source") in a small dialog and applies it when saved.
-    QCoro::Task<> editHandheldSetting(std::string key);
-    // The report layout choice; each choice is applied at once.
-    QCoro::Task<> reportLayoutDialog();
     // The settings page in a window of its own; the main window takes no
     // input while it is open. A word chosen there runs once it has closed,
     // then it opens again.
@@ -71,6 +66,11 @@ public:
     void dropPendingAction();
 
 private:
+    // Edits one setting ("inspector", "time-zone", "serial-port",
+    // "gps-source") in a small dialog and applies it when saved.
+    QCoro::Task<> editHandheldSetting(std::string key);
+    // The report layout choice; each choice is applied at once.
+    QCoro::Task<> reportLayoutDialog();
     // Runs a settings page's action word.
     void settingsAction(std::string word);
     // The switches of optional data capture, each saved when clicked.
