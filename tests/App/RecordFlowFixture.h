@@ -25,6 +25,32 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace norv::test {
 
+// The GPS screen shows a fresh fix: its accuracy line no longer reads
+// "No valid fix".
+inline bool gpsFixShown() {
+    if (!showing<pole::GpsScreen>()) return false;
+    for (const QLabel* label : contentPanel()->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (label->isVisibleTo(mainWindow()) && (text.startsWith("Accuracy unknown") || text.contains(" m estimated")))
+            return true;
+    }
+    return false;
+}
+
+// Leaves the GPS screen by its own button, as the crew does, and waits
+// until the capture has stopped and NOTES is back.
+inline void leaveGpsScreen() {
+    if (!showing<pole::GpsScreen>()) return;
+    for (const char* name : {"Save and go back", "Dismiss GPS"}) {
+        for (QAbstractButton* button : contentPanel()->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() != QLatin1String(name) || !button->isVisibleTo(mainWindow())) continue;
+            QTest::mouseClick(button, Qt::LeftButton);
+            waitUntil([] { return !showing<pole::GpsScreen>(); }, 5000);
+            return;
+        }
+    }
+}
+
 // The application on a saved draft that passes every rule, its records in
 // the data folder beside their media, with a file dialog that answers from
 // a queue and no camera; ready for the record screens after the pole screen.
@@ -56,26 +82,10 @@ protected:
 
     // The GPS screen shows a fresh fix: its accuracy line no longer reads
     // "No valid fix".
-    bool gpsFixShown() const {
-        if (!norv::test::showing<pole::GpsScreen>()) return false;
-        for (const QLabel* label : norv::test::contentPanel()->findChildren<QLabel*>()) {
-            const QString text = label->text();
-            if (shown(label) && (text.startsWith("Accuracy unknown") || text.contains(" m estimated"))) return true;
-        }
-        return false;
-    }
+    bool gpsFixShown() const { return norv::test::gpsFixShown(); }
     // Leaves the GPS screen by its own button, as the crew does, and waits
     // until the capture has stopped and NOTES is back.
-    void leaveGpsScreen() {
-        if (!norv::test::showing<pole::GpsScreen>()) return;
-        for (const char* name : {"Save and go back", "Dismiss GPS"}) {
-            if (QAbstractButton* button = widget<QAbstractButton>(name)) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                break;
-            }
-        }
-        waitUntil([] { return !norv::test::showing<pole::GpsScreen>(); }, 5000);
-    }
+    void leaveGpsScreen() { norv::test::leaveGpsScreen(); }
 
     std::string query(const std::string& sql) const { return sqlite(file, sql); }
     // Columns of the fixture's record, as the sqlite3 tool prints them.

@@ -63,8 +63,6 @@ public:
     // Each screen is rebuilt from the current record when it is shown.
     void showHeader();
     void showPole();
-    void showDocumentation();
-    void showGpsScreen();
 
     // Imports the brand catalogs and installs the circumference reference of
     // the program folder. A failure is logged and kept, to be named by the
@@ -94,6 +92,8 @@ public:
 
 private:
     // The screens only record entry leads to.
+    void showDocumentation();
+    void showGpsScreen();
     void showExtensionFields();
     Detached showCommentAbbreviations(QPointer<QPlainTextEdit> comments);
     void showImages();

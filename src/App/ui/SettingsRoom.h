@@ -55,10 +55,6 @@ public:
     // input while it is open. A word chosen there runs once it has closed,
     // then it opens again.
     Detached tabletSettings();
-    // The port-scan dialog, which may store the chosen port and baud, and
-    // the GPS test dialog.
-    QCoro::Task<> gpsPortScan();
-    QCoro::Task<> gpsTest();
 
     // Whether the tablet settings window is open.
     bool windowOpen() const;
@@ -66,6 +62,10 @@ public:
     void dropPendingAction();
 
 private:
+    // The port-scan dialog, which may store the chosen port and baud, and
+    // the GPS test dialog.
+    QCoro::Task<> gpsPortScan();
+    QCoro::Task<> gpsTest();
     // Edits one setting ("inspector", "time-zone", "serial-port",
     // "gps-source") in a small dialog and applies it when saved.
     QCoro::Task<> editHandheldSetting(std::string key);
