@@ -282,16 +282,20 @@ TEST_F(OwnGpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout)
         EXPECT_EQ(norv::test::mainWindow()->windowTitle(), screen) << c.what;
         EXPECT_FALSE(showing<pole::GpsScreen>()) << c.what;
         EXPECT_FALSE(captureShown()) << c.what;
+        // Nor a message: only the dialog the case holds open shows.
+        const pole::ui::ContentDialog* shown = norv::test::openDialog();
+        EXPECT_EQ(shown ? norv::test::titleOf(shown) : QString(), message ? QStringLiteral("Held") : QString()) << c.what;
         norv::test::leaveGpsScreen();  // where the case opened it
         held.reset();
-        if (message) {
-            if (pole::ui::ContentDialog* dialog = norv::test::openDialog()) dialog->reject();
-            EXPECT_TRUE(norv::test::dialogsClosed());
-            message.reset();
-        }
+        if (pole::ui::ContentDialog* dialog = norv::test::openDialog()) dialog->reject();
+        EXPECT_TRUE(norv::test::dialogsClosed());
+        message.reset();
         own.context().useSettings(settings);
         own.context().setCurrent(saved);
-        norv::test::settle();
+        if (!showing<pole::DocumentationScreen>() || !shownControl("Acquire GPS")) {
+            entry.showPole();
+            EXPECT_TRUE(norv::test::notesFromPole()) << "NOTES opens again";
+        }
     }
     // As it was, ACQUIRE opens the capture.
     acquireScreen();
