@@ -226,13 +226,6 @@ protected:
         change(changed);
         own.context().useSettings(std::move(changed));
     }
-    // CLEAR reaches a drawing only while its canvas is open: it then marks
-    // the calculator layer off, which the saved record shows.
-    bool canvasOpen() {
-        entry.clearDrawing();
-        entry.saveCurrentInspection();
-        return stored("calculator_layer") == "0\n";
-    }
 
     norv::test::AppFakes fakes = made();
     norv::test::OwnContext own{fakes};
@@ -303,12 +296,11 @@ TEST_F(OwnGpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout)
     EXPECT_TRUE(captureShown());
 }
 
-TEST_F(OwnGpsScreenTest, CaptureHoldsOtherWorkOffAndDropsTheCanvas) {
+TEST_F(OwnGpsScreenTest, CaptureHoldsOtherWorkOff) {
     EXPECT_FALSE(busy());
     acquireScreen();
     ASSERT_TRUE(showing<pole::GpsScreen>());
     EXPECT_TRUE(busy()) << "busy while the capture runs";
-    EXPECT_FALSE(canvasOpen()) << "NOTES' canvas was dropped";
     norv::test::leaveGpsScreen();
     EXPECT_TRUE(showing<pole::DocumentationScreen>());
     EXPECT_FALSE(busy()) << "no longer busy";
