@@ -1,4 +1,5 @@
 #include "App/TabletCommands.h"
+#include "App/ui/DocumentationScreen.h"
 #include "App/ui/HomeScreen.h"
 #include "App/ui/SettingsPage.h"
 #include "Configuration/Folders.h"
@@ -104,11 +105,74 @@ protected:
     }
 };
 
+// A draft with a township group and no position, whose completion shows the
+// "GPS/Cadastral warning" each time the application has not shown it yet
+// for that record while the location check is on. Its media folder is
+// blocked, so every completion stops at the drawing and the record stays a
+// draft.
+class TownshipDraft {
+public:
+    explicit TownshipDraft(pole::Inspection record) {
+        record.header.township = 12;
+        record.header.range_number = 5;
+        record.header.section = 9;
+        norv::test::openRecords()->saveInspection(record);
+        id_ = record.id;
+        const fs::path media = pole::dataDirectory() / "media" / std::to_string(id_);
+        fs::create_directories(media.parent_path());
+        norv::test::writeFile(media, "in the way");
+    }
+
+    // Opens the draft from HOME and completes it from NOTES, as the crew
+    // does; true when the warning was shown, which is then dismissed.
+    bool warnsOnCompletion() const {
+        EXPECT_TRUE(norv::test::openForEditing(id_)) << "the draft opens";
+        EXPECT_TRUE(norv::test::pressShown(QStringLiteral("Continue to Notes")));
+        EXPECT_TRUE(norv::test::waitUntil([] {
+            pole::ui::ContentDialog* notice = openDialog();
+            if (notice && norv::test::titleOf(notice) == "Circumference check unavailable") notice->reject();
+            return !norv::test::dialogShown() && showing<pole::DocumentationScreen>();
+        })) << "NOTES opens";
+        norv::test::statusLabel()->clear();
+        EXPECT_TRUE(norv::test::pressShown(QStringLiteral("Finished - save inspection")));
+        bool warned = false;
+        const bool ended = norv::test::waitUntil([&] {
+            if (pole::ui::ContentDialog* dialog = openDialog();
+                dialog && norv::test::titleOf(dialog) == "GPS/Cadastral warning - may continue") {
+                warned = true;
+                return true;
+            }
+            return stoppedAtTheDrawing();
+        });
+        EXPECT_TRUE(ended) << "the completion neither warned nor reached the drawing";
+        if (warned) {
+            EXPECT_TRUE(norv::test::pressDialogButton("Dismiss"));
+            EXPECT_TRUE(norv::test::waitUntil([] { return stoppedAtTheDrawing(); }));
+        }
+        return warned;
+    }
+
+private:
+    static bool stoppedAtTheDrawing() { return norv::test::statusText().startsWith("Drawing save failed: "); }
+
+    std::int64_t id_ = 0;
+};
+
 class SettingsActionsTest : public SettingsInForceTest {
 protected:
     using SettingsInForceTest::SettingsInForceTest;
     std::string settingsFile() const { return readFile(file()); }
     bool wellFormed() const { return runCommand("xmllint --noout " + shellQuote(file().string()) + " 2>&1").exitCode == 0; }
+    // The dialog titled `title` as its tile on the handheld settings page
+    // opens it; null when it does not open.
+    pole::ui::ContentDialog* fromSettings(const QString& title) {
+        openSettings();
+        QAbstractButton* tile = named(title);
+        if (!tile) return nullptr;
+        QTest::mouseClick(tile, Qt::LeftButton);
+        pole::ui::ContentDialog* dialog = norv::test::waitForDialog();
+        return dialog && norv::test::titleOf(dialog) == title ? dialog : nullptr;
+    }
     // Whether the records of `own` write the position of record `located`
     // when it is saved: the records file loses the latitude first, and it
     // is put back when the save did not write it.
@@ -173,6 +237,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         EXPECT_TRUE(wellFormed()) << c.name;
         EXPECT_EQ(own.status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
             << c.name;
+        EXPECT_EQ(openDialog(), nullptr) << c.name;
         EXPECT_EQ(own.context().settings(), read) << c.name << ": the settings in force are the ones saved";
         EXPECT_EQ(own.keyboardApplied(), keyboard + 1) << c.name;
         EXPECT_EQ(positionWritten(own, located), read.gpsEnabled) << c.name;
@@ -186,6 +251,89 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         EXPECT_EQ(own.weatherChanges() - weather, c.weatherReset ? 2 : 0) << c.name;
         EXPECT_EQ(own.warningsStale() - warnings, c.warningsCleared ? 2 : 0) << c.name;
         EXPECT_EQ(own.context().settings(), before) << c.name;
+    }
+}
+
+// What the room asks of the others, as the program does it: the settings
+// page's switches and editors on HOME's SETTINGS reset the weather, so that
+// a refresh fetches at once, and forget the GPS warnings shown, exactly
+// when the change calls for it.
+TEST_F(SettingsActionsTest, ChangesOnTheSettingsPageResetWhatTheyConcern) {
+    // Data Controls' switch `caption` pressed twice: the way there and back.
+    const auto switchTwice = [&](const QString& caption) {
+        pole::ui::ContentDialog* dialog = fromSettings("Data Controls");
+        ASSERT_NE(dialog, nullptr);
+        QAbstractButton* control = nullptr;
+        for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName().startsWith(caption + ' ')) control = button;
+        }
+        ASSERT_NE(control, nullptr) << caption.toStdString();
+        QTest::mouseClick(control, Qt::LeftButton);
+        QTest::mouseClick(control, Qt::LeftButton);
+        ASSERT_TRUE(norv::test::pressDialogButton("Dismiss Data Controls"));
+        EXPECT_TRUE(norv::test::dialogsClosed());
+    };
+    // The inspector typed in its editor on the settings page.
+    const auto nameInspector = [&](const char* inspector) {
+        pole::ui::ContentDialog* dialog = fromSettings("Inspector");
+        ASSERT_NE(dialog, nullptr);
+        auto* box = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(box, nullptr);
+        box->clear();
+        QTest::keyClicks(box, inspector);
+        ASSERT_TRUE(norv::test::pressDialogButton("Save and go back"));
+        EXPECT_TRUE(norv::test::dialogsClosed());
+        EXPECT_EQ(settingsInForce().inspector, inspector);
+    };
+    const std::int64_t completed = saved("N-1", true).id;
+    struct Case {
+        const char* name;
+        std::function<void()> thereAndBack;
+        bool weatherReset;
+        bool warningsCleared;
+    };
+    const Case cases[] = {
+        {"advanced weather", [&] { switchTwice("ADV WEATHER"); }, true, false},
+        {"the location check", [&] { switchTwice("VERIFY PLSS"); }, false, true},
+        {"grounding", [&] { switchTwice("GROUNDING"); }, false, false},
+        {"the inspector",
+         [&] {
+             nameInspector("Jo Park");
+             EXPECT_EQ(newRecordInspector(completed), "Jo Park") << "HOME's new record takes the inspector";
+             nameInspector("Pat Lee");
+         },
+         false, false},
+    };
+    const TownshipDraft township(saved("T-1", false));
+    // The weather runs on a record at a location.
+    pole::Inspection located = norv::test::openRecords()->createInspection();
+    located.gps = norv::test::gpsAt(45.0, -93.0);
+    norv::test::openRecords()->saveInspection(located);
+    // Opens the located record and comes back to the window, which
+    // refreshes the weather; true when a fetch began since `fetches`.
+    const auto fetchedSince = [&](std::size_t fetches) {
+        EXPECT_TRUE(norv::test::openForEditing(located.id));
+        norv::test::returnToWindow(mainWindow());
+        return norv::test::weatherRequests(fakes) > fetches;
+    };
+    norv::test::applyChanged(app, [](DeviceSettings& s) {
+        s.gpsEnabled = true;
+        s.advancedWeatherData = true;
+        s.checkGpsCadastral = true;
+    });
+    ASSERT_TRUE(fetchedSince(0)) << "the weather fetches on the located record";
+    // Its fetch failed a moment ago.
+    ASSERT_FALSE(fetchedSince(norv::test::weatherRequests(fakes))) << "the failed fetch's delay holds";
+    ASSERT_TRUE(township.warnsOnCompletion()) << "shown the first time";
+    ASSERT_FALSE(township.warnsOnCompletion()) << "shown once";
+    for (const Case& c : cases) {
+        const std::size_t fetches = norv::test::weatherRequests(fakes);
+        c.thereAndBack();
+        EXPECT_EQ(openDialog(), nullptr) << c.name;
+        EXPECT_EQ(status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
+            << c.name;
+        EXPECT_EQ(fetchedSince(fetches), c.weatherReset) << c.name;
+        EXPECT_EQ(township.warnsOnCompletion(), c.warningsCleared) << c.name;
     }
 }
 
