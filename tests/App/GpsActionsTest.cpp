@@ -265,4 +265,22 @@ TEST_F(GpsActionsTest, SettingsWordsOpenTheDialogs) {
     })) << "no longer busy";
 }
 
+// The program closed while the port scan or the GPS test is open (the
+// window closed under them) lets both go without touching what is gone,
+// and the next start opens them again.
+TEST_F(GpsActionsTest, ClosingTheProgramUnderTheGpsDialogsLetsThemGo) {
+    for (const char* tile : {"Port scan utility", "GPS diagnostics"}) {
+        SCOPED_TRACE(tile);
+        openSettings();
+        ASSERT_TRUE(settingsShown());
+        ASSERT_TRUE(norv::test::pressShown(tile));
+        ASSERT_NE(norv::test::waitForDialog(), nullptr);
+        app.restart();
+        norv::test::settle();
+        EXPECT_FALSE(norv::test::dialogShown());
+        openSettings();
+        EXPECT_TRUE(testOpens([] { return norv::test::pressShown("GPS diagnostics"); }));
+    }
+}
+
 }  // namespace

@@ -160,6 +160,11 @@ QCoro::Task<> GpsScanDialog::scan(std::shared_ptr<GpsScanDialog> self) {
         return outcome;
     });
     ScanOutcome outcome = co_await work;
+    // The dialog may have gone with its window meanwhile.
+    if (!self->dialog_.get()) {
+        self->idle_ = true;
+        co_return;
+    }
     self->refreshTimer_->stop();
     self->results_ = std::move(outcome.results);
     for (const auto& result : self->results_) {
@@ -186,6 +191,7 @@ QCoro::Task<> GpsScanDialog::scan(std::shared_ptr<GpsScanDialog> self) {
 }
 
 void GpsScanDialog::updateButtons() {
+    if (!dialog_.get()) return;
     const bool scanning = !idle_;
     const bool canUse = !scanning && !closing_ && portList_->currentIndex() >= 0 && !results_.empty();
     dialog_->setPrimaryButtonEnabled(canUse);
@@ -205,7 +211,7 @@ QCoro::Task<> GpsScanDialog::finish() {
     cancelRequested_ = true;
     updateButtons();
     while (!idle_) co_await QCoro::sleepFor(50ms);
-    refreshTimer_->stop();
+    if (dialog_.get()) refreshTimer_->stop();
 }
 
 }  // namespace pole::ui

@@ -237,29 +237,32 @@ void GpsTestDialog::renderStatus() {
 
 QCoro::Task<> GpsTestDialog::stopMonitor(bool closing) {
     auto self = shared_from_this();
-    if (closing) {
-        closed_ = true;
-        refreshTimer_->stop();
+    // The dialog's widgets are gone once it went with its window; the
+    // monitor is stopped all the same.
+    const bool shown = dialog_.get() != nullptr;
+    if (closing || !shown) closed_ = true;
+    if (shown) {
+        if (closing) refreshTimer_->stop();
+        startButton_->setEnabled(false);
+        stopButton_->setEnabled(false);
+        if (graphical_) {
+            startButton_->setVisible(false);
+            stopButton_->setVisible(false);
+        }
     }
     stopping_ = true;
-    startButton_->setEnabled(false);
-    stopButton_->setEnabled(false);
-    if (graphical_) {
-        startButton_->setVisible(false);
-        stopButton_->setVisible(false);
-    }
     monitor_->requestStop();
     while (monitor_->isRunning()) co_await QCoro::sleepFor(50ms);
     monitor_->stop();
     stopping_ = false;
-    if (!closed_) renderStatus();
+    if (!closed_ && dialog_.get()) renderStatus();
 }
 
 Detached GpsTestDialog::stopDetached(std::shared_ptr<GpsTestDialog> self) {
     try {
         co_await self->stopMonitor(false);
     } catch (const std::exception& e) {
-        self->statusLine_->setText(toQString(e.what()));
+        if (self->dialog_.get()) self->statusLine_->setText(toQString(e.what()));
     }
 }
 
