@@ -305,15 +305,7 @@ protected:
             mode);
         home = std::make_unique<pole::HomeRoom>(
             files->context(),
-            pole::HomeCalls{.showHome = [](std::optional<std::int64_t>) {},
-                            .showHeader = [] {},
-                            .showPole = [] {},
-                            .showFiles = [] {},
-                            .showSettings = [](bool) {},
-                            .saveCurrentInspection = [] { return true; },
-                            .deleteRecord = [](std::int64_t, std::string, std::string,
-                                               std::optional<std::int64_t>) -> pole::Detached { co_return; },
-                            .requestTabletAction = [](std::string) {}});
+            norv::test::idleHomeCalls());
         tablet = std::make_unique<pole::TabletMode>(
             files->context(), *home,
             pole::TabletCalls{.applySettings = [](pole::DeviceSettings) {},

@@ -1,5 +1,6 @@
 #include "HandheldChecks.h"
 #include "AppOutside.h"
+#include "RecordSteps.h"
 #include "RecordFlowFixture.h"
 
 #include "App/ui/DocumentationScreen.h"
@@ -26,15 +27,7 @@ protected:
     void showImages() {
         ASSERT_TRUE(norv::test::freshHome());
         ASSERT_TRUE(norv::test::pressShown("Edit record"));
-        ASSERT_TRUE(norv::test::pressShown("Continue to Notes"));
-        // No circumference data to check the record against: that notice is
-        // dismissed, and NOTES opens.
-        pole::ui::ContentDialog* notice = norv::test::waitForDialog();
-        ASSERT_NE(notice, nullptr);
-        EXPECT_EQ(norv::test::titleOf(notice), "Circumference check unavailable");
-        notice->reject();
-        ASSERT_TRUE(norv::test::dialogsClosed());
-        ASSERT_TRUE(waitUntil([] { return showing<pole::DocumentationScreen>(); }));
+        ASSERT_NO_FATAL_FAILURE(norv::test::notesPastTheCircumferenceNotice());
         ASSERT_TRUE(norv::test::pressShown("Images"));
         ASSERT_TRUE(showing<pole::ImagesScreen>());
     }

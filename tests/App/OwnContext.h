@@ -3,6 +3,7 @@
 #include "AppFakes.h"
 #include "AppOutside.h"
 #include "App/Mode.h"
+#include "App/ui/HomeRoom.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenContext.h"
 #include "Configuration/DeviceSettings.h"
@@ -11,7 +12,9 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace norv::test {
@@ -57,5 +60,19 @@ private:
     // Owned by the window.
     QPointer<QLabel> line_;
 };
+
+// What HOME made alone asks of the other rooms, answered by nothing; a
+// save asked for succeeds.
+inline pole::HomeCalls idleHomeCalls() {
+    return {.showHome = [](std::optional<std::int64_t>) {},
+            .showHeader = [] {},
+            .showPole = [] {},
+            .showFiles = [] {},
+            .showSettings = [](bool) {},
+            .saveCurrentInspection = [] { return true; },
+            .deleteRecord = [](std::int64_t, std::string, std::string, std::optional<std::int64_t>)
+                -> pole::Detached { co_return; },
+            .requestTabletAction = [](std::string) {}};
+}
 
 }  // namespace norv::test

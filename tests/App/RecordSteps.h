@@ -58,4 +58,16 @@ inline bool notesFromPole() {
 // pole screen by HOME's start button (the draft saved), then its NEXT.
 inline bool notesFromHome() { return goHome() && continueFromHome() && notesFromPole(); }
 
+// POLE's "Continue to Notes" for a record with no circumference data to
+// check against: that notice is dismissed, and NOTES opens.
+inline void notesPastTheCircumferenceNotice() {
+    ASSERT_TRUE(pressShown(QStringLiteral("Continue to Notes")));
+    pole::ui::ContentDialog* notice = waitForDialog();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(titleOf(notice), "Circumference check unavailable");
+    notice->reject();
+    ASSERT_TRUE(dialogsClosed());
+    ASSERT_TRUE(waitUntil([] { return showing<pole::DocumentationScreen>(); }));
+}
+
 }  // namespace norv::test

@@ -5,6 +5,7 @@
 #include "EntryFixture.h"
 #include "GpsReadings.h"
 #include "OutsideSteps.h"
+#include "RecordSteps.h"
 #include "TabletPage.h"
 #include "WeatherChecks.h"
 
@@ -147,16 +148,7 @@ TEST_F(WeatherTest, CompletingARecordRefreshesItsWeatherFirst) {
     ASSERT_TRUE(editSaved(id));
     // The window is not active: no refresh has run.
     EXPECT_EQ(weatherOf(id), "Sunny\n");
-    ASSERT_TRUE(norv::test::pressShown("Continue to Notes"));
-    // The record has no circumference data to check against: that notice
-    // is dismissed, and NOTES opens.
-    pole::ui::ContentDialog* notice = norv::test::waitForDialog();
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(norv::test::titleOf(notice), "Circumference check unavailable");
-    notice->reject();
-    ASSERT_TRUE(norv::test::dialogsClosed());
-    ASSERT_TRUE(waitUntil([] { return norv::test::showing<pole::DocumentationScreen>(); }))
-        << norv::test::mainWindow()->windowTitle().toStdString();
+    ASSERT_NO_FATAL_FAILURE(norv::test::notesPastTheCircumferenceNotice());
     EXPECT_EQ(weatherOf(id), "Sunny\n") << "the window is still not active";
     ASSERT_TRUE(norv::test::pressShown("Finished - save inspection"));
     waitUntil([] { return norv::test::showing<pole::HomeScreen>(); });

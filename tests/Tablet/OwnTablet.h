@@ -41,15 +41,7 @@ protected:
     int syncs = 0;
     int settingsWindows = 0;
     pole::HomeRoom home{own.context(),
-                        pole::HomeCalls{.showHome = [](std::optional<std::int64_t>) {},
-                                        .showHeader = [] {},
-                                        .showPole = [] {},
-                                        .showFiles = [] {},
-                                        .showSettings = [](bool) {},
-                                        .saveCurrentInspection = [] { return true; },
-                                        .deleteRecord = [](std::int64_t, std::string, std::string,
-                                                           std::optional<std::int64_t>) -> pole::Detached { co_return; },
-                                        .requestTabletAction = [](std::string) {}}};
+                        idleHomeCalls()};
     pole::TabletMode tablet{own.context(), home,
                             pole::TabletCalls{.applySettings = [](pole::DeviceSettings) {},
                                               .fileOperation = [](pole::FileOperation) -> pole::Detached { co_return; },
