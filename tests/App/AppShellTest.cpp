@@ -46,31 +46,34 @@ using pole::ScreenId;
 // keyboard of its own, as the application makes its page; no sync login.
 class OwnHost {
 public:
-    OwnHost() : host_({status_, window_, keyboard_, mode_, [] { return false; }, [] { return false; }}) {
-        window_ = std::make_unique<pole::MainWindow>([] { return true; }, [] { return false; });
+    OwnHost() : host_({status_, dialogs_, inForce_, [] { return false; }, [] { return false; }}) {
+        dialogs_.useWindow(std::make_unique<pole::MainWindow>([] { return true; }, [] { return false; }));
+        pole::MainWindow* window = dialogs_.window();
         line_ = pole::ui::wrappedText(QString());
         status_.attach(line_);
-        keyboard_ = new pole::ui::VirtualKeyboard(pole::ScreenContext::keyboardDismissIcon());
+        keyboard_ = new pole::ui::VirtualKeyboard(pole::Dialogs::keyboardDismissIcon());
+        dialogs_.useKeyboard(keyboard_);
         auto* root = new QWidget;
         auto* layout = new QVBoxLayout(root);
         layout->addWidget(host_.createPage(line_), 1);
         layout->addWidget(keyboard_->root());
-        window_->setCentralWidget(root);
-        window_->resize(390, 844);
-        window_->show();
+        window->setCentralWidget(root);
+        window->resize(390, 844);
+        window->show();
     }
 
     pole::ScreenHost& host() { return host_; }
     pole::StatusLine& status() { return status_; }
-    QWidget& window() const { return *window_; }
+    QWidget& window() const { return *dialogs_.window(); }
     QLabel& line() const { return *line_; }
     pole::ui::VirtualKeyboard& keyboard() const { return *keyboard_; }
 
 private:
     pole::StatusLine status_;
-    std::unique_ptr<pole::MainWindow> window_;
+    // Handheld settings.
+    pole::SettingsInForce inForce_;
+    pole::Dialogs dialogs_{status_, inForce_};
     QPointer<pole::ui::VirtualKeyboard> keyboard_;
-    pole::Mode mode_ = pole::Mode::Handheld;
     QLabel* line_ = nullptr;
     pole::ScreenHost host_;
 };

@@ -33,7 +33,7 @@ KeypadEntry fieldKeypad(const NumericEntry& field, QString title) {
 InputRoom::InputRoom(ScreenContext& context) : context_(context) {}
 
 ui::VirtualKeyboard* InputRoom::createMainKeyboard() {
-    auto* keyboard = new ui::VirtualKeyboard(ScreenContext::keyboardDismissIcon());
+    auto* keyboard = new ui::VirtualKeyboard(Dialogs::keyboardDismissIcon());
     if (QWidget* page = context_.screens().pageHost()) keyboard->watch(page);
     return keyboard;
 }

@@ -1,231 +1,26 @@
 #include "App/ui/ScreenContext.h"
 
-#include "App/ui/MainWindow.h"
-#include "Configuration/Folders.h"
-#include "UI/FlagScope.h"
-#include "UI/ui/DialogKeyboard.h"
-#include "UI/ui/ScopedDialog.h"
-#include "UI/ui/VirtualKeyboard.h"
-#include "UI/ui/VisualTree.h"
 #include "UI/ui/Widgets.h"
 
-#include <QCoreApplication>
-#include <QLabel>
-#include <QLayout>
-#include <QPointer>
-#include <QScrollArea>
-#include <QTimer>
-
-#include <algorithm>
-#include <exception>
 #include <utility>
 
 namespace pole {
 
-std::filesystem::path dismissIconPath() {
-    return assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "dismiss.png";
-}
-
-namespace {
-
-// Scrolls the page under the line, once it is laid out with its new text,
-// so that the line is in view: it reports what the person just did.
-void revealLater(QLabel* line) {
-    if (!line || line->text().isEmpty()) return;
-    QTimer::singleShot(0, line, [line] {
-        if (!line->isVisible()) return;
-        for (QWidget* up = line->parentWidget(); up; up = up->parentWidget()) {
-            auto* area = qobject_cast<QScrollArea*>(up);
-            if (!area || !area->widget() || !area->widget()->isAncestorOf(line)) continue;
-            // The page grows with the line's text only as its layouts settle.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            area->ensureWidgetVisible(line, 0, 8);
-            return;
-        }
-    });
-}
-
-}  // namespace
-
-void StatusLine::attach(QLabel* line) {
-    line_ = line;
-}
-
-void StatusLine::show(const QString& text) {
-    if (!line_) return;
-    line_->setText(text);
-    line_->show();
-    revealLater(line_);
-}
-
-void StatusLine::write(const QString& text) {
-    if (!line_) return;
-    line_->setText(text);
-    revealLater(line_);
-}
-
-void StatusLine::setVisible(bool visible) {
-    if (line_) line_->setVisible(visible);
-}
-
 void ScreenContext::StatusReport::saved(const std::string& text) {
-    context_.status().write(ui::toQString(text));
+    status_.write(ui::toQString(text));
 }
 
 // Shown also where the screen hides the line (NOTES): the change was not kept.
 void ScreenContext::StatusReport::failed(const std::string& reason) {
-    context_.status().show(QStringLiteral("Save failed: ") + ui::toQString(reason));
-    if (context_.screens().current() == ScreenId::Home)
-        context_.notify(QStringLiteral("Save failed"), ui::toQString(reason));
+    status_.show(QStringLiteral("Save failed: ") + ui::toQString(reason));
+    if (screens_.current() == ScreenId::Home)
+        dialogs_.notify(QStringLiteral("Save failed"), ui::toQString(reason));
 }
 
 ScreenContext::ScreenContext(AppServices given, SyncState syncState)
     : services_(std::move(given)),
-      screens_({status_, window_, keyboard_, mode_, std::move(syncState.configured), std::move(syncState.disabled)}) {}
+      screens_({status_, dialogs_, inForce_, std::move(syncState.configured), std::move(syncState.disabled)}) {}
 
 ScreenContext::~ScreenContext() = default;
-
-ui::VirtualKeyboard* ScreenContext::keyboard() const {
-    return keyboard_;
-}
-
-void ScreenContext::useWindow(std::unique_ptr<MainWindow> window) {
-    const bool awaited = dialogOpen_;
-    window_ = std::move(window);
-    // A dialog open in the window let go went with it, and what awaits it
-    // resumes from the event loop: it does so now, while this context and
-    // the rooms it works for still exist.
-    if (awaited) QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-}
-
-void ScreenContext::useKeyboard(ui::VirtualKeyboard* keyboard) {
-    keyboard_ = keyboard;
-}
-
-void ScreenContext::useSettings(DeviceSettings loaded) {
-    loaded.mode = normalizeMode(loaded);
-    mode_ = parseMode(loaded.mode);
-    settings_ = std::move(loaded);
-}
-
-void ScreenContext::useDatabase(std::unique_ptr<Database> opened) {
-    database_.reset();
-    database_ = std::move(opened);
-}
-
-void ScreenContext::setCurrent(Inspection record) {
-    record_.replace(std::move(record));
-}
-
-std::filesystem::path ScreenContext::keyboardDismissIcon() {
-    return assetsDirectory() / "keyboard-dismiss.svg";
-}
-
-QCoro::Task<ui::ContentDialogResult> ScreenContext::showDialog(ui::ContentDialog& dialog) {
-    if (dialogOpen_) co_return ui::ContentDialogResult::None;
-    if (keyboard_) keyboard_->hide();
-    ui::ContentDialogResult result = ui::ContentDialogResult::None;
-    QString failure;
-    QPointer<ui::VirtualKeyboard> dialogKeyboard;
-    {
-        FlagScope open(dialogOpen_);
-        try {
-            // Dialogs belong to the main window, as their owner and modal parent.
-            if (!window_ || dialog.parentWidget() != window_.get()) {
-                throw std::runtime_error("The dialog has no owner window.");
-            }
-            if (settings_.virtualKeyboardEnabled && mode_ == Mode::Handheld && ui::containsTextBox(dialog.content())) {
-                const int height = window_->centralWidget() ? window_->centralWidget()->height() : window_->height();
-                dialogKeyboard = ui::addDialogKeyboard(dialog, height, keyboardDismissIcon());
-            }
-            // On the handheld a dialog is never wider than the window: its texts wrap instead.
-            if (mode_ == Mode::Handheld) {
-                // A limit the dialog set for itself stays.
-                if (dialog.maximumWidth() == QWIDGETSIZE_MAX)
-                    dialog.setMaximumWidth(std::max(dialog.minimumWidth(), window_->width()));
-                const int width = std::min(dialog.sizeHint().width(), dialog.maximumWidth());
-                const int wrapped = dialog.heightForWidth(width);
-                const int height = wrapped >= 0 ? wrapped : dialog.sizeHint().height();
-                dialog.resize(width, std::max(height, dialog.minimumSizeHint().height()));
-            }
-            result = co_await ui::showContentDialog(dialog);
-        } catch (const std::exception& error) {
-            failure = ui::toQString(error.what());
-        }
-    }
-    if (dialogKeyboard) dialogKeyboard->root()->deleteLater();
-    if (!failure.isNull()) status_.write(QStringLiteral("Dialog unavailable: ") + failure);
-    co_return result;
-}
-
-ui::DialogPresenter ScreenContext::presenter() {
-    return [this](ui::ContentDialog& dialog) { return showDialog(dialog); };
-}
-
-QCoro::Task<> ScreenContext::showMessage(QString title, QString text) {
-    ui::ScopedDialog dialog(window_.get());
-    dialog->setTitle(title);
-    dialog->setContent(ui::wrappedText(text));
-    dialog->setCloseButtonText(QStringLiteral("Dismiss"));
-    if (mode_ == Mode::Handheld && title == QStringLiteral("Sync did not finish")) graphicalDismiss(*dialog);
-    co_await showDialog(*dialog);
-}
-
-Detached ScreenContext::notify(QString title, QString text) {
-    co_await showMessage(std::move(title), std::move(text));
-}
-
-FailureReporter ScreenContext::failureReporter() {
-    return [this](const std::string& message) { notify(QStringLiteral("Ardvane"), ui::toQString(message)); };
-}
-
-std::shared_ptr<bool> ScreenContext::graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
-                                                 const std::filesystem::path& icon, const QString& caption,
-                                                 std::filesystem::path dismissIcon) {
-    dialog.setPrimaryButtonText(QString());
-    dialog.setCloseButtonText(QString());
-    auto confirmed = std::make_shared<bool>(false);
-    QPointer<ui::ContentDialog> weak(&dialog);
-
-    ui::GraphicButton* confirm = ui::graphicButton(icon, caption, 80);
-    QObject::connect(confirm, &QPushButton::clicked, confirm, [weak, confirmed] {
-        if (!weak) return;
-        *confirmed = true;
-        weak->reject();
-    });
-    if (dismissIcon.empty()) dismissIcon = dismissIconPath();
-    ui::GraphicButton* dismiss = ui::graphicButton(dismissIcon, QStringLiteral("Dismiss without continuing"), 80);
-    QObject::connect(dismiss, &QPushButton::clicked, dismiss, [weak] {
-        if (weak) weak->reject();
-    });
-    QWidget* pair = ui::stackPanel(0, Qt::Horizontal);
-    ui::append(pair, confirm);
-    ui::append(pair, dismiss);
-    QWidget* row = ui::columns(pair, {1, 1}, 8);
-    delete pair;
-    ui::append(content, row);
-    dialog.setContent(content);
-    // A stray Space dismisses rather than confirms.
-    dialog.setInitialFocus(dismiss);
-    return confirmed;
-}
-
-void ScreenContext::graphicalDismiss(ui::ContentDialog& dialog) {
-    QWidget* former = dialog.takeContent();
-    dialog.setCloseButtonText(QString());
-    QWidget* panel = ui::stackPanel(12);
-    if (former) {
-        QWidget* holder = ui::stackPanel(0);
-        ui::append(holder, former);
-        ui::append(panel, holder);
-    }
-    QPointer<ui::ContentDialog> weak(&dialog);
-    ui::GraphicButton* dismiss = ui::graphicButton(dismissIconPath(), QStringLiteral("Dismiss"), 80);
-    QObject::connect(dismiss, &QPushButton::clicked, dismiss, [weak] {
-        if (weak) weak->reject();
-    });
-    ui::append(panel, dismiss);
-    dialog.setContent(panel);
-}
 
 }  // namespace pole

@@ -3,14 +3,14 @@
 #include "App/HandheldRecord.h"
 #include "App/Mode.h"
 #include "App/ui/AppServices.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/DeviceSettings.h"
 #include "Records/Database.h"
 #include "Records/Inspection.h"
 #include "UI/BusyHold.h"
 #include "UI/Detached.h"
-#include "UI/ui/ContentDialog.h"
-#include "UI/ui/DialogPresenter.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -33,34 +33,17 @@ struct PhotoHost;
 
 class MainWindow;
 
-// The status line under every screen, the one way to write it. The screen
-// frame decides whether it is shown; `show` also shows it where it is hidden.
-class StatusLine {
-public:
-    // Makes `line` the label written; null until the window content exists.
-    void attach(QLabel* line);
-
-    // Puts the text in the line and shows the line.
-    void show(const QString& text);
-    // Puts the text in the line and leaves it shown or hidden as it is.
-    void write(const QString& text);
-    void setVisible(bool visible);
-
-private:
-    QPointer<QLabel> line_;
-};
-
 // What the screen frame reads of sync.
 struct SyncState {
     std::function<bool()> configured;
     std::function<bool()> disabled;
 };
 
-// What every room shares: the outside services, the window and its dialog
-// presenter, the status line and keyboard, the settings in force and their
-// mode, the database, the owner of the current record, the guard flags and
-// the screen host. What a room asks of another comes through the room's own
-// constructor; a screen gets only the calls it makes.
+// What every room shares, each part its own object: the outside services,
+// the window and its dialogs, the status line, the screen host, the
+// settings in force, the open database, the owner of the handheld record,
+// the busy state and whether a sync runs. A room receives the parts it
+// uses; what it asks of another room comes through its own constructor.
 class ScreenContext {
 public:
     // `syncState` is what the screen frame shows of sync: a stored login,
@@ -70,95 +53,77 @@ public:
     ScreenContext(const ScreenContext&) = delete;
     ScreenContext& operator=(const ScreenContext&) = delete;
 
-    // Dialog presenter: shows one dialog at a time; None when another is
-    // open or when the dialog cannot be shown.
-    QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog);
-    // The presenter as page objects receive it.
-    ui::DialogPresenter presenter();
-    QCoro::Task<> showMessage(QString title, QString text);
-    Detached notify(QString title, QString text);
-    // Shows the failure of an action nobody awaits: a message titled "Ardvane".
-    FailureReporter failureReporter();
-    std::shared_ptr<bool> graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
-                                                const std::filesystem::path& icon, const QString& caption,
-                                                std::filesystem::path dismissIcon);
-    void graphicalDismiss(ui::ContentDialog& dialog);
-    // "keyboard-dismiss.svg" of the program folder.
-    static std::filesystem::path keyboardDismissIcon();
-
     const AppServices& services() const { return services_; }
-
-    // The main window; null until one is given.
-    MainWindow* window() const { return window_.get(); }
-    // Makes `window` the main window, the owner of every dialog; null
-    // releases the one in use. What awaits a dialog that goes with the
-    // window let go has gone on when this returns.
-    void useWindow(std::unique_ptr<MainWindow> window);
-    // Makes `keyboard` (a part of the window content) the main keyboard.
-    void useKeyboard(ui::VirtualKeyboard* keyboard);
+    Dialogs& dialogs() { return dialogs_; }
     StatusLine& status() { return status_; }
-    // The main keyboard; null until the window content exists.
-    ui::VirtualKeyboard* keyboard() const;
     // The screen shown and the page it is built in.
     ScreenHost& screens() { return screens_; }
-
-    // The settings in force and the layout of their mode.
-    const DeviceSettings& settings() const { return settings_; }
-    Mode mode() const { return mode_; }
-    // Puts the settings in force; the layout follows their mode, normalised
-    // ("Handheld", else the tablet layout).
-    void useSettings(DeviceSettings loaded);
-
-    // The open database; null when none could be opened.
-    Database* database() const { return database_.get(); }
-    // Replaces the open database (closed first).
-    void useDatabase(std::unique_ptr<Database> opened);
-
-    // The record the screens work on; its id is 0 until it is saved.
-    const Inspection& current() const { return record_.record(); }
-    // Its owner, the one writer of it and of its saves.
+    SettingsInForce& inForce() { return inForce_; }
+    OpenDatabase& openDatabase() { return database_; }
+    // The record the screens work on, the one writer of it and of its saves.
     HandheldRecord& record() { return record_; }
-    // Makes `record` the one the screens work on.
-    void setCurrent(Inspection record);
+    // Busy while any hold it gave lives.
+    BusyCount& busyState() { return busy_; }
+    SyncRun& syncRun() { return sync_; }
 
-    // Guards: work in progress, a sync running, a dialog open (set while
-    // showDialog shows one).
+    // Being replaced by the parts above.
+    QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog) { return dialogs_.showDialog(dialog); }
+    ui::DialogPresenter presenter() { return dialogs_.presenter(); }
+    QCoro::Task<> showMessage(QString title, QString text) {
+        return dialogs_.showMessage(std::move(title), std::move(text));
+    }
+    Detached notify(QString title, QString text) { return dialogs_.notify(std::move(title), std::move(text)); }
+    FailureReporter failureReporter() { return dialogs_.failureReporter(); }
+    std::shared_ptr<bool> graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
+                                                const std::filesystem::path& icon, const QString& caption,
+                                                std::filesystem::path dismissIcon) {
+        return dialogs_.graphicalConfirmation(dialog, content, icon, caption, std::move(dismissIcon));
+    }
+    void graphicalDismiss(ui::ContentDialog& dialog) { dialogs_.graphicalDismiss(dialog); }
+    MainWindow* window() const { return dialogs_.window(); }
+    void useWindow(std::unique_ptr<MainWindow> window) { dialogs_.useWindow(std::move(window)); }
+    void useKeyboard(ui::VirtualKeyboard* keyboard) { dialogs_.useKeyboard(keyboard); }
+    ui::VirtualKeyboard* keyboard() const { return dialogs_.keyboard(); }
+    const DeviceSettings& settings() const { return inForce_.settings(); }
+    Mode mode() const { return inForce_.mode(); }
+    void useSettings(DeviceSettings loaded) { inForce_.use(std::move(loaded)); }
+    Database* database() const { return database_.get(); }
+    void useDatabase(std::unique_ptr<Database> opened) { database_.use(std::move(opened)); }
+    const Inspection& current() const { return record_.record(); }
+    void setCurrent(Inspection record) { record_.replace(std::move(record)); }
     bool busy() const { return busy_.busy(); }
-    // Busy while the hold lives (and while any other does).
     BusyHold holdBusy() { return busy_.hold(); }
-    bool syncRunning() const { return syncRunning_; }
-    void setSyncRunning(bool running) { syncRunning_ = running; }
-    bool dialogOpen() const { return dialogOpen_; }
+    bool syncRunning() const { return sync_.running(); }
+    void setSyncRunning(bool running) { sync_.set(running); }
+    bool dialogOpen() const { return dialogs_.dialogOpen(); }
 
 private:
     // A save's outcome on the status line; a failure on HOME in a dialog too.
     class StatusReport final : public SaveReport {
     public:
-        explicit StatusReport(ScreenContext& context) : context_(context) {}
+        StatusReport(StatusLine& status, ScreenHost& screens, Dialogs& dialogs)
+            : status_(status), screens_(screens), dialogs_(dialogs) {}
         void saved(const std::string& text) override;
         void failed(const std::string& reason) override;
 
     private:
-        ScreenContext& context_;
+        StatusLine& status_;
+        ScreenHost& screens_;
+        Dialogs& dialogs_;
     };
 
     const AppServices services_;
-    std::unique_ptr<MainWindow> window_;
     StatusLine status_;
-    QPointer<ui::VirtualKeyboard> keyboard_;
-    DeviceSettings settings_;
-    Mode mode_ = Mode::Handheld;
-    std::unique_ptr<Database> database_;
-    StatusReport report_{*this};
-    HandheldRecord record_{[this] { return database_.get(); }, report_};
+    SettingsInForce inForce_;
+    // Released after the screens, before the settings the dialogs read.
+    Dialogs dialogs_{status_, inForce_};
+    OpenDatabase database_;
     BusyCount busy_;
-    bool syncRunning_ = false;
-    bool dialogOpen_ = false;
+    SyncRun sync_;
+    StatusReport report_{status_, screens_, dialogs_};
+    HandheldRecord record_{[this] { return database_.get(); }, report_};
     // Released first.
     ScreenHost screens_;
 };
-
-// "dismiss.png" of the handheld settings-screen icons.
-std::filesystem::path dismissIconPath();
 
 }  // namespace pole

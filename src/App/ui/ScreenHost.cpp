@@ -1,7 +1,7 @@
 #include "App/ui/ScreenHost.h"
 
 #include "App/ScreenFrame.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
 #include "UI/ui/VirtualKeyboard.h"
@@ -110,7 +110,7 @@ void ScreenHost::focusScreen(const QString& name) {
     const std::uint64_t entry = ++*entries_;
     QMetaObject::invokeMethod(
         content_,
-        [panel = content_, keyboard = context_.keyboard, entries = std::weak_ptr<std::uint64_t>(entries_), entry,
+        [panel = content_, keyboard = QPointer<ui::VirtualKeyboard>(context_.dialogs.keyboard()), entries = std::weak_ptr<std::uint64_t>(entries_), entry,
          name] {
             const auto latest = entries.lock();
             if (!latest || *latest != entry || !panel) return;
@@ -122,7 +122,7 @@ void ScreenHost::focusScreen(const QString& name) {
 
 void ScreenHost::screenFrame(const QString& label) {
     const std::string text = ui::toUtf8(label);
-    if (context_.window) context_.window->setWindowTitle(ui::toQString(frameWindowTitle(text)));
+    if (context_.dialogs.window()) context_.dialogs.window()->setWindowTitle(ui::toQString(frameWindowTitle(text)));
     ui::updateRibbon(ribbon_, current_, context_.isSyncConfigured(), context_.isSyncDisabled());
     context_.status.setVisible(statusLineVisible(text));
 }
@@ -133,7 +133,7 @@ void ScreenHost::beginScreen() {
     if (page_ && scroller_ && pageHost_ && (current_ == ScreenId::Tablet || (content_ && content_->parentWidget()))) {
         applyChrome();
     }
-    if (context_.keyboard) context_.keyboard->hide();
+    if (auto* keyboard = context_.dialogs.keyboard()) keyboard->hide();
     // Released before the panel is emptied, so a screen can take out
     // widgets it keeps for its next visit.
     shown_.reset();
@@ -155,7 +155,7 @@ void ScreenHost::beginScreen() {
 
 void ScreenHost::applyChrome() {
     if (!page_ || !pageHost_) return;
-    const ScreenChrome chrome = screenChrome(context_.mode, current_);
+    const ScreenChrome chrome = screenChrome(context_.inForce.mode(), current_);
     const QString background = argb(chrome.background);
     setSheet(page_, QStringLiteral("#page { background-color: %1; }").arg(background));
     setSheet(pageHost_, QStringLiteral("#pageHost { background-color: %1; }").arg(background));

@@ -19,21 +19,18 @@ class QWidget;
 
 namespace pole {
 
-class MainWindow;
+class Dialogs;
+class SettingsInForce;
 class StatusLine;
-
-namespace ui {
-class VirtualKeyboard;
-}
 
 // What the host reads as it frames each screen, as it is at each use: the
 // status line, the main window and keyboard (null until made), the layout
 // in force and the sync state the ribbon shows.
 struct ScreenHostContext {
     StatusLine& status;
-    const std::unique_ptr<MainWindow>& window;
-    const QPointer<ui::VirtualKeyboard>& keyboard;
-    const Mode& mode;
+    // The window framed and the keyboard hidden on each screen.
+    const Dialogs& dialogs;
+    const SettingsInForce& inForce;
     // A stored sync login, and the active configuration's sync switch.
     std::function<bool()> isSyncConfigured;
     std::function<bool()> isSyncDisabled;
