@@ -5,6 +5,7 @@
 #include "App/ui/TimesheetScreen.h"
 #include "KeyboardProbe.h"
 #include "OwnContext.h"
+#include "OwnParts.h"
 #include "App/ui/InputRoom.h"
 #include "OutsideSteps.h"
 #include "Records/Inspection.h"
@@ -293,7 +294,7 @@ protected:
 
 TEST_F(OwnKeypadTest, DecimalFieldsTakeDigitsByTheFieldsRules) {
     norv::test::OwnContext own(fakes);
-    pole::InputRoom input(own.context());
+    pole::InputRoom input(norv::test::inputParts(own.context()));
     struct Case {
         const char* key;
         const char* start;

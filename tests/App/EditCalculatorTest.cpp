@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "OwnContext.h"
 #include "OwnEntry.h"
+#include "OwnParts.h"
 #include "OutsideSteps.h"
 #include "RecordSteps.h"
 #include "Calculator/DecayEvaluation.h"
@@ -220,15 +221,15 @@ protected:
 
 TEST_F(OwnEntryTest, CalculatorOpensNothingWhileBusy) {
     norv::test::OwnContext own(fakes);
-    pole::DeviceSettings settings = own.context().settings();
+    pole::DeviceSettings settings = own.context().inForce().settings();
     settings.circCalcEnabled = true;
-    own.context().useSettings(settings);
-    own.context().setCurrent(own.context().database()->createInspection());
-    pole::RecordEntry entry(own.context(), norv::test::idleRooms());
+    own.context().inForce().use(settings);
+    own.context().record().replace(own.context().openDatabase().get()->createInspection());
+    pole::RecordEntry entry(norv::test::entryParts(own.context()), norv::test::idleRooms());
     entry.showPole();
     ASSERT_TRUE(norv::test::showing<pole::PoleScreen>());
     {
-        const auto busy = own.context().holdBusy();
+        const auto busy = own.context().busyState().hold();
         ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Eff Circ calculator")));
         EXPECT_EQ(own.status(), "Wait for the current operation to finish.");
         EXPECT_EQ(openDialog(), nullptr);

@@ -98,15 +98,15 @@ TEST_F(ExtensionFieldsScreenTest, RefusedLayoutLeavesTheScreenAsItWas) {
 class OwnExtensionFieldsTest : public norv::test::ScreenTest {
 protected:
     OwnExtensionFieldsTest() {
-        pole::DeviceSettings settings = room.context().settings();
+        pole::DeviceSettings settings = room.context().inForce().settings();
         settings.groundingEnabled = true;
         settings.clearancesEnabled = true;
         settings.edmEnabled = true;
-        room.context().useSettings(settings);
+        room.context().inForce().use(settings);
         useLayout(fourFields);
-        pole::Inspection draft = room.context().database()->createInspection();
+        pole::Inspection draft = room.context().openDatabase().get()->createInspection();
         draft.pole_number = "P-1";
-        room.context().database()->saveInspection(draft);
+        room.context().openDatabase().get()->saveInspection(draft);
         recordId = draft.id;
         room.useRecord(recordId);
         room.entry().showPole();

@@ -10,6 +10,7 @@
 #include "Occupying.h"
 #include "OutsideSteps.h"
 #include "OwnFileRoom.h"
+#include "OwnParts.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
@@ -304,7 +305,7 @@ protected:
             },
             mode);
         home = std::make_unique<pole::HomeRoom>(
-            files->context(),
+            norv::test::homeParts(files->context()),
             norv::test::idleHomeCalls());
         tablet = std::make_unique<pole::TabletMode>(
             files->context(), *home,

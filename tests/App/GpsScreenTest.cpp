@@ -6,6 +6,7 @@
 #include "App/ui/RecordEntry.h"
 #include "Entry/NotesText.h"
 #include "OwnContext.h"
+#include "OwnParts.h"
 #include "RecordSteps.h"
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
@@ -207,14 +208,14 @@ class OwnGpsScreenTest : public norv::test::ScreenTest {
 protected:
     OwnGpsScreenTest() {
         receiver.linkAs(fakes.devices->path(), "ttyUSB0");
-        saved = own.context().database()->loadInspection(std::stoll(query("SELECT id FROM inspections;")));
-        own.context().setCurrent(saved);
+        saved = own.context().openDatabase().get()->loadInspection(std::stoll(query("SELECT id FROM inspections;")));
+        own.context().record().replace(saved);
         entry.showPole();
         EXPECT_TRUE(norv::test::notesFromPole()) << "NOTES opens";
     }
     ~OwnGpsScreenTest() override { norv::test::leaveGpsScreen(); }
 
-    bool busy() { return own.context().busy(); }
+    bool busy() { return own.context().busyState().busy(); }
     static std::string query(const std::string& sql) {
         return norv::test::sqlite(pole::dataDirectory() / "inspections.sqlite3", sql);
     }
@@ -222,14 +223,14 @@ protected:
         return query(fmt::format("SELECT {} FROM inspections WHERE id={};", columns, saved.id));
     }
     void useSettings(const std::function<void(pole::DeviceSettings&)>& change) {
-        pole::DeviceSettings changed = own.context().settings();
+        pole::DeviceSettings changed = own.context().inForce().settings();
         change(changed);
-        own.context().useSettings(std::move(changed));
+        own.context().inForce().use(std::move(changed));
     }
 
     norv::test::AppFakes fakes = made();
     norv::test::OwnContext own{fakes};
-    pole::RecordEntry entry{own.context(),
+    pole::RecordEntry entry{norv::test::entryParts(own.context()),
                             {.showHome = [](std::optional<std::int64_t>) {},
                              .showWeatherStatus = [] {},
                              .refreshWeather = [] {},
@@ -257,13 +258,13 @@ TEST_F(OwnGpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout)
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"dialog open", [&] { message.emplace(own.context().showMessage("Held", "Held open.")); }},
-        {"busy", [&] { held.emplace(own.context().holdBusy()); }},
+        {"dialog open", [&] { message.emplace(own.context().dialogs().showMessage("Held", "Held open.")); }},
+        {"busy", [&] { held.emplace(own.context().busyState().hold()); }},
         {"tablet layout", [&] { useSettings([](pole::DeviceSettings& s) { s.mode = "Tablet"; }); }},
         {"GPS off", [&] { useSettings([](pole::DeviceSettings& s) { s.gpsEnabled = false; }); }},
-        {"record never stored", [&] { own.context().setCurrent(pole::Inspection()); }},
+        {"record never stored", [&] { own.context().record().replace(pole::Inspection()); }},
     };
-    const pole::DeviceSettings settings = own.context().settings();
+    const pole::DeviceSettings settings = own.context().inForce().settings();
     for (const Case& c : cases) {
         ASSERT_TRUE(showing<pole::DocumentationScreen>()) << c.what;
         const QPointer<QAbstractButton> acquire = qobject_cast<QAbstractButton*>(shownControl("Acquire GPS"));
@@ -283,8 +284,8 @@ TEST_F(OwnGpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout)
         if (pole::ui::ContentDialog* dialog = norv::test::openDialog()) dialog->reject();
         EXPECT_TRUE(norv::test::dialogsClosed());
         message.reset();
-        own.context().useSettings(settings);
-        own.context().setCurrent(saved);
+        own.context().inForce().use(settings);
+        own.context().record().replace(saved);
         if (!showing<pole::DocumentationScreen>() || !shownControl("Acquire GPS")) {
             entry.showPole();
             EXPECT_TRUE(norv::test::notesFromPole()) << "NOTES opens again";

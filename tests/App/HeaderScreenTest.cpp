@@ -136,18 +136,18 @@ protected:
 };
 
 TEST_F(OwnHeaderTest, ContinueNeverShowsWithoutASupportedZone) {
-    pole::Inspection draft = room.context().database()->createInspection();
+    pole::Inspection draft = room.context().openDatabase().get()->createInspection();
     draft.header.job_number = "A-1";
     draft.header.inspector = "Pat Lee";
     draft.header.weather = "Sunny";
     draft.header.location = "Elm St";
-    room.context().database()->saveInspection(draft);
+    room.context().openDatabase().get()->saveInspection(draft);
     room.useRecord(draft.id);
     for (const auto& [zone, continues] : {std::pair{"Eastern Standard Time", true}, std::pair{"UTC", false}}) {
-        pole::DeviceSettings settings = room.context().settings();
+        pole::DeviceSettings settings = room.context().inForce().settings();
         settings.inspector = "Pat Lee";
         settings.timeZone = zone;
-        room.context().useSettings(settings);
+        room.context().inForce().use(settings);
         room.entry().showHeader();
         norv::test::settle();
         ASSERT_TRUE(showing<pole::HeaderScreen>()) << zone;

@@ -6,6 +6,7 @@
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Folders.h"
 #include "OwnContext.h"
+#include "OwnParts.h"
 #include "Records/Database.h"
 
 #include <QCoro/QCoroTask>
@@ -24,14 +25,14 @@ namespace norv::test {
 class OwnRecordEntry {
 public:
     explicit OwnRecordEntry(const AppFakes& fakes)
-        : folders_(), own_(fakes), entry_(own_.context(), {.showHome = [this](std::optional<std::int64_t>) { ++homes_; },
-                                                           .showWeatherStatus = [] {},
-                                                           .refreshWeather = [] {},
-                                                           .numericDialog = [](const pole::Inspection&, std::string,
-                                                                               QString)
-                                                               -> QCoro::Task<std::optional<QString>> {
-                                                               co_return std::nullopt;
-                                                           }}) {}
+        : folders_(),
+          own_(fakes),
+          entry_(entryParts(own_.context()),
+                 {.showHome = [this](std::optional<std::int64_t>) { ++homes_; },
+                  .showWeatherStatus = [] {},
+                  .refreshWeather = [] {},
+                  .numericDialog = [](const pole::Inspection&, std::string, QString)
+                      -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }}) {}
     OwnRecordEntry(const OwnRecordEntry&) = delete;
     OwnRecordEntry& operator=(const OwnRecordEntry&) = delete;
 
@@ -42,7 +43,7 @@ public:
     int homesShown() const { return homes_; }
     // The saved record `id`, read from the records file, becomes the one
     // the screens work on.
-    void useRecord(std::int64_t id) { context().setCurrent(context().database()->loadInspection(id)); }
+    void useRecord(std::int64_t id) { context().record().replace(context().openDatabase().get()->loadInspection(id)); }
 
 private:
     // Set before the room exists and reset after it is gone.

@@ -10,6 +10,7 @@
 #include "HomeFixture.h"
 #include "OwnContext.h"
 #include "OwnEntry.h"
+#include "OwnParts.h"
 #include "RecordSteps.h"
 #include "RecordingFailureReporter.h"
 #include "Records/ReferenceStore.h"
@@ -451,7 +452,7 @@ protected:
 
 TEST_F(OwnPoleScreenTest, BrandHelpInTheTabletLayoutOnlyShows) {
     norv::test::OwnContext own(fakes, pole::Mode::Tablet);
-    pole::Database& records = *own.context().database();
+    pole::Database& records = *own.context().openDatabase().get();
     pole::ReferenceStore(records).importBrandCatalogs(
         {pole::config::readBrandCatalog(pole::assetsDirectory() / "SpeciesBrands.xml", "species"),
          pole::config::readBrandCatalog(pole::assetsDirectory() / "TreatBrands.xml", "preservative")});
@@ -461,8 +462,8 @@ TEST_F(OwnPoleScreenTest, BrandHelpInTheTabletLayoutOnlyShows) {
     made.fields["species"] = "SP";
     records.saveInspection(made);
     const pole::Inspection before = records.loadInspection(made.id);
-    own.context().setCurrent(before);
-    pole::RecordEntry entry(own.context(), norv::test::idleRooms());
+    own.context().record().replace(before);
+    pole::RecordEntry entry(norv::test::entryParts(own.context()), norv::test::idleRooms());
     entry.showPole();
     ASSERT_TRUE(showing<pole::PoleScreen>());
     const auto stored = [&made] {

@@ -2,6 +2,7 @@
 #include "App/ui/HomeScreen.h"
 #include "App/ui/RecordEntry.h"
 #include "App/ui/ScreenContext.h"
+#include "OwnParts.h"
 #include "Platform/KnownFolders.h"
 
 #include <QAccessible>
@@ -165,7 +166,7 @@ TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     pole::ScreenContext own(fakes.services(), {});
     QLabel line;
     own.status().attach(&line);
-    pole::RecordEntry entry(own, {});
+    pole::RecordEntry entry(norv::test::entryParts(own), {});
     EXPECT_FALSE(entry.saveCurrentInspection());
     EXPECT_EQ(line.text(), "Save failed: Local records are not open.");
 }

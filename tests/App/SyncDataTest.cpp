@@ -10,6 +10,7 @@
 #include "Occupying.h"
 #include "OutsideSteps.h"
 #include "OwnFileRoom.h"
+#include "OwnParts.h"
 #include "RecordSteps.h"
 #include "SettingsRoomSteps.h"
 #include "Platform/CurlHttpsTransport.h"
@@ -282,7 +283,7 @@ protected:
                                                   .showFiles = [this] { files->room().showFiles(); },
                                                   .showHome = [this] { ++homes; }});
         entry = std::make_unique<pole::RecordEntry>(
-            files->context(),
+            norv::test::entryParts(files->context()),
             pole::RecordEntry::OtherRooms{.showHome = [](std::optional<std::int64_t>) {},
                                           .showWeatherStatus = [] {},
                                           .refreshWeather = [] {},

@@ -9,6 +9,7 @@
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/Folders.h"
 #include "OwnContext.h"
+#include "OwnParts.h"
 #include "ScreenTest.h"
 #include "UI/Detached.h"
 
@@ -40,7 +41,7 @@ protected:
     OwnContext own{fakes, pole::Mode::Tablet};
     int syncs = 0;
     int settingsWindows = 0;
-    pole::HomeRoom home{own.context(),
+    pole::HomeRoom home{homeParts(own.context()),
                         idleHomeCalls()};
     pole::TabletMode tablet{own.context(), home,
                             pole::TabletCalls{.applySettings = [](pole::DeviceSettings) {},

@@ -44,7 +44,14 @@ constexpr const char* buttonStyle =
 App::App(AppServices given)
     : context_(std::move(given), SyncState{.configured = [this] { return sync_->isSyncConfigured(); },
                                            .disabled = [this] { return sync_->isSyncDisabled(); }}),
-      records_(context_,
+      records_(RecordEntry::Parts{.services = context_.services(),
+                                  .dialogs = context_.dialogs(),
+                                  .status = context_.status(),
+                                  .screens = context_.screens(),
+                                  .inForce = context_.inForce(),
+                                  .database = context_.openDatabase(),
+                                  .record = context_.record(),
+                                  .busy = context_.busyState()},
                RecordEntry::OtherRooms{
                    .showHome = [this](std::optional<std::int64_t> recordId) { tablet_->showHome(recordId); },
                    .showWeatherStatus = [this] { weather_->showStatus(); },
@@ -59,7 +66,12 @@ App::App(AppServices given)
         config::setConfigurationFolders(environment.programFolder, environment.dataFolder);
     const auto showHome = [this] { tablet_->showHome(std::nullopt); };
     home_ = std::make_unique<HomeRoom>(
-        context_,
+        HomeRoom::Parts{.dialogs = context_.dialogs(),
+                        .screens = context_.screens(),
+                        .inForce = context_.inForce(),
+                        .database = context_.openDatabase(),
+                        .record = context_.record(),
+                        .busy = context_.busyState()},
         HomeCalls{.showHome = [this](std::optional<std::int64_t> recordId) { tablet_->showHome(recordId); },
                   .showHeader = [this] { records_.showHeader(); },
                   .showPole = [this] { records_.showPole(); },
@@ -80,7 +92,10 @@ App::App(AppServices given)
                     .clearRecords = [this] { return files_->clearRecords(); },
                     .tabletSettings = [this] { return settingsRoom_->tabletSettings(); },
                     .syncData = [this] { return sync_->syncData(); }});
-    input_ = std::make_unique<InputRoom>(context_);
+    input_ = std::make_unique<InputRoom>(InputRoom::Parts{.dialogs = context_.dialogs(),
+                                                          .status = context_.status(),
+                                                          .screens = context_.screens(),
+                                                          .inForce = context_.inForce()});
     // The file, sync, configuration-install and weather rooms; the stored
     // sync login is made once the data folder in force is known.
     sync_ = std::make_unique<SyncRoom>(
@@ -111,7 +126,14 @@ App::App(AppServices given)
                                     .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
                                     .showHome = showHome});
     weather_ = std::make_unique<WeatherActions>(
-        context_,
+        WeatherActions::Parts{.services = context_.services(),
+                              .dialogs = context_.dialogs(),
+                              .screens = context_.screens(),
+                              .inForce = context_.inForce(),
+                              .database = context_.openDatabase(),
+                              .record = context_.record(),
+                              .busy = context_.busyState(),
+                              .sync = context_.syncRun()},
         WeatherSources{.tabletRecord =
                            [this] { return tablet_->workspace() ? tablet_->workspace()->currentRecord() : std::nullopt; },
                        .tabletIdle = [this] { return tablet_->workspace() && !tablet_->workspace()->isEditing(); },

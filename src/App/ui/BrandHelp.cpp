@@ -1,7 +1,9 @@
 #include "App/ui/BrandHelp.h"
 
+#include "App/HandheldRecord.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
 #include "Entry/BrandChoice.h"
 #include "Entry/ui/PoleFormWidgets.h"
 #include "UI/ui/ScopedDialog.h"
@@ -46,13 +48,13 @@ QWidget* brandRow(const QString& code, const QString& name, bool bold) {
 
 }  // namespace
 
-Detached brandHelpDialog(ScreenContext& context, QString title, std::vector<Brand> catalog,
+Detached brandHelpDialog(BrandHelpParts parts, QString title, std::vector<Brand> catalog,
                          std::function<void()> showPole) {
     try {
-        ui::ScopedDialog dialog(context.window());
+        ui::ScopedDialog dialog(parts.dialogs.window());
         dialog->setTitle(title);
         dialog->setCloseButtonText(QStringLiteral("Close"));
-        const BrandHelpTarget target = brandHelpTarget(ui::toUtf8(title), context.settings().mode);
+        const BrandHelpTarget target = brandHelpTarget(ui::toUtf8(title), parts.inForce.settings().mode);
         auto chosen = std::make_shared<std::string>();
 
         QWidget* panel = ui::stackPanel(12);
@@ -84,12 +86,12 @@ Detached brandHelpDialog(ScreenContext& context, QString title, std::vector<Bran
         scroller->setWidget(panel);
         dialog->setContent(scroller);
 
-        co_await context.showDialog(*dialog);
+        co_await parts.dialogs.showDialog(*dialog);
         dialog.reset();
         if (chosen->empty()) co_return;
-        if (context.record().apply(fieldChange(target.fieldKey, *chosen))) showPole();
+        if (parts.record.apply(fieldChange(target.fieldKey, *chosen))) showPole();
     } catch (const std::system_error& error) {
-        context.status().write(QStringLiteral("Cannot open additional information: ") + ui::toQString(error.what()));
+        parts.status.write(QStringLiteral("Cannot open additional information: ") + ui::toQString(error.what()));
     }
 }
 

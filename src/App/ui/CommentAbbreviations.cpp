@@ -1,6 +1,6 @@
 #include "App/ui/CommentAbbreviations.h"
 
-#include "App/ui/ScreenContext.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/Folders.h"
@@ -12,21 +12,21 @@
 
 namespace pole {
 
-Detached commentAbbreviationsDialog(ScreenContext& context, QPointer<QPlainTextEdit> comments) {
-    if (context.dialogOpen()) co_return;
+Detached commentAbbreviationsDialog(Dialogs& dialogs, QPointer<QPlainTextEdit> comments) {
+    if (dialogs.dialogOpen()) co_return;
     std::vector<config::CommentAbbreviation> entries;
     try {
         entries = config::readCommentAbbreviations(assetsDirectory() / "comment-abbrv.xml");
     } catch (const std::exception& error) {
-        context.notify(QStringLiteral("Comment abbreviations"), ui::toQString(error.what()));
+        dialogs.notify(QStringLiteral("Comment abbreviations"), ui::toQString(error.what()));
         co_return;
     }
-    ui::ScopedDialog dialog(context.window());
+    ui::ScopedDialog dialog(dialogs.window());
     dialog->setTitle(QStringLiteral("ABBREVIATIONS"));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
-    const int height = context.window() ? context.window()->height() - 200 : 450;
+    const int height = dialogs.window() ? dialogs.window()->height() - 200 : 450;
     dialog->setContent(ui::abbreviationPicker(entries, qobject_cast<ui::NotesBox*>(comments.data()), height));
-    co_await context.showDialog(*dialog);
+    co_await dialogs.showDialog(*dialog);
 }
 
 }  // namespace pole

@@ -8,10 +8,10 @@ class QPlainTextEdit;
 
 namespace pole {
 
-class ScreenContext;
+class Dialogs;
 
 // ABBREVIATIONS of "comment-abbrv.xml": a pick goes into `comments`. A
 // list that cannot be read is shown in a message instead.
-Detached commentAbbreviationsDialog(ScreenContext& context, QPointer<QPlainTextEdit> comments);
+Detached commentAbbreviationsDialog(Dialogs& dialogs, QPointer<QPlainTextEdit> comments);
 
 }  // namespace pole

@@ -11,8 +11,6 @@
 
 namespace pole {
 
-class ScreenContext;
-
 namespace ui {
 class TabletWorkspace;
 }
@@ -21,8 +19,11 @@ class TabletWorkspace;
 // runs at start-up.
 class HomeRoom {
 public:
+    // The shared state the home screen is built from.
+    using Parts = HomeParts;
+
     // The home screen's buttons ask `calls` of the other rooms.
-    HomeRoom(ScreenContext& context, HomeCalls calls);
+    HomeRoom(Parts parts, HomeCalls calls);
     ~HomeRoom();
     HomeRoom(const HomeRoom&) = delete;
     HomeRoom& operator=(const HomeRoom&) = delete;
@@ -40,7 +41,7 @@ public:
     void checkIntegrity();
 
 private:
-    ScreenContext& context_;
+    const Parts parts_;
     const HomeCalls calls_;
     IntegrityIndicator integrity_;
 };

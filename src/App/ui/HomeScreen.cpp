@@ -1,16 +1,20 @@
 #include "App/ui/HomeScreen.h"
 
+#include "App/HandheldRecord.h"
 #include "App/HomeModel.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/HomeWidgets.h"
 #include "App/ui/IntegrityIndicator.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/RecordCards.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "App/ui/TabletScreen.h"
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Records/HeaderRules.h"
+#include "UI/BusyHold.h"
 #include "UI/Detached.h"
 #include "UI/ui/Widgets.h"
 
@@ -136,18 +140,18 @@ void editRecord(const HomeContext& context, std::optional<std::int64_t> recordId
 
 }  // namespace
 
-HomeContext homeContext(ScreenContext& context, const HomeCalls& calls) {
+HomeContext homeContext(const HomeParts& parts, const HomeCalls& calls) {
     return HomeContext{
-        context.screens().content(),
-        context.screens().scroller(),
-        context.window(),
-        context.current(),
-        [&context](Inspection record) { context.setCurrent(std::move(record)); },
-        context.settings(),
-        context.mode(),
-        [&context] { return context.database(); },
-        [&context] { return context.busy(); },
-        [&context](const QString& title, const QString& text) { context.notify(title, text); },
+        parts.screens.content(),
+        parts.screens.scroller(),
+        parts.dialogs.window(),
+        parts.record.record(),
+        [&owner = parts.record](Inspection record) { owner.replace(std::move(record)); },
+        parts.inForce.settings(),
+        parts.inForce.mode(),
+        [&database = parts.database] { return database.get(); },
+        [&busy = parts.busy] { return busy.busy(); },
+        [&dialogs = parts.dialogs](const QString& title, const QString& text) { dialogs.notify(title, text); },
         calls,
     };
 }

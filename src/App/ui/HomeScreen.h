@@ -21,9 +21,14 @@ class QWidget;
 
 namespace pole {
 
+class BusyCount;
 class Database;
+class Dialogs;
+class HandheldRecord;
 class IntegrityIndicator;
-class ScreenContext;
+class OpenDatabase;
+class ScreenHost;
+class SettingsInForce;
 
 // What the home screen's buttons ask of the other rooms.
 struct HomeCalls {
@@ -65,8 +70,19 @@ struct HomeContext {
     HomeCalls calls;
 };
 
-// The home screen's context as the application has it now.
-HomeContext homeContext(ScreenContext& context, const HomeCalls& calls);
+// The shared state the home screen is built from; its room enters the
+// screen with it.
+struct HomeParts {
+    Dialogs& dialogs;
+    ScreenHost& screens;
+    const SettingsInForce& inForce;
+    const OpenDatabase& database;
+    HandheldRecord& record;
+    const BusyCount& busy;
+};
+
+// The home screen's context as the shared state has it now.
+HomeContext homeContext(const HomeParts& parts, const HomeCalls& calls);
 
 // The home screen of the handheld layout: the header band with the logo,
 // the integrity mark and the mode button; the start button; the count of

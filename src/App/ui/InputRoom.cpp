@@ -1,7 +1,9 @@
 #include "App/ui/InputRoom.h"
 
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "Records/NumericEntry.h"
 #include "UI/ui/NumericDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
@@ -30,18 +32,18 @@ KeypadEntry fieldKeypad(const NumericEntry& field, QString title) {
 
 }  // namespace
 
-InputRoom::InputRoom(ScreenContext& context) : context_(context) {}
+InputRoom::InputRoom(Parts parts) : parts_(parts) {}
 
 ui::VirtualKeyboard* InputRoom::createMainKeyboard() {
     auto* keyboard = new ui::VirtualKeyboard(Dialogs::keyboardDismissIcon());
-    if (QWidget* page = context_.screens().pageHost()) keyboard->watch(page);
+    if (QWidget* page = parts_.screens.pageHost()) keyboard->watch(page);
     return keyboard;
 }
 
 void InputRoom::applyKeyboardSetting() {
-    ui::VirtualKeyboard* keyboard = context_.keyboard();
+    ui::VirtualKeyboard* keyboard = parts_.dialogs.keyboard();
     if (!keyboard) return;
-    const bool on = context_.settings().virtualKeyboardEnabled && context_.mode() == Mode::Handheld;
+    const bool on = parts_.inForce.settings().virtualKeyboardEnabled && parts_.inForce.mode() == Mode::Handheld;
     keyboard->setEnabled(on);
     if (!on) keyboard->hide();
 }
@@ -49,8 +51,8 @@ void InputRoom::applyKeyboardSetting() {
 QCoro::Task<std::optional<QString>> InputRoom::numericDialog(const Inspection& record, std::string key,
                                                              QString title) {
     return ui::showNumericDialog(fieldKeypad(NumericEntry(record, std::move(key)), std::move(title)),
-                                 context_.window(), context_.presenter(),
-                                 [this](const QString& text) { context_.status().write(text); });
+                                 parts_.dialogs.window(), parts_.dialogs.presenter(),
+                                 [this](const QString& text) { parts_.status.write(text); });
 }
 
 }  // namespace pole

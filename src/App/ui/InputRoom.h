@@ -10,7 +10,10 @@
 
 namespace pole {
 
-class ScreenContext;
+class Dialogs;
+class ScreenHost;
+class SettingsInForce;
+class StatusLine;
 
 namespace ui {
 class VirtualKeyboard;
@@ -20,7 +23,15 @@ class VirtualKeyboard;
 // record's fields.
 class InputRoom {
 public:
-    explicit InputRoom(ScreenContext& context);
+    // The shared state the keyboard and keypad work with.
+    struct Parts {
+        Dialogs& dialogs;
+        StatusLine& status;
+        const ScreenHost& screens;
+        const SettingsInForce& inForce;
+    };
+
+    explicit InputRoom(Parts parts);
 
     // A new main keyboard watching the page; the window places its root.
     ui::VirtualKeyboard* createMainKeyboard();
@@ -31,7 +42,7 @@ public:
     QCoro::Task<std::optional<QString>> numericDialog(const Inspection& record, std::string key, QString title);
 
 private:
-    ScreenContext& context_;
+    const Parts parts_;
 };
 
 }  // namespace pole

@@ -1,14 +1,18 @@
 #include "App/ui/RecordEntry.h"
 
+#include "App/HandheldRecord.h"
 #include "App/StartupRecords.h"
+#include "App/ui/AppServices.h"
 #include "App/ui/BrandHelp.h"
 #include "App/ui/CommentAbbreviations.h"
 #include "App/ui/DocumentationScreen.h"
 #include "App/ui/ExtensionFieldsScreen.h"
 #include "App/ui/HeaderScreen.h"
 #include "App/ui/ImagesScreen.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/PoleScreen.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "Calculator/CrossSection.h"
 #include "Configuration/CustomFields.h"
 #include "Configuration/Diagnostics.h"
@@ -18,6 +22,7 @@
 #include "Documentation/ui/RecordDrawing.h"
 #include "Entry/ExtensionFields.h"
 #include "Entry/HeaderForm.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/Widgets.h"
 
 #include <exception>
@@ -30,32 +35,33 @@ namespace {
 // database, busy state and messages, and the way back to IMAGES.
 class RecordPhotos final : public ui::PhotoHost {
 public:
-    RecordPhotos(ScreenContext& context, std::function<void()> showImages)
-        : context_(context),
+    RecordPhotos(RecordEntry::Parts parts, std::function<void()> showImages)
+        : parts_(parts),
           showImages_(std::move(showImages)),
           dataFolder_(dataDirectory()),
           assetsFolder_(assetsDirectory()) {}
 
-    QWidget* window() const override { return context_.window(); }
-    ui::DialogPresenter presenter() const override { return context_.presenter(); }
+    QWidget* window() const override { return parts_.dialogs.window(); }
+    ui::DialogPresenter presenter() const override { return parts_.dialogs.presenter(); }
     ui::ImageSourceLook sourceLook() const override {
-        return {context_.window(), context_.presenter(), assetsFolder_, context_.mode() == Mode::Handheld};
+        return {parts_.dialogs.window(), parts_.dialogs.presenter(), assetsFolder_,
+                parts_.inForce.mode() == Mode::Handheld};
     }
-    const Inspection& current() const override { return context_.current(); }
-    void replaceCurrent(Inspection record) override { context_.setCurrent(std::move(record)); }
-    Database& database() const override { return *context_.database(); }
+    const Inspection& current() const override { return parts_.record.record(); }
+    void replaceCurrent(Inspection record) override { parts_.record.replace(std::move(record)); }
+    Database& database() const override { return *parts_.database.get(); }
     std::filesystem::path dataFolder() const override { return dataFolder_; }
-    bool blocked() const override { return context_.busy() || context_.dialogOpen(); }
-    BusyHold holdBusy() override { return context_.holdBusy(); }
-    bool onImagesScreen() const override { return context_.screens().current() == ScreenId::Images; }
+    bool blocked() const override { return parts_.busy.busy() || parts_.dialogs.dialogOpen(); }
+    BusyHold holdBusy() override { return parts_.busy.hold(); }
+    bool onImagesScreen() const override { return parts_.screens.current() == ScreenId::Images; }
     void showImages() override { showImages_(); }
-    void status(const QString& text) override { context_.status().write(text); }
-    void notify(const QString& title, const QString& text) override { context_.notify(title, text); }
-    ui::FileChooser& fileChooser() const override { return *context_.services().fileChooser; }
-    std::shared_ptr<platform::CameraFrameSource> camera() const override { return context_.services().camera; }
+    void status(const QString& text) override { parts_.status.write(text); }
+    void notify(const QString& title, const QString& text) override { parts_.dialogs.notify(title, text); }
+    ui::FileChooser& fileChooser() const override { return *parts_.services.fileChooser; }
+    std::shared_ptr<platform::CameraFrameSource> camera() const override { return parts_.services.camera; }
 
 private:
-    ScreenContext& context_;
+    const RecordEntry::Parts parts_;
     const std::function<void()> showImages_;
     const std::filesystem::path dataFolder_;
     const std::filesystem::path assetsFolder_;
@@ -63,7 +69,7 @@ private:
 
 }  // namespace
 
-RecordEntry::RecordEntry(ScreenContext& context, OtherRooms others) : context_(context), others_(std::move(others)) {}
+RecordEntry::RecordEntry(Parts parts, OtherRooms others) : parts_(parts), others_(std::move(others)) {}
 
 RecordEntry::~RecordEntry() = default;
 
@@ -95,22 +101,23 @@ void RecordEntry::recordsReplaced() {
 }
 
 bool RecordEntry::saveCurrentInspection() {
-    return context_.record().save();
+    return parts_.record.save();
 }
 
 bool RecordEntry::headerValid() const {
-    return headerContinues(context_.current(), context_.settings().inspector, context_.settings().timeZone);
+    const DeviceSettings& settings = parts_.inForce.settings();
+    return headerContinues(parts_.record.record(), settings.inspector, settings.timeZone);
 }
 
 void RecordEntry::showHeader() {
-    if (!context_.database()) return;
-    HandheldRecord& owner = context_.record();
-    const DeviceSettings& settings = context_.settings();
+    if (!parts_.database.get()) return;
+    HandheldRecord& owner = parts_.record;
+    const DeviceSettings& settings = parts_.inForce.settings();
     try {
         if (owner.record().id == 0)
             owner.begin([&settings](Inspection& created) { created.header.customer = settings.customer; });
     } catch (const std::exception& error) {
-        context_.status().write(ui::toQString(error.what()));
+        parts_.status.write(ui::toQString(error.what()));
         return;
     }
     const Inspection& current = owner.record();
@@ -120,12 +127,12 @@ void RecordEntry::showHeader() {
                                      [&settings](Inspection& r) { r.header.inspector = settings.inspector; }};
         if (!owner.apply(inspector)) return;
     }
-    context_.screens().enter<HeaderScreen>(HeaderContext{
-        .content = context_.screens().content(),
+    parts_.screens.enter<HeaderScreen>(HeaderContext{
+        .content = parts_.screens.content(),
         .record = owner,
         .settings = settings,
-        .status = context_.status(),
-        .notify = [this](const QString& title, const QString& text) { context_.notify(title, text); },
+        .status = parts_.status,
+        .notify = [this](const QString& title, const QString& text) { parts_.dialogs.notify(title, text); },
         .headerValid = [this] { return headerValid(); },
         .saveCurrentInspection = [this] { return saveCurrentInspection(); },
         .showPole = [this] { showPole(); },
@@ -136,24 +143,24 @@ void RecordEntry::showHeader() {
 }
 
 void RecordEntry::showPole() {
-    HandheldRecord& owner = context_.record();
+    HandheldRecord& owner = parts_.record;
     if (owner.record().header.inspector.empty()) {
-        owner.prepare({"inspector", [&settings = context_.settings()](Inspection& record) {
+        owner.prepare({"inspector", [&settings = parts_.inForce.settings()](Inspection& record) {
                            record.header.inspector = settings.inspector;
                        }});
     }
-    ScreenHost& screens = context_.screens();
+    ScreenHost& screens = parts_.screens;
     screens.enter<PoleScreen>(
         PoleContext{
             .content = screens.content(),
             .addText = [&screens](const QString& text) { screens.addText(text); },
             .reference = screens.pageHost(),
             .record = owner,
-            .settings = context_.settings(),
-            .database = context_.database(),
+            .settings = parts_.inForce.settings(),
+            .database = parts_.database.get(),
             .brandHelp = [this](const QString& caption,
                                 const std::vector<Brand>& brands) { showBrandHelp(caption, brands); },
-            .notify = [this](const QString& title, const QString& text) { context_.notify(title, text); },
+            .notify = [this](const QString& title, const QString& text) { parts_.dialogs.notify(title, text); },
             .copyPrevious = [this] { copyPrevious(); },
             .showHome = [this] { others_.showHome(std::nullopt); },
             .showExtensionFields = [this] { showExtensionFields(); },
@@ -172,32 +179,32 @@ void RecordEntry::showExtensionFields() {
     try {
         layout = config::loadCustomFieldDefinitions();
     } catch (const std::exception& error) {
-        context_.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
+        parts_.dialogs.notify(QStringLiteral("Custom fields"), ui::toQString(error.what()));
         return;
     }
-    const DeviceSettings& shown = context_.settings();
+    const DeviceSettings& shown = parts_.inForce.settings();
     ExtensionFieldsContext made{
-        context_.screens().content(),
+        parts_.screens.content(),
         {shown.groundingEnabled, shown.clearancesEnabled, shown.edmEnabled},
-        context_.current(),
-        [&owner = context_.record()](const Inspection& copy) {
+        parts_.record.record(),
+        [&owner = parts_.record](const Inspection& copy) {
             owner.store({"extensions", [&copy](Inspection& record) { takeExtensionValues(record, copy); }});
         },
-        [this](const QString& title, const QString& text) { context_.notify(title, text); },
+        [this](const QString& title, const QString& text) { parts_.dialogs.notify(title, text); },
         [this] { showPole(); },
     };
-    context_.screens().enter<ExtensionFieldsScreen>(std::move(made), std::move(layout));
+    parts_.screens.enter<ExtensionFieldsScreen>(std::move(made), std::move(layout));
 }
 
 void RecordEntry::showDocumentation() {
-    ScreenHost& screens = context_.screens();
+    ScreenHost& screens = parts_.screens;
     screens.enter<DocumentationScreen>(DocumentationContext{
         .content = screens.content(),
         .addText = [&screens](const QString& text) { screens.addText(text); },
-        .window = context_.window(),
-        .record = context_.record(),
-        .settings = context_.settings(),
-        .status = context_.status(),
+        .window = parts_.dialogs.window(),
+        .record = parts_.record,
+        .settings = parts_.inForce.settings(),
+        .status = parts_.status,
         .largerBrush = drawing_.largerBrush,
         .drawing = flow_.drawing,
         .openDrawing = [this]() -> ui::RecordDrawing& { return notesDrawing(); },
@@ -212,43 +219,46 @@ void RecordEntry::showDocumentation() {
 }
 
 Detached RecordEntry::showCommentAbbreviations(QPointer<QPlainTextEdit> comments) {
-    return commentAbbreviationsDialog(context_, std::move(comments));
+    return commentAbbreviationsDialog(parts_.dialogs, std::move(comments));
 }
 
 void RecordEntry::showImages() {
-    context_.screens().enter<ImagesScreen>(ImagesContext{
-        .content = context_.screens().content(),
-        .record = context_.current(),
-        .replace = [this](Inspection record) { context_.setCurrent(std::move(record)); },
-        .database = [this] { return context_.database(); },
+    parts_.screens.enter<ImagesScreen>(ImagesContext{
+        .content = parts_.screens.content(),
+        .record = parts_.record.record(),
+        .replace = [this](Inspection record) { parts_.record.replace(std::move(record)); },
+        .database = [this] { return parts_.database.get(); },
         .photos = [this] { return photoHost(); },
-        .notify = [this](const QString& title, const QString& text) { context_.notify(title, text); },
+        .notify = [this](const QString& title, const QString& text) { parts_.dialogs.notify(title, text); },
         .showDocumentation = [this] { showDocumentation(); },
     });
 }
 
 std::shared_ptr<ui::PhotoHost> RecordEntry::photoHost() {
-    return std::make_shared<RecordPhotos>(context_, [this] { showImages(); });
+    return std::make_shared<RecordPhotos>(parts_, [this] { showImages(); });
 }
 
 Detached RecordEntry::showBrandHelp(QString title, std::vector<Brand> catalog) {
-    return brandHelpDialog(context_, std::move(title), std::move(catalog), [this] { showPole(); });
+    return brandHelpDialog(
+        {.dialogs = parts_.dialogs, .status = parts_.status, .inForce = parts_.inForce, .record = parts_.record},
+        std::move(title), std::move(catalog), [this] { showPole(); });
 }
 
 ui::RecordDrawing& RecordEntry::notesDrawing() {
-    ScreenContext& context = context_;
-    if (!flow_.drawing || flow_.drawingDatabase != context.database()) {
-        flow_.drawingDatabase = context.database();
-        HandheldRecord& owner = context.record();
+    if (!flow_.drawing || flow_.drawingDatabase != parts_.database.get()) {
+        flow_.drawingDatabase = parts_.database.get();
+        HandheldRecord& owner = parts_.record;
+        Dialogs& dialogs = parts_.dialogs;
+        StatusLine& status = parts_.status;
         flow_.drawing = std::make_shared<ui::RecordDrawing>(ui::DrawingHost{
-            context.window(),
-            &context.current(),
+            dialogs.window(),
+            &owner.record(),
             {[&owner](const RecordWrite& write) { return owner.apply({"drawing", write}); },
              [&owner](const RecordWrite& write) { owner.store({"drawing", write}); }},
             dataDirectory(),
-            context.presenter(),
-            [&context] { return context.dialogOpen(); },
-            [&context](const QString& text) { context.status().show(text); },
+            dialogs.presenter(),
+            [&dialogs] { return dialogs.dialogOpen(); },
+            [&status](const QString& text) { status.show(text); },
             [](const Inspection& record) { return decay::calculatorLayer(record); },
         });
     }
@@ -256,14 +266,14 @@ ui::RecordDrawing& RecordEntry::notesDrawing() {
 }
 
 bool RecordEntry::saveDrawing(const std::string& strokesText) {
-    if (!context_.database()) return false;
+    if (!parts_.database.get()) return false;
     ui::RecordDrawing& holder = notesDrawing();
     holder.saveDrawing(strokesText);
     return !holder.saveFailed();
 }
 
 void RecordEntry::clearDrawing() {
-    if (context_.database()) notesDrawing().clearDrawing();
+    if (parts_.database.get()) notesDrawing().clearDrawing();
 }
 
 }  // namespace pole

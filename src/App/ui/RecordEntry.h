@@ -23,10 +23,17 @@ class QPlainTextEdit;
 
 namespace pole {
 
+struct AppServices;
+class BusyCount;
 class Database;
+class Dialogs;
 struct GpsReading;
+class HandheldRecord;
 struct Inspection;
-class ScreenContext;
+class OpenDatabase;
+class ScreenHost;
+class SettingsInForce;
+class StatusLine;
 
 namespace ui {
 class GpsCaptureView;
@@ -42,6 +49,18 @@ class PhotoHost;
 // why the reference data could not be set up at start-up.
 class RecordEntry {
 public:
+    // The shared state record entry works with.
+    struct Parts {
+        const AppServices& services;
+        Dialogs& dialogs;
+        StatusLine& status;
+        ScreenHost& screens;
+        const SettingsInForce& inForce;
+        const OpenDatabase& database;
+        HandheldRecord& record;
+        BusyCount& busy;
+    };
+
     // What record entry asks of the other rooms.
     struct OtherRooms {
         // HOME, on the card of `recordId`, else of the current record.
@@ -55,7 +74,7 @@ public:
             numericDialog;
     };
 
-    RecordEntry(ScreenContext& context, OtherRooms others);
+    RecordEntry(Parts parts, OtherRooms others);
     ~RecordEntry();
     RecordEntry(const RecordEntry&) = delete;
     RecordEntry& operator=(const RecordEntry&) = delete;
@@ -131,7 +150,7 @@ private:
     void leaveGps();
     Detached closeFromGps(std::shared_ptr<ui::GpsCaptureView> view);
 
-    ScreenContext& context_;
+    const Parts parts_;
     const OtherRooms others_;
     ReferenceWarnings warnings_;
     RecordFlowState flow_;

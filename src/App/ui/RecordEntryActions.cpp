@@ -1,8 +1,10 @@
 #include "App/ui/RecordEntry.h"
 
+#include "App/HandheldRecord.h"
 #include "App/ReferenceWarnings.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/Folders.h"
 #include "Documentation/ui/RecordDrawing.h"
 #include "Entry/CopyPreviousFields.h"
@@ -10,6 +12,7 @@
 #include "Entry/RecordCompletion.h"
 #include "Records/CadastralStore.h"
 #include "Records/ReferenceStore.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -21,20 +24,20 @@ namespace {
 
 // A database failure of the reference checks: the record stays as it is and
 // the crew stays on the pole screen.
-void reportCheckFailure(ScreenContext& context, const std::exception& error) {
-    context.status().write(QStringLiteral("Record check failed: ") + ui::toQString(error.what()));
+void reportCheckFailure(StatusLine& status, const std::exception& error) {
+    status.write(QStringLiteral("Record check failed: ") + ui::toQString(error.what()));
 }
 
 // Asks before the copy overwrites anything; true only for "Copy".
-QCoro::Task<bool> confirmOverwrite(ScreenContext& context) {
-    ui::ScopedDialog dialog(context.window());
+QCoro::Task<bool> confirmOverwrite(Dialogs& dialogs) {
+    ui::ScopedDialog dialog(dialogs.window());
     dialog->setTitle(QStringLiteral("Overwrite pole identification and characteristics?"));
     dialog->setContent(ui::wrappedText(QStringLiteral(
         "Only location, pole number, vintage, preservative, original circumference, species, class, and height "
         "will be copied.")));
     dialog->setPrimaryButtonText(QStringLiteral("Copy"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
-    const ui::ContentDialogResult result = co_await context.showDialog(*dialog);
+    const ui::ContentDialogResult result = co_await dialogs.showDialog(*dialog);
     co_return result == ui::ContentDialogResult::Primary;
 }
 
@@ -44,37 +47,38 @@ QCoro::Task<bool> confirmOverwrite(ScreenContext& context) {
 // the circumference screening; then save and NOTES. Warnings and screening
 // never stop the crew.
 Detached RecordEntry::checkRecord() {
-    if (!context_.database()) co_return;
+    if (!parts_.database.get()) co_return;
     const std::string refusal =
-        recordRefusalText(context_.current(), [] { return config::loadCustomFieldDefinitions(); });
+        recordRefusalText(parts_.record.record(), [] { return config::loadCustomFieldDefinitions(); });
     if (!refusal.empty()) {
-        co_await context_.showMessage(QStringLiteral("Required fields and validation"), ui::toQString(refusal));
+        co_await parts_.dialogs.showMessage(QStringLiteral("Required fields and validation"), ui::toQString(refusal));
         co_return;
     }
 
     RecordWarnings warnings;
     try {
-        warnings = recordWarnings(context_.current(), context_.settings().effectiveCircumferenceWarningPercent,
-                                  ReferenceStore(*context_.database()).groundlineReference(context_.current()));
+        warnings =
+            recordWarnings(parts_.record.record(), parts_.inForce.settings().effectiveCircumferenceWarningPercent,
+                           ReferenceStore(*parts_.database.get()).groundlineReference(parts_.record.record()));
     } catch (const std::exception& error) {
-        reportCheckFailure(context_, error);
+        reportCheckFailure(parts_.status, error);
         co_return;
     }
-    if (warningsDue(context_.current(), warnings)) {
-        co_await context_.showMessage(QStringLiteral("Inspection warning \u2014 may continue"),
-                                      ui::toQString(warnings.text));
-        context_.record().prepare(fieldChange("warning_ack", warnings.signature));
+    if (warningsDue(parts_.record.record(), warnings)) {
+        co_await parts_.dialogs.showMessage(QStringLiteral("Inspection warning \u2014 may continue"),
+                                            ui::toQString(warnings.text));
+        parts_.record.prepare(fieldChange("warning_ack", warnings.signature));
     }
 
     ReferenceCheck screening;
     try {
-        screening = ReferenceStore(*context_.database()).checkCircumference(context_.current());
+        screening = ReferenceStore(*parts_.database.get()).checkCircumference(parts_.record.record());
     } catch (const std::exception& error) {
-        reportCheckFailure(context_, error);
+        reportCheckFailure(parts_.status, error);
         co_return;
     }
     if (const auto notice = screeningNotice(screening, warnings_.circumference))
-        co_await context_.showMessage(ui::toQString(notice->title), ui::toQString(notice->text));
+        co_await parts_.dialogs.showMessage(ui::toQString(notice->title), ui::toQString(notice->text));
 
     if (saveCurrentInspection()) showDocumentation();
 }
@@ -82,103 +86,103 @@ Detached RecordEntry::checkRecord() {
 // The previous record is fetched before any question, so the copy comes from
 // the record that was previous when COPY PREV was pressed.
 Detached RecordEntry::copyPrevious() {
-    if (!context_.database()) co_return;
+    if (!parts_.database.get()) co_return;
     std::optional<Inspection> previous;
     try {
-        previous = context_.database()->previousInspection(context_.current().id);
+        previous = parts_.database.get()->previousInspection(parts_.record.record().id);
     } catch (const std::exception& error) {
-        context_.status().write(ui::toQString(error.what()));
+        parts_.status.write(ui::toQString(error.what()));
         co_return;
     }
     if (!previous) {
-        co_await context_.showMessage(QStringLiteral("Copy previous"), QStringLiteral("No previous record exists."));
+        co_await parts_.dialogs.showMessage(QStringLiteral("Copy previous"),
+                                            QStringLiteral("No previous record exists."));
         co_return;
     }
-    if (copyTargetHasData(context_.current()) && !co_await confirmOverwrite(context_)) co_return;
+    if (copyTargetHasData(parts_.record.record()) && !co_await confirmOverwrite(parts_.dialogs)) co_return;
 
-    if (!context_.record().apply({std::string(wholeRecord), [&previous](Inspection& record) {
-                                      copyPreviousFields(record, *previous);
-                                  }}))
+    if (!parts_.record.apply(
+            {std::string(wholeRecord), [&previous](Inspection& record) { copyPreviousFields(record, *previous); }}))
         co_return;
     try {
         showPole();
     } catch (const std::exception& error) {
-        context_.status().write(ui::toQString(error.what()));
+        parts_.status.write(ui::toQString(error.what()));
     }
 }
 
 Detached RecordEntry::completeInspection() {
-    if (context_.busy()) {
-        context_.status().show(QStringLiteral("Wait for GPS or camera operation to finish."));
+    if (parts_.busy.busy()) {
+        parts_.status.show(QStringLiteral("Wait for GPS or camera operation to finish."));
         co_return;
     }
-    if (!context_.database()) co_return;
-    const std::string problems = completionProblems(context_.current());
+    if (!parts_.database.get()) co_return;
+    const std::string problems = completionProblems(parts_.record.record());
     if (!problems.empty()) {
-        co_await context_.showMessage(QStringLiteral("Cannot complete inspection"), ui::toQString(problems));
+        co_await parts_.dialogs.showMessage(QStringLiteral("Cannot complete inspection"), ui::toQString(problems));
         co_return;
     }
-    const DeviceSettings& settings = context_.settings();
-    const CadastralReview review = checkCadastralLocation(CadastralStore(*context_.database()), context_.current(),
-                                                          settings.checkGpsCadastral, settings.gpsToleranceMeters);
-    if (cadastralWarningDue(review, gps_.gpsWarningsShown, context_.current().id)) {
-        const std::int64_t recordId = context_.current().id;
-        co_await context_.showMessage(QStringLiteral("GPS/Cadastral warning - may continue"),
-                                      ui::toQString(review.check.message));
+    const DeviceSettings& settings = parts_.inForce.settings();
+    const CadastralReview review =
+        checkCadastralLocation(CadastralStore(*parts_.database.get()), parts_.record.record(),
+                               settings.checkGpsCadastral, settings.gpsToleranceMeters);
+    if (cadastralWarningDue(review, gps_.gpsWarningsShown, parts_.record.record().id)) {
+        const std::int64_t recordId = parts_.record.record().id;
+        co_await parts_.dialogs.showMessage(QStringLiteral("GPS/Cadastral warning - may continue"),
+                                            ui::toQString(review.check.message));
         gps_.gpsWarningsShown[recordId] = review.changeKey;
     }
     others_.showWeatherStatus();
-    if (!saveDrawing(inspectionFieldText(context_.current(), "drawing_strokes"))) co_return;
+    if (!saveDrawing(inspectionFieldText(parts_.record.record(), "drawing_strokes"))) co_return;
     try {
-        context_.database()->completeInspection(context_.current());
-        context_.record().prepare({"status", [](Inspection& record) { record.status = InspectionStatus::Completed; }});
+        parts_.database.get()->completeInspection(parts_.record.record());
+        parts_.record.prepare({"status", [](Inspection& record) { record.status = InspectionStatus::Completed; }});
         if (flow_.drawing) flow_.drawing->close();
         others_.showHome(std::nullopt);
-        context_.status().show(QStringLiteral("Inspection saved."));
+        parts_.status.show(QStringLiteral("Inspection saved."));
     } catch (const std::exception& error) {
-        context_.status().show(ui::toQString(error.what()));
+        parts_.status.show(ui::toQString(error.what()));
     }
 }
 
 Detached RecordEntry::deleteRecord(std::int64_t id, std::string uuid, std::string poleNumber,
                                        std::optional<std::int64_t> afterDeleteId) {
-    if (context_.busy() || context_.dialogOpen() || !context_.database()) co_return;
+    if (parts_.busy.busy() || parts_.dialogs.dialogOpen() || !parts_.database.get()) co_return;
 
-    ui::ScopedDialog dialog(context_.window());
+    ui::ScopedDialog dialog(parts_.dialogs.window());
     dialog->setTitle(QStringLiteral("Delete record?"));
     const QString name = poleNumber.empty() ? QStringLiteral("record #%1").arg(id) : ui::toQString(poleNumber);
     QWidget* panel = ui::stackPanel(12);
     ui::append(panel, ui::wrappedText(QStringLiteral("This action will permanently remove ") + name +
                                       QStringLiteral(" from this device. This action is not reversible. Are you sure?")));
     const std::filesystem::path icons = assetsDirectory() / "icons" / "handheld" / "optimized";
-    const std::shared_ptr<bool> confirmed =
-        context_.graphicalConfirmation(*dialog, panel, icons / "delete record.png", QStringLiteral("Confirm delete"),
-                                       icons / "cancel button.png");
-    co_await context_.showDialog(*dialog);
+    const std::shared_ptr<bool> confirmed = parts_.dialogs.graphicalConfirmation(
+        *dialog, panel, icons / "delete record.png", QStringLiteral("Confirm delete"), icons / "cancel button.png");
+    co_await parts_.dialogs.showDialog(*dialog);
     dialog.reset();
     if (!*confirmed) co_return;
 
     try {
-        if (!context_.database()->deleteDraft(id, uuid)) {
+        if (!parts_.database.get()->deleteDraft(id, uuid)) {
             others_.showHome(std::nullopt);
-            context_.notify(QStringLiteral("Record unavailable"),
-                            QStringLiteral("The selected record no longer exists."));
+            parts_.dialogs.notify(QStringLiteral("Record unavailable"),
+                                  QStringLiteral("The selected record no longer exists."));
             co_return;
         }
-        if (id == context_.current().id) {
-            if (auto draft = context_.database()->latestDraft()) {
-                context_.setCurrent(std::move(*draft));
+        if (id == parts_.record.record().id) {
+            if (auto draft = parts_.database.get()->latestDraft()) {
+                parts_.record.replace(std::move(*draft));
             } else if (afterDeleteId) {
-                context_.setCurrent(context_.database()->loadInspection(*afterDeleteId));
+                parts_.record.replace(parts_.database.get()->loadInspection(*afterDeleteId));
             } else {
-                context_.setCurrent(Inspection());
+                parts_.record.replace(Inspection());
             }
             // The deleted record's drawing goes with it.
             drawing_ = DrawingState{};
         }
         others_.showHome(afterDeleteId);
     } catch (const std::exception& error) {
-        context_.notify(QStringLiteral("Cannot delete record"), ui::toQString(error.what()));
+        parts_.dialogs.notify(QStringLiteral("Cannot delete record"), ui::toQString(error.what()));
     }
 }
 

@@ -1,11 +1,16 @@
 #include "App/ui/RecordEntry.h"
 
+#include "App/HandheldRecord.h"
+#include "App/ui/AppServices.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/GpsScreen.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/Folders.h"
 #include "Devices/ui/GpsCaptureView.h"
 #include "Documentation/ui/RecordDrawing.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -19,22 +24,22 @@ namespace {
 
 // Closes the main window from the event loop: a close asked for while the
 // window is already handling one would be dropped.
-void closeWindowSoon(ScreenContext& context) {
-    if (!context.window()) return;
+void closeWindowSoon(const Dialogs& dialogs) {
+    if (!dialogs.window()) return;
     QMetaObject::invokeMethod(
-        context.window(), [&context] { context.window()->close(); }, Qt::QueuedConnection);
+        dialogs.window(), [&dialogs] { dialogs.window()->close(); }, Qt::QueuedConnection);
 }
 
 }  // namespace
 
 void RecordEntry::storeReading(std::int64_t recordId, const GpsReading& reading) {
-    ScreenContext& context = context_;
-    if (context.mode() != Mode::Handheld || !context.settings().gpsEnabled || context.current().id != recordId)
+    if (parts_.inForce.mode() != Mode::Handheld || !parts_.inForce.settings().gpsEnabled ||
+        parts_.record.record().id != recordId)
         throw std::runtime_error("The active record or GPS settings changed. Coordinates were not saved.");
-    context.database()->setGpsPosition(recordId, reading);
-    flow_.lastFix = {true, reading.latitude, reading.longitude, context.current().header.job_number,
+    parts_.database.get()->setGpsPosition(recordId, reading);
+    flow_.lastFix = {true, reading.latitude, reading.longitude, parts_.record.record().header.job_number,
                      std::chrono::system_clock::now()};
-    context.record().prepare({"gps", [&reading](Inspection& record) { record.gps = reading; }});
+    parts_.record.prepare({"gps", [&reading](Inspection& record) { record.gps = reading; }});
 }
 
 void RecordEntry::leaveGps() {
@@ -44,21 +49,21 @@ void RecordEntry::leaveGps() {
         showDocumentation();
         return;
     }
-    context_.screens().enter<GpsExitScreen>();
-    closeWindowSoon(context_);
+    parts_.screens.enter<GpsExitScreen>();
+    closeWindowSoon(parts_.dialogs);
 }
 
 Detached RecordEntry::closeFromGps(std::shared_ptr<ui::GpsCaptureView> view) {
     co_await view->close();
-    if (context_.screens().current() != ScreenId::Gps) co_return;  // the view's own dismiss got there first
+    if (parts_.screens.current() != ScreenId::Gps) co_return;  // the view's own dismiss got there first
     flow_.gpsView.reset();
     gps_.screenBusy.release();
-    context_.screens().enter<GpsExitScreen>();
-    closeWindowSoon(context_);
+    parts_.screens.enter<GpsExitScreen>();
+    closeWindowSoon(parts_.dialogs);
 }
 
 bool RecordEntry::holdCloseForGps() {
-    if (context_.screens().current() != ScreenId::Gps || !flow_.gpsView) return false;
+    if (parts_.screens.current() != ScreenId::Gps || !flow_.gpsView) return false;
     if (!gps_.closeAfterGps) {
         gps_.closeAfterGps = true;
         closeFromGps(flow_.gpsView);
@@ -67,26 +72,26 @@ bool RecordEntry::holdCloseForGps() {
 }
 
 void RecordEntry::showGpsScreen() {
-    ScreenContext& context = context_;
-    if (context.busy() || context.dialogOpen()) return;
-    if (context.mode() != Mode::Handheld || !context.settings().gpsEnabled || context.current().id == 0 ||
-        !context.database())
+    if (parts_.busy.busy() || parts_.dialogs.dialogOpen()) return;
+    if (parts_.inForce.mode() != Mode::Handheld || !parts_.inForce.settings().gpsEnabled ||
+        parts_.record.record().id == 0 || !parts_.database.get())
         return;
-    ScreenHost& screens = context.screens();
+    ScreenHost& screens = parts_.screens;
     screens.enter<GpsScreen>(GpsContext{flow_.gpsView, [this] { gps_.screenBusy.release(); }});
-    context.status().setVisible(false);
+    parts_.status.setVisible(false);
     if (flow_.drawing) flow_.drawing->close();
     gps_.closeAfterGps = false;
-    gps_.screenBusy = context.holdBusy();
+    gps_.screenBusy = parts_.busy.hold();
     try {
-        const std::int64_t recordId = context.current().id;
+        const std::int64_t recordId = parts_.record.record().id;
         // The handheld takes its positions from its serial receiver, whatever
         // the tablet's source setting says.
-        DeviceSettings serial = context.settings();
+        DeviceSettings serial = parts_.inForce.settings();
         serial.gpsAdvancedMode = true;
         auto view = ui::GpsCaptureView::create(
-            serial, context.current().gps, [this, recordId](GpsReading reading) { storeReading(recordId, reading); },
-            [this] { leaveGps(); }, assetsDirectory(), context.services().gpsReceivers->receiverFor(serial));
+            serial, parts_.record.record().gps,
+            [this, recordId](GpsReading reading) { storeReading(recordId, reading); }, [this] { leaveGps(); },
+            assetsDirectory(), parts_.services.gpsReceivers->receiverFor(serial));
         flow_.gpsView = view;
         const int available = screens.scroller() ? screens.scroller()->viewport()->height() - 12 : 0;
         view->root()->setMinimumHeight(std::max(200, available));
@@ -96,7 +101,7 @@ void RecordEntry::showGpsScreen() {
         flow_.gpsView.reset();
         gps_.screenBusy.release();
         showDocumentation();
-        context.notify(QStringLiteral("GPS unavailable"), ui::toQString(error.what()));
+        parts_.dialogs.notify(QStringLiteral("GPS unavailable"), ui::toQString(error.what()));
     }
 }
 

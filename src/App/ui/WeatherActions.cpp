@@ -1,11 +1,16 @@
 #include "App/ui/WeatherActions.h"
 
+#include "App/HandheldRecord.h"
+#include "App/ui/AppServices.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/HeaderScreen.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/Widgets.h"
 #include "Weather/ObservationCache.h"
 #include "Weather/ui/WeatherAdvisory.h"
@@ -50,30 +55,28 @@ private:
 
 }  // namespace
 
-WeatherActions::WeatherActions(ScreenContext& context, WeatherSources sources)
-    : context_(context), sources_(std::move(sources)) {}
+WeatherActions::WeatherActions(Parts parts, WeatherSources sources) : parts_(parts), sources_(std::move(sources)) {}
 
 void WeatherActions::start() {
-    ScreenContext& context = context_;
-    if (room_.started() || !context.services().weather.transport) return;
+    if (room_.started() || !parts_.services.weather.transport) return;
     std::shared_ptr<weather::Nws> client;
     try {
         client = std::make_shared<weather::Nws>("NORV/1.0.0.14 (" + weatherContact() + ")",
-                                                context.services().weather.transport,
-                                                context.services().weather.options);
+                                                parts_.services.weather.transport, parts_.services.weather.options);
     } catch (const std::exception& error) {
         diagnostics::log(std::string("Advanced weather unavailable: ") + error.what());
         return;
     }
     weather::WeatherContext room;
     room.enabled = [this] {
-        return context_.database() && context_.settings().gpsEnabled && context_.settings().advancedWeatherData;
+        return parts_.database.get() && parts_.inForce.settings().gpsEnabled &&
+               parts_.inForce.settings().advancedWeatherData;
     };
-    room.handheld = [this] { return context_.mode() == Mode::Handheld; };
+    room.handheld = [this] { return parts_.inForce.mode() == Mode::Handheld; };
     room.currentRecord = [this] {
         // The open or selected record; with neither, no record's location.
-        if (context_.mode() == Mode::Tablet) return sources_.tabletRecord().value_or(Inspection{});
-        return context_.mode() == Mode::Handheld ? context_.current() : Inspection{};
+        if (parts_.inForce.mode() == Mode::Tablet) return sources_.tabletRecord().value_or(Inspection{});
+        return parts_.inForce.mode() == Mode::Handheld ? parts_.record.record() : Inspection{};
     };
     room.lastFix = [this]() -> std::optional<weather::GpsFix> {
         const LastFix& fix = sources_.lastFix();
@@ -82,20 +85,21 @@ void WeatherActions::start() {
         return weather::GpsFix{{fix.latitude, fix.longitude}, fix.jobNumber, taken * weather::ticksPerSecond};
     };
     room.advisoryAllowed = [this] {
-        if (context_.dialogOpen() || context_.busy() || context_.syncRunning()) return false;
-        const ScreenId screen = context_.screens().current();
+        if (parts_.dialogs.dialogOpen() || parts_.busy.busy() || parts_.sync.running()) return false;
+        const ScreenId screen = parts_.screens.current();
         if (screen == ScreenId::Home || screen == ScreenId::Pole) return true;
         return screen == ScreenId::Tablet && sources_.tabletIdle();
     };
     room.showStatus = [this] { showStatus(); };
     room.showAdvisory = [this](const std::string& text) {
-        weather::showWeatherAdvisory(context_.presenter(), context_.window(), ui::toQString(text));
+        weather::showWeatherAdvisory(parts_.dialogs.presenter(), parts_.dialogs.window(), ui::toQString(text));
     };
     room.cacheFile = dataDirectory() / weather::observationCacheName;
     room_.start(std::move(room), std::move(client));
-    if (context.database())
-        context.database()->setWeatherProvider([this](const Header& header) { return room_.newRecordWeather(header); });
-    if (context.window()) new ActivationWatch(context.window(), room_);
+    if (parts_.database.get())
+        parts_.database.get()->setWeatherProvider(
+            [this](const Header& header) { return room_.newRecordWeather(header); });
+    if (parts_.dialogs.window()) new ActivationWatch(parts_.dialogs.window(), room_);
 }
 
 void WeatherActions::refresh() { room_.refresh(); }
@@ -108,21 +112,20 @@ void WeatherActions::windowClosed() { room_.windowClosed(); }
 // typed, and a failed save keeps the weather for the next refresh to store
 // with whatever else is not stored yet.
 void WeatherActions::showStatus() {
-    ScreenContext& context = context_;
-    if (context.mode() != Mode::Handheld) return;
-    if (!context.settings().gpsEnabled || !context.settings().advancedWeatherData) return;
+    if (parts_.inForce.mode() != Mode::Handheld) return;
+    if (!parts_.inForce.settings().gpsEnabled || !parts_.inForce.settings().advancedWeatherData) return;
     // Nothing is written while other work or a sync holds the database.
-    if (context.busy() || context.syncRunning() || !context.database()) return;
-    const bool onHeader = context.screens().current() == ScreenId::Header;
-    const Inspection& current = context.current();
+    if (parts_.busy.busy() || parts_.sync.running() || !parts_.database.get()) return;
+    const bool onHeader = parts_.screens.current() == ScreenId::Header;
+    const Inspection& current = parts_.record.record();
     if (current.status != InspectionStatus::Completed && current.id != 0) {
         const std::string text = weather::handheldWeather(current, room_.location(current), room_.observation(),
                                                           weather::nowTicks(), onHeader);
-        if (text != current.header.weather || !context.record().stored())
-            context.record().apply(
+        if (text != current.header.weather || !parts_.record.stored())
+            parts_.record.apply(
                 {"weather", [&text](Inspection& record) { record.header.weather = text; }, FailedSave::Kept});
     }
-    if (auto* header = context.screens().shown<HeaderScreen>()) header->showWeatherLine();
+    if (auto* header = parts_.screens.shown<HeaderScreen>()) header->showWeatherLine();
 }
 
 }  // namespace pole

@@ -9,7 +9,14 @@
 
 namespace pole {
 
-class ScreenContext;
+struct AppServices;
+class BusyCount;
+class Dialogs;
+class HandheldRecord;
+class OpenDatabase;
+class ScreenHost;
+class SettingsInForce;
+class SyncRun;
 
 // What the weather reads of the record screens and of the tablet layout.
 struct WeatherSources {
@@ -27,7 +34,19 @@ struct WeatherSources {
 // record's weather and weather line; the tablet advisory.
 class WeatherActions {
 public:
-    WeatherActions(ScreenContext& context, WeatherSources sources);
+    // The shared state the weather works with.
+    struct Parts {
+        const AppServices& services;
+        Dialogs& dialogs;
+        const ScreenHost& screens;
+        const SettingsInForce& inForce;
+        const OpenDatabase& database;
+        HandheldRecord& record;
+        const BusyCount& busy;
+        const SyncRun& sync;
+    };
+
+    WeatherActions(Parts parts, WeatherSources sources);
     WeatherActions(const WeatherActions&) = delete;
     WeatherActions& operator=(const WeatherActions&) = delete;
 
@@ -43,7 +62,7 @@ public:
     void windowClosed();
 
 private:
-    ScreenContext& context_;
+    const Parts parts_;
     WeatherSources sources_;
     weather::WeatherRoom room_;
 };
