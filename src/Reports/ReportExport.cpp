@@ -28,6 +28,11 @@ namespace {
 
 constexpr double pageScale = 4.1666665;
 
+// Pages queued beyond one per drawing thread. A drawn page waiting to be
+// written holds only its JPEG, so while the page due next is held up (its
+// thread preempted), the other threads keep drawing the ones after it.
+constexpr std::size_t pagesAhead = 4;
+
 // What drawing one page leaves: its JPEG and its part of the result.
 struct DrawnPage {
     std::vector<std::uint8_t> jpeg;
@@ -212,7 +217,7 @@ Result exportPdf(const std::filesystem::path& target, const std::filesystem::pat
     };
     try {
         while (next < pages.size() || !inFlight.empty()) {
-            while (next < pages.size() && inFlight.size() < static_cast<std::size_t>(threads) + 1) launch();
+            while (next < pages.size() && inFlight.size() < static_cast<std::size_t>(threads) + pagesAhead) launch();
             DrawnPage drawn = inFlight.front().get();
             inFlight.pop_front();
             if (drawn.failure) std::rethrow_exception(drawn.failure);
@@ -222,6 +227,8 @@ Result exportPdf(const std::filesystem::path& target, const std::filesystem::pat
             for (auto& message : drawn.messages) result.messages.push_back(std::move(message));
         }
     } catch (...) {
+        // The pages not yet started are not drawn for nothing.
+        pool.clear();
         pool.waitForDone();
         throw;
     }
