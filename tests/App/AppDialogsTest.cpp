@@ -100,7 +100,7 @@ public:
         context_.status().attach(&line_);
         pole::DeviceSettings settings;
         settings.mode = "Handheld";
-        context_.useSettings(std::move(settings));
+        context_.inForce().use(std::move(settings));
     }
     pole::ScreenContext& screenContext() { return context_; }
     QString statusText() const { return line_.text(); }
@@ -147,10 +147,10 @@ TEST_F(PoleKeypad, PresenterShowsOneDialogAtATime) {
 TEST_F(AppTest, PresenterReportsADialogThatCannotBeShown) {
     OwnContext own(fakes);
     ContentDialog stray;  // no owner window
-    auto task = own.screenContext().showDialog(stray);
+    auto task = own.screenContext().dialogs().showDialog(stray);
     EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None);
     EXPECT_FALSE(stray.isVisible());
-    EXPECT_FALSE(own.screenContext().dialogOpen());
+    EXPECT_FALSE(own.screenContext().dialogs().dialogOpen());
     EXPECT_EQ(own.statusText(), "Dialog unavailable: The dialog has no owner window.");
 }
 
@@ -302,7 +302,7 @@ TEST_F(AppTest, OnlyTheSyncFailureTitleGetsTheImageDismiss) {
     };
     for (const Case& c : {Case{"Sync did not finish", true}, Case{"Sync did not Finish", false}}) {
         const LetGoDialogs letGo;
-        const auto message = own.screenContext().showMessage(c.title, "Server unreachable");
+        const auto message = own.screenContext().dialogs().showMessage(c.title, "Server unreachable");
         ASSERT_TRUE(waitUntil([&] { return !letGo.dialogs().empty(); })) << c.title;
         const LetGoDialog& made = letGo.dialogs().front();
         EXPECT_EQ(made.title, c.title);
@@ -370,7 +370,7 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
         dialog->setCloseButtonText("Cancel");
         QWidget* panel = stackPanel(8);
         append(panel, wrappedText("Pole 12 will be deleted."));
-        auto confirmed = own.screenContext().graphicalConfirmation(*dialog, panel, dataFolder() / "delete record.png",
+        auto confirmed = own.screenContext().dialogs().graphicalConfirmation(*dialog, panel, dataFolder() / "delete record.png",
                                                              "Delete record", c.dismissIcon);
         EXPECT_FALSE(*confirmed);
         EXPECT_FALSE(dialog->primaryButton()->isVisible());
@@ -393,10 +393,10 @@ TEST_F(AppTest, GraphicalConfirmationAnswersThroughItsFlag) {
     }
 }
 
-// An action that fails after it waited for a dialog, holding its context
-// busy meanwhile.
-Detached failingAction(pole::ScreenContext& context) {
-    const pole::BusyHold busy = context.holdBusy();
+// An action that fails after it waited for a dialog, holding the busy
+// state meanwhile; its dialogs report the failure.
+Detached failingAction(pole::Dialogs& /*reporter*/, pole::BusyCount& busyState) {
+    const pole::BusyHold busy = busyState.hold();
     ContentDialog pause;
     pause.setCloseButtonText("Continue");
     pause.open();
@@ -408,7 +408,7 @@ TEST_F(AppTest, FailedActionIsLoggedReportedToItsContextAndTheProgramGoesOn) {
     OwnContext own(fakes);
     const LetGoDialogs letGo;
     applicationFailures().clear();
-    failingAction(own.screenContext());
+    failingAction(own.screenContext().dialogs(), own.screenContext().busyState());
     ASSERT_TRUE(pressDialogButton("Continue"));
     ASSERT_TRUE(waitUntil([&] { return !letGo.dialogs().empty() && letGo.dialogs().back().title == "Ardvane"; }));
     const LetGoDialog& message = letGo.dialogs().back();
@@ -416,10 +416,10 @@ TEST_F(AppTest, FailedActionIsLoggedReportedToItsContextAndTheProgramGoesOn) {
     EXPECT_EQ(message.announced, "Operation failed") << "a screen reader reads the failure";
     EXPECT_EQ(own.statusText(), "Dialog unavailable: The dialog has no owner window.")
         << "the context was asked to show it";
-    EXPECT_FALSE(own.screenContext().busy()) << "the action's guard ran first";
+    EXPECT_FALSE(own.screenContext().busyState().busy()) << "the action's guard ran first";
     EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Operation failed"), std::string::npos);
     EXPECT_TRUE(applicationFailures().reports().empty()) << "the action's own context shows it";
-    EXPECT_FALSE(own.screenContext().dialogOpen());
+    EXPECT_FALSE(own.screenContext().dialogs().dialogOpen());
 }
 
 }  // namespace

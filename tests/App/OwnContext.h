@@ -32,21 +32,21 @@ public:
         : context_(fakes.services(), {.configured = [] { return false; }, .disabled = [] { return false; }}) {
         pole::DeviceSettings settings = pole::readSettings(pole::settingsPath());
         settings.mode = mode == pole::Mode::Handheld ? "Handheld" : "Tablet";
-        context_.useSettings(std::move(settings));
-        context_.useDatabase(openRecords());
-        context_.useWindow(std::make_unique<pole::MainWindow>([] { return true; },
-                                                              [this] { return context_.mode() == pole::Mode::Tablet; }));
+        context_.inForce().use(std::move(settings));
+        context_.openDatabase().use(openRecords());
+        context_.dialogs().useWindow(std::make_unique<pole::MainWindow>([] { return true; },
+                                                              [this] { return context_.inForce().mode() == pole::Mode::Tablet; }));
         line_ = new QLabel;
         line_->setObjectName("statusText");
         context_.status().attach(line_);
-        context_.window()->setCentralWidget(context_.screens().createPage(line_));
+        context_.dialogs().window()->setCentralWidget(context_.screens().createPage(line_));
         context_.screens().applyChrome();
-        context_.window()->resize(390, 844);
-        context_.window()->show();
+        context_.dialogs().window()->resize(390, 844);
+        context_.dialogs().window()->show();
     }
     ~OwnContext() {
         context_.screens().leave();
-        context_.useWindow(nullptr);
+        context_.dialogs().useWindow(nullptr);
     }
     OwnContext(const OwnContext&) = delete;
     OwnContext& operator=(const OwnContext&) = delete;

@@ -158,7 +158,7 @@ App::App(AppServices given)
 App::~App() {
     context_.screens().leave();
     tablet_->releaseWorkspace();
-    context_.useWindow(nullptr);
+    context_.dialogs().useWindow(nullptr);
     if (!context_.services().environment.dataFolder.empty()) config::setConfigurationFolders({}, {});
 }
 
@@ -179,12 +179,12 @@ void App::onLaunched() {
     }
 }
 
-FailureReporter App::failureReporter() { return context_.failureReporter(); }
+FailureReporter App::failureReporter() { return context_.dialogs().failureReporter(); }
 
 void App::createMainWindow() {
-    context_.useWindow(
-        std::make_unique<MainWindow>([this] { return closeGuard(); }, [this] { return context_.mode() == Mode::Tablet; }));
-    context_.window()->setWindowIcon(QIcon(ui::toQString((assetsDirectory() / "icons" / "NORV.png").string())));
+    context_.dialogs().useWindow(
+        std::make_unique<MainWindow>([this] { return closeGuard(); }, [this] { return context_.inForce().mode() == Mode::Tablet; }));
+    context_.dialogs().window()->setWindowIcon(QIcon(ui::toQString((assetsDirectory() / "icons" / "NORV.png").string())));
 }
 
 void App::createWindowContent() {
@@ -213,24 +213,24 @@ void App::createWindowContent() {
     }
     rootLayout->addWidget(ribbonHost);
     rootLayout->addWidget(pageHost, 1);
-    context_.useKeyboard(input_->createMainKeyboard());
+    context_.dialogs().useKeyboard(input_->createMainKeyboard());
     input_->applyKeyboardSetting();
-    rootLayout->addWidget(context_.keyboard()->root());
-    context_.window()->setCentralWidget(root);
+    rootLayout->addWidget(context_.dialogs().keyboard()->root());
+    context_.dialogs().window()->setCentralWidget(root);
     context_.screens().applyChrome();
 }
 
 void App::placeStartupWindow(QScreen* monitor) {
-    const StartupGeometry geometry = startupGeometry(context_.window(), monitor);
+    const StartupGeometry geometry = startupGeometry(context_.dialogs().window(), monitor);
     diagnostics::log(startup::startupWindowLine(geometry));
-    context_.window()->showInMode(context_.mode());
-    context_.window()->raise();
-    context_.window()->activateWindow();
+    context_.dialogs().window()->showInMode(context_.inForce().mode());
+    context_.dialogs().window()->raise();
+    context_.dialogs().window()->activateWindow();
     diagnostics::log(startup::windowActivated);
 }
 
 bool App::closeGuard() {
-    if (context_.syncRunning()) return false;
+    if (context_.syncRun().running()) return false;
     if (files_->operationRunning()) {
         // In the status line: a dialog now would take the place of the
         // operation's own result message.

@@ -17,24 +17,24 @@ void App::loadData() {
     try {
         const std::filesystem::path settingsFile = settingsPath();
         sweepTemporariesOf(settingsFile);  // what killed saves of it left
-        context_.useSettings(readSettings(settingsFile));
+        context_.inForce().use(readSettings(settingsFile));
         input_->applyKeyboardSetting();
 
-        context_.useDatabase(nullptr);
-        context_.useDatabase(std::make_unique<Database>(dataDirectory() / "inspections.sqlite3",
-                                                        context_.settings().inspector, context_.settings().timeZone,
+        context_.openDatabase().use(nullptr);
+        context_.openDatabase().use(std::make_unique<Database>(dataDirectory() / "inspections.sqlite3",
+                                                        context_.inForce().settings().inspector, context_.inForce().settings().timeZone,
                                                         true));
         try {
-            context_.database()->sweepLeftovers();
+            context_.openDatabase().get()->sweepLeftovers();
         } catch (const std::exception& error) {
             diagnostics::log(std::string("Leftover files were not swept: ") + error.what());
         }
         // The program folder in force when one is given, else the program's own.
         const std::filesystem::path& given = context_.services().environment.programFolder;
-        records_.installReferences(*context_.database(), given.empty() ? assetsDirectory() : given);
-        context_.database()->setGpsEnabled(context_.settings().gpsEnabled);
+        records_.installReferences(*context_.openDatabase().get(), given.empty() ? assetsDirectory() : given);
+        context_.openDatabase().get()->setGpsEnabled(context_.inForce().settings().gpsEnabled);
 
-        context_.setCurrent(startupRecord(*context_.database(), context_.settings()));
+        context_.record().replace(startupRecord(*context_.openDatabase().get(), context_.inForce().settings()));
         weather_->start();
         home_->checkIntegrity();
         tablet_->showHome(std::nullopt);
