@@ -470,12 +470,17 @@ TEST_F(InstallFlowTest, TheCopyOfAKilledInstallGoesAtTheNextStart) {
 class InstallAloneTest : public norv::test::ScreenTest {
 protected:
     InstallAloneTest()
-        : flow(own.context(), pole::InstallFollowUps{.settingsReplaced = note("settings"),
-                                                     .layoutChanged = note("layout"),
-                                                     .settingsWindowOpen = [] { return false; },
-                                                     .resetWeather = note("weather"),
-                                                     .applyKeyboardSetting = note("keyboard"),
-                                                     .showHome = note("home")}) {}
+        : flow({.services = own.context().services(),
+                .dialogs = own.context().dialogs(),
+                .inForce = own.context().inForce(),
+                .database = own.context().openDatabase(),
+                .busy = own.context().busyState()},
+               pole::InstallFollowUps{.settingsReplaced = note("settings"),
+                                      .layoutChanged = note("layout"),
+                                      .settingsWindowOpen = [] { return false; },
+                                      .resetWeather = note("weather"),
+                                      .applyKeyboardSetting = note("keyboard"),
+                                      .showHome = note("home")}) {}
     std::function<void()> note(const char* what) {
         return [this, what] { asked.emplace_back(what); };
     }
@@ -497,11 +502,11 @@ TEST_F(InstallAloneTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
         EXPECT_EQ(chooserCalls(), before) << what << ": no package asked for";
     };
     {
-        const auto busy = own.context().holdBusy();
+        const auto busy = own.context().busyState().hold();
         refused("busy");
     }
     {
-        QCoro::Task<> message = own.context().showMessage(QStringLiteral("Held"), QStringLiteral("Open"));
+        QCoro::Task<> message = own.context().dialogs().showMessage(QStringLiteral("Held"), QStringLiteral("Open"));
         ASSERT_NE(waitForDialog(), nullptr);
         refused("a dialog open");
         norv::test::openDialog()->reject();
@@ -525,17 +530,17 @@ TEST_F(InstallAloneTest, NotBusyWhileItsDialogsAsk) {
     ContentDialog* confirm = waitForDialog();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(norv::test::titleOf(confirm), "Install configuration");
-    EXPECT_FALSE(own.context().busy()) << "not busy while asking";
+    EXPECT_FALSE(own.context().busyState().busy()) << "not busy while asking";
     ASSERT_TRUE(pressDialogButton("Install"));
     ContentDialog* done = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         done = norv::test::openDialog();
         return done && done != confirm && norv::test::titleOf(done) == "Configuration installed";
     }));
-    EXPECT_FALSE(own.context().busy()) << "not busy while the install is reported";
+    EXPECT_FALSE(own.context().busyState().busy()) << "not busy while the install is reported";
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
-    EXPECT_FALSE(own.context().busy());
+    EXPECT_FALSE(own.context().busyState().busy());
     // It went through: the settings were replaced, then HOME was asked for.
     EXPECT_NE(std::find(asked.begin(), asked.end(), "settings"), asked.end());
     ASSERT_FALSE(asked.empty());

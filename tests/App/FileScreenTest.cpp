@@ -307,8 +307,17 @@ protected:
         home = std::make_unique<pole::HomeRoom>(
             norv::test::homeParts(files->context()),
             norv::test::idleHomeCalls());
+        pole::ScreenContext& context = files->context();
         tablet = std::make_unique<pole::TabletMode>(
-            files->context(), *home,
+            pole::TabletMode::Parts{.services = context.services(),
+                                    .dialogs = context.dialogs(),
+                                    .status = context.status(),
+                                    .screens = context.screens(),
+                                    .inForce = context.inForce(),
+                                    .database = context.openDatabase(),
+                                    .record = context.record(),
+                                    .busy = context.busyState()},
+            *home,
             pole::TabletCalls{.applySettings = [](pole::DeviceSettings) {},
                               .fileOperation = [](pole::FileOperation) -> pole::Detached { co_return; },
                               .exportPdfReport = []() -> pole::Detached { co_return; },
@@ -359,7 +368,7 @@ TEST_F(OwnFileScreenTest, TimeSheetOpensNothingWhileBusyOrWhileADialogIsOpen) {
 TEST_F(OwnFileScreenTest, TabletClearMakesANewRecordCurrent) {
     const pole::Inspection edited = norv::test::storedRecord("M-1", true);
     norv::test::OwnFileRoom& own = rooms(pole::Mode::Tablet);
-    own.context().setCurrent(edited);
+    own.context().record().replace(edited);
     own.room().clearRecords();
     pole::ui::ContentDialog* asked = waitForDialog();
     ASSERT_NE(asked, nullptr);
@@ -368,8 +377,8 @@ TEST_F(OwnFileScreenTest, TabletClearMakesANewRecordCurrent) {
     EXPECT_TRUE(norv::test::dialogsClosed());
     EXPECT_EQ(norv::test::storedCount(), "0\n");
     EXPECT_EQ(own.homesShown(), 1);
-    EXPECT_EQ(own.context().current().id, 0) << "a new record, not yet saved";
-    EXPECT_EQ(own.context().current().header.map_number, "");
+    EXPECT_EQ(own.context().record().record().id, 0) << "a new record, not yet saved";
+    EXPECT_EQ(own.context().record().record().header.map_number, "");
 }
 
 TEST_F(OwnFileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
@@ -378,10 +387,10 @@ TEST_F(OwnFileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     fs::create_directories(pole::dataDirectory() / "media" / "photos");
     writeFile(pole::dataDirectory() / "media" / "photos" / "a.jpg", "jpeg");
     norv::test::OwnFileRoom& files = rooms(pole::Mode::Handheld);
-    files.context().setCurrent(draft);
+    files.context().record().replace(draft);
     ASSERT_TRUE(files.showFiles());
     {
-        const pole::BusyHold busy = files.context().holdBusy();
+        const pole::BusyHold busy = files.context().busyState().hold();
         ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Clear all records")));
         const auto [title, text] = norv::test::dismissedMessage();
         EXPECT_EQ(title, "Clear");
@@ -399,8 +408,8 @@ TEST_F(OwnFileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_EQ(norv::test::storedCount(), "2\n");
     EXPECT_TRUE(fs::exists(pole::dataDirectory() / "media" / "photos" / "a.jpg"));
-    EXPECT_EQ(files.context().current().id, draft.id) << "the current record is still the saved one";
-    EXPECT_EQ(files.context().current().header.map_number, "M-2");
+    EXPECT_EQ(files.context().record().record().id, draft.id) << "the current record is still the saved one";
+    EXPECT_EQ(files.context().record().record().header.map_number, "M-2");
 }
 
 }  // namespace

@@ -405,7 +405,7 @@ protected:
 TEST_F(OwnFileTransferTest, WaitsForTheCurrentOperation) {
     const pole::Inspection draft = norv::test::storedRecord("M-1", false);
     norv::test::OwnFileRoom files(fakes);
-    files.context().setCurrent(draft);
+    files.context().record().replace(draft);
     for (Engaged what : {Engaged::Busy, Engaged::Dialog}) {
         SCOPED_TRACE(what == Engaged::Busy ? "busy" : "dialog open");
         ASSERT_TRUE(files.showFiles());
@@ -434,7 +434,7 @@ TEST_F(OwnFileTransferTest, ARestoreBegunElsewhereEndsHomeWithANewRecordWhenTheB
     openRecords()->createBackup(backup);
     const pole::Inspection edited = norv::test::storedRecord("M-1", true);
     norv::test::OwnFileRoom files(fakes);
-    files.context().setCurrent(edited);
+    files.context().record().replace(edited);
     fakes.fileChooser->answers.push_back(backup);
     files.room().fileOperation(pole::FileOperation::Restore);
     pole::ui::ContentDialog* asked = waitForDialog();
@@ -447,8 +447,8 @@ TEST_F(OwnFileTransferTest, ARestoreBegunElsewhereEndsHomeWithANewRecordWhenTheB
     EXPECT_EQ(norv::test::storedCount(), "0\n");
     EXPECT_EQ(files.homesShown(), 1);
     EXPECT_FALSE(showing<pole::FileScreen>());
-    EXPECT_EQ(files.context().current().id, 0) << "a new record, not yet saved";
-    EXPECT_EQ(files.context().current().header.map_number, "");
+    EXPECT_EQ(files.context().record().record().id, 0) << "a new record, not yet saved";
+    EXPECT_EQ(files.context().record().record().header.map_number, "");
 }
 
 // While an export's worker runs, CLEAR ALL (its button disabled on FILE,

@@ -51,11 +51,11 @@ protected:
     OwnGpsActionsTest() { receiver.linkAs(fakes.devices->path(), "ttyUSB0"); }
 
     // Whether the room holds the application busy.
-    bool busy() { return own.context().busy(); }
+    bool busy() { return own.context().busyState().busy(); }
     void useMode(const char* mode) {
-        pole::DeviceSettings changed = own.context().settings();
+        pole::DeviceSettings changed = own.context().inForce().settings();
         changed.mode = mode;
-        own.context().useSettings(std::move(changed));
+        own.context().inForce().use(std::move(changed));
     }
     static void click(QAbstractButton* button) {
         ASSERT_NE(button, nullptr);
@@ -89,7 +89,7 @@ protected:
 
     norv::test::AppFakes fakes = made();
     norv::test::OwnContext own{fakes, pole::Mode::Tablet};
-    pole::SettingsRoom room{own.context(), calls()};
+    pole::SettingsRoom room{norv::test::settingsRoomParts(own.context()), calls()};
     norv::test::PtyReceiver receiver{38400};
 
 private:
@@ -119,7 +119,7 @@ TEST_F(OwnGpsActionsTest, RefusedWhileBusyOrWithoutGps) {
     const QPointer<QAbstractButton> scan = pageButton("SCAN");
     const QPointer<QAbstractButton> test = pageButton("TEST");
     {
-        const auto held = own.context().holdBusy();
+        const auto held = own.context().busyState().hold();
         click(scan);
         norv::test::settle();
         EXPECT_EQ(norv::test::openDialog(), nullptr);
@@ -139,9 +139,9 @@ TEST_F(OwnGpsActionsTest, RefusedWhileBusyOrWithoutGps) {
     EXPECT_FALSE(busy());
 
     // GPS switched off while the page still shows the buttons.
-    pole::DeviceSettings off = own.context().settings();
+    pole::DeviceSettings off = own.context().inForce().settings();
     off.gpsEnabled = false;
-    own.context().useSettings(std::move(off));
+    own.context().inForce().use(std::move(off));
     click(scan);
     click(test);
     norv::test::settle();
@@ -205,7 +205,7 @@ TEST_F(OwnGpsActionsTest, TestDialogReleasesThePortWhenClosed) {
     ASSERT_TRUE(norv::test::pressDialogButton("Close"));
     ASSERT_TRUE(ended());
     EXPECT_NO_THROW(pole::platform::TermiosSerialPorts(fakes.devices->path()).open("COM100"));
-    EXPECT_EQ(own.context().settings().gpsComPort, "COM100");
+    EXPECT_EQ(own.context().inForce().settings().gpsComPort, "COM100");
     EXPECT_EQ(norv::test::settingsInForce().gpsComPort, "COM100");
 }
 

@@ -46,15 +46,15 @@ inline std::pair<QString, QString> dismissedMessage(int timeoutMs = 30000) {
 class HeldDialog {
 public:
     explicit HeldDialog(pole::ScreenContext& context)
-        : context_(context), dialog_(std::make_unique<pole::ui::ContentDialog>(context.window())) {
+        : dialogs_(context.dialogs()), dialog_(std::make_unique<pole::ui::ContentDialog>(dialogs_.window())) {
         dialog_->setTitle(QStringLiteral("Held"));
         dialog_->setCloseButtonText(QStringLiteral("Cancel"));
-        shown_.emplace(context.showDialog(*dialog_));
-        EXPECT_TRUE(waitUntil([this] { return context_.dialogOpen(); })) << "the held dialog opens";
+        shown_.emplace(dialogs_.showDialog(*dialog_));
+        EXPECT_TRUE(waitUntil([this] { return dialogs_.dialogOpen(); })) << "the held dialog opens";
     }
     ~HeldDialog() {
         dialog_->reject();
-        EXPECT_TRUE(waitUntil([this] { return !context_.dialogOpen(); })) << "the held dialog is done with";
+        EXPECT_TRUE(waitUntil([this] { return !dialogs_.dialogOpen(); })) << "the held dialog is done with";
         QCoreApplication::processEvents();
     }
     HeldDialog(const HeldDialog&) = delete;
@@ -63,7 +63,7 @@ public:
     pole::ui::ContentDialog* dialog() const { return dialog_.get(); }
 
 private:
-    pole::ScreenContext& context_;
+    pole::Dialogs& dialogs_;
     std::unique_ptr<pole::ui::ContentDialog> dialog_;
     std::optional<QCoro::Task<pole::ui::ContentDialogResult>> shown_;
 };
@@ -73,7 +73,7 @@ private:
 class OwnEngagement {
 public:
     OwnEngagement(pole::ScreenContext& context, Engaged what) {
-        if (what == Engaged::Busy) busy_.emplace(context.holdBusy());
+        if (what == Engaged::Busy) busy_.emplace(context.busyState().hold());
         if (what == Engaged::Dialog) dialog_.emplace(context);
     }
     OwnEngagement(const OwnEngagement&) = delete;
@@ -116,7 +116,16 @@ class OwnFileRoom {
 public:
     explicit OwnFileRoom(const AppFakes& fakes, const std::function<void(pole::FileCalls&)>& adjust = {},
                          pole::Mode mode = pole::Mode::Handheld)
-        : own_(fakes, mode), room_(own_.context(), calls(adjust)) {}
+        : own_(fakes, mode),
+          room_({.services = own_.context().services(),
+                 .dialogs = own_.context().dialogs(),
+                 .status = own_.context().status(),
+                 .screens = own_.context().screens(),
+                 .inForce = own_.context().inForce(),
+                 .database = own_.context().openDatabase(),
+                 .record = own_.context().record(),
+                 .busy = own_.context().busyState()},
+                calls(adjust)) {}
 
     pole::FileRoom& room() { return room_; }
     pole::ScreenContext& context() { return own_.context(); }

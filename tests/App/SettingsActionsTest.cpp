@@ -180,7 +180,7 @@ protected:
         const std::string row = " WHERE id=" + std::to_string(located.id);
         const std::string latitude = inRecords("SELECT latitude FROM inspections" + row);
         inRecords("UPDATE inspections SET latitude=NULL" + row);
-        own.context().database()->saveInspection(located);
+        own.context().openDatabase().get()->saveInspection(located);
         const bool written = inRecords("SELECT latitude IS NOT NULL FROM inspections" + row) == "1\n";
         if (!written) inRecords("UPDATE inspections SET latitude=" + latitude + row);
         return written;
@@ -218,12 +218,12 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
     located.gps = norv::test::gpsAt(45.0, -93.0);
     norv::test::openRecords()->saveInspection(located);
     OwnSettingsRoom own(fakes);
-    DeviceSettings start = own.context().settings();
+    DeviceSettings start = own.context().inForce().settings();
     start.advancedWeatherData = true;
     start.checkGpsCadastral = true;
     own.room().applySettings(start);
     for (const Case& c : cases) {
-        const DeviceSettings before = own.context().settings();
+        const DeviceSettings before = own.context().inForce().settings();
         ASSERT_TRUE(before.advancedWeatherData && before.checkGpsCadastral);
         DeviceSettings changed = before;
         c.change(changed);
@@ -238,10 +238,10 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         EXPECT_EQ(own.status(), "Settings saved to settings.xml. New records will use this inspector and time zone.")
             << c.name;
         EXPECT_EQ(openDialog(), nullptr) << c.name;
-        EXPECT_EQ(own.context().settings(), read) << c.name << ": the settings in force are the ones saved";
+        EXPECT_EQ(own.context().inForce().settings(), read) << c.name << ": the settings in force are the ones saved";
         EXPECT_EQ(own.keyboardApplied(), keyboard + 1) << c.name;
         EXPECT_EQ(positionWritten(own, located), read.gpsEnabled) << c.name;
-        EXPECT_EQ(own.context().database()->createInspection().header.inspector, read.inspector)
+        EXPECT_EQ(own.context().openDatabase().get()->createInspection().header.inspector, read.inspector)
             << c.name << ": new records take the inspector";
         EXPECT_EQ(own.weatherChanges() - weather, c.weatherReset ? 1 : 0) << c.name;
         EXPECT_EQ(own.warningsStale() - warnings, c.warningsCleared ? 1 : 0) << c.name;
@@ -250,7 +250,7 @@ TEST_F(SettingsActionsTest, AppliedSettingsAreSavedAndPutInForce) {
         // when the way there did.
         EXPECT_EQ(own.weatherChanges() - weather, c.weatherReset ? 2 : 0) << c.name;
         EXPECT_EQ(own.warningsStale() - warnings, c.warningsCleared ? 2 : 0) << c.name;
-        EXPECT_EQ(own.context().settings(), before) << c.name;
+        EXPECT_EQ(own.context().inForce().settings(), before) << c.name;
     }
 }
 
@@ -535,7 +535,7 @@ protected:
 TEST_F(SettingsRoomAloneTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone) {
     norv::test::SettingsRoomAlone own(fakes);
     const std::string bytes = settingsFile();
-    const DeviceSettings live = own.context().settings();
+    const DeviceSettings live = own.context().inForce().settings();
     DeviceSettings changed = live;
     changed.gpsComPort = "COM0";
     changed.inspector = "Jo Park";
@@ -553,11 +553,11 @@ TEST_F(SettingsRoomAloneTest, InvalidPortLeavesFileDefaultsAndLiveSettingsAlone)
     }));
     message->reject();
     ASSERT_TRUE(norv::test::dialogsClosed());
-    EXPECT_EQ(own.context().settings(), live) << "the settings in force are kept";
+    EXPECT_EQ(own.context().inForce().settings(), live) << "the settings in force are kept";
     EXPECT_EQ(own.counts().weatherChanges(), 0);
     EXPECT_EQ(own.counts().warningsStale(), 0);
     EXPECT_EQ(own.counts().keyboardApplied(), 0);
-    EXPECT_EQ(own.context().database()->createInspection().header.inspector, "Pat Lee")
+    EXPECT_EQ(own.context().openDatabase().get()->createInspection().header.inspector, "Pat Lee")
         << "new records keep the inspector";
 }
 
@@ -581,7 +581,7 @@ TEST_F(SettingsRoomAloneTest, ReportLayoutOpensNothingWhileBusy) {
     own.room().showSettings(true);
     norv::test::statusLabel()->setText("before");
     {
-        const auto busy = own.context().holdBusy();
+        const auto busy = own.context().busyState().hold();
         ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Report Layout")));
         EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
         EXPECT_EQ(own.status(), "before");

@@ -63,16 +63,27 @@ private:
     int keyboardApplied_ = 0;
 };
 
+// The parts of `context` the settings room works with.
+inline pole::SettingsRoom::Parts settingsRoomParts(pole::ScreenContext& context) {
+    return {.services = context.services(),
+            .dialogs = context.dialogs(),
+            .status = context.status(),
+            .screens = context.screens(),
+            .inForce = context.inForce(),
+            .database = context.openDatabase(),
+            .busy = context.busyState()};
+}
+
 // The settings room on a context of the test's own, with the records of
 // the data folder open and the settings of the settings file in force; it
 // counts what it asks of the other rooms.
 class OwnSettingsRoom {
 public:
     explicit OwnSettingsRoom(const norv::test::AppFakes& fakes)
-        : context_(fakes.services(), {}), room_(context_, counts_.calls()) {
+        : context_(fakes.services(), {}), room_(settingsRoomParts(context_), counts_.calls()) {
         context_.status().attach(&line_);
-        context_.useSettings(pole::readSettings(pole::settingsPath()));
-        context_.useDatabase(norv::test::openRecords());
+        context_.inForce().use(pole::readSettings(pole::settingsPath()));
+        context_.openDatabase().use(norv::test::openRecords());
     }
     pole::SettingsRoom& room() { return room_; }
     pole::ScreenContext& context() { return context_; }
@@ -93,7 +104,8 @@ private:
 // program.
 class SettingsRoomAlone {
 public:
-    explicit SettingsRoomAlone(const norv::test::AppFakes& fakes) : own_(fakes), room_(own_.context(), counts_.calls()) {}
+    explicit SettingsRoomAlone(const norv::test::AppFakes& fakes)
+        : own_(fakes), room_(settingsRoomParts(own_.context()), counts_.calls()) {}
     pole::SettingsRoom& room() { return room_; }
     pole::ScreenContext& context() { return own_.context(); }
     QString status() const { return own_.status(); }

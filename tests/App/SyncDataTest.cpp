@@ -276,12 +276,21 @@ protected:
                 calls.hasSyncServer = [this] { return sync->hasSyncServer(); };
             },
             mode);
+        pole::ScreenContext& context = files->context();
         sync = std::make_unique<pole::SyncRoom>(
-            files->context(), pole::SyncFollowUps{.recordsReplaced = [] {},
-                                                  .applySettings = [](pole::DeviceSettings) {},
-                                                  .inspectorNamed = [] {},
-                                                  .showFiles = [this] { files->room().showFiles(); },
-                                                  .showHome = [this] { ++homes; }});
+            pole::SyncRoom::Parts{.services = context.services(),
+                                  .dialogs = context.dialogs(),
+                                  .screens = context.screens(),
+                                  .inForce = context.inForce(),
+                                  .database = context.openDatabase(),
+                                  .record = context.record(),
+                                  .busy = context.busyState(),
+                                  .sync = context.syncRun()},
+            pole::SyncFollowUps{.recordsReplaced = [] {},
+                                .applySettings = [](pole::DeviceSettings) {},
+                                .inspectorNamed = [] {},
+                                .showFiles = [this] { files->room().showFiles(); },
+                                .showHome = [this] { ++homes; }});
         entry = std::make_unique<pole::RecordEntry>(
             norv::test::entryParts(files->context()),
             pole::RecordEntry::OtherRooms{.showHome = [](std::optional<std::int64_t>) {},
@@ -306,7 +315,7 @@ protected:
 
 TEST_F(OwnSyncTest, NothingBeginsWhileOccupiedAndARunningSyncHoldsTheRest) {
     rooms(pole::Mode::Handheld);
-    files->context().setCurrent(norv::test::storedRecord("1", false));
+    files->context().record().replace(norv::test::storedRecord("1", false));
     ASSERT_TRUE(files->showFiles());
     for (norv::test::Engaged what : {norv::test::Engaged::Busy, norv::test::Engaged::Dialog}) {
         SCOPED_TRACE(what == norv::test::Engaged::Busy ? "busy" : "dialog open");
@@ -348,7 +357,7 @@ TEST_F(OwnSyncTest, ADownloadMakesTheNewestDraftCurrent) {
     const pole::Inspection completed = norv::test::storedRecord("1", true);
     serveDraft(peer);
     rooms(pole::Mode::Tablet);
-    files->context().setCurrent(completed);
+    files->context().record().replace(completed);
     sync->syncData();
     norv::test::answerDialog("SYNC DATA", "Download");
     norv::test::downloadWithPin("4821");
@@ -357,7 +366,7 @@ TEST_F(OwnSyncTest, ADownloadMakesTheNewestDraftCurrent) {
     ASSERT_TRUE(norv::test::dialogsClosed(norv::test::syncWait));
     EXPECT_EQ(homes, 1);
     EXPECT_EQ(norv::test::openRecords()->searchInspections("").size(), 2U);
-    const pole::Inspection& current = files->context().current();
+    const pole::Inspection& current = files->context().record().record();
     EXPECT_EQ(current.pole_number, "S-9") << "the newest draft";
     EXPECT_EQ(norv::test::records("SELECT pole_number FROM inspections WHERE id = " + std::to_string(current.id)),
               "S-9\n");

@@ -27,7 +27,7 @@ namespace norv::test {
 class OwnTabletTest : public ScreenTest {
 protected:
     explicit OwnTabletTest(const std::string& customer = {}) : written(crewSettings(customer)) {
-        own.context().window()->resize(1280, 800);
+        own.context().dialogs().window()->resize(1280, 800);
     }
     ~OwnTabletTest() override {
         for (int i = 0; i < 10; ++i) {
@@ -43,7 +43,15 @@ protected:
     int settingsWindows = 0;
     pole::HomeRoom home{homeParts(own.context()),
                         idleHomeCalls()};
-    pole::TabletMode tablet{own.context(), home,
+    pole::TabletMode tablet{{.services = own.context().services(),
+                             .dialogs = own.context().dialogs(),
+                             .status = own.context().status(),
+                             .screens = own.context().screens(),
+                             .inForce = own.context().inForce(),
+                             .database = own.context().openDatabase(),
+                             .record = own.context().record(),
+                             .busy = own.context().busyState()},
+                            home,
                             pole::TabletCalls{.applySettings = [](pole::DeviceSettings) {},
                                               .fileOperation = [](pole::FileOperation) -> pole::Detached { co_return; },
                                               .exportPdfReport = []() -> pole::Detached { co_return; },

@@ -756,9 +756,9 @@ TEST_F(TabletRoomTest, WordsAreDroppedWhileBusyOrWhileADialogIsOpen) {
         SCOPED_TRACE(busy ? "busy" : "a dialog open");
         pole::BusyHold held;
         if (busy) {
-            held = own.context().holdBusy();
+            held = own.context().busyState().hold();
         } else {
-            own.context().notify(QStringLiteral("Note"), QStringLiteral("Read this first."));
+            own.context().dialogs().notify(QStringLiteral("Note"), QStringLiteral("Read this first."));
             ASSERT_EQ(dialogTitle(), "Note");
         }
         for (const char* word : {"sync", "settings", "records"}) tablet.requestTabletAction(word);

@@ -85,7 +85,15 @@ App::App(AppServices given)
                       },
                   .requestTabletAction = [this](std::string word) { tablet_->requestTabletAction(std::move(word)); }});
     tablet_ = std::make_unique<TabletMode>(
-        context_, *home_,
+        TabletMode::Parts{.services = context_.services(),
+                          .dialogs = context_.dialogs(),
+                          .status = context_.status(),
+                          .screens = context_.screens(),
+                          .inForce = context_.inForce(),
+                          .database = context_.openDatabase(),
+                          .record = context_.record(),
+                          .busy = context_.busyState()},
+        *home_,
         TabletCalls{.applySettings = [this](DeviceSettings changed) { settingsRoom_->applySettings(std::move(changed)); },
                     .fileOperation = [this](FileOperation kind) { return files_->fileOperation(kind); },
                     .exportPdfReport = [this] { return files_->exportPdfReport(); },
@@ -99,32 +107,53 @@ App::App(AppServices given)
     // The file, sync, configuration-install and weather rooms; the stored
     // sync login is made once the data folder in force is known.
     sync_ = std::make_unique<SyncRoom>(
-        context_, SyncFollowUps{.recordsReplaced =
-                                    [this] {
-                                        records_.recordsReplaced();
-                                        tablet_->releaseWorkspace();
-                                    },
-                                .applySettings =
-                                    [this](DeviceSettings changed) { settingsRoom_->applySettings(std::move(changed)); },
-                                .inspectorNamed = [this] { settingsRoom_->refreshPage(); },
-                                .showFiles = [this] { files_->showFiles(); },
-                                .showHome = showHome});
+        SyncRoom::Parts{.services = context_.services(),
+                        .dialogs = context_.dialogs(),
+                        .screens = context_.screens(),
+                        .inForce = context_.inForce(),
+                        .database = context_.openDatabase(),
+                        .record = context_.record(),
+                        .busy = context_.busyState(),
+                        .sync = context_.syncRun()},
+        SyncFollowUps{.recordsReplaced =
+                          [this] {
+                              records_.recordsReplaced();
+                              tablet_->releaseWorkspace();
+                          },
+                      .applySettings =
+                          [this](DeviceSettings changed) { settingsRoom_->applySettings(std::move(changed)); },
+                      .inspectorNamed = [this] { settingsRoom_->refreshPage(); },
+                      .showFiles = [this] { files_->showFiles(); },
+                      .showHome = showHome});
     files_ = std::make_unique<FileRoom>(
-        context_, FileCalls{.cleared = [this] { records_.recordsCleared(); },
-                            .showHome = showHome,
-                            .showTablet = [this] { tablet_->showTablet(); },
-                            .showTimesheet = [this] { tablet_->showTimesheet(); },
-                            .syncData = [this] { return sync_->syncData(); },
-                            .isSyncDisabled = [this] { return sync_->isSyncDisabled(); },
-                            .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
-                            .hasSyncServer = [this] { return sync_->hasSyncServer(); }});
+        FileRoom::Parts{.services = context_.services(),
+                        .dialogs = context_.dialogs(),
+                        .status = context_.status(),
+                        .screens = context_.screens(),
+                        .inForce = context_.inForce(),
+                        .database = context_.openDatabase(),
+                        .record = context_.record(),
+                        .busy = context_.busyState()},
+        FileCalls{.cleared = [this] { records_.recordsCleared(); },
+                  .showHome = showHome,
+                  .showTablet = [this] { tablet_->showTablet(); },
+                  .showTimesheet = [this] { tablet_->showTimesheet(); },
+                  .syncData = [this] { return sync_->syncData(); },
+                  .isSyncDisabled = [this] { return sync_->isSyncDisabled(); },
+                  .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
+                  .hasSyncServer = [this] { return sync_->hasSyncServer(); }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
-        context_, InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
-                                    .layoutChanged = [this] { settingsRoom_->dropPendingAction(); },
-                                    .settingsWindowOpen = [this] { return settingsRoom_->windowOpen(); },
-                                    .resetWeather = [this] { weather_->reset(); },
-                                    .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
-                                    .showHome = showHome});
+        ConfigurationInstallFlow::Parts{.services = context_.services(),
+                                        .dialogs = context_.dialogs(),
+                                        .inForce = context_.inForce(),
+                                        .database = context_.openDatabase(),
+                                        .busy = context_.busyState()},
+        InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
+                         .layoutChanged = [this] { settingsRoom_->dropPendingAction(); },
+                         .settingsWindowOpen = [this] { return settingsRoom_->windowOpen(); },
+                         .resetWeather = [this] { weather_->reset(); },
+                         .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
+                         .showHome = showHome});
     weather_ = std::make_unique<WeatherActions>(
         WeatherActions::Parts{.services = context_.services(),
                               .dialogs = context_.dialogs(),
@@ -139,19 +168,26 @@ App::App(AppServices given)
                        .tabletIdle = [this] { return tablet_->workspace() && !tablet_->workspace()->isEditing(); },
                        .lastFix = [this]() -> const LastFix& { return records_.lastFix(); }});
     settingsRoom_ = std::make_unique<SettingsRoom>(
-        context_, SettingsRoom::Calls{.weatherChanged =
-                                          [this] {
-                                              weather_->reset();
-                                              weather_->refresh();
-                                          },
-                                      .gpsWarningsStale = [this] { records_.forgetGpsWarnings(); },
-                                      .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
-                                      .isSyncDisabled = [this] { return sync_->isSyncDisabled(); },
-                                      .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
-                                      .showHome = showHome,
-                                      .installConfiguration =
-                                          [this] { return configurationInstall_->installConfiguration(); },
-                                      .authenticationDialog = [this] { return sync_->authenticationDialog(); }});
+        SettingsRoom::Parts{.services = context_.services(),
+                            .dialogs = context_.dialogs(),
+                            .status = context_.status(),
+                            .screens = context_.screens(),
+                            .inForce = context_.inForce(),
+                            .database = context_.openDatabase(),
+                            .busy = context_.busyState()},
+        SettingsRoom::Calls{.weatherChanged =
+                                [this] {
+                                    weather_->reset();
+                                    weather_->refresh();
+                                },
+                            .gpsWarningsStale = [this] { records_.forgetGpsWarnings(); },
+                            .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
+                            .isSyncDisabled = [this] { return sync_->isSyncDisabled(); },
+                            .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
+                            .showHome = showHome,
+                            .installConfiguration =
+                                [this] { return configurationInstall_->installConfiguration(); },
+                            .authenticationDialog = [this] { return sync_->authenticationDialog(); }});
     diagnostics::log(startup::applicationConstructed);
 }
 

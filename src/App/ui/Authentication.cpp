@@ -1,10 +1,13 @@
+#include "App/ui/AppServices.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
 #include "App/ui/SyncRoom.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Sync/ui/AuthenticationDialog.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/Widgets.h"
 
 #include <exception>
@@ -14,23 +17,23 @@
 namespace pole {
 
 QCoro::Task<> SyncRoom::authenticationDialog() {
-    ScreenContext& context = context_;
-    if (context.busy() || context.dialogOpen()) co_return;
+    const Parts parts = parts_;
+    if (parts.busy.busy() || parts.dialogs.dialogOpen()) co_return;
     ui::AuthenticationContext login;
-    login.owner = context.window();
-    login.presenter = context.presenter();
-    login.handheld = context.mode() == Mode::Handheld;
+    login.owner = parts.dialogs.window();
+    login.presenter = parts.dialogs.presenter();
+    login.handheld = parts.inForce.mode() == Mode::Handheld;
     login.iconsFolder = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
     login.login = &login_;
-    login.transport = context.services().transport;
-    login.canBegin = [this] { return !context_.busy() && !context_.dialogOpen(); };
-    login.holdBusy = [this] { return context_.holdBusy(); };
+    login.transport = parts.services.transport;
+    login.canBegin = [this] { return !parts_.busy.busy() && !parts_.dialogs.dialogOpen(); };
+    login.holdBusy = [this] { return parts_.busy.hold(); };
     login.showMessage = [this](QString title, QString text) {
-        return context_.showMessage(std::move(title), std::move(text));
+        return parts_.dialogs.showMessage(std::move(title), std::move(text));
     };
     login.loginForgotten = [this] { updateRibbon(); };
     login.signedIn = [this](const std::string& inspector) {
-        DeviceSettings changed = context_.settings();
+        DeviceSettings changed = parts_.inForce.settings();
         changed.inspector = inspector;
         followUps_.applySettings(std::move(changed));
         // The handheld settings page shows the inspector on a tile.
@@ -46,7 +49,8 @@ QCoro::Task<> SyncRoom::authenticationDialog() {
                                 system ? static_cast<std::uint32_t>(system->code().value()) : 0U, error.what());
         failure = ui::toQString(error.what());
     }
-    if (!failure.isEmpty()) co_await context.showMessage(QString::fromUtf8(ui::authenticationFailedTitle), failure);
+    if (!failure.isEmpty())
+        co_await parts.dialogs.showMessage(QString::fromUtf8(ui::authenticationFailedTitle), failure);
 }
 
 }  // namespace pole

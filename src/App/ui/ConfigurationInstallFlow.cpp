@@ -1,8 +1,10 @@
 #include "App/ConfigurationInstallNotice.h"
 #include "App/StartupRecords.h"
+#include "App/ui/AppServices.h"
 #include "App/ui/ConfigurationInstallFlow.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationArchive.h"
 #include "Configuration/ConfigurationInstall.h"
@@ -12,6 +14,7 @@
 #include "Platform/DurableFile.h"
 #include "Platform/FolderSweep.h"
 #include "Platform/PrivateFiles.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/ConfigurationFileChooser.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
@@ -119,36 +122,36 @@ Confirmation confirmationDialog(QWidget* owner, bool hasSyncIni) {
 }
 
 // Brings the running program up to the installed configuration.
-void reloadAfterInstall(ScreenContext& context, const InstallFollowUps& followUps, bool deviceSettingsApplied,
-                        Mode keptMode) {
+void reloadAfterInstall(SettingsInForce& inForce, const OpenDatabase& database, const InstallFollowUps& followUps,
+                        bool deviceSettingsApplied, Mode keptMode) {
     followUps.resetWeather();
     DeviceSettings loaded = readSettings(settingsPath());
     if (!deviceSettingsApplied) loaded.mode = modeText(keptMode);
-    context.useSettings(std::move(loaded));
+    inForce.use(std::move(loaded));
     followUps.applyKeyboardSetting();
-    if (context.database()) {
-        context.database()->setRecordDefaults(context.settings().inspector, context.settings().timeZone);
-        context.database()->setGpsEnabled(context.settings().gpsEnabled);
-        installBrandCatalogs(*context.database(), assetsDirectory());
+    if (Database* records = database.get()) {
+        records->setRecordDefaults(inForce.settings().inspector, inForce.settings().timeZone);
+        records->setGpsEnabled(inForce.settings().gpsEnabled);
+        installBrandCatalogs(*records, assetsDirectory());
     }
 }
 
 }  // namespace
 
-ConfigurationInstallFlow::ConfigurationInstallFlow(ScreenContext& context, InstallFollowUps followUps)
-    : context_(context), followUps_(std::move(followUps)) {}
+ConfigurationInstallFlow::ConfigurationInstallFlow(Parts parts, InstallFollowUps followUps)
+    : parts_(parts), followUps_(std::move(followUps)) {}
 
 QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
-    ScreenContext& context = context_;
-    if (context.busy() || context.dialogOpen()) co_return;
-    if (context.keyboard()) context.keyboard()->hide();
+    const Parts parts = parts_;
+    if (parts.busy.busy() || parts.dialogs.dialogOpen()) co_return;
+    if (parts.dialogs.keyboard()) parts.dialogs.keyboard()->hide();
 
     PrivateCopy copy;
     bool installed = false;
     std::optional<std::string> failure;
     try {
         const std::optional<fs::path> chosen =
-            co_await context.services().fileChooser->choose(context.window(), ui::configurationFileRequest({}));
+            co_await parts.services.fileChooser->choose(parts.dialogs.window(), ui::configurationFileRequest({}));
         if (!chosen) co_return;
         // Only a file can be a package: a folder, a pipe or a link that leads
         // nowhere cannot be read as one.
@@ -163,7 +166,7 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
 
         Outcome<config::ImportedConfiguration> imported;
         {
-            const BusyHold busy = context_.holdBusy();
+            const BusyHold busy = parts_.busy.hold();
             // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
             QFuture<Outcome<config::ImportedConfiguration>> work = QtConcurrent::run([package] {
                 return runCaught<config::ImportedConfiguration>(
@@ -173,16 +176,16 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
         }
         config::ImportedConfiguration set = imported.take();
 
-        Confirmation confirmation = confirmationDialog(context.window(), set.hasSyncIni);
-        if (co_await context.showDialog(*confirmation.dialog) != ui::ContentDialogResult::Primary) co_return;
+        Confirmation confirmation = confirmationDialog(parts.dialogs.window(), set.hasSyncIni);
+        if (co_await parts.dialogs.showDialog(*confirmation.dialog) != ui::ContentDialogResult::Primary) co_return;
         const bool apply = confirmation.applyDeviceSettings && confirmation.applyDeviceSettings->isChecked();
         confirmation.dialog.reset();
-        const Mode keptMode = context.mode();
+        const Mode keptMode = parts.inForce.mode();
         const config::Locations locations{assetsDirectory(), dataDirectory(), settingsPath()};
 
         Outcome<bool> done;
         {
-            const BusyHold busy = context_.holdBusy();
+            const BusyHold busy = parts_.busy.hold();
             QFuture<Outcome<bool>> work = QtConcurrent::run([locations, files = std::move(set.files), apply]() mutable {
                 return runCaught<bool>([&] {
                     config::installConfiguration(locations, std::move(files), apply);
@@ -193,12 +196,12 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
         }
         installed = done.take();
 
-        reloadAfterInstall(context, followUps_, apply, keptMode);
+        reloadAfterInstall(parts.inForce, parts.database, followUps_, apply, keptMode);
         followUps_.settingsReplaced();
-        co_await context.showMessage(
+        co_await parts.dialogs.showMessage(
             QStringLiteral("Configuration installed"),
             QStringLiteral("Configuration is ready. Existing inspection records were retained."));
-        if (context.mode() != keptMode) followUps_.layoutChanged();
+        if (parts.inForce.mode() != keptMode) followUps_.layoutChanged();
         if (!followUps_.settingsWindowOpen()) followUps_.showHome();
     } catch (const std::exception& error) {
         failure = error.what();
@@ -207,7 +210,7 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
     }
     if (!failure) co_return;
     const InstallFailureNotice notice = installFailureNotice(installed, *failure);
-    context.notify(ui::toQString(notice.title), ui::toQString(notice.text));
+    parts.dialogs.notify(ui::toQString(notice.title), ui::toQString(notice.text));
 }
 
 }  // namespace pole

@@ -6,7 +6,11 @@
 
 namespace pole {
 
-class ScreenContext;
+struct AppServices;
+class BusyCount;
+class Dialogs;
+class OpenDatabase;
+class SettingsInForce;
 
 // What the rest of the application does after a configuration is installed.
 struct InstallFollowUps {
@@ -31,7 +35,16 @@ struct InstallFollowUps {
 // up to it.
 class ConfigurationInstallFlow {
 public:
-    ConfigurationInstallFlow(ScreenContext& context, InstallFollowUps followUps);
+    // The shared state this flow works with.
+    struct Parts {
+        const AppServices& services;
+        Dialogs& dialogs;
+        SettingsInForce& inForce;
+        const OpenDatabase& database;
+        BusyCount& busy;
+    };
+
+    ConfigurationInstallFlow(Parts parts, InstallFollowUps followUps);
     ConfigurationInstallFlow(const ConfigurationInstallFlow&) = delete;
     ConfigurationInstallFlow& operator=(const ConfigurationInstallFlow&) = delete;
 
@@ -39,7 +52,7 @@ public:
     QCoro::Task<> installConfiguration();
 
 private:
-    ScreenContext& context_;
+    const Parts parts_;
     InstallFollowUps followUps_;
 };
 

@@ -1,9 +1,11 @@
 #include "App/ui/SettingsRoom.h"
 
 #include "App/DataControls.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/Folders.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -46,8 +48,8 @@ QWidget* dataSwitch(const SwitchContext& context, const fs::path& icons, const D
 }  // namespace
 
 QCoro::Task<> SettingsRoom::dataControlsDialog() {
-    if (context_.dialogOpen() || context_.busy()) co_return;
-    MainWindow* window = context_.window();
+    if (parts_.dialogs.dialogOpen() || parts_.busy.busy()) co_return;
+    MainWindow* window = parts_.dialogs.window();
     ui::ScopedDialog dialog(window);
     dialog->setTitle(QStringLiteral("Data Controls"));
     dialog->setCloseButtonText(QString());
@@ -56,10 +58,10 @@ QCoro::Task<> SettingsRoom::dataControlsDialog() {
     dialog->setMaximumWidth(dataControlsMaximumWidth(root->width()));
 
     const fs::path icons = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized";
-    const SwitchContext switches{context_.settings(),
+    const SwitchContext switches{parts_.inForce.settings(),
                                  [this](DeviceSettings changed) { applySettings(std::move(changed)); }};
     QWidget* panel = ui::stackPanel(12);
-    for (const std::vector<DataControl>& controls : dataControlRows(context_.settings())) {
+    for (const std::vector<DataControl>& controls : dataControlRows(parts_.inForce.settings())) {
         QWidget* source = ui::stackPanel(0, Qt::Horizontal);
         for (const DataControl& control : controls) ui::append(source, dataSwitch(switches, icons, control));
         // Three equal columns whatever the row holds.
@@ -69,8 +71,8 @@ QCoro::Task<> SettingsRoom::dataControlsDialog() {
 
     const QString methods = QStringLiteral("Accept multiple inspection methods");
     QCheckBox* multiple =
-        ui::check(panel, methods, context_.settings().acceptMultipleInspectionMethods, [this](bool state) {
-            DeviceSettings changed = context_.settings();
+        ui::check(panel, methods, parts_.inForce.settings().acceptMultipleInspectionMethods, [this](bool state) {
+            DeviceSettings changed = parts_.inForce.settings();
             changed.acceptMultipleInspectionMethods = state;
             applySettings(std::move(changed));
         });
@@ -85,7 +87,7 @@ QCoro::Task<> SettingsRoom::dataControlsDialog() {
     ui::append(panel, ui::withNote(dismiss, QStringLiteral("DISMISS"), false));
     dialog->setContent(panel);
 
-    co_await context_.showDialog(*dialog);
+    co_await parts_.dialogs.showDialog(*dialog);
 }
 
 }  // namespace pole

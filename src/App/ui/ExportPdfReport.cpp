@@ -1,11 +1,14 @@
+#include "App/ui/AppServices.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/FileRoom.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/Folders.h"
 #include "Platform/CryptoThreadScope.h"
 #include "Reports/ReportExport.h"
 #include "Reports/ReportRecords.h"
 #include "Reports/ui/SavePdfDialog.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
@@ -94,22 +97,23 @@ QCoro::Task<ReportOutcome> exportOnPool(fs::path target, fs::path background, st
 }  // namespace
 
 std::vector<Inspection> FileRoom::loadExportInspections() {
-    if (!context_.database()) return {};
-    return context_.database()->searchInspections("");
+    if (!parts_.database.get()) return {};
+    return parts_.database.get()->searchInspections("");
 }
 
 Detached FileRoom::exportPdfReport() {
-    ScreenContext& context = context_;
+    const Parts parts = parts_;
     std::string failure;
     BusyHold busy;
     try {
-        if (context.busy() || context.dialogOpen()) {
-            co_await context.showMessage(exportTitle, QStringLiteral("Wait for the current operation to finish."));
+        if (parts.busy.busy() || parts.dialogs.dialogOpen()) {
+            co_await parts.dialogs.showMessage(exportTitle,
+                                               QStringLiteral("Wait for the current operation to finish."));
             co_return;
         }
-        if (context.keyboard()) context.keyboard()->hide();
+        if (parts.dialogs.keyboard()) parts.dialogs.keyboard()->hide();
 
-        ui::ScopedDialog dialog(context.window());
+        ui::ScopedDialog dialog(parts.dialogs.window());
         dialog->setTitle(QStringLiteral("Export PDF Records"));
         dialog->setPrimaryButtonText(QStringLiteral("Continue"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
@@ -124,16 +128,17 @@ Detached FileRoom::exportPdfReport() {
         group->setObjectName(QStringLiteral("ExportReportLayout"));
         group->addButton(legacy);
         group->addButton(partial);
-        (context.settings().reportLayout == "WRZN" ? partial : legacy)->setChecked(true);
+        (parts.inForce.settings().reportLayout == "WRZN" ? partial : legacy)->setChecked(true);
         auto* reject = touchControl<ui::RowCheckBox>(panel, QStringLiteral("Reject"));
         std::shared_ptr<bool> confirmed = std::make_shared<bool>(false);
-        if (context.mode() == Mode::Handheld) {
+        if (parts.inForce.mode() == Mode::Handheld) {
             const fs::path icon = assetsDirectory() / "icons" / "handheld" / "settingsscreen" / "optimized" / "start.png";
-            confirmed = context.graphicalConfirmation(*dialog, panel, icon, QStringLiteral("Start PDF export"), {});
+            confirmed =
+                parts.dialogs.graphicalConfirmation(*dialog, panel, icon, QStringLiteral("Start PDF export"), {});
         } else {
             dialog->setContent(panel);
         }
-        const ui::ContentDialogResult answer = co_await context.showDialog(*dialog);
+        const ui::ContentDialogResult answer = co_await parts.dialogs.showDialog(*dialog);
         if (!dialog) co_return;
         const Choice choice{partial->isChecked() ? reports::Layout::Wrzn : reports::Layout::Legacy,
                             reject->isChecked()};
@@ -144,27 +149,27 @@ Detached FileRoom::exportPdfReport() {
         records.erase(reports::filterReportRecords(records.begin(), records.end(), choice.rejectAndDangerOnly),
                       records.end());
         if (records.empty()) {
-            co_await context.showMessage(
+            co_await parts.dialogs.showMessage(
                 exportTitle, choice.rejectAndDangerOnly
                                  ? QStringLiteral("There are no saved REJECT or DANGER records to export.")
                                  : QStringLiteral("There are no saved inspection records to export."));
             co_return;
         }
 
-        if (context.keyboard()) context.keyboard()->hide();
+        if (parts.dialogs.keyboard()) parts.dialogs.keyboard()->hide();
         const std::optional<fs::path> target =
-            co_await ui::savePdfDialog(*context.services().fileChooser, context.window(),
+            co_await ui::savePdfDialog(*parts.services.fileChooser, parts.dialogs.window(),
                                        QStringLiteral("Pole inspection report.pdf"),
                                        QStringLiteral("Save inspection report"));
         if (!target) co_return;
         if (isTemplate(*target)) {
-            co_await context.showMessage(exportTitle,
+            co_await parts.dialogs.showMessage(exportTitle,
                                          QStringLiteral("Choose a filename other than the report template."));
             co_return;
         }
 
-        busy = context.holdBusy();
-        context.status().write(QStringLiteral("Creating PDF report..."));
+        busy = parts.busy.hold();
+        parts.status.write(QStringLiteral("Creating PDF report..."));
         const fs::path background = assetsDirectory() / "reports" /
                                     (choice.layout == reports::Layout::Wrzn ? "report-background-wrzn.png"
                                                                             : "report-background-legacy.png");
@@ -172,20 +177,20 @@ Detached FileRoom::exportPdfReport() {
         busy.release();
 
         if (const auto* message = std::get_if<std::string>(&outcome)) {
-            co_await context.showMessage(QStringLiteral("Report export failed"), ui::toQString(*message));
+            co_await parts.dialogs.showMessage(QStringLiteral("Report export failed"), ui::toQString(*message));
             co_return;
         }
         const QString summary = ui::toQString(summaryOf(std::get<reports::Result>(outcome)));
-        context.status().write(summary);
-        co_await context.showMessage(QStringLiteral("Report saved"),
+        parts.status.write(summary);
+        co_await parts.dialogs.showMessage(QStringLiteral("Report saved"),
                                      summary + QStringLiteral("\n") + QString::fromStdString(target->string()));
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (failure.empty()) co_return;
     busy.release();
-    context.status().write(QStringLiteral("Report export failed: ") + ui::toQString(failure));
-    context.notify(QStringLiteral("Report export failed"), ui::toQString(failure));
+    parts.status.write(QStringLiteral("Report export failed: ") + ui::toQString(failure));
+    parts.dialogs.notify(QStringLiteral("Report export failed"), ui::toQString(failure));
 }
 
 }  // namespace pole

@@ -1,11 +1,16 @@
 #include "App/FileOperations.h"
 
+#include "App/HandheldRecord.h"
+#include "App/ui/AppServices.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/FileRoom.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "App/ui/TransferFileDialog.h"
 #include "Configuration/Folders.h"
 #include "Platform/CryptoThreadScope.h"
+#include "UI/BusyHold.h"
 #include "UI/FlagScope.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
@@ -59,7 +64,7 @@ QCoro::Task<bool> confirmRestore(QWidget* owner, ui::DialogPresenter presenter) 
 }  // namespace
 
 Detached FileRoom::fileOperation(FileOperation kind) {
-    ScreenContext& context = context_;
+    const Parts parts = parts_;
     std::string failure;
     // Controls disabled for the work, and this run's hold on `busy`; both
     // are given back however the run ends.
@@ -67,40 +72,40 @@ Detached FileRoom::fileOperation(FileOperation kind) {
     BusyHold busy;
     try {
         const TransferKind& what = transferKind(kind);
-        const bool fromFiles = context.screens().current() == ScreenId::File;
-        if (context.busy() || context.dialogOpen()) {
-            co_await context.showMessage(waitTitle, waitText);
+        const bool fromFiles = parts.screens.current() == ScreenId::File;
+        if (parts.busy.busy() || parts.dialogs.dialogOpen()) {
+            co_await parts.dialogs.showMessage(waitTitle, waitText);
             co_return;
         }
         if (kind == FileOperation::Restore) {
-            const bool confirmed = co_await confirmRestore(context.window(), context.presenter());
+            const bool confirmed = co_await confirmRestore(parts.dialogs.window(), parts.dialogs.presenter());
             if (!confirmed) co_return;
         }
 
-        if (context.keyboard()) context.keyboard()->hide();
+        if (parts.dialogs.keyboard()) parts.dialogs.keyboard()->hide();
         const std::optional<fs::path> chosen =
-            co_await ui::transferFileDialog(*context.services().fileChooser, context.window(), kind);
+            co_await ui::transferFileDialog(*parts.services.fileChooser, parts.dialogs.window(), kind);
         if (!chosen) co_return;
-        if (!context.database()) throw std::runtime_error("Local records are not open.");
-        refuseLiveFile(*chosen, context.database()->fileName(), settingsPath());
+        if (!parts.database.get()) throw std::runtime_error("Local records are not open.");
+        refuseLiveFile(*chosen, parts.database.get()->fileName(), settingsPath());
         // Another operation may have started while the dialog was open.
-        if (context.busy()) {
-            co_await context.showMessage(waitTitle, waitText);
+        if (parts.busy.busy()) {
+            co_await parts.dialogs.showMessage(waitTitle, waitText);
             co_return;
         }
         std::vector<Inspection> records;
         if (what.exports) records = loadExportInspections();
 
-        busy = context.holdBusy();
-        if (context.keyboard()) context.keyboard()->hide();
-        if (context.window() && context.window()->centralWidget())
-            ui::collectEnabledStates(context.window()->centralWidget(), controls);
+        busy = parts.busy.hold();
+        if (parts.dialogs.keyboard()) parts.dialogs.keyboard()->hide();
+        if (parts.dialogs.window() && parts.dialogs.window()->centralWidget())
+            ui::collectEnabledStates(parts.dialogs.window()->centralWidget(), controls);
         for (auto& [control, enabled] : controls) {
             if (control) control->setEnabled(false);
         }
 
-        FileWork work{*context.database(), dataDirectory(), assetsDirectory(), std::move(records),
-                      context.services().accessEngine ? *context.services().accessEngine
+        FileWork work{*parts.database.get(), dataDirectory(), assetsDirectory(), std::move(records),
+                      parts.services.accessEngine ? *parts.services.accessEngine
                                                       : platform::systemAccessEngine()};
         std::string workFailure;
         {
@@ -112,26 +117,27 @@ Detached FileRoom::fileOperation(FileOperation kind) {
         controls.clear();
         busy.release();
         if (!workFailure.empty()) {
-            co_await context.showMessage(failedTitle, ui::toQString(workFailure));
+            co_await parts.dialogs.showMessage(failedTitle, ui::toQString(workFailure));
             co_return;
         }
 
         if (kind == FileOperation::Restore) {
-            context.setCurrent(restoredRecord(*context.database()));
+            parts.record.replace(restoredRecord(*parts.database.get()));
             if (fromFiles) {
                 showFiles();
             } else {
                 calls_.showHome();
             }
         }
-        co_await context.showMessage(ui::toQString(std::string(what.resultTitle)), ui::toQString(chosen->string()));
+        co_await parts.dialogs.showMessage(ui::toQString(std::string(what.resultTitle)),
+                                           ui::toQString(chosen->string()));
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (failure.empty()) co_return;
     ui::restoreEnabledStates(controls);
     busy.release();
-    context.notify(failedTitle, ui::toQString(failure));
+    parts.dialogs.notify(failedTitle, ui::toQString(failure));
 }
 
 }  // namespace pole

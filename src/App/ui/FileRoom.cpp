@@ -1,21 +1,22 @@
 #include "App/ui/FileRoom.h"
 
 #include "App/ui/FileScreen.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 
 #include <utility>
 
 namespace pole {
 
-FileRoom::FileRoom(ScreenContext& context, FileCalls calls) : context_(context), calls_(std::move(calls)) {}
+FileRoom::FileRoom(Parts parts, FileCalls calls) : parts_(parts), calls_(std::move(calls)) {}
 
 void FileRoom::showFiles() {
-    if (context_.mode() == Mode::Tablet) {
+    if (parts_.inForce.mode() == Mode::Tablet) {
         calls_.showTablet();
         return;
     }
-    context_.screens().enter<FileScreen>(
-        context_.screens().content(),
+    parts_.screens.enter<FileScreen>(
+        parts_.screens.content(),
         FileScreenCalls{.fileOperation = [this](FileOperation kind) { return fileOperation(kind); },
                         .exportPdfReport = [this] { return exportPdfReport(); },
                         .clearRecords = [this] { return clearRecords(); },

@@ -9,7 +9,14 @@
 
 namespace pole {
 
-class ScreenContext;
+struct AppServices;
+class BusyCount;
+class Dialogs;
+class HandheldRecord;
+class OpenDatabase;
+class ScreenHost;
+class SettingsInForce;
+class StatusLine;
 
 // What the file room asks of the other rooms.
 struct FileCalls {
@@ -34,7 +41,19 @@ struct FileCalls {
 // home screen is shown anew, whichever it started from.
 class FileRoom {
 public:
-    FileRoom(ScreenContext& context, FileCalls calls);
+    // The shared state this room works with.
+    struct Parts {
+        const AppServices& services;
+        Dialogs& dialogs;
+        StatusLine& status;
+        ScreenHost& screens;
+        const SettingsInForce& inForce;
+        const OpenDatabase& database;
+        HandheldRecord& record;
+        BusyCount& busy;
+    };
+
+    FileRoom(Parts parts, FileCalls calls);
     FileRoom(const FileRoom&) = delete;
     FileRoom& operator=(const FileRoom&) = delete;
 
@@ -55,7 +74,7 @@ private:
     // Every record, newest id first; drafts included.
     std::vector<Inspection> loadExportInspections();
 
-    ScreenContext& context_;
+    const Parts parts_;
     const FileCalls calls_;
     FileOperationState state_;
 };

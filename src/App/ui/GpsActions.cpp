@@ -1,11 +1,14 @@
 #include "App/ui/SettingsRoom.h"
 
+#include "App/ui/AppServices.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/Folders.h"
 #include "Devices/ui/GpsScanDialog.h"
 #include "Devices/ui/GpsTestDialog.h"
 #include "Platform/ComPorts.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -22,48 +25,48 @@ std::filesystem::path gpsDialogIcons(Mode mode) {
 }  // namespace
 
 QCoro::Task<> SettingsRoom::gpsPortScan() {
-    if (context_.busy() || context_.dialogOpen() || !context_.settings().gpsEnabled) co_return;
+    if (parts_.busy.busy() || parts_.dialogs.dialogOpen() || !parts_.inForce.settings().gpsEnabled) co_return;
     {
-        const BusyHold busy = context_.holdBusy();
+        const BusyHold busy = parts_.busy.hold();
         try {
-            auto scan = std::make_shared<ui::GpsScanDialog>(context_.window(), gpsDialogIcons(context_.mode()),
-                                                            context_.services().portScan);
-            scan->initialize(context_.settings().gpsBaudRate);
-            const ui::ContentDialogResult result = co_await context_.showDialog(scan->dialog());
+            auto scan = std::make_shared<ui::GpsScanDialog>(
+                parts_.dialogs.window(), gpsDialogIcons(parts_.inForce.mode()), parts_.services.portScan);
+            scan->initialize(parts_.inForce.settings().gpsBaudRate);
+            const ui::ContentDialogResult result = co_await parts_.dialogs.showDialog(scan->dialog());
             co_await scan->finish();
             if (result == ui::ContentDialogResult::Primary || scan->useSelected()) {
                 if (const auto chosen = scan->selectedPort()) {
-                    DeviceSettings changed = context_.settings();
+                    DeviceSettings changed = parts_.inForce.settings();
                     changed.gpsComPort = chosen->port;
                     changed.gpsBaudRate = chosen->baud;
                     applySettings(std::move(changed));
                 }
             }
         } catch (const std::exception& error) {
-            context_.status().write(ui::toQString(error.what()));
+            parts_.status.write(ui::toQString(error.what()));
         }
     }
-    if (context_.mode() == Mode::Handheld) showSettings(false);
+    if (parts_.inForce.mode() == Mode::Handheld) showSettings(false);
 }
 
 QCoro::Task<> SettingsRoom::gpsTest() {
-    if (context_.busy() || context_.dialogOpen()) {
-        co_await context_.showMessage("GPS test", "Wait for the current operation to finish.");
+    if (parts_.busy.busy() || parts_.dialogs.dialogOpen()) {
+        co_await parts_.dialogs.showMessage("GPS test", "Wait for the current operation to finish.");
         co_return;
     }
-    const DeviceSettings& live = context_.settings();
+    const DeviceSettings& live = parts_.inForce.settings();
     if (!live.gpsEnabled) co_return;
-    const BusyHold busy = context_.holdBusy();
+    const BusyHold busy = parts_.busy.hold();
     std::shared_ptr<ui::GpsTestDialog> test;
     try {
-        test = std::make_shared<ui::GpsTestDialog>(context_.window(), live.gpsComPort, live.gpsBaudRate,
-                                                   gpsDialogIcons(context_.mode()), context_.services().serialPorts);
+        test = std::make_shared<ui::GpsTestDialog>(parts_.dialogs.window(), live.gpsComPort, live.gpsBaudRate,
+                                                   gpsDialogIcons(parts_.inForce.mode()), parts_.services.serialPorts);
         test->initialize();
-        co_await context_.showDialog(test->dialog());
+        co_await parts_.dialogs.showDialog(test->dialog());
     } catch (const std::system_error& error) {
-        context_.status().write(QStringLiteral("GPS test unavailable: ") + ui::toQString(error.what()));
+        parts_.status.write(QStringLiteral("GPS test unavailable: ") + ui::toQString(error.what()));
     } catch (const std::exception& error) {
-        context_.status().write(ui::toQString(error.what()));
+        parts_.status.write(ui::toQString(error.what()));
     }
     if (test) co_await test->finish();
 }

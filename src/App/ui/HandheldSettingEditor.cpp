@@ -1,10 +1,14 @@
 #include "App/ui/SettingsRoom.h"
 
 #include "App/HandheldSettingEditor.h"
+#include "App/ui/AppServices.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/Folders.h"
 #include "Platform/ComPorts.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -18,12 +22,12 @@
 namespace pole {
 
 QCoro::Task<> SettingsRoom::editHandheldSetting(std::string key) {
-    if (context_.busy() || context_.dialogOpen()) co_return;
-    const ComPortFolders folders = context_.services().portScan.folders;
+    if (parts_.busy.busy() || parts_.dialogs.dialogOpen()) co_return;
+    const ComPortFolders folders = parts_.services.portScan.folders;
     const SettingEditor editor =
-        settingEditor(key, context_.settings(), [&folders] { return listComPorts(folders); });
+        settingEditor(key, parts_.inForce.settings(), [&folders] { return listComPorts(folders); });
 
-    ui::ScopedDialog dialog(context_.window());
+    ui::ScopedDialog dialog(parts_.dialogs.window());
     dialog->setTitle(ui::toQString(editor.title));
     dialog->setCloseButtonText(QString());
     QWidget* panel = ui::stackPanel(12);
@@ -70,15 +74,15 @@ QCoro::Task<> SettingsRoom::editHandheldSetting(std::string key) {
     delete pair;
     dialog->setContent(panel);
 
-    co_await context_.showDialog(*dialog);
+    co_await parts_.dialogs.showDialog(*dialog);
     // Gone only when the window went with it.
     if (!dialog) co_return;
     const std::string text = box ? ui::toUtf8(box->text()) : std::string();
     const int index = list ? list->currentIndex() : -1;
     dialog.reset();
 
-    if (*saved) applySettings(editedSettings(key, context_.settings(), text, index, editor));
-    if (context_.screens().current() == ScreenId::Settings && context_.settings().mode == "Handheld")
+    if (*saved) applySettings(editedSettings(key, parts_.inForce.settings(), text, index, editor));
+    if (parts_.screens.current() == ScreenId::Settings && parts_.inForce.settings().mode == "Handheld")
         showSettings(false);
 }
 

@@ -1,7 +1,9 @@
 #include "App/ui/SettingsRoom.h"
 
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
@@ -24,8 +26,8 @@ constexpr std::array<Layout, 2> layouts = {{{"Legacy", "Legacy"}, {"WRZN", "w/ P
 }  // namespace
 
 QCoro::Task<> SettingsRoom::reportLayoutDialog() {
-    if (context_.dialogOpen() || context_.busy()) co_return;
-    ui::ScopedDialog dialog(context_.window());
+    if (parts_.dialogs.dialogOpen() || parts_.busy.busy()) co_return;
+    ui::ScopedDialog dialog(parts_.dialogs.window());
     dialog->setTitle(QStringLiteral("Report Layout"));
     dialog->setCloseButtonText(QStringLiteral("Dismiss"));
     QWidget* panel = ui::stackPanel(12);
@@ -33,14 +35,14 @@ QCoro::Task<> SettingsRoom::reportLayoutDialog() {
         auto* choice = new ui::RowRadioButton(QString::fromUtf8(layout.caption));
         choice->setAccessibleName(choice->text());
         choice->setMinimumHeight(48);
-        choice->setChecked(context_.settings().reportLayout == layout.value);
+        choice->setChecked(parts_.inForce.settings().reportLayout == layout.value);
         const std::string value = layout.value;
         QObject::connect(choice, &QRadioButton::toggled, choice, [this, choice, value](bool checked) {
             if (!checked) return;
-            DeviceSettings changed = context_.settings();
+            DeviceSettings changed = parts_.inForce.settings();
             changed.reportLayout = value;
             applySettings(std::move(changed));
-            if (context_.settings().reportLayout == value) return;
+            if (parts_.inForce.settings().reportLayout == value) return;
             // Refused: the choice shows unchecked again.
             choice->setAutoExclusive(false);
             choice->setChecked(false);
@@ -49,7 +51,7 @@ QCoro::Task<> SettingsRoom::reportLayoutDialog() {
         ui::append(panel, choice);
     }
     dialog->setContent(panel);
-    co_await context_.showDialog(*dialog);
+    co_await parts_.dialogs.showDialog(*dialog);
 }
 
 }  // namespace pole

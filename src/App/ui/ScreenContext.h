@@ -79,7 +79,6 @@ public:
                                                 std::filesystem::path dismissIcon) {
         return dialogs_.graphicalConfirmation(dialog, content, icon, caption, std::move(dismissIcon));
     }
-    void graphicalDismiss(ui::ContentDialog& dialog) { dialogs_.graphicalDismiss(dialog); }
     MainWindow* window() const { return dialogs_.window(); }
     void useWindow(std::unique_ptr<MainWindow> window) { dialogs_.useWindow(std::move(window)); }
     void useKeyboard(ui::VirtualKeyboard* keyboard) { dialogs_.useKeyboard(keyboard); }
@@ -94,7 +93,6 @@ public:
     bool busy() const { return busy_.busy(); }
     BusyHold holdBusy() { return busy_.hold(); }
     bool syncRunning() const { return sync_.running(); }
-    void setSyncRunning(bool running) { sync_.set(running); }
     bool dialogOpen() const { return dialogs_.dialogOpen(); }
 
 private:

@@ -1,9 +1,11 @@
 #include "App/ui/SettingsRoom.h"
 
 #include "App/ui/Commands.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "App/ui/SettingsPage.h"
 #include "Configuration/Folders.h"
 #include "UI/ui/Widgets.h"
@@ -52,8 +54,8 @@ const SettingsCommand* settingsCommand(std::string_view word) {
     return nullptr;
 }
 
-SettingsRoom::SettingsRoom(ScreenContext& context, Calls calls)
-    : context_(context),
+SettingsRoom::SettingsRoom(Parts parts, Calls calls)
+    : parts_(parts),
       calls_(std::move(calls)),
       words_{.editHandheldSetting = [this](std::string key) { return editHandheldSetting(std::move(key)); },
              .reportLayoutDialog = [this] { return reportLayoutDialog(); },
@@ -72,9 +74,10 @@ void SettingsRoom::dropPendingAction() {
 }
 
 void SettingsRoom::showSettings(bool inWindow) {
-    ScreenHost& screens = context_.screens();
+    ScreenHost& screens = parts_.screens;
     ui::SettingsPage& page = screens.enter<ui::SettingsPage>(
-        screens.content(), context_.settings(), [this](DeviceSettings changed) { applySettings(std::move(changed)); },
+        screens.content(), parts_.inForce.settings(),
+        [this](DeviceSettings changed) { applySettings(std::move(changed)); },
         [this](std::string word) { settingsAction(std::move(word)); },
         [this] {
             if (window_.window) {
@@ -90,11 +93,11 @@ void SettingsRoom::showSettings(bool inWindow) {
 
 void SettingsRoom::refreshPage() {
     // Rebuilt once the handler that asked has returned.
-    if (!context_.window()) return;
+    if (!parts_.dialogs.window()) return;
     QMetaObject::invokeMethod(
-        context_.window(),
+        parts_.dialogs.window(),
         [this] {
-            if (context_.screens().current() == ScreenId::Settings && context_.settings().mode == "Handheld")
+            if (parts_.screens.current() == ScreenId::Settings && parts_.inForce.settings().mode == "Handheld")
                 showSettings(false);
         },
         Qt::QueuedConnection);
@@ -119,8 +122,8 @@ void SettingsRoom::applySettings(DeviceSettings changed) {
     if (!changed.gpsEnabled) changed.advancedWeatherData = false;
     try {
         changed.save(settingsPath());
-        const DeviceSettings& live = context_.settings();
-        if (context_.database()) context_.database()->setRecordDefaults(changed.inspector, changed.timeZone);
+        const DeviceSettings& live = parts_.inForce.settings();
+        if (parts_.database.get()) parts_.database.get()->setRecordDefaults(changed.inspector, changed.timeZone);
 
         const bool gpsSwitched = changed.gpsEnabled != live.gpsEnabled;
         const bool locationCheck = gpsSwitched || changed.checkGpsCadastral != live.checkGpsCadastral;
@@ -128,19 +131,19 @@ void SettingsRoom::applySettings(DeviceSettings changed) {
                               changed.gpsComPort != live.gpsComPort || changed.gpsBaudRate != live.gpsBaudRate;
         const bool weatherChanged = gpsSwitched || changed.advancedWeatherData != live.advancedWeatherData;
 
-        context_.useSettings(std::move(changed));
+        parts_.inForce.use(std::move(changed));
         if (weatherChanged && calls_.weatherChanged) calls_.weatherChanged();
-        ui::updateRibbon(context_.screens().ribbon(), context_.screens().current(), calls_.isSyncConfigured(),
+        ui::updateRibbon(parts_.screens.ribbon(), parts_.screens.current(), calls_.isSyncConfigured(),
                          calls_.isSyncDisabled());
-        if (context_.database()) context_.database()->setGpsEnabled(context_.settings().gpsEnabled);
+        if (parts_.database.get()) parts_.database.get()->setGpsEnabled(parts_.inForce.settings().gpsEnabled);
         if ((locationCheck || receiver) && calls_.gpsWarningsStale) calls_.gpsWarningsStale();
         calls_.applyKeyboardSetting();
-        context_.status().write(
+        parts_.status.write(
             QStringLiteral("Settings saved to settings.xml. New records will use this inspector and time zone."));
     } catch (const std::exception& error) {
         const QString reason = ui::toQString(error.what());
-        context_.status().write(QStringLiteral("Settings were not saved: ") + reason);
-        context_.notify(QStringLiteral("Settings were not saved"), reason);
+        parts_.status.write(QStringLiteral("Settings were not saved: ") + reason);
+        parts_.dialogs.notify(QStringLiteral("Settings were not saved"), reason);
     }
 }
 

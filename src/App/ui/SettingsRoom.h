@@ -12,7 +12,13 @@
 
 namespace pole {
 
-class ScreenContext;
+struct AppServices;
+class BusyCount;
+class Dialogs;
+class OpenDatabase;
+class ScreenHost;
+class SettingsInForce;
+class StatusLine;
 
 // The settings: the settings page and its words, putting a change in force,
 // the one-setting editor, Data Controls, the report layout, the tablet
@@ -20,6 +26,17 @@ class ScreenContext;
 // thread.
 class SettingsRoom {
 public:
+    // The shared state this room works with.
+    struct Parts {
+        const AppServices& services;
+        Dialogs& dialogs;
+        StatusLine& status;
+        ScreenHost& screens;
+        SettingsInForce& inForce;
+        const OpenDatabase& database;
+        BusyCount& busy;
+    };
+
     // What the settings room asks of the other rooms.
     struct Calls {
         // What a settings change touches beyond the settings: the weather
@@ -38,7 +55,7 @@ public:
         std::function<QCoro::Task<>()> authenticationDialog;
     };
 
-    SettingsRoom(ScreenContext& context, Calls calls);
+    SettingsRoom(Parts parts, Calls calls);
     SettingsRoom(const SettingsRoom&) = delete;
     SettingsRoom& operator=(const SettingsRoom&) = delete;
 
@@ -76,7 +93,7 @@ private:
     // The switches of optional data capture, each saved when clicked.
     QCoro::Task<> dataControlsDialog();
 
-    ScreenContext& context_;
+    const Parts parts_;
     const Calls calls_;
     // What the page's and the window's words run.
     const SettingsWordCalls words_;

@@ -1,12 +1,17 @@
+#include "App/HandheldRecord.h"
+#include "App/ui/AppServices.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
 #include "App/ui/Ribbon.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "App/ui/SyncRoom.h"
 #include "App/ui/TabletWorkspace.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Sync/ui/SyncFlow.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/Widgets.h"
 
 #include <exception>
@@ -16,8 +21,8 @@
 
 namespace pole {
 
-SyncRoom::SyncRoom(ScreenContext& context, SyncFollowUps followUps)
-    : context_(context),
+SyncRoom::SyncRoom(Parts parts, SyncFollowUps followUps)
+    : parts_(parts),
       followUps_(std::move(followUps)),
       login_(platform::ProtectedData(), sync::dataFolderLoginPlaces()) {}
 
@@ -34,44 +39,45 @@ bool SyncRoom::isSyncDisabled() const {
 }
 
 void SyncRoom::updateRibbon() {
-    ui::updateRibbon(context_.screens().ribbon(), context_.screens().current(), isSyncConfigured(), isSyncDisabled());
+    ui::updateRibbon(parts_.screens.ribbon(), parts_.screens.current(), isSyncConfigured(), isSyncDisabled());
 }
 
 Detached SyncRoom::syncData() {
-    ScreenContext& context = context_;
-    if (context.busy() || context.dialogOpen() || context.syncRunning() || !context.database()) co_return;
+    const Parts parts = parts_;
+    if (parts.busy.busy() || parts.dialogs.dialogOpen() || parts.sync.running() || !parts.database.get()) co_return;
     std::optional<sync::Credentials> login = login_.load();
     if (!login) co_return;
-    const bool fromFiles = context.screens().current() == ScreenId::File;
+    const bool fromFiles = parts.screens.current() == ScreenId::File;
 
-    BusyHold busy = context.holdBusy();
-    context.setSyncRunning(true);
+    BusyHold busy = parts.busy.hold();
+    parts.sync.set(true);
     std::string failure;
     try {
         ui::SyncFlow flow(
-            context.window(), *context.database(), dataDirectory(), context.settings(), std::move(*login),
+            parts.dialogs.window(), *parts.database.get(), dataDirectory(), parts.inForce.settings(), std::move(*login),
             [this] {
                 login_.forget();
                 updateRibbon();
             },
             [this](ui::ContentDialog& dialog) {
-                if (context_.settings().mode == "Handheld" && dialog.closeButtonText() == QStringLiteral("Dismiss")) {
-                    context_.graphicalDismiss(dialog);
+                if (parts_.inForce.settings().mode == "Handheld" &&
+                    dialog.closeButtonText() == QStringLiteral("Dismiss")) {
+                    parts_.dialogs.graphicalDismiss(dialog);
                 }
-                return context_.showDialog(dialog);
+                return parts_.dialogs.showDialog(dialog);
             },
-            context.services().transport);
+            parts.services.transport);
         co_await flow.run();
     } catch (const std::exception& error) {
         failure = error.what();
     }
     busy.release();
-    context.setSyncRunning(false);
+    parts.sync.set(false);
 
     if (!failure.empty()) {
         diagnostics::log("Sync did not finish: " + failure);
         if (fromFiles && !isSyncConfigured()) followUps_.showFiles();
-        co_await context.showMessage(QStringLiteral("Sync did not finish"),
+        co_await parts.dialogs.showMessage(QStringLiteral("Sync did not finish"),
                                      ui::toQString(failure) +
                                          QStringLiteral("\nAny backup created for this upload is retained in the "
                                                         "sync-backup folder."));
@@ -80,12 +86,12 @@ Detached SyncRoom::syncData() {
 
     // An upload may have cleared and a download replaced the records.
     followUps_.recordsReplaced();
-    if (std::optional<Inspection> draft = context.database()->latestDraft()) {
-        context.setCurrent(std::move(*draft));
-    } else if (std::vector<Inspection> records = context.database()->searchInspections(""); !records.empty()) {
-        context.setCurrent(std::move(records.front()));
+    if (std::optional<Inspection> draft = parts.database.get()->latestDraft()) {
+        parts.record.replace(std::move(*draft));
+    } else if (std::vector<Inspection> records = parts.database.get()->searchInspections(""); !records.empty()) {
+        parts.record.replace(std::move(records.front()));
     } else {
-        context.setCurrent(Inspection());
+        parts.record.replace(Inspection());
     }
     if (fromFiles) {
         followUps_.showFiles();

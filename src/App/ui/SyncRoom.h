@@ -10,7 +10,14 @@
 
 namespace pole {
 
-class ScreenContext;
+struct AppServices;
+class BusyCount;
+class Dialogs;
+class HandheldRecord;
+class OpenDatabase;
+class ScreenHost;
+class SettingsInForce;
+class SyncRun;
 
 // What the rest of the application does when a sync or a login has
 // changed things under it.
@@ -32,8 +39,20 @@ struct SyncFollowUps {
 // sync login dialog and one sync with the stored login.
 class SyncRoom {
 public:
+    // The shared state this room works with.
+    struct Parts {
+        const AppServices& services;
+        Dialogs& dialogs;
+        ScreenHost& screens;
+        const SettingsInForce& inForce;
+        const OpenDatabase& database;
+        HandheldRecord& record;
+        BusyCount& busy;
+        SyncRun& sync;
+    };
+
     // Made once the data folder in force is known.
-    SyncRoom(ScreenContext& context, SyncFollowUps followUps);
+    SyncRoom(Parts parts, SyncFollowUps followUps);
     SyncRoom(const SyncRoom&) = delete;
     SyncRoom& operator=(const SyncRoom&) = delete;
 
@@ -54,7 +73,7 @@ public:
 private:
     void updateRibbon();
 
-    ScreenContext& context_;
+    const Parts parts_;
     SyncFollowUps followUps_;
     sync::StoredLogin login_;
 };

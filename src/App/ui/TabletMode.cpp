@@ -1,11 +1,15 @@
 #include "App/ui/TabletMode.h"
 
+#include "App/HandheldRecord.h"
 #include "App/StartupRecords.h"
 #include "App/TabletCommands.h"
+#include "App/ui/AppServices.h"
 #include "App/ui/Commands.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/HomeRoom.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TabletWorkspace.h"
 #include "App/ui/TimesheetScreen.h"
@@ -13,6 +17,7 @@
 #include "Configuration/Folders.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
 #include "Timesheet/ui/TimesheetContext.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/Widgets.h"
 
 #include <exception>
@@ -37,35 +42,52 @@ private:
     ui::NativeTabletWorkspace form_;
 };
 
-std::shared_ptr<ui::TabletWorkspace> makeWorkspace(ScreenContext& context,
+// The shared state the tablet form works with.
+struct WorkspaceParts {
+    const AppServices& services;
+    Dialogs& dialogs;
+    ScreenHost& screens;
+    const SettingsInForce& inForce;
+    const OpenDatabase& database;
+    const BusyCount& busy;
+};
+
+std::shared_ptr<ui::TabletWorkspace> makeWorkspace(WorkspaceParts parts,
                                                    const std::function<void(std::string)>& command, HomeRoom& home) {
-    if (!context.database()) return home.homePage(command);
+    if (!parts.database.get()) return home.homePage(command);
+    Database& records = *parts.database.get();
     // The media folder of the records is the one beside their database.
     auto form = std::make_shared<FormWorkspace>(ui::WorkspaceContext{
-        [&context] { return context.screens().content(); }, context.window(), *context.database(), context.settings(),
-        assetsDirectory(), context.database()->fileName().parent_path(), context.presenter(),
-        command, [&context] { return context.busy() || context.dialogOpen(); },
-        {context.services().documentOpener, context.services().gpsReceivers, context.services().fileChooser,
-         context.services().camera}});
+        [&screens = parts.screens] { return screens.content(); }, parts.dialogs.window(), records,
+        parts.inForce.settings(), assetsDirectory(), records.fileName().parent_path(), parts.dialogs.presenter(),
+        command, [&busy = parts.busy, &dialogs = parts.dialogs] { return busy.busy() || dialogs.dialogOpen(); },
+        {parts.services.documentOpener, parts.services.gpsReceivers, parts.services.fileChooser,
+         parts.services.camera}});
     return form;
 }
 
 }  // namespace
 
-TabletMode::TabletMode(ScreenContext& context, HomeRoom& home, TabletCalls calls)
-    : context_(context), home_(home), calls_(std::move(calls)) {}
+TabletMode::TabletMode(Parts parts, HomeRoom& home, TabletCalls calls)
+    : parts_(parts), home_(home), calls_(std::move(calls)) {}
 
 TabletMode::~TabletMode() = default;
 
 void TabletMode::showTablet() {
     if (!workspace_)
-        workspace_ = makeWorkspace(context_, [this](std::string word) { workspaceCommand(std::move(word)); }, home_);
-    context_.screens().enter<TabletScreen>(context_.status(), *workspace_);
+        workspace_ = makeWorkspace({.services = parts_.services,
+                                    .dialogs = parts_.dialogs,
+                                    .screens = parts_.screens,
+                                    .inForce = parts_.inForce,
+                                    .database = parts_.database,
+                                    .busy = parts_.busy},
+                                   [this](std::string word) { workspaceCommand(std::move(word)); }, home_);
+    parts_.screens.enter<TabletScreen>(parts_.status, *workspace_);
 }
 
 void TabletMode::showHome(std::optional<std::int64_t> recordId) {
-    if (context_.window()) context_.window()->applyMode(context_.mode());
-    if (context_.mode() == Mode::Tablet) {
+    if (parts_.dialogs.window()) parts_.dialogs.window()->applyMode(parts_.inForce.mode());
+    if (parts_.inForce.mode() == Mode::Tablet) {
         if (auto* home = dynamic_cast<HomeWorkspace*>(workspace_.get())) home->showCard(recordId);
         showTablet();
         return;
@@ -76,14 +98,21 @@ void TabletMode::showHome(std::optional<std::int64_t> recordId) {
 }
 
 void TabletMode::showTimesheet() {
-    if (context_.busy() || context_.dialogOpen()) return;
+    if (parts_.busy.busy() || parts_.dialogs.dialogOpen()) return;
     try {
-        context_.screens().enter<TimesheetScreen>(timesheetContext(context_, [this] { showHome(std::nullopt); }),
-                                                  context_.screens().content(),
-                                                  context_.mode() == Mode::Handheld);
+        const TimesheetParts sheet{.services = parts_.services,
+                                   .dialogs = parts_.dialogs,
+                                   .status = parts_.status,
+                                   .screens = parts_.screens,
+                                   .inForce = parts_.inForce,
+                                   .database = parts_.database,
+                                   .record = parts_.record,
+                                   .busy = parts_.busy};
+        parts_.screens.enter<TimesheetScreen>(timesheetContext(sheet, [this] { showHome(std::nullopt); }),
+                                              parts_.screens.content(), parts_.inForce.mode() == Mode::Handheld);
     } catch (const std::exception& error) {
         diagnostics::logFailure("Timesheet could not open:", 0U, error.what());
-        context_.notify(QStringLiteral("Timesheet unavailable"), ui::toQString(error.what()));
+        parts_.dialogs.notify(QStringLiteral("Timesheet unavailable"), ui::toQString(error.what()));
         showHome(std::nullopt);
     }
 }
@@ -91,8 +120,8 @@ void TabletMode::showTimesheet() {
 void TabletMode::requestTabletAction(std::string word) {
     // Nothing that fails here may reach the event loop.
     try {
-        if (context_.busy() || context_.dialogOpen()) return;
-        const ScreenId shown = context_.screens().current();
+        if (parts_.busy.busy() || parts_.dialogs.dialogOpen()) return;
+        const ScreenId shown = parts_.screens.current();
         if (shown == ScreenId::Tablet && word == "records") return;
         if (shown == ScreenId::Timesheet && word == "timesheet") return;
         if (shown == ScreenId::Tablet && workspace_) {
@@ -106,7 +135,7 @@ void TabletMode::requestTabletAction(std::string word) {
 }
 
 void TabletMode::tabletCommand(std::string word) {
-    if (context_.busy() || context_.dialogOpen()) return;
+    if (parts_.busy.busy() || parts_.dialogs.dialogOpen()) return;
     const TabletHandler run = tabletHandler(word);
     if (!run) return;
     run(TabletCommandContext{.cycleMode = [this] { cycleMode(); },
@@ -117,24 +146,25 @@ void TabletMode::tabletCommand(std::string word) {
                              .clearRecords = calls_.clearRecords,
                              .tabletSettings = calls_.tabletSettings,
                              .syncData = calls_.syncData,
-                             .window = context_.window()},
+                             .window = parts_.dialogs.window()},
         word);
 }
 
 void TabletMode::workspaceCommand(std::string word) {
-    if (context_.busy() || context_.dialogOpen() || !workspace_) return;
-    context_.setCurrent(workspace_->currentOrNewRecord());
+    if (parts_.busy.busy() || parts_.dialogs.dialogOpen() || !workspace_) return;
+    parts_.record.replace(workspace_->currentOrNewRecord());
     tabletCommand(std::move(word));
 }
 
 void TabletMode::cycleMode() {
-    if (context_.busy() || context_.dialogOpen()) return;
-    DeviceSettings changed = context_.settings();
-    changed.mode = nextMode(context_.settings().mode);
+    if (parts_.busy.busy() || parts_.dialogs.dialogOpen()) return;
+    DeviceSettings changed = parts_.inForce.settings();
+    changed.mode = nextMode(parts_.inForce.settings().mode);
     calls_.applySettings(changed);
     // A refused save has been reported; nothing else changes.
-    if (context_.settings().mode != changed.mode) return;
-    if (context_.database()) context_.setCurrent(modeSwitchRecord(*context_.database(), context_.current()));
+    if (parts_.inForce.settings().mode != changed.mode) return;
+    if (Database* records = parts_.database.get())
+        parts_.record.replace(modeSwitchRecord(*records, parts_.record.record()));
     showHome(std::nullopt);
 }
 
@@ -143,9 +173,9 @@ void TabletMode::releaseWorkspace() {
 }
 
 bool TabletMode::holdClose() {
-    const TabletScreen* shown = context_.screens().shown<TabletScreen>();
+    const TabletScreen* shown = parts_.screens.shown<TabletScreen>();
     if (!shown || !shown->workspace().isEditing()) return false;
-    if (!context_.dialogOpen()) shown->workspace().requestLeave("exit");
+    if (!parts_.dialogs.dialogOpen()) shown->workspace().requestLeave("exit");
     return true;
 }
 

@@ -12,8 +12,15 @@
 
 namespace pole {
 
+struct AppServices;
+class BusyCount;
+class Dialogs;
+class HandheldRecord;
 class HomeRoom;
-class ScreenContext;
+class OpenDatabase;
+class ScreenHost;
+class SettingsInForce;
+class StatusLine;
 
 namespace ui {
 class TabletWorkspace;
@@ -37,9 +44,21 @@ struct TabletCalls {
 // screens while the layout stays the tablet one.
 class TabletMode {
 public:
+    // The shared state this room works with.
+    struct Parts {
+        const AppServices& services;
+        Dialogs& dialogs;
+        StatusLine& status;
+        ScreenHost& screens;
+        const SettingsInForce& inForce;
+        const OpenDatabase& database;
+        HandheldRecord& record;
+        BusyCount& busy;
+    };
+
     // The handheld home screen and the tablet layout's page without a
     // database come from `home`.
-    TabletMode(ScreenContext& context, HomeRoom& home, TabletCalls calls);
+    TabletMode(Parts parts, HomeRoom& home, TabletCalls calls);
     ~TabletMode();
     TabletMode(const TabletMode&) = delete;
     TabletMode& operator=(const TabletMode&) = delete;
@@ -80,7 +99,7 @@ private:
     // to the dispatcher.
     void workspaceCommand(std::string word);
 
-    ScreenContext& context_;
+    const Parts parts_;
     HomeRoom& home_;
     const TabletCalls calls_;
     std::shared_ptr<ui::TabletWorkspace> workspace_;

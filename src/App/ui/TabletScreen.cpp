@@ -1,7 +1,7 @@
 #include "App/ui/TabletScreen.h"
 
 #include "App/ui/HomeScreen.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
 
 #include <QBoxLayout>
 #include <QLabel>

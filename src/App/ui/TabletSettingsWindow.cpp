@@ -2,8 +2,9 @@
 
 #include "App/TabletSettingsWindow.h"
 #include "App/ui/Commands.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenHost.h"
 #include "UI/ui/Widgets.h"
 
 #include <QBoxLayout>
@@ -128,15 +129,15 @@ SettingsWindow* settingsWindowFor(QWidget* owner, QWidget* panel) {
 // Puts the main window back in charge however a pass ends: the settings
 // window goes, and the main window is brought forward.
 struct MainWindowBack {
-    ScreenContext& context;
+    const Dialogs& dialogs;
     SettingsWindowState& state;
     ~MainWindowBack() {
         // Its own queued close notice may still be running.
         if (state.window) state.window->deleteLater();
         state.window.clear();
-        if (context.window()) {
-            context.window()->activateWindow();
-            context.window()->raise();
+        if (dialogs.window()) {
+            dialogs.window()->activateWindow();
+            dialogs.window()->raise();
         }
     }
 };
@@ -149,30 +150,30 @@ QCoro::Task<> runSettingsWord(const SettingsWordCalls& calls, std::string word) 
 
 // Builds the settings page (`showPage`) into a panel of its own; the main
 // window keeps showing what it shows, framed as the settings screen.
-QWidget* settingsPanel(ScreenContext& context, const std::function<void()>& showPage) {
+QWidget* settingsPanel(ScreenHost& screens, const std::function<void()>& showPage) {
     QWidget* panel = ui::stackPanel(12);
-    QWidget* kept = context.screens().swapContent(panel);
+    QWidget* kept = screens.swapContent(panel);
     try {
         showPage();
     } catch (...) {
-        context.screens().swapContent(kept);
+        screens.swapContent(kept);
         delete panel;
         throw;
     }
-    context.screens().swapContent(kept);
+    screens.swapContent(kept);
     return panel;
 }
 
 }  // namespace
 
 Detached SettingsRoom::tabletSettings() {
-    if (window_.window || !context_.window()) co_return;
+    if (window_.window || !parts_.dialogs.window()) co_return;
     try {
         for (;;) {
-            QWidget* panel = settingsPanel(context_, [this] { showSettings(true); });
+            QWidget* panel = settingsPanel(parts_.screens, [this] { showSettings(true); });
             {
-                MainWindowBack back{context_, window_};
-                SettingsWindow* shown = settingsWindowFor(context_.window(), panel);
+                MainWindowBack back{parts_.dialogs, window_};
+                SettingsWindow* shown = settingsWindowFor(parts_.dialogs.window(), panel);
                 window_.window = shown;
                 shown->show();
                 shown->activateWindow();
@@ -180,19 +181,19 @@ Detached SettingsRoom::tabletSettings() {
                 co_await WindowClosed(shown);
             }
             // Closed with the main window: the program is ending.
-            if (!context_.window()) co_return;
+            if (!parts_.dialogs.window()) co_return;
             const std::string word = std::exchange(window_.pendingAction, std::string());
             if (word.empty()) {
                 calls_.showHome();
                 co_return;
             }
             co_await runSettingsWord(words_, word);
-            if (!context_.window()) co_return;
+            if (!parts_.dialogs.window()) co_return;
         }
     } catch (...) {
         reportUnhandledException(std::current_exception());
         try {
-            if (context_.window()) calls_.showHome();
+            if (parts_.dialogs.window()) calls_.showHome();
         } catch (...) {
             // The failure has been reported; the screen stays as it is.
         }

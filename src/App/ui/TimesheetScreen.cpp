@@ -1,12 +1,17 @@
 #include "App/ui/TimesheetScreen.h"
 
-#include "App/ui/ScreenContext.h"
+#include "App/HandheldRecord.h"
+#include "App/ui/AppServices.h"
+#include "App/ui/Dialogs.h"
 #include "App/ui/MainWindow.h"
+#include "App/ui/ScreenHost.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Configuration/TimeZones.h"
 #include "Timesheet/ui/SaveTimesheetPdf.h"
 #include "Timesheet/ui/TimesheetContext.h"
+#include "UI/BusyHold.h"
 #include "UI/ui/VirtualKeyboard.h"
 #include "UI/ui/Widgets.h"
 
@@ -20,17 +25,25 @@
 namespace pole {
 namespace {
 
-ui::TimesheetPdfContext pdfContext(ScreenContext& context) {
+// The shared state the timesheet PDF works with.
+struct PdfParts {
+    const AppServices& services;
+    Dialogs& dialogs;
+    const OpenDatabase& database;
+    BusyCount& busy;
+};
+
+ui::TimesheetPdfContext pdfContext(PdfParts parts) {
     ui::TimesheetPdfContext made;
-    made.chooser = context.services().fileChooser;
-    made.window = context.window();
-    made.presenter = context.presenter();
-    made.blocked = [&context] { return context.busy() || context.dialogOpen(); };
-    made.holdBusy = [&context] { return context.holdBusy(); };
-    made.hideKeyboard = [&context] {
-        if (context.keyboard()) context.keyboard()->hide();
+    made.chooser = parts.services.fileChooser;
+    made.window = parts.dialogs.window();
+    made.presenter = parts.dialogs.presenter();
+    made.blocked = [&busy = parts.busy, &dialogs = parts.dialogs] { return busy.busy() || dialogs.dialogOpen(); };
+    made.holdBusy = [&busy = parts.busy] { return busy.hold(); };
+    made.hideKeyboard = [&dialogs = parts.dialogs] {
+        if (dialogs.keyboard()) dialogs.keyboard()->hide();
     };
-    if (context.database()) made.databaseFile = context.database()->fileName();
+    if (parts.database.get()) made.databaseFile = parts.database.get()->fileName();
     made.settingsFile = settingsPath();
     made.programFolder = assetsDirectory();
     return made;
@@ -38,30 +51,33 @@ ui::TimesheetPdfContext pdfContext(ScreenContext& context) {
 
 }  // namespace
 
-// The callbacks capture the context, which outlives every screen.
-ui::TimesheetContext timesheetContext(ScreenContext& context, std::function<void()> showHome) {
+// The callbacks capture the parts, which outlive every screen.
+ui::TimesheetContext timesheetContext(TimesheetParts parts, std::function<void()> showHome) {
     ui::TimesheetContext sheet;
-    sheet.window = context.window();
-    sheet.database = context.database();
-    sheet.presenter = context.presenter();
+    sheet.window = parts.dialogs.window();
+    sheet.database = parts.database.get();
+    sheet.presenter = parts.dialogs.presenter();
     // Home is shown once the page's own click has returned: showing it
     // releases this screen and its page.
-    sheet.returnHome = [&context, showHome = std::move(showHome)] {
-        QTimer::singleShot(0, context.window(), [&context, showHome] {
-            if (context.screens().current() == ScreenId::Timesheet) showHome();
+    sheet.returnHome = [&dialogs = parts.dialogs, &screens = parts.screens, showHome = std::move(showHome)] {
+        QTimer::singleShot(0, dialogs.window(), [&screens, showHome] {
+            if (screens.current() == ScreenId::Timesheet) showHome();
         });
     };
-    sheet.setTitle = [&context](const QString& title) { context.screens().screenFrame(title); };
-    sheet.onGenerate = [&context](timesheet::Sheet generated) {
-        ui::saveTimesheetPdf(pdfContext(context), std::move(generated));
+    sheet.setTitle = [&screens = parts.screens](const QString& title) { screens.screenFrame(title); };
+    sheet.onGenerate = [pdf = PdfParts{.services = parts.services,
+                                       .dialogs = parts.dialogs,
+                                       .database = parts.database,
+                                       .busy = parts.busy}](timesheet::Sheet generated) {
+        ui::saveTimesheetPdf(pdfContext(pdf), std::move(generated));
     };
-    sheet.today = [&context] { return todayInTimeZone(context.settings().timeZone); };
-    sheet.status = [&context](const QString& text) { context.status().show(text); };
+    sheet.today = [&inForce = parts.inForce] { return todayInTimeZone(inForce.settings().timeZone); };
+    sheet.status = [&status = parts.status](const QString& text) { status.show(text); };
     sheet.iconPath = assetsDirectory() / "trash_icon.svg";
-    sheet.inspector = context.settings().inspector;
-    sheet.jobNumber = context.current().header.job_number;
-    sheet.customer =
-        context.current().header.customer.empty() ? context.settings().customer : context.current().header.customer;
+    sheet.inspector = parts.inForce.settings().inspector;
+    const Inspection& current = parts.record.record();
+    sheet.jobNumber = current.header.job_number;
+    sheet.customer = current.header.customer.empty() ? parts.inForce.settings().customer : current.header.customer;
     return sheet;
 }
 

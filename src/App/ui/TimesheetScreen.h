@@ -10,7 +10,14 @@ class QWidget;
 
 namespace pole {
 
-class ScreenContext;
+struct AppServices;
+class BusyCount;
+class Dialogs;
+class HandheldRecord;
+class OpenDatabase;
+class ScreenHost;
+class SettingsInForce;
+class StatusLine;
 
 namespace ui {
 struct TimesheetContext;
@@ -33,8 +40,20 @@ private:
     std::shared_ptr<ui::TimesheetView> page_;
 };
 
+// The shared state the timesheet works with.
+struct TimesheetParts {
+    const AppServices& services;
+    Dialogs& dialogs;
+    StatusLine& status;
+    ScreenHost& screens;
+    const SettingsInForce& inForce;
+    const OpenDatabase& database;
+    const HandheldRecord& record;
+    BusyCount& busy;
+};
+
 // The timesheet's context as the application has it now; RETURN calls
 // `showHome`.
-ui::TimesheetContext timesheetContext(ScreenContext& context, std::function<void()> showHome);
+ui::TimesheetContext timesheetContext(TimesheetParts parts, std::function<void()> showHome);
 
 }  // namespace pole
