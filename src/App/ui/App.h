@@ -44,8 +44,9 @@ class TabletMode;
 class WeatherActions;
 
 // The one application object of the field program. It makes the rooms and
-// hands each what it asks of the others; the shared state (`ScreenContext`)
-// and the rooms are private. Everything runs on the UI thread.
+// hands each the parts of the shared state (`ScreenContext`) it uses and
+// what it asks of the others; the shared state and the rooms are private.
+// Everything runs on the UI thread.
 class App {
 public:
     // The desktop's services unless others are given (tests).

@@ -2,7 +2,7 @@
 
 #include "App/ScreenFrame.h"
 #include "App/ui/MainWindow.h"
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
 #include "Calculator/CrossSection.h"
 #include "Configuration/Text.h"
 #include "Documentation/ui/Drawing.h"

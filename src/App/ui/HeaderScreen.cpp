@@ -1,6 +1,6 @@
 #include "App/ui/HeaderScreen.h"
 
-#include "App/ui/ScreenContext.h"
+#include "App/ui/ScreenParts.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/Folders.h"
 #include "Configuration/Text.h"

@@ -1,37 +1,16 @@
 #pragma once
 
 #include "App/HandheldRecord.h"
-#include "App/Mode.h"
 #include "App/ui/AppServices.h"
 #include "App/ui/Dialogs.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/ScreenParts.h"
-#include "Configuration/DeviceSettings.h"
-#include "Records/Database.h"
-#include "Records/Inspection.h"
 #include "UI/BusyHold.h"
-#include "UI/Detached.h"
 
-#include <QCoro/QCoroTask>
-#include <QPointer>
-#include <QString>
-
-#include <filesystem>
 #include <functional>
-#include <memory>
-#include <string_view>
-
-class QLabel;
-class QWidget;
+#include <string>
 
 namespace pole {
-
-namespace ui {
-class VirtualKeyboard;
-struct PhotoHost;
-}
-
-class MainWindow;
 
 // What the screen frame reads of sync.
 struct SyncState {
@@ -65,35 +44,6 @@ public:
     // Busy while any hold it gave lives.
     BusyCount& busyState() { return busy_; }
     SyncRun& syncRun() { return sync_; }
-
-    // Being replaced by the parts above.
-    QCoro::Task<ui::ContentDialogResult> showDialog(ui::ContentDialog& dialog) { return dialogs_.showDialog(dialog); }
-    ui::DialogPresenter presenter() { return dialogs_.presenter(); }
-    QCoro::Task<> showMessage(QString title, QString text) {
-        return dialogs_.showMessage(std::move(title), std::move(text));
-    }
-    Detached notify(QString title, QString text) { return dialogs_.notify(std::move(title), std::move(text)); }
-    FailureReporter failureReporter() { return dialogs_.failureReporter(); }
-    std::shared_ptr<bool> graphicalConfirmation(ui::ContentDialog& dialog, QWidget* content,
-                                                const std::filesystem::path& icon, const QString& caption,
-                                                std::filesystem::path dismissIcon) {
-        return dialogs_.graphicalConfirmation(dialog, content, icon, caption, std::move(dismissIcon));
-    }
-    MainWindow* window() const { return dialogs_.window(); }
-    void useWindow(std::unique_ptr<MainWindow> window) { dialogs_.useWindow(std::move(window)); }
-    void useKeyboard(ui::VirtualKeyboard* keyboard) { dialogs_.useKeyboard(keyboard); }
-    ui::VirtualKeyboard* keyboard() const { return dialogs_.keyboard(); }
-    const DeviceSettings& settings() const { return inForce_.settings(); }
-    Mode mode() const { return inForce_.mode(); }
-    void useSettings(DeviceSettings loaded) { inForce_.use(std::move(loaded)); }
-    Database* database() const { return database_.get(); }
-    void useDatabase(std::unique_ptr<Database> opened) { database_.use(std::move(opened)); }
-    const Inspection& current() const { return record_.record(); }
-    void setCurrent(Inspection record) { record_.replace(std::move(record)); }
-    bool busy() const { return busy_.busy(); }
-    BusyHold holdBusy() { return busy_.hold(); }
-    bool syncRunning() const { return sync_.running(); }
-    bool dialogOpen() const { return dialogs_.dialogOpen(); }
 
 private:
     // A save's outcome on the status line; a failure on HOME in a dialog too.
