@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "OutsideSteps.h"
+#include "OwnContext.h"
 #include "RecordFlowFixture.h"
 #include "RecordSteps.h"
 #include "ButtonImage.h"
@@ -408,7 +409,7 @@ TEST_F(AppTest, FailedActionIsLoggedReportedToItsContextAndTheProgramGoesOn) {
     OwnContext own(fakes);
     const LetGoDialogs letGo;
     applicationFailures().clear();
-    failingAction(own.screenContext().dialogs(), own.screenContext().busyState());
+    failingAction(own.screenContext().dialogs(), norv::test::busyOf(own.screenContext()));
     ASSERT_TRUE(pressDialogButton("Continue"));
     ASSERT_TRUE(waitUntil([&] { return !letGo.dialogs().empty() && letGo.dialogs().back().title == "Ardvane"; }));
     const LetGoDialog& message = letGo.dialogs().back();
@@ -416,7 +417,7 @@ TEST_F(AppTest, FailedActionIsLoggedReportedToItsContextAndTheProgramGoesOn) {
     EXPECT_EQ(message.announced, "Operation failed") << "a screen reader reads the failure";
     EXPECT_EQ(own.statusText(), "Dialog unavailable: The dialog has no owner window.")
         << "the context was asked to show it";
-    EXPECT_FALSE(own.screenContext().busyState().busy()) << "the action's guard ran first";
+    EXPECT_FALSE(norv::test::busyOf(own.screenContext()).busy()) << "the action's guard ran first";
     EXPECT_NE(logText().find("UI unhandled exception code=0x00000000 Operation failed"), std::string::npos);
     EXPECT_TRUE(applicationFailures().reports().empty()) << "the action's own context shows it";
     EXPECT_FALSE(own.screenContext().dialogs().dialogOpen());

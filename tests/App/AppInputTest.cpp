@@ -5,8 +5,8 @@
 #include "App/ui/TimesheetScreen.h"
 #include "KeyboardProbe.h"
 #include "OwnContext.h"
-#include "OwnParts.h"
 #include "App/ui/InputRoom.h"
+#include "App/ui/ScreenContext.h"
 #include "OutsideSteps.h"
 #include "Records/Inspection.h"
 #include "UI/WidgetRules.h"
@@ -294,7 +294,7 @@ protected:
 
 TEST_F(OwnKeypadTest, DecimalFieldsTakeDigitsByTheFieldsRules) {
     norv::test::OwnContext own(fakes);
-    pole::InputRoom input(norv::test::inputParts(own.context()));
+    pole::InputRoom input(own.context().partsFor<pole::InputRoom::Parts>());
     struct Case {
         const char* key;
         const char* start;

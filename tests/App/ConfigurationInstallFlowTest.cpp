@@ -470,11 +470,7 @@ TEST_F(InstallFlowTest, TheCopyOfAKilledInstallGoesAtTheNextStart) {
 class InstallAloneTest : public norv::test::ScreenTest {
 protected:
     InstallAloneTest()
-        : flow({.services = own.context().services(),
-                .dialogs = own.context().dialogs(),
-                .inForce = own.context().inForce(),
-                .database = own.context().openDatabase(),
-                .busy = own.context().busyState()},
+        : flow(own.context().partsFor<pole::ConfigurationInstallFlow::Parts>(),
                pole::InstallFollowUps{.settingsReplaced = note("settings"),
                                       .layoutChanged = note("layout"),
                                       .settingsWindowOpen = [] { return false; },
@@ -502,7 +498,7 @@ TEST_F(InstallAloneTest, DoesNothingWhileBusyOrWhileADialogIsOpen) {
         EXPECT_EQ(chooserCalls(), before) << what << ": no package asked for";
     };
     {
-        const auto busy = own.context().busyState().hold();
+        const auto busy = norv::test::busyOf(own.context()).hold();
         refused("busy");
     }
     {
@@ -530,17 +526,17 @@ TEST_F(InstallAloneTest, NotBusyWhileItsDialogsAsk) {
     ContentDialog* confirm = waitForDialog();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(norv::test::titleOf(confirm), "Install configuration");
-    EXPECT_FALSE(own.context().busyState().busy()) << "not busy while asking";
+    EXPECT_FALSE(norv::test::busyOf(own.context()).busy()) << "not busy while asking";
     ASSERT_TRUE(pressDialogButton("Install"));
     ContentDialog* done = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         done = norv::test::openDialog();
         return done && done != confirm && norv::test::titleOf(done) == "Configuration installed";
     }));
-    EXPECT_FALSE(own.context().busyState().busy()) << "not busy while the install is reported";
+    EXPECT_FALSE(norv::test::busyOf(own.context()).busy()) << "not busy while the install is reported";
     ASSERT_TRUE(pressDialogButton("Dismiss"));
     QCoro::waitFor(task);
-    EXPECT_FALSE(own.context().busyState().busy());
+    EXPECT_FALSE(norv::test::busyOf(own.context()).busy());
     // It went through: the settings were replaced, then HOME was asked for.
     EXPECT_NE(std::find(asked.begin(), asked.end(), "settings"), asked.end());
     ASSERT_FALSE(asked.empty());

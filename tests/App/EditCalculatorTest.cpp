@@ -1,7 +1,6 @@
 #include "AppFixture.h"
 #include "OwnContext.h"
 #include "OwnEntry.h"
-#include "OwnParts.h"
 #include "OutsideSteps.h"
 #include "RecordSteps.h"
 #include "Calculator/DecayEvaluation.h"
@@ -225,11 +224,11 @@ TEST_F(OwnEntryTest, CalculatorOpensNothingWhileBusy) {
     settings.circCalcEnabled = true;
     own.context().inForce().use(settings);
     own.context().record().replace(own.context().openDatabase().get()->createInspection());
-    pole::RecordEntry entry(norv::test::entryParts(own.context()), norv::test::idleRooms());
+    pole::RecordEntry entry(own.context().partsFor<pole::RecordEntry::Parts>(), norv::test::idleRooms());
     entry.showPole();
     ASSERT_TRUE(norv::test::showing<pole::PoleScreen>());
     {
-        const auto busy = own.context().busyState().hold();
+        const auto busy = norv::test::busyOf(own.context()).hold();
         ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Eff Circ calculator")));
         EXPECT_EQ(own.status(), "Wait for the current operation to finish.");
         EXPECT_EQ(openDialog(), nullptr);

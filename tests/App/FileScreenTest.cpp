@@ -1,6 +1,7 @@
 #include "App/ui/HomeRoom.h"
 #include "App/ui/HomeScreen.h"
 #include "App/ui/ImagesScreen.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/TabletMode.h"
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TimesheetScreen.h"
@@ -10,7 +11,6 @@
 #include "Occupying.h"
 #include "OutsideSteps.h"
 #include "OwnFileRoom.h"
-#include "OwnParts.h"
 #include "UI/ui/Widgets.h"
 
 #include <QGridLayout>
@@ -305,18 +305,11 @@ protected:
             },
             mode);
         home = std::make_unique<pole::HomeRoom>(
-            norv::test::homeParts(files->context()),
+            files->context().partsFor<pole::HomeRoom::Parts>(),
             norv::test::idleHomeCalls());
         pole::ScreenContext& context = files->context();
         tablet = std::make_unique<pole::TabletMode>(
-            pole::TabletMode::Parts{.services = context.services(),
-                                    .dialogs = context.dialogs(),
-                                    .status = context.status(),
-                                    .screens = context.screens(),
-                                    .inForce = context.inForce(),
-                                    .database = context.openDatabase(),
-                                    .record = context.record(),
-                                    .busy = context.busyState()},
+            context.partsFor<pole::TabletMode::Parts>(),
             *home,
             pole::TabletCalls{.applySettings = [](pole::DeviceSettings) {},
                               .fileOperation = [](pole::FileOperation) -> pole::Detached { co_return; },
@@ -390,7 +383,7 @@ TEST_F(OwnFileScreenTest, ClearIsRefusedWhileBusyOrWhileADialogIsOpen) {
     files.context().record().replace(draft);
     ASSERT_TRUE(files.showFiles());
     {
-        const pole::BusyHold busy = files.context().busyState().hold();
+        const pole::BusyHold busy = norv::test::busyOf(files.context()).hold();
         ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Clear all records")));
         const auto [title, text] = norv::test::dismissedMessage();
         EXPECT_EQ(title, "Clear");

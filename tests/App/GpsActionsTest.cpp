@@ -51,7 +51,7 @@ protected:
     OwnGpsActionsTest() { receiver.linkAs(fakes.devices->path(), "ttyUSB0"); }
 
     // Whether the room holds the application busy.
-    bool busy() { return own.context().busyState().busy(); }
+    bool busy() { return norv::test::busyOf(own.context()).busy(); }
     void useMode(const char* mode) {
         pole::DeviceSettings changed = own.context().inForce().settings();
         changed.mode = mode;
@@ -89,7 +89,7 @@ protected:
 
     norv::test::AppFakes fakes = made();
     norv::test::OwnContext own{fakes, pole::Mode::Tablet};
-    pole::SettingsRoom room{norv::test::settingsRoomParts(own.context()), calls()};
+    pole::SettingsRoom room{own.context().partsFor<pole::SettingsRoom::Parts>(), calls()};
     norv::test::PtyReceiver receiver{38400};
 
 private:
@@ -119,7 +119,7 @@ TEST_F(OwnGpsActionsTest, RefusedWhileBusyOrWithoutGps) {
     const QPointer<QAbstractButton> scan = pageButton("SCAN");
     const QPointer<QAbstractButton> test = pageButton("TEST");
     {
-        const auto held = own.context().busyState().hold();
+        const auto held = norv::test::busyOf(own.context()).hold();
         click(scan);
         norv::test::settle();
         EXPECT_EQ(norv::test::openDialog(), nullptr);

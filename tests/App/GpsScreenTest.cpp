@@ -4,9 +4,9 @@
 #include "App/ui/GpsScreen.h"
 #include "App/ui/PoleScreen.h"
 #include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Entry/NotesText.h"
 #include "OwnContext.h"
-#include "OwnParts.h"
 #include "RecordSteps.h"
 #include "Platform/TermiosSerialPort.h"
 #include "PtyReceiver.h"
@@ -215,7 +215,7 @@ protected:
     }
     ~OwnGpsScreenTest() override { norv::test::leaveGpsScreen(); }
 
-    bool busy() { return own.context().busyState().busy(); }
+    bool busy() { return norv::test::busyOf(own.context()).busy(); }
     static std::string query(const std::string& sql) {
         return norv::test::sqlite(pole::dataDirectory() / "inspections.sqlite3", sql);
     }
@@ -230,7 +230,7 @@ protected:
 
     norv::test::AppFakes fakes = made();
     norv::test::OwnContext own{fakes};
-    pole::RecordEntry entry{norv::test::entryParts(own.context()),
+    pole::RecordEntry entry{own.context().partsFor<pole::RecordEntry::Parts>(),
                             {.showHome = [](std::optional<std::int64_t>) {},
                              .showWeatherStatus = [] {},
                              .refreshWeather = [] {},
@@ -259,7 +259,7 @@ TEST_F(OwnGpsScreenTest, NothingOpensWithoutAStoredRecordGpsOrTheHandheldLayout)
     };
     const Case cases[] = {
         {"dialog open", [&] { message.emplace(own.context().dialogs().showMessage("Held", "Held open.")); }},
-        {"busy", [&] { held.emplace(own.context().busyState().hold()); }},
+        {"busy", [&] { held.emplace(norv::test::busyOf(own.context()).hold()); }},
         {"tablet layout", [&] { useSettings([](pole::DeviceSettings& s) { s.mode = "Tablet"; }); }},
         {"GPS off", [&] { useSettings([](pole::DeviceSettings& s) { s.gpsEnabled = false; }); }},
         {"record never stored", [&] { own.context().record().replace(pole::Inspection()); }},

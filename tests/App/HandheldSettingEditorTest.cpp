@@ -314,7 +314,7 @@ TEST_F(SettingEditorAloneTest, NothingOpensWhileBusy) {
     ASSERT_TRUE(norv::test::showing<pole::ui::SettingsPage>());
     norv::test::statusLabel()->setText("before");
     {
-        const auto busy = own.context().busyState().hold();
+        const auto busy = norv::test::busyOf(own.context()).hold();
         for (const char* tile : {"Inspector", "Time Zone", "Select serial port"}) {
             ASSERT_TRUE(norv::test::pressShown(QString::fromUtf8(tile))) << tile;
             EXPECT_EQ(openDialog(), nullptr) << tile << ": nothing opens while busy";

@@ -61,6 +61,14 @@ private:
     QPointer<QLabel> line_;
 };
 
+// The busy state of `context`, as a room that holds it is given it.
+inline pole::BusyCount& busyOf(pole::ScreenContext& context) {
+    struct Busy {
+        pole::BusyCount& busy;
+    };
+    return context.partsFor<Busy>().busy;
+}
+
 // What HOME made alone asks of the other rooms, answered by nothing; a
 // save asked for succeeds.
 inline pole::HomeCalls idleHomeCalls() {

@@ -73,7 +73,7 @@ private:
 class OwnEngagement {
 public:
     OwnEngagement(pole::ScreenContext& context, Engaged what) {
-        if (what == Engaged::Busy) busy_.emplace(context.busyState().hold());
+        if (what == Engaged::Busy) busy_.emplace(norv::test::busyOf(context).hold());
         if (what == Engaged::Dialog) dialog_.emplace(context);
     }
     OwnEngagement(const OwnEngagement&) = delete;
@@ -117,14 +117,7 @@ public:
     explicit OwnFileRoom(const AppFakes& fakes, const std::function<void(pole::FileCalls&)>& adjust = {},
                          pole::Mode mode = pole::Mode::Handheld)
         : own_(fakes, mode),
-          room_({.services = own_.context().services(),
-                 .dialogs = own_.context().dialogs(),
-                 .status = own_.context().status(),
-                 .screens = own_.context().screens(),
-                 .inForce = own_.context().inForce(),
-                 .database = own_.context().openDatabase(),
-                 .record = own_.context().record(),
-                 .busy = own_.context().busyState()},
+          room_(own_.context().partsFor<pole::FileRoom::Parts>(),
                 calls(adjust)) {}
 
     pole::FileRoom& room() { return room_; }

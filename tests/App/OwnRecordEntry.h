@@ -6,7 +6,6 @@
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Folders.h"
 #include "OwnContext.h"
-#include "OwnParts.h"
 #include "Records/Database.h"
 
 #include <QCoro/QCoroTask>
@@ -27,7 +26,7 @@ public:
     explicit OwnRecordEntry(const AppFakes& fakes)
         : folders_(),
           own_(fakes),
-          entry_(entryParts(own_.context()),
+          entry_(own_.context().partsFor<pole::RecordEntry::Parts>(),
                  {.showHome = [this](std::optional<std::int64_t>) { ++homes_; },
                   .showWeatherStatus = [] {},
                   .refreshWeather = [] {},

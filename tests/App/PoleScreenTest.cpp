@@ -1,6 +1,7 @@
 #include "App/ui/HomeScreen.h"
-#include "App/ui/RecordEntry.h"
 #include "App/ui/PoleScreen.h"
+#include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Folders.h"
@@ -10,7 +11,6 @@
 #include "HomeFixture.h"
 #include "OwnContext.h"
 #include "OwnEntry.h"
-#include "OwnParts.h"
 #include "RecordSteps.h"
 #include "RecordingFailureReporter.h"
 #include "Records/ReferenceStore.h"
@@ -463,7 +463,7 @@ TEST_F(OwnPoleScreenTest, BrandHelpInTheTabletLayoutOnlyShows) {
     records.saveInspection(made);
     const pole::Inspection before = records.loadInspection(made.id);
     own.context().record().replace(before);
-    pole::RecordEntry entry(norv::test::entryParts(own.context()), norv::test::idleRooms());
+    pole::RecordEntry entry(own.context().partsFor<pole::RecordEntry::Parts>(), norv::test::idleRooms());
     entry.showPole();
     ASSERT_TRUE(showing<pole::PoleScreen>());
     const auto stored = [&made] {

@@ -581,7 +581,7 @@ TEST_F(SettingsRoomAloneTest, ReportLayoutOpensNothingWhileBusy) {
     own.room().showSettings(true);
     norv::test::statusLabel()->setText("before");
     {
-        const auto busy = own.context().busyState().hold();
+        const auto busy = norv::test::busyOf(own.context()).hold();
         ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Report Layout")));
         EXPECT_EQ(openDialog(), nullptr) << "nothing opens while busy";
         EXPECT_EQ(own.status(), "before");

@@ -63,24 +63,13 @@ private:
     int keyboardApplied_ = 0;
 };
 
-// The parts of `context` the settings room works with.
-inline pole::SettingsRoom::Parts settingsRoomParts(pole::ScreenContext& context) {
-    return {.services = context.services(),
-            .dialogs = context.dialogs(),
-            .status = context.status(),
-            .screens = context.screens(),
-            .inForce = context.inForce(),
-            .database = context.openDatabase(),
-            .busy = context.busyState()};
-}
-
 // The settings room on a context of the test's own, with the records of
 // the data folder open and the settings of the settings file in force; it
 // counts what it asks of the other rooms.
 class OwnSettingsRoom {
 public:
     explicit OwnSettingsRoom(const norv::test::AppFakes& fakes)
-        : context_(fakes.services(), {}), room_(settingsRoomParts(context_), counts_.calls()) {
+        : context_(fakes.services(), {}), room_(context_.partsFor<pole::SettingsRoom::Parts>(), counts_.calls()) {
         context_.status().attach(&line_);
         context_.inForce().use(pole::readSettings(pole::settingsPath()));
         context_.openDatabase().use(norv::test::openRecords());
@@ -105,7 +94,7 @@ private:
 class SettingsRoomAlone {
 public:
     explicit SettingsRoomAlone(const norv::test::AppFakes& fakes)
-        : own_(fakes), room_(settingsRoomParts(own_.context()), counts_.calls()) {}
+        : own_(fakes), room_(own_.context().partsFor<pole::SettingsRoom::Parts>(), counts_.calls()) {}
     pole::SettingsRoom& room() { return room_; }
     pole::ScreenContext& context() { return own_.context(); }
     QString status() const { return own_.status(); }

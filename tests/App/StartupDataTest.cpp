@@ -2,7 +2,6 @@
 #include "App/ui/HomeScreen.h"
 #include "App/ui/RecordEntry.h"
 #include "App/ui/ScreenContext.h"
-#include "OwnParts.h"
 #include "Platform/KnownFolders.h"
 
 #include <QAccessible>
@@ -166,7 +165,7 @@ TEST_F(StartupData, UnopenableDatabaseIsReportedAndNoScreenShows) {
     pole::ScreenContext own(fakes.services(), {});
     QLabel line;
     own.status().attach(&line);
-    pole::RecordEntry entry(norv::test::entryParts(own), {});
+    pole::RecordEntry entry(own.partsFor<pole::RecordEntry::Parts>(), {});
     EXPECT_FALSE(entry.saveCurrentInspection());
     EXPECT_EQ(line.text(), "Save failed: Local records are not open.");
 }

@@ -3,6 +3,7 @@
 // sync and the record and screen afterwards.
 #include "App/ui/FileScreen.h"
 #include "App/ui/RecordEntry.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/SyncRoom.h"
 #include "App/ui/TabletScreen.h"
 #include "CurrentRecord.h"
@@ -10,7 +11,6 @@
 #include "Occupying.h"
 #include "OutsideSteps.h"
 #include "OwnFileRoom.h"
-#include "OwnParts.h"
 #include "RecordSteps.h"
 #include "SettingsRoomSteps.h"
 #include "Platform/CurlHttpsTransport.h"
@@ -278,21 +278,14 @@ protected:
             mode);
         pole::ScreenContext& context = files->context();
         sync = std::make_unique<pole::SyncRoom>(
-            pole::SyncRoom::Parts{.services = context.services(),
-                                  .dialogs = context.dialogs(),
-                                  .screens = context.screens(),
-                                  .inForce = context.inForce(),
-                                  .database = context.openDatabase(),
-                                  .record = context.record(),
-                                  .busy = context.busyState(),
-                                  .sync = context.syncRun()},
+            context.partsFor<pole::SyncRoom::Parts>(),
             pole::SyncFollowUps{.recordsReplaced = [] {},
                                 .applySettings = [](pole::DeviceSettings) {},
                                 .inspectorNamed = [] {},
                                 .showFiles = [this] { files->room().showFiles(); },
                                 .showHome = [this] { ++homes; }});
         entry = std::make_unique<pole::RecordEntry>(
-            norv::test::entryParts(files->context()),
+            files->context().partsFor<pole::RecordEntry::Parts>(),
             pole::RecordEntry::OtherRooms{.showHome = [](std::optional<std::int64_t>) {},
                                           .showWeatherStatus = [] {},
                                           .refreshWeather = [] {},

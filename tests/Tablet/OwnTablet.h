@@ -3,13 +3,13 @@
 #include "App/FileOperations.h"
 #include "App/ui/HomeRoom.h"
 #include "App/ui/HomeScreen.h"
+#include "App/ui/ScreenContext.h"
 #include "App/ui/TabletMode.h"
 #include "AppFakes.h"
 #include "AppOutside.h"
 #include "Configuration/DeviceSettings.h"
 #include "Configuration/Folders.h"
 #include "OwnContext.h"
-#include "OwnParts.h"
 #include "ScreenTest.h"
 #include "UI/Detached.h"
 
@@ -41,16 +41,9 @@ protected:
     OwnContext own{fakes, pole::Mode::Tablet};
     int syncs = 0;
     int settingsWindows = 0;
-    pole::HomeRoom home{homeParts(own.context()),
+    pole::HomeRoom home{own.context().partsFor<pole::HomeRoom::Parts>(),
                         idleHomeCalls()};
-    pole::TabletMode tablet{{.services = own.context().services(),
-                             .dialogs = own.context().dialogs(),
-                             .status = own.context().status(),
-                             .screens = own.context().screens(),
-                             .inForce = own.context().inForce(),
-                             .database = own.context().openDatabase(),
-                             .record = own.context().record(),
-                             .busy = own.context().busyState()},
+    pole::TabletMode tablet{own.context().partsFor<pole::TabletMode::Parts>(),
                             home,
                             pole::TabletCalls{.applySettings = [](pole::DeviceSettings) {},
                                               .fileOperation = [](pole::FileOperation) -> pole::Detached { co_return; },

@@ -756,7 +756,7 @@ TEST_F(TabletRoomTest, WordsAreDroppedWhileBusyOrWhileADialogIsOpen) {
         SCOPED_TRACE(busy ? "busy" : "a dialog open");
         pole::BusyHold held;
         if (busy) {
-            held = own.context().busyState().hold();
+            held = norv::test::busyOf(own.context()).hold();
         } else {
             own.context().dialogs().notify(QStringLiteral("Note"), QStringLiteral("Read this first."));
             ASSERT_EQ(dialogTitle(), "Note");

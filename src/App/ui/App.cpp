@@ -44,14 +44,7 @@ constexpr const char* buttonStyle =
 App::App(AppServices given)
     : context_(std::move(given), SyncState{.configured = [this] { return sync_->isSyncConfigured(); },
                                            .disabled = [this] { return sync_->isSyncDisabled(); }}),
-      records_(RecordEntry::Parts{.services = context_.services(),
-                                  .dialogs = context_.dialogs(),
-                                  .status = context_.status(),
-                                  .screens = context_.screens(),
-                                  .inForce = context_.inForce(),
-                                  .database = context_.openDatabase(),
-                                  .record = context_.record(),
-                                  .busy = context_.busyState()},
+      records_(context_.partsFor<RecordEntry::Parts>(),
                RecordEntry::OtherRooms{
                    .showHome = [this](std::optional<std::int64_t> recordId) { tablet_->showHome(recordId); },
                    .showWeatherStatus = [this] { weather_->showStatus(); },
@@ -66,12 +59,7 @@ App::App(AppServices given)
         config::setConfigurationFolders(environment.programFolder, environment.dataFolder);
     const auto showHome = [this] { tablet_->showHome(std::nullopt); };
     home_ = std::make_unique<HomeRoom>(
-        HomeRoom::Parts{.dialogs = context_.dialogs(),
-                        .screens = context_.screens(),
-                        .inForce = context_.inForce(),
-                        .database = context_.openDatabase(),
-                        .record = context_.record(),
-                        .busy = context_.busyState()},
+        context_.partsFor<HomeRoom::Parts>(),
         HomeCalls{.showHome = [this](std::optional<std::int64_t> recordId) { tablet_->showHome(recordId); },
                   .showHeader = [this] { records_.showHeader(); },
                   .showPole = [this] { records_.showPole(); },
@@ -85,14 +73,7 @@ App::App(AppServices given)
                       },
                   .requestTabletAction = [this](std::string word) { tablet_->requestTabletAction(std::move(word)); }});
     tablet_ = std::make_unique<TabletMode>(
-        TabletMode::Parts{.services = context_.services(),
-                          .dialogs = context_.dialogs(),
-                          .status = context_.status(),
-                          .screens = context_.screens(),
-                          .inForce = context_.inForce(),
-                          .database = context_.openDatabase(),
-                          .record = context_.record(),
-                          .busy = context_.busyState()},
+        context_.partsFor<TabletMode::Parts>(),
         *home_,
         TabletCalls{.applySettings = [this](DeviceSettings changed) { settingsRoom_->applySettings(std::move(changed)); },
                     .fileOperation = [this](FileOperation kind) { return files_->fileOperation(kind); },
@@ -100,21 +81,11 @@ App::App(AppServices given)
                     .clearRecords = [this] { return files_->clearRecords(); },
                     .tabletSettings = [this] { return settingsRoom_->tabletSettings(); },
                     .syncData = [this] { return sync_->syncData(); }});
-    input_ = std::make_unique<InputRoom>(InputRoom::Parts{.dialogs = context_.dialogs(),
-                                                          .status = context_.status(),
-                                                          .screens = context_.screens(),
-                                                          .inForce = context_.inForce()});
+    input_ = std::make_unique<InputRoom>(context_.partsFor<InputRoom::Parts>());
     // The file, sync, configuration-install and weather rooms; the stored
     // sync login is made once the data folder in force is known.
     sync_ = std::make_unique<SyncRoom>(
-        SyncRoom::Parts{.services = context_.services(),
-                        .dialogs = context_.dialogs(),
-                        .screens = context_.screens(),
-                        .inForce = context_.inForce(),
-                        .database = context_.openDatabase(),
-                        .record = context_.record(),
-                        .busy = context_.busyState(),
-                        .sync = context_.syncRun()},
+        context_.partsFor<SyncRoom::Parts>(),
         SyncFollowUps{.recordsReplaced =
                           [this] {
                               records_.recordsReplaced();
@@ -126,14 +97,7 @@ App::App(AppServices given)
                       .showFiles = [this] { files_->showFiles(); },
                       .showHome = showHome});
     files_ = std::make_unique<FileRoom>(
-        FileRoom::Parts{.services = context_.services(),
-                        .dialogs = context_.dialogs(),
-                        .status = context_.status(),
-                        .screens = context_.screens(),
-                        .inForce = context_.inForce(),
-                        .database = context_.openDatabase(),
-                        .record = context_.record(),
-                        .busy = context_.busyState()},
+        context_.partsFor<FileRoom::Parts>(),
         FileCalls{.cleared = [this] { records_.recordsCleared(); },
                   .showHome = showHome,
                   .showTablet = [this] { tablet_->showTablet(); },
@@ -143,11 +107,7 @@ App::App(AppServices given)
                   .isSyncConfigured = [this] { return sync_->isSyncConfigured(); },
                   .hasSyncServer = [this] { return sync_->hasSyncServer(); }});
     configurationInstall_ = std::make_unique<ConfigurationInstallFlow>(
-        ConfigurationInstallFlow::Parts{.services = context_.services(),
-                                        .dialogs = context_.dialogs(),
-                                        .inForce = context_.inForce(),
-                                        .database = context_.openDatabase(),
-                                        .busy = context_.busyState()},
+        context_.partsFor<ConfigurationInstallFlow::Parts>(),
         InstallFollowUps{.settingsReplaced = [this] { records_.forgetGpsWarnings(); },
                          .layoutChanged = [this] { settingsRoom_->dropPendingAction(); },
                          .settingsWindowOpen = [this] { return settingsRoom_->windowOpen(); },
@@ -155,26 +115,13 @@ App::App(AppServices given)
                          .applyKeyboardSetting = [this] { input_->applyKeyboardSetting(); },
                          .showHome = showHome});
     weather_ = std::make_unique<WeatherActions>(
-        WeatherActions::Parts{.services = context_.services(),
-                              .dialogs = context_.dialogs(),
-                              .screens = context_.screens(),
-                              .inForce = context_.inForce(),
-                              .database = context_.openDatabase(),
-                              .record = context_.record(),
-                              .busy = context_.busyState(),
-                              .sync = context_.syncRun()},
+        context_.partsFor<WeatherActions::Parts>(),
         WeatherSources{.tabletRecord =
                            [this] { return tablet_->workspace() ? tablet_->workspace()->currentRecord() : std::nullopt; },
                        .tabletIdle = [this] { return tablet_->workspace() && !tablet_->workspace()->isEditing(); },
                        .lastFix = [this]() -> const LastFix& { return records_.lastFix(); }});
     settingsRoom_ = std::make_unique<SettingsRoom>(
-        SettingsRoom::Parts{.services = context_.services(),
-                            .dialogs = context_.dialogs(),
-                            .status = context_.status(),
-                            .screens = context_.screens(),
-                            .inForce = context_.inForce(),
-                            .database = context_.openDatabase(),
-                            .busy = context_.busyState()},
+        context_.partsFor<SettingsRoom::Parts>(),
         SettingsRoom::Calls{.weatherChanged =
                                 [this] {
                                     weather_->reset();

@@ -7,8 +7,10 @@
 #include "App/ui/ScreenParts.h"
 #include "UI/BusyHold.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace pole {
 
@@ -41,11 +43,50 @@ public:
     OpenDatabase& openDatabase() { return database_; }
     // The record the screens work on, the one writer of it and of its saves.
     HandheldRecord& record() { return record_; }
-    // Busy while any hold it gave lives.
-    BusyCount& busyState() { return busy_; }
     SyncRun& syncRun() { return sync_; }
 
+    // A room's `Parts`: a plain struct of references, each member given the
+    // part of its type (const where the member is).
+    template <class Parts, std::size_t count = 1>
+    Parts partsFor() {
+        static_assert(count <= partCount, "a Parts struct holds references to parts, each at most once");
+        if constexpr (fills<Parts>(std::make_index_sequence<count>{}))
+            return make<Parts>(std::make_index_sequence<count>{});
+        else
+            return partsFor<Parts, count + 1>();
+    }
+
 private:
+    // Stands for a part in a `Parts` initialiser and becomes the part its
+    // member names.
+    class AnyPart {
+    public:
+        explicit AnyPart(ScreenContext& context) : context_(context) {}
+        operator const AppServices&() const { return context_.services_; }
+        operator Dialogs&() const { return context_.dialogs_; }
+        operator StatusLine&() const { return context_.status_; }
+        operator ScreenHost&() const { return context_.screens_; }
+        operator SettingsInForce&() const { return context_.inForce_; }
+        operator OpenDatabase&() const { return context_.database_; }
+        operator HandheldRecord&() const { return context_.record_; }
+        operator BusyCount&() const { return context_.busy_; }
+        operator SyncRun&() const { return context_.sync_; }
+
+    private:
+        ScreenContext& context_;
+    };
+    static constexpr std::size_t partCount = 9;
+
+    // Whether `Parts` has as many members as `index` counts.
+    template <class Parts, std::size_t... index>
+    static constexpr bool fills(std::index_sequence<index...>) {
+        return requires(AnyPart part) { Parts{((void)index, part)...}; };
+    }
+    template <class Parts, std::size_t... index>
+    Parts make(std::index_sequence<index...>) {
+        return Parts{((void)index, AnyPart(*this))...};
+    }
+
     // A save's outcome on the status line; a failure on HOME in a dialog too.
     class StatusReport final : public SaveReport {
     public:
