@@ -42,17 +42,7 @@ private:
     ui::NativeTabletWorkspace form_;
 };
 
-// The shared state the tablet form works with.
-struct WorkspaceParts {
-    const AppServices& services;
-    Dialogs& dialogs;
-    ScreenHost& screens;
-    const SettingsInForce& inForce;
-    const OpenDatabase& database;
-    const BusyCount& busy;
-};
-
-std::shared_ptr<ui::TabletWorkspace> makeWorkspace(WorkspaceParts parts,
+std::shared_ptr<ui::TabletWorkspace> makeWorkspace(const TabletMode::Parts& parts,
                                                    const std::function<void(std::string)>& command, HomeRoom& home) {
     if (!parts.database.get()) return home.homePage(command);
     Database& records = *parts.database.get();
@@ -75,13 +65,7 @@ TabletMode::~TabletMode() = default;
 
 void TabletMode::showTablet() {
     if (!workspace_)
-        workspace_ = makeWorkspace({.services = parts_.services,
-                                    .dialogs = parts_.dialogs,
-                                    .screens = parts_.screens,
-                                    .inForce = parts_.inForce,
-                                    .database = parts_.database,
-                                    .busy = parts_.busy},
-                                   [this](std::string word) { workspaceCommand(std::move(word)); }, home_);
+        workspace_ = makeWorkspace(parts_, [this](std::string word) { workspaceCommand(std::move(word)); }, home_);
     parts_.screens.enter<TabletScreen>(parts_.status, *workspace_);
 }
 

@@ -25,15 +25,7 @@
 namespace pole {
 namespace {
 
-// The shared state the timesheet PDF works with.
-struct PdfParts {
-    const AppServices& services;
-    Dialogs& dialogs;
-    const OpenDatabase& database;
-    BusyCount& busy;
-};
-
-ui::TimesheetPdfContext pdfContext(PdfParts parts) {
+ui::TimesheetPdfContext pdfContext(const TimesheetParts& parts) {
     ui::TimesheetPdfContext made;
     made.chooser = parts.services.fileChooser;
     made.window = parts.dialogs.window();
@@ -65,11 +57,8 @@ ui::TimesheetContext timesheetContext(TimesheetParts parts, std::function<void()
         });
     };
     sheet.setTitle = [&screens = parts.screens](const QString& title) { screens.screenFrame(title); };
-    sheet.onGenerate = [pdf = PdfParts{.services = parts.services,
-                                       .dialogs = parts.dialogs,
-                                       .database = parts.database,
-                                       .busy = parts.busy}](timesheet::Sheet generated) {
-        ui::saveTimesheetPdf(pdfContext(pdf), std::move(generated));
+    sheet.onGenerate = [parts](timesheet::Sheet generated) {
+        ui::saveTimesheetPdf(pdfContext(parts), std::move(generated));
     };
     sheet.today = [&inForce = parts.inForce] { return todayInTimeZone(inForce.settings().timeZone); };
     sheet.status = [&status = parts.status](const QString& text) { status.show(text); };
