@@ -4,8 +4,10 @@
 #include "Calculator/ui/CrossSectionPreview.h"
 #include "UI/WidgetRules.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/KeyboardKeys.h"
 #include "UI/ui/Widgets.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <system_error>
 #include <utility>
 
@@ -50,6 +53,19 @@ void showChildren(QWidget* panel) {
 }
 
 QString text(const std::string& utf8) { return toQString(utf8); }
+
+// How far a step lies from the summary: a press that goes deeper opens a
+// screen, one that goes back returns to the screen that opened it.
+int depthOf(std::int32_t step) {
+    switch (step) {
+    case Session::Summary: return 0;
+    case Session::Types: return 1;
+    case Session::Editor: return 2;
+    case Session::Values:
+    case Session::Keypad: return 3;
+    default: return -1;
+    }
+}
 
 // One of a row of choices: the chosen one is checked, for assistive
 // technology, and framed and bold besides its colour.
@@ -135,16 +151,47 @@ QPushButton* DecayCalculator::button(const QString& caption, std::function<void(
                                      bool enabled) {
     auto* button = new QPushButton(caption);
     button->setAccessibleName(caption);
+    // Which control it is, whatever it shows: the focus finds it again on
+    // the screen drawn next.
+    button->setObjectName(caption);
     button->setAutoDefault(false);
     button->setMinimumHeight(formControlMinimumHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setStyleSheet(styleOf(color));
     button->setEnabled(enabled);
-    QObject::connect(button, &QPushButton::clicked, receiver_.get(), [this, action = std::move(action)] {
-        action();
-        render();
+    QObject::connect(button, &QPushButton::clicked, receiver_.get(), [this, button, action = std::move(action)] {
+        press(button->objectName(), action);
     });
     return button;
+}
+
+void DecayCalculator::press(const QString& pressed, const std::function<void()>& action) {
+    const int from = depthOf(session_.step());
+    // A key typed on the keypad leaves the focus where it was.
+    QString kept = focusedKey();
+    if (kept.isEmpty()) kept = pressed;
+    action();
+    render();
+    const int to = depthOf(session_.step());
+    if (to < 0 || !dialogBox_ || !dialogBox_->isVisible()) return;
+    if (to > from) {
+        openers_.resize(static_cast<std::size_t>(from) + 1);
+        openers_.back() = kept;
+        focusFirstControl(*scroller_->widget());
+    } else {
+        focusKey(to < from && static_cast<std::size_t>(to) < openers_.size() ? openers_[static_cast<std::size_t>(to)]
+                                                                              : kept);
+    }
+}
+
+QString DecayCalculator::focusedKey() const {
+    QWidget* focused = QApplication::focusWidget();
+    if (!scroller_ || !focused || !scroller_->widget()->isAncestorOf(focused)) return {};
+    return focused->objectName();
+}
+
+void DecayCalculator::focusKey(const QString& key) {
+    if (!focusKeyedControl(*scroller_->widget(), key)) focusFirstControl(*scroller_->widget());
 }
 
 QPushButton* DecayCalculator::back() {
@@ -156,7 +203,7 @@ QPushButton* DecayCalculator::dimension(std::int32_t index) {
     const std::int32_t value = index == 0 ? pending.first : pending.second;
     auto* button = this->button(text(decay::dimensionText(pending.kind, index, value)),
                                 [this, index] { session_.selectDimension(index); }, Color::Plain, true);
-    button->setAccessibleName(text(decay::dimensionCaption(pending.kind, index)));
+    button->setObjectName(text(decay::dimensionCaption(pending.kind, index)));
     return button;
 }
 
@@ -276,13 +323,22 @@ void DecayCalculator::values() {
 
 void DecayCalculator::keypad() {
     label(session_.entry().empty() ? QStringLiteral("Enter inches") : text(session_.entry()), 26);
-    const auto key = [this](char character) {
-        return button(QString(QChar::fromLatin1(character)), [this, character] { session_.enterKey(character); },
-                      Color::Plain, true);
+    // The keyboard's digits, point and Backspace type on the keys, as on
+    // every keypad.
+    std::map<int, QPushButton*> typed;
+    const auto key = [this, &typed](char character) {
+        QPushButton* made = button(QString(QChar::fromLatin1(character)),
+                                   [this, character] { session_.enterKey(character); }, Color::Plain, true);
+        typed[character == '.' ? Qt::Key_Period : Qt::Key_0 + (character - '0')] = made;
+        return made;
     };
     for (const char* keys : {"789", "456", "123"}) append(contentPanel_, buttonRow({key(keys[0]), key(keys[1]), key(keys[2])}));
-    append(contentPanel_, buttonRow({key('0'), key('.'),
-                                     button(QStringLiteral("Clear"), [this] { session_.clearEntry(); }, Color::Plain, true)}));
+    QPushButton* clear = button(QStringLiteral("Clear"), [this] { session_.clearEntry(); }, Color::Plain, true);
+    append(contentPanel_, buttonRow({key('0'), key('.'), clear}));
+    typed[Qt::Key_Comma] = typed[Qt::Key_Period];
+    typed[Qt::Key_Backspace] = typed[Qt::Key_Delete] = clear;
+    // Goes with the keys when the screen is drawn again.
+    if (dialogBox_) dialogBox_->installEventFilter(new KeyboardKeys(clear, std::move(typed)));
     append(actionPanel_,
            buttonRow({back(), button(QStringLiteral("ACCEPT"), [this] { session_.acceptEntry(); }, Color::Green, true)}));
 }

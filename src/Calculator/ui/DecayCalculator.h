@@ -60,6 +60,14 @@ private:
     static QWidget* buttonRow(const std::vector<QPushButton*>& buttons);
     void preview(const decay::Input& input);
 
+    // Runs a button's action and draws the screen again. The focus stays on
+    // the control that had it (its replacement), goes to the first control
+    // of a screen that opens, and back to the control that opened a screen
+    // that is left.
+    void press(const QString& pressed, const std::function<void()>& action);
+    QString focusedKey() const;
+    void focusKey(const QString& key);
+
     void render();
     void summary();
     void types();
@@ -81,6 +89,8 @@ private:
     QPointer<QScrollArea> scroller_;
     QPointer<QWidget> contentPanel_;
     QPointer<QWidget> actionPanel_;
+    // The control that opened each screen still open, by depth.
+    std::vector<QString> openers_;
     bool committed_ = false;
 };
 

@@ -2,13 +2,12 @@
 
 #include "UI/WidgetRules.h"
 #include "UI/ui/ContentDialog.h"
+#include "UI/ui/KeyboardKeys.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -65,28 +64,6 @@ protected:
 
 private:
     std::function<void()> closed_;
-};
-
-// The keyboard types on the keypad: a key of the keyboard clicks the keypad's
-// button of the same meaning, while that button is shown.
-class KeyboardKeys : public QObject {
-public:
-    KeyboardKeys(QObject* parent, std::map<int, QPushButton*> buttons)
-        : QObject(parent), buttons_(std::move(buttons)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-        const auto* press = static_cast<QKeyEvent*>(event);
-        const auto found = buttons_.find(press->key());
-        if (found == buttons_.end() || !found->second->isVisible() || !found->second->isEnabled())
-            return QObject::eventFilter(watched, event);
-        found->second->click();
-        return true;
-    }
-
-private:
-    std::map<int, QPushButton*> buttons_;
 };
 
 }  // namespace

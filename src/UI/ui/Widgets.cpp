@@ -221,6 +221,18 @@ bool shownOrDue(const QWidget& widget, const QWidget& panel) {
     return true;
 }
 
+bool focusControlWhere(QWidget& panel, const std::function<bool(const QWidget&)>& chosen) {
+    for (QWidget* control : panel.findChildren<QWidget*>()) {
+        if (!chosen(*control)) continue;
+        control->ensurePolished();
+        if (shownOrDue(*control, panel) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
+            control->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 constexpr const char* keyboardScrolling = "scrollsByKeyboard";
 
 }  // namespace
@@ -251,15 +263,11 @@ void focusFirstControl(QWidget& panel) {
 }
 
 bool focusNamedControl(QWidget& panel, const QString& name) {
-    for (QWidget* control : panel.findChildren<QWidget*>()) {
-        if (control->accessibleName() != name) continue;
-        control->ensurePolished();
-        if (shownOrDue(*control, panel) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
-            control->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-    }
-    return false;
+    return focusControlWhere(panel, [&name](const QWidget& control) { return control.accessibleName() == name; });
+}
+
+bool focusKeyedControl(QWidget& panel, const QString& key) {
+    return focusControlWhere(panel, [&key](const QWidget& control) { return control.objectName() == key; });
 }
 
 void markValid(QLabel* caption, bool valid) {

@@ -194,6 +194,9 @@ void focusFirstControl(QWidget& panel);
 // Focuses the panel's control named `name` that Tab can reach; false when
 // it has none.
 bool focusNamedControl(QWidget& panel, const QString& name);
+// The same by object name: a control's key for the program, which stays
+// while its text and accessible name change (a button showing a value).
+bool focusKeyedControl(QWidget& panel, const QString& key);
 
 // Colours the widgets share.
 QColor errorColour();

@@ -5,6 +5,7 @@
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/DialogPresenter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -83,6 +84,32 @@ protected:
         return texts;
     }
 
+    // The focused control's name, once the focus is inside the dialog.
+    QString focusedName() {
+        waitUntilFocused();
+        QWidget* focused = QApplication::focusWidget();
+        return focused && dialog->isAncestorOf(focused) ? focused->accessibleName() : QStringLiteral("<outside>");
+    }
+
+    void waitUntilFocused() {
+        norv::test::waitUntil([this] { return dialog->isAncestorOf(QApplication::focusWidget()); });
+    }
+
+    // A key on the focused control, as a keyboard sends it.
+    void key(Qt::Key code) {
+        waitUntilFocused();
+        QTest::keyClick(QApplication::focusWidget(), code);
+    }
+
+    // Tab until the control of that name has the focus; false after a lap.
+    bool tabTo(const QString& name) {
+        for (int stop = 0; stop < 40; ++stop) {
+            if (focusedName() == name) return true;
+            key(Qt::Key_Tab);
+        }
+        return false;
+    }
+
     bool closed() {
         return norv::test::waitUntil([this] { return !dialog || !dialog->isVisible(); });
     }
@@ -109,8 +136,9 @@ TEST_F(DecayCalculatorTest, ShellRotFromTheKeypadIsCommitted) {
     pressAll({"Add Area", "SHELL ROT", "DEPTH", "1", ".", "5"});
     EXPECT_TRUE(shownTexts().contains("1.5"));
     pressAll({"ACCEPT"});
-    ASSERT_NE(shownButton("DEPTH"), nullptr);
-    EXPECT_EQ(shownButton("DEPTH")->text(), "DEPTH 1.5");
+    // Named by what it shows.
+    ASSERT_NE(shownButton("DEPTH 1.5"), nullptr);
+    EXPECT_EQ(shownButton("DEPTH 1.5")->text(), "DEPTH 1.5");
     pressAll({"ACCEPT"});
     // 40 - 2 pi 1.5 = 30.6, above Table 1: no disposition.
     EXPECT_TRUE(shownTexts().contains("Eff Circ 30")) << shownTexts().join('|').toStdString();
@@ -192,8 +220,10 @@ TEST_F(DecayCalculatorTest, AdvancedOpensTheBulletin) {
 TEST_F(DecayCalculatorTest, OneExteriorPocketAtMost) {
     open([](const DecayPlan&) { return true; });
     pressAll({"Add Area", "EXT DP", "WIDTH", "3", "DEPTH", "2"});
-    EXPECT_EQ(shownButton("WIDTH")->text(), "WIDTH 3");
-    EXPECT_EQ(shownButton("DEPTH")->text(), "DEPTH 2");
+    ASSERT_NE(shownButton("WIDTH 3"), nullptr);
+    EXPECT_EQ(shownButton("WIDTH 3")->text(), "WIDTH 3");
+    ASSERT_NE(shownButton("DEPTH 2"), nullptr);
+    EXPECT_EQ(shownButton("DEPTH 2")->text(), "DEPTH 2");
     pressAll({"ACCEPT"});
     EXPECT_TRUE(shownTexts().contains("Eff Circ 36"));
     pressAll({"Add Area"});
@@ -267,6 +297,65 @@ TEST_F(DecayCalculatorTest, EveryScreenFitsAPhoneWindow) {
     checkScreen("keypad");
     pressAll({"BACK", "BACK", "ENCL DP"});
     checkScreen("enclosed pocket editor");
+}
+
+// A whole area by keys alone: after each press the focus stays on the
+// control pressed (drawn anew), goes to the first control of a screen that
+// opens, and back to the control that opened a screen left; it never falls
+// onto Dismiss, so another Enter never closes the dialog with the work.
+TEST_F(DecayCalculatorTest, TheKeyboardFocusFollowsEachPress) {
+    int commits = 0;
+    open([&commits](const DecayPlan&) { return ++commits > 0; });
+    struct Step {
+        const char* to;  // Tab to this control first, unless empty
+        Qt::Key key;
+        const char* focused;  // afterwards; empty once the dialog closes
+        const char* shows;    // a text shown afterwards (the keypad's read-out), if given
+    };
+    const Step steps[] = {
+        {"Add Area", Qt::Key_Space, "SHELL ROT", nullptr},
+        {"", Qt::Key_Return, "Full", nullptr},
+        {"Half", Qt::Key_Space, "Half", nullptr},
+        {"S", Qt::Key_Return, "S", nullptr},
+        {"Full", Qt::Key_Space, "Full", nullptr},
+        {"DEPTH", Qt::Key_Return, "7", "Enter inches"},
+        // The keyboard's digits, point and Backspace type on the keypad;
+        // the focus stays where it is.
+        {"", Qt::Key_2, "7", "2"},
+        {"", Qt::Key_Period, "7", "2."},
+        {"", Qt::Key_9, "7", "2.9"},
+        {"", Qt::Key_Backspace, "7", "Enter inches"},
+        {"", Qt::Key_1, "7", "1"},
+        {"", Qt::Key_Comma, "7", "1."},
+        {"", Qt::Key_5, "7", "1.5"},
+        {"", Qt::Key_1, "7", "1.5"},  // one decimal at most
+        {"ACCEPT", Qt::Key_Return, "DEPTH 1.5", nullptr},
+        {"", Qt::Key_Return, "7", "1.5"},
+        {"BACK", Qt::Key_Space, "DEPTH 1.5", nullptr},
+        {"ACCEPT", Qt::Key_Return, "Add Area", "Eff Circ 30"},
+        // Another Enter starts another area; the dialog stays open.
+        {"", Qt::Key_Return, "SHELL ROT", nullptr},
+        {"BACK", Qt::Key_Return, "Add Area", nullptr},
+        {"Commit", Qt::Key_Return, "", nullptr},
+    };
+    for (std::size_t index = 0; index < std::size(steps); ++index) {
+        const Step& step = steps[index];
+        SCOPED_TRACE(::testing::Message() << "step " << index << ": " << step.to << ", then " << step.focused);
+        if (*step.to) {
+            ASSERT_TRUE(tabTo(QString::fromUtf8(step.to))) << "Tab never reaches it";
+        }
+        key(step.key);
+        if (!*step.focused) break;
+        ASSERT_TRUE(dialog->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(focusedName().toStdString(), step.focused);
+        if (step.shows) {
+            EXPECT_TRUE(shownTexts().contains(step.shows)) << shownTexts().join('|').toStdString();
+        }
+    }
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(commits, 1);
+    EXPECT_TRUE(calculator->committed());
 }
 
 TEST_F(DecayCalculatorTest, ColouredButtonsKeepTheirColour) {
