@@ -188,10 +188,11 @@ TEST_F(AppInputTest, HoursDialogReturnsTheAcceptedHours) {
     ASSERT_TRUE(norv::test::pressOnPage("File"));
     ASSERT_TRUE(norv::test::pressOnPage("Time Sheet"));
     ASSERT_TRUE(norv::test::showing<pole::TimesheetScreen>());
-    // The page is drawn anew after each change.
+    // The page is drawn anew after each change; the day's name tells its hours.
     const auto monday = [this]() -> QAbstractButton* {
         for (auto* button : norv::test::contentPanel()->findChildren<QAbstractButton*>()) {
-            if (button->accessibleName() == "Monday hours") return button;
+            const QString name = button->accessibleName();
+            if (button->isVisible() && (name == "Monday hours" || name.startsWith("Monday hours: "))) return button;
         }
         return nullptr;
     };

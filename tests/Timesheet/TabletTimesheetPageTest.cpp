@@ -122,6 +122,13 @@ TEST_F(TabletTimesheetTest, EveryAcceptedKeystrokeIsStored) {
     ASSERT_NE(notes, nullptr);
     QTest::keyClicks(notes, "Rain");
     EXPECT_EQ(sql("SELECT ending,notes FROM working_timesheet"), "2025-03-08|Rain\n");
+    // Tab moves on to GENERATE and types nothing; Shift+Tab comes back.
+    keyOn("NOTES", Qt::Key_Tab);
+    EXPECT_EQ(focusedOnceIt("GENERATE"), "GENERATE");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(notes->hasFocus());
+    EXPECT_EQ(notes->toPlainText(), "Rain");
+    EXPECT_EQ(sql("SELECT ending,notes FROM working_timesheet"), "2025-03-08|Rain\n");
 
     click("GENERATE");
     ASSERT_EQ(generated.size(), 1u);

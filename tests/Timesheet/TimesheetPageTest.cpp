@@ -18,11 +18,23 @@ protected:
         return page;
     }
 
-    // The label under a day button of the normal view.
+    // The label under a day button of the normal view, which the button's
+    // name repeats.
     QString dayText(int day) {
-        QAbstractButton* button = control(QStringList{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday",
-                                                      "Friday", "Saturday"}[day] + " hours");
-        return button ? button->parentWidget()->findChildren<QLabel*>().value(0)->text() : "<none>";
+        const QString name = QStringList{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+                                         "Saturday"}[day] + " hours";
+        QAbstractButton* button = nullptr;
+        waitUntil([&] {
+            for (QAbstractButton* shown : panel->findChildren<QAbstractButton*>())
+                if (shown->isVisibleTo(window.get()) &&
+                    (shown->accessibleName() == name || shown->accessibleName().startsWith(name + ": ")))
+                    button = shown;
+            return button != nullptr;
+        });
+        if (!button) return "<none>";
+        const QString text = button->parentWidget()->findChildren<QLabel*>().value(0)->text();
+        EXPECT_EQ(button->accessibleName(), text.isEmpty() ? name : name + ": " + text);
+        return text;
     }
 
     bool shows(const QString& text) {
@@ -94,7 +106,7 @@ TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
     EXPECT_EQ(sql("SELECT employee_id,day,quarters FROM timesheet_hours ORDER BY 1"), "0|1|34\n1|1|34\n");
 
     // The editor opens on the day's value.
-    click("Monday hours");
+    click("Monday hours: 8.5");
     pole::ui::ContentDialog* keys = dialogTitled("Hours");
     ASSERT_NE(keys, nullptr);
     bool showsValue = false;
@@ -173,6 +185,84 @@ TEST_F(HandheldTimesheetTest, EveryChangeIsStoredAtOnce) {
                   "(SELECT count(*) FROM timesheet_employees),(SELECT group_concat(ending) FROM timesheet_weeks)"),
               "0|0|0|2025-03-08\n");
     EXPECT_EQ(people(), 1u);
+}
+
+// By keyboard: closing Employees, accepting hours, entering and leaving
+// ADJUST and accepting notes leave the focus on the control that opened
+// them (drawn anew), or on the first control of the view entered; a day
+// button's name carries its hours; Tab leaves the notes box.
+TEST_F(HandheldTimesheetTest, TheFocusComesBackToWhatOpenedADialogOrAView) {
+    auto page = open();
+    addEmployee("Bo Day");
+    closeEmployees();
+    EXPECT_EQ(focusedOnceIt("Employees"), "Employees");
+
+    keyOn("Monday hours", Qt::Key_Space);
+    pole::ui::ContentDialog* hours = dialogTitled("Hours");
+    ASSERT_NE(hours, nullptr);
+    QTest::keyClick(hours, Qt::Key_8);
+    press(hours, "Accept");
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_EQ(focusedOnceIt("Monday hours: 8"), "Monday hours: 8");
+
+    keyOn("ADJUST", Qt::Key_Return);
+    EXPECT_EQ(focusedOnceIt("Sunday hours, Ann Lee"), "Sunday hours, Ann Lee");
+    EXPECT_NE(find("Monday hours, Bo Day: 8"), nullptr);
+    keyOn("Tuesday hours, Bo Day", Qt::Key_Return);
+    keypad({"4", ".", "5"});
+    EXPECT_EQ(focusedOnceIt("Tuesday hours, Bo Day: 4.5"), "Tuesday hours, Bo Day: 4.5");
+    keyOn("RETURN", Qt::Key_Return);
+    EXPECT_EQ(focusedOnceIt("ADJUST"), "ADJUST");
+
+    keyOn("NOTES", Qt::Key_Return);
+    pole::ui::ContentDialog* notes = dialogTitled("Notes");
+    ASSERT_NE(notes, nullptr);
+    auto* box = notes->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(waitUntil([box] { return box->hasFocus(); }));
+    QTest::keyClicks(box, "Rain");
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(box->toPlainText(), "Rain");
+    EXPECT_EQ(focusedOnceIt("Accept"), "Accept");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->toPlainText(), "Rain");
+    QTest::keyClick(box, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shows("Rain"); }));
+    EXPECT_EQ(sql("SELECT notes FROM timesheet_weeks"), "Rain\n");
+    EXPECT_EQ(focusedOnceIt("NOTES"), "NOTES");
+
+    // A week ending stepped with the keyboard keeps the focus in the picker.
+    auto* picker = control<QDateEdit>("Week Ending");
+    ASSERT_NE(picker, nullptr);
+    picker->setFocus(Qt::TabFocusReason);
+    picker->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(picker, Qt::Key_Up);
+    ASSERT_TRUE(waitUntil([&] { return sql("SELECT count(*) FROM timesheet_weeks") == "2\n"; }));
+    EXPECT_EQ(focusedOnceIt("Week Ending"), "Week Ending");
+}
+
+// Enter on the reset question keeps everything: its safe choice, Cancel,
+// is the default and has the focus.
+TEST_F(HandheldTimesheetTest, EnterDoesNotResetTheTimesheet) {
+    auto page = open();
+    click("Monday hours");
+    keypad({"8"});
+    ASSERT_TRUE(waitUntil([&] { return sql("SELECT count(*) FROM timesheet_defaults") == "1\n"; }));
+    keyOn("RESET", Qt::Key_Return);
+    pole::ui::ContentDialog* question = dialogTitled("Reset timesheet?");
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->closeButton()->isDefault());
+    ASSERT_TRUE(waitUntil([question] { return question->isAncestorOf(QApplication::focusWidget()); }));
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName().toStdString(), "Cancel");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_EQ(sql("SELECT count(*) FROM timesheet_defaults"), "1\n");
+    // Reset by choice: the focus is on RESET again.
+    keyOn("RESET", Qt::Key_Return);
+    answer("Reset timesheet?", "Reset");
+    ASSERT_TRUE(waitUntil([&] { return sql("SELECT count(*) FROM timesheet_defaults") == "0\n"; }));
+    EXPECT_EQ(focusedOnceIt("RESET"), "RESET");
 }
 
 // The seven day buttons take a finger on the narrowest page the handheld

@@ -142,6 +142,35 @@ protected:
         waitUntil([dialog] { return !dialog->isVisible(); });
     }
 
+    // The accessible name of the control with the keyboard focus, once it
+    // is `expected` (or when the wait is over). The offscreen platform
+    // leaves no window active after a dialog closes: the window is made
+    // active again first, as a window manager does.
+    std::string focusedOnceIt(const QString& expected) {
+        activate();
+        const auto name = [] {
+            QWidget* focused = QApplication::focusWidget();
+            return focused ? focused->accessibleName() : QStringLiteral("<nothing>");
+        };
+        waitUntil([&] { return name() == expected; });
+        return name().toStdString();
+    }
+
+    void activate() {
+        if (openDialog()) return;
+        window->activateWindow();
+        waitUntil([&] { return window->isActiveWindow(); });
+    }
+
+    // Gives the page's control the focus and sends it the key.
+    void keyOn(const QString& name, Qt::Key key) {
+        activate();
+        QWidget* target = control<QWidget>(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, key);
+    }
+
     bool dialogClosed() {
         return waitUntil([] { return openDialog() == nullptr; });
     }

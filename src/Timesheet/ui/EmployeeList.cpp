@@ -101,7 +101,7 @@ Detached TimesheetPage::employees() {
             reload();
         }
         reload();
-        render();
+        renderFocused(QStringLiteral("Employees"));
     } catch (const std::exception& error) {
         message(toQString(error.what()));
     }

@@ -268,6 +268,8 @@ void TabletTimesheetPage::State::render() {
     auto* notes = new QPlainTextEdit(toQString(sheet_.notes));
     notes->setMinimumHeight(80);
     notes->setMaximumHeight(120);
+    // Tab moves on to GENERATE.
+    notes->setTabChangesFocus(true);
     notes->setAccessibleName(QStringLiteral("NOTES"));
     notes->setAccessibleDescription(QStringLiteral("NOTES"));
     notesCaption->setBuddy(notes);

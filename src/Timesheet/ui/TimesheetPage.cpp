@@ -5,6 +5,7 @@
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
@@ -31,6 +32,11 @@ QDate toDate(std::int32_t day) {
 
 std::int32_t toDay(const QDate& date) {
     return static_cast<std::int32_t>(QDate(1970, 1, 1).daysTo(date));
+}
+
+// Which day button it is, whatever hours it shows.
+QString dayKey(int day, std::optional<std::int64_t> employeeId) {
+    return employeeId ? QStringLiteral("day %1 of %2").arg(day).arg(*employeeId) : QStringLiteral("day %1").arg(day);
 }
 
 // The seven day columns: the gaps between them give way before a day
@@ -69,6 +75,27 @@ void TimesheetPage::message(const QString& text) {
 }
 
 void TimesheetPage::render() {
+    // The control with the focus keeps it, drawn anew.
+    QWidget* focused = QApplication::focusWidget();
+    if (panel_ && focused && panel_->isAncestorOf(focused) && !focused->objectName().isEmpty())
+        renderFocused(focused->objectName());
+    else
+        draw();
+}
+
+void TimesheetPage::renderFocused(const QString& key) {
+    draw();
+    if (!panel_) return;
+    // The layout shows the new controls from the event loop: the focus
+    // follows them there, and the page scrolls to it once it is placed.
+    QMetaObject::invokeMethod(
+        panel_, [panel = panel_, key] {
+            if (panel && (key.isEmpty() || !focusKeyedControl(*panel, key))) focusFirstControl(*panel);
+        },
+        Qt::QueuedConnection);
+}
+
+void TimesheetPage::draw() {
     if (!panel_) return;
     clearPanel(panel_);
     if (context_.setTitle) context_.setTitle(adjust_ ? QStringLiteral("TIMESHEET - ADJUST") : QStringLiteral("TIMESHEET"));
@@ -94,7 +121,7 @@ void TimesheetPage::render() {
         }
         append(panel, actionButton(QStringLiteral("RETURN"), with([](TimesheetPage& page) {
                                        page.adjust_ = false;
-                                       page.render();
+                                       page.renderFocused(QStringLiteral("ADJUST"));
                                    }),
                                    ButtonColor::Plain));
         return;
@@ -121,7 +148,7 @@ void TimesheetPage::render() {
           16);
     append(panel, actionButton(QStringLiteral("ADJUST"), with([](TimesheetPage& page) {
                                    page.adjust_ = true;
-                                   page.render();
+                                   page.renderFocused({});
                                }),
                                ButtonColor::Plain));
     append(panel, actionButton(QStringLiteral("NOTES"), with([](TimesheetPage& page) { page.notes(); }), ButtonColor::Plain));
@@ -150,11 +177,13 @@ void TimesheetPage::days(QWidget* panel, const timesheet::WeekQuarters& values, 
         // The ADJUST view has a row of days per person.
         QString name = QString::fromLatin1(dayNames[day]) + QStringLiteral(" hours");
         if (employeeId) name += QStringLiteral(", ") + person;
-        button->setAccessibleName(name);
+        const auto& value = values[static_cast<std::size_t>(day)];
+        const QString hours = value ? toQString(timesheet::quartersText(*value)) : QString();
+        button->setAccessibleName(hours.isEmpty() ? name : name + QStringLiteral(": ") + hours);
+        button->setObjectName(dayKey(day, employeeId));
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 0px; }"));
         append(cell, button);
-        const auto& value = values[static_cast<std::size_t>(day)];
-        QLabel* text = label(cell, value ? toQString(timesheet::quartersText(*value)) : QString(), 13);
+        QLabel* text = label(cell, hours, 13);
         text->setAlignment(Qt::AlignHCenter);
         text->setWordWrap(false);
         text->setMinimumHeight(20);
@@ -224,7 +253,7 @@ Detached TimesheetPage::editHours(int day, std::optional<std::int64_t> employeeI
         if (!quarters) throw std::invalid_argument("Use 0-24 hours in .25, .5 or .75 increments.");
         store_.setDefaultHours(weekEnding, day, *quarters, employeeId);
         reload();
-        render();
+        renderFocused(dayKey(day, employeeId));
     } catch (const std::exception& error) {
         message(toQString(error.what()));
     }
@@ -241,6 +270,8 @@ Detached TimesheetPage::notes() {
         box->setMinimumHeight(120);
         box->setMaximumHeight(220);
         box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // Tab moves on to the buttons.
+        box->setTabChangesFocus(true);
         // At most 255 characters, as the store keeps.
         QObject::connect(box, &QPlainTextEdit::textChanged, box, [box] {
             const QString text = box->toPlainText();
@@ -279,7 +310,7 @@ Detached TimesheetPage::notes() {
         if (!*accepted) co_return;
         store_.setWeekNotes(sheet_.weekEnding, text);
         reload();
-        render();
+        renderFocused(QStringLiteral("NOTES"));
     } catch (const std::exception& error) {
         message(toQString(error.what()));
     }
@@ -291,6 +322,9 @@ Detached TimesheetPage::resetAll() {
         ScopedDialog dialog = fitDialogWidth(context_, QStringLiteral("Reset timesheet?"));
         dialog->setPrimaryButtonText(QStringLiteral("Reset"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
+        // Enter keeps everything.
+        dialog->setDefaultButton(ContentDialogButton::Close);
+        dialog->setInitialFocus(dialog->closeButton());
         dialog->setContent(wrappedText(QStringLiteral(
             "Remove all timesheet employees, hours and notes for every saved week? The inspector assigned in Settings "
             "and inspection records will be kept.")));
@@ -301,7 +335,7 @@ Detached TimesheetPage::resetAll() {
         sheet_.weekEnding = formatDate(timesheet::defaultWeekEnding(context_.today()));
         reload();
         adjust_ = false;
-        render();
+        renderFocused(QStringLiteral("RESET"));
     } catch (const std::exception& error) {
         message(toQString(error.what()));
     }

@@ -26,6 +26,7 @@ public:
     // Loads the week ending on the Saturday on or after today; does not render.
     TimesheetPage(QWidget* panel, TimesheetContext context);
 
+    // Draws the page; the control with the keyboard focus keeps it.
     void render() override;
 
     // Failures of the dialogs nobody awaits.
@@ -33,6 +34,10 @@ public:
 
 private:
     void reload();
+    // Draws the page and then gives the focus to the control of that key
+    // (object name), or to the first control when the key is empty or gone.
+    void renderFocused(const QString& key);
+    void draw();
     // The dialogs; each holds the page while it is open.
     Detached notes();
     Detached employees();

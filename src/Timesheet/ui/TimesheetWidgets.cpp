@@ -29,6 +29,8 @@ QString colourName(ButtonColor color) {
 QPushButton* actionButton(const QString& caption, std::function<void()> onClick, ButtonColor color) {
     auto* button = new QPushButton(caption);
     button->setAccessibleName(caption);
+    // Its key for the focus when the page is drawn again.
+    button->setObjectName(caption);
     button->setMinimumWidth(0);
     button->setMinimumHeight(48);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -90,6 +92,7 @@ QDateEdit* weekEndingPicker(QWidget* panel) {
     picker->setKeyboardTracking(false);
     picker->setMinimumHeight(48);
     picker->setAccessibleName(QStringLiteral("Week Ending"));
+    picker->setObjectName(QStringLiteral("Week Ending"));
     picker->setAccessibleDescription(QStringLiteral("Week Ending"));
     caption->setBuddy(picker);
     return picker;
