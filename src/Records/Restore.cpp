@@ -396,18 +396,21 @@ void removeAllInParallel(const std::vector<std::filesystem::path>& paths) {
 void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::path& restored,
                      const std::filesystem::path& backupFile, platform::BackgroundRemoval& replacedMedia) {
     const auto backup = std::filesystem::weakly_canonical(backupFile);
-    // A restore or an import still running elsewhere holds the folder: its
-    // copy stays, for the leftover sweep to take once no record uses it.
-    const platform::FolderSweep sweep(media);
     std::vector<std::filesystem::path> removed;
-    for (const auto& entry : std::filesystem::directory_iterator(media)) {
-        const auto& path = entry.path();
-        if (path == restored || (!sweep.taken() && isMediaCopyName(path.filename().native()))) continue;
-        std::error_code error;
-        const auto canonical = std::filesystem::weakly_canonical(path, error);
-        if (error || canonical != path || canonical.parent_path() != media) continue;
-        if (isAtOrBelow(backup, canonical)) continue;
-        removed.push_back(path);
+    {
+        // A restore or an import still running elsewhere holds the folder: its
+        // copy stays, for the leftover sweep to take once no record uses it.
+        // Taken while the entries are listed only: a copy begun later is new.
+        const platform::FolderSweep sweep(media);
+        for (const auto& entry : std::filesystem::directory_iterator(media)) {
+            const auto& path = entry.path();
+            if (path == restored || (!sweep.taken() && isMediaCopyName(path.filename().native()))) continue;
+            std::error_code error;
+            const auto canonical = std::filesystem::weakly_canonical(path, error);
+            if (error || canonical != path || canonical.parent_path() != media) continue;
+            if (isAtOrBelow(backup, canonical)) continue;
+            removed.push_back(path);
+        }
     }
     if (removed.empty()) return;
     std::filesystem::path aside;
