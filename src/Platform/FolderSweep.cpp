@@ -2,17 +2,33 @@
 
 #include "Platform/Guid.h"
 
-#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace pole::platform {
 namespace {
 
 constexpr std::size_t guidLength = 38;
+// A step of a sweep removes this many entries before it looks for a
+// waiting hold again.
+constexpr std::size_t removalsPerStep = 64;
+// A hold waits this long for a sweep to let the folder go: steps take
+// milliseconds, so only a sweep stopped inside one takes longer.
+constexpr std::chrono::seconds holdWaitLimit{5};
 
 FileDescriptor openFolder(const std::filesystem::path& folder) {
     return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -42,6 +58,45 @@ bool markWaiting(int fd, short type) {
     return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
 }
 
+// Asks for the shared lock again, a little longer apart each time, until it
+// is had (true) or the time is up (false, errno EWOULDBLOCK); false too on
+// another failure.
+bool waitForSharedLock(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + holdWaitLimit;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        if (lock(fd, LOCK_SH | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+struct CloseFolder {
+    void operator()(DIR* stream) const { ::closedir(stream); }
+};
+using FolderStream = std::unique_ptr<DIR, CloseFolder>;
+
+// The folder `name` inside `parent`, open for listing; never a link.
+FolderStream openInside(int parent, const char* name) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FolderStream stream(::fdopendir(fd));
+    if (!stream) ::close(fd);
+    return stream;
+}
+
+bool isFolderEntry(int parent, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+    struct stat info {};
+    return ::fstatat(parent, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 FolderHold::FolderHold(const std::filesystem::path& folder) : folder_(openFolder(folder)) {
@@ -53,14 +108,21 @@ FolderHold::FolderHold(const std::filesystem::path& folder) : folder_(openFolder
     }
     // A sweep has the folder: it lets go at its next step once it sees this.
     const bool marked = markWaiting(folder_.get(), F_RDLCK);
-    const int result = lock(folder_.get(), LOCK_SH);
+    const bool held = waitForSharedLock(folder_.get());
+    const int error = errno;
     if (marked) markWaiting(folder_.get(), F_UNLCK);
-    if (result != 0) folder_.reset();
+    if (held) return;
+    folder_.reset();
+    if (error == EWOULDBLOCK)
+        throw std::runtime_error(fmt::format(
+            "The folder \"{}\" is still being cleaned up by another task; try again in a moment.", folder.string()));
 }
 
-FolderSweep::FolderSweep(const std::filesystem::path& folder) : path_(folder), folder_(openFolder(folder)) {
-    // Alone in the folder, or a writer is busy there: then another time.
+FolderSweep::FolderSweep(const std::filesystem::path& folder) : folder_(openFolder(folder)) {
+    // Alone in the folder, or a writer is busy there or waits for it: then
+    // another time.
     if (folder_ && lock(folder_.get(), LOCK_EX | LOCK_NB) != 0) folder_.reset();
+    stillTaken();
 }
 
 bool FolderSweep::stillTaken() noexcept {
@@ -77,13 +139,46 @@ void FolderSweep::remove(std::string_view name, Kinds kinds) noexcept {
         struct stat info {};
         if (::fstatat(folder_.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid())
             return;
-        std::error_code ignored;
         if (S_ISREG(info.st_mode))
             ::unlinkat(folder_.get(), entry.c_str(), 0);
         else if (S_ISDIR(info.st_mode) && kinds == Kinds::filesAndFolders)
-            std::filesystem::remove_all(path_ / entry, ignored);
+            removeFolder(entry);
     } catch (...) {
-        // No memory for the path: another time.
+        // No memory for the name: another time.
+    }
+}
+
+void FolderSweep::removeFolder(const std::string& name) {
+    // Depth first, each folder's entries as they are listed: a writer that
+    // waits gets the folder after a step of removalsPerStep entries, and
+    // what is left stays for another sweep. Links are removed, never
+    // followed; an entry that cannot go stays, and so do the folders above it.
+    struct Level {
+        FolderStream stream;
+        std::string name;  // in the level above
+    };
+    std::vector<Level> levels;
+    if (auto top = openInside(folder_.get(), name.c_str())) levels.push_back({std::move(top), name});
+    std::size_t removed = 0;
+    const auto mayGoOn = [&] { return ++removed % removalsPerStep != 0 || stillTaken(); };
+    while (!levels.empty()) {
+        DIR* stream = levels.back().stream.get();
+        const dirent* entry = ::readdir(stream);
+        if (!entry) {
+            const std::string done = std::move(levels.back().name);
+            levels.pop_back();
+            const int parent = levels.empty() ? folder_.get() : ::dirfd(levels.back().stream.get());
+            if (::unlinkat(parent, done.c_str(), AT_REMOVEDIR) == 0 && !mayGoOn()) return;
+            continue;
+        }
+        const std::string_view entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") continue;
+        if (isFolderEntry(::dirfd(stream), *entry)) {
+            if (auto inner = openInside(::dirfd(stream), entry->d_name))
+                levels.push_back({std::move(inner), std::string(entryName)});
+        } else if (::unlinkat(::dirfd(stream), entry->d_name, 0) == 0 && !mayGoOn()) {
+            return;
+        }
     }
 }
 

@@ -17,6 +17,8 @@ namespace pole::platform {
 // first byte), and the sweep lets the folder go at its next step.
 class FolderHold {
 public:
+    // Throws std::runtime_error with a sentence for the person when a sweep
+    // keeps the folder for seconds (one stopped inside a step).
     explicit FolderHold(const std::filesystem::path& folder);
 
 private:
@@ -26,10 +28,12 @@ private:
 // An exclusive lock on a folder for removing what killed writers left
 // there, tried without waiting: taken only while no FolderHold is on the
 // folder in any process, so a sweep never waits for a writer and never
-// takes what a live writer still holds. A writer that comes meanwhile waits
-// one step of the sweep at most: the sweep then lets the folder go for good,
-// and what it has not removed stays for another sweep. Whatever a sweep
-// decides from names stored elsewhere it reads after it took the folder.
+// takes what a live writer still holds, nor while a writer waits for it. A
+// writer that comes meanwhile waits one step of the sweep at most (a few
+// dozen entries removed, a folder of many files in many steps): the sweep
+// then lets the folder go for good, and what it has not removed stays for
+// another sweep. Whatever a sweep decides from names stored elsewhere it
+// reads after it took the folder.
 class FolderSweep {
 public:
     explicit FolderSweep(const std::filesystem::path& folder);
@@ -49,7 +53,8 @@ public:
     void remove(std::string_view name, Kinds kinds) noexcept;
 
 private:
-    std::filesystem::path path_;
+    void removeFolder(const std::string& name);
+
     FileDescriptor folder_;
 };
 

@@ -12,6 +12,7 @@
 #include "Records/MediaPaths.h"
 #include "Records/SchemaCatalogue.h"
 #include "Records/SchemaMigration.h"
+#include "Records/WriteAheadLog.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +49,9 @@ MediaFile openStoredMedia(const std::filesystem::path& dataFolder, std::string_v
     if (media.size > maxMediaFileBytes) throw std::runtime_error("Referenced image/drawing exceeds 100 MB.");
     return media;
 }
+
+constexpr const char* unwrittenWalRefusal =
+    "The file was not read: changes in a \"-wal\" file beside it were not written into the file.";
 
 constexpr const char* metadataTable =
     "CREATE TABLE norv_backup_metadata(application TEXT, format INTEGER, schema_version INTEGER)";
@@ -179,12 +183,22 @@ std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, con
     // SQLite's test: a journal that is there and does not begin with a zero.
     const auto journal = std::filesystem::path(file.string() + "-journal");
     const auto status = std::filesystem::status(journal, error);
-    if (status.type() == std::filesystem::file_type::not_found) return file;
-    if (error || status.type() != std::filesystem::file_type::regular) throw std::runtime_error(message);
-    std::ifstream in(journal, std::ios::binary);
-    char first = 0;
-    if (!in || (in.get(first) && first != 0)) throw std::runtime_error(message);
-    return file;
+    if (status.type() != std::filesystem::file_type::not_found) {
+        if (error || status.type() != std::filesystem::file_type::regular) throw std::runtime_error(message);
+        std::ifstream in(journal, std::ios::binary);
+        char first = 0;
+        if (!in || (in.get(first) && first != 0)) throw std::runtime_error(message);
+    }
+    // The file is read alone (immutable), never with a -wal beside it.
+    switch (walBeside(file)) {
+    case WalBeside::nothingNew:
+        return file;
+    case WalBeside::changes:
+        throw std::runtime_error(unwrittenWalRefusal);
+    case WalBeside::unreadable:
+        break;
+    }
+    throw std::runtime_error(message);
 }
 
 std::string fileUri(const std::filesystem::path& path, std::string_view query) {
@@ -215,7 +229,8 @@ void limitStatementSteps(sqlite3* connection) {
 
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path) {
     // Immutable: no lock is taken and nothing is written beside the file, a
-    // WAL-mode file included, whose -wal is not read.
+    // WAL-mode file included, whose -wal is not read (outsideDatabaseFile
+    // refuses one that holds changes).
     const auto file = outsideDatabaseFile(path, "Cannot open backup");
     auto connection = openConnection(outsideFileUri(file), DatabaseFile::Outside);
     limitStatementSteps(connection.get());

@@ -18,7 +18,10 @@ inline constexpr int backupFormat = 1;
 // The file a path to an SQLite file from elsewhere names, links resolved,
 // or the path itself when nothing is there. Throws std::runtime_error(message)
 // when it names something other than a regular file, or when a hot journal
-// lies beside the file, which SQLite would roll back into what is read.
+// lies beside the file, which SQLite would roll back into what is read, or
+// a "-wal" that cannot be judged; a "-wal" beside it holding committed
+// changes the file lacks, which reading the file alone would miss, is
+// refused with a sentence that says so.
 std::filesystem::path outsideDatabaseFile(const std::filesystem::path& path, const std::string& message);
 
 // A file: URI naming `path` with the parameters `query` ("mode=rw", say).
@@ -30,7 +33,8 @@ std::string outsideFileUri(const std::filesystem::path& path);
 // download) read-only and immutable, in defensive mode and without trusting
 // its schema, so nothing is written beside it; a link is resolved first,
 // and a file that is no regular file or has a hot journal is refused with
-// "Cannot open backup".
+// "Cannot open backup", one with changes in a "-wal" beside it as
+// outsideDatabaseFile says.
 ConnectionHandle openOutsideDatabaseFile(const std::filesystem::path& path);
 
 // Interrupts a statement of the connection that runs away (hundreds of

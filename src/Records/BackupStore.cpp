@@ -22,8 +22,9 @@ std::string BackupStore::prepareSyncUpload(const std::filesystem::path& backupFi
 
 void Database::createBackup(const std::filesystem::path& target) const { BackupStore(*this).createBackup(target); }
 
-void Database::restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder) {
-    BackupStore(*this).restoreBackup(backupFile, dataFolder, *replacedMedia_);
+void Database::restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
+                             RestoreInto into) {
+    BackupStore(*this).restoreBackup(backupFile, dataFolder, *replacedMedia_, into);
 }
 
 std::string Database::recordDigest() const { return BackupStore(*this).recordDigest(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Records/Database.h"
 #include "Records/Statement.h"
 
 #include <filesystem>
@@ -8,7 +9,6 @@
 
 namespace pole {
 
-class Database;
 struct DigestReaders;
 namespace platform {
 class BackgroundRemoval;
@@ -29,9 +29,10 @@ public:
     // records used: once the restored records are durable that is moved in
     // one folder "media-removed-{GUID}" beside the media folder and left to
     // `replacedMedia`. Until the final copy the database is untouched.
-    // Writes through the database's connection.
+    // Writes through the database's connection. Into the store, a backup is
+    // refused whose ids leave no room for new records after them.
     void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
-                       platform::BackgroundRemoval& replacedMedia) const;
+                       platform::BackgroundRemoval& replacedMedia, RestoreInto into) const;
 
     // SHA-256 (64 lower-case hex digits) of every record with its photos,
     // drawing and the media files it names.

@@ -21,6 +21,11 @@ class BackgroundRemoval;
 }
 class StatementCache;
 
+// What a restore fills: the store itself, whose records take new ones after
+// them, or a staging copy that is only read (a sync import's, whose records
+// take ids of the device store's own).
+enum class RestoreInto { store, readOnlyStaging };
+
 // The inspection database "inspections.sqlite3": one connection, opened and
 // brought to the current schema by the constructor.
 class Database {
@@ -92,7 +97,8 @@ public:
     // to a new folder under dataFolder/"media", which loses what the former
     // records used: that is set aside at once and removed in the background.
     // Until the final copy the database is untouched.
-    void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder);
+    void restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
+                       RestoreInto into = RestoreInto::store);
     // Removes what interrupted restores and imports left: staged copies of
     // the database file beside it (with their journals) and, in the media
     // folder, restore and import copies that no record points into, and in

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <stdexcept>
 
 namespace pole {
@@ -123,7 +122,7 @@ std::optional<std::vector<Inspection>> readAllRecordsInParallel(sqlite3* connect
         // while this is held.
         const WriteLock lock(connection);
         if (!lock.held()) return std::nullopt;
-        ids = matchingIds(connection, text, std::numeric_limits<std::int64_t>::max());
+        ids = matchingIds(connection, text);
         if (ids.size() < fewRecords) {
             std::vector<Inspection> records(ids.size());
             readRun(connection, text, ids, 0, ids.size(), records);
@@ -161,10 +160,12 @@ std::vector<RecordListing> listRecords(sqlite3* connection) {
     return records;
 }
 
-std::vector<std::int64_t> matchingIds(sqlite3* connection, const std::string& text, std::int64_t belowId) {
+std::vector<std::int64_t> matchingIds(sqlite3* connection, const std::string& text,
+                                      std::optional<std::int64_t> belowId) {
     std::vector<std::int64_t> ids;
-    Statement matching(connection, "SELECT id FROM inspections WHERE id<?1 AND " + matchingText + " ORDER BY id DESC");
-    matching.bindInt64(1, belowId);
+    Statement matching(connection, std::string("SELECT id FROM inspections WHERE ") + (belowId ? "id<?1 AND " : "") +
+                                       matchingText + " ORDER BY id DESC");
+    if (belowId) matching.bindInt64(1, *belowId);
     matching.bindText(3, text);
     while (matching.stepRow()) ids.push_back(matching.columnInt64(0));
     return ids;

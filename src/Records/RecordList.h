@@ -58,8 +58,9 @@ private:
 };
 
 // The ids of the records `text` matches as the search matches them, newest
-// first, below `belowId`.
-std::vector<std::int64_t> matchingIds(sqlite3* connection, const std::string& text, std::int64_t belowId);
+// first: all of them, or those below `belowId`.
+std::vector<std::int64_t> matchingIds(sqlite3* connection, const std::string& text,
+                                      std::optional<std::int64_t> belowId = std::nullopt);
 
 // Reads the records of `ids` (matches of `text`, newest first) into the same
 // places of `records`, the ids shared out in runs of about equal length over

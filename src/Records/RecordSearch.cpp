@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -46,7 +45,8 @@ RecordSearch::RecordSearch(const Database& database, std::string text, std::size
         while (first_.size() < firstCount && statement.stepRow()) fillRecordRow(statement, first_.emplace_back());
         more = first_.size() == firstCount && statement.stepRow();
     }
-    const std::int64_t belowId = first_.empty() ? std::numeric_limits<std::int64_t>::max() : first_.back().id;
+    const std::optional<std::int64_t> belowId =
+        first_.empty() ? std::nullopt : std::optional<std::int64_t>(first_.back().id);
     if (!more) {
         finished_ = true;
         return;
@@ -72,7 +72,7 @@ RecordSearch::~RecordSearch() {
     worker_.join();
 }
 
-void RecordSearch::readRest(std::int64_t belowId) {
+void RecordSearch::readRest(std::optional<std::int64_t> belowId) {
     std::vector<Inspection> rest;
     std::exception_ptr failure;
     try {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +37,7 @@ public:
     std::vector<Inspection> takeRest();
 
 private:
-    void readRest(std::int64_t belowId);
+    void readRest(std::optional<std::int64_t> belowId);  // all matches, or those below the id
 
     std::string text_;
     std::vector<Inspection> first_;

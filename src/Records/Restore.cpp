@@ -26,6 +26,7 @@
 #include <cstring>
 #include <exception>
 #include <future>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -291,6 +292,33 @@ void fitCounters(sqlite3* copy) {
     }
 }
 
+constexpr std::int64_t largestId = std::numeric_limits<std::int64_t>::max();
+
+// A table with AUTOINCREMENT gives a new row the id after the largest its
+// counter or its rows hold, and there is none after the largest int64: a
+// store whose ids leave less room than counterMargin would fail new rows,
+// at once or soon, with "database or disk is full". Ids are kept as the
+// backup holds them (a record's media folder is named after its id), so
+// such a backup is refused.
+void refuseIdsWithoutRoom(sqlite3* copy) {
+    std::vector<std::string> tables;
+    {
+        Statement listed(copy, "SELECT name FROM main.sqlite_master WHERE type='table' AND sql LIKE '%AUTOINCREMENT%'");
+        while (listed.stepRow()) tables.push_back(listed.columnText(0));
+    }
+    for (const auto& table : tables) {
+        Statement next(copy, "SELECT max((SELECT coalesce(max(rowid),0) FROM main." + quotedName(table) +
+                                 "),(SELECT coalesce(max(CAST(seq AS INTEGER)),0) FROM main.sqlite_sequence "
+                                 "WHERE name=?1))>?2");
+        next.bindText(1, table);
+        next.bindInt64(2, largestId - counterMargin);
+        if (next.stepRow() && next.columnInt64(0) != 0)
+            throw std::runtime_error(
+                "The backup was not restored: its records are numbered so high that no new record could be added "
+                "after them.");
+    }
+}
+
 // Copies the backup into the staged file as VACUUM copies a database, but
 // without the backup's media and tag tables and in the store's own layout
 // (page size, text encoding), so its pages can replace the store's: the
@@ -302,9 +330,9 @@ void fitCounters(sqlite3* copy) {
 // record after; returns whether it did. The staged file is scratch until
 // its content is copied into the live database, so it is never flushed: it
 // is switched to WAL here, unflushed, so the store's own open finds nothing
-// to switch.
+// to switch. A copy into the store must leave its ids room for new records.
 bool stageCopy(const std::filesystem::path& backupFile, const std::filesystem::path& stagedPath,
-               const StoreLayout& layout, const std::vector<RestoredAsset>& assets) {
+               const StoreLayout& layout, const std::vector<RestoredAsset>& assets, RestoreInto into) {
     const auto backup = openOutsideDatabaseFile(backupFile);
     const auto staged = openConnection(stagedPath, DatabaseFile::Staging);
     sqlite3* copy = staged.get();
@@ -356,6 +384,7 @@ bool stageCopy(const std::filesystem::path& backupFile, const std::filesystem::p
                           skipped);
         fitCounters(copy);
     }
+    if (into == RestoreInto::store) refuseIdsWithoutRoom(copy);
     execSql(copy, fmt::format("PRAGMA main.user_version={}", pragmaNumber(backup.get(), "user_version")));
     execSql(copy, fmt::format("PRAGMA main.application_id={}", pragmaNumber(backup.get(), "application_id")));
     execSql(copy, "COMMIT");
@@ -396,18 +425,21 @@ void removeAllInParallel(const std::vector<std::filesystem::path>& paths) {
 void tidyMediaFolder(const std::filesystem::path& media, const std::filesystem::path& restored,
                      const std::filesystem::path& backupFile, platform::BackgroundRemoval& replacedMedia) {
     const auto backup = std::filesystem::weakly_canonical(backupFile);
-    // A restore or an import still running elsewhere holds the folder: its
-    // copy stays, for the leftover sweep to take once no record uses it.
-    const platform::FolderSweep sweep(media);
     std::vector<std::filesystem::path> removed;
-    for (const auto& entry : std::filesystem::directory_iterator(media)) {
-        const auto& path = entry.path();
-        if (path == restored || (!sweep.taken() && isMediaCopyName(path.filename().native()))) continue;
-        std::error_code error;
-        const auto canonical = std::filesystem::weakly_canonical(path, error);
-        if (error || canonical != path || canonical.parent_path() != media) continue;
-        if (isAtOrBelow(backup, canonical)) continue;
-        removed.push_back(path);
+    {
+        // A restore or an import still running elsewhere holds the folder: its
+        // copy stays, for the leftover sweep to take once no record uses it.
+        // Taken while the entries are listed only: a copy begun later is new.
+        const platform::FolderSweep sweep(media);
+        for (const auto& entry : std::filesystem::directory_iterator(media)) {
+            const auto& path = entry.path();
+            if (path == restored || (!sweep.taken() && isMediaCopyName(path.filename().native()))) continue;
+            std::error_code error;
+            const auto canonical = std::filesystem::weakly_canonical(path, error);
+            if (error || canonical != path || canonical.parent_path() != media) continue;
+            if (isAtOrBelow(backup, canonical)) continue;
+            removed.push_back(path);
+        }
     }
     if (removed.empty()) return;
     std::filesystem::path aside;
@@ -473,12 +505,13 @@ void copyBackupFile(const std::filesystem::path& backupFile, const std::filesyst
                                 std::strerror(error));
         throw std::runtime_error("Database copy could not finish; existing records were retained.");
     }
+    outsideDatabaseFile(backupFile, "Cannot open backup");  // a writer may have begun while it was copied
 }
 
 }  // namespace
 
 void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const std::filesystem::path& dataFolder,
-                                platform::BackgroundRemoval& replacedMedia) const {
+                                platform::BackgroundRemoval& replacedMedia, RestoreInto into) const {
     const auto liveFile = database_.fileName();
     if (isSameFile(backupFile, liveFile))
         throw std::runtime_error("Select an application backup, not the live database.");
@@ -528,7 +561,7 @@ void BackupStore::restoreBackup(const std::filesystem::path& backupFile, const s
     // media files are written. It is scratch, removed however the restore
     // ends, so a file that fails verification still changes nothing.
     auto staging = std::async(std::launch::async, [&, place = !writing] {
-        const bool photosPlaced = stageCopy(copyPath, stagedPath, layout, assets);
+        const bool photosPlaced = stageCopy(copyPath, stagedPath, layout, assets, into);
         if (!place) return;
         try {
             staged.emplace(stagedPath, database_.inspector(), database_.timeZone(), false);

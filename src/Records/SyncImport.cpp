@@ -120,7 +120,7 @@ SyncImportCounts SyncImport::importSyncBackup(const std::filesystem::path& downl
     const auto stagedFile = stagingFolder / "stage.sqlite3";
     {
         Database staged(stagedFile, database_.inspector(), database_.timeZone(), false);
-        staged.restoreBackup(downloadedFile, stagingFolder);
+        staged.restoreBackup(downloadedFile, stagingFolder, RestoreInto::readOnlyStaging);
         const auto records = staged.searchInspections("");
 
         SavepointGuard guard(connection);

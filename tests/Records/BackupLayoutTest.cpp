@@ -59,28 +59,50 @@ private:
     fs::path folder_;
 };
 
+// The backup's records (uuid and notes) as SQLite reads the file with a
+// "-wal" beside it, from a private copy of both.
+std::string heldRecords(const fs::path& backup) {
+    norv::test::TempDir privateCopy;
+    const auto copy = privateCopy / "copy.sqlite3";
+    fs::copy_file(backup, copy);
+    if (fs::exists(backup.string() + "-wal")) fs::copy_file(backup.string() + "-wal", copy.string() + "-wal");
+    return sqlite(copy, "SELECT uuid,notes FROM inspections ORDER BY uuid");
+}
+
 struct LayoutCase {
     std::string kind;
     std::string refusal;  // empty: the file restores
     std::string logged;   // SQLite's words the log keeps
+    bool restoreAlone = false;  // only a restore refuses it: the check and an import take it
 };
 
 // Backups the program wrote, then altered in their file layout or damaged,
 // go through the check, a restore and a sync import: each is refused with
-// the same sentence and leaves both stores as they were, or restores into
-// a store that then takes new records, also once opened again. Nothing is
-// ever written beside the backup.
+// the same sentence and leaves its store as it was, or restores into a
+// store that then holds every record the file holds and takes new records,
+// also once opened again. Nothing is ever written beside the backup.
 TEST(BackupLayout, IsRefusedPlainlyOrRestoresIntoAStoreThatTakesNewRecords) {
     const std::string damaged = "Backup database integrity check failed.";
     const std::string foreign = "This is not a supported DWKS NORV backup.";
+    const std::string noRoom =
+        "The backup was not restored: its records are numbered so high that no new record could be added after them.";
+    const std::string unwrittenWal =
+        "The file was not read: changes in a \"-wal\" file beside it were not written into the file.";
     const std::vector<LayoutCase> cases{
         {"counter-at-end", "", ""},
+        {"record-at-end", noRoom, "", true},
+        {"employee-at-end", noRoom, "", true},
         {"UTF-16le", foreign, ""},
         {"UTF-16be", foreign, ""},
         {"page-512", "", ""},
         {"page-8192", "", ""},
         {"page-65536", "", ""},
         {"wal", "", ""},
+        {"wal-empty", "", ""},
+        {"wal-committed", unwrittenWal, ""},
+        {"wal-checkpointed", "", ""},
+        {"wal-stale-salt", "", ""},
+        {"wal-torn-commit", "", ""},
         {"damaged-schema-page", damaged, "database disk image is malformed"},
         {"damaged-asset-page", damaged, ""},
         {"schema-incomplete", damaged, "malformed database schema (inspections) - incomplete input"},
@@ -95,52 +117,60 @@ TEST(BackupLayout, IsRefusedPlainlyOrRestoresIntoAStoreThatTakesNewRecords) {
         const auto backup = outside / "b.norvbackup";
         pole::Database(live.database, "Pat", zone, false).createBackup(backup);
         alter(backup, c.kind);
+        const bool restoreRefused = !c.refusal.empty();
+        const bool othersRefused = restoreRefused && !c.restoreAlone;
+        const std::string held = othersRefused ? "" : heldRecords(backup);
         sqlite(live.database, "DELETE FROM inspections WHERE id=3");
-        const auto before = sqlite(live.database, ".dump");
-        const auto deviceBefore = sqlite(device.database, ".dump");
         const auto besideBefore = listing(outside.path());
         norv::test::CapturedLog log;
-        std::string checked, restored, imported;
+        struct Outcome {
+            LiveFolder& store;
+            bool refused;
+            std::string before;
+            std::string outcome;
+        };
+        Outcome restored{live, restoreRefused, sqlite(live.database, ".dump"), ""};
+        Outcome imported{device, othersRefused, sqlite(device.database, ".dump"), ""};
+        std::string checked;
         {
             ReadOnlyFolder readOnly(outside.path());
             checked = checkOutcome(backup);
             {
                 pole::Database database(live.database, "Pat", zone, false);
-                restored = norv::test::refusalOf<std::runtime_error>(
+                restored.outcome = norv::test::refusalOf<std::runtime_error>(
                     [&] { database.restoreBackup(backup, live.dir.path()); });
-                if (c.refusal.empty()) {
+                if (!restored.refused) {
                     EXPECT_EQ(saveNewRecord(database), "(no error) 1\n");
                 }
             }
             {
                 pole::Database database(device.database, "Pat", zone, false);
-                imported = norv::test::refusalOf<std::runtime_error>([&] {
+                imported.outcome = norv::test::refusalOf<std::runtime_error>([&] {
                     pole::SyncImport(database).importSyncBackup(backup, device.dir.path(), {}, true, "");
                 });
-                if (c.refusal.empty()) {
+                if (!imported.refused) {
                     EXPECT_EQ(saveNewRecord(database), "(no error) 1\n");
                 }
             }
         }
         EXPECT_EQ(listing(outside.path()), besideBefore);
-        if (c.refusal.empty()) {
-            EXPECT_EQ(checked, "(no error)");
-            EXPECT_EQ(restored, "(no error)");
-            EXPECT_EQ(imported, "(no error)");
-            for (const auto& store : {live.database, device.database}) {
-                pole::Database reopened(store, "Pat", zone, false);
+        EXPECT_EQ(checked, othersRefused ? c.refusal : "(no error)");
+        for (const auto* path : {&restored, &imported}) {
+            SCOPED_TRACE(path == &restored ? "restore" : "import");
+            const auto& store = path->store;
+            if (path->refused) {
+                EXPECT_EQ(path->outcome, c.refusal);
+                EXPECT_EQ(sqlite(store.database, ".dump"), path->before);
+                EXPECT_EQ(listing(store.media), "a.jpg\nb.png\n");
+                EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+            } else {
+                EXPECT_EQ(path->outcome, "(no error)");
+                EXPECT_EQ(sqlite(store.database, "SELECT uuid,notes FROM inspections WHERE customer='Co' ORDER BY uuid"),
+                          held);
+                pole::Database reopened(store.database, "Pat", zone, false);
                 EXPECT_EQ(saveNewRecord(reopened), "(no error) 2\n");
-                EXPECT_EQ(sqlite(store, "SELECT count(*) FROM inspections; PRAGMA integrity_check"), "5\nok\n");
+                EXPECT_EQ(sqlite(store.database, "SELECT count(*) FROM inspections; PRAGMA integrity_check"), "5\nok\n");
             }
-        } else {
-            EXPECT_EQ(checked, c.refusal);
-            EXPECT_EQ(restored, c.refusal);
-            EXPECT_EQ(imported, c.refusal);
-            EXPECT_EQ(sqlite(live.database, ".dump"), before);
-            EXPECT_EQ(sqlite(device.database, ".dump"), deviceBefore);
-            EXPECT_EQ(listing(live.media), "a.jpg\nb.png\n");
-            EXPECT_EQ(listing(device.media), "a.jpg\nb.png\n");
-            EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,31 @@ TEST(RecordSearch, RestComesFromTheSnapshotOfTheFirstScreenful) {
     f.query("DELETE FROM inspections WHERE id<1000");
     EXPECT_EQ(incremental(search), before);
     EXPECT_LT(f.db().searchInspections("F").size(), before.size());
+}
+
+// A record at the largest id SQLite stores is listed and found like any
+// other, by the whole search, its first screenful and its rest.
+TEST(RecordSearch, ARecordAtTheHighestIdIsListedAndFound) {
+    StoreFixture f;
+    norv::test::insertAlternatingRecords(f);
+    const std::string highest = "9223372036854775807";
+    f.query("UPDATE inspections SET id=" + highest + " WHERE id=4");
+    ASSERT_EQ(f.query("SELECT count(*), max(id) FROM inspections"), "4|" + highest + "\n");
+    const auto ids = [](const std::vector<Inspection>& records) {
+        std::string text;
+        for (const auto& record : records) text += std::to_string(record.id) + " ";
+        return text;
+    };
+    const std::string newestFirst = highest + " 3 2 1 ";
+    EXPECT_EQ(ids(f.db().searchInspections("")), newestFirst);
+    EXPECT_EQ(ids(f.db().searchInspections(highest)), highest + " ");
+    EXPECT_EQ(pole::listRecords(f.db().connection()).front().id, std::numeric_limits<std::int64_t>::max());
+    for (const std::size_t firstCount : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+        pole::RecordSearch search(f.db(), "", firstCount);
+        EXPECT_EQ(ids(incremental(search)), newestFirst) << "first " << firstCount;
+        pole::RecordSearch byId(f.db(), highest, firstCount);
+        EXPECT_EQ(ids(incremental(byId)), highest + " ") << "first " << firstCount;
+    }
 }
 
 TEST(RecordSearch, ListingHoldsEachRecordsIdAndStatusNewestFirst) {

@@ -77,11 +77,14 @@ TEST(Restore, TheRestoredDatabaseHasTheBackupsSchemaAndCounters) {
     EXPECT_EQ(sqlite(live.database, state), expected);
 }
 
-// A backup in WAL mode gives the records of its own file: what its -wal
-// beside it holds is not read, as when it was opened elsewhere.
-TEST(Restore, AWalModeBackupGivesTheRecordsOfItsFileAlone) {
+// A backup in WAL mode whose -wal beside it holds a committed change (a
+// writer that closed without a checkpoint) is refused with a sentence that
+// says why, rather than restored without the change; the store, the backup
+// and its -wal stay as they were.
+TEST(Restore, AWalModeBackupWithChangesOnlyInItsWalIsRefused) {
     LiveFolder live;
     const auto backup = writeBackup(live, live.dir / "b.norvbackup");
+    const auto wal = backup.string() + "-wal";
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(backup.c_str(), &raw), SQLITE_OK);
@@ -90,15 +93,19 @@ TEST(Restore, AWalModeBackupGivesTheRecordsOfItsFileAlone) {
         pole::execSql(raw, "PRAGMA journal_mode=WAL");
         pole::execSql(raw, "DELETE FROM inspections WHERE id=3");
     }
-    ASSERT_GT(std::filesystem::file_size(backup.string() + "-wal"), 0U);
+    ASSERT_GT(std::filesystem::file_size(wal), 0U);
+    const auto file = norv::test::readFile(backup), logged = norv::test::readFile(wal);
     sqlite(live.database, "DELETE FROM inspections");
+    const auto before = sqlite(live.database, ".dump");
     {
         pole::Database database(live.database, "Pat", zone, false);
-        database.restoreBackup(backup, live.dir.path());
+        EXPECT_EQ(norv::test::refusalOf<std::runtime_error>([&] { database.restoreBackup(backup, live.dir.path()); }),
+                  "The file was not read: changes in a \"-wal\" file beside it were not written into the file.");
     }
-    EXPECT_EQ(sqlite(live.database, "SELECT group_concat(pole_number) FROM inspections; PRAGMA integrity_check"),
-              "P1,P2,P3\nok\n");
-    EXPECT_EQ(listing(onlyRestoreFolder(live.media)), "asset-1.bin\nasset-2.bin\nasset-3.bin\n");
+    EXPECT_EQ(sqlite(live.database, ".dump"), before);
+    EXPECT_EQ(listing(live.media), "a.jpg\nb.png\n");
+    EXPECT_EQ(norv::test::readFile(backup), file);
+    EXPECT_EQ(norv::test::readFile(wal), logged);
 }
 
 TEST(Restore, RestoringTwiceKeepsOnlyTheSecondFolder) {

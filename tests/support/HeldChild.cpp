@@ -10,11 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
-#include <fstream>
 #include <csignal>
 #include <string>
 #include <system_error>
@@ -36,6 +34,12 @@ Hold hold;
 bool isHeldFolder(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::weakly_canonical(path, error) == hold.folder && !error;
+}
+
+bool isBelowHeldFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto relative = std::filesystem::weakly_canonical(path, error).lexically_relative(hold.folder);
+    return !error && !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
 void stopHere() {
@@ -123,36 +127,29 @@ int HeldChild::finish() {
     return WEXITSTATUS(status);
 }
 
-namespace {
-
-// True while thread `tid` of this process sleeps in a flock call.
-bool sleepsInFlock(int tid) {
-    const std::string task = "/proc/self/task/" + std::to_string(tid);
-    std::ifstream stat(task + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const auto nameEnd = line.rfind(')');
-    if (nameEnd == std::string::npos || line.compare(nameEnd + 2, 1, "S") != 0) return false;
-    std::ifstream call(task + "/syscall");
-    long number = -1;
-    return static_cast<bool>(call >> number) && number == SYS_flock;
+bool holdWaitsFor(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    const bool marked = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+    ::close(fd);
+    return marked;
 }
 
-}  // namespace
-
 int writerBesideSweep(const std::filesystem::path& folder, const std::function<void()>& sweep,
-                      const std::function<void()>& atHold) {
-    HeldChild child(folder, HoldPoint::afterSweepTakes, sweep);
+                      const std::function<void()>& atHold, HoldPoint point) {
+    HeldChild child(folder, point, sweep);
     child.resume();
     if (!child.held()) return child.finish();
-    std::atomic<int> writerThread{0};
     std::thread writer([&] {
-        writerThread = static_cast<int>(::syscall(SYS_gettid));
         const pole::platform::FolderHold hold(folder);
         atHold();
     });
-    const bool waiting =
-        pollUntil([&] { return writerThread != 0 && sleepsInFlock(writerThread); }, std::chrono::seconds(30));
+    const bool waiting = pollUntil([&] { return holdWaitsFor(folder); }, std::chrono::seconds(30));
     child.resume();
     writer.join();
     const int status = child.finish();
@@ -161,7 +158,7 @@ int writerBesideSweep(const std::filesystem::path& folder, const std::function<v
 
 }  // namespace norv::test
 
-// The C library's flock and fsync, made as system calls, stopping a HeldChild at its
+// The C library's flock, unlinkat and fsync, made as system calls, stopping a HeldChild at its
 // point on the way. The program's libraries are linked into the test
 // program, so their calls come here.
 extern "C" int flock(int fd, int operation) {
@@ -172,6 +169,16 @@ extern "C" int flock(int fd, int operation) {
     if (at && hold.point == HoldPoint::beforeSweepTakes) norv::test::stopHere();
     const int result = static_cast<int>(::syscall(SYS_flock, fd, operation));
     if (at && result == 0 && hold.point == HoldPoint::afterSweepTakes) norv::test::stopHere();
+    return result;
+}
+
+extern "C" int unlinkat(int dirfd, const char* name, int flags) {
+    using norv::test::HoldPoint;
+    using norv::test::hold;
+    const int result = static_cast<int>(::syscall(SYS_unlinkat, dirfd, name, flags));
+    if (result == 0 && hold.armed && hold.point == HoldPoint::insideLeftoverRemoval &&
+        norv::test::isBelowHeldFolder("/proc/self/fd/" + std::to_string(dirfd)))
+        norv::test::stopHere();
     return result;
 }
 
