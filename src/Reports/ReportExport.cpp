@@ -168,8 +168,9 @@ Result exportPdf(const std::filesystem::path& target, const std::filesystem::pat
     // Declared before the pool, whose tasks use them until it is gone.
     SpareBuffers buffers;
     SpareBitmaps bitmaps;
-    // A pool of our own: the caller may itself run on the global pool. Each
-    // thread draws on a page bitmap of its own, about 43 MB.
+    // A pool of our own: this thread waits for the pages, so they never
+    // queue on a pool it may itself be running on. Each thread draws on a
+    // page bitmap of its own, about 43 MB.
     QThreadPool pool;
     const int threads = std::max(1, QThread::idealThreadCount());
     pool.setMaxThreadCount(threads);

@@ -2,8 +2,10 @@
 #include "App/ui/App.h"
 #include "App/ui/MainWindow.h"
 #include "Configuration/Folders.h"
+#include "DecayDrawing.h"
 #include "FakeFileChooser.h"
 #include "HandheldChecks.h"
+#include "OneThreadPools.h"
 #include "OutsideSteps.h"
 #include "OwnFileRoom.h"
 #include "ScreenTest.h"
@@ -50,7 +52,8 @@ protected:
         fs::create_directories(out);
     }
 
-    pole::Inspection saved(int number, bool complete, const std::string& disposition = "") {
+    // With `drawn`, the record's drawing is a bitmap in its media folder.
+    pole::Inspection saved(int number, bool complete, const std::string& disposition = "", bool drawn = false) {
         pole::Inspection record = records->createInspection();
         record.header.job_number = "A-1";
         record.header.inspector = "Pat Lee";
@@ -61,6 +64,11 @@ protected:
         record.fields = {{"vintage", "1975"}, {"species", "SP"}, {"preservative", "CCA"},
                          {"class", "4"},      {"height", "40"},  {"original", "40"}};
         if (!disposition.empty()) record.fields["disposition"] = disposition;
+        if (drawn) {
+            const fs::path drawing = pole::dataDirectory() / "media" / std::to_string(record.id) / "drawing.bmp";
+            EXPECT_TRUE(norv::test::writeDecayDrawing(drawing, 1024));
+            record.fields["drawing_path"] = drawing.string();
+        }
         record.inspection_methods = {"Sound & Bore"};
         if (complete) {
             records->completeInspection(record);
@@ -91,12 +99,12 @@ protected:
     }
 
     // Waits for a message; answers its title and text and dismisses it.
-    std::pair<QString, QString> message() {
+    std::pair<QString, QString> message(int timeoutMs = 30000) {
         if (!waitUntil([] {
                 auto* dialog = norv::test::openDialog();
                 return dialog != nullptr && norv::test::titleOf(dialog) != "Export PDF Records";
             },
-                       30000))
+                       timeoutMs))
             return {};
         pole::ui::ContentDialog* dialog = norv::test::openDialog();
         auto* label = qobject_cast<QLabel*>(dialog->content());
@@ -160,6 +168,24 @@ TEST_F(ExportPdfReportTest, SavesTheReportAndSummarisesIt) {
     EXPECT_EQ(request.patterns, QStringList{"*.pdf"});
     EXPECT_EQ(request.defaultSuffix, "pdf");
     EXPECT_EQ(nextExportLayout(), "w/ PARTIAL") << "not busy, and the setting is as it was";
+}
+
+// On one processor each pool has one thread: the pages' drawings are scaled
+// with the help of Qt's pool while the export waits for its pages.
+TEST_F(ExportPdfReportTest, DrawingsAreDrawnWithOneThreadInEachPool) {
+    for (int i = 1; i <= 3; ++i) saved(i, true, "", true);
+    const fs::path target = out / "report.pdf";
+    chooser->answers.push_back(target);
+    const norv::test::OneThreadPools onOneProcessor;
+    chooseLayout("Legacy", false);
+
+    EXPECT_EQ(message(150000), std::make_pair(QString("Report saved"),
+                                              "3 records exported to 1 PDF page. 0 fields truncated to fit.\n" +
+                                                  QString::fromStdString(target.string())))
+        << "every drawing drawn";
+    EXPECT_FALSE(onOneProcessor.hung()) << "the export ended only once the pools had more threads";
+    const auto info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote(target.string()));
+    EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
 }
 
 TEST_F(ExportPdfReportTest, RefusalsBeforeAnythingIsWritten) {

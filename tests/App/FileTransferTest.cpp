@@ -3,6 +3,7 @@
 #include "App/ui/TabletScreen.h"
 #include "FileFixture.h"
 #include "Occupying.h"
+#include "OneThreadPools.h"
 #include "UI/ui/Widgets.h"
 
 #include <QBuffer>
@@ -449,6 +450,28 @@ TEST_F(OwnFileTransferTest, ARestoreBegunElsewhereEndsHomeWithANewRecordWhenTheB
     EXPECT_FALSE(showing<pole::FileScreen>());
     EXPECT_EQ(files.context().record().record().id, 0) << "a new record, not yet saved";
     EXPECT_EQ(files.context().record().record().header.map_number, "");
+}
+
+// On one processor Qt's pool has one thread, and the window's smooth drawing
+// of a large image hands parts of the work to it and waits: a job that waits
+// (an export held inside the Access engine) must not hold that thread.
+TEST_F(OwnFileTransferTest, ALargeImagePaintsWhileAnExportWaitsWithOneThreadInEachPool) {
+    const fs::path picture = dataFolder() / "large.png";
+    QImage large(2400, 1600, QImage::Format_RGB32);
+    large.fill(QColor(20, 120, 40));
+    ASSERT_TRUE(large.save(QString::fromStdString(picture.string())));
+    norv::test::storedRecord("M-1", true);
+    norv::test::OwnFileRoom files(fakes);
+    const norv::test::OneThreadPools onOneProcessor;
+    ASSERT_TRUE(files.holdExport(fakes, out / "records.accdb"));
+
+    pole::ui::GraphicButton button(picture, QStringLiteral("Large"), 96);
+    button.resize(144, 96);
+    const QImage painted = button.grab().toImage();
+    EXPECT_FALSE(onOneProcessor.hung()) << "the button was painted only once the pools had more threads";
+    EXPECT_EQ(painted.pixelColor(painted.rect().center()), QColor(20, 120, 40));
+    EXPECT_EQ(fakes.accessEngine->waitingCreates(), 1) << "painted while the export was held";
+    EXPECT_TRUE(files.releaseExport(fakes));
 }
 
 // While an export's worker runs, CLEAR ALL (its button disabled on FILE,

@@ -2,6 +2,7 @@
 #include "App/ui/HomeScreen.h"
 #include "App/ui/RecordEntry.h"
 #include "App/ui/ScreenContext.h"
+#include "Platform/BackgroundJobs.h"
 #include "Platform/KnownFolders.h"
 
 #include <QAccessible>
@@ -67,7 +68,7 @@ private:
         bool running = false;
         bool released = false;
     };
-    static QThreadPool& pool() { return *QThreadPool::globalInstance(); }
+    static QThreadPool& pool() { return pole::platform::backgroundJobs(); }
 
     int before_;
     std::shared_ptr<State> state_ = std::make_shared<State>();

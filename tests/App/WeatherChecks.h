@@ -3,6 +3,7 @@
 #include "AppFakes.h"
 #include "AppOutside.h"
 #include "Configuration/Folders.h"
+#include "Platform/BackgroundJobs.h"
 #include "ScreenTest.h"
 #include "Weather/ObservationCache.h"
 
@@ -19,7 +20,7 @@ namespace norv::test {
 // The requests the weather service has had, once every fetch begun has run
 // and its end is back on the UI thread.
 inline std::size_t weatherRequests(const AppFakes& fakes) {
-    QThreadPool::globalInstance()->waitForDone();
+    pole::platform::backgroundJobs().waitForDone();
     QCoreApplication::processEvents();
     return std::static_pointer_cast<FakeHttpsTransport>(fakes.weather.transport)->requests.size();
 }

@@ -1,5 +1,6 @@
 #include "Configuration/Folders.h"
 #include "FakeFileChooser.h"
+#include "OneThreadPools.h"
 #include "ScreenTest.h"
 #include "TestSupport.h"
 #include "Timesheet/ui/SaveTimesheetPdf.h"
@@ -56,11 +57,12 @@ protected:
 
     // Saves as GENERATE does, then waits until the file was asked for, the
     // work is over and `messages` messages are shown.
-    void run(qsizetype messages) {
+    void run(qsizetype messages, int timeoutMs = 3000) {
         const std::size_t answered = chooser->answered;
         pole::ui::saveTimesheetPdf(context, sheet);
         ASSERT_TRUE(norv::test::waitUntil(
-            [&] { return chooser->answered > answered && !busy.busy() && shown->messages.size() >= messages; }));
+            [&] { return chooser->answered > answered && !busy.busy() && shown->messages.size() >= messages; },
+            timeoutMs));
     }
 
     fs::path program = dataFolder() / "program";
@@ -84,6 +86,18 @@ TEST_F(SaveTimesheetPdfTest, WritesTheChosenFileWhileBusyAndSaysWhere) {
     EXPECT_EQ(shown->messages,
               QStringList{"Timesheet saved: 1 page(s) saved.\n" + QString::fromStdString((dataFolder() / "week.pdf").string())});
     EXPECT_TRUE(fs::exists(dataFolder() / "week.pdf"));
+}
+
+// On one processor each pool has one thread; the logo is drawn on the job's.
+TEST_F(SaveTimesheetPdfTest, WritesWithOneThreadInEachPool) {
+    chooser->answers.push_back(dataFolder() / "week.pdf");
+    const norv::test::OneThreadPools onOneProcessor;
+    run(1, 150000);
+    EXPECT_FALSE(onOneProcessor.hung()) << "written only once the pools had more threads";
+    EXPECT_EQ(shown->messages,
+              QStringList{"Timesheet saved: 1 page(s) saved.\n" + QString::fromStdString((dataFolder() / "week.pdf").string())});
+    const auto info = norv::test::runCommand("pdfinfo " + norv::test::shellQuote((dataFolder() / "week.pdf").string()));
+    EXPECT_NE(info.output.find("Pages:           1"), std::string::npos) << info.output;
 }
 
 TEST_F(SaveTimesheetPdfTest, RefusalsAndFailuresAreReportedAndClearTheBusyFlag) {

@@ -1,4 +1,5 @@
 #include "GpsReadings.h"
+#include "Platform/BackgroundJobs.h"
 #include "TestSupport.h"
 #include "WeatherPlaces.h"
 #include "Weather/ObservationCache.h"
@@ -121,7 +122,7 @@ protected:
 
     // Whatever fetch was begun has run: the service has been asked all it
     // will be asked.
-    static void settle() { QThreadPool::globalInstance()->waitForDone(); }
+    static void settle() { pole::platform::backgroundJobs().waitForDone(); }
 
     bool waitForFetch(WeatherRoom& room) {
         QSignalSpy ended(&room, &WeatherRoom::fetchEnded);

@@ -10,6 +10,7 @@
 #include "Configuration/ConfigurationInstall.h"
 #include "Configuration/Files.h"
 #include "Configuration/Folders.h"
+#include "Platform/BackgroundJobs.h"
 #include "Platform/CryptoThreadScope.h"
 #include "Platform/DurableFile.h"
 #include "Platform/FolderSweep.h"
@@ -168,10 +169,11 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
         {
             const BusyHold busy = parts_.busy.hold();
             // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
-            QFuture<Outcome<config::ImportedConfiguration>> work = QtConcurrent::run([package] {
-                return runCaught<config::ImportedConfiguration>(
-                    [&] { return config::importConfigurationArchive(package); });
-            });
+            QFuture<Outcome<config::ImportedConfiguration>> work =
+                QtConcurrent::run(&platform::backgroundJobs(), [package] {
+                    return runCaught<config::ImportedConfiguration>(
+                        [&] { return config::importConfigurationArchive(package); });
+                });
             imported = co_await work;
         }
         config::ImportedConfiguration set = imported.take();
@@ -186,12 +188,13 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
         Outcome<bool> done;
         {
             const BusyHold busy = parts_.busy.hold();
-            QFuture<Outcome<bool>> work = QtConcurrent::run([locations, files = std::move(set.files), apply]() mutable {
-                return runCaught<bool>([&] {
-                    config::installConfiguration(locations, std::move(files), apply);
-                    return true;
+            QFuture<Outcome<bool>> work = QtConcurrent::run(
+                &platform::backgroundJobs(), [locations, files = std::move(set.files), apply]() mutable {
+                    return runCaught<bool>([&] {
+                        config::installConfiguration(locations, std::move(files), apply);
+                        return true;
+                    });
                 });
-            });
             done = co_await work;
         }
         installed = done.take();

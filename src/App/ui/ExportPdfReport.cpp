@@ -4,6 +4,7 @@
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenParts.h"
 #include "Configuration/Folders.h"
+#include "Platform/BackgroundJobs.h"
 #include "Platform/CryptoThreadScope.h"
 #include "Reports/ReportExport.h"
 #include "Reports/ReportRecords.h"
@@ -81,6 +82,7 @@ QCoro::Task<ReportOutcome> exportOnPool(fs::path target, fs::path background, st
                                   reports::Layout layout) {
     // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
     QFuture<ReportOutcome> work = QtConcurrent::run(
+        &platform::backgroundJobs(),
         [target = std::move(target), background = std::move(background), records = std::move(records),
          layout]() mutable -> ReportOutcome {
             // The temporary file's name is random.

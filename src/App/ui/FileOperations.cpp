@@ -9,6 +9,7 @@
 #include "App/ui/ScreenParts.h"
 #include "App/ui/TransferFileDialog.h"
 #include "Configuration/Folders.h"
+#include "Platform/BackgroundJobs.h"
 #include "Platform/CryptoThreadScope.h"
 #include "UI/BusyHold.h"
 #include "UI/FlagScope.h"
@@ -36,16 +37,17 @@ const QString waitText = ui::toQString(operationWaitText);
 // message, empty when it succeeded.
 QCoro::Task<std::string> workOnPool(FileOperation kind, fs::path chosen, FileWork work) {
     // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
-    QFuture<std::string> done = QtConcurrent::run([kind, chosen = std::move(chosen), work = std::move(work)]() mutable {
-        // Temporary files get random names.
-        const platform::CryptoThreadScope crypto;
-        try {
-            runFileOperation(kind, chosen, std::move(work));
-            return std::string();
-        } catch (const std::exception& error) {
-            return std::string(error.what());
-        }
-    });
+    QFuture<std::string> done = QtConcurrent::run(
+        &platform::backgroundJobs(), [kind, chosen = std::move(chosen), work = std::move(work)]() mutable {
+            // Temporary files get random names.
+            const platform::CryptoThreadScope crypto;
+            try {
+                runFileOperation(kind, chosen, std::move(work));
+                return std::string();
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+        });
     co_return co_await done;
 }
 

@@ -3,6 +3,7 @@
 #include "App/HomeModel.h"
 #include "App/ui/HomeWidgets.h"
 #include "Configuration/Diagnostics.h"
+#include "Platform/BackgroundJobs.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -22,7 +23,7 @@ void IntegrityIndicator::check(std::function<std::string()> check) {
     checking_ = true;
     text_ = "Checking";
     paint();
-    watcher_.setFuture(QtConcurrent::run([check = std::move(check)] {
+    watcher_.setFuture(QtConcurrent::run(&platform::backgroundJobs(), [check = std::move(check)] {
         try {
             return Outcome{check(), false};
         } catch (const std::exception& error) {

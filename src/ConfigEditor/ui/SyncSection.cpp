@@ -2,6 +2,7 @@
 
 #include "ConfigEditor/Draft.h"
 #include "ConfigEditor/SyncConnection.h"
+#include "Platform/BackgroundJobs.h"
 #include "Platform/CryptoThreadScope.h"
 #include "Platform/HttpsTransport.h"
 #include "UI/WidgetRules.h"
@@ -101,6 +102,7 @@ Detached testConnection(SectionHost& host, SyncTestServices services, std::strin
     host.setStatus(QStringLiteral("Testing sync connection\u2026"));
     // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
     QFuture<std::string> work = QtConcurrent::run(
+        &platform::backgroundJobs(),
         [transport = services.transport, scratch = host.draft().scratchFolder(), endpoint = std::move(endpoint),
          key = std::move(key)] {
             const platform::CryptoThreadScope crypto;

@@ -1,6 +1,7 @@
 #include "Devices/ui/GpsScanDialog.h"
 
 #include "Devices/ui/GpsWidgets.h"
+#include "Platform/BackgroundJobs.h"
 #include "UI/ui/Widgets.h"
 
 #include <QComboBox>
@@ -142,7 +143,7 @@ Detached GpsScanDialog::runScan(std::shared_ptr<GpsScanDialog> self) { co_await 
 QCoro::Task<> GpsScanDialog::scan(std::shared_ptr<GpsScanDialog> self) {
     // The scan's children die with the pool thread that started them, which
     // lives until the scan returns.
-    QFuture<ScanOutcome> work = QtConcurrent::run([self] {
+    QFuture<ScanOutcome> work = QtConcurrent::run(&platform::backgroundJobs(), [self] {
         ScanOutcome outcome;
         try {
             outcome.results = scanGpsPorts(

@@ -4,6 +4,7 @@
 #include "Documentation/ui/DialogOutcome.h"
 #include "Documentation/ui/DrawingPicture.h"
 #include "Documentation/ui/TintedButton.h"
+#include "Platform/BackgroundJobs.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
@@ -162,7 +163,7 @@ struct Loaded {
 
 QCoro::Task<QImage> loadDrawingInBackground(std::filesystem::path file) {
     // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
-    QFuture<Loaded> work = QtConcurrent::run([file] {
+    QFuture<Loaded> work = QtConcurrent::run(&platform::backgroundJobs(), [file] {
         Loaded loaded;
         try {
             loaded.image = readDrawingImage(file);

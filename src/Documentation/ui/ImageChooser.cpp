@@ -4,6 +4,7 @@
 #include "Documentation/ImageFile.h"
 #include "Documentation/PhotoSlots.h"
 #include "Documentation/ui/DialogOutcome.h"
+#include "Platform/BackgroundJobs.h"
 #include "Records/Database.h"
 #include "Records/Inspection.h"
 #include "UI/ui/ContentDialog.h"
@@ -123,13 +124,14 @@ QCoro::Task<ImageSource> askImageSource(const ImageSourceLook& look, bool hasCam
 
 QCoro::Task<Photo> readImageFileAway(std::filesystem::path file, ImageFileRefusals refusals) {
     using Read = std::pair<std::optional<Photo>, std::exception_ptr>;
-    QFuture<Read> reading = QtConcurrent::run([file = std::move(file), refusals = std::move(refusals)] {
-        try {
-            return Read(readImageFile(file, refusals), nullptr);
-        } catch (...) {
-            return Read(std::nullopt, std::current_exception());
-        }
-    });
+    QFuture<Read> reading =
+        QtConcurrent::run(&platform::backgroundJobs(), [file = std::move(file), refusals = std::move(refusals)] {
+            try {
+                return Read(readImageFile(file, refusals), nullptr);
+            } catch (...) {
+                return Read(std::nullopt, std::current_exception());
+            }
+        });
     auto [photo, failure] = co_await reading;
     if (failure) std::rethrow_exception(failure);
     co_return std::move(*photo);

@@ -2,6 +2,7 @@
 
 #include "Documentation/PhotoSlots.h"
 #include "Documentation/ui/DialogOutcome.h"
+#include "Platform/BackgroundJobs.h"
 #include "Records/Database.h"
 #include "Records/Inspection.h"
 #include "UI/ui/ContentDialog.h"
@@ -46,8 +47,8 @@ Thumbnail decode(const std::vector<std::uint8_t>& bytes, int height) {
 }  // namespace
 
 QCoro::Task<Thumbnail> decodeThumbnail(std::vector<std::uint8_t> bytes, int height) {
-    QFuture<Thumbnail> decoding =
-        QtConcurrent::run([bytes = std::move(bytes), height] { return decode(bytes, height); });
+    QFuture<Thumbnail> decoding = QtConcurrent::run(&platform::backgroundJobs(),
+                                                    [bytes = std::move(bytes), height] { return decode(bytes, height); });
     co_return co_await decoding;
 }
 

@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "Invoice/FinalInvoice.h"
 #include "Invoice/InvoicePdf.h"
+#include "Platform/BackgroundJobs.h"
 #include "Platform/FolderSweep.h"
 #include "Records/Leftovers.h"
 #include "Reports/ui/SavePdfDialog.h"
@@ -93,7 +94,8 @@ QCoro::Task<> generate(FinalInvoiceDesigner& designer) {
     std::optional<std::string> failure;
     {
         const DrawingBusy busy(designer);
-        failure = co_await QtConcurrent::run(invoice::writeInvoicePdfOnPool, drawn.path(), preview, background);
+        failure = co_await QtConcurrent::run(&platform::backgroundJobs(), invoice::writeInvoicePdfOnPool, drawn.path(),
+                                             preview, background);
     }
     if (failure) throw std::runtime_error(*failure);
 

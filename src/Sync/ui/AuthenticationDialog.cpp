@@ -1,5 +1,6 @@
 #include "Sync/ui/AuthenticationDialog.h"
 
+#include "Platform/BackgroundJobs.h"
 #include "Platform/CryptoThreadScope.h"
 #include "UI/ui/Widgets.h"
 
@@ -98,8 +99,9 @@ QCoro::Task<> authenticate(AuthenticationContext context) {
 
     BusyHold busy = context.holdBusy();
     // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
-    QFuture<sync::LoginOutcome> work =
-        QtConcurrent::run([transport = context.transport, login = context.login, typed = std::move(typed)]() mutable {
+    QFuture<sync::LoginOutcome> work = QtConcurrent::run(
+        &platform::backgroundJobs(),
+        [transport = context.transport, login = context.login, typed = std::move(typed)]() mutable {
             const platform::CryptoThreadScope crypto;
             return sync::logIn(*transport, *login, std::move(typed));
         });

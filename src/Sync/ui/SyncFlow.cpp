@@ -2,6 +2,7 @@
 
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Files.h"
+#include "Platform/BackgroundJobs.h"
 #include "Platform/CryptoThreadScope.h"
 #include "Platform/FolderSweep.h"
 #include "Records/Database.h"
@@ -95,15 +96,16 @@ QCoro::Task<> SyncFlow::step(QString title, std::function<void()> work) {
 
     // Shown while the work runs; awaited once it is done.
     const QCoro::Task<ContentDialogResult> shown = presenter_(*dialog);
-    QFuture<std::exception_ptr> running = QtConcurrent::run([work = std::move(work)]() -> std::exception_ptr {
-        const platform::CryptoThreadScope crypto;
-        try {
-            work();
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
-    });
+    QFuture<std::exception_ptr> running =
+        QtConcurrent::run(&platform::backgroundJobs(), [work = std::move(work)]() -> std::exception_ptr {
+            const platform::CryptoThreadScope crypto;
+            try {
+                work();
+            } catch (...) {
+                return std::current_exception();
+            }
+            return nullptr;
+        });
     const std::exception_ptr failure = co_await running;
     if (dialog) dialog->finish();
     co_await shown;

@@ -1,5 +1,6 @@
 #include "Timesheet/ui/SaveTimesheetPdf.h"
 
+#include "Platform/BackgroundJobs.h"
 #include "Platform/CryptoThreadScope.h"
 #include "Reports/ui/SavePdfDialog.h"
 #include "Timesheet/TimesheetPdf.h"
@@ -48,8 +49,9 @@ Detached saveTimesheetPdf(TimesheetPdfContext context, timesheet::Sheet sheet) {
         const std::filesystem::path logo = context.programFolder / "fenwoldLogo_Color.png";
 
         if (context.holdBusy) busy = context.holdBusy();
-        const PdfOutcome outcome =
-            co_await qCoro(QtConcurrent::run(writeOnPool, *target, logo, std::move(sheet))).waitForFinished();
+        QFuture<PdfOutcome> writing =
+            QtConcurrent::run(&platform::backgroundJobs(), writeOnPool, *target, logo, std::move(sheet));
+        const PdfOutcome outcome = co_await qCoro(writing).waitForFinished();
         busy.release();
 
         if (const auto* message = std::get_if<std::string>(&outcome)) {

@@ -1,6 +1,7 @@
 #include "UI/ui/Application.h"
 
 #include "Configuration/Diagnostics.h"
+#include "Platform/BackgroundJobs.h"
 #include "UI/FailureEvent.h"
 #include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
@@ -20,6 +21,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <utility>
@@ -336,6 +338,9 @@ Application::Application(int& argc, char** argv, FailureReporter reporter)
     QAccessible::installFactory(menuButtonAccessible);
     QAccessible::installFactory(checkableAccessible);
 }
+
+// Jobs still running may draw and read fonts: they end before the GUI goes.
+Application::~Application() { platform::backgroundJobs().waitForDone(); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

@@ -11,11 +11,13 @@ namespace pole::ui {
 // instead of ending the process), a failing dialog button handler, or a
 // fire-and-forget coroutine whose owner has no reporter. No accessible
 // object it keeps for an item view's rows outlives the rows' model. A
-// control reached with Tab is scrolled into view.
+// control reached with Tab is scrolled into view. It waits for the
+// background jobs as it ends.
 class Application : public QApplication {
 public:
     // Without a reporter such failures are only logged.
     Application(int& argc, char** argv, FailureReporter reporter);
+    ~Application() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -2,6 +2,7 @@
 
 #include "Configuration/Diagnostics.h"
 #include "Configuration/WeatherText.h"
+#include "Platform/BackgroundJobs.h"
 #include "Platform/CryptoThreadScope.h"
 #include "Weather/ObservationCache.h"
 #include "Weather/ObservationText.h"
@@ -20,7 +21,7 @@ namespace pole::weather {
 // throws.
 struct FetchRun {
     static QCoro::Task<> run(QPointer<WeatherRoom> room, FetchTicket ticket, std::shared_ptr<Nws> client) {
-        QFuture<WeatherRoom::Outcome> work = QtConcurrent::run([client, ticket] {
+        QFuture<WeatherRoom::Outcome> work = QtConcurrent::run(&platform::backgroundJobs(), [client, ticket] {
             const platform::CryptoThreadScope crypto;
             WeatherRoom::Outcome outcome;
             try {

@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "DialogDriver.h"
 #include "Invoice/InvoicePdf.h"
+#include "OneThreadPools.h"
 #include "PaneStatus.h"
 #include "Platform/Guid.h"
 #include "Records/Leftovers.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <regex>
 
 namespace {
@@ -56,6 +59,16 @@ protected:
     }
     static bool waitForStatus(const PdfPreviewPane& pane, const QString& status) {
         return waitUntil([&] { return norv::test::paneStatus(&pane) == status; });
+    }
+    // A viewer's host over `window`, busy through `busy`.
+    std::shared_ptr<pole::ui::PdfViewerHost> viewerHost(QWidget& window, pole::BusyCount& busy) const {
+        auto host = std::make_shared<pole::ui::PdfViewerHost>();
+        host->window = &window;
+        host->host = &window;
+        host->dataFolder = data;
+        host->isBusy = [&busy] { return busy.busy(); };
+        host->holdBusy = [&busy] { return busy.hold(); };
+        return host;
     }
 
     norv::test::TestEnvironment env;
@@ -236,15 +249,10 @@ TEST_F(PdfPreviewPaneTest, TemplateEditingKeepsTheOverlaysPage) {
 TEST_F(PdfPreviewPaneTest, ViewerShowsPagesInADialogAndRemovesItsFile) {
     QWidget window;
     window.resize(800, 700);
-    auto host = std::make_shared<pole::ui::PdfViewerHost>();
     pole::BusyCount busy;
+    const auto host = viewerHost(window, busy);
     std::vector<std::string> seen, messages;
     std::deque<ContentDialogResult> answers;
-    host->window = &window;
-    host->host = &window;
-    host->dataFolder = data;
-    host->isBusy = [&] { return busy.busy(); };
-    host->holdBusy = [&] { return busy.hold(); };
     host->message = [&](const std::string& text) { messages.push_back(text); };
     host->presenter = [&](pole::ui::ContentDialog& dialog) -> QCoro::Task<ContentDialogResult> {
         seen.push_back(norv::test::titleOf(&dialog).toStdString() + (dialog.primaryButton()->isEnabled() ? " next" : "") +
@@ -286,6 +294,45 @@ TEST_F(PdfPreviewPaneTest, ViewerShowsPagesInADialogAndRemovesItsFile) {
     EXPECT_FALSE(busy.busy());
     EXPECT_TRUE(window.isEnabled());
     EXPECT_TRUE(previews().empty());
+}
+
+// On one processor each pool has one thread; the pane's preview and the
+// viewer's file are drawn with their background on the job's.
+TEST_F(PdfPreviewPaneTest, DrawsWithOneThreadInEachPool) {
+    QWidget window;
+    window.resize(800, 700);
+    PdfPreviewPane pane(QStringLiteral("Invoice"), false, data, {}, 800, plainAction);
+    pane.show();
+    pole::BusyCount busy;
+    const auto host = viewerHost(window, busy);
+    std::vector<std::string> seen;
+    host->message = [&](const std::string& text) { seen.push_back(text); };
+    host->presenter = [&](pole::ui::ContentDialog& dialog) -> QCoro::Task<ContentDialogResult> {
+        seen.push_back(norv::test::titleOf(&dialog).toStdString());
+        co_return ContentDialogResult::None;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> drawn;
+    };
+    const Case cases[] = {
+        {"the pane",
+         [&] {
+             refresh(pane, runWith(0));
+             return waitForStatus(pane, "Page 1 of 1");
+         }},
+        {"the viewer",
+         [&] {
+             seen.clear();
+             QCoro::waitFor(pole::ui::viewPdf(host, runWith(0), norv::test::shippedBackground()));
+             return seen == std::vector<std::string>{"Invoice - page 1 / 1"};
+         }},
+    };
+    for (const Case& c : cases) {
+        const norv::test::OneThreadPools onOneProcessor;
+        EXPECT_TRUE(c.drawn()) << c.what;
+        EXPECT_FALSE(onOneProcessor.hung()) << c.what << ": drawn only once the pools had more threads";
+    }
 }
 
 }  // namespace

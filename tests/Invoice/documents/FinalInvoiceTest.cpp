@@ -7,6 +7,7 @@
 #include "DialogTitle.h"
 #include "FakeFileChooser.h"
 #include "InvoiceFixture.h"
+#include "OneThreadPools.h"
 #include "Records/Leftovers.h"
 #include "TestSupport.h"
 #include "UI/ui/ContentDialog.h"
@@ -239,6 +240,24 @@ TEST_F(FinalInvoiceFlow, SavesThePdfAndRecordsOneRunPerPreview) {
     EXPECT_FALSE(designer->busy.busy());
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(leftovers(), std::vector<std::string>{"out"});  // no drawn temporary is left
+}
+
+// On one processor each pool has one thread; the background is drawn on
+// the job's.
+TEST_F(FinalInvoiceFlow, SavesWithOneThreadInEachPool) {
+    designer->preview = norv::test::fixtureRun(true);
+    designer->background = norv::test::shippedBackground();
+    const fs::path target = dir / "Invoice.pdf";
+    chooser->answers = {target};
+    {
+        const norv::test::OneThreadPools onOneProcessor;
+        run();
+        EXPECT_FALSE(onOneProcessor.hung()) << "saved only once the pools had more threads";
+    }
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].rfind("Invoice saved: " + target.string(), 0), 0u) << dialogs[0];
+    const auto check = norv::test::runCommand("qpdf --check " + norv::test::shellQuote(target.string()));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
 }
 
 // A run killed while it draws leaves its draft's temporary in the data

@@ -1,11 +1,11 @@
 #include "BrandingFixture.h"
 #include "Configuration/ConfigurationStore.h"
 #include "Configuration/Folders.h"
+#include "DecayDrawing.h"
 #include "PdfCheck.h"
 #include "Reports/ReportExport.h"
 
 #include <QImage>
-#include <QPainter>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -147,20 +147,6 @@ TEST_F(ReportExportTest, AFailedPageLeavesTheEarlierReportAndNoTemporaryFile) {
     EXPECT_EQ(norv::test::readFile(target), "earlier report");
 }
 
-// A decay diagram bitmap: a pole section with a dark pocket.
-void writeDrawing(const fs::path& file) {
-    QImage image(256, 256, QImage::Format_RGB888);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setBrush(QColor(222, 184, 135));
-    painter.drawEllipse(QRectF(8, 8, 240, 240));
-    painter.setBrush(QColor(90, 50, 20));
-    painter.drawEllipse(QRectF(60, 70, 90, 70));
-    painter.end();
-    fs::create_directories(file.parent_path());
-    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "BMP"));
-}
-
 // The sample reports of both layouts, with the company block and decay
 // diagrams; set NORV_REPORT_SAMPLES to a folder to keep them for a look.
 TEST_F(ReportExportTest, FortyFiveRecordsInBothLayouts) {
@@ -173,7 +159,7 @@ TEST_F(ReportExportTest, FortyFiveRecordsInBothLayouts) {
     for (auto& record : records) {
         if (record.id % 3 != 1) continue;
         const fs::path drawing = data / "media" / std::to_string(record.id) / "drawing-a.bmp";
-        writeDrawing(drawing);
+        ASSERT_TRUE(norv::test::writeDecayDrawing(drawing, 256));
         record.fields["drawing_path"] = drawing.string();
     }
     records[44].fields["drawing_path"] = (data / "media" / "45" / "gone.bmp").string();

@@ -3,6 +3,7 @@
 #include "Configuration/Files.h"
 #include "Invoice/InvoicePdf.h"
 #include "Invoice/designer/ui/DesignerDialog.h"
+#include "Platform/BackgroundJobs.h"
 #include "Records/Leftovers.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
@@ -264,7 +265,8 @@ QCoro::Task<> PdfPreviewPane::refresh(invoice::Calculation calculation,
     const std::filesystem::path path = newPreviewPath(dataFolder_);
     setStatus(QStringLiteral("Updating PDF preview..."));
     const std::optional<std::string> failure =
-        co_await QtConcurrent::run(invoice::writeInvoicePdfOnPool, path, std::move(calculation), std::move(background));
+        co_await QtConcurrent::run(&platform::backgroundJobs(), invoice::writeInvoicePdfOnPool, path,
+                                   std::move(calculation), std::move(background));
     if (!self || documentGeneration_ != generation) {
         removeFileAndSidecars(path);
         co_return;
@@ -367,8 +369,8 @@ QCoro::Task<> view(PdfViewerHost& host, invoice::Calculation calculation,
     std::optional<std::string> failure;
     {
         const ViewerBusy busy(host);
-        failure = co_await QtConcurrent::run(invoice::writeInvoicePdfOnPool, file.path, std::move(calculation),
-                                             std::move(background));
+        failure = co_await QtConcurrent::run(&platform::backgroundJobs(), invoice::writeInvoicePdfOnPool, file.path,
+                                             std::move(calculation), std::move(background));
     }
     if (failure) throw std::runtime_error(*failure);
     const std::unique_ptr<QPdfDocument> document = loadPdf(file.path);

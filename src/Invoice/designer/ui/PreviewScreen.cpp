@@ -4,6 +4,7 @@
 #include "Invoice/designer/DesignerState.h"
 #include "Invoice/designer/ui/DesignerControls.h"
 #include "Invoice/designer/ui/DesignerPanel.h"
+#include "Platform/BackgroundJobs.h"
 #include "UI/ui/FileChooser.h"
 
 #include "Configuration/Catalogs.h"
@@ -60,8 +61,8 @@ Outcome calculate(invoice::rules::Design design, invoice::RecordSource records, 
 
 QCoro::Task<Outcome> calculateOnPool(invoice::rules::Design design, invoice::RecordSource records,
                                      config::Customer customer, std::int32_t day, std::string number) {
-    QFuture<Outcome> calculation = QtConcurrent::run(calculate, std::move(design), std::move(records),
-                                                     std::move(customer), day, std::move(number));
+    QFuture<Outcome> calculation = QtConcurrent::run(&platform::backgroundJobs(), calculate, std::move(design),
+                                                     std::move(records), std::move(customer), day, std::move(number));
     co_return co_await calculation;
 }
 
