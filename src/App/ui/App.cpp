@@ -214,7 +214,7 @@ void App::placeStartupWindow(QScreen* monitor) {
 
 bool App::closeGuard() {
     if (context_.syncRun().running()) return false;
-    if (files_->operationRunning()) {
+    if (files_->operationRunning() || configurationInstall_->working()) {
         // In the status line: a dialog now would take the place of the
         // operation's own result message.
         context_.status().show(ui::toQString(operationWaitText));
