@@ -16,6 +16,7 @@
 #include "Records/HeaderRules.h"
 #include "UI/BusyHold.h"
 #include "UI/Detached.h"
+#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -23,7 +24,10 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <system_error>
+#include <utility>
 
 namespace pole {
 namespace {
@@ -112,10 +116,8 @@ void startInspection(const HomeContext& context) {
         return;
     }
     try {
-        if (current.id == 0 || current.status != InspectionStatus::Draft) {
-            context.replace(
-                context.database()->createInspection(current.id != 0 ? std::optional(current.id) : std::nullopt));
-        }
+        if (current.id == 0 || current.status != InspectionStatus::Draft)
+            context.begin(current.id != 0 ? std::optional(current.id) : std::nullopt);
         if (context.calls.saveCurrentInspection()) context.calls.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
@@ -123,19 +125,48 @@ void startInspection(const HomeContext& context) {
 }
 
 // EDIT: the shown record becomes the current one.
-void editRecord(const HomeContext& context, std::optional<std::int64_t> recordId) {
-    if (!recordId) return;
+Detached editRecord(HomeContext context, std::optional<std::int64_t> recordId) {
+    if (!recordId) co_return;
     if (context.busy()) {
         context.notify(QStringLiteral("Please wait"),
-                   QStringLiteral("Wait for the current GPS or camera operation to finish."));
-        return;
+                       QStringLiteral("Wait for the current GPS or camera operation to finish."));
+        co_return;
     }
     try {
-        context.replace(context.database()->loadInspection(*recordId));
+        if (!co_await context.open(*recordId)) co_return;
         context.calls.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
     }
+}
+
+// Asked when what the current record holds could not be stored: true when
+// the crew drops it.
+QCoro::Task<bool> dropUnsaved(Dialogs& dialogs, std::string failure) {
+    ui::ScopedDialog dialog(dialogs.window());
+    dialog->setTitle(QStringLiteral("Discard changes?"));
+    dialog->setContent(ui::wrappedText(QStringLiteral("Save failed: ") + ui::toQString(failure)));
+    dialog->setPrimaryButtonText(QStringLiteral("Discard"));
+    dialog->setCloseButtonText(QStringLiteral("Stay"));
+    co_return co_await dialogs.showDialog(*dialog) == ui::ContentDialogResult::Primary;
+}
+
+// The saved record `id` becomes the current one, once what the current one
+// holds unsaved is stored or dropped by the crew's choice.
+QCoro::Task<bool> openSaved(HandheldRecord& owner, Dialogs& dialogs, const OpenDatabase& database, std::int64_t id) {
+    if (!owner.stored()) {
+        std::string failure;
+        try {
+            owner.store({});
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!failure.empty() && !co_await dropUnsaved(dialogs, std::move(failure))) co_return false;
+    }
+    Database* records = database.get();
+    if (!records) throw std::runtime_error("Local records are not open.");
+    owner.replace(records->loadInspection(id));
+    co_return true;
 }
 
 }  // namespace
@@ -146,7 +177,10 @@ HomeContext homeContext(const HomeParts& parts, const HomeCalls& calls) {
         parts.screens.scroller(),
         parts.dialogs.window(),
         parts.record.record(),
-        [&owner = parts.record](Inspection record) { owner.replace(std::move(record)); },
+        [&owner = parts.record](std::optional<std::int64_t> source) { owner.begin(source, {}); },
+        [&owner = parts.record, &dialogs = parts.dialogs, &database = parts.database](std::int64_t id) {
+            return openSaved(owner, dialogs, database, id);
+        },
         parts.inForce.settings(),
         parts.inForce.mode(),
         [&database = parts.database] { return database.get(); },

@@ -10,6 +10,7 @@
 #include "Configuration/Folders.h"
 #include "Devices/ui/GpsCaptureView.h"
 #include "Documentation/ui/RecordDrawing.h"
+#include "Records/Database.h"
 #include "UI/BusyHold.h"
 #include "UI/ui/Widgets.h"
 
@@ -36,10 +37,14 @@ void RecordEntry::storeReading(std::int64_t recordId, const GpsReading& reading)
     if (parts_.inForce.mode() != Mode::Handheld || !parts_.inForce.settings().gpsEnabled ||
         parts_.record.record().id != recordId)
         throw std::runtime_error("The active record or GPS settings changed. Coordinates were not saved.");
-    parts_.database.get()->setGpsPosition(recordId, reading);
+    parts_.record.storePart("gps", [&reading](Database& database, const Inspection& current) {
+        database.setGpsPosition(current.id, reading);
+        Inspection located = current;
+        located.gps = reading;
+        return located;
+    });
     flow_.lastFix = {true, reading.latitude, reading.longitude, parts_.record.record().header.job_number,
                      std::chrono::system_clock::now()};
-    parts_.record.prepare({"gps", [&reading](Inspection& record) { record.gps = reading; }});
 }
 
 void RecordEntry::leaveGps() {
