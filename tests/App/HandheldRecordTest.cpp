@@ -416,4 +416,51 @@ TEST_F(HandheldRecordTest, HomeSaysSaveFailedOnceWhileTheRefreshesKeepFailing) {
     EXPECT_EQ(column("weather"), std::string(rain) + "\n");
 }
 
+// The layout switch and the window's close let the handheld record go too:
+// what it holds unsaved is stored first, and when that fails the crew is
+// asked. Stay keeps the layout and the window; Discard closes without it;
+// once saves work the change is stored and the layout switches or the
+// window closes.
+TEST_F(HandheldRecordTest, ASwitchOfLayoutOrACloseStoresAKeptChangeOrAsksFirst) {
+    const std::pair<QString, QString> question{"Discard changes?", "Save failed: disk is full"};
+    const auto keptChange = [this](const char* typed) {
+        open(Shown::Pole);
+        refuseSaves();
+        QTest::keyClicks(box("Location"), typed);
+        settle();
+        EXPECT_EQ(status(), "Save failed: disk is full");
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
+    };
+    const QString switchMode = QStringLiteral("Handheld mode - switch mode");
+
+    keptChange(" N");
+    ASSERT_TRUE(norv::test::pressShown(switchMode));
+    EXPECT_EQ(answered("Stay"), question) << "layout switch";
+    EXPECT_TRUE(showing<pole::HomeScreen>());
+    EXPECT_EQ(norv::test::settingsInForce().mode, "Handheld");
+    EXPECT_FALSE(norv::test::mainWindow()->close());
+    EXPECT_EQ(answered("Stay"), question) << "close";
+    EXPECT_TRUE(norv::test::mainWindow()->isVisible());
+    EXPECT_FALSE(norv::test::mainWindow()->close());
+    EXPECT_EQ(answered("Discard"), question) << "close";
+    EXPECT_TRUE(waitUntil([] { return !norv::test::mainWindow()->isVisible(); })) << "Discard: the window closes";
+    EXPECT_EQ(column("location"), "Elm St\n") << "the change was dropped as the crew chose";
+
+    allowSaves();
+    restart();
+    norv::test::lookAway(elsewhere);
+    keptChange(" N");
+    allowSaves();
+    ASSERT_TRUE(norv::test::pressShown(switchMode));
+    EXPECT_FALSE(norv::test::dialogShown());
+    EXPECT_TRUE(waitUntil([] { return showing<pole::TabletScreen>(); })) << "the tablet layout";
+    EXPECT_EQ(column("location"), "Elm St N\n") << "stored before the switch";
+
+    ASSERT_TRUE(norv::test::switchLayout(pole::Mode::Handheld));
+    keptChange(" S");
+    allowSaves();
+    EXPECT_TRUE(norv::test::mainWindow()->close());
+    EXPECT_EQ(column("location"), "Elm St N S\n") << "stored as the window closed";
+}
+
 }  // namespace

@@ -223,6 +223,8 @@ bool App::closeGuard() {
     if (records_.holdCloseForGps()) return false;
     // An open tablet record is finished (saved or discarded) before the window closes.
     if (tablet_->holdClose()) return false;
+    // What the handheld record holds unsaved is stored first, or dropped by the crew's choice.
+    if (records_.holdCloseForUnsaved()) return false;
     weather_->windowClosed();
     return true;
 }

@@ -10,13 +10,13 @@
 #include "App/ui/ScreenHost.h"
 #include "App/ui/ScreenParts.h"
 #include "App/ui/TabletScreen.h"
+#include "App/ui/UnsavedRecord.h"
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Records/HeaderRules.h"
 #include "UI/BusyHold.h"
 #include "UI/Detached.h"
-#include "UI/ui/ScopedDialog.h"
 #include "UI/ui/Widgets.h"
 
 #include <QLabel>
@@ -25,9 +25,7 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <string>
 #include <system_error>
-#include <utility>
 
 namespace pole {
 namespace {
@@ -133,36 +131,19 @@ Detached editRecord(HomeContext context, std::optional<std::int64_t> recordId) {
         co_return;
     }
     try {
-        if (!co_await context.open(*recordId)) co_return;
+        const bool opened = co_await context.open(*recordId);
+        if (!opened) co_return;
         context.calls.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
     }
 }
 
-// Asked when what the current record holds could not be stored: true when
-// the crew drops it.
-QCoro::Task<bool> dropUnsaved(Dialogs& dialogs, std::string failure) {
-    ui::ScopedDialog dialog(dialogs.window());
-    dialog->setTitle(QStringLiteral("Discard changes?"));
-    dialog->setContent(ui::wrappedText(QStringLiteral("Save failed: ") + ui::toQString(failure)));
-    dialog->setPrimaryButtonText(QStringLiteral("Discard"));
-    dialog->setCloseButtonText(QStringLiteral("Stay"));
-    co_return co_await dialogs.showDialog(*dialog) == ui::ContentDialogResult::Primary;
-}
-
 // The saved record `id` becomes the current one, once what the current one
 // holds unsaved is stored or dropped by the crew's choice.
 QCoro::Task<bool> openSaved(HandheldRecord& owner, Dialogs& dialogs, const OpenDatabase& database, std::int64_t id) {
-    if (!owner.stored()) {
-        std::string failure;
-        try {
-            owner.store({});
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        if (!failure.empty() && !co_await dropUnsaved(dialogs, std::move(failure))) co_return false;
-    }
+    const bool released = co_await releaseUnsaved(owner, dialogs);
+    if (!released) co_return false;
     Database* records = database.get();
     if (!records) throw std::runtime_error("Local records are not open.");
     owner.replace(records->loadInspection(id));

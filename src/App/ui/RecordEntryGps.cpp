@@ -7,6 +7,7 @@
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/ScreenParts.h"
+#include "App/ui/UnsavedRecord.h"
 #include "Configuration/Folders.h"
 #include "Devices/ui/GpsCaptureView.h"
 #include "Documentation/ui/RecordDrawing.h"
@@ -74,6 +75,27 @@ bool RecordEntry::holdCloseForGps() {
         closeFromGps(flow_.gpsView);
     }
     return true;
+}
+
+bool RecordEntry::holdCloseForUnsaved() {
+    HandheldRecord& owner = parts_.record;
+    if (owner.stored() || unsavedDropped_) return false;
+    try {
+        owner.store({});
+        return false;
+    } catch (const std::exception&) {
+        // Asked about below, with the reason.
+    }
+    if (!parts_.dialogs.dialogOpen()) closeOnceReleased();
+    return true;
+}
+
+Detached RecordEntry::closeOnceReleased() {
+    // Awaited outside the condition: g++ 12 mishandles a task awaited inside one.
+    const bool released = co_await releaseUnsaved(parts_.record, parts_.dialogs);
+    if (!released) co_return;
+    unsavedDropped_ = true;
+    closeWindowSoon(parts_.dialogs);
 }
 
 void RecordEntry::showGpsScreen() {
