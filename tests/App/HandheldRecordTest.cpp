@@ -357,6 +357,11 @@ TEST_F(HandheldRecordTest, EditOfAnotherRecordStoresAKeptChangeOrAsksFirst) {
     ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
     ASSERT_TRUE(norv::test::showCard(other));
     ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Edit record")));
+    ContentDialog* asked = waitForDialog();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->closeButton()->hasFocus()) << "Enter keeps the change";
+    elsewhere.hide();
+    norv::test::screenshot("discard-changes");
     EXPECT_EQ(answered("Stay"), question);
     EXPECT_TRUE(showing<pole::HomeScreen>()) << "Stay: still on HOME";
     EXPECT_EQ(location(id), "Elm St\n");

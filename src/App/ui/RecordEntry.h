@@ -161,8 +161,9 @@ private:
     RecordFlowState flow_;
     DrawingState drawing_;
     GpsGuard gps_;
-    // The crew chose to close without what could not be stored.
-    bool unsavedDropped_ = false;
+    // The record was let go for a close: stored, or what could not be
+    // stored dropped by the crew's choice.
+    bool closeReleased_ = false;
 };
 
 }  // namespace pole

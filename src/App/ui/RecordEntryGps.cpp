@@ -79,7 +79,7 @@ bool RecordEntry::holdCloseForGps() {
 
 bool RecordEntry::holdCloseForUnsaved() {
     HandheldRecord& owner = parts_.record;
-    if (owner.stored() || unsavedDropped_) return false;
+    if (owner.stored() || closeReleased_) return false;
     try {
         owner.store({});
         return false;
@@ -94,7 +94,7 @@ Detached RecordEntry::closeOnceReleased() {
     // Awaited outside the condition: g++ 12 mishandles a task awaited inside one.
     const bool released = co_await releaseUnsaved(parts_.record, parts_.dialogs);
     if (!released) co_return;
-    unsavedDropped_ = true;
+    closeReleased_ = true;
     closeWindowSoon(parts_.dialogs);
 }
 

@@ -25,6 +25,9 @@ QCoro::Task<bool> releaseUnsaved(HandheldRecord& record, Dialogs& dialogs) {
     dialog->setContent(ui::wrappedText(QStringLiteral("Save failed: ") + ui::toQString(failure)));
     dialog->setPrimaryButtonText(QStringLiteral("Discard"));
     dialog->setCloseButtonText(QStringLiteral("Stay"));
+    // Enter keeps the change.
+    dialog->setDefaultButton(ui::ContentDialogButton::Close);
+    dialog->setInitialFocus(dialog->closeButton());
     const ui::ContentDialogResult answer = co_await dialogs.showDialog(*dialog);
     co_return answer == ui::ContentDialogResult::Primary;
 }
