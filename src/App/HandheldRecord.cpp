@@ -2,6 +2,7 @@
 
 #include "Entry/SaveStatus.h"
 #include "Records/Database.h"
+#include "Records/Statement.h"
 
 #include <exception>
 #include <stdexcept>
@@ -13,24 +14,33 @@ namespace pole {
 HandheldRecord::HandheldRecord(std::function<Database*()> database, SaveReport& report)
     : database_(std::move(database)), report_(report) {}
 
-// A failed write is always undone; a failed save as the change says, and a
-// kept change leaves the record to be stored by the next save.
+void HandheldRecord::saveRecord() {
+    Database* database = database_();
+    if (!database) throw std::runtime_error("Local records are not open.");
+    database->saveInspection(record_);
+    stored_ = true;
+    failureTold_ = false;
+}
+
+// A failed write is always undone and always told; a failed save as the
+// change says, and a kept change leaves the record to be stored by the next
+// save. A change that alters the record makes its failure news again.
 void HandheldRecord::writeAndSave(const RecordChange& change) {
     const Inspection before = record_;
     try {
         if (change.write) change.write(record_);
     } catch (...) {
         record_ = before;
+        failureTold_ = false;
         throw;
     }
+    const bool changed = record_ != before;
+    if (changed) failureTold_ = false;
     try {
-        Database* database = database_();
-        if (!database) throw std::runtime_error("Local records are not open.");
-        database->saveInspection(record_);
-        stored_ = true;
+        saveRecord();
     } catch (...) {
         if (change.failed == FailedSave::Undone) record_ = before;
-        else stored_ = false;
+        else if (changed) stored_ = false;
         throw;
     }
 }
@@ -42,7 +52,8 @@ bool HandheldRecord::apply(const RecordChange& change) {
         report_.saved(savedStatusText(record_));
     } catch (const std::exception& error) {
         stored = false;
-        report_.failed(error.what());
+        report_.failed(error.what(), failureTold_);
+        failureTold_ = true;
     }
     tell(change.key);
     return stored;
@@ -59,27 +70,51 @@ void HandheldRecord::store(const RecordChange& change) {
 }
 
 void HandheldRecord::prepare(const RecordChange& change) {
+    const Inspection before = record_;
     change.write(record_);
+    if (record_ != before) {
+        stored_ = false;
+        failureTold_ = false;
+    }
     tell(change.key);
 }
 
 // Nothing changes: nobody is told.
 bool HandheldRecord::save() {
     try {
-        writeAndSave({});
+        saveRecord();
         report_.saved(savedStatusText(record_));
         return true;
     } catch (const std::exception& error) {
-        report_.failed(error.what());
+        report_.failed(error.what(), false);
+        failureTold_ = true;
         return false;
     }
 }
 
-void HandheldRecord::begin(const std::function<void(Inspection&)>& prepare) {
+void HandheldRecord::storePart(const std::string& key,
+                               const std::function<Inspection(Database&, const Inspection&)>& write) {
     Database* database = database_();
     if (!database) throw std::runtime_error("Local records are not open.");
-    Inspection created = database->createInspection();
-    prepare(created);
+    Inspection written;
+    {
+        SavepointGuard transaction(database->connection());
+        if (!stored_) database->saveInspection(record_);
+        written = write(*database, record_);
+        transaction.release();
+    }
+    record_ = std::move(written);
+    stored_ = true;
+    failureTold_ = false;
+    tell(key);
+}
+
+void HandheldRecord::begin(std::optional<std::int64_t> source, const std::function<void(Inspection&)>& prepare) {
+    Database* database = database_();
+    if (!database) throw std::runtime_error("Local records are not open.");
+    if (!stored_) saveRecord();
+    Inspection created = database->createInspection(source);
+    if (prepare) prepare(created);
     database->saveInspection(created);
     replace(std::move(created));
 }
@@ -87,6 +122,7 @@ void HandheldRecord::begin(const std::function<void(Inspection&)>& prepare) {
 void HandheldRecord::replace(Inspection record) {
     record_ = std::move(record);
     stored_ = true;
+    failureTold_ = false;
     tell(std::string(wholeRecord));
 }
 

@@ -1,5 +1,6 @@
 #include "App/StartupRecords.h"
 
+#include "App/HandheldRecord.h"
 #include "Configuration/Catalogs.h"
 #include "Configuration/Text.h"
 #include "Records/Connection.h"
@@ -34,23 +35,23 @@ void installCircumferenceReference(Database& database, const std::filesystem::pa
         loadCircumferenceReferences(programFolder / "reference-data" / "circumference-v1.csv"));
 }
 
-Inspection startupRecord(Database& database, const DeviceSettings& settings) {
+void openStartupRecord(HandheldRecord& owner, Database& database, const DeviceSettings& settings) {
     Inspection current;
     if (std::optional<Inspection> draft = database.latestDraft()) {
         current = std::move(*draft);
     } else if (const auto newest = newestRecordId(database)) {
         current = database.loadInspection(*newest);
     } else {
+        // A new record stays unsaved until the user starts it.
         current.header.customer = settings.customer;
         current.header.inspector = settings.inspector;
     }
-    if (current.status != InspectionStatus::Completed && trim(current.header.inspector).empty() &&
+    owner.replace(std::move(current));
+    const Inspection& opened = owner.record();
+    if (opened.id != 0 && opened.status != InspectionStatus::Completed && trim(opened.header.inspector).empty() &&
         !settings.inspector.empty()) {
-        current.header.inspector = settings.inspector;
-        // A new record stays unsaved until the user starts it.
-        if (current.id != 0) database.saveInspection(current);
+        owner.store({"inspector", [&settings](Inspection& record) { record.header.inspector = settings.inspector; }});
     }
-    return current;
 }
 
 Inspection modeSwitchRecord(Database& database, const Inspection& current) {

@@ -17,11 +17,14 @@ void installBrandCatalogs(Database& database, const std::filesystem::path& progr
 // Installs "reference-data/circumference-v1.csv" of the program folder.
 void installCircumferenceReference(Database& database, const std::filesystem::path& programFolder);
 
-// The record the screens start with: the latest draft, else the newest
-// saved record, else a new unsaved record with the settings' customer and
-// inspector. A record that is not completed and has no inspector gets the
-// settings' inspector (when there is one) and is saved.
-Inspection startupRecord(Database& database, const DeviceSettings& settings);
+class HandheldRecord;
+
+// Makes the record the screens start with the current one of `owner`: the
+// latest draft, else the newest saved record, else a new unsaved record with
+// the settings' customer and inspector. A saved record that is not completed
+// and has no inspector then gets the settings' inspector (when there is
+// one), stored through `owner`; a failure of that throws.
+void openStartupRecord(HandheldRecord& owner, Database& database, const DeviceSettings& settings);
 
 // The record current after a mode switch: the latest draft, else a fresh
 // copy of `current` when it is saved, else the oldest saved record (the

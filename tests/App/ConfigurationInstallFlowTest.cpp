@@ -30,7 +30,10 @@
 #include <QPointer>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -319,6 +322,63 @@ TEST_F(InstallFlowTest, ARecordBegunAfterTheInstallIsThePackagesInspectors) {
     ASSERT_TRUE(showing<pole::HomeScreen>());
     click("New inspection");
     EXPECT_EQ(records("SELECT count(*), inspector FROM inspections;"), "1|Dana Reyes\n");
+}
+
+// Another program holds the configuration folder for as long as this
+// lives (an exclusive flock), so that an install waits there before it
+// points the folder at the version it wrote.
+class HeldFolder {
+public:
+    explicit HeldFolder(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        EXPECT_GE(fd_, 0) << folder;
+        if (fd_ >= 0) {
+            EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+        }
+    }
+    ~HeldFolder() { release(); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// A close of the window while the install writes on its worker is held
+// back with the status line's word; once the install has ended the window
+// closes.
+TEST_F(InstallFlowTest, TheWindowDoesNotCloseWhileTheInstallWrites) {
+    ConfigSetFixture set;
+    offer(package(set));
+    const fs::path configuration = data() / "configuration";
+    fs::create_directories(configuration);
+    const auto versions = [&configuration] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(configuration))
+            if (entry.path().filename().string().starts_with("config-")) ++count;
+        return count;
+    };
+    // The defaults' rollback copy and the package's version.
+    const int written = versions() + (fs::exists(configuration / "active.txt") ? 1 : 2);
+    HeldFolder held(configuration);
+    startInstall();
+    ASSERT_NE(expectMessage("Install configuration"), nullptr);
+    ASSERT_TRUE(pressDialogButton("Install"));
+    ASSERT_TRUE(waitUntil([&] { return versions() == written; })) << "the install wrote its version";
+
+    EXPECT_FALSE(mainWindow()->close());
+    EXPECT_TRUE(mainWindow()->isVisible());
+    EXPECT_EQ(statusText(), "Wait for the current operation to finish.");
+    EXPECT_EQ(active(), "") << "still held: the close was asked for during the install";
+
+    held.release();
+    dismiss(expectMessage("Configuration installed"));
+    ASSERT_TRUE(installEnded());
+    EXPECT_NE(active(), "");
+    EXPECT_TRUE(mainWindow()->close()) << "the window closes once the install has ended";
 }
 
 TEST_F(InstallFlowTest, UncheckedKeepsTheDeviceSettingsAndShowsTheSyncLine) {

@@ -6,7 +6,9 @@
 #include "RecordFlowFixture.h"
 #include "WeatherChecks.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -136,6 +138,31 @@ protected:
         return edit ? edit->text() : "none";
     }
     pole::ui::NotesBox* comments() const { return named<pole::ui::NotesBox>("COMMENTS"); }
+    // The open dialog's title and text, then it is answered with `button`;
+    // empty when none opened.
+    static std::pair<QString, QString> answered(const QString& button) {
+        ContentDialog* dialog = waitForDialog();
+        if (!dialog) return {};
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(dialog->content())) text = label->text();
+        const std::pair<QString, QString> shown{norv::test::titleOf(dialog), text};
+        QAbstractButton* pressed = findButton(dialog, button);
+        EXPECT_NE(pressed, nullptr) << button.toStdString();
+        if (pressed) QTest::mouseClick(pressed, Qt::LeftButton);
+        EXPECT_TRUE(norv::test::dialogsClosed());
+        settle();
+        return shown;
+    }
+    // A small picture in slot 1 of the draft.
+    void storePhoto() {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        records->savePhoto(records->loadInspection(id), 1, pole::Photo{"image/png", {bytes.begin(), bytes.end()}});
+    }
     static QString weatherLine() {
         auto* line = norv::test::contentPanel()->findChild<QLabel*>("weatherLine");
         return line ? line->text() : "none";
@@ -290,6 +317,155 @@ TEST_F(HandheldRecordTest, AWeatherRefreshDuringAnEditKeepsTheEdit) {
             << nameOf(c.screen) << ": the edit and the weather are both kept";
         norv::test::lookAway(elsewhere);
     }
+}
+
+// A change kept after a failed save is stored with the next write to the
+// record, here the delete of a photo once saves work again: the photo
+// columns alone are not all the record holds.
+TEST_F(HandheldRecordTest, AKeptChangeIsStoredWithADeletedPhoto) {
+    storePhoto();
+    open(Shown::Notes);
+    refuseSaves();
+    QTest::keyClicks(comments(), "rot");
+    settle();
+    EXPECT_EQ(status(), "Save failed: disk is full");
+    allowSaves();
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Images")));
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Delete image 1")));
+    EXPECT_EQ(answered("Yes").first, "Are you sure you want to delete this image?");
+    ASSERT_TRUE(waitUntil([this] { return named("Image 1") != nullptr; })) << "the photo is gone";
+    EXPECT_EQ(column("image_1_data IS NULL, notes"), "1|rot\n") << "the comment is stored with the delete";
+}
+
+// EDIT of another record on HOME stores first what the current one holds
+// unsaved. When that fails, the crew is asked: Stay keeps the change and
+// the record (it is stored once saves work), Discard drops it and opens
+// the other record.
+TEST_F(HandheldRecordTest, EditOfAnotherRecordStoresAKeptChangeOrAsksFirst) {
+    const std::int64_t other = saved("M-2", false).id;
+    const auto location = [this](std::int64_t record) {
+        return query(fmt::format("SELECT location FROM inspections WHERE id={};", record));
+    };
+    const auto poleNumber = [this] { return boxText("Pole #"); };
+    const std::pair<QString, QString> question{"Discard changes?", "Save failed: disk is full"};
+
+    open(Shown::Pole);
+    refuseSaves();
+    QTest::keyClicks(box("Location"), " N");
+    settle();
+    EXPECT_EQ(status(), "Save failed: disk is full");
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
+    ASSERT_TRUE(norv::test::showCard(other));
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Edit record")));
+    ContentDialog* asked = waitForDialog();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->closeButton()->hasFocus()) << "Enter keeps the change";
+    elsewhere.hide();
+    norv::test::screenshot("discard-changes");
+    EXPECT_EQ(answered("Stay"), question);
+    EXPECT_TRUE(showing<pole::HomeScreen>()) << "Stay: still on HOME";
+    EXPECT_EQ(location(id), "Elm St\n");
+
+    allowSaves();
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Edit record")));
+    EXPECT_FALSE(norv::test::dialogShown()) << "stored: nothing to ask";
+    ASSERT_TRUE(poleShown());
+    EXPECT_EQ(poleNumber(), "P-M-2");
+    EXPECT_EQ(location(id), "Elm St N\n") << "the kept change was stored before the other record opened";
+
+    refuseSaves();
+    QTest::keyClicks(box("Location"), " S");
+    settle();
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
+    ASSERT_TRUE(norv::test::showCard(id));
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Edit record")));
+    EXPECT_EQ(answered("Discard"), question);
+    ASSERT_TRUE(poleShown()) << "Discard: the record asked for opens";
+    EXPECT_EQ(poleNumber(), "P-M-1");
+    EXPECT_EQ(boxText("Location"), "Elm St N");
+    allowSaves();
+    EXPECT_EQ(location(other), "Elm St\n") << "the change was dropped as the crew chose";
+}
+
+// The pole screen fills in the settings' inspector without a save; the
+// record counts as not stored until a save stores it, here the weather
+// refresh that finds the weather unchanged.
+TEST_F(HandheldRecordTest, TheInspectorThePoleScreenFillsInIsStoredByTheNextRefresh) {
+    query(fmt::format("UPDATE inspections SET inspector='', weather='{}' WHERE id={};", rain, id));
+    open(Shown::Pole);
+    EXPECT_EQ(column("inspector"), "\n") << "shown, not yet saved";
+    weatherRefresh();
+    EXPECT_EQ(column("inspector, weather"), fmt::format("Pat Lee|{}\n", rain));
+}
+
+// With saves refused, HOME says "Save failed" in a dialog once: the
+// refreshes after it try again and say it in the status line only, until
+// one stores the weather.
+TEST_F(HandheldRecordTest, HomeSaysSaveFailedOnceWhileTheRefreshesKeepFailing) {
+    open(Shown::Pole);
+    ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
+    refuseSaves();
+    // The crew comes back to the window: the refresh's failure opens the
+    // dialog, which takes the window's focus.
+    norv::test::mainWindow()->activateWindow();
+    EXPECT_EQ(answered("Dismiss"), std::make_pair(QString("Save failed"), QString("disk is full")));
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        weatherRefresh();
+        EXPECT_FALSE(norv::test::dialogShown()) << "refresh " << refresh;
+        EXPECT_EQ(status(), "Save failed: disk is full") << "the status line still says so";
+    }
+    EXPECT_EQ(column("weather"), "Sunny\n");
+    allowSaves();
+    weatherRefresh();
+    EXPECT_FALSE(norv::test::dialogShown());
+    EXPECT_EQ(column("weather"), std::string(rain) + "\n");
+}
+
+// The layout switch and the window's close let the handheld record go too:
+// what it holds unsaved is stored first, and when that fails the crew is
+// asked. Stay keeps the layout and the window; Discard closes without it;
+// once saves work the change is stored and the layout switches or the
+// window closes.
+TEST_F(HandheldRecordTest, ASwitchOfLayoutOrACloseStoresAKeptChangeOrAsksFirst) {
+    const std::pair<QString, QString> question{"Discard changes?", "Save failed: disk is full"};
+    const auto keptChange = [this](const char* typed) {
+        open(Shown::Pole);
+        refuseSaves();
+        QTest::keyClicks(box("Location"), typed);
+        settle();
+        EXPECT_EQ(status(), "Save failed: disk is full");
+        ASSERT_TRUE(norv::test::pressShown(QStringLiteral("Back to Home")));
+    };
+    const QString switchMode = QStringLiteral("Handheld mode - switch mode");
+
+    keptChange(" N");
+    ASSERT_TRUE(norv::test::pressShown(switchMode));
+    EXPECT_EQ(answered("Stay"), question) << "layout switch";
+    EXPECT_TRUE(showing<pole::HomeScreen>());
+    EXPECT_EQ(norv::test::settingsInForce().mode, "Handheld");
+    EXPECT_FALSE(norv::test::mainWindow()->close());
+    EXPECT_EQ(answered("Stay"), question) << "close";
+    EXPECT_TRUE(norv::test::mainWindow()->isVisible());
+    EXPECT_FALSE(norv::test::mainWindow()->close());
+    EXPECT_EQ(answered("Discard"), question) << "close";
+    EXPECT_TRUE(waitUntil([] { return !norv::test::mainWindow()->isVisible(); })) << "Discard: the window closes";
+    EXPECT_EQ(column("location"), "Elm St\n") << "the change was dropped as the crew chose";
+
+    allowSaves();
+    restart();
+    norv::test::lookAway(elsewhere);
+    keptChange(" N");
+    allowSaves();
+    ASSERT_TRUE(norv::test::pressShown(switchMode));
+    EXPECT_FALSE(norv::test::dialogShown());
+    EXPECT_TRUE(waitUntil([] { return showing<pole::TabletScreen>(); })) << "the tablet layout";
+    EXPECT_EQ(column("location"), "Elm St N\n") << "stored before the switch";
+
+    ASSERT_TRUE(norv::test::switchLayout(pole::Mode::Handheld));
+    keptChange(" S");
+    allowSaves();
+    EXPECT_TRUE(norv::test::mainWindow()->close());
+    EXPECT_EQ(column("location"), "Elm St N S\n") << "stored as the window closed";
 }
 
 }  // namespace

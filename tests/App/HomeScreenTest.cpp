@@ -198,7 +198,8 @@ protected:
         screen.reset();
         integrity.check([text] { return text; });
         screen = std::make_unique<pole::HomeScreen>(
-            pole::HomeContext{&page, &scroller, &window, record, [](pole::Inspection) {}, live, pole::Mode::Handheld,
+            pole::HomeContext{&page, &scroller, &window, record, [](std::optional<std::int64_t>) {},
+                              [](std::int64_t) -> QCoro::Task<bool> { co_return false; }, live, pole::Mode::Handheld,
                               [this] { return records.get(); }, [] { return false; },
                               [](const QString&, const QString&) {}, pole::HomeCalls{}},
             integrity, std::nullopt);

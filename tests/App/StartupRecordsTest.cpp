@@ -1,4 +1,5 @@
 #include "App/StartupRecords.h"
+#include "App/HandheldRecord.h"
 #include "Platform/KnownFolders.h"
 #include "TestSupport.h"
 
@@ -13,15 +14,28 @@ using norv::test::TempDir;
 
 using norv::test::sqlite;
 
-// A database whose new records carry `inspector`.
+// A database whose new records carry `inspector`, and the owner of the
+// current record over it.
 struct StartupStore {
     explicit StartupStore(const std::string& inspector = "")
         : database(std::make_unique<pole::Database>(file, inspector, "Eastern Standard Time", true)) {}
     std::string rows() { return sqlite(file, "SELECT * FROM inspections ORDER BY id"); }
+    // The current record as start-up leaves it.
+    Inspection opened(const pole::DeviceSettings& settings) {
+        pole::openStartupRecord(owner, *database, settings);
+        return owner.record();
+    }
+
+    struct Unheard final : pole::SaveReport {
+        void saved(const std::string&) override {}
+        void failed(const std::string&, bool) override {}
+    };
 
     TempDir dir;
     fs::path file = dir / "inspections.sqlite3";
     std::unique_ptr<pole::Database> database;
+    Unheard report;
+    pole::HandheldRecord owner{[this] { return database.get(); }, report};
 };
 
 pole::DeviceSettings settingsFor(const std::string& inspector) {
@@ -48,7 +62,7 @@ Inspection completed(pole::Database& database) {
 TEST(StartupRecord, EmptyDatabaseGivesAnUnsavedRecordWithTheSettingsCustomerAndInspector) {
     for (const char* inspector : {"Jo Park", "   "}) {
         StartupStore store;
-        const Inspection current = pole::startupRecord(*store.database, settingsFor(inspector));
+        const Inspection current = store.opened(settingsFor(inspector));
         EXPECT_EQ(current.id, 0);
         EXPECT_EQ(current.header.customer, "Marsh County Power");
         EXPECT_EQ(current.header.inspector, inspector);
@@ -64,9 +78,10 @@ TEST(StartupRecord, DraftWithABlankInspectorIsFilledAndSaved) {
     store.database->saveInspection(draft);
     completed(*store.database);  // newer than the draft, still not chosen
 
-    const Inspection current = pole::startupRecord(*store.database, settingsFor("Jo Park"));
+    const Inspection current = store.opened(settingsFor("Jo Park"));
     EXPECT_EQ(current.id, draft.id);
     EXPECT_EQ(current.header.inspector, "Jo Park");
+    EXPECT_TRUE(store.owner.stored());
     EXPECT_EQ(sqlite(store.file, "SELECT id, inspector FROM inspections WHERE status='Draft'"),
               std::to_string(draft.id) + "|Jo Park\n");
     EXPECT_EQ(store.database->loadInspection(done.id).header.inspector, "Pat Lee");
@@ -94,7 +109,7 @@ TEST(StartupRecord, RecordsAreLeftAloneWhenNothingNeedsFilling) {
             sqlite(store.file, "UPDATE inspections SET inspector='" + c.recordInspector + "'");
         }
         const std::string before = store.rows();
-        const Inspection current = pole::startupRecord(*store.database, settingsFor(c.settingsInspector));
+        const Inspection current = store.opened(settingsFor(c.settingsInspector));
         EXPECT_EQ(current.id, record.id) << c.name;
         EXPECT_EQ(current.header.inspector, c.recordInspector) << c.name;
         EXPECT_EQ(store.rows(), before) << c.name;
@@ -105,7 +120,7 @@ TEST(StartupRecord, WithoutADraftTheNewestSavedRecordIsCurrent) {
     StartupStore store("Pat Lee");
     completed(*store.database);
     const Inspection newest = completed(*store.database);
-    EXPECT_EQ(pole::startupRecord(*store.database, settingsFor("Jo Park")).id, newest.id);
+    EXPECT_EQ(store.opened(settingsFor("Jo Park")).id, newest.id);
 }
 
 TEST(ModeSwitchRecord, DraftThenSameRecordThenOldestThenNew) {

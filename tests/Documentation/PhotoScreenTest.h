@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace norv::test {
@@ -52,8 +53,11 @@ struct PhotoScreenTest : ScreenTest {
             return {&test_.window, presenter(), sourceDir() / "assets", test_.handheld};
         }
         const pole::Inspection& current() const override { return test_.current; }
-        void replaceCurrent(pole::Inspection record) override { test_.current = std::move(record); }
-        pole::Database& database() const override { return test_.database; }
+        void storeCurrent(
+            const std::function<pole::Inspection(pole::Database&, const pole::Inspection&)>& write) override {
+            test_.current = write(test_.database, test_.current);
+        }
+        const pole::Database& database() const override { return test_.database; }
         std::filesystem::path dataFolder() const override { return test_.dataFolder(); }
         bool blocked() const override { return test_.busy.busy() || test_.dialogOpen; }
         pole::BusyHold holdBusy() override { return test_.busy.hold(); }

@@ -214,7 +214,7 @@ void App::placeStartupWindow(QScreen* monitor) {
 
 bool App::closeGuard() {
     if (context_.syncRun().running()) return false;
-    if (files_->operationRunning()) {
+    if (files_->operationRunning() || configurationInstall_->working()) {
         // In the status line: a dialog now would take the place of the
         // operation's own result message.
         context_.status().show(ui::toQString(operationWaitText));
@@ -223,6 +223,8 @@ bool App::closeGuard() {
     if (records_.holdCloseForGps()) return false;
     // An open tablet record is finished (saved or discarded) before the window closes.
     if (tablet_->holdClose()) return false;
+    // What the handheld record holds unsaved is stored first, or dropped by the crew's choice.
+    if (records_.holdCloseForUnsaved()) return false;
     weather_->windowClosed();
     return true;
 }

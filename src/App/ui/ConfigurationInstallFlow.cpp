@@ -16,6 +16,7 @@
 #include "Platform/FolderSweep.h"
 #include "Platform/PrivateFiles.h"
 #include "UI/BusyHold.h"
+#include "UI/FlagScope.h"
 #include "UI/ui/ConfigurationFileChooser.h"
 #include "UI/ui/ScopedDialog.h"
 #include "UI/ui/VirtualKeyboard.h"
@@ -168,6 +169,7 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
         Outcome<config::ImportedConfiguration> imported;
         {
             const BusyHold busy = parts_.busy.hold();
+            const FlagScope working(working_);
             // Named, not a temporary of the co_await expression, which g++ 12 destroys twice.
             QFuture<Outcome<config::ImportedConfiguration>> work =
                 QtConcurrent::run(&platform::backgroundJobs(), [package] {
@@ -188,6 +190,7 @@ QCoro::Task<> ConfigurationInstallFlow::installConfiguration() {
         Outcome<bool> done;
         {
             const BusyHold busy = parts_.busy.hold();
+            const FlagScope working(working_);
             QFuture<Outcome<bool>> work = QtConcurrent::run(
                 &platform::backgroundJobs(), [locations, files = std::move(set.files), apply]() mutable {
                     return runCaught<bool>([&] {

@@ -50,10 +50,14 @@ public:
 
     // Nothing while busy or while a dialog is open.
     QCoro::Task<> installConfiguration();
+    // True while the package is read or installed on a worker: the window
+    // does not close meanwhile, so an install is never cut off.
+    bool working() const { return working_; }
 
 private:
     const Parts parts_;
     InstallFollowUps followUps_;
+    bool working_ = false;
 };
 
 }  // namespace pole

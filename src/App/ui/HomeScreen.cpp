@@ -10,6 +10,7 @@
 #include "App/ui/ScreenHost.h"
 #include "App/ui/ScreenParts.h"
 #include "App/ui/TabletScreen.h"
+#include "App/ui/UnsavedRecord.h"
 #include "Configuration/CompanyBranding.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
@@ -23,6 +24,7 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
 namespace pole {
@@ -112,10 +114,8 @@ void startInspection(const HomeContext& context) {
         return;
     }
     try {
-        if (current.id == 0 || current.status != InspectionStatus::Draft) {
-            context.replace(
-                context.database()->createInspection(current.id != 0 ? std::optional(current.id) : std::nullopt));
-        }
+        if (current.id == 0 || current.status != InspectionStatus::Draft)
+            context.begin(current.id != 0 ? std::optional(current.id) : std::nullopt);
         if (context.calls.saveCurrentInspection()) context.calls.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot create inspection"), ui::toQString(error.what()));
@@ -123,19 +123,31 @@ void startInspection(const HomeContext& context) {
 }
 
 // EDIT: the shown record becomes the current one.
-void editRecord(const HomeContext& context, std::optional<std::int64_t> recordId) {
-    if (!recordId) return;
+Detached editRecord(HomeContext context, std::optional<std::int64_t> recordId) {
+    if (!recordId) co_return;
     if (context.busy()) {
         context.notify(QStringLiteral("Please wait"),
-                   QStringLiteral("Wait for the current GPS or camera operation to finish."));
-        return;
+                       QStringLiteral("Wait for the current GPS or camera operation to finish."));
+        co_return;
     }
     try {
-        context.replace(context.database()->loadInspection(*recordId));
+        const bool opened = co_await context.open(*recordId);
+        if (!opened) co_return;
         context.calls.showPole();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot open record"), ui::toQString(error.what()));
     }
+}
+
+// The saved record `id` becomes the current one, once what the current one
+// holds unsaved is stored or dropped by the crew's choice.
+QCoro::Task<bool> openSaved(HandheldRecord& owner, Dialogs& dialogs, const OpenDatabase& database, std::int64_t id) {
+    const bool released = co_await releaseUnsaved(owner, dialogs);
+    if (!released) co_return false;
+    Database* records = database.get();
+    if (!records) throw std::runtime_error("Local records are not open.");
+    owner.replace(records->loadInspection(id));
+    co_return true;
 }
 
 }  // namespace
@@ -146,7 +158,10 @@ HomeContext homeContext(const HomeParts& parts, const HomeCalls& calls) {
         parts.screens.scroller(),
         parts.dialogs.window(),
         parts.record.record(),
-        [&owner = parts.record](Inspection record) { owner.replace(std::move(record)); },
+        [&owner = parts.record](std::optional<std::int64_t> source) { owner.begin(source, {}); },
+        [&owner = parts.record, &dialogs = parts.dialogs, &database = parts.database](std::int64_t id) {
+            return openSaved(owner, dialogs, database, id);
+        },
         parts.inForce.settings(),
         parts.inForce.mode(),
         [&database = parts.database] { return database.get(); },

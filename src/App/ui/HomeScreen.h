@@ -6,6 +6,7 @@
 #include "Configuration/DeviceSettings.h"
 #include "Records/Inspection.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 
@@ -51,17 +52,22 @@ struct HomeCalls {
 
 // What the home screen needs of the application: the panel it builds into
 // and the scroller whose viewport it fills, the main window (null before
-// it exists), the current record (replaced as a whole by start and EDIT),
-// the settings in force and the layout shown, the open database as it is
-// at each use (null when none), whether work is in progress, a way to show
-// a message, and what its buttons ask of the other rooms.
+// it exists), the current record (replaced by start and EDIT), the settings
+// in force and the layout shown, the open database as it is at each use
+// (null when none), whether work is in progress, a way to show a message,
+// and what its buttons ask of the other rooms.
 struct HomeContext {
     QWidget* content = nullptr;
     QScrollArea* scroller = nullptr;
     QWidget* window = nullptr;
     const Inspection& record;
-    // Makes another record the current one.
-    std::function<void(Inspection)> replace;
+    // A new record, its header copied from the saved record `source` (else
+    // from the newest one), saved and made the current one; throws.
+    std::function<void(std::optional<std::int64_t> source)> begin;
+    // Makes the saved record `id` the current one once what the current one
+    // holds unsaved is stored, or the crew chose to drop it; false when they
+    // stay. Throws when the record cannot be read.
+    std::function<QCoro::Task<bool>(std::int64_t id)> open;
     const DeviceSettings& settings;
     Mode mode = Mode::Handheld;
     std::function<Database*()> database;

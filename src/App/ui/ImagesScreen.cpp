@@ -117,7 +117,7 @@ ImagesScreen::ImagesScreen(ImagesContext context) {
     Database* database = context.database();
     if (!database) return;
     try {
-        context.replace(deletePhotoSlot(*database, context.record, std::nullopt));
+        context.pack();
     } catch (const std::exception& error) {
         context.notify(QStringLiteral("Cannot organize images"), ui::toQString(error.what()));
         return;

@@ -17,14 +17,15 @@ class Database;
 struct Inspection;
 
 // What IMAGES needs of the application: the panel it builds into, the
-// current record (replaced as a whole when its slots are packed), the open
-// database as it is at each use (null when none), the photo host for the
-// chooser and the slot actions, a way to show a message, and BACK.
+// current record, the open database as it is at each use (null when none),
+// the photo host for the chooser and the slot actions, a way to show a
+// message, and BACK.
 struct ImagesContext {
     QWidget* content = nullptr;
     const Inspection& record;
-    // Makes the record with its slots packed the current one.
-    std::function<void(Inspection)> replace;
+    // Packs the current record's photos into slots 1 to n, in the database
+    // too; throws.
+    std::function<void()> pack;
     std::function<Database*()> database;
     std::function<std::shared_ptr<ui::PhotoHost>()> photos;
     std::function<void(const QString& title, const QString& text)> notify;

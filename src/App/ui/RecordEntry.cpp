@@ -22,6 +22,7 @@
 #include "Documentation/ui/RecordDrawing.h"
 #include "Entry/ExtensionFields.h"
 #include "Entry/HeaderForm.h"
+#include "Records/RecordPhotos.h"
 #include "UI/BusyHold.h"
 #include "UI/ui/Widgets.h"
 
@@ -48,8 +49,10 @@ public:
                 parts_.inForce.mode() == Mode::Handheld};
     }
     const Inspection& current() const override { return parts_.record.record(); }
-    void replaceCurrent(Inspection record) override { parts_.record.replace(std::move(record)); }
-    Database& database() const override { return *parts_.database.get(); }
+    void storeCurrent(const std::function<Inspection(Database&, const Inspection&)>& write) override {
+        parts_.record.storePart(std::string(wholeRecord), write);
+    }
+    const Database& database() const override { return *parts_.database.get(); }
     std::filesystem::path dataFolder() const override { return dataFolder_; }
     bool blocked() const override { return parts_.busy.busy() || parts_.dialogs.dialogOpen(); }
     BusyHold holdBusy() override { return parts_.busy.hold(); }
@@ -115,7 +118,8 @@ void RecordEntry::showHeader() {
     const DeviceSettings& settings = parts_.inForce.settings();
     try {
         if (owner.record().id == 0)
-            owner.begin([&settings](Inspection& created) { created.header.customer = settings.customer; });
+            owner.begin(std::nullopt,
+                        [&settings](Inspection& created) { created.header.customer = settings.customer; });
     } catch (const std::exception& error) {
         parts_.status.write(ui::toQString(error.what()));
         return;
@@ -226,7 +230,12 @@ void RecordEntry::showImages() {
     parts_.screens.enter<ImagesScreen>(ImagesContext{
         .content = parts_.screens.content(),
         .record = parts_.record.record(),
-        .replace = [this](Inspection record) { parts_.record.replace(std::move(record)); },
+        .pack =
+            [&owner = parts_.record] {
+                owner.storePart(std::string(wholeRecord), [](Database& database, const Inspection& current) {
+                    return deletePhotoSlot(database, current, std::nullopt);
+                });
+            },
         .database = [this] { return parts_.database.get(); },
         .photos = [this] { return photoHost(); },
         .notify = [this](const QString& title, const QString& text) { parts_.dialogs.notify(title, text); },

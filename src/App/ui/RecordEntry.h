@@ -98,6 +98,10 @@ public:
     // stops the capture, then closes the window from "gps-exit". True when
     // the close is held back for that.
     bool holdCloseForGps();
+    // A close of the main window asked for while the current record holds
+    // what could not be stored: asks first, then closes the window when the
+    // crew drops it. True when the close is held back for that.
+    bool holdCloseForUnsaved();
 
     // The last position the GPS screen stored.
     const LastFix& lastFix() const { return flow_.lastFix; }
@@ -149,6 +153,7 @@ private:
     void storeReading(std::int64_t recordId, const GpsReading& reading);
     void leaveGps();
     Detached closeFromGps(std::shared_ptr<ui::GpsCaptureView> view);
+    Detached closeOnceReleased();
 
     const Parts parts_;
     const OtherRooms others_;
@@ -156,6 +161,9 @@ private:
     RecordFlowState flow_;
     DrawingState drawing_;
     GpsGuard gps_;
+    // The record was let go for a close: stored, or what could not be
+    // stored dropped by the crew's choice.
+    bool closeReleased_ = false;
 };
 
 }  // namespace pole

@@ -11,6 +11,7 @@
 #include "Entry/RecordCheck.h"
 #include "Entry/RecordCompletion.h"
 #include "Records/CadastralStore.h"
+#include "Records/Database.h"
 #include "Records/ReferenceStore.h"
 #include "UI/BusyHold.h"
 #include "UI/ui/ScopedDialog.h"
@@ -135,8 +136,12 @@ Detached RecordEntry::completeInspection() {
     others_.showWeatherStatus();
     if (!saveDrawing(inspectionFieldText(parts_.record.record(), "drawing_strokes"))) co_return;
     try {
-        parts_.database.get()->completeInspection(parts_.record.record());
-        parts_.record.prepare({"status", [](Inspection& record) { record.status = InspectionStatus::Completed; }});
+        parts_.record.storePart("status", [](Database& database, const Inspection& current) {
+            database.completeInspection(current);
+            Inspection completed = current;
+            completed.status = InspectionStatus::Completed;
+            return completed;
+        });
         if (flow_.drawing) flow_.drawing->close();
         others_.showHome(std::nullopt);
         parts_.status.show(QStringLiteral("Inspection saved."));

@@ -7,9 +7,11 @@
 #include "App/ui/MainWindow.h"
 #include "App/ui/ScreenHost.h"
 #include "App/ui/ScreenParts.h"
+#include "App/ui/UnsavedRecord.h"
 #include "Configuration/Folders.h"
 #include "Devices/ui/GpsCaptureView.h"
 #include "Documentation/ui/RecordDrawing.h"
+#include "Records/Database.h"
 #include "UI/BusyHold.h"
 #include "UI/ui/Widgets.h"
 
@@ -36,10 +38,14 @@ void RecordEntry::storeReading(std::int64_t recordId, const GpsReading& reading)
     if (parts_.inForce.mode() != Mode::Handheld || !parts_.inForce.settings().gpsEnabled ||
         parts_.record.record().id != recordId)
         throw std::runtime_error("The active record or GPS settings changed. Coordinates were not saved.");
-    parts_.database.get()->setGpsPosition(recordId, reading);
+    parts_.record.storePart("gps", [&reading](Database& database, const Inspection& current) {
+        database.setGpsPosition(current.id, reading);
+        Inspection located = current;
+        located.gps = reading;
+        return located;
+    });
     flow_.lastFix = {true, reading.latitude, reading.longitude, parts_.record.record().header.job_number,
                      std::chrono::system_clock::now()};
-    parts_.record.prepare({"gps", [&reading](Inspection& record) { record.gps = reading; }});
 }
 
 void RecordEntry::leaveGps() {
@@ -69,6 +75,27 @@ bool RecordEntry::holdCloseForGps() {
         closeFromGps(flow_.gpsView);
     }
     return true;
+}
+
+bool RecordEntry::holdCloseForUnsaved() {
+    HandheldRecord& owner = parts_.record;
+    if (owner.stored() || closeReleased_) return false;
+    try {
+        owner.store({});
+        return false;
+    } catch (const std::exception&) {
+        // Asked about below, with the reason.
+    }
+    if (!parts_.dialogs.dialogOpen()) closeOnceReleased();
+    return true;
+}
+
+Detached RecordEntry::closeOnceReleased() {
+    // Awaited outside the condition: g++ 12 mishandles a task awaited inside one.
+    const bool released = co_await releaseUnsaved(parts_.record, parts_.dialogs);
+    if (!released) co_return;
+    closeReleased_ = true;
+    closeWindowSoon(parts_.dialogs);
 }
 
 void RecordEntry::showGpsScreen() {

@@ -11,9 +11,9 @@ void ScreenContext::StatusReport::saved(const std::string& text) {
 }
 
 // Shown also where the screen hides the line (NOTES): the change was not kept.
-void ScreenContext::StatusReport::failed(const std::string& reason) {
+void ScreenContext::StatusReport::failed(const std::string& reason, bool repeated) {
     status_.show(QStringLiteral("Save failed: ") + ui::toQString(reason));
-    if (screens_.current() == ScreenId::Home)
+    if (!repeated && screens_.current() == ScreenId::Home)
         dialogs_.notify(QStringLiteral("Save failed"), ui::toQString(reason));
 }
 

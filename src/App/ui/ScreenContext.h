@@ -87,13 +87,14 @@ private:
         return Parts{((void)index, AnyPart(*this))...};
     }
 
-    // A save's outcome on the status line; a failure on HOME in a dialog too.
+    // A save's outcome on the status line; a failure on HOME in a dialog
+    // too, once for the same changes.
     class StatusReport final : public SaveReport {
     public:
         StatusReport(StatusLine& status, ScreenHost& screens, Dialogs& dialogs)
             : status_(status), screens_(screens), dialogs_(dialogs) {}
         void saved(const std::string& text) override;
-        void failed(const std::string& reason) override;
+        void failed(const std::string& reason, bool repeated) override;
 
     private:
         StatusLine& status_;

@@ -34,7 +34,7 @@ void App::loadData() {
         records_.installReferences(*context_.openDatabase().get(), given.empty() ? assetsDirectory() : given);
         context_.openDatabase().get()->setGpsEnabled(context_.inForce().settings().gpsEnabled);
 
-        context_.record().replace(startupRecord(*context_.openDatabase().get(), context_.inForce().settings()));
+        openStartupRecord(context_.record(), *context_.openDatabase().get(), context_.inForce().settings());
         weather_->start();
         home_->checkIntegrity();
         tablet_->showHome(std::nullopt);

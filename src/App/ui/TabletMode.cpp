@@ -13,6 +13,7 @@
 #include "App/ui/TabletScreen.h"
 #include "App/ui/TabletWorkspace.h"
 #include "App/ui/TimesheetScreen.h"
+#include "App/ui/UnsavedRecord.h"
 #include "Configuration/Diagnostics.h"
 #include "Configuration/Folders.h"
 #include "Tablet/ui/NativeTabletWorkspace.h"
@@ -140,13 +141,16 @@ void TabletMode::workspaceCommand(std::string word) {
     tabletCommand(std::move(word));
 }
 
-void TabletMode::cycleMode() {
-    if (parts_.busy.busy() || parts_.dialogs.dialogOpen()) return;
+Detached TabletMode::cycleMode() {
+    if (parts_.busy.busy() || parts_.dialogs.dialogOpen()) co_return;
+    // The other layout reads the record from the database.
+    const bool released = co_await releaseUnsaved(parts_.record, parts_.dialogs);
+    if (!released) co_return;
     DeviceSettings changed = parts_.inForce.settings();
     changed.mode = nextMode(parts_.inForce.settings().mode);
     calls_.applySettings(changed);
     // A refused save has been reported; nothing else changes.
-    if (parts_.inForce.settings().mode != changed.mode) return;
+    if (parts_.inForce.settings().mode != changed.mode) co_return;
     if (Database* records = parts_.database.get())
         parts_.record.replace(modeSwitchRecord(*records, parts_.record.record()));
     showHome(std::nullopt);

@@ -90,8 +90,9 @@ public:
     bool holdClose();
 
 private:
-    // Switches between the handheld and tablet layouts and saves the mode.
-    void cycleMode();
+    // Switches between the handheld and tablet layouts and saves the mode,
+    // once what the handheld record holds unsaved is stored or dropped.
+    Detached cycleMode();
 
     void tabletCommand(std::string word);
     // A word from the page: nothing while busy or while a dialog is open;

@@ -47,10 +47,12 @@ QPushButton* textChoice(const QString& text, bool enabled) {
 // Stores the photo in the slot of (a copy of) the current record, which
 // then becomes the current record.
 void store(PhotoHost& host, int slot, const Photo& photo, const QString& done) {
-    Inspection copy = host.current();
-    copy.fields.erase(photoField(slot));
-    host.database().savePhoto(copy, slot, photo);
-    host.replaceCurrent(std::move(copy));
+    host.storeCurrent([slot, &photo](Database& database, const Inspection& current) {
+        Inspection copy = current;
+        copy.fields.erase(photoField(slot));
+        database.savePhoto(copy, slot, photo);
+        return copy;
+    });
     host.showImages();
     host.status(done);
 }

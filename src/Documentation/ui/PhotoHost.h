@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -37,10 +38,15 @@ public:
     virtual QWidget* window() const = 0;
     virtual DialogPresenter presenter() const = 0;
     virtual ImageSourceLook sourceLook() const = 0;
-    // The screen's current record, replaced as a whole.
+    // The screen's current record.
     virtual const Inspection& current() const = 0;
-    virtual void replaceCurrent(Inspection record) = 0;
-    virtual Database& database() const = 0;
+    // Runs `write`, which stores part of the current record (a photo slot)
+    // and gives the record as it then is, which becomes the current one;
+    // what else the record holds unsaved is stored with it. Throws and
+    // changes nothing on a failure.
+    virtual void storeCurrent(const std::function<Inspection(Database&, const Inspection&)>& write) = 0;
+    // For reading the records' photos.
+    virtual const Database& database() const = 0;
     // The records' media files lie in its "media" folder.
     virtual std::filesystem::path dataFolder() const = 0;
     // True while the application is busy or a dialog is open.

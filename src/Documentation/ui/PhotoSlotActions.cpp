@@ -85,10 +85,10 @@ Detached deletePhoto(std::shared_ptr<PhotoHost> shared, int slot) {
     }
     if (answer != ContentDialogResult::Primary || host.current().id != recordId) co_return;
     try {
-        const Inspection copy = host.current();
-        const std::string oldPath = inspectionFieldText(copy, photoField(slot));
-        Inspection updated = host.database().deletePhoto(copy, slot);
-        host.replaceCurrent(updated);
+        const std::string oldPath = inspectionFieldText(host.current(), photoField(slot));
+        host.storeCurrent(
+            [slot](Database& database, const Inspection& current) { return database.deletePhoto(current, slot); });
+        const Inspection updated = host.current();
         host.showImages();
         removeUnreferencedPhotoFile(host.dataFolder(), updated, oldPath);
     } catch (const std::exception& e) {
