@@ -104,6 +104,24 @@ TEST_F(EditorTest, NarrowWindowKeepsEveryButtonWhole) {
     EXPECT_TRUE(window()->geometry().contains(dialog->geometry()));
 }
 
+// The focus frame of the editor's buttons is black on every colour, white
+// captions and all (its edge, where the frame goes, as the screen shows it).
+TEST_F(EditorTest, FocusedButtonsAreFramedInBlackOnEveryColour) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    for (const char* name : {"SAVE TO NORV", "Add", "Delete", "Edit"}) {
+        SCOPED_TRACE(name);
+        QPushButton* button = named<QPushButton>(window(), QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        const QImage image = window()->grab(QRect(button->mapTo(window(), QPoint(0, 0)), button->size())).toImage();
+        for (const QPoint at : {QPoint(0, image.height() / 2), QPoint(1, image.height() / 2), QPoint(image.width() / 2, 0),
+                                QPoint(image.width() / 2, 1)}) {
+            EXPECT_EQ(QColor(image.pixel(at)).name().toStdString(), "#000000") << at.x() << "," << at.y();
+        }
+    }
+}
+
 // Add, edit, move and delete in each list, through the buttons and the
 // entry dialog as a person would.
 TEST_F(EditorTest, EditsEveryList) {

@@ -261,10 +261,12 @@ QPushButton* Editor::button(const QString& caption, std::function<void()> action
     result->setMinimumHeight(formControlMinimumHeight);
     result->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QColor text = colour.lightness() < 128 ? Qt::white : Qt::black;
+    // The sheet's black border is the focus frame: the style's own frame
+    // (outline) takes the caption's colour, white on the dark fills.
     result->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid #8A9096;"
                                          " border-radius: 4px; padding: 7px 12px; }"
                                          "QPushButton:hover { border-color: #1E1E1E; }"
-                                         "QPushButton:focus { border: 2px solid #000000; padding: 6px 11px; }"
+                                         "QPushButton:focus { border: 2px solid #000000; padding: 6px 11px; outline: none; }"
                                          "QPushButton:pressed { background: %3; }")
                               .arg(colour.name(), text.name(), colour.darker(115).name()));
     QObject::connect(result, &QPushButton::clicked, result, [this, action = std::move(action)] {
