@@ -339,6 +339,10 @@ QCoro::Task<bool> Editor::ask(QString title, QString text, QString action) {
     if (!text.isEmpty()) dialog->setContent(label(text, 14));
     dialog->setPrimaryButtonText(action);
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    // Each question asks before something that cannot be undone: Return
+    // keeps things as they are.
+    dialog->setDefaultButton(ui::ContentDialogButton::Close);
+    dialog->setInitialFocus(dialog->closeButton());
     dialog->open();
     const ui::ContentDialogResult result = co_await dialog->closed();
     co_return result == ui::ContentDialogResult::Primary;

@@ -183,6 +183,9 @@ QCoro::Task<bool> DesignerControls::askLeave() {
     setDialogContent(*dialog, content);
     dialog->setPrimaryButtonText(QStringLiteral("Leave"));
     dialog->setCloseButtonText(QStringLiteral("Stay"));
+    // Leaving drops the edits: Return stays.
+    dialog->setDefaultButton(ContentDialogButton::Close);
+    dialog->setInitialFocus(dialog->closeButton());
     const ContentDialogResult result = co_await presenter_(*dialog);
     co_return result == ContentDialogResult::Primary;
 }
