@@ -409,7 +409,7 @@ void Editor::openInvoices() {
     window_->findChild<EditorFrame*>()->setNavigationShown(false);
     // The designer has no narrow layout: its template and controls stand
     // side by side, whole, from this size on.
-    window_->setMinimumSize(designerMinimumSize);
+    window_->holdLeastSize(designerMinimumSize);
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor - Invoices"));
     designer_->library();
 }
@@ -417,7 +417,7 @@ void Editor::openInvoices() {
 void Editor::closeInvoices() {
     const std::shared_ptr<ui::InvoiceDesigner> leaving = std::move(designer_);
     window_->findChild<EditorFrame*>()->setNavigationShown(true);
-    window_->setMinimumSize(0, 0);
+    window_->releaseLeastSize();
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor"));
     showSection(currentSection_);
 }
