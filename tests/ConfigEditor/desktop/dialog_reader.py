@@ -166,8 +166,8 @@ def confirmations(desktop, program):
 
 def custom_field(desktop, program):
     section(program, "EXT FIELDS")
-    program.control(None, "Position 1")
-    program.drag("Text", "Position 1", lambda: desktop.shown("Custom field"))
+    program.control(None, "Position 1, empty")
+    program.drag("Text", "Position 1, empty", lambda: desktop.shown("Custom field"))
     visit(desktop, program, "Custom field")
     return_in_box(desktop, program, "Custom field", "Field label", "Crossarm tag")
     program.control("label", "Crossarm tag\next_text_1")
