@@ -62,16 +62,6 @@ bool canAddControl(const std::vector<CustomField>& fields, std::uint64_t control
     return fields.size() < customFieldPositions && freeStorageSlot(fields, controlType).has_value();
 }
 
-bool moveCustomField(std::vector<CustomField>& fields, std::uint64_t from, std::uint64_t to) {
-    const auto moving = std::ranges::find(fields, from, &CustomField::position);
-    if (moving == fields.end() || to >= customFieldPositions ||
-        std::ranges::find(fields, to, &CustomField::position) != fields.end()) {
-        return false;
-    }
-    moving->position = to;
-    return true;
-}
-
 CustomField makeCustomField(std::uint64_t position, std::uint64_t controlType, std::uint64_t slot,
                             const CustomFieldInput& input) {
     CustomField field;

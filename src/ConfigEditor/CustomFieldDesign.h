@@ -45,11 +45,6 @@ std::optional<std::uint64_t> freeStorageSlot(const std::vector<CustomField>& fie
 // layout has a free position.
 bool canAddControl(const std::vector<CustomField>& fields, std::uint64_t controlType);
 
-// Gives the field at `from` the free position `to`, keeping its storage
-// slot (so its record column) and its line; false, and nothing changed,
-// when no field is at `from` or `to` is taken or no position.
-bool moveCustomField(std::vector<CustomField>& fields, std::uint64_t from, std::uint64_t to);
-
 // What the field dialog gives: the boxes as typed.
 struct CustomFieldInput {
     std::string label;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -104,34 +103,6 @@ TEST(CustomFieldDesign, NewFieldsTakeTheFirstFreeSlotOfTheirKind) {
     EXPECT_EQ(freeStorageSlot(flags, CustomControl::Button), std::nullopt);
     EXPECT_FALSE(canAddControl(flags, CustomControl::Checkbox));
     EXPECT_TRUE(canAddControl(flags, CustomControl::Integer));
-}
-
-// A move changes only the position: the field keeps its line, its slot and
-// so its record column; a move it cannot make changes nothing.
-TEST(CustomFieldDesign, MovesAFieldToAFreePosition) {
-    const std::vector<CustomField> layout{field(3, CustomControl::Text, 0, "Remark"),
-                                          field(0, CustomControl::Checkbox, 2, "Tagged")};
-    struct Case {
-        std::uint64_t from;
-        std::uint64_t to;
-        bool moved;
-    };
-    const Case cases[] = {{3, 6, true}, {3, 9, true}, {0, 1, true}, {3, 0, false},
-                          {3, 3, false}, {5, 6, false}, {3, 10, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
-        std::vector<CustomField> fields = layout;
-        EXPECT_EQ(moveCustomField(fields, c.from, c.to), c.moved);
-        std::vector<CustomField> expected = layout;
-        if (c.moved) std::ranges::find(expected, c.from, &CustomField::position)->position = c.to;
-        EXPECT_EQ(fields, expected);
-    }
-    std::vector<CustomField> fields = layout;
-    ASSERT_TRUE(moveCustomField(fields, 3, 6));
-    EXPECT_EQ(writeCustomFieldDefinitions(fields),
-              "NORV-EXT-1\n"
-              "6\t3\t0\t0\tRemark\t\t\t\n"
-              "0\t5\t2\t0\tTagged\t\t\t\n");
 }
 
 TEST(CustomFieldDesign, PaletteLimits) {

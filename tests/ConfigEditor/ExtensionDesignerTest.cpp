@@ -266,9 +266,9 @@ TEST_F(ExtensionDesignerTest, LimitsDimThePaletteAndRemovalFreesThem) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return list(QStringLiteral("Customers")) != nullptr; }, waitMs));
 }
 
-// The keyboard places, moves and removes a field as the drag and the
+// The keyboard places and removes a field as the drag and the
 // delete button do, and stays on the cell it worked on.
-TEST_F(ExtensionDesignerTest, KeyboardPlacesMovesAndRemovesAField) {
+TEST_F(ExtensionDesignerTest, KeyboardPlacesAndRemovesAField) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     ASSERT_TRUE(tabTo(QStringLiteral("Text"))) << "the palette entry takes no focus";
     EXPECT_EQ(QApplication::focusWidget(), entry("Text"));
@@ -295,29 +295,38 @@ TEST_F(ExtensionDesignerTest, KeyboardPlacesMovesAndRemovesAField) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
     EXPECT_EQ(focusName(), placed);
 
-    // Enter chooses the placed field, Enter on an empty cell moves it there
-    // with its record column.
-    key(Qt::Key_Return);
-    EXPECT_TRUE(checked(QApplication::focusWidget()));
-    ASSERT_TRUE(tabTo(QStringLiteral("Position 7, empty")));
-    key(Qt::Key_Return);
-    EXPECT_EQ(layout(), "NORV-EXT-1\n6\t3\t0\t0\tRemark\t\t\t\n");
-    EXPECT_EQ(focusName(), QStringLiteral("Position 7, Remark, ext_text_1"));
-    EXPECT_TRUE(cell(3)->acceptDrops()) << "the cell it left takes drops again";
     EXPECT_EQ(status(), QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg."));
 
-    // Enter on an empty cell with nothing chosen does nothing.
+    // Enter on a placed field, or on an empty cell with nothing chosen,
+    // does nothing.
+    key(Qt::Key_Return);
     ASSERT_TRUE(tabTo(QStringLiteral("Position 8, empty")));
     key(Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(openDialog(), nullptr);
-    EXPECT_EQ(layout(), "NORV-EXT-1\n6\t3\t0\t0\tRemark\t\t\t\n");
+    EXPECT_EQ(layout(), "NORV-EXT-1\n3\t3\t0\t0\tRemark\t\t\t\n");
 
-    // Delete removes the field of the focused cell.
-    ASSERT_TRUE(tabTo(QStringLiteral("Position 7, Remark, ext_text_1"), Qt::Key_Backtab));
+    // Delete removes the field of the focused cell; the cell takes drops again.
+    ASSERT_TRUE(tabTo(placed, Qt::Key_Backtab));
     key(Qt::Key_Delete);
     EXPECT_EQ(layout(), "NORV-EXT-1\n");
-    EXPECT_EQ(focusName(), QStringLiteral("Position 7, empty"));
+    EXPECT_EQ(focusName(), QStringLiteral("Position 4, empty"));
+    EXPECT_TRUE(cell(3)->acceptDrops());
+
+    // A field is moved as with the pointer: removed, then placed again.
+    ASSERT_TRUE(tabTo(QStringLiteral("Text")));
+    if (!checked(entry("Text"))) key(Qt::Key_Space);
+    ASSERT_TRUE(checked(entry("Text")));
+    ASSERT_TRUE(tabTo(QStringLiteral("Position 7, empty"), Qt::Key_Backtab));
+    key(Qt::Key_Return);
+    dialog = waitForDialog(QStringLiteral("Custom field"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, waitMs));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Remark"));
+    key(Qt::Key_Return);
+    waitForNoDialog();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layout() == "NORV-EXT-1\n6\t3\t0\t0\tRemark\t\t\t\n"; }, waitMs))
+        << layout();
 }
 
 // The focus is framed in black on palette entries and cells; a chosen one

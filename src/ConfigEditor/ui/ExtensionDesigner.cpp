@@ -297,9 +297,10 @@ void PaletteEntry::mouseMoveEvent(QMouseEvent* event) {
 FieldCell::FieldCell(SectionHost& host, std::uint64_t position, const config::CustomField* field,
                      DesignerChoice& choice)
     : PressableFrame(QStringLiteral("fieldCell"), QStringLiteral("border: 1px solid #ACB9C5; padding: 1px;"),
-                     field != nullptr),
+                     false),
       host_(host),
       position_(position),
+      holdsField_(field != nullptr),
       choice_(choice) {
     setMinimumHeight(72);
     setAcceptDrops(!field);
@@ -307,7 +308,7 @@ FieldCell::FieldCell(SectionHost& host, std::uint64_t position, const config::Cu
     if (field) {
         const std::string column = config::customFieldColumn(config::storageKind(field->controlType), field->slot);
         setAccessibleName(name + QStringLiteral(", ") + toQString(field->label + ", " + column));
-        setAccessibleDescription(QStringLiteral("Enter chooses it to move, Delete removes it"));
+        setAccessibleDescription(QStringLiteral("Delete removes it"));
     } else {
         setAccessibleName(name + QStringLiteral(", empty"));
         setAccessibleDescription(QStringLiteral("Enter places the chosen control or field here"));
@@ -315,23 +316,16 @@ FieldCell::FieldCell(SectionHost& host, std::uint64_t position, const config::Cu
 }
 
 void FieldCell::press() {
-    if (isChoosable()) {
-        choice_.toggle(*this);
-        return;
-    }
-    PressableFrame* chosen = choice_.chosen();
-    if (auto* entry = qobject_cast<PaletteEntry*>(chosen)) {
+    if (holdsField_) return;
+    if (auto* entry = qobject_cast<PaletteEntry*>(choice_.chosen())) {
         // As a drop of the entry's drag.
         dropExtension(host_, position_, config::dropPayload(entry->controlType()));
-    } else if (auto* moving = qobject_cast<FieldCell*>(chosen)) {
-        const std::uint64_t from = moving->position();
-        guarded(host_, [this, from] { moveExtension(host_, from, position_); });
     }
 }
 
 void FieldCell::keyPressEvent(QKeyEvent* event) {
     const bool removal = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
-    if (!removal || !isChoosable() || event->modifiers() != Qt::NoModifier) {
+    if (!removal || !holdsField_ || event->modifiers() != Qt::NoModifier) {
         PressableFrame::keyPressEvent(event);
         return;
     }
@@ -411,12 +405,6 @@ void removeExtension(SectionHost& host, std::uint64_t position) {
     std::vector<config::CustomField> fields = draftLayout(host);
     std::erase_if(fields, [position](const config::CustomField& field) { return field.position == position; });
     showLayout(host, config::writeCustomFieldDefinitions(fields), position);
-}
-
-void moveExtension(SectionHost& host, std::uint64_t from, std::uint64_t to) {
-    std::vector<config::CustomField> fields = draftLayout(host);
-    if (!config::moveCustomField(fields, from, to)) return;
-    showLayout(host, config::writeCustomFieldDefinitions(fields), to);
 }
 
 }  // namespace pole

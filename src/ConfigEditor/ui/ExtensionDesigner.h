@@ -15,20 +15,19 @@ namespace pole {
 
 // The custom field designer: the ten positions of "extension-fields.tsv"
 // as cells, and a palette of the seven control types to drag onto an empty
-// cell. It keeps no state of the layout: every build, drop, move and
-// removal reads the draft.
+// cell. It keeps no state of the layout: every build, drop and removal
+// reads the draft.
 //
 // The keyboard places a field as the drag does: Enter or Space on a palette
-// entry chooses it, and Enter on an empty cell then places it there. Enter
-// on a cell with a field chooses that field, which Enter on an empty cell
-// then moves there; Delete removes the field of the focused cell.
+// entry chooses it, and Enter on an empty cell then places it there; Delete
+// removes the field of the focused cell, as its delete button does.
 class ExtensionDesigner : public SectionView {
 public:
     // Throws the layout reader's refusal for a draft layout it refuses.
     explicit ExtensionDesigner(SectionHost& host);
 };
 
-// The palette entry or placed field that Enter chose last; at most one.
+// The palette entry that Enter chose last; at most one.
 class DesignerChoice : public QObject {
 public:
     explicit DesignerChoice(QObject* owner) : QObject(owner) {}
@@ -89,6 +88,7 @@ protected:
 private:
     SectionHost& host_;
     std::uint64_t position_;
+    bool holdsField_;
     DesignerChoice& choice_;
 };
 
@@ -101,9 +101,5 @@ Detached dropExtension(SectionHost& host, std::uint64_t position, std::string te
 // Removes the field at the position; std::out_of_range when the draft has
 // no layout.
 void removeExtension(SectionHost& host, std::uint64_t position);
-
-// Moves the field at `from` to the free position `to` (nothing when it
-// cannot); std::out_of_range when the draft has no layout.
-void moveExtension(SectionHost& host, std::uint64_t from, std::uint64_t to);
 
 }  // namespace pole

@@ -13,11 +13,10 @@ size and place it had, and the list's Edit, Delete, Move Up and Move Down
 lie across the screen's width.
 
 On the 390 x 844 screen, EXT FIELDS is reached with Tab and Return, and a
-field is placed, moved and removed with keys only: Space on the palette's
-"Text" chooses it (it says it is checked), Return on "Position 4, empty"
-opens "Custom field", the label is typed and Return adds it; the focus is
-then on "Position 4, Remark, ext_text_1", where Return chooses the field
-and Return on "Position 7, empty" moves it; Delete removes it there. Exits
+field is placed and removed with keys only: Space on the palette's "Text"
+chooses it (it says it is checked), Return on "Position 4, empty" opens
+"Custom field", the label is typed and Return adds it; the focus is then on
+"Position 4, Remark, ext_text_1", where Delete removes it. Exits
 77 (skipped) without the desktop tools or AT-SPI.
 """
 import os
@@ -106,17 +105,10 @@ def designer_by_keys(desktop, program, shots):
     desktop.gone("Custom field")
     placed = "Position 4, Remark, ext_text_1"
     focused_name(program, placed, "the focus on the placed field")
-    desktop.key("Return")
-    chosen(program.control(None, placed), "Return to choose the placed field")
-    focus_on(desktop, program, "Position 7, empty")
-    desktop.key("Return")
-    moved = "Position 7, Remark, ext_text_1"
-    focused_name(program, moved, "the field moved, the focus with it")
-    shot(desktop, shots, "designer-moved")
+    shot(desktop, shots, "designer-placed")
     desktop.key("Delete")
-    focused_name(program, "Position 7, empty", "the field removed, the focus on its cell")
-    program.control(None, "Position 4, empty")
-    print("EXT FIELDS: a field placed, moved and removed by keys")
+    focused_name(program, "Position 4, empty", "the field removed, the focus on its cell")
+    print("EXT FIELDS: a field placed and removed by keys")
 
 
 def run(programs, work, size, shots):
