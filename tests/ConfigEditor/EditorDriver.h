@@ -208,6 +208,18 @@ protected:
             QTest::keyClicks(box, value);
         }
     }
+    // Opens the invoice designer on a new template of that name, with the
+    // template's unsaved edits.
+    void newTemplate(const QString& name) {
+        click(window(), QStringLiteral("Invoices"));
+        click(window(), QStringLiteral("New blank"));
+        ContentDialog* prompt = waitForDialog(QStringLiteral("Name new template:"));
+        ASSERT_NE(prompt, nullptr);
+        QTest::keyClicks(named<QLineEdit>(prompt, QStringLiteral("Template name")), name);
+        click(prompt, QStringLiteral("ACCEPT"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return named<QPushButton>(window(), QStringLiteral("Undo")) != nullptr; },
+                                    waitMs));
+    }
     // Fills the entry dialog's boxes by caption and accepts it.
     void fillAndAccept(ContentDialog* dialog, const std::vector<std::pair<QString, QString>>& values) {
         fill(dialog, values);

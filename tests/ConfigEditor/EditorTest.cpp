@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -102,6 +103,24 @@ TEST_F(EditorTest, NarrowWindowKeepsEveryButtonWhole) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->width(), 366 - 64);
     EXPECT_TRUE(window()->geometry().contains(dialog->geometry()));
+}
+
+// The focus frame of the editor's buttons is black on every colour, white
+// captions and all (its edge, where the frame goes, as the screen shows it).
+TEST_F(EditorTest, FocusedButtonsAreFramedInBlackOnEveryColour) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    for (const char* name : {"SAVE TO NORV", "Add", "Delete", "Edit"}) {
+        SCOPED_TRACE(name);
+        QPushButton* button = named<QPushButton>(window(), QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        const QImage image = window()->grab(QRect(button->mapTo(window(), QPoint(0, 0)), button->size())).toImage();
+        for (const QPoint at : {QPoint(0, image.height() / 2), QPoint(1, image.height() / 2), QPoint(image.width() / 2, 0),
+                                QPoint(image.width() / 2, 1)}) {
+            EXPECT_EQ(QColor(image.pixel(at)).name().toStdString(), "#000000") << at.x() << "," << at.y();
+        }
+    }
 }
 
 // Add, edit, move and delete in each list, through the buttons and the
@@ -356,6 +375,85 @@ TEST_F(EditorTest, ClosingADirtyEditorAsksFirst) {
     click(waitForDialog(QStringLiteral("Unsaved configuration")), QStringLiteral("Discard"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window()->isVisible(); }, waitMs));
     EXPECT_FALSE(fs::exists(scratch));
+}
+
+// A question about something that cannot be undone opens on its safe
+// button, which is also its default: Return keeps what it asks about.
+TEST_F(EditorTest, QuestionsOpenOnTheirSafeChoice) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    const auto dirty = [this] {
+        click(window(), QStringLiteral("Weather"));
+        select(QStringLiteral("Weather"), 1);
+        click(window(), QStringLiteral("Move Up"));
+    };
+    const fs::path existing = env / "exported";
+    fs::create_directories(existing);
+    norv::test::writeFile(existing / "NORV.cfg", "earlier");
+    struct Case {
+        const char* title;
+        const char* safe;
+        std::function<void()> open;
+        std::function<bool()> kept;
+    };
+    const Case cases[] = {
+        {"Unsaved configuration", "Cancel", [&] { dirty(); window()->close(); }, [&] { return window()->isVisible(); }},
+        {"Discard unsaved changes?", "Cancel",
+         [&] {
+             dirty();
+             click(window(), QStringLiteral("Export Configuration"));
+             click(window(), QStringLiteral("Open an existing NORV.cfg"));
+         },
+         [&] { return chooser->requests.empty() && editor->draft().isDirty(); }},
+        {"Revert unsaved changes?", "Cancel",
+         [&] {
+             dirty();
+             click(window(), QStringLiteral("REVERT UNSAVED"));
+         },
+         [&] { return editor->draft().isDirty(); }},
+        {"Restore previous configuration?", "Cancel",
+         [&] {
+             click(window(), QStringLiteral("Export Configuration"));
+             click(window(), QStringLiteral("Restore previous saved configuration"));
+         },
+         [&] { return editor->draft().isDirty(); }},
+        {"Delete entry", "Cancel",
+         [&] {
+             click(window(), QStringLiteral("Weather"));
+             select(QStringLiteral("Weather"), 0);
+             click(window(), QStringLiteral("Delete"));
+         },
+         [&] { return rows(QStringLiteral("Weather")).size() > 1 && list(QStringLiteral("Weather"))->currentRow() == 0; }},
+        {"Replace NORV.cfg?", "Cancel",
+         [&] {
+             chooser->answers.push_back(existing);
+             click(window(), QStringLiteral("Export Configuration"));
+             click(window(), QStringLiteral("EXPORT NORV.cfg"));
+         },
+         [&] { return readFile(existing / "NORV.cfg") == "earlier"; }},
+        {"Leave unsaved changes?", "Stay",
+         [&] {
+             newTemplate(QStringLiteral("Rates"));
+             window()->close();
+         },
+         [&] { return window()->isVisible() && named<QPushButton>(window(), QStringLiteral("Undo")) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        c.open();
+        ContentDialog* dialog = waitForDialog(QString::fromUtf8(c.title));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, waitMs));
+        EXPECT_EQ(QApplication::focusWidget()->accessibleName().toStdString(), c.safe);
+        EXPECT_TRUE(named<QPushButton>(dialog, QString::fromUtf8(c.safe))->isDefault());
+        const QString before = status();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        waitForNoDialog();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.kept());
+        EXPECT_EQ(status(), before);
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
 }
 
 TEST_F(EditorTest, ClosingACleanEditorRemovesOnlyItsScratchFolder) {

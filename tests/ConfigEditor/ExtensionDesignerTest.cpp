@@ -2,6 +2,7 @@
 #include "Configuration/CustomFields.h"
 #include "EditorDriver.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
 #include <QDragEnterEvent>
@@ -22,7 +23,33 @@ class ExtensionDesignerTest : public EditorTest {
 protected:
     ExtensionDesignerTest() { click(window(), QStringLiteral("EXT FIELDS")); }
 
-    QWidget* cell(int position) const { return named<QWidget>(window(), QStringLiteral("Position %1").arg(position + 1)); }
+    // The cell of the position, named after it and what it holds.
+    QWidget* cell(int position) const {
+        const QString name = QStringLiteral("Position %1").arg(position + 1);
+        for (auto* found : window()->findChildren<QFrame*>(QStringLiteral("fieldCell")))
+            if (found->isVisible() && (found->accessibleName() == name || found->accessibleName().startsWith(name + ',')))
+                return found;
+        return nullptr;
+    }
+    static QString focusName() {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->accessibleName() : QString();
+    }
+    // Presses `key` (Tab or Shift+Tab) until the control of that name has
+    // the focus; false when the walk never reaches it.
+    static bool tabTo(const QString& name, Qt::Key key = Qt::Key_Tab) {
+        for (int i = 0; i < 80 && focusName() != name; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus) return false;
+            QTest::keyClick(focus, key);
+        }
+        return focusName() == name;
+    }
+    static void key(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+    static bool checked(QWidget* control) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(control);
+        return read && read->role() == QAccessible::Button && read->state().checkable && read->state().checked;
+    }
     pole::PaletteEntry* entry(const char* type) const {
         for (auto* found : window()->findChildren<pole::PaletteEntry*>())
             if (found->isVisible() && found->accessibleName() == QString::fromUtf8(type)) return found;
@@ -237,6 +264,99 @@ TEST_F(ExtensionDesignerTest, LimitsDimThePaletteAndRemovalFreesThem) {
     // BACK returns to the customers.
     QTest::mouseClick(named<QPushButton>(window(), QStringLiteral("Back")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return list(QStringLiteral("Customers")) != nullptr; }, waitMs));
+}
+
+// The keyboard places and removes a field as the drag and the
+// delete button do, and stays on the cell it worked on.
+TEST_F(ExtensionDesignerTest, KeyboardPlacesAndRemovesAField) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    ASSERT_TRUE(tabTo(QStringLiteral("Text"))) << "the palette entry takes no focus";
+    EXPECT_EQ(QApplication::focusWidget(), entry("Text"));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(checked(entry("Text"))) << "Space chooses the entry";
+    ASSERT_TRUE(tabTo(QStringLiteral("Position 4, empty"), Qt::Key_Backtab));
+    key(Qt::Key_Return);
+    ContentDialog* dialog = waitForDialog(QStringLiteral("Custom field"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(presenterBusy()) << "the drop's dialog, through the presenter";
+    EXPECT_NE(named<QLineEdit>(dialog, QStringLiteral("Maximum characters (optional)")), nullptr) << "a Text field";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, waitMs));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Remark"));
+    key(Qt::Key_Return);
+    waitForNoDialog();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layout() == "NORV-EXT-1\n3\t3\t0\t0\tRemark\t\t\t\n"; }, waitMs))
+        << layout();
+    const QString placed = QStringLiteral("Position 4, Remark, ext_text_1");
+    // The window's focus, once the window is active again (offscreen, no
+    // window manager activates it).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window()->focusWidget() && window()->focusWidget()->accessibleName() == placed; },
+                                waitMs));
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    EXPECT_EQ(focusName(), placed);
+
+    EXPECT_EQ(status(), QStringLiteral("Unsaved changes. Save to NORV or export NORV.cfg."));
+
+    // Enter on a placed field, or on an empty cell with nothing chosen,
+    // does nothing.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(tabTo(QStringLiteral("Position 8, empty")));
+    key(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(layout(), "NORV-EXT-1\n3\t3\t0\t0\tRemark\t\t\t\n");
+
+    // Delete removes the field of the focused cell; the cell takes drops again.
+    ASSERT_TRUE(tabTo(placed, Qt::Key_Backtab));
+    key(Qt::Key_Delete);
+    EXPECT_EQ(layout(), "NORV-EXT-1\n");
+    EXPECT_EQ(focusName(), QStringLiteral("Position 4, empty"));
+    EXPECT_TRUE(cell(3)->acceptDrops());
+
+    // A field is moved as with the pointer: removed, then placed again.
+    ASSERT_TRUE(tabTo(QStringLiteral("Text")));
+    if (!checked(entry("Text"))) key(Qt::Key_Space);
+    ASSERT_TRUE(checked(entry("Text")));
+    ASSERT_TRUE(tabTo(QStringLiteral("Position 7, empty"), Qt::Key_Backtab));
+    key(Qt::Key_Return);
+    dialog = waitForDialog(QStringLiteral("Custom field"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, waitMs));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Remark"));
+    key(Qt::Key_Return);
+    waitForNoDialog();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layout() == "NORV-EXT-1\n6\t3\t0\t0\tRemark\t\t\t\n"; }, waitMs))
+        << layout();
+}
+
+// The focus is framed in black on palette entries and cells; a chosen one
+// looks chosen without the focus.
+TEST_F(ExtensionDesignerTest, FocusAndChoiceShowOnEntriesAndCells) {
+    editor->draft().setFile("extension-fields.tsv", bytesOf("NORV-EXT-1\n0\t3\t0\t0\tRemark\t\t\t\n"));
+    click(window(), QStringLiteral("EXT FIELDS"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    const auto edge = [](QWidget* control) {
+        const QImage image = control->grab().toImage();
+        return QColor(image.pixel(0, image.height() / 2));
+    };
+    for (QWidget* control : {static_cast<QWidget*>(entry("Decimal")), cell(0), cell(5)}) {
+        ASSERT_NE(control, nullptr);
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus()) << "it takes no focus";
+        EXPECT_EQ(edge(control), QColor(Qt::black));
+        const QImage focused = control->grab().toImage();
+        window()->setFocus(Qt::OtherFocusReason);
+        EXPECT_NE(edge(control), QColor(Qt::black));
+        EXPECT_NE(control->grab().toImage(), focused);
+    }
+    QWidget* decimal = entry("Decimal");
+    const QImage plain = decimal->grab().toImage();
+    decimal->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    window()->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(checked(decimal));
+    EXPECT_NE(decimal->grab().toImage(), plain) << "a chosen entry looks as it did";
 }
 
 // In a handheld-sized window the palette goes under the cells, and every

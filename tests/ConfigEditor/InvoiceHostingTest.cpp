@@ -36,16 +36,35 @@ TEST_F(EditorTest, InvoicesShowTheDesignerInPlaceOfTheSections) {
     sqlite3_close(other);
 }
 
+// The designer needs a wide window, kept on the screen where it fits; back
+// from it, the window has the size and place it had, a narrow one too.
+TEST_F(EditorTest, TheWindowGoesBackToItsSizeAfterTheDesigner) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    const QRect area = window()->screen()->availableGeometry();
+    for (const QSize size : {QSize(366, area.height() - 60), QSize(area.width() - 100, area.height() - 100)}) {
+        SCOPED_TRACE(size.width());
+        window()->resize(size);
+        window()->move(area.topLeft() + QPoint(12, 12));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window()->size() == size; }, waitMs));
+        const QRect before = window()->frameGeometry();
+        click(window(), QStringLiteral("Invoices"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window()->width() >= 1200; }, waitMs));
+        const QRect designer = window()->frameGeometry();
+        if (designer.width() <= area.width()) {
+            EXPECT_TRUE(area.contains(designer)) << "the designer's window runs off the screen";
+        } else {
+            EXPECT_EQ(designer.left(), area.left()) << "its left part, where the designer starts, is shown";
+        }
+        click(window(), QStringLiteral("Return"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window()->frameGeometry() == before; }, waitMs))
+            << window()->frameGeometry().width() << " x " << window()->frameGeometry().height() << " at "
+            << window()->frameGeometry().x() << ", " << window()->frameGeometry().y();
+    }
+}
+
 TEST_F(EditorTest, PriceEntryShowsTheKeypadThroughThePresenter) {
-    click(window(), QStringLiteral("Invoices"));
-    ASSERT_NE(named<QPushButton>(window(), QStringLiteral("New blank")), nullptr);
-    click(window(), QStringLiteral("New blank"));
-    ContentDialog* prompt = waitForDialog(QStringLiteral("Name new template:"));
-    ASSERT_NE(prompt, nullptr);
-    QTest::keyClicks(named<QLineEdit>(prompt, QStringLiteral("Template name")), QStringLiteral("Rates"));
-    click(prompt, QStringLiteral("ACCEPT"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return named<QPushButton>(window(), QStringLiteral("Add Item")) != nullptr; }, waitMs));
+    newTemplate(QStringLiteral("Rates"));
+    ASSERT_NE(named<QPushButton>(window(), QStringLiteral("Add Item")), nullptr);
     click(window(), QStringLiteral("Add Item"));
     ContentDialog* item = waitForDialog(QStringLiteral("New invoice item"));
     ASSERT_NE(item, nullptr);
@@ -72,14 +91,7 @@ TEST_F(EditorTest, PriceEntryShowsTheKeypadThroughThePresenter) {
 }
 
 TEST_F(EditorTest, ClosingAsksTheDesignerAboutUnsavedTemplateEdits) {
-    click(window(), QStringLiteral("Invoices"));
-    click(window(), QStringLiteral("New blank"));
-    ContentDialog* prompt = waitForDialog(QStringLiteral("Name new template:"));
-    ASSERT_NE(prompt, nullptr);
-    QTest::keyClicks(named<QLineEdit>(prompt, QStringLiteral("Template name")), QStringLiteral("Rates"));
-    click(prompt, QStringLiteral("ACCEPT"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QPushButton>(window(), QStringLiteral("Undo")) != nullptr; },
-                                waitMs));
+    newTemplate(QStringLiteral("Rates"));
 
     window()->close();
     ContentDialog* ask = waitForDialog(QStringLiteral("Leave unsaved changes?"));

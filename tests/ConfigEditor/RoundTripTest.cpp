@@ -103,7 +103,7 @@ TEST_F(RoundTripTest, AnExportedPackageInstallsAndShowsTheEdits) {
              ASSERT_NE(text, nullptr);
              const QString payload = editor::draggedText(text);
              ASSERT_FALSE(payload.isEmpty());
-             ASSERT_TRUE(editor::dropText(editor::named<QWidget>(window, QStringLiteral("Position 1")), payload));
+             ASSERT_TRUE(editor::dropText(editor::named<QWidget>(window, QStringLiteral("Position 1, empty")), payload));
              fillAndAccept(QStringLiteral("Custom field"), {{"Field label", "Crossarm tag"}}, QStringLiteral("Add"));
          },
          [](RoundTripTest& field) {

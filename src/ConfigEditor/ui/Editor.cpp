@@ -261,10 +261,12 @@ QPushButton* Editor::button(const QString& caption, std::function<void()> action
     result->setMinimumHeight(formControlMinimumHeight);
     result->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const QColor text = colour.lightness() < 128 ? Qt::white : Qt::black;
+    // The sheet's black border is the focus frame: the style's own frame
+    // (outline) takes the caption's colour, white on the dark fills.
     result->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid #8A9096;"
                                          " border-radius: 4px; padding: 7px 12px; }"
                                          "QPushButton:hover { border-color: #1E1E1E; }"
-                                         "QPushButton:focus { border: 2px solid #000000; padding: 6px 11px; }"
+                                         "QPushButton:focus { border: 2px solid #000000; padding: 6px 11px; outline: none; }"
                                          "QPushButton:pressed { background: %3; }")
                               .arg(colour.name(), text.name(), colour.darker(115).name()));
     QObject::connect(result, &QPushButton::clicked, result, [this, action = std::move(action)] {
@@ -337,6 +339,10 @@ QCoro::Task<bool> Editor::ask(QString title, QString text, QString action) {
     if (!text.isEmpty()) dialog->setContent(label(text, 14));
     dialog->setPrimaryButtonText(action);
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    // Each question asks before something that cannot be undone: Return
+    // keeps things as they are.
+    dialog->setDefaultButton(ui::ContentDialogButton::Close);
+    dialog->setInitialFocus(dialog->closeButton());
     dialog->open();
     const ui::ContentDialogResult result = co_await dialog->closed();
     co_return result == ui::ContentDialogResult::Primary;
@@ -403,7 +409,7 @@ void Editor::openInvoices() {
     window_->findChild<EditorFrame*>()->setNavigationShown(false);
     // The designer has no narrow layout: its template and controls stand
     // side by side, whole, from this size on.
-    window_->setMinimumSize(designerMinimumSize);
+    window_->holdLeastSize(designerMinimumSize);
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor - Invoices"));
     designer_->library();
 }
@@ -411,7 +417,7 @@ void Editor::openInvoices() {
 void Editor::closeInvoices() {
     const std::shared_ptr<ui::InvoiceDesigner> leaving = std::move(designer_);
     window_->findChild<EditorFrame*>()->setNavigationShown(true);
-    window_->setMinimumSize(0, 0);
+    window_->releaseLeastSize();
     window_->setWindowTitle(QStringLiteral("NORV Configuration Editor"));
     showSection(currentSection_);
 }

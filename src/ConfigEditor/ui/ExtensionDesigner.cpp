@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace pole {
 namespace {
@@ -48,6 +50,31 @@ std::vector<config::CustomField> designerFields(const config::Draft& draft) {
 }
 
 const config::CustomControlType& controlType(std::uint64_t type) { return config::customControlTypes().at(type); }
+
+// The draft's layout; std::out_of_range when it has none.
+std::vector<config::CustomField> draftLayout(SectionHost& host) {
+    const config::Bytes& content = host.draft().files().at(layoutFile);
+    return config::readCustomFieldList(std::string(content.begin(), content.end()));
+}
+
+// The designer built again on the new layout, the keyboard on the cell
+// that changed (the cell it was on is gone with the old build).
+void showLayout(SectionHost& host, const std::string& text, std::uint64_t changed) {
+    host.draft().setFile(layoutFile, config::bytesOf(text));
+    host.showSection("extensions");
+    for (FieldCell* cell : host.contentPanel()->findChildren<FieldCell*>()) {
+        if (cell->position() == changed && cell->isVisible()) cell->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// A key's action fails as a button's does.
+void guarded(SectionHost& host, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& failure) {
+        host.showMessage(QStringLiteral("Unable to complete"), toQString(failure.what()));
+    }
+}
 
 // Scrolls the editor's content so that a drag near its edge reaches the
 // cells or the palette beyond it.
@@ -158,7 +185,7 @@ QWidget* cellContent(SectionHost& host, const config::CustomField& field) {
     return row;
 }
 
-QWidget* fieldPanel(SectionHost& host, const std::vector<config::CustomField>& fields) {
+QWidget* fieldPanel(SectionHost& host, const std::vector<config::CustomField>& fields, DesignerChoice& choice) {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("customFields"));
     panel->setStyleSheet(QStringLiteral("#customFields { background: white; }"));
@@ -171,7 +198,7 @@ QWidget* fieldPanel(SectionHost& host, const std::vector<config::CustomField>& f
     grid->setSpacing(8);
     for (std::uint64_t position = 0; position < config::customFieldPositions; ++position) {
         const auto field = std::ranges::find(fields, position, &config::CustomField::position);
-        auto* cell = new FieldCell(host, position, field == fields.end());
+        auto* cell = new FieldCell(host, position, field == fields.end() ? nullptr : &*field, choice);
         auto* inside = new QVBoxLayout(cell);
         inside->setContentsMargins(6, 6, 6, 6);
         inside->addWidget(field == fields.end() ? host.label(QStringLiteral("Drop a control here"), 12)
@@ -195,12 +222,12 @@ QWidget* fieldPanel(SectionHost& host, const std::vector<config::CustomField>& f
     return panel;
 }
 
-QWidget* palette(const std::vector<config::CustomField>& fields) {
+QWidget* palette(const std::vector<config::CustomField>& fields, DesignerChoice& choice) {
     QWidget* column = ui::stackPanel(8);
     column->setObjectName(QStringLiteral("palette"));
     column->setFixedWidth(paletteWidth);
     for (const config::CustomControlType& type : config::customControlTypes()) {
-        ui::append(column, new PaletteEntry(type, config::canAddControl(fields, type.type)));
+        ui::append(column, new PaletteEntry(type, config::canAddControl(fields, type.type), choice));
     }
     return column;
 }
@@ -209,13 +236,27 @@ QWidget* palette(const std::vector<config::CustomField>& fields) {
 
 ExtensionDesigner::ExtensionDesigner(SectionHost& host) {
     const std::vector<config::CustomField> fields = designerFields(host.draft());
-    host.contentPanel()->layout()->addWidget(new DesignerArea(fieldPanel(host, fields), palette(fields)));
+    auto* choice = new DesignerChoice(nullptr);
+    auto* area = new DesignerArea(fieldPanel(host, fields, *choice), palette(fields, *choice));
+    // The choice goes with the cells and entries that refer to it.
+    choice->setParent(area);
+    host.contentPanel()->layout()->addWidget(area);
 }
 
-PaletteEntry::PaletteEntry(const config::CustomControlType& type, bool available) : type_(type.type) {
-    setObjectName(QStringLiteral("paletteEntry"));
-    setStyleSheet(QStringLiteral("#paletteEntry { background: #EEF3F7; }"));
+void DesignerChoice::toggle(PressableFrame& frame) {
+    PressableFrame* before = chosen_;
+    if (before) before->setChosen(false);
+    chosen_ = before == &frame ? nullptr : &frame;
+    if (chosen_) chosen_->setChosen(true);
+}
+
+PaletteEntry::PaletteEntry(const config::CustomControlType& type, bool available, DesignerChoice& choice)
+    : PressableFrame(QStringLiteral("paletteEntry"), QStringLiteral("background: #EEF3F7; border: 2px solid transparent;"),
+                     true),
+      type_(type.type),
+      choice_(choice) {
     setAccessibleName(toQString(std::string(type.name)));
+    setAccessibleDescription(QStringLiteral("Enter chooses it, Enter on an empty position places it"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->addWidget(sampleControl(type));
@@ -232,6 +273,8 @@ QMimeData* PaletteEntry::dragData() const {
     data->setText(QString::fromStdString(config::dropPayload(type_)));
     return data;
 }
+
+void PaletteEntry::press() { choice_.toggle(*this); }
 
 void PaletteEntry::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
@@ -251,12 +294,43 @@ void PaletteEntry::mouseMoveEvent(QMouseEvent* event) {
     drag->exec(Qt::CopyAction);
 }
 
-FieldCell::FieldCell(SectionHost& host, std::uint64_t position, bool empty) : host_(host), position_(position) {
-    setObjectName(QStringLiteral("fieldCell"));
-    setStyleSheet(QStringLiteral("#fieldCell { border: 1px solid #ACB9C5; }"));
+FieldCell::FieldCell(SectionHost& host, std::uint64_t position, const config::CustomField* field,
+                     DesignerChoice& choice)
+    : PressableFrame(QStringLiteral("fieldCell"), QStringLiteral("border: 1px solid #ACB9C5; padding: 1px;"),
+                     false),
+      host_(host),
+      position_(position),
+      holdsField_(field != nullptr),
+      choice_(choice) {
     setMinimumHeight(72);
-    setAcceptDrops(empty);
-    setAccessibleName(QStringLiteral("Position %1").arg(position + 1));
+    setAcceptDrops(!field);
+    const QString name = QStringLiteral("Position %1").arg(position + 1);
+    if (field) {
+        const std::string column = config::customFieldColumn(config::storageKind(field->controlType), field->slot);
+        setAccessibleName(name + QStringLiteral(", ") + toQString(field->label + ", " + column));
+        setAccessibleDescription(QStringLiteral("Delete removes it"));
+    } else {
+        setAccessibleName(name + QStringLiteral(", empty"));
+        setAccessibleDescription(QStringLiteral("Enter places the chosen control or field here"));
+    }
+}
+
+void FieldCell::press() {
+    if (holdsField_) return;
+    if (auto* entry = qobject_cast<PaletteEntry*>(choice_.chosen())) {
+        // As a drop of the entry's drag.
+        dropExtension(host_, position_, config::dropPayload(entry->controlType()));
+    }
+}
+
+void FieldCell::keyPressEvent(QKeyEvent* event) {
+    const bool removal = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (!removal || !holdsField_ || event->modifiers() != Qt::NoModifier) {
+        PressableFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    guarded(host_, [this] { removeExtension(host_, position_); });
 }
 
 void FieldCell::dragEnterEvent(QDragEnterEvent* event) {
@@ -321,19 +395,16 @@ Detached dropExtension(SectionHost& host, std::uint64_t position, std::string te
     dialog.reset();
     if (result != ui::ContentDialogResult::Primary) co_return;
     try {
-        host.draft().setFile(layoutFile, config::bytesOf(*written));
-        host.showSection("extensions");
+        showLayout(host, *written, position);
     } catch (const std::exception& failure) {
         host.showMessage(QStringLiteral("Custom fields"), toQString(failure.what()));
     }
 }
 
 void removeExtension(SectionHost& host, std::uint64_t position) {
-    const config::Bytes& content = host.draft().files().at(layoutFile);
-    std::vector<config::CustomField> fields = config::readCustomFieldList(std::string(content.begin(), content.end()));
+    std::vector<config::CustomField> fields = draftLayout(host);
     std::erase_if(fields, [position](const config::CustomField& field) { return field.position == position; });
-    host.draft().setFile(layoutFile, config::bytesOf(config::writeCustomFieldDefinitions(fields)));
-    host.showSection("extensions");
+    showLayout(host, config::writeCustomFieldDefinitions(fields), position);
 }
 
 }  // namespace pole

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "ConfigEditor/CustomFieldDesign.h"
+#include "ConfigEditor/ui/PressableFrame.h"
 #include "ConfigEditor/ui/SectionHost.h"
 
-#include <QFrame>
+#include <QPointer>
 
 #include <cstdint>
 #include <string>
@@ -14,21 +15,42 @@ namespace pole {
 
 // The custom field designer: the ten positions of "extension-fields.tsv"
 // as cells, and a palette of the seven control types to drag onto an empty
-// cell. It keeps no state: every build, drop and removal reads the draft.
+// cell. It keeps no state of the layout: every build, drop and removal
+// reads the draft.
+//
+// The keyboard places a field as the drag does: Enter or Space on a palette
+// entry chooses it, and Enter on an empty cell then places it there; Delete
+// removes the field of the focused cell, as its delete button does.
 class ExtensionDesigner : public SectionView {
 public:
     // Throws the layout reader's refusal for a draft layout it refuses.
     explicit ExtensionDesigner(SectionHost& host);
 };
 
+// The palette entry that Enter chose last; at most one.
+class DesignerChoice : public QObject {
+public:
+    explicit DesignerChoice(QObject* owner) : QObject(owner) {}
+
+    PressableFrame* chosen() const { return chosen_; }
+    // Chooses `frame`, or clears the choice when it is the chosen one.
+    void toggle(PressableFrame& frame);
+
+private:
+    QPointer<PressableFrame> chosen_;
+};
+
 // A palette entry: a sample of its control type, dragged as "NORV-EXT:" and
 // the type. A disabled entry (its kind or the layout is full) is dimmed and
-// starts no drag.
-class PaletteEntry : public QFrame {
+// starts no drag; the keyboard cannot reach it.
+class PaletteEntry : public PressableFrame {
     Q_OBJECT
 
 public:
-    PaletteEntry(const config::CustomControlType& type, bool available);
+    PaletteEntry(const config::CustomControlType& type, bool available, DesignerChoice& choice);
+
+    std::uint64_t controlType() const { return type_; }
+    void press() override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -39,19 +61,26 @@ private:
     QMimeData* dragData() const;
 
     std::uint64_t type_;
+    DesignerChoice& choice_;
     QPoint pressedAt_;
     bool pressed_ = false;
 };
 
-// One position of the layout. An empty cell takes any drag as a copy and
-// hands a drop's text to dropExtension once the drag has ended.
-class FieldCell : public QFrame {
+// One position of the layout, named after what it holds. An empty cell
+// takes any drag as a copy and hands a drop's text to dropExtension once
+// the drag has ended.
+class FieldCell : public PressableFrame {
     Q_OBJECT
 
 public:
-    FieldCell(SectionHost& host, std::uint64_t position, bool empty);
+    // `field` is the field at the position, null for an empty cell.
+    FieldCell(SectionHost& host, std::uint64_t position, const config::CustomField* field, DesignerChoice& choice);
+
+    std::uint64_t position() const { return position_; }
+    void press() override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -59,6 +88,8 @@ protected:
 private:
     SectionHost& host_;
     std::uint64_t position_;
+    bool holdsField_;
+    DesignerChoice& choice_;
 };
 
 // Adds a field of the dropped control type at the position after the

@@ -11,7 +11,8 @@ keypad opened from the item editor) and each designer screen is read and
 walked as keyboard_reader.py does: no focusable object without a name, each
 required field says so, Tab and Shift+Tab reach every control in reading
 order and each control shows its focus. A dialog opens with the focus on its
-first control (the price keypad's on Accept); Return in a text box presses
+first control (the price keypad's on Accept, a question before something
+that cannot be undone on Cancel); Return in a text box presses
 the dialog's primary button and Return on a focused button presses it;
 Escape closes a dialog. A control that Tab reaches inside a scrolled dialog
 is in view (its focus frame shows); the item editor's expanders say whether
@@ -143,17 +144,17 @@ def list_dialogs(desktop, program):
     # The list is shown again: a row made current again for Delete.
     current_customer(desktop, program)
     press(program, "Delete")
-    visit(desktop, program, "Delete entry")
+    visit(desktop, program, "Delete entry", first="Cancel")
     reader.press_with_enter(desktop, program, "Delete entry", "Cancel", lambda: not shown(desktop, "Delete entry"))
 
 
 def confirmations(desktop, program):
     press(program, "REVERT UNSAVED")
-    visit(desktop, program, "Revert unsaved changes?")
+    visit(desktop, program, "Revert unsaved changes?", first="Cancel")
     closes_with(desktop, "Revert unsaved changes?", "Escape")
     section(program, "Export Configuration")
     press(program, "Restore previous saved configuration")
-    visit(desktop, program, "Restore previous configuration?")
+    visit(desktop, program, "Restore previous configuration?", first="Cancel")
     reader.press_with_enter(desktop, program, "Restore previous configuration?", "Restore",
                             lambda: not shown(desktop, "Restore previous configuration?"))
     # Nothing saved before: the failure's message.
@@ -165,8 +166,8 @@ def confirmations(desktop, program):
 
 def custom_field(desktop, program):
     section(program, "EXT FIELDS")
-    program.control(None, "Position 1")
-    program.drag("Text", "Position 1", lambda: desktop.shown("Custom field"))
+    program.control(None, "Position 1, empty")
+    program.drag("Text", "Position 1, empty", lambda: desktop.shown("Custom field"))
     visit(desktop, program, "Custom field")
     return_in_box(desktop, program, "Custom field", "Field label", "Crossarm tag")
     program.control("label", "Crossarm tag\next_text_1")

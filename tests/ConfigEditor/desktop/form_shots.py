@@ -26,7 +26,7 @@ FORMS = (
     ("export", "Export Configuration", "EXPORT NORV.cfg"),
     ("sync", "Sync Server", "HTTPS server endpoint"),
     ("branding", "Company & Branding", "Use custom document branding"),
-    ("designer", "EXT FIELDS", "Position 1"),
+    ("designer", "EXT FIELDS", "Position 1, empty"),
 )
 
 
@@ -70,14 +70,14 @@ def shots(programs, out, work, width, height):
         # the last row of cells, and the field goes there.
         _, top, _, tall = desktop.geometry(wid)
         bottom = top + tall
-        target = "Position 1"
+        target = "Position 1, empty"
         if width < 700:  # the editor's narrow layout
             x, y = middle(editor.control(None, target))
             desktop.xdotool("mousemove", "--sync", str(x), str(y))
             wait_for(lambda: inside(editor.control(None, "Text"), top, bottom) or desktop.xdotool("click", "5") and False,
                      "the palette to scroll into view")
             shoot(desktop, title, os.path.join(out, f"designer-palette-{width}x{height}.png"))
-            target = "Position 9"
+            target = "Position 9, empty"
         editor.drag("Text", target, lambda: desktop.shown("Custom field"))
         desktop.window("Custom field")
         shoot(desktop, "Custom field", os.path.join(out, f"designer-dialog-{width}x{height}.png"))

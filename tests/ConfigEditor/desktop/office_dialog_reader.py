@@ -28,8 +28,8 @@ and keep the keyboard on the page buttons; a line's button opens its
 calculation explanation, whose text is in the tree and which Escape closes;
 View PDF's page viewer turns its pages with Return on Next and Previous,
 each of which says when it is unavailable. Closing the window asks
-"Leave unsaved changes?" and "Unsaved configuration": Escape keeps the
-window open, Discard closes it and the program exits with status 0. Exits
+"Leave unsaved changes?" and "Unsaved configuration", each opening on its
+safe button (Stay, Cancel): Escape keeps the window open, Discard closes it and the program exits with status 0. Exits
 77 (skipped) without Xvfb, openbox, xdotool, xprop, dbus-daemon,
 ImageMagick's import, openssl or AT-SPI.
 """
@@ -400,9 +400,9 @@ def close_questions(desktop, program):
         desktop.window(re.escape(INVOICES))
         desktop.key("alt+F4")
         desktop.window(re.escape(leave))
-        visit(desktop, program, leave)
+        visit(desktop, program, leave, first="Stay")
         reader.press_with_enter(desktop, program, leave, "Leave", lambda: dialogs.shown(desktop, unsaved))
-        visit(desktop, program, unsaved)
+        visit(desktop, program, unsaved, first="Cancel")
         if not final:
             dialogs.closes_with(desktop, unsaved, "Escape")
             if not dialogs.shown(desktop, INVOICES):

@@ -519,7 +519,7 @@ def round_trip(programs, work):
         editor.control(None, "Company logo")
 
         editor.click("check box", "EXT FIELDS")
-        editor.drag("Text", "Position 1", lambda: desktop.shown("Custom field"))
+        editor.drag("Text", "Position 1, empty", lambda: desktop.shown("Custom field"))
         desktop.window("Custom field")
         desktop.centred("Custom field", "NORV Configuration Editor")
         editor.fill("Field label", FIELD)

@@ -33,7 +33,7 @@ SECTIONS = (
     ("Company & Branding", "Use custom document branding"),
     ("Sync Server", "HTTPS server endpoint"),
     ("Export Configuration", "EXPORT NORV.cfg"),
-    ("EXT FIELDS", "Position 1"),
+    ("EXT FIELDS", "Position 1, empty"),
     ("Customers", "Customers"),
 )
 

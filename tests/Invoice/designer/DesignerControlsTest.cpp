@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <cstdlib>
+#include <vector>
 
 #include <algorithm>
 
@@ -152,6 +153,38 @@ TEST_F(ControlsTest, DisabledColouredButtonsKeepALegibleCaption) {
         }
         EXPECT_GE(contrasting, 40) << "the caption hardly differs from the fill of colour " << static_cast<int>(color);
     }
+}
+
+// The focus frame on a coloured button, and on a dialog's primary button,
+// is black, whatever the colour of the caption.
+TEST_F(ControlsTest, FocusedColouredButtonsAreFramedInBlack) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto frameOf = [](QPushButton* button) {
+        button->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(button->hasFocus());
+        const QImage image = button->grab().toImage();
+        return std::vector<QColor>{QColor(image.pixel(0, image.height() / 2)), QColor(image.pixel(1, image.height() / 2)),
+                                   QColor(image.pixel(image.width() / 2, 0))};
+    };
+    for (const Color color : {Color::Blue, Color::Green, Color::Red}) {
+        SCOPED_TRACE(static_cast<int>(color));
+        QPushButton* button = controls->action("Go", [] {}, color);
+        button->setParent(host);
+        host->layout()->addWidget(button);
+        button->show();
+        for (const QColor& pixel : frameOf(button)) EXPECT_EQ(pixel.name().toStdString(), "#000000");
+        delete button;
+    }
+    pole::ui::ScopedDialog dialog = controls->styleDialog("Framed");
+    dialog->setPrimaryButtonText("ACCEPT");
+    dialog->setCloseButtonText("CANCEL");
+    dialog->open();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog.get(); }, waitMs));
+    for (const QColor& pixel : frameOf(dialog->primaryButton()))
+        EXPECT_EQ(pixel.name().toStdString(), "#000000") << "the dialog's primary button";
+    dialog->reject();
 }
 
 }  // namespace

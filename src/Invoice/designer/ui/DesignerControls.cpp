@@ -55,10 +55,12 @@ QPushButton* DesignerControls::action(const QString& text, std::function<void()>
         // its caption turns dark so it stays legible on the pale fill.
         QColor faded(fill);
         faded.setAlpha(0x60);
+        // The sheet's black border is the focus frame: the style's own frame
+        // (outline) takes the caption's colour, white on the dark fills.
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; "
                                              "border-radius: 4px; padding: 8px; }"
                                              "QPushButton:hover, QPushButton:pressed { background: %1; }"
-                                             "QPushButton:focus { border: 2px solid #000000; padding: 6px; }"
+                                             "QPushButton:focus { border: 2px solid #000000; padding: 6px; outline: none; }"
                                              "QPushButton:disabled { background: %2; color: #4A4A4A; }")
                                   .arg(fill, faded.name(QColor::HexArgb)));
     }
@@ -181,6 +183,9 @@ QCoro::Task<bool> DesignerControls::askLeave() {
     setDialogContent(*dialog, content);
     dialog->setPrimaryButtonText(QStringLiteral("Leave"));
     dialog->setCloseButtonText(QStringLiteral("Stay"));
+    // Leaving drops the edits: Return stays.
+    dialog->setDefaultButton(ContentDialogButton::Close);
+    dialog->setInitialFocus(dialog->closeButton());
     const ContentDialogResult result = co_await presenter_(*dialog);
     co_return result == ContentDialogResult::Primary;
 }

@@ -25,9 +25,11 @@ void styleDesignerDialog(ContentDialog& dialog, const QWidget* window) {
     // Return in a field presses the primary button.
     dialog.setDefaultButton(ContentDialogButton::Primary);
     if (QPushButton* primary = dialog.primaryButton()) {
+        // The sheet's black border is the focus frame: the style's own frame
+        // (outline) takes the caption's colour, white on the dark fills.
         primary->setStyleSheet(QStringLiteral("QPushButton { background: #147337; color: #FFFFFF; border: none; "
                                               "border-radius: 4px; padding: 8px; }"
-                                              "QPushButton:focus { border: 2px solid #000000; padding: 6px; }"
+                                              "QPushButton:focus { border: 2px solid #000000; padding: 6px; outline: none; }"
                                               "QPushButton:disabled { background: #60147337; color: #4A4A4A; }"));
     }
 }
