@@ -106,6 +106,10 @@ std::string refusalLine(const std::string& key, const std::string& reason) {
     return fieldCaption(key) + ": " + reason + " Escape restores the previous value.";
 }
 
+std::string refusedBoxDescription(const std::string& caption, const std::string& reason) {
+    return caption + ", invalid: " + reason;
+}
+
 std::optional<std::string> effectiveBasisAfter(const Inspection& record, const std::string& previous,
                                                const std::string& stored) {
     if (stored == previous) return std::nullopt;

@@ -68,6 +68,9 @@ std::string notesTypingRefusal(const std::u16string& text);
 std::u16string withoutLoneSurrogates(std::u16string text);
 // The status line of a refused value.
 std::string refusalLine(const std::string& key, const std::string& reason);
+// The description of the box holding a refused value, for those who do not
+// see it turn red: its caption, that it is invalid, and why.
+std::string refusedBoxDescription(const std::string& caption, const std::string& reason);
 // After "effective" was stored as `stored` over `previous`: the basis the
 // record takes ("manual", or "manual-override" while the calculator's input
 // is kept), none when unchanged.

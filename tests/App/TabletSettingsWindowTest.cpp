@@ -5,6 +5,7 @@
 #include "HomeFixture.h"
 #include "OutsideSteps.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -115,6 +116,28 @@ TEST_F(TabletSettingsWindowTest, OpensOwnedByTheMainWindowWhichTakesNoInput) {
     ASSERT_NE(modeButton, nullptr);
     clickMainWindow(modeButton);
     EXPECT_EQ(settingsInForce().mode, "Handheld");
+}
+
+// Escape closes the window as its close button does, from wherever the
+// focus is in it; assistive technology meets it as a dialog, by its title.
+TEST_F(TabletSettingsWindowTest, EscapeClosesItAndItReadsAsADialog) {
+    ASSERT_TRUE(norv::test::chooseOnRibbon("settings"));
+    QWidget* shown = waitForWindow();
+    ASSERT_NE(shown, nullptr);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(shown);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Dialog);
+    EXPECT_EQ(node->text(QAccessible::Name), "DWKS NORV - SETTINGS");
+    EXPECT_EQ(shown->windowFlags() & Qt::WindowType_Mask, Qt::Window) << "framed and placed as before";
+
+    QAbstractButton* layout = tile("Report Layout");
+    ASSERT_NE(layout, nullptr);
+    layout->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(layout, Qt::Key_Escape);
+    ASSERT_TRUE(waitForNoWindow());
+    settle();
+    EXPECT_TRUE(showing<pole::TabletScreen>()) << "closed without a choice: home";
+    EXPECT_EQ(openDialog(), nullptr) << "no word runs";
 }
 
 TEST_F(TabletSettingsWindowTest, DataControlsRunOverTheMainWindowThenTheWindowReopens) {

@@ -38,6 +38,11 @@ protected:
             if (widget->accessibleName() == name) return widget;
         return nullptr;
     }
+    bool listShown() {
+        for (pole::ui::ChoiceList* list : host->window()->findChildren<pole::ui::ChoiceList*>())
+            if (list->isVisible()) return true;
+        return false;
+    }
     void typeInDialog(const QString& name, const QString& text) {
         QLineEdit* box = inDialog<QLineEdit>(name);
         ASSERT_NE(box, nullptr) << name.toStdString();
@@ -94,6 +99,77 @@ TEST_F(FieldEditorDialogsTest, EachKeyOpensItsEditor) {
     look("tablet-editor-construction");
     codes->reject();
     ASSERT_TRUE(settled());
+}
+
+// Enter or Return on a focused cell, tool or help button opens what a tap
+// opens; once that editor, list or typed box closes, by a choice or by
+// Escape, the focus is on the control that opened it.
+TEST_F(FieldEditorDialogsTest, EnterOpensAnEditorWhoseEndFocusesItsOpener) {
+    const std::int64_t id = newRecord();
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return openEditor() == nullptr; }));
+    const auto keys = [](std::vector<Qt::Key> sequence) {
+        return [sequence] {
+            // To the open dialog's focus, else the window's.
+            for (const Qt::Key key : sequence)
+                QTest::keyClick(openDialog() ? openDialog()->focusWidget() : QApplication::focusWidget(), key);
+        };
+    };
+    enum class Opens { Dialog, List, Box };
+    struct Case {
+        std::string key;
+        Qt::Key enter;
+        Opens opens;
+        std::function<void()> end;
+    };
+    const std::vector<Case> cases{
+        {"disposition", Qt::Key_Return, Opens::Dialog, [this] { ASSERT_TRUE(press("DANGER")); }},
+        {"plss", Qt::Key_Enter, Opens::Dialog, keys({Qt::Key_Escape})},
+        {"resistance", Qt::Key_Return, Opens::Dialog, keys({Qt::Key_Escape})},
+        {"help:species", Qt::Key_Return, Opens::Dialog, keys({Qt::Key_Escape})},
+        {"class", Qt::Key_Return, Opens::List, keys({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})},
+        {"boron_count", Qt::Key_Enter, Opens::List, keys({Qt::Key_Escape})},
+        {"location", Qt::Key_Return, Opens::Box, [this] {
+             QTest::keyClicks(openEditor(), "Elm St");
+             QTest::keyClick(openEditor(), Qt::Key_Return);
+         }},
+        {"vintage", Qt::Key_Enter, Opens::Box, keys({Qt::Key_Escape})},
+        {"Cancel Edit", Qt::Key_Return, Opens::Dialog, [this] { ASSERT_TRUE(press("Stay")); }},
+    };
+    const auto opener = [this](const std::string& key) -> QWidget* {
+        const QString tool = toolName(key);
+        if (!tool.isEmpty()) return control(tool);
+        QWidget* cell = shownCell(key);
+        return cell ? cell : control(QString::fromStdString(key));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        // Active, as the window system leaves it once a dialog is gone.
+        QWidget* window = norv::test::mainWindow();
+        window->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+        QWidget* start = opener(c.key);
+        ASSERT_NE(start, nullptr);
+        start->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(start->hasFocus());
+        QTest::keyClick(start, c.enter);
+        switch (c.opens) {
+        case Opens::Dialog: ASSERT_NE(waitForDialog(), nullptr); break;
+        case Opens::List: ASSERT_NE(choiceMenu(), nullptr); break;
+        case Opens::Box:
+            ASSERT_TRUE(waitUntil([this] { return openEditor() != nullptr; }));
+            EXPECT_EQ(openEditor()->accessibleName(), QString::fromStdString(pole::fieldCaption(c.key)));
+            break;
+        }
+        c.end();
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(waitUntil([this] { return openEditor() == nullptr && !listShown(); }));
+        // The window's focus, which its activation gives back.
+        EXPECT_TRUE(waitUntil([&] { return window->focusWidget() && window->focusWidget() == opener(c.key); }))
+            << "the focus is on "
+            << (window->focusWidget() ? window->focusWidget()->accessibleName().toStdString() : "nothing");
+    }
+    EXPECT_EQ(stored(id, "disposition||'|'||location"), "DANGER|Elm St");
 }
 
 // Each key the form treats specially, tapped on the open record: a key typed
@@ -347,6 +423,11 @@ TEST_F(FieldEditorDialogsTest, MeasurementsAreAcceptedOnlyValid) {
     for (QLabel* label : waitForDialog()->findChildren<QLabel*>())
         if (label->text().startsWith("Value out of range")) reason = label;
     ASSERT_NE(reason, nullptr);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(inDialog<QLineEdit>("Resistance"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(QAccessible::Description),
+              "Resistance, invalid: Value out of range or invalid numeric precision.")
+        << "the value's box itself says it is refused";
     EXPECT_TRUE(waitUntil([&] { return reason->height() >= reason->heightForWidth(reason->width()); }))
         << "the whole reason shows";
     look("tablet-editor-resistance-refused");
@@ -474,8 +555,17 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     const std::int64_t id = newRecord();
     QTest::keyClick(openEditor(), Qt::Key_Return);
     EXPECT_EQ(stored(id, "quote(latitude)"), "NULL");
+    QAbstractButton* tool = control("gps");
+    ASSERT_NE(tool, nullptr);
+    const auto describedBy = [](QWidget* control) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
+        return node ? node->text(QAccessible::Description) : QString();
+    };
+    EXPECT_FALSE(describedBy(tool).contains("position")) << "none yet";
 
-    tapKey("gps");
+    // Opened with Enter: the satellite drawn anew, green, has the focus again.
+    tool->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tool, Qt::Key_Return);
     ContentDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(norv::test::titleOf(dialog), "GPS");
@@ -502,6 +592,10 @@ TEST_F(FieldEditorDialogsTest, GpsDialogStoresTheReceiversFixAndClosesAfterTheCa
     EXPECT_NO_THROW(pole::platform::TermiosSerialPorts(fakes.devices->path()).open("COM100"))
         << "the capture released the port";
     EXPECT_EQ(stored(id, "latitude IS NOT NULL AND longitude IS NOT NULL"), "1");
+    QWidget* main = norv::test::mainWindow();
+    EXPECT_TRUE(waitUntil([&] { return main->focusWidget() && main->focusWidget() == control("gps"); }))
+        << "the focus is on " << (main->focusWidget() ? main->focusWidget()->accessibleName().toStdString() : "nothing");
+    EXPECT_EQ(describedBy(control("gps")), "has a position") << "green says so";
 
     // A small window: the least width and height.
     resizeWindow(QSize(280, 330));

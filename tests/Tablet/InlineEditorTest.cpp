@@ -2,6 +2,7 @@
 #include "Tablet/FieldKeys.h"
 #include "TabletEditorFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -53,6 +54,11 @@ protected:
         ASSERT_NE(box, nullptr);
         QTest::keyClicks(box, text);
     }
+    // What assistive technology reads as the control's description.
+    static QString describedBy(QWidget* control) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
+        return node ? node->text(QAccessible::Description) : QString();
+    }
     // One key press carrying the whole text, as an input method sends a character.
     void typeAtOnce(const QString& text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
@@ -90,6 +96,62 @@ TEST_F(InlineEditorTest, TabAndShiftTabMoveThroughTheTextCellsAndWrap) {
                                                  "previous_treatment", "decay_this", "decay_last", "notes"}));
 }
 
+// A value typed in place is in its cell's name and tip as soon as the box
+// closes, by Return, by Tab to the next cell, or by Escape to the value before.
+TEST_F(InlineEditorTest, ACellNamesItsTypedValueOnceTheBoxCloses) {
+    const std::int64_t id = newRecord();
+    const QString record = QStringLiteral(" record %1").arg(id);
+    type("P-9");
+    key(Qt::Key_Return);
+    ASSERT_EQ(openKey(), "");
+    QAbstractButton* pole = cellOf("pole");
+    ASSERT_NE(pole, nullptr);
+    EXPECT_EQ(pole->accessibleName(), "pole P-9" + record);
+    EXPECT_EQ(pole->toolTip(), "pole : P-9");
+
+    tapKey("location");
+    type("Elm St");
+    key(Qt::Key_Tab);
+    ASSERT_EQ(openKey(), "vintage");
+    EXPECT_EQ(cellOf("location")->accessibleName(), "location Elm St" + record);
+    type("1975");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(cellOf("vintage")->accessibleName(), "vintage " + record) << "the value before: none";
+    EXPECT_EQ(cellOf("vintage")->toolTip(), "vintage");
+}
+
+// A cell shown red says why in its description, for assistive technology
+// sees no colour: a value the record needs is missing, or the stored one is
+// refused by its rules.
+TEST_F(InlineEditorTest, RedCellsSayWhyInTheirDescription) {
+    // A draft left with a circumference the rules refuse, resumed.
+    const auto database = norv::test::openRecords();
+    pole::Inspection left = database->createInspection();
+    database->saveInspection(left);
+    query("UPDATE inspections SET original='13' WHERE id=" + std::to_string(left.id));
+    ASSERT_EQ(newRecord(), left.id);
+    EXPECT_EQ(describedBy(cellOf("original")), "Circumference, invalid");
+    EXPECT_EQ(describedBy(cellOf("location")), "Location") << "a cell in black names its caption only";
+
+    key(Qt::Key_Return);  // no pole number
+    ASSERT_EQ(openKey(), "");
+    EXPECT_EQ(describedBy(cellOf("pole")), "Pole #, required");
+    typeOver("pole", "P-3");
+    EXPECT_EQ(describedBy(cellOf("pole")), "Pole #");
+    typeOver("original", "40");
+    EXPECT_EQ(describedBy(cellOf("original")), "Circumference");
+    tapKey("original");
+    ASSERT_EQ(openKey(), "original");
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Return);
+    ASSERT_EQ(openKey(), "");
+    EXPECT_EQ(describedBy(cellOf("original")), "Circumference, required");
+    form->render();
+    settle();
+    EXPECT_EQ(describedBy(cellOf("original")), "Circumference, required") << "the form drawn again says the same";
+}
+
 TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     const std::int64_t id = newRecord();
     tapKey("vintage");
@@ -101,6 +163,8 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     EXPECT_EQ(statusLine(),
               "Date: Enter a four-digit year from 1880 through the current year. Escape restores the previous value.");
     EXPECT_TRUE(openEditor()->styleSheet().contains("#be0000")) << openEditor()->styleSheet().toStdString();
+    EXPECT_EQ(describedBy(openEditor()), "Date, invalid: Enter a four-digit year from 1880 through the current year.")
+        << "the box itself says it is refused, and why";
 
     // A tap on another text cell commits first: refused, nothing else opens.
     tapKey("location");
@@ -112,6 +176,7 @@ TEST_F(InlineEditorTest, RefusedValueStaysOpenUntilCorrectedOrEscaped) {
     key(Qt::Key_Backspace);
     EXPECT_TRUE(openEditor()->styleSheet().contains("#0067c0"));
     EXPECT_FALSE(statusLine().isEmpty());
+    EXPECT_FALSE(describedBy(openEditor()).contains("invalid")) << describedBy(openEditor()).toStdString();
     key(Qt::Key_Escape);
     EXPECT_EQ(openKey(), "");
     EXPECT_EQ(statusLine(), "");

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -194,6 +195,16 @@ TEST_F(WorkspaceTest, NewRecordIsDraftedWhileTypingAndDiscardRestoresIt) {
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Stay"));
     EXPECT_TRUE(editingRecord());
+    // Return where the question opens is Stay, the safe answer, not Discard.
+    ASSERT_TRUE(tap("Cancel Edit"));
+    QPointer<pole::ui::ContentDialog> asked = norv::test::waitForDialog();
+    ASSERT_NE(asked.data(), nullptr);
+    EXPECT_EQ(asked->focusWidget(), asked->closeButton());
+    EXPECT_TRUE(asked->closeButton()->isDefault());
+    QTest::keyClick(asked->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !asked; })) << "answered and gone";
+    EXPECT_TRUE(editingRecord());
+    EXPECT_EQ(column(id, "pole_number"), "P-17");
     ASSERT_TRUE(tap("Cancel Edit"));
     EXPECT_EQ(dialogTitle(), "Discard changes?");
     ASSERT_TRUE(pressDialogButton("Discard"));

@@ -7,8 +7,11 @@
 #include "App/ui/ScreenHost.h"
 #include "UI/ui/Widgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
@@ -55,6 +58,14 @@ public:
     }
 
 protected:
+    // Escape closes it, as its close button does.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override {
         QWidget::closeEvent(event);
         if (event->isAccepted() && onClosed) onClosed();
@@ -69,6 +80,25 @@ private:
     QPointer<QWidget> owner_;
     QMargins framed_;
 };
+
+// The settings window reads as the dialog it is; a plain window is a
+// "filler" to assistive technology. Qt may make a widget's interface while
+// its base class is being built, so which window it is, is asked each time.
+class SettingsWindowAccessible final : public QAccessibleWidget {
+public:
+    explicit SettingsWindowAccessible(QWidget* window) : QAccessibleWidget(window) {}
+    QAccessible::Role role() const override {
+        return dynamic_cast<const SettingsWindow*>(widget()) ? QAccessible::Dialog : QAccessibleWidget::role();
+    }
+};
+
+QAccessibleInterface* plainWindowAccessible(const QString& key, QObject* object) {
+    auto* window = qobject_cast<QWidget*>(object);
+    if (key != QLatin1String("QWidget") || !window || !window->isWindow() ||
+        window->metaObject() != &QWidget::staticMetaObject)
+        return nullptr;
+    return new SettingsWindowAccessible(window);
+}
 
 // Resumes the awaiting coroutine once the window has closed, after the
 // close has been handled, or at once when the window is destroyed (with
@@ -96,6 +126,7 @@ private:
 // The window around the settings panel: a light blue page indented on the
 // left, scrolling up and down only.
 SettingsWindow* settingsWindowFor(QWidget* owner, QWidget* panel) {
+    [[maybe_unused]] static const bool readAsDialog = (QAccessible::installFactory(plainWindowAccessible), true);
     auto* shown = new SettingsWindow(owner);
     shown->setWindowTitle(QStringLiteral("DWKS NORV - SETTINGS"));
     shown->setWindowIcon(owner->windowIcon());

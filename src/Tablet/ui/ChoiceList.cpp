@@ -115,6 +115,12 @@ void ChoiceList::keyPressEvent(QKeyEvent* event) {
     if (!key(*event)) QFrame::keyPressEvent(event);
 }
 
+void ChoiceList::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    const QWidget* focused = window()->focusWidget();
+    if (cell_ && focused && (focused == this || isAncestorOf(focused))) cell_->setFocus(Qt::PopupFocusReason);
+}
+
 bool ChoiceList::key(const QKeyEvent& event) {
     switch (event.key()) {
     case Qt::Key_Down:
@@ -136,7 +142,6 @@ bool ChoiceList::key(const QKeyEvent& event) {
         return true;
     case Qt::Key_Escape:
         hide();
-        if (cell_) cell_->setFocus(Qt::PopupFocusReason);
         return true;
     default: return false;
     }

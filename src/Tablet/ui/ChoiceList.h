@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QHideEvent;
 class QKeyEvent;
 class QScrollArea;
 class QVBoxLayout;
@@ -15,7 +16,8 @@ namespace pole::ui {
 // finger-high entry per choice in a single column, inside the window's
 // content (below its title bar). A column taller than the window scrolls
 // there, by finger too. Up and Down move between the entries, Enter takes
-// one, Escape or a tap elsewhere closes the list; it goes with the cell.
+// one, Escape or a tap elsewhere closes the list and the focus goes back to
+// the cell; it goes with the cell.
 class ChoiceList final : public QFrame {
     Q_OBJECT
 
@@ -32,6 +34,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The focus it holds goes back to its cell.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool key(const QKeyEvent& event);

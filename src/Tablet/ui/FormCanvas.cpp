@@ -19,18 +19,26 @@ FormCanvas::FormCanvas(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Inspection form"));
 }
 
+namespace {
+
+// The same kind of element in the same place; an empty kind is never the same.
+bool samePlace(const FormCanvas::Slot& a, const FormCanvas::Slot& b) {
+    return !a.kind.empty() && a.kind == b.kind && a.units == b.units && a.fontSize == b.fontSize &&
+           a.control == b.control && a.grow == b.grow;
+}
+
+}  // namespace
+
 void FormCanvas::beginPass() {
     next_ = 0;
     reused_ = 0;
+    focusedPlace_.reset();
 }
 
 QWidget* FormCanvas::reuse(const Slot& slot, const QMetaObject& type) {
     if (next_ >= items_.size()) return nullptr;
     const Item& item = items_[next_];
-    const Slot& last = item.slot;
-    if (!slot.kind.empty() && item.element && type.cast(item.element) && last.kind == slot.kind &&
-        last.units == slot.units && last.fontSize == slot.fontSize && last.control == slot.control &&
-        last.grow == slot.grow) {
+    if (item.element && type.cast(item.element) && samePlace(slot, item.slot)) {
         ++next_;
         ++reused_;
         return item.element;
@@ -45,6 +53,12 @@ void FormCanvas::adopt(QWidget* element, const Slot& slot) {
     ++next_;
     layOut(items_.back());
     element->show();
+    // The control made anew where the focused one was takes the focus, as
+    // the window's focus: also while a dialog has it.
+    if (focusedPlace_ && samePlace(*focusedPlace_, slot) && element->focusPolicy() != Qt::NoFocus) {
+        focusedPlace_.reset();
+        element->setFocus(Qt::OtherFocusReason);
+    }
     // New elements join the end of the window's focus chain: Tab follows
     // the page order from the last element kept.
     if (reused_ == 0 || !(element->focusPolicy() & Qt::TabFocus)) return;
@@ -58,8 +72,10 @@ void FormCanvas::adopt(QWidget* element, const Slot& slot) {
 }
 
 void FormCanvas::dropFrom(std::size_t first) {
+    const QWidget* focused = window()->focusWidget();
     for (std::size_t i = first; i < items_.size(); ++i) {
         if (QWidget* element = items_[i].element) {
+            if (focused && (focused == element || element->isAncestorOf(focused))) focusedPlace_ = items_[i].slot;
             // Off the page at once; deleted later, as it may be the button
             // whose tap caused the pass.
             element->setParent(nullptr);
@@ -71,6 +87,7 @@ void FormCanvas::dropFrom(std::size_t first) {
 
 void FormCanvas::endPass() {
     dropFrom(next_);
+    focusedPlace_.reset();
 }
 
 void FormCanvas::placeOver(QWidget* element, const QRectF& units, double fontSize) {

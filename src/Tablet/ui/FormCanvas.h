@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,16 @@ private:
     QRectF toScreen(const QRectF& units) const;
     QWidget* reuse(const Slot& slot, const QMetaObject& type);
     void adopt(QWidget* element, const Slot& slot);
+    // Drops the elements from `first` on; one holding the window's focus
+    // hands it to the element the pass makes in its place.
     void dropFrom(std::size_t first);
     void layOut(const Item& item) const;
     int pixelSize(double fontSize) const;
 
     std::vector<Item> items_;
+    // Where the dropped element that held the focus lay, until the pass
+    // makes one there.
+    std::optional<Slot> focusedPlace_;
     std::size_t next_ = 0;    // the pass's place in `items_`
     std::size_t reused_ = 0;  // elements the pass took over
     Item over_;

@@ -86,6 +86,14 @@ void setTip(QWidget& widget, const QString& tip) {
     if (widget.toolTip() != tip) widget.setToolTip(tip);
 }
 
+// Described by its caption; a red cell also tells why, where no colour is
+// seen: a value the record needs is missing, or its rules refuse the value.
+void describeCell(FormCell& cell, const std::string& key, bool error, bool missing) {
+    QString text = toQString(fieldCaption(key));
+    if (error) text += missing ? QStringLiteral(", required") : QStringLiteral(", invalid");
+    if (cell.accessibleDescription() != text) cell.setAccessibleDescription(text);
+}
+
 void setTextColour(QLabel& label, const QColor& colour) {
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -214,8 +222,7 @@ void FormView::placeCell(const std::string& key, const std::string& text, const 
     setName(*button, toQString(cellAutomationName(key, text, recordId)));
     setTip(*button, toQString(cellToolTip(key, text)));
     // Named by its key; the caption a person sees on the form describes it.
-    if (const QString caption = toQString(fieldCaption(key)); button->accessibleDescription() != caption)
-        button->setAccessibleDescription(caption);
+    describeCell(*button, key, error, text.empty());
     std::weak_ptr<FormActions> weak = actions_;
     button->setTap([weak, key, recordId] {
         if (const auto actions = weak.lock()) actions->tapCell(recordId, key);
@@ -255,6 +262,9 @@ void FormView::placeTool(const std::string& key, const QRectF& units, std::int64
         return made;
     });
     button->setColour(active ? QColor(0x14, 0x73, 0x37) : QColor(Qt::black));
+    // Green is the satellite's "has a position", told where no colour is seen.
+    const QString state = active && key == "gps" ? QStringLiteral("has a position") : QString();
+    if (button->accessibleDescription() != state) button->setAccessibleDescription(state);
     std::weak_ptr<FormActions> weak = actions_;
     button->setTap([weak, key, recordId] {
         if (const auto actions = weak.lock()) actions->tapCell(recordId, key);
@@ -731,10 +741,14 @@ void FormView::refreshRecordCells() {
         const std::string value = recordText(record, cell.key);
         const std::string shown = cell.key == "effective" && value.empty() ? inspectionFieldText(record, "original") : value;
         cell.button->setText(toQString(shown));
+        setName(*cell.button, toQString(cellAutomationName(cell.key, shown, record.id)));
+        setTip(*cell.button, toQString(cellToolTip(cell.key, shown)));
         const bool missing =
             value.empty() && (cell.key == "pole" || cell.key == "vintage" || cell.key == "original" || cell.key == "job");
-        cell.button->setError(missing || !validateFieldValue(record, cell.key, value).empty());
+        const bool error = missing || !validateFieldValue(record, cell.key, value).empty();
+        cell.button->setError(error);
         cell.button->setBold(missing);
+        describeCell(*cell.button, cell.key, error, missing);
     }
 }
 

@@ -181,9 +181,14 @@ void InlineEditor::forgetBox() {
 }
 
 void InlineEditor::close() {
+    const CellEntry* cell = context_.view.cell(activeKey_, context_.model.record().id);
     activeKey_.clear();
     if (editor_) {
         suppressEvents_ = true;
+        // Closed from its own keys: the focus goes back to the cell, not
+        // to whatever follows the box.
+        if (editor_->window()->focusWidget() == editor_ && cell && cell->button)
+            cell->button->setFocus(Qt::OtherFocusReason);
         editor_->setVisible(false);
         suppressEvents_ = false;
     }
@@ -211,6 +216,7 @@ void InlineEditor::typed(const QString& text) {
     accepted_ = box->text();
     context_.model.setText(activeKey_, toUtf8(accepted_));
     colour(*box, editingText, editingBorder);
+    if (!box->accessibleDescription().isEmpty()) box->setAccessibleDescription(QString());
     if (context_.changed) context_.changed();
 }
 
@@ -245,6 +251,7 @@ void InlineEditor::begin(const std::string& key) {
     colour(*editor, editingText, editingBorder);
     const QString caption = toQString(fieldCaption(key));
     editor->setAccessibleName(caption);
+    editor->setAccessibleDescription(QString());
     editor->setToolTip(caption);
     editor->setVisible(true);
     suppressEvents_ = false;
@@ -282,6 +289,7 @@ bool InlineEditor::commit() {
         if (!reason.empty()) {
             context_.view.setStatusLine(toQString(refusalLine(key, reason)));
             colour(*editor_, refusedColour, refusedColour);
+            editor_->setAccessibleDescription(toQString(refusedBoxDescription(fieldCaption(key), reason)));
             return false;
         }
         if (key == "notes") text = wideToUtf8(normalizeNotes(toU16(editor_->text())));

@@ -47,8 +47,10 @@ QCoro::Task<> MeasurementDialog::run(std::string key) {
         const std::string reason = validateFieldValue(model_.record(), field, toUtf8(value->text()));
         if (reason.empty()) return;
         error->setText(toQString(reason));
-        // A changing label carries its text for assistive technology.
+        // A changing label carries its text for assistive technology, and
+        // the box says it holds the refused value.
         error->setAccessibleDescription(error->text());
+        value->setAccessibleDescription(toQString(refusedBoxDescription(toUtf8(value->accessibleName()), reason)));
         click.cancel = true;
         // The dialog grows to show the whole message once it is laid out.
         QMetaObject::invokeMethod(

@@ -157,7 +157,8 @@ QCoro::Task<> WorkspaceController::messageAsync(QString text) {
 }
 
 QCoro::Task<ContentDialogResult> WorkspaceController::ask(QString title, QWidget* content, QString primary,
-                                                          QString secondary, QString close) {
+                                                          QString secondary, QString close,
+                                                          ContentDialogButton defaultButton) {
     const auto self = shared_from_this();
     ScopedDialog dialog(context_.window);
     dialog->setTitle(title);
@@ -166,6 +167,12 @@ QCoro::Task<ContentDialogResult> WorkspaceController::ask(QString title, QWidget
     dialog->setPrimaryButtonText(primary);
     dialog->setSecondaryButtonText(secondary);
     dialog->setCloseButtonText(close);
+    if (defaultButton != ContentDialogButton::None) {
+        dialog->setDefaultButton(defaultButton);
+        dialog->setInitialFocus(defaultButton == ContentDialogButton::Primary     ? dialog->primaryButton()
+                                : defaultButton == ContentDialogButton::Secondary ? dialog->secondaryButton()
+                                                                                  : dialog->closeButton());
+    }
     const ContentDialogResult result = co_await context_.showDialog(*dialog);
     co_return released_ ? ContentDialogResult::None : result;
 }
@@ -466,8 +473,10 @@ void WorkspaceController::discard(bool clearStatus) {
 Detached WorkspaceController::discardPrompt() {
     const auto self = shared_from_this();
     if (model_.isBusy()) co_return;
-    const ContentDialogResult answer = co_await ask(QStringLiteral("Discard changes?"), nullptr,
-                                                    QStringLiteral("Discard"), {}, QStringLiteral("Stay"));
+    // Return keeps the changes: discarding them takes a choice of its own.
+    const ContentDialogResult answer =
+        co_await ask(QStringLiteral("Discard changes?"), nullptr, QStringLiteral("Discard"), {},
+                     QStringLiteral("Stay"), ContentDialogButton::Close);
     if (answer == ContentDialogResult::Primary && model_.isEditing()) discard(true);
 }
 

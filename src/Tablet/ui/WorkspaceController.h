@@ -88,9 +88,10 @@ private:
     QCoro::Task<> messageAsync(QString text);
     // Asks with a dialog titled `title`; `content` may be null. The result
     // of the presenter (None when another dialog is open or the handle is
-    // released).
+    // released). A default button other than None has the focus when the
+    // dialog opens, so Return presses it.
     QCoro::Task<ContentDialogResult> ask(QString title, QWidget* content, QString primary, QString secondary,
-                                         QString close);
+                                         QString close, ContentDialogButton defaultButton = ContentDialogButton::None);
 
     WorkspaceContext context_;
     WorkspaceModel model_;

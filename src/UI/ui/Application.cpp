@@ -96,9 +96,10 @@ public:
     }
 };
 
-// Return and Enter press the focused push button, as Space does, whether or
-// not it is a dialog's default; with the focus elsewhere a dialog's default
-// button still takes them.
+// Return and Enter press the focused button, as Space does, whether or not
+// it is a dialog's default; with the focus elsewhere a dialog's default
+// button still takes them. A check box or radio button is no exception to
+// that "elsewhere": Space sets its mark, and Return goes on to the default.
 class ButtonKeys final : public QObject {
 public:
     using QObject::QObject;
@@ -109,8 +110,10 @@ public:
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat() ||
             (key->modifiers() & ~Qt::KeypadModifier))
             return false;
-        auto* button = qobject_cast<QPushButton*>(watched);
-        if (!button || !button->hasFocus() || !button->isEnabled()) return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button) || !button->hasFocus() ||
+            !button->isEnabled())
+            return false;
         button->click();
         return true;
     }
