@@ -2,6 +2,7 @@
 
 #include "Configuration/Diagnostics.h"
 #include "UI/FailureEvent.h"
+#include "UI/ui/FocusReturn.h"
 #include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
 
@@ -333,6 +334,7 @@ Application::Application(int& argc, char** argv, FailureReporter reporter)
     installEventFilter(new ItemViewWatch(this));
     installEventFilter(new ButtonKeys(this));
     installEventFilter(new FocusIntoView(this));
+    keepFocusOffHiddenControls(*this);
     QAccessible::installFactory(menuButtonAccessible);
     QAccessible::installFactory(checkableAccessible);
 }

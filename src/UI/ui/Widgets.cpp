@@ -237,29 +237,35 @@ void scrollByKeyboard(QScrollArea& area) {
 
 bool scrollsByKeyboard(const QWidget& widget) { return widget.property(keyboardScrolling).toBool(); }
 
-void focusFirstControl(QWidget& panel) {
+QWidget* firstControl(QWidget& panel) {
     for (QWidget* next = panel.nextInFocusChain(); next && next != &panel; next = next->nextInFocusChain()) {
         if (!panel.isAncestorOf(next)) continue;
         // A control added just now is not polished yet: its style may still
         // take its focus away (a scroll area's, for one).
         next->ensurePolished();
-        if (shownOrDue(*next, panel) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
-            next->setFocus(Qt::TabFocusReason);
-            return;
-        }
+        if (shownOrDue(*next, panel) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) return next;
     }
+    return nullptr;
 }
 
-bool focusNamedControl(QWidget& panel, const QString& name) {
+QWidget* namedControl(QWidget& panel, const QString& name) {
     for (QWidget* control : panel.findChildren<QWidget*>()) {
         if (control->accessibleName() != name) continue;
         control->ensurePolished();
-        if (shownOrDue(*control, panel) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
-            control->setFocus(Qt::TabFocusReason);
-            return true;
-        }
+        if (shownOrDue(*control, panel) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+            return control;
     }
-    return false;
+    return nullptr;
+}
+
+void focusFirstControl(QWidget& panel) {
+    if (QWidget* control = firstControl(panel)) control->setFocus(Qt::TabFocusReason);
+}
+
+bool focusNamedControl(QWidget& panel, const QString& name) {
+    QWidget* control = namedControl(panel, name);
+    if (control) control->setFocus(Qt::TabFocusReason);
+    return control;
 }
 
 void markValid(QLabel* caption, bool valid) {

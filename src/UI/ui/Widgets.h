@@ -188,11 +188,14 @@ void scrollByKeyboard(QScrollArea& area);
 // Whether the widget is such a scroll area.
 bool scrollsByKeyboard(const QWidget& widget);
 
-// Gives the keyboard focus to the panel's first control in the tab order
-// that is shown (or about to be) and enabled.
+// The panel's first control in the tab order that is shown (or about to
+// be) and enabled; null when it has none.
+QWidget* firstControl(QWidget& panel);
+// The panel's control named `name` that Tab can reach; null when none.
+QWidget* namedControl(QWidget& panel, const QString& name);
+// Gives the keyboard focus to the panel's first control.
 void focusFirstControl(QWidget& panel);
-// Focuses the panel's control named `name` that Tab can reach; false when
-// it has none.
+// Focuses the panel's control named `name`; false when it has none.
 bool focusNamedControl(QWidget& panel, const QString& name);
 
 // Colours the widgets share.
