@@ -223,6 +223,16 @@ bool shownOrDue(const QWidget& widget, const QWidget& panel) {
 
 constexpr const char* keyboardScrolling = "scrollsByKeyboard";
 
+// The first of the controls that Tab can reach in the panel.
+QWidget* reachable(QWidget& panel, const QList<QWidget*>& controls) {
+    for (QWidget* control : controls) {
+        control->ensurePolished();
+        if (shownOrDue(*control, panel) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+            return control;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void scrollByKeyboard(QScrollArea& area) {
@@ -249,13 +259,14 @@ QWidget* firstControl(QWidget& panel) {
 }
 
 QWidget* namedControl(QWidget& panel, const QString& name) {
-    for (QWidget* control : panel.findChildren<QWidget*>()) {
-        if (control->accessibleName() != name) continue;
-        control->ensurePolished();
-        if (shownOrDue(*control, panel) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
-            return control;
-    }
-    return nullptr;
+    QList<QWidget*> named;
+    for (QWidget* control : panel.findChildren<QWidget*>())
+        if (control->accessibleName() == name) named.append(control);
+    return reachable(panel, named);
+}
+
+QWidget* objectNamedControl(QWidget& panel, const QString& objectName) {
+    return reachable(panel, panel.findChildren<QWidget*>(objectName));
 }
 
 void focusFirstControl(QWidget& panel) {

@@ -193,6 +193,8 @@ bool scrollsByKeyboard(const QWidget& widget);
 QWidget* firstControl(QWidget& panel);
 // The panel's control named `name` that Tab can reach; null when none.
 QWidget* namedControl(QWidget& panel, const QString& name);
+// The same for the control whose object name is `objectName`.
+QWidget* objectNamedControl(QWidget& panel, const QString& objectName);
 // Gives the keyboard focus to the panel's first control.
 void focusFirstControl(QWidget& panel);
 // Focuses the panel's control named `name`; false when it has none.
