@@ -273,11 +273,6 @@ void focusFirstControl(QWidget& panel) {
     if (QWidget* control = firstControl(panel)) control->setFocus(Qt::TabFocusReason);
 }
 
-bool focusNamedControl(QWidget& panel, const QString& name) {
-    QWidget* control = namedControl(panel, name);
-    if (control) control->setFocus(Qt::TabFocusReason);
-    return control;
-}
 
 void markValid(QLabel* caption, bool valid) {
     setForeground(caption, valid ? opaque(0, 0, 0) : errorColour());

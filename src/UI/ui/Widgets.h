@@ -197,8 +197,6 @@ QWidget* namedControl(QWidget& panel, const QString& name);
 QWidget* objectNamedControl(QWidget& panel, const QString& objectName);
 // Gives the keyboard focus to the panel's first control.
 void focusFirstControl(QWidget& panel);
-// Focuses the panel's control named `name`; false when it has none.
-bool focusNamedControl(QWidget& panel, const QString& name);
 
 // Colours the widgets share.
 QColor errorColour();
