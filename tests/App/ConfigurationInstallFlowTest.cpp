@@ -502,6 +502,17 @@ TEST_F(InstallFlowTest, CancellingChangesNothing) {
     EXPECT_TRUE(waitUntil([&] { return copiesLeft() == 0; })) << "the private copy goes";
     EXPECT_EQ(norv::test::openDialog(), nullptr) << "no message";
     EXPECT_EQ(active(), before);
+
+    // Return as the confirmation opens answers its default, Cancel.
+    offer(package(set));
+    startInstall();
+    ContentDialog* confirm = expectMessage("Install configuration");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->closeButton()->isDefault());
+    EXPECT_EQ(norv::test::returnAsItOpens(confirm), "Apply included device settings");
+    ASSERT_TRUE(installEnded());
+    EXPECT_EQ(norv::test::openDialog(), nullptr) << "no message";
+    EXPECT_EQ(active(), before);
 }
 
 TEST_F(InstallFlowTest, TheCopyOfAKilledInstallGoesAtTheNextStart) {

@@ -105,11 +105,8 @@ TEST_F(CopyPreviousTest, ARecordWithDataAsksFirstAndCancelLeavesItUnchanged) {
     EXPECT_EQ(norv::test::titleOf(dialog), "Overwrite pole identification and characteristics?");
     EXPECT_EQ(norv::test::findButton(dialog, "Copy"), dialog->primaryButton());
     EXPECT_EQ(dialog->closeButtonText(), "Cancel");
-    // Enter presses no button.
-    for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        EXPECT_FALSE(button->isDefault()) << button->accessibleName().toStdString();
-    }
-    ASSERT_TRUE(pressDialogButton("Cancel"));
+    // Return as it opens cancels: the safe answer is the default.
+    EXPECT_EQ(norv::test::returnAsItOpens(dialog), "Cancel");
     ASSERT_TRUE(norv::test::dialogsClosed());
     EXPECT_EQ(stored("height, pole_number"), "35|\n");
     EXPECT_EQ(savedRow(), before) << "the record held is as it was";

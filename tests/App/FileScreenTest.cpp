@@ -235,6 +235,11 @@ TEST_F(FileScreenTest, TabletClearFromTheRibbonUsesTheClearButtonAndEndsOnTheWor
     ASSERT_TRUE(norv::test::chooseOnRibbon("clear"));
     answer(clearTitle, "Cancel");
     EXPECT_EQ(count(), "1\n");
+    // Return as the question opens answers its default, Cancel.
+    ASSERT_TRUE(norv::test::chooseOnRibbon("clear"));
+    EXPECT_EQ(norv::test::returnAsItOpens(norv::test::waitForDialog()), "Cancel");
+    ASSERT_TRUE(norv::test::dialogsClosed());
+    EXPECT_EQ(count(), "1\n");
 
     ASSERT_TRUE(norv::test::chooseOnRibbon("clear"));
     answer(clearTitle, "Clear");

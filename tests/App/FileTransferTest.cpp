@@ -170,6 +170,16 @@ TEST_F(FileTransferTest, RestoreAnsweredWithCancelOpensNoFileDialog) {
     settle();
     EXPECT_TRUE(fileChooser->requests.empty());
     EXPECT_EQ(count(), "1\n");
+
+    // Return as the question opens answers its default, Cancel.
+    click("Restore");
+    pole::ui::ContentDialog* asked = norv::test::waitForDialog();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(norv::test::titleOf(asked), restoreTitle);
+    EXPECT_EQ(norv::test::returnAsItOpens(asked), "Cancel");
+    settle();
+    EXPECT_TRUE(fileChooser->requests.empty());
+    EXPECT_EQ(count(), "1\n");
 }
 
 TEST_F(FileTransferTest, RefusedFilesAreReportedAndChangeNothing) {

@@ -117,12 +117,18 @@ TEST_F(ImagesScreenTest, ALargePhotoFitsTheScreen) {
 TEST_F(ImagesScreenTest, AddingFromAFileFillsTheSlotAndRebuilds) {
     fileChooser->answers.push_back(picture("pole.jpg", Qt::green));  // a PNG under a JPEG name
     showImages();
+    widget<QAbstractButton>("Image 1")->setFocus();
     QTest::mouseClick(widget<QAbstractButton>("Image 1"), Qt::LeftButton);
     ASSERT_TRUE(pressDialogButton("Image from file"));
     EXPECT_TRUE(waitUntil([this] { return widget("Delete image 1") != nullptr; }));
     EXPECT_EQ(stored("image_1_mime"), "image/png\n");
     EXPECT_NE(widget("Image 2"), nullptr);
     EXPECT_EQ(status(), "Image saved in the local database.");
+    // The button that adds the next photo has the focus the first one had.
+    EXPECT_TRUE(waitUntil([this] {
+        QWidget* next = widget("Image 2");
+        return next && next->window()->focusWidget() == next;
+    }));
 }
 
 TEST_F(ImagesScreenTest, DeleteAsksThenShiftsTheLaterPhotosDown) {

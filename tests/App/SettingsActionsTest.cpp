@@ -284,6 +284,12 @@ TEST_F(SettingsActionsTest, ChangesOnTheSettingsPageResetWhatTheyConcern) {
         ASSERT_TRUE(norv::test::pressDialogButton("Save and go back"));
         EXPECT_TRUE(norv::test::dialogsClosed());
         EXPECT_EQ(settingsInForce().inspector, inspector);
+        // The page built again keeps the focus on the tile that opened the editor.
+        EXPECT_TRUE(norv::test::waitUntil([&] {
+            settle();
+            QWidget* tile = named("Inspector");
+            return tile && tile->window()->focusWidget() == tile;
+        }));
     };
     const std::int64_t completed = saved("N-1", true).id;
     struct Case {
@@ -392,6 +398,7 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
     // The GPS tile asks for the rebuild once its change is applied.
     QPointer<QWidget> first = named("GPS on");
     ASSERT_NE(first, nullptr);
+    first->setFocus();
     QTest::mouseClick(named("GPS on"), Qt::LeftButton);
     EXPECT_NE(named("GPS on"), nullptr) << "not rebuilt while the sending handler runs";
     ASSERT_TRUE(norv::test::waitUntil([&] {
@@ -399,6 +406,10 @@ TEST_F(SettingsActionsTest, RefreshRebuildsOnlyTheHandheldSettingsScreen) {
         return first.isNull();
     }));
     EXPECT_TRUE(showing<pole::ui::SettingsPage>());
+    // The switch keeps the focus in its new state.
+    QWidget* off = named("GPS off");
+    ASSERT_NE(off, nullptr);
+    EXPECT_TRUE(norv::test::waitUntil([&] { return off->window()->focusWidget() == off; }));
 
     QTest::mouseClick(named("GPS off"), Qt::LeftButton);
     showHome();

@@ -170,12 +170,14 @@ TEST_F(TabletSettingsWindowTest, ChangesInPlaceKeepItOpenAndAWordReopensIt) {
     ASSERT_TRUE(norv::test::chooseOnRibbon("settings"));
     QWidget* first = waitForWindow();
     ASSERT_NE(first, nullptr);
-    // The GPS switch rebuilds the page inside the window.
+    // The GPS switch rebuilds the page inside the window, and keeps the focus.
+    tile("GPS on")->setFocus();
     QTest::mouseClick(tile("GPS on"), Qt::LeftButton);
     settle();
     EXPECT_EQ(settingsWindow(), first);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_NE(tile("GPS off"), nullptr);
+    ASSERT_NE(tile("GPS off"), nullptr);
+    EXPECT_TRUE(norv::test::waitUntil([&] { return first->focusWidget() == tile("GPS off"); }));
 
     // A word whose operation ends at once: installing a configuration,
     // whose file dialog is cancelled.

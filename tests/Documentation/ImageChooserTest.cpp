@@ -130,9 +130,9 @@ TEST_F(ImageChooserTest, CancelAndDismissAreSilent) {
 // Switches the screen's record while the file dialog is open.
 struct SwitchingChooser : FakeFileChooser {
     std::function<void()> onAsk;
-    QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget* owner, pole::ui::FileRequest request) override {
+    QCoro::Task<std::optional<std::filesystem::path>> show(QWidget* owner, pole::ui::FileRequest request) override {
         onAsk();
-        co_return co_await FakeFileChooser::choose(owner, std::move(request));
+        co_return co_await FakeFileChooser::show(owner, std::move(request));
     }
 };
 

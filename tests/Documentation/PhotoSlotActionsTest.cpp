@@ -63,6 +63,12 @@ TEST_F(PhotoSlotActionsTest, CancelBusyOrAnotherRecordDeleteNothing) {
     fillThreeSlots();
     const pole::Inspection before = current;
     remove(1, "Cancel");
+    // Return as the question opens answers its default, Cancel.
+    script.answerWithReturn();
+    pole::ui::deletePhoto(host(), 1);
+    waitUntil([this] { return !dialogOpen; });
+    EXPECT_EQ(script.returnedOn(), QStringList{"Cancel"});
+    EXPECT_EQ(script.titles().size(), 2);
     {
         const pole::BusyHold held = busy.hold();
         pole::ui::deletePhoto(host(), 1);
@@ -70,7 +76,7 @@ TEST_F(PhotoSlotActionsTest, CancelBusyOrAnotherRecordDeleteNothing) {
     dialogOpen = true;
     pole::ui::deletePhoto(host(), 1);
     dialogOpen = false;
-    EXPECT_EQ(script.titles().size(), 1);
+    EXPECT_EQ(script.titles().size(), 2);
 
     // The record is switched while the question is open.
     const pole::Inspection other = database.createInspection();

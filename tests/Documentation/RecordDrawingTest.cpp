@@ -136,6 +136,13 @@ TEST_F(RecordDrawingTest, ClearWithCalculatorDiagramAsksFirst) {
     EXPECT_EQ(fieldOf(current.fields, "calculator_layer"), "1");
     EXPECT_EQ(drawing->drawing()->strokes().size(), 1U);
 
+    // Return as the question opens answers its default, Cancel.
+    drawing->clearDrawing();
+    question = waitForDialog();
+    EXPECT_EQ(norv::test::returnAsItOpens(question), "Cancel");
+    ASSERT_TRUE(waitUntil([&] { return question.isNull(); }));
+    EXPECT_EQ(drawing->drawing()->strokes().size(), 1U);
+
     drawing->clearDrawing();
     ASSERT_TRUE(pressDialogButton("Clear"));
     ASSERT_TRUE(waitUntil([&] { return drawing->drawing()->strokes().empty(); }));

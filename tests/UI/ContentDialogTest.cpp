@@ -5,6 +5,8 @@
 #include "UI/ui/DialogPresenter.h"
 #include "UI/ui/Widgets.h"
 
+#include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -93,6 +95,25 @@ TEST_F(ContentDialogTest, EnterPressesTheDefaultButton) {
     auto task = showContentDialog(*dialog);
     QTest::keyClick(dialog.get(), Qt::Key_Return);
     EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::Secondary);
+}
+
+// A confirmation whose default is its safe answer opens with the focus on
+// that answer: Return and Space, pressed at once, give it.
+TEST_F(ContentDialogTest, AConfirmationOpensOnItsDefaultAnswer) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        QWidget window;
+        window.show();
+        ContentDialog dialog(&window);
+        dialog.setTitle("Are you sure you want to delete this image?");
+        dialog.setPrimaryButtonText("Yes");
+        dialog.setCloseButtonText("Cancel");
+        dialog.setDefaultButton(ContentDialogButton::Close);
+        auto task = showContentDialog(dialog);
+        ASSERT_TRUE(norv::test::waitUntil([&] { return dialog.isActiveWindow(); }));
+        EXPECT_EQ(QApplication::focusWidget(), dialog.closeButton());
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(QCoro::waitFor(task), ContentDialogResult::None) << QKeySequence(key).toString().toStdString();
+    }
 }
 
 TEST_F(ContentDialogTest, PrimaryHandlerCanKeepTheDialogOpen) {

@@ -16,8 +16,8 @@ namespace norv::test {
 // Answers file dialogs from a queue and records each request. An empty
 // queue answers as a cancelled dialog; `failing` makes the dialog throw.
 class FakeFileChooser : public pole::ui::FileChooser {
-public:
-    QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget* owner, pole::ui::FileRequest request) override {
+protected:
+    QCoro::Task<std::optional<std::filesystem::path>> show(QWidget* owner, pole::ui::FileRequest request) override {
         owners.push_back(owner);
         requests.push_back(request);
         // An open dialog nobody has answered yet.
@@ -33,6 +33,7 @@ public:
         co_return answer;
     }
 
+public:
     std::deque<std::optional<std::filesystem::path>> answers;
     std::vector<pole::ui::FileRequest> requests;
     std::vector<QWidget*> owners;

@@ -42,6 +42,7 @@ Detached FileRoom::clearRecords() {
         dialog->setTitle(QStringLiteral("Clear all inspection records?"));
         dialog->setPrimaryButtonText(QStringLiteral("Clear"));
         dialog->setCloseButtonText(QStringLiteral("Cancel"));
+        dialog->setDefaultButton(ui::ContentDialogButton::Close);
         std::shared_ptr<bool> confirmed = std::make_shared<bool>(false);
         if (parts.inForce.mode() == Mode::Handheld) {
             QWidget* panel = ui::stackPanel(12);

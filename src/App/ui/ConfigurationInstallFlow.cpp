@@ -114,6 +114,7 @@ Confirmation confirmationDialog(QWidget* owner, bool hasSyncIni) {
     confirmation.dialog->setTitle(QStringLiteral("Install configuration"));
     confirmation.dialog->setPrimaryButtonText(QStringLiteral("Install"));
     confirmation.dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    confirmation.dialog->setDefaultButton(ui::ContentDialogButton::Close);
     QWidget* panel = ui::stackPanel(12);
     ui::append(panel, ui::wrappedText(replaceText));
     confirmation.applyDeviceSettings = ui::check(panel, QStringLiteral("Apply included device settings"), false, {});

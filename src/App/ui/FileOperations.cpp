@@ -59,6 +59,7 @@ QCoro::Task<bool> confirmRestore(QWidget* owner, ui::DialogPresenter presenter) 
                        "and invoice history, with the selected backup. Are you sure you want to continue?")));
     dialog->setPrimaryButtonText(QStringLiteral("Continue"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->setDefaultButton(ui::ContentDialogButton::Close);
     const ui::ContentDialogResult answer = co_await presenter(*dialog);
     co_return answer == ui::ContentDialogResult::Primary;
 }

@@ -124,9 +124,12 @@ ImagesScreen::ImagesScreen(ImagesContext context) {
     }
     for (int slot = 1; slot <= 3; ++slot) {
         if (!hasPhoto(context, slot)) {
-            ui::append(content, noted("camera.png", QStringLiteral("Image %1").arg(slot), 88,
-                                      QStringLiteral("IMAGE %1").arg(slot),
-                                      [context, slot] { chooseImage(context, slot); }));
+            QWidget* add = noted("camera.png", QStringLiteral("Image %1").arg(slot), 88, QStringLiteral("IMAGE %1").arg(slot),
+                                 [context, slot] { chooseImage(context, slot); });
+            // One button adds the next photo whatever its slot: the screen
+            // built again after an addition keeps the focus on it.
+            if (auto* button = add->findChild<QPushButton*>()) button->setObjectName(QStringLiteral("addImage"));
+            ui::append(content, add);
             break;
         }
         QWidget* cell = thumbnail(context, slot);

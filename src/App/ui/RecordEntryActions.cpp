@@ -38,6 +38,7 @@ QCoro::Task<bool> confirmOverwrite(Dialogs& dialogs) {
         "will be copied.")));
     dialog->setPrimaryButtonText(QStringLiteral("Copy"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->setDefaultButton(ui::ContentDialogButton::Close);
     const ui::ContentDialogResult result = co_await dialogs.showDialog(*dialog);
     co_return result == ui::ContentDialogResult::Primary;
 }

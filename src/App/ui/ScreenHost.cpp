@@ -98,12 +98,15 @@ void ScreenHost::clearStatus() {
     context_.status.write(QString());
 }
 
-QString ScreenHost::focusedControl() const {
+ScreenHost::FocusedControl ScreenHost::focusedControl() const {
+    if (!content_) return {};
     QWidget* focused = QApplication::focusWidget();
-    return content_ && focused && content_->isAncestorOf(focused) ? focused->accessibleName() : QString();
+    if (!focused || !content_->isAncestorOf(focused)) focused = content_->window()->focusWidget();
+    if (!focused || !content_->isAncestorOf(focused)) return {};
+    return {focused->accessibleName(), focused->objectName()};
 }
 
-void ScreenHost::focusScreen(const QString& name) {
+void ScreenHost::focusScreen(const FocusedControl& kept) {
     if (!content_) return;
     // The layout shows the new controls from the event loop; the focus
     // follows them there, unless another screen was entered meanwhile.
@@ -111,10 +114,13 @@ void ScreenHost::focusScreen(const QString& name) {
     QMetaObject::invokeMethod(
         content_,
         [panel = content_, keyboard = QPointer<ui::VirtualKeyboard>(context_.dialogs.keyboard()), entries = std::weak_ptr<std::uint64_t>(entries_), entry,
-         name] {
+         kept] {
             const auto latest = entries.lock();
             if (!latest || *latest != entry || !panel) return;
-            if (name.isEmpty() || !ui::focusNamedControl(*panel, name)) ui::focusFirstControl(*panel);
+            QWidget* control = kept.name.isEmpty() ? nullptr : ui::namedControl(*panel, kept.name);
+            if (!control && !kept.objectName.isEmpty()) control = ui::objectNamedControl(*panel, kept.objectName);
+            if (!control) control = ui::firstControl(*panel);
+            if (control) control->setFocus(Qt::TabFocusReason);
             if (keyboard) keyboard->hide();
         },
         Qt::QueuedConnection);

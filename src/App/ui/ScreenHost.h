@@ -58,10 +58,12 @@ public:
     // content panel emptied), then S is made from `args` and builds into
     // content(). A screen's constructor enters no screen.
     // The focus then goes to the screen's first control; a screen built
-    // again keeps it on the control of the same name where it has one.
+    // again keeps it on the control of the same name where it has one, else
+    // on the control of the same object name (a switch named by its state,
+    // the button that adds the next photo).
     template <typename S, typename... Args>
     S& enter(Args&&... args) {
-        const QString kept = current_ == S::id ? focusedControl() : QString();
+        const FocusedControl kept = current_ == S::id ? focusedControl() : FocusedControl{};
         if (current_ != S::id) clearStatus();
         current_ = S::id;
         screenFrame(QString::fromUtf8(S::label));
@@ -110,11 +112,16 @@ private:
     void beginScreen();
     // Empties the status line: a message belongs to the screen it was shown on.
     void clearStatus();
-    // The accessible name of the content's control that has the focus.
-    QString focusedControl() const;
-    // Focuses the content's control named `name`, else its first control;
-    // the on-screen keyboard stays down until a text box is tapped.
-    void focusScreen(const QString& name);
+    struct FocusedControl {
+        QString name;
+        QString objectName;
+    };
+    // The content's control that has the focus, or that will have it when
+    // the window takes the keys back from a dialog that just closed.
+    FocusedControl focusedControl() const;
+    // Focuses the content's control named as `kept` was, else its first
+    // control; the on-screen keyboard stays down until a text box is tapped.
+    void focusScreen(const FocusedControl& kept);
 
     ScreenHostContext context_;
     ScreenId current_ = ScreenId::None;

@@ -19,6 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The object name of the GPS switch.
+const QString gpsSwitch = QStringLiteral("gpsSwitch");
+
 // Images of the tiles.
 struct Images {
     fs::path tiles;
@@ -131,6 +134,14 @@ void SettingsPage::renderFieldSettings(bool inWindow) {
             delete item;
         }
         renderFieldSettings(true);
+        // The switch keeps the focus in its new state, once its row is shown.
+        QMetaObject::invokeMethod(
+            panel,
+            [panel] {
+                if (QWidget* again = panel ? objectNamedControl(*panel, gpsSwitch) : nullptr)
+                    again->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
     };
     // The note says in words what the crossed-out icon means.
     const QString gpsNote = live.gpsEnabled ? QStringLiteral("GPS ON") : QStringLiteral("GPS OFF: no positions are taken");
@@ -138,6 +149,8 @@ void SettingsPage::renderFieldSettings(bool inWindow) {
                         live.gpsEnabled ? QStringLiteral("GPS on") : QStringLiteral("GPS off"), gpsNote, false,
                         std::move(toggleGps));
     if (auto* note = gps->findChild<QLabel*>()) note->setAccessibleName(gpsNote);
+    // Named by its state; the page built again finds it by this name.
+    if (auto* button = gps->findChild<QPushButton*>()) button->setObjectName(gpsSwitch);
 
     if (inWindow) {
         append(panel_, tileRow({sync, inspector, gps}));

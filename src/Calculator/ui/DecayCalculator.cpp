@@ -191,7 +191,12 @@ QString DecayCalculator::focusedKey() const {
 }
 
 void DecayCalculator::focusKey(const QString& key) {
-    if (!focusKeyedControl(*scroller_->widget(), key)) focusFirstControl(*scroller_->widget());
+    QWidget& panel = *scroller_->widget();
+    if (QWidget* control = key.isEmpty() ? nullptr : objectNamedControl(panel, key)) {
+        control->setFocus(Qt::TabFocusReason);
+    } else {
+        focusFirstControl(panel);
+    }
 }
 
 QPushButton* DecayCalculator::back() {

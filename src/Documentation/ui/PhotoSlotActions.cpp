@@ -81,6 +81,7 @@ Detached deletePhoto(std::shared_ptr<PhotoHost> shared, int slot) {
         question->setTitle(QStringLiteral("Are you sure you want to delete this image?"));
         question->setPrimaryButtonText(QStringLiteral("Yes"));
         question->setCloseButtonText(QStringLiteral("Cancel"));
+        question->setDefaultButton(ContentDialogButton::Close);
         answer = co_await host.presenter()(*question);
     }
     if (answer != ContentDialogResult::Primary || host.current().id != recordId) co_return;

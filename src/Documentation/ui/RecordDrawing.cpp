@@ -22,6 +22,7 @@ QCoro::Task<bool> confirmClearDrawing(QWidget* window, DialogPresenter presenter
         "Clear both the calculator diagram and manual marks? Eff Circ and disposition will remain unchanged.")));
     dialog->setPrimaryButtonText(QStringLiteral("Clear"));
     dialog->setCloseButtonText(QStringLiteral("Cancel"));
+    dialog->setDefaultButton(ContentDialogButton::Close);
     const auto result = co_await presenter(*dialog);
     co_return result == ContentDialogResult::Primary;
 }

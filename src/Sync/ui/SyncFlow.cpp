@@ -151,6 +151,7 @@ QCoro::Task<> SyncFlow::upload(SyncSettings& server) {
         ask->setPrimaryButtonText(QStringLiteral("Replace"));
         ask->setSecondaryButtonText(QStringLiteral("Skip"));
         ask->setCloseButtonText(QStringLiteral("Cancel entire operation"));
+        ask->setDefaultButton(ContentDialogButton::Close);
         const ContentDialogResult answer = co_await presenter_(*ask);
         if (answer == ContentDialogResult::None) {
             co_await step(QStringLiteral("Cancelling upload"),

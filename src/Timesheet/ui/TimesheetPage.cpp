@@ -90,7 +90,12 @@ void TimesheetPage::renderFocused(const QString& key) {
     // follows them there, and the page scrolls to it once it is placed.
     QMetaObject::invokeMethod(
         panel_, [panel = panel_, key] {
-            if (panel && (key.isEmpty() || !focusKeyedControl(*panel, key))) focusFirstControl(*panel);
+            if (!panel) return;
+            if (QWidget* control = key.isEmpty() ? nullptr : objectNamedControl(*panel, key)) {
+                control->setFocus(Qt::TabFocusReason);
+            } else {
+                focusFirstControl(*panel);
+            }
         },
         Qt::QueuedConnection);
 }

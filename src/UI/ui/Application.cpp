@@ -3,6 +3,7 @@
 #include "Configuration/Diagnostics.h"
 #include "Platform/BackgroundJobs.h"
 #include "UI/FailureEvent.h"
+#include "UI/ui/FocusReturn.h"
 #include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
 
@@ -338,6 +339,7 @@ Application::Application(int& argc, char** argv, FailureReporter reporter)
     installEventFilter(new ItemViewWatch(this));
     installEventFilter(new ButtonKeys(this));
     installEventFilter(new FocusIntoView(this));
+    keepFocusOffHiddenControls(*this);
     QAccessible::installFactory(menuButtonAccessible);
     QAccessible::installFactory(checkableAccessible);
 }

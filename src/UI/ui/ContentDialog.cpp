@@ -73,6 +73,10 @@ ContentDialog::ContentDialog(QWidget* parent) : QDialog(parent) {
     connect(primary_, &QPushButton::clicked, this, &ContentDialog::primaryClicked);
     connect(secondary_, &QPushButton::clicked, this, [this] { done(secondaryCode); });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::finished, this, [this] {
+        if (opener_) opener_->giveBack();
+        opener_.reset();
+    });
 }
 
 ContentDialog::~ContentDialog() {
@@ -184,6 +188,8 @@ void ContentDialog::setInitialFocus(QWidget* control) {
 }
 
 void ContentDialog::showEvent(QShowEvent* event) {
+    // Before the dialog takes the focus.
+    if (!opener_) opener_.emplace(parentWidget());
     QDialog::showEvent(event);
     // A window manager places a new window its own way when it maps it, and
     // frames it: the dialog goes back over the program's window once it is
@@ -204,12 +210,18 @@ void ContentDialog::showEvent(QShowEvent* event) {
     }
     if (content_) focusFirstControl(*content_);
     if (content_ && content_->isAncestorOf(focusWidget())) return;
+    // The default button, else the first (a confirmation whose safe answer
+    // is its default opens on that answer, so Space and Return give it).
+    QPushButton* first = nullptr;
     for (QPushButton* button : {primary_, secondary_, close_}) {
-        if (button->parent() == this && !button->isHidden() && button->isEnabled()) {
-            button->setFocus(Qt::OtherFocusReason);
-            return;
+        if (button->parent() != this || button->isHidden() || !button->isEnabled()) continue;
+        if (button->isDefault()) {
+            first = button;
+            break;
         }
+        if (!first) first = button;
     }
+    if (first) first->setFocus(Qt::OtherFocusReason);
 }
 
 void ContentDialog::resizeEvent(QResizeEvent* event) {

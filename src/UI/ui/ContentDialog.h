@@ -1,11 +1,14 @@
 #pragma once
 
+#include "UI/ui/FocusReturn.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 
 #include <coroutine>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -28,7 +31,8 @@ struct ContentDialogButtonClickEventArgs {
 // close button, Esc, closing the window and reject() give None.
 //
 // The dialog is opened with open() (never exec()) and awaited with
-// `co_await dialog.closed()`.
+// `co_await dialog.closed()`. When it closes, the control that had the
+// focus when it opened has it again (see FocusReturn).
 class ContentDialog : public QDialog {
     Q_OBJECT
 
@@ -50,10 +54,13 @@ public:
     QString closeButtonText() const;
     void setPrimaryButtonEnabled(bool enabled);
 
+    // The button that Return presses; when the content takes no focus, the
+    // dialog opens with the focus on it.
     void setDefaultButton(ContentDialogButton button);
 
     // The control that holds the keyboard focus when the dialog opens; by
-    // default the first one in the tab order.
+    // default the first one in the tab order (the default button before
+    // the other buttons).
     void setInitialFocus(QWidget* control);
 
     // Runs when the primary button is clicked, before the dialog closes.
@@ -111,6 +118,8 @@ private:
     QPushButton* close_;
     QPointer<QWidget> initialFocus_;
     ClickHandler primaryClick_;
+    // Taken when the dialog shows, given back when it finishes.
+    std::optional<FocusReturn> opener_;
 };
 
 }  // namespace pole::ui

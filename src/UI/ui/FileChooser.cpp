@@ -1,10 +1,12 @@
 #include "UI/ui/FileChooser.h"
 
 #include "UI/WidgetRules.h"
+#include "UI/ui/FocusReturn.h"
 #include "UI/ui/Widgets.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QCoro/QCoroSignal>
@@ -110,6 +112,15 @@ protected:
         QFileDialog::accept();
     }
 
+    // A popup still open (the name box's completion list, when Return took
+    // its entry) outlives the dialog's window, and while one is open the
+    // application ignores the program's window taking the keys back: the
+    // window would get them with nothing focused.
+    void done(int result) override {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        QFileDialog::done(result);
+    }
+
     void showEvent(QShowEvent* event) override {
         QFileDialog::showEvent(event);
         // A window manager places and frames a new window when it maps it:
@@ -186,8 +197,8 @@ void readingTabOrder(QFileDialog& dialog) {
 }
 
 class DialogFileChooser final : public FileChooser {
-public:
-    QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget* owner, FileRequest request) override {
+protected:
+    QCoro::Task<std::optional<std::filesystem::path>> show(QWidget* owner, FileRequest request) override {
         QPointer<QFileDialog> dialog = new ChooserDialog(owner);
         // Qt's own dialog, which can be fitted to the window.
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -228,6 +239,19 @@ public:
 };
 
 }  // namespace
+
+QCoro::Task<std::optional<std::filesystem::path>> FileChooser::choose(QWidget* owner, FileRequest request) {
+    const FocusReturn opener(owner);
+    std::optional<std::filesystem::path> chosen;
+    try {
+        chosen = co_await show(owner, std::move(request));
+    } catch (...) {
+        opener.giveBack();
+        throw;
+    }
+    opener.giveBack();
+    co_return chosen;
+}
 
 std::shared_ptr<FileChooser> dialogFileChooser() {
     return std::make_shared<DialogFileChooser>();

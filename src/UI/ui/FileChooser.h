@@ -30,11 +30,17 @@ struct FileRequest {
 
 // The desktop's file dialogs, modal to the owner. Answers the chosen path,
 // or nothing when the user cancels; throws std::runtime_error when the
-// dialog cannot be shown. Save dialogs ask before overwriting.
+// dialog cannot be shown. Save dialogs ask before overwriting. However it
+// ends, the control that had the focus when it opened has it again (see
+// FocusReturn).
 class FileChooser {
 public:
     virtual ~FileChooser() = default;
-    virtual QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget* owner, FileRequest request) = 0;
+    QCoro::Task<std::optional<std::filesystem::path>> choose(QWidget* owner, FileRequest request);
+
+protected:
+    // Shows the dialog and answers as choose() does.
+    virtual QCoro::Task<std::optional<std::filesystem::path>> show(QWidget* owner, FileRequest request) = 0;
 };
 
 // The Qt file dialog.

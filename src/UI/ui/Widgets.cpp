@@ -221,19 +221,17 @@ bool shownOrDue(const QWidget& widget, const QWidget& panel) {
     return true;
 }
 
-bool focusControlWhere(QWidget& panel, const std::function<bool(const QWidget&)>& chosen) {
-    for (QWidget* control : panel.findChildren<QWidget*>()) {
-        if (!chosen(*control)) continue;
-        control->ensurePolished();
-        if (shownOrDue(*control, panel) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus)) {
-            control->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-    }
-    return false;
-}
-
 constexpr const char* keyboardScrolling = "scrollsByKeyboard";
+
+// The first of the controls that Tab can reach in the panel.
+QWidget* reachable(QWidget& panel, const QList<QWidget*>& controls) {
+    for (QWidget* control : controls) {
+        control->ensurePolished();
+        if (shownOrDue(*control, panel) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+            return control;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -249,26 +247,32 @@ void scrollByKeyboard(QScrollArea& area) {
 
 bool scrollsByKeyboard(const QWidget& widget) { return widget.property(keyboardScrolling).toBool(); }
 
-void focusFirstControl(QWidget& panel) {
+QWidget* firstControl(QWidget& panel) {
     for (QWidget* next = panel.nextInFocusChain(); next && next != &panel; next = next->nextInFocusChain()) {
         if (!panel.isAncestorOf(next)) continue;
         // A control added just now is not polished yet: its style may still
         // take its focus away (a scroll area's, for one).
         next->ensurePolished();
-        if (shownOrDue(*next, panel) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
-            next->setFocus(Qt::TabFocusReason);
-            return;
-        }
+        if (shownOrDue(*next, panel) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) return next;
     }
+    return nullptr;
 }
 
-bool focusNamedControl(QWidget& panel, const QString& name) {
-    return focusControlWhere(panel, [&name](const QWidget& control) { return control.accessibleName() == name; });
+QWidget* namedControl(QWidget& panel, const QString& name) {
+    QList<QWidget*> named;
+    for (QWidget* control : panel.findChildren<QWidget*>())
+        if (control->accessibleName() == name) named.append(control);
+    return reachable(panel, named);
 }
 
-bool focusKeyedControl(QWidget& panel, const QString& key) {
-    return focusControlWhere(panel, [&key](const QWidget& control) { return control.objectName() == key; });
+QWidget* objectNamedControl(QWidget& panel, const QString& objectName) {
+    return reachable(panel, panel.findChildren<QWidget*>(objectName));
 }
+
+void focusFirstControl(QWidget& panel) {
+    if (QWidget* control = firstControl(panel)) control->setFocus(Qt::TabFocusReason);
+}
+
 
 void markValid(QLabel* caption, bool valid) {
     setForeground(caption, valid ? opaque(0, 0, 0) : errorColour());

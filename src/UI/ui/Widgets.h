@@ -188,15 +188,15 @@ void scrollByKeyboard(QScrollArea& area);
 // Whether the widget is such a scroll area.
 bool scrollsByKeyboard(const QWidget& widget);
 
-// Gives the keyboard focus to the panel's first control in the tab order
-// that is shown (or about to be) and enabled.
+// The panel's first control in the tab order that is shown (or about to
+// be) and enabled; null when it has none.
+QWidget* firstControl(QWidget& panel);
+// The panel's control named `name` that Tab can reach; null when none.
+QWidget* namedControl(QWidget& panel, const QString& name);
+// The same for the control whose object name is `objectName`.
+QWidget* objectNamedControl(QWidget& panel, const QString& objectName);
+// Gives the keyboard focus to the panel's first control.
 void focusFirstControl(QWidget& panel);
-// Focuses the panel's control named `name` that Tab can reach; false when
-// it has none.
-bool focusNamedControl(QWidget& panel, const QString& name);
-// The same by object name: a control's key for the program, which stays
-// while its text and accessible name change (a button showing a value).
-bool focusKeyedControl(QWidget& panel, const QString& key);
 
 // Colours the widgets share.
 QColor errorColour();

@@ -168,8 +168,13 @@ TEST_F(ConditionDialogTest, BuildsARuleWithAGroupAndRefusesFaultyValuesUntilCorr
     EXPECT_TRUE(named<QAbstractButton>(dialog, "Remove group").empty()) << "the root group stays";
 
     QWidget* root = groups(dialog)[0];
-    click(only<QAbstractButton>(dialog, "+ Condition", root));
+    QAbstractButton* add = only<QAbstractButton>(dialog, "+ Condition", root);
+    add->setFocus();
+    click(add);
     root = groups(dialog)[0];
+    // The group's "+ Condition", made anew, keeps the focus.
+    QAbstractButton* again = only<QAbstractButton>(dialog, "+ Condition", root);
+    EXPECT_TRUE(norv::test::waitUntil([&] { return dialog->focusWidget() == again; }));
     click(only<QAbstractButton>(dialog, "+ Group", root));
     ASSERT_EQ(groups(dialog).size(), 2u);
     QWidget* inner = groups(dialog)[1];

@@ -74,16 +74,18 @@ inline std::vector<pole::invoice::rules::Charge> fixedFees(int count, const std:
 // The fake file dialogs; once held, the next dialog stays open (as a real
 // one would while the user looks) until released, then answers as the fake.
 class HeldFileChooser : public FakeFileChooser {
-public:
-    QCoro::Task<std::optional<fs::path>> choose(QWidget* owner, pole::ui::FileRequest request) override {
+protected:
+    QCoro::Task<std::optional<fs::path>> show(QWidget* owner, pole::ui::FileRequest request) override {
         if (held_) {
             waiting_ = true;
             QFuture<void> released = held_->future();
             co_await released;
             waiting_ = false;
         }
-        co_return co_await FakeFileChooser::choose(owner, std::move(request));
+        co_return co_await FakeFileChooser::show(owner, std::move(request));
     }
+
+public:
     void hold() {
         held_ = std::make_unique<QPromise<void>>();
         held_->start();

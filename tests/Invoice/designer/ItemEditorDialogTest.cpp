@@ -270,12 +270,15 @@ TEST_F(ItemEditorTest, NewItemCountsRejectPolesOfOneJob) {
 
     // The price keypad rebuilds the dialog with everything kept.
     answers.push_back(QStringLiteral("42.5"));
+    control<QPushButton>(dialog, "Amount ($)")->setFocus();
     press(dialog, "Amount ($)");
     ContentDialog* rebuilt = waitForDialog(newTitle);
     ASSERT_NE(rebuilt, nullptr);
     ASSERT_NE(rebuilt, dialog);
     EXPECT_EQ(keypad, std::vector<std::string>{"Amount ($) 0.00"});
     EXPECT_EQ(control<QPushButton>(rebuilt, "Amount ($)")->text(), "$42.50");
+    // The price button that opened the keypad has the focus again.
+    EXPECT_EQ(rebuilt->focusWidget(), control<QPushButton>(rebuilt, "Amount ($)"));
     EXPECT_EQ(control<QLineEdit>(rebuilt, "Line item description")->text(), "Reject poles, job J-100");
     accept(rebuilt);
 

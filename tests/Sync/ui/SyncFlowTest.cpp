@@ -219,6 +219,10 @@ TEST_F(SyncFlowTest, CancelAtEachQuestionChangesNothing) {
          {{"SYNC DATA", "Upload"}, {"Record already exists", "Cancel entire operation"}},
          {"authenticate", "prepare", "cancel"},
          "Sync HTTPS response failed: 52 (the server closed the connection without answering)"},
+        // Return as the question opens answers its default, the cancel.
+        {"first of two conflicts, Return", {{"ops", {{"prepare", {{"conflicts", {{"A1", "P-1"}, {"B2", "P-2"}}}}}}}},
+         {{"SYNC DATA", "Upload"}, {"Record already exists", "\n"}},
+         {"authenticate", "prepare", "cancel"}},
         {"Download PIN", json::object(), {{"SYNC DATA", "Download"}, {"Download PIN", "Cancel"}}, {"authenticate"}},
         {"Records already on this device", json::object(),
          {{"SYNC DATA", "Download"}, {"Download PIN", "Download"}, {"Records already on this device", "Cancel"}},
@@ -239,6 +243,11 @@ TEST_F(SyncFlowTest, CancelAtEachQuestionChangesNothing) {
             if (title == "Download PIN") {
                 ASSERT_TRUE(norv::test::waitForTitled(title));
                 QTest::keyClicks(openDialog()->findChild<QLineEdit*>(), "4821");
+            }
+            if (button == "\n") {
+                ASSERT_TRUE(norv::test::waitForTitled(title));
+                EXPECT_EQ(norv::test::returnAsItOpens(openDialog()), "Cancel entire operation") << c.what;
+                continue;
             }
             norv::test::answerDialog(title, button);
         }

@@ -96,15 +96,28 @@ bool pressDialogButton(const QString& name, int timeoutMs) {
     return true;
 }
 
+QString returnAsItOpens(pole::ui::ContentDialog* dialog, int timeoutMs) {
+    if (!dialog) return {};
+    dialog->activateWindow();
+    waitUntil([&] { return dialog->isActiveWindow() && QApplication::focusWidget(); }, timeoutMs);
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !dialog->isAncestorOf(focused)) return {};
+    const QString name = focused->accessibleName();
+    QTest::keyClick(focused, Qt::Key_Return);
+    return name;
+}
+
 pole::ui::DialogPresenter ScriptedPresenter::presenter() {
     return [this](pole::ui::ContentDialog& dialog) -> QCoro::Task<pole::ui::ContentDialogResult> {
         titles_.push_back(titleOf(&dialog));
         QString answer = answers_.empty() ? QString() : answers_.front();
         if (!answers_.empty()) answers_.pop_front();
         QPointer<pole::ui::ContentDialog> target(&dialog);
-        QTimer::singleShot(0, [target, answer] {
+        QTimer::singleShot(0, [this, target, answer] {
             if (!target) return;
-            if (answer.isEmpty()) {
+            if (answer == QStringLiteral("\n")) {
+                returnedOn_.push_back(returnAsItOpens(target));
+            } else if (answer.isEmpty()) {
                 QTest::keyClick(target, Qt::Key_Escape);
             } else if (QAbstractButton* button = findButton(target, answer)) {
                 QTest::mouseClick(button, Qt::LeftButton);

@@ -62,6 +62,11 @@ QAbstractButton* findButton(pole::ui::ContentDialog* dialog, const QString& name
 // no dialog opened or it has no such button.
 bool pressDialogButton(const QString& name, int timeoutMs = 3000);
 
+// Presses Return in the dialog once it is open and active, on the control
+// that has the focus, as a person who confirms without looking does; the
+// accessible name of that control (empty when none had the focus).
+QString returnAsItOpens(pole::ui::ContentDialog* dialog, int timeoutMs = 3000);
+
 // Runs the event loop until the condition holds or the time is up.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
 
@@ -71,12 +76,17 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
 class ScriptedPresenter {
 public:
     void answer(const QString& buttonName) { answers_.push_back(buttonName); }
+    // Answers the next dialog with Return as it opens (returnAsItOpens).
+    void answerWithReturn() { answers_.push_back(QStringLiteral("\n")); }
     const QStringList& titles() const { return titles_; }
+    // The controls those Returns were pressed on.
+    const QStringList& returnedOn() const { return returnedOn_; }
     pole::ui::DialogPresenter presenter();
 
 private:
     std::deque<QString> answers_;
     QStringList titles_;
+    QStringList returnedOn_;
 };
 
 // A presenter for page objects under test that shows one dialog at a time,

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -110,6 +111,14 @@ QWidget* buildValueEditor(QWidget* host, const std::weak_ptr<InvoiceConditionBui
     return box;
 }
 
+// The panel's shown, enabled controls named `name`, in the order they stand.
+QList<QWidget*> namedControls(QWidget& panel, const QString& name) {
+    QList<QWidget*> named;
+    for (QWidget* control : panel.findChildren<QWidget*>())
+        if (control->accessibleName() == name && control->isVisible() && control->isEnabled()) named.append(control);
+    return named;
+}
+
 // A value editor made anew comes after the comparison and before the
 // remove button in the tab order, as it stands between them.
 void orderValueEditor(QWidget* comparison, QWidget* value, QWidget* remove) {
@@ -147,7 +156,25 @@ std::function<void()> InvoiceConditionBuilder::edit(std::weak_ptr<InvoiceConditi
                                                     std::function<bool(designer::ConditionTree&)> change) {
     return [builder = std::move(builder), change = std::move(change)] {
         const std::shared_ptr<InvoiceConditionBuilder> self = builder.lock();
-        if (self && change(self->tree_)) self->refresh();
+        if (!self || !change(self->tree_)) return;
+        const QPointer<QWidget> panel = self->rootPanel_;
+        // The control pressed ("+ Condition", "Remove"), by its name and its
+        // place among the controls of that name.
+        QWidget* pressed = panel ? panel->window()->focusWidget() : nullptr;
+        const QString name = pressed && panel->isAncestorOf(pressed) ? pressed->accessibleName() : QString();
+        const qsizetype place = name.isEmpty() ? -1 : namedControls(*panel, name).indexOf(pressed);
+        self->refresh();
+        // The same control of the views built again has the focus, once
+        // they are shown; the first one when it has gone.
+        QMetaObject::invokeMethod(
+            panel,
+            [panel, name, place] {
+                if (!panel) return;
+                const QList<QWidget*> same = place < 0 ? QList<QWidget*>() : namedControls(*panel, name);
+                QWidget* again = same.isEmpty() ? firstControl(*panel) : same.at(std::min(place, same.size() - 1));
+                if (again) again->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
     };
 }
 

@@ -6,9 +6,11 @@
 #include "Invoice/designer/ui/ItemEditorSections.h"
 #include "UI/ui/ContentDialog.h"
 #include "UI/ui/ScopedDialog.h"
+#include "UI/ui/Widgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -25,6 +27,8 @@ struct ItemPass {
     int request = designer::NoRequest;
     std::uint64_t requestIndex = 0;
     std::optional<Charge> accepted;
+    // The name of the control that made the request.
+    QString opener;
 };
 
 }  // namespace
@@ -58,6 +62,8 @@ Detached ItemEditorDialog::edit(std::uint64_t index) {
         const QString title = newItem ? QStringLiteral("New invoice item") : QStringLiteral("Edit invoice item");
         const std::weak_ptr<const void> owner = held;
 
+        // The control that asked for the next pass has the focus in it.
+        QString returnTo;
         for (;;) {
             auto pass = std::make_shared<ItemPass>();
             // The dialog goes once the pass is over, however it ends.
@@ -71,6 +77,7 @@ Detached ItemEditorDialog::edit(std::uint64_t index) {
             const ItemRequestCallback request = [pass, weakDialog](int code, std::uint64_t at) {
                 pass->request = code;
                 pass->requestIndex = at;
+                if (weakDialog && weakDialog->focusWidget()) pass->opener = weakDialog->focusWidget()->accessibleName();
                 if (weakDialog) weakDialog->reject();
             };
 
@@ -84,6 +91,13 @@ Detached ItemEditorDialog::edit(std::uint64_t index) {
             buildItemCalculation(*form, controls_, state_.design(), working);
             buildItemBranches(*form, controls_, working, request);
             configureItemEditor(form, working);
+            if (QWidget* again = returnTo.isEmpty() ? nullptr : namedControl(*form->root, returnTo)) {
+                dialog.setInitialFocus(again);
+                const QPointer<QWidget> shown = again;
+                QMetaObject::invokeMethod(
+                    scroller, [scroller, shown] { if (shown) scroller->ensureWidgetVisible(shown); },
+                    Qt::QueuedConnection);
+            }
 
             dialog.setPrimaryButtonText(QStringLiteral("Accept item"));
             dialog.setCloseButtonText(QStringLiteral("Cancel"));
@@ -110,6 +124,7 @@ Detached ItemEditorDialog::edit(std::uint64_t index) {
             if (!guard) co_return;
 
             if (pass->request != designer::NoRequest) {
+                returnTo = pass->opener;
                 // Everything typed so far goes into the next dialog.
                 working = readItemEditor(*form, working);
                 if (pass->request == designer::EnterPrice) {
