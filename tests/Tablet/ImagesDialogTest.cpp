@@ -3,6 +3,7 @@
 #include "Devices/ui/CaptureWindow.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
 
 #include <fstream>
@@ -104,6 +105,16 @@ TEST_F(ImagesDialogTest, CameraAndFilesFillTheSlotsAndDeletingShiftsThemDown) {
 
     ASSERT_TRUE(press(images, QStringLiteral("Delete image")));
     ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Cancel")));
+    EXPECT_EQ(shown().count(QStringLiteral("Delete image")), 3);
+    // Return where the question opens is Cancel, the safe answer.
+    ASSERT_TRUE(press(images, QStringLiteral("Delete image")));
+    {
+        QPointer<pole::ui::ContentDialog> asked = dialogTitled(QStringLiteral("Are you sure you want to delete this image?"));
+        ASSERT_NE(asked.data(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked->focusWidget() == asked->closeButton(); }, 5000));
+        QTest::keyClick(asked->focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asked; }, 5000));
+    }
     EXPECT_EQ(shown().count(QStringLiteral("Delete image")), 3);
     ASSERT_TRUE(press(images, QStringLiteral("Delete image")));
     ASSERT_TRUE(press(QStringLiteral("Are you sure you want to delete this image?"), QStringLiteral("Yes")));

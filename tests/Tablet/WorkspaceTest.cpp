@@ -551,6 +551,16 @@ TEST_F(WorkspaceTest, CompletedRowOffersDeleteThatAsksFirst) {
     ASSERT_TRUE(pressDialogButton("CANCEL ACTION"));
     EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(done.id)), "1");
 
+    // Return where the question opens keeps the record.
+    control(poleCell(done))->actions().front()->trigger();
+    QPointer<pole::ui::ContentDialog> asked = norv::test::waitForDialog();
+    ASSERT_NE(asked.data(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return asked->focusWidget() && asked->focusWidget()->isVisible(); }));
+    EXPECT_EQ(asked->focusWidget()->accessibleName(), "CANCEL ACTION");
+    QTest::keyClick(asked->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !asked; })) << "answered and gone";
+    EXPECT_EQ(value("SELECT count(*) FROM inspections WHERE id=" + std::to_string(done.id)), "1");
+
     control(poleCell(done))->actions().front()->trigger();
     ASSERT_TRUE(pressDialogButton("CONFIRM DELETE"));
     EXPECT_TRUE(waitUntil([&] { return statusLine() == "Record deleted."; }));

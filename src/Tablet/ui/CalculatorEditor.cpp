@@ -26,7 +26,8 @@ QCoro::Task<> CalculatorEditor::run() {
     const std::filesystem::path bulletin = programFolder_ / "circumferencevalidator" / "UEP_Bulletin_1730B-121.pdf";
     if (!original || *original < 14 || *original > 120) {
         const ContentDialogResult answer = co_await host_.ask(QStringLiteral("No Circumference"), nullptr,
-                                                              QStringLiteral("RUS 1730B-121"), {}, QStringLiteral("Dismiss"));
+                                                              QStringLiteral("RUS 1730B-121"), {}, QStringLiteral("Dismiss"),
+                                                              ContentDialogButton::None);
         // A bulletin that cannot be opened is not reported.
         if (answer == ContentDialogResult::Primary && !host_.released())
             openReferenceDocument(documentOpener_.get(), bulletin);

@@ -106,7 +106,8 @@ QCoro::Task<> DrawingDialog::run() {
     delete tools;
 
     const ContentDialogResult result = co_await host_.ask(QStringLiteral("Groundline drawing"), panel,
-                                                          QStringLiteral("COMMIT"), {}, QStringLiteral("DISMISS"));
+                                                          QStringLiteral("COMMIT"), {}, QStringLiteral("DISMISS"),
+                                                          ContentDialogButton::None);
     if (host_.released() || result != ContentDialogResult::Primary) co_return;
     // Ends a stroke still in progress, so the text is complete.
     canvas->setBrushWidth(normalBrush);

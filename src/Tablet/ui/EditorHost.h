@@ -21,9 +21,10 @@ struct EditorHost {
     QPointer<QWidget> window;
     DialogPresenter showDialog;
     // A dialog titled `title`; `content` may be null. None when another
-    // dialog is open or the workspace is gone.
+    // dialog is open or the workspace is gone. A default button other than
+    // None has the focus when the dialog opens.
     std::function<QCoro::Task<ContentDialogResult>(QString title, QWidget* content, QString primary,
-                                                   QString secondary, QString close)>
+                                                   QString secondary, QString close, ContentDialogButton defaultButton)>
         ask;
     std::function<QCoro::Task<>(QString text)> message;
     // The workspace handle is gone: an editor that resumes ends without

@@ -120,7 +120,7 @@ QCoro::Task<> ImagesDialog::run() {
         // Shows the whole list when it fits.
         scroller->setMinimumHeight(std::min(panel->sizeHint().height(), scroller->maximumHeight()));
         const ContentDialogResult result = co_await host_.ask(QStringLiteral("Images"), scroller, QStringLiteral("COMMIT"),
-                                                        {}, QStringLiteral("DISMISS"));
+                                                        {}, QStringLiteral("DISMISS"), ContentDialogButton::None);
         if (host_.released()) co_return;
         if (result == ContentDialogResult::Primary) {
             model_.commitPhotos(working);
@@ -131,7 +131,7 @@ QCoro::Task<> ImagesDialog::run() {
         if (request->deleteRequested) {
             const ContentDialogResult answer =
                 co_await host_.ask(QStringLiteral("Are you sure you want to delete this image?"), nullptr,
-                             QStringLiteral("Yes"), {}, QStringLiteral("Cancel"));
+                             QStringLiteral("Yes"), {}, QStringLiteral("Cancel"), ContentDialogButton::Close);
             if (host_.released()) co_return;
             if (answer == ContentDialogResult::Primary) {
                 for (std::size_t i = slot; i + 1 < working.size(); ++i) {

@@ -158,7 +158,7 @@ QCoro::Task<> WorkspaceController::messageAsync(QString text) {
 
 QCoro::Task<ContentDialogResult> WorkspaceController::ask(QString title, QWidget* content, QString primary,
                                                           QString secondary, QString close,
-                                                          ContentDialogButton defaultButton) {
+                                                          ContentDialogButton defaultButton, QWidget* focus) {
     const auto self = shared_from_this();
     ScopedDialog dialog(context_.window);
     dialog->setTitle(title);
@@ -172,6 +172,8 @@ QCoro::Task<ContentDialogResult> WorkspaceController::ask(QString title, QWidget
         dialog->setInitialFocus(defaultButton == ContentDialogButton::Primary     ? dialog->primaryButton()
                                 : defaultButton == ContentDialogButton::Secondary ? dialog->secondaryButton()
                                                                                   : dialog->closeButton());
+    } else if (focus) {
+        dialog->setInitialFocus(focus);
     }
     const ContentDialogResult result = co_await context_.showDialog(*dialog);
     co_return released_ ? ContentDialogResult::None : result;
@@ -350,9 +352,10 @@ EditorHost WorkspaceController::editorHost() {
     // The editors run inside a coroutine of this controller, which keeps it alive.
     WorkspaceController* self = this;
     return EditorHost{context_.window, context_.showDialog,
-                      [self](QString title, QWidget* content, QString primary, QString secondary, QString close) {
+                      [self](QString title, QWidget* content, QString primary, QString secondary, QString close,
+                             ContentDialogButton defaultButton) {
                           return self->ask(std::move(title), content, std::move(primary), std::move(secondary),
-                                           std::move(close));
+                                           std::move(close), defaultButton);
                       },
                       [self](QString text) { return self->messageAsync(std::move(text)); },
                       [self] { return self->released_; }};
@@ -536,7 +539,8 @@ Detached WorkspaceController::confirmPoleDelete(std::int64_t id, std::string uui
     QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] {
         if (auto* dialog = qobject_cast<QDialog*>(cancel->window())) dialog->reject();
     });
-    co_await ask(QStringLiteral("Delete record?"), content, {}, {}, {});
+    // Return at once keeps the record.
+    co_await ask(QStringLiteral("Delete record?"), content, {}, {}, {}, ContentDialogButton::None, cancel);
     if (!*confirmed || released_) co_return;
     model_.deleteRecord(id, uuid);
     render();

@@ -89,9 +89,11 @@ private:
     // Asks with a dialog titled `title`; `content` may be null. The result
     // of the presenter (None when another dialog is open or the handle is
     // released). A default button other than None has the focus when the
-    // dialog opens, so Return presses it.
+    // dialog opens, so Return presses it; else `focus`, a control of the
+    // content, has it when given.
     QCoro::Task<ContentDialogResult> ask(QString title, QWidget* content, QString primary, QString secondary,
-                                         QString close, ContentDialogButton defaultButton = ContentDialogButton::None);
+                                         QString close, ContentDialogButton defaultButton = ContentDialogButton::None,
+                                         QWidget* focus = nullptr);
 
     WorkspaceContext context_;
     WorkspaceModel model_;
