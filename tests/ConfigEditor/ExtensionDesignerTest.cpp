@@ -10,6 +10,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QPlainTextEdit>
 
+#include <functional>
+
 namespace {
 
 using pole::config::bytesOf;
@@ -274,16 +276,24 @@ TEST_F(ExtensionDesignerTest, KeyboardPlacesAndRemovesAField) {
     EXPECT_EQ(QApplication::focusWidget(), entry("Text"));
     key(Qt::Key_Space);
     EXPECT_TRUE(checked(entry("Text"))) << "Space chooses the entry";
+    // Return on the focused empty cell opens "Custom field"; the label typed
+    // and Return add the field.
+    const auto addRemark = [&](const std::function<void(ContentDialog&)>& check) {
+        key(Qt::Key_Return);
+        ContentDialog* dialog = waitForDialog(QStringLiteral("Custom field"));
+        if (!dialog) return false;
+        check(*dialog);
+        if (!QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, waitMs)) return false;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Remark"));
+        key(Qt::Key_Return);
+        waitForNoDialog();
+        return true;
+    };
     ASSERT_TRUE(tabTo(QStringLiteral("Position 4, empty"), Qt::Key_Backtab));
-    key(Qt::Key_Return);
-    ContentDialog* dialog = waitForDialog(QStringLiteral("Custom field"));
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(presenterBusy()) << "the drop's dialog, through the presenter";
-    EXPECT_NE(named<QLineEdit>(dialog, QStringLiteral("Maximum characters (optional)")), nullptr) << "a Text field";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, waitMs));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Remark"));
-    key(Qt::Key_Return);
-    waitForNoDialog();
+    ASSERT_TRUE(addRemark([this](ContentDialog& dialog) {
+        EXPECT_TRUE(presenterBusy()) << "the drop's dialog, through the presenter";
+        EXPECT_NE(named<QLineEdit>(&dialog, QStringLiteral("Maximum characters (optional)")), nullptr) << "a Text field";
+    }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return layout() == "NORV-EXT-1\n3\t3\t0\t0\tRemark\t\t\t\n"; }, waitMs))
         << layout();
     const QString placed = QStringLiteral("Position 4, Remark, ext_text_1");
@@ -318,13 +328,7 @@ TEST_F(ExtensionDesignerTest, KeyboardPlacesAndRemovesAField) {
     if (!checked(entry("Text"))) key(Qt::Key_Space);
     ASSERT_TRUE(checked(entry("Text")));
     ASSERT_TRUE(tabTo(QStringLiteral("Position 7, empty"), Qt::Key_Backtab));
-    key(Qt::Key_Return);
-    dialog = waitForDialog(QStringLiteral("Custom field"));
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }, waitMs));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Remark"));
-    key(Qt::Key_Return);
-    waitForNoDialog();
+    ASSERT_TRUE(addRemark([](ContentDialog&) {}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return layout() == "NORV-EXT-1\n6\t3\t0\t0\tRemark\t\t\t\n"; }, waitMs))
         << layout();
 }
