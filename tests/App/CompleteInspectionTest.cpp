@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -56,11 +58,17 @@ protected:
 
 TEST_F(CompleteInspectionTest, CompletedRecordReturnsHomeWithTheStatus) {
     restartWith([](pole::Inspection& record) { record.fields["header_township"] = "12N"; });
+    // NOTES scrolled to its end, where the finish button is.
+    QScrollBar* bar = norv::test::pageScroller()->verticalScrollBar();
+    bar->setValue(bar->maximum());
     finish();
     EXPECT_TRUE(waitUntil([] { return showing<pole::HomeScreen>(); }));
     EXPECT_EQ(status(), "Inspection saved.");
     shoot("completed-home");
     EXPECT_TRUE(statusShown());
+    // HOME opens at its top, the status with it.
+    EXPECT_EQ(norv::test::pagePlace(nullptr).offset, 0);
+    EXPECT_TRUE(norv::test::statusInSight());
     EXPECT_EQ(stored("status, header_township IS NULL"), "Completed|1\n");
     EXPECT_EQ(std::filesystem::path(stored("drawing_path")).filename(), "drawing-a.bmp\n");
     // The record the screens work on is the completed one: saved again, it

@@ -17,8 +17,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QString>
 #include <QWidget>
+
+#include <ostream>
 
 
 namespace norv::test {
@@ -70,6 +73,40 @@ inline void expectDialogFits(const std::string& what) {
         EXPECT_GE(text->height(), neededHeight) << what << ": " << text->text().toStdString() << " is cut";
         EXPECT_GE(text->width(), neededWidth) << what << ": " << text->text().toStdString() << " is cut";
     }
+}
+
+// Where the page stands: its scroll offset and where `control` lies in
+// the window.
+struct PagePlace {
+    int offset = 0;
+    QPoint control;
+    bool operator==(const PagePlace&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const PagePlace& place) {
+    return out << "offset " << place.offset << ", control at " << place.control.x() << "," << place.control.y();
+}
+
+inline PagePlace pagePlace(const QWidget* control) {
+    QCoreApplication::processEvents();
+    return {norv::test::pageScroller()->verticalScrollBar()->value(),
+            control ? control->mapTo(norv::test::mainWindow(), QPoint(0, 0)) : QPoint()};
+}
+
+// The control lies whole inside the page's viewport: a tap there lands on it.
+inline bool inSight(const QWidget* control) {
+    const QWidget* viewport = norv::test::pageScroller()->viewport();
+    return control && control->isVisible() &&
+           viewport->rect().contains(QRect(control->mapTo(viewport, QPoint(0, 0)), control->size()));
+}
+
+// The status line shows whole inside the window, not scrolled away.
+inline bool statusInSight() {
+    QCoreApplication::processEvents();
+    const QLabel* line = norv::test::statusLabel();
+    return line && line->isVisible() && !line->text().isEmpty() && line->visibleRegion().boundingRect() == line->rect() &&
+           norv::test::mainWindow()->rect().contains(QRect(line->mapTo(norv::test::mainWindow(), QPoint(0, 0)),
+                                                           line->size()));
 }
 
 }  // namespace norv::test

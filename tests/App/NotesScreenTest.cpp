@@ -2,10 +2,13 @@
 
 #include "App/ui/DocumentationScreen.h"
 #include "Entry/ui/NotesBox.h"
+#include "HandheldChecks.h"
 #include "RecordSteps.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -221,3 +224,44 @@ TEST_F(NotesScreenTest, DamagedCalculatorStateStillShowsTheScreen) {
 }
 
 }  // namespace
+
+// A stroke leaves the page where the person had it, from its top or its
+// end: the saved drawing is written to the status line, which NOTES hides;
+// a drawing that cannot be saved shows it, and the page stays too.
+TEST_F(NotesScreenTest, AStrokeLeavesThePageWhereItIs) {
+    showNotes();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = norv::test::pageScroller()->verticalScrollBar();
+    struct Case {
+        const char* what;
+        bool atEnd;
+        bool mediaBlocked;
+    };
+    for (const Case& c : {Case{"at the top", false, false}, Case{"at the end", true, false},
+                          Case{"failing, at the end", true, true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.mediaBlocked) {
+            const auto media = pole::dataDirectory() / "media" / std::to_string(recordId);
+            std::filesystem::remove_all(media);
+            norv::test::writeFile(media, "in the way");
+        }
+        bar->setValue(c.atEnd ? bar->maximum() : 0);
+        QWidget* complete = widget("Finished - save inspection");
+        const norv::test::PagePlace before = norv::test::pagePlace(canvas());
+        const bool completeInSight = norv::test::inSight(complete);
+        drawStroke();
+        settle();
+        EXPECT_EQ(norv::test::pagePlace(canvas()), before);
+        // The line a failure shows takes its room from the bottom of the page.
+        if (!c.mediaBlocked) {
+            EXPECT_EQ(norv::test::inSight(complete), completeInSight) << "the complete button is covered";
+        }
+        if (c.mediaBlocked) {
+            EXPECT_TRUE(status().startsWith("Drawing save failed: ")) << status().toStdString();
+            EXPECT_TRUE(norv::test::statusInSight());
+        } else {
+            EXPECT_EQ(status(), QString::fromUtf8("Drawing saved locally (1024 \u00d7 1024)."));
+            EXPECT_FALSE(statusShown());
+        }
+    }
+}

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <fmt/format.h>
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -563,6 +565,52 @@ TEST_F(PoleScreenTest, FlagBoxesTakeATapAnywhereOnTheirRow) {
             const bool before = box->isChecked();
             QTest::mouseClick(box, Qt::LeftButton, {}, at);
             EXPECT_NE(box->isChecked(), before) << name << " at " << at.x() << "," << at.y();
+        }
+    }
+}
+
+// An edit leaves the page where the person had it: a keypad value or a
+// typed one moves neither the page nor NEXT under the finger, from the top
+// of the page or from its end, and the saved confirmation shows.
+TEST_F(PoleScreenTest, EditsLeaveThePageWhereItIs) {
+    openPole();
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const std::vector<Case> edits = {
+        {"keypad",
+         [this] {
+             for (QAbstractButton* field : norv::test::contentPanel()->findChildren<QAbstractButton*>())
+                 if (field->accessibleName().startsWith("Circumference ") && field->isVisible())
+                     return keypad(field->accessibleName(), {"Clear", "4", "0", "Accept"}, "Circumference");
+             ADD_FAILURE() << "no Circumference button";
+         }},
+        {"typing",
+         [this] {
+             auto* box = named<QLineEdit>("Pole #");
+             ASSERT_NE(box, nullptr);
+             QTest::mouseClick(box, Qt::LeftButton);
+             QTest::keyClicks(box, "7");
+             settle();
+         }},
+    };
+    QScrollBar* bar = norv::test::pageScroller()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page scrolls at 390 x 844";
+    for (const bool atEnd : {false, true}) {
+        for (const Case& c : edits) {
+            SCOPED_TRACE(std::string(c.what) + (atEnd ? " at the end of the page" : " at its top"));
+            QAbstractButton* next = named("Continue to Notes");
+            ASSERT_NE(next, nullptr);
+            bar->setValue(atEnd ? bar->maximum() : 0);
+            const norv::test::PagePlace before = norv::test::pagePlace(next);
+            const bool nextInSight = norv::test::inSight(next);
+            c.edit();
+            EXPECT_EQ(norv::test::pagePlace(next), before);
+            EXPECT_EQ(norv::test::inSight(next), nextInSight) << "NEXT is covered";
+            EXPECT_TRUE(status().startsWith("Saved locally.")) << status().toStdString();
+            EXPECT_TRUE(norv::test::statusInSight()) << "the saved confirmation is out of sight";
         }
     }
 }

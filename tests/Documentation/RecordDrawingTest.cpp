@@ -32,6 +32,7 @@ struct RecordDrawingTest : ScreenTest {
     pole::Database database{dataFolder() / "inspections.sqlite3", "Pat Lee", "Eastern Standard Time", false};
     pole::Inspection current = database.createInspection();
     QString status;
+    int failuresReported = 0;  // the host told that a save failed
     bool dialogOpen = false;
     std::unique_ptr<RecordDrawing> drawing;
 
@@ -44,7 +45,7 @@ struct RecordDrawingTest : ScreenTest {
             dataFolder(), [](pole::ui::ContentDialog& dialog) { return pole::ui::showContentDialog(dialog); },
             [this] { return dialogOpen; },
             [this](const QString& text) { status = text; },
-            [](const pole::Inspection&) { return pole::decay::Layer{}; }});
+            [](const pole::Inspection&) { return pole::decay::Layer{}; }, [this] { ++failuresReported; }});
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -90,9 +91,11 @@ TEST_F(RecordDrawingTest, EachStrokeSavesTextAndBitmap) {
     // The next bitmap cannot be written: the record keeps drawing-b.
     std::filesystem::remove(bitmap("drawing-a.bmp"));
     std::filesystem::create_directory(bitmap("drawing-a.bmp"));
+    EXPECT_EQ(failuresReported, 0);
     stroke(canvas, {90, 112}, {80, 112});
     EXPECT_TRUE(drawing->saveFailed());
     EXPECT_EQ(status, "Drawing save failed: Unable to save drawing bitmap");
+    EXPECT_EQ(failuresReported, 1);
     EXPECT_EQ(fieldOf(current.fields, "drawing_path"), bitmap("drawing-b.bmp").string());
 }
 

@@ -2,6 +2,9 @@
 #include "UI/ui/FingerPanning.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -10,7 +13,9 @@
 #include <QScroller>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,17 +59,21 @@ struct Page {
     bool settled() const { return QScroller::scroller(area->viewport())->state() == QScroller::Inactive; }
 };
 
-// Moves one finger (a touch point, or the pressed mouse as the widget under
-// it receives it) from `from` by `by` over the viewport, in small steps, and
-// lifts it.
-void drag(QWidget* viewport, QPoint from, QPoint by, bool touch) {
+// Moves one finger (a touch point, or the pressed mouse as the window
+// receives it from a touch screen that reports a mouse) from `from` by `by`
+// over the viewport, in small steps, and lifts it. Given `resting`, the
+// finger stays where it pressed until that holds.
+void drag(QWidget* viewport, QPoint from, QPoint by, bool touch, const std::function<bool()>& resting = {}) {
     static QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
-    QWidget* under = viewport->childAt(from) ? viewport->childAt(from) : viewport;
-    const auto local = [&](QPoint point) { return under->mapFrom(viewport, point); };
+    QWindow* window = viewport->window()->windowHandle();
+    const auto inWindow = [viewport](QPoint point) { return viewport->mapTo(viewport->window(), point); };
     if (touch)
         QTest::touchEvent(viewport, screen).press(0, from, viewport);
     else
-        QTest::mousePress(under, Qt::LeftButton, {}, local(from));
+        QTest::mousePress(window, Qt::LeftButton, {}, inWindow(from));
+    if (resting) {
+        EXPECT_TRUE(waitUntil(resting)) << "the resting finger's press";
+    }
     QPoint point = from;
     for (int step = 0; step < 20; ++step) {
         point += by / 20;
@@ -72,17 +81,31 @@ void drag(QWidget* viewport, QPoint from, QPoint by, bool touch) {
         if (touch)
             QTest::touchEvent(viewport, screen).move(0, point, viewport);
         else
-            QTest::mouseMove(under, local(point));
+            QTest::mouseMove(window, inWindow(point));
     }
     if (touch)
         QTest::touchEvent(viewport, screen).release(0, point, viewport);
     else
-        QTest::mouseRelease(under, Qt::LeftButton, {}, local(point));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(point));
+}
+
+// A tap of one finger, or of the mouse as the window receives it, on the
+// middle of `widget`.
+void tap(QWidget* widget, bool touch) {
+    static QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    QWidget* top = widget->window();
+    const QPoint centre = widget->mapTo(top, widget->rect().center());
+    if (touch) {
+        QTest::touchEvent(top, screen).press(0, centre, top);
+        QTest::touchEvent(top, screen).release(0, centre, top);
+    } else {
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, centre);
+    }
 }
 
 // The same, up by `rise` pixels.
-void drag(QWidget* viewport, QPoint from, int rise, bool touch) {
-    drag(viewport, from, QPoint(0, -rise), touch);
+void drag(QWidget* viewport, QPoint from, int rise, bool touch, const std::function<bool()>& resting = {}) {
+    drag(viewport, from, QPoint(0, -rise), touch, resting);
 }
 
 class FingerPanningTest : public norv::test::ScreenTest {
@@ -109,14 +132,7 @@ TEST_F(FingerPanningTest, DragPansAndTapPresses) {
         for (QPushButton* button : page.buttons)
             if (!target && viewport->rect().contains(page.at(button))) target = button;
         ASSERT_NE(target, nullptr);
-        const QPoint centre = page.at(target);
-        if (touch) {
-            static QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
-            QTest::touchEvent(viewport, screen).press(0, centre, viewport);
-            QTest::touchEvent(viewport, screen).release(0, centre, viewport);
-        } else {
-            QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
-        }
+        tap(target, touch);
         EXPECT_TRUE(waitUntil([&] { return page.clicks == 1; }));
         EXPECT_EQ(page.offset(), offset);
     }
@@ -185,6 +201,55 @@ TEST_F(FingerPanningTest, DrawingsAndTextKeepTheirDrags) {
     drag(text.viewport(), QPoint(100, 250), 200, true);
     EXPECT_TRUE(waitUntil([&] { return QScroller::scroller(text.viewport())->state() == QScroller::Inactive; }));
     EXPECT_GT(text.verticalScrollBar()->value(), 0);
+}
+
+// A drag that starts on a text box, a choice list or a list pans the page
+// and neither focuses nor opens what it started on; a tap on the text box
+// still focuses it.
+TEST_F(FingerPanningTest, ADragFromATextBoxOrAListLeavesTheFocusWhereItWas) {
+    auto* controls = new QWidget;
+    auto* column = new QVBoxLayout(controls);
+    auto* box = new QLineEdit;
+    box->setMinimumHeight(48);
+    auto* choices = new QComboBox;
+    choices->addItems({QStringLiteral("Alaska"), QStringLiteral("Maine")});
+    choices->setMinimumHeight(48);
+    auto* rows = new QListWidget;
+    rows->addItems({QStringLiteral("Rod 1"), QStringLiteral("Rod 2")});
+    rows->setFixedHeight(120);  // shows its rows whole: it has nothing to scroll
+    for (QWidget* control : {static_cast<QWidget*>(box), static_cast<QWidget*>(choices), static_cast<QWidget*>(rows)})
+        column->addWidget(control);
+    Page page(controls);
+    QWidget* viewport = page.area->viewport();
+    for (const bool touch : {true, false}) {
+        for (QWidget* start : {static_cast<QWidget*>(box), static_cast<QWidget*>(choices), static_cast<QWidget*>(rows)}) {
+            SCOPED_TRACE(std::string(touch ? "touch on " : "mouse on ") + start->metaObject()->className());
+            page.area->verticalScrollBar()->setValue(0);
+            page.buttons[0]->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return page.buttons[0]->hasFocus(); }));
+            drag(viewport, page.at(start), 150, touch);
+            ASSERT_TRUE(waitUntil([&] { return page.settled(); }));
+            EXPECT_GE(page.offset(), 100);
+            EXPECT_TRUE(page.buttons[0]->hasFocus()) << "the focus is on "
+                                                     << (QApplication::focusWidget()
+                                                             ? QApplication::focusWidget()->metaObject()->className()
+                                                             : "nothing");
+            EXPECT_FALSE(choices->view()->isVisible()) << "the choice list opened";
+        }
+        page.area->verticalScrollBar()->setValue(0);
+        tap(box, touch);
+        EXPECT_TRUE(waitUntil([&] { return box->hasFocus(); })) << (touch ? "touch" : "mouse");
+        EXPECT_EQ(page.offset(), 0);
+
+        // A finger that rests on the box presses it; moving on, it pans,
+        // and the focus goes back.
+        page.buttons[0]->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return page.buttons[0]->hasFocus(); }));
+        drag(viewport, page.at(box), 150, touch, [&] { return box->hasFocus(); });
+        ASSERT_TRUE(waitUntil([&] { return page.settled(); }));
+        EXPECT_GE(page.offset(), 100) << (touch ? "touch" : "mouse");
+        EXPECT_TRUE(page.buttons[0]->hasFocus()) << (touch ? "touch" : "mouse");
+    }
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -268,6 +271,74 @@ TEST(VirtualKeyboardIcon, DismissIconReplacesTheGlyphOnlyWhenItLoads) {
     ASSERT_TRUE(norv::test::waitUntil([&] { return showsDismissIcon(*shipped); }));
     EXPECT_FALSE(showsDismissIcon(*missing));
     EXPECT_FALSE(showsDismissIcon(*broken));
+}
+
+// A page of text boxes above the keyboard, in a window of a phone's height.
+struct ScrolledBoxes {
+    QWidget window;
+    QScrollArea* area = new QScrollArea;
+    std::vector<QLineEdit*> boxes;
+    VirtualKeyboard* keyboard = new VirtualKeyboard(pole::assetsDirectory() / "keyboard-dismiss.svg");
+
+    ScrolledBoxes() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        for (int i = 0; i < 30; ++i) {
+            boxes.push_back(new QLineEdit);
+            boxes.back()->setMinimumHeight(48);
+            column->addWidget(boxes.back());
+        }
+        area->setWidgetResizable(true);
+        area->setWidget(page);
+        layout->addWidget(area);
+        layout->addWidget(keyboard->root());
+        keyboard->watch(area);
+        window.resize(390, 700);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        keyboard->hide();
+        QCoreApplication::processEvents();
+    }
+    int offset() const { return area->verticalScrollBar()->value(); }
+    // Where the box lies in the viewport, top and bottom.
+    std::pair<int, int> inViewport(const QLineEdit* box) const {
+        const int top = box->mapTo(area->viewport(), QPoint(0, 0)).y();
+        return {top, top + box->height()};
+    }
+};
+
+// The keyboard coming up under a tapped box keeps the box in sight, moving
+// the page by the least amount; a box it does not cover moves nothing.
+TEST(VirtualKeyboardPage, TheTappedBoxStaysInSightAndThePageMovesNoMoreThanThat) {
+    struct Case {
+        const char* what;
+        int fromViewportTop;  // where the box is before the tap; negative: from the bottom
+        bool pageMoves;
+    };
+    for (const Case& c : {Case{"near the top", 6, false}, Case{"near the bottom", -60, true}}) {
+        SCOPED_TRACE(c.what);
+        ScrolledBoxes page;
+        QLineEdit* box = page.boxes[14];
+        const int viewport = page.area->viewport()->height();
+        const int wanted = c.fromViewportTop >= 0 ? c.fromViewportTop : viewport + c.fromViewportTop - box->height();
+        page.area->verticalScrollBar()->setValue(page.offset() + page.inViewport(box).first - wanted);
+        ASSERT_EQ(page.inViewport(box).first, wanted);
+        const int before = page.offset();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(keyboardUp(*page.keyboard));
+        ASSERT_TRUE(waitUntil([&] { return page.area->viewport()->height() < viewport; })) << "the keyboard takes room";
+        QCoreApplication::processEvents();
+        const auto [top, bottom] = page.inViewport(box);
+        EXPECT_GE(top, 0);
+        EXPECT_LE(bottom, page.area->viewport()->height()) << "the box is under the keyboard";
+        if (c.pageMoves) {
+            EXPECT_EQ(bottom, page.area->viewport()->height()) << "moved further than the keyboard needs";
+        } else {
+            EXPECT_EQ(page.offset(), before);
+        }
+    }
 }
 
 }  // namespace

@@ -267,8 +267,10 @@ ui::RecordDrawing& RecordEntry::notesDrawing() {
             dataDirectory(),
             dialogs.presenter(),
             [&dialogs] { return dialogs.dialogOpen(); },
-            [&status](const QString& text) { status.show(text); },
+            [&status](const QString& text) { status.write(text); },
             [](const Inspection& record) { return decay::calculatorLayer(record); },
+            // NOTES hides the line: a saved drawing leaves it so, a failed one shows it.
+            [&status] { status.setVisible(true); },
         });
     }
     return *flow_.drawing;

@@ -65,7 +65,6 @@ QWidget* ScreenHost::createPage(QLabel* statusLine) {
     content_ = ui::stackPanel(12);
     content_->setObjectName("content");
     pageLayout->addWidget(content_);
-    pageLayout->addWidget(statusLine);
     pageLayout->addStretch(1);
 
     scroller_ = new QScrollArea;
@@ -81,6 +80,12 @@ QWidget* ScreenHost::createPage(QLabel* statusLine) {
     auto* hostLayout = new QVBoxLayout(pageHost_);
     hostLayout->setContentsMargins(24, 0, 0, 0);
     hostLayout->addWidget(scroller_);
+    // Under the scroller rather than in the page: what it reports is seen
+    // without the page moving under the finger. It keeps room for two lines
+    // while it shows, so that a report coming or going covers nothing.
+    statusLine_ = statusLine;
+    statusLine->setMinimumHeight(2 * statusLine->fontMetrics().lineSpacing());
+    hostLayout->addWidget(statusLine);
 
     // A handheld screen keeps its own width in a wider window, in the middle.
     column_ = new QWidget;
@@ -172,6 +177,8 @@ void ScreenHost::applyChrome() {
         scroller_->setVerticalScrollBarPolicy(chrome.scrollBarHidden ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     }
     page_->layout()->setSpacing(chrome.pageSpacing);
+    pageHost_->layout()->setSpacing(chrome.pageSpacing);
+    if (statusLine_) statusLine_->setContentsMargins(0, 0, chrome.inset, 0);
     if (ribbon_) ribbon_->setVisible(chrome.ribbonVisible);
     pageHost_->layout()->setContentsMargins(chrome.paddingLeft, chrome.paddingTop, chrome.paddingRight,
                                             chrome.paddingBottom);

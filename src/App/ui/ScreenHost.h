@@ -37,8 +37,8 @@ struct ScreenHostContext {
 };
 
 // Enters and leaves the screens of the main window. It owns the page (the
-// content panel and the status line in a scroller), the screen shown and
-// its id; it frames the window for each screen (title, ribbon, status
+// content panel in a scroller, the status line under it), the screen shown
+// and its id; it frames the window for each screen (title, ribbon, status
 // line) and gives the page the chrome of the layout.
 class ScreenHost {
 public:
@@ -47,7 +47,7 @@ public:
     ScreenHost(const ScreenHost&) = delete;
     ScreenHost& operator=(const ScreenHost&) = delete;
 
-    // Builds the page with the content panel and `statusLine` under it;
+    // Builds the page with the content panel, and `statusLine` under it;
     // returns the column that holds the padded host of the page, to be
     // placed in the window.
     QWidget* createPage(QLabel* statusLine);
@@ -132,6 +132,7 @@ private:
     QPointer<QWidget> content_;
     QPointer<QScrollArea> scroller_;
     QPointer<QWidget> page_;
+    QPointer<QLabel> statusLine_;
     QPointer<QWidget> pageHost_;
     QPointer<QWidget> column_;
     QPointer<QMenuBar> ribbon_;

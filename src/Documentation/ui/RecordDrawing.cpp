@@ -65,6 +65,7 @@ void RecordDrawing::save(const std::string& strokesText, bool layerDropped) {
     } else {
         saveFailed_ = !save_.save(strokesText, nullptr, layerDropped);
     }
+    if (saveFailed_ && host_.saveFailed) host_.saveFailed();
 }
 
 void RecordDrawing::clearDrawing() {

@@ -38,6 +38,9 @@ struct DrawingHost {
     // The record's calculator layer (it may throw); used when a save comes
     // with no canvas open.
     std::function<decay::Layer(const Inspection&)> layerOf;
+    // Runs after a failed save has gone to the status (a screen that hides
+    // its status line shows it).
+    std::function<void()> saveFailed;
 };
 
 // The groundline drawing of the record a screen holds as current: the open

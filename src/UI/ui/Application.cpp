@@ -4,6 +4,7 @@
 #include "Platform/BackgroundJobs.h"
 #include "UI/FailureEvent.h"
 #include "UI/ui/FocusReturn.h"
+#include "UI/ui/KeepInSight.h"
 #include "UI/ui/TouchStyle.h"
 #include "UI/ui/Widgets.h"
 
@@ -340,6 +341,7 @@ Application::Application(int& argc, char** argv, FailureReporter reporter)
     installEventFilter(new ButtonKeys(this));
     installEventFilter(new FocusIntoView(this));
     keepFocusOffHiddenControls(*this);
+    new KeepInSight(*this);  // the application owns it
     QAccessible::installFactory(menuButtonAccessible);
     QAccessible::installFactory(checkableAccessible);
 }

@@ -11,8 +11,9 @@ namespace pole::ui {
 // instead of ending the process), a failing dialog button handler, or a
 // fire-and-forget coroutine whose owner has no reporter. No accessible
 // object it keeps for an item view's rows outlives the rows' model. A
-// control reached with Tab is scrolled into view. It waits for the
-// background jobs as it ends.
+// control reached with Tab is scrolled into view, and a focused control
+// stays in sight when its page gets smaller. It waits for the background
+// jobs as it ends.
 class Application : public QApplication {
 public:
     // Without a reporter such failures are only logged.

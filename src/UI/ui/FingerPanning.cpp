@@ -9,6 +9,8 @@
 #include <QScroller>
 #include <QTextEdit>
 #include <QTimerEvent>
+#include <QTouchEvent>
+#include <QWindow>
 
 #include <climits>
 #include <cmath>
@@ -83,6 +85,22 @@ QPointF at(QWidget& viewport, const QMouseEvent& event) {
     return viewport.mapFromGlobal(event.globalPosition());
 }
 
+// The widget of the window that a press there goes to, as the window hands
+// it on: an open popup takes it, else the widget under the pointer; null
+// for a press outside an open popup, which closes it.
+QWidget* widgetAt(const QWindow& window, QPointF global) {
+    QWidget* top = QApplication::activePopupWidget();
+    if (!top) {
+        for (QWidget* each : QApplication::topLevelWidgets())
+            if (each->windowHandle() == &window) top = each;
+    }
+    if (!top) return nullptr;
+    const QPoint position = top->mapFromGlobal(global).toPoint();
+    if (!top->rect().contains(position)) return nullptr;
+    QWidget* child = top->childAt(position);
+    return child ? child : top;
+}
+
 }  // namespace
 
 FingerPanning::FingerPanning(QApplication& application, PanInput input) : QObject(&application), input_(input) {
@@ -92,29 +110,35 @@ FingerPanning::FingerPanning(QApplication& application, PanInput input) : QObjec
 FingerPanning::~FingerPanning() = default;
 
 bool FingerPanning::eventFilter(QObject* watched, QEvent* event) {
-    if (replaying_ || !watched->isWidgetType()) return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        return press(*static_cast<QWidget*>(watched), *static_cast<QMouseEvent*>(event));
-    case QEvent::MouseMove: return move(*static_cast<QMouseEvent*>(event));
-    case QEvent::MouseButtonRelease: return release(*static_cast<QMouseEvent*>(event));
-    case QEvent::ScrollPrepare: {
+    if (replaying_) return false;
+    if (event->type() == QEvent::ScrollPrepare && watched->isWidgetType()) {
         const QPoint start = static_cast<QScrollPrepareEvent*>(event)->startPos().toPoint();
         // Left unaccepted, the prepare tells the scroller not to start.
         return childKeepsDrag(*static_cast<QWidget*>(watched), start);
     }
+    // The mouse is taken where it reaches a window, before the window hands
+    // a press to a widget and gives that widget the focus.
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (!window) return false;
+    switch (event->type()) {
+    case QEvent::TouchBegin: return touchBegins(*window, *static_cast<QTouchEvent*>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: return press(*window, *static_cast<QMouseEvent*>(event));
+    case QEvent::MouseMove: return move(*static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonRelease: return release(*static_cast<QMouseEvent*>(event));
     default: return false;
     }
 }
 
-bool FingerPanning::press(QWidget& receiver, const QMouseEvent& event) {
+bool FingerPanning::press(QWindow& window, const QMouseEvent& event) {
     if (event.button() != Qt::LeftButton || event.buttons() != Qt::LeftButton) return false;
     finish();
+    QWidget* receiver = widgetAt(window, event.globalPosition());
+    if (!receiver) return false;
     const auto takes = [this, &event](const QAbstractScrollArea& area) {
         return fromFinger(event) || (input_ == PanInput::TouchAndPress && pressDragPans(area));
     };
-    for (QWidget* up = &receiver; up && !up->isWindow(); up = up->parentWidget()) {
+    for (QWidget* up = receiver; up && !up->isWindow(); up = up->parentWidget()) {
         QAbstractScrollArea* area = areaOf(*up);
         if (!area || !canScroll(*area)) continue;
         if (!takes(*area)) return false;
@@ -130,7 +154,8 @@ bool FingerPanning::press(QWidget& receiver, const QMouseEvent& event) {
         scroller.handleInput(QScroller::InputPress, at(*up, event), static_cast<qint64>(event.timestamp()));
         if (scroller.state() != QScroller::Pressed) return false;
         viewport_ = up;
-        pressed_ = &receiver;
+        window_ = &window;
+        focusBefore_ = QApplication::focusWidget();
         stoppedGlide_ = gliding;
         heldPress_.reset(static_cast<QMouseEvent*>(event.clone()));
         const qreal delay = scroller.scrollerProperties().scrollMetric(QScrollerProperties::MousePressEventDelay).toReal();
@@ -158,6 +183,18 @@ bool FingerPanning::move(const QMouseEvent& event) {
         return true;
     }
     return !pressHandedOn_;
+}
+
+// A scroll area's viewport takes a touch only to let it come back as mouse
+// events, yet Qt focuses the area as the touch begins. Left untaken at the
+// window, the touch comes as mouse events at once, and a press that pans
+// focuses nothing.
+bool FingerPanning::touchBegins(QWindow& window, QTouchEvent& event) {
+    if (event.points().isEmpty()) return false;
+    QWidget* under = widgetAt(window, event.points().constFirst().globalPosition());
+    if (!under || !under->testAttribute(Qt::WA_AcceptTouchEvents) || !areaOf(*under)) return false;
+    event.setAccepted(false);
+    return true;
 }
 
 void FingerPanning::turnAcross(const QMouseEvent& event) {
@@ -194,23 +231,28 @@ void FingerPanning::timerEvent(QTimerEvent* event) {
 
 void FingerPanning::handOnPress() {
     const std::unique_ptr<QMouseEvent> press = std::move(heldPress_);
-    if (!press || !pressed_) return;
+    if (!press || !window_) return;
     replaying_ = true;
-    QCoreApplication::sendEvent(pressed_, press.get());
+    QCoreApplication::sendEvent(window_, press.get());
     replaying_ = false;
     pressHandedOn_ = true;
 }
 
 // A release far outside the widget: it takes back its pressed look and
-// does not click.
+// does not click. The focus the press gave goes back where it was.
 void FingerPanning::cancelPress() {
     pressHandedOn_ = false;
-    if (!pressed_) return;
+    if (!window_) return;
     const QPointF away(-double(INT_MAX / 2), -double(INT_MAX / 2));
     QMouseEvent release(QEvent::MouseButtonRelease, away, away, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     replaying_ = true;
-    QCoreApplication::sendEvent(pressed_, &release);
+    QCoreApplication::sendEvent(window_, &release);
     replaying_ = false;
+    if (QApplication::focusWidget() == focusBefore_) return;
+    if (focusBefore_)
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
 }
 
 void FingerPanning::finish() {
@@ -219,7 +261,8 @@ void FingerPanning::finish() {
     heldPress_.reset();
     viewport_.clear();
     across_.clear();
-    pressed_.clear();
+    window_.clear();
+    focusBefore_.clear();
     pressHandedOn_ = false;
     stoppedGlide_ = false;
 }

@@ -8,7 +8,9 @@
 
 class QApplication;
 class QMouseEvent;
+class QTouchEvent;
 class QWidget;
+class QWindow;
 
 namespace pole::ui {
 
@@ -19,11 +21,12 @@ enum class PanInput { Touch, TouchAndPress };
 // Makes every scroll area of the application pan when a finger drags its
 // content. A tap stays a tap: the press reaches the widget under the finger
 // when the finger lifts, or when it rests there; a drag that starts on a
-// button scrolls and does not press it. A drag that starts on a widget
-// taking touches itself (a drawing) stays with that widget, and one on a
-// scroll area inside another that can scroll pans the inner one, unless the
-// inner one scrolls one way only and the drag goes the other. Press-drag
-// leaves text boxes and item views alone, where it selects.
+// button, a text box or a list scrolls and neither presses nor focuses it.
+// A drag that starts on a widget taking touches itself (a drawing) stays
+// with that widget, and one on a scroll area inside another that can scroll
+// pans the inner one, unless the inner one scrolls one way only and the drag
+// goes the other. Press-drag leaves text boxes and item views alone, where
+// it selects.
 class FingerPanning final : public QObject {
 public:
     FingerPanning(QApplication& application, PanInput input);
@@ -34,9 +37,10 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    bool press(QWidget& receiver, const QMouseEvent& event);
+    bool press(QWindow& window, const QMouseEvent& event);
     bool move(const QMouseEvent& event);
     bool release(const QMouseEvent& event);
+    bool touchBegins(QWindow& window, QTouchEvent& event);
     // Hands a drag that goes the way the held area cannot scroll to the
     // page around it, from where the finger first pressed.
     void turnAcross(const QMouseEvent& event);
@@ -50,7 +54,8 @@ private:
     bool acrossVertical_ = false;
     QPointF pressedAt_;
     quint64 pressedTime_ = 0;
-    QPointer<QWidget> pressed_;   // the widget under the finger
+    QPointer<QWindow> window_;    // that the press reached
+    QPointer<QWidget> focusBefore_;
     std::unique_ptr<QMouseEvent> heldPress_;
     bool pressHandedOn_ = false;
     bool stoppedGlide_ = false;

@@ -1,6 +1,7 @@
 #include "UI/ui/VirtualKeyboard.h"
 
 #include "UI/KeyboardEdit.h"
+#include "UI/ui/KeepInSight.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSvgRenderer>
 #include <QPainter>
 #include <QPixmap>
@@ -94,15 +94,6 @@ void write(QWidget* box, const QString& text, int caret) {
     QTextCursor cursor = plain->textCursor();
     cursor.setPosition(std::min(caret, static_cast<int>(plain->toPlainText().size())));
     plain->setTextCursor(cursor);
-}
-
-void bringIntoView(QWidget* box) {
-    for (QWidget* parent = box->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto* scroller = qobject_cast<QScrollArea*>(parent)) {
-            scroller->ensureWidgetVisible(box);
-            return;
-        }
-    }
 }
 
 std::u16string toU16(const QString& text) {
@@ -293,7 +284,9 @@ void VirtualKeyboard::track(QWidget* element, bool pressed) {
         }
         target_ = element;
         root_->show();
-        bringIntoView(element);
+        // In sight now; once the keyboard has taken its room, the
+        // application keeps the focused box in sight.
+        bringIntoView(*element);
         return;
     }
     hide();

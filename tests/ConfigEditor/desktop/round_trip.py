@@ -368,22 +368,44 @@ class Program:
 
     def into_view(self, control, name):
         """Turns the mouse wheel over the control's window, as a person
-        scrolls, until the control's middle is on the screen inside it."""
+        scrolls, until the control's middle is on the screen inside it and
+        inside every panel around it (a scrolled page shows only what lies
+        within its viewport; a line under the page covers the rest)."""
         frame = control
         while frame is not None and frame.get_role_name() != "frame":
             frame = frame.get_parent()
         if frame is None:
             return
 
-        def shown():
+        def clip():
+            """The top and bottom of what the control's panels let show, and
+            where to turn the wheel: at the right edge of the outermost panel
+            that ends there (the scrolled page's area, its scroll bar at that
+            edge), half way down it."""
             box = frame.get_extents(Atspi.CoordType.SCREEN)
-            top, bottom = max(box.y, 0) + 8, min(box.y + box.height, self.desktop.screen[1]) - 8
+            top, bottom = max(box.y, 0), min(box.y + box.height, self.desktop.screen[1])
+            panels = []
+            panel = control.get_parent()
+            # Plain panels only: a menu's items lie in a popup of their own.
+            while panel is not None and panel != frame and panel.get_role_name() in ("filler", "panel"):
+                area = panel.get_extents(Atspi.CoordType.SCREEN)
+                if area.width > 0 and area.height > 0:
+                    panels.append(area)
+                    top, bottom = max(top, area.y), min(bottom, area.y + area.height)
+                panel = panel.get_parent()
+            ending = [area for area in panels if area.y + area.height == bottom] or [box]
+            wheel = (ending[-1].x + ending[-1].width - 6,
+                     (max(ending[-1].y, 0) + min(ending[-1].y + ending[-1].height, self.desktop.screen[1])) // 2)
+            return wheel, top + 8, bottom - 8
+
+        def shown():
+            wheel, top, bottom = clip()
             _, y = middle(control)
             if top <= y <= bottom:
                 return True
             # Over the right edge, where the page's scroll bar is: a wheel
             # over a list box would change its choice instead.
-            point = (str(box.x + box.width - 6), str((top + bottom) // 2))
+            point = (str(wheel[0]), str(wheel[1]))
             self.desktop.xdotool("mousemove", "--sync", *point, "click", "5" if y > bottom else "4")
             return False
         wait_for(shown, f"the {name!r} to be scrolled into view")
